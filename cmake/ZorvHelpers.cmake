@@ -1,0 +1,29 @@
+# zorv_add_library(NAME [DEPS lib...])
+# One static library per src/ folder, made of every .cpp in it. Dependencies
+# are public so a test binary links only the libraries it names and theirs.
+function(zorv_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# zorv_add_gtest(NAME DIR dir LIBS lib...)
+# One test binary per tests/ folder, made of every *_test.cpp in it.
+function(zorv_add_gtest name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name} ${_srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${ARG_DIR}" "${CMAKE_SOURCE_DIR}/tests/common")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZORV_TEST_SRCDIR=${CMAKE_SOURCE_DIR};ZORV_TEST_BINDIR=${CMAKE_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,71 @@
+# Finds a Python 3.12+ interpreter without naming a machine path:
+# ZORV_PYTHON when set; else python3.13/python3.12 on PATH (pyenv shims are
+# skipped since they fail for versions that are not selected); else the newest
+# 3.12+ that pyenv knows of.
+set(ZORV_PYTHON "" CACHE FILEPATH "Python 3.12+ interpreter for the extension module and its tests")
+
+function(_zorv_python_ok exe out)
+  execute_process(COMMAND "${exe}" -c "import sys; sys.exit(0 if sys.version_info >= (3, 12) else 1)"
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+if(NOT ZORV_PYTHON)
+  set(_found "")
+  foreach(_name python3.13 python3.12)
+    find_program(_zorv_py_${_name} NAMES ${_name} NO_CACHE)
+    set(_cand "${_zorv_py_${_name}}")
+    if(_cand AND NOT _cand MATCHES "/shims/")
+      _zorv_python_ok("${_cand}" _ok)
+      if(_ok)
+        set(_found "${_cand}")
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(NOT _found)
+    find_program(_zorv_pyenv NAMES pyenv NO_CACHE)
+    if(_zorv_pyenv)
+      execute_process(COMMAND "${_zorv_pyenv}" versions --bare
+        OUTPUT_VARIABLE _versions OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      string(REPLACE "\n" ";" _versions "${_versions}")
+      list(REVERSE _versions)
+      foreach(_v IN LISTS _versions)
+        if(_v MATCHES "^3\\.(1[2-9]|[2-9][0-9])\\.[0-9]+$")
+          execute_process(COMMAND "${_zorv_pyenv}" prefix "${_v}"
+            OUTPUT_VARIABLE _prefix OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+          if(_prefix AND EXISTS "${_prefix}/bin/python3")
+            _zorv_python_ok("${_prefix}/bin/python3" _ok)
+            if(_ok)
+              set(_found "${_prefix}/bin/python3")
+              break()
+            endif()
+          endif()
+        endif()
+      endforeach()
+    endif()
+  endif()
+  if(NOT _found)
+    message(FATAL_ERROR "No Python 3.12 or later found: set ZORV_PYTHON, or configure with -DZORV_BUILD_MODULE=OFF")
+  endif()
+  set(ZORV_PYTHON "${_found}" CACHE FILEPATH "Python 3.12+ interpreter for the extension module and its tests" FORCE)
+endif()
+
+set(Python_EXECUTABLE "${ZORV_PYTHON}")
+find_package(Python 3.12 REQUIRED COMPONENTS Interpreter Development.Module)
+
+# CMake 3.25 has no Development.SABIModule; nanobind would then silently drop
+# the stable ABI. The limited API needs only the interpreter's headers on Linux.
+if(NOT TARGET Python::SABIModule)
+  add_library(Python::SABIModule INTERFACE IMPORTED)
+  set_target_properties(Python::SABIModule PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${Python_INCLUDE_DIRS}")
+endif()
+set(Python_SOSABI "abi3")
+
+# Debian's pytest lives in the system's dist-packages; it runs under any 3.x.
+set(ZORV_PYTEST_PATH "/usr/lib/python3/dist-packages" CACHE PATH "Folder holding the pytest package")
