@@ -426,6 +426,27 @@ TEST_F(ParamsTest, LanguageDataCannotRedirectDiagnostics) {
   ParamUtils::SetParam("debug_file", "", SPC_NONE, nullptr);
 }
 
+TEST_F(ParamsTest, FileUnderDebugOnlyConstraintSetsOnlyDebugParameters) {
+  std::string path = testing::TempDir() + "params_debug_only.config";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "ptest_display_bool 1\nptest_int 77\n";
+  }
+  EXPECT_FALSE(ParamUtils::ReadParamsFile(path.c_str(), SPC_DEBUG_ONLY, &owner_.params_));
+  remove(path.c_str());
+  EXPECT_TRUE(ptest_display_bool.value());
+  EXPECT_EQ(ptest_int.value(), 10);
+}
+
+TEST_F(ParamsTest, NoMemberRegistrySearchesOnlyGlobals) {
+  EXPECT_FALSE(ParamUtils::SetParam("m_int", "3", SPC_NONE, nullptr));
+  EXPECT_EQ(owner_.m_int.value(), 5);
+  std::string text;
+  EXPECT_FALSE(ParamUtils::GetParamAsString("m_int", nullptr, &text));
+  EXPECT_TRUE(ParamUtils::SetParam("ptest_int", "3", SPC_NONE, nullptr));
+  EXPECT_EQ(ptest_int.value(), 3);
+}
+
 TEST_F(ParamsTest, ListingHoldsGlobalsThenMembersByKind) {
   ParamsVectors registry;
   IntParam i(-3, "l_int", "an int", false, &registry);
