@@ -1,0 +1,216 @@
+// TFile: the in-memory buffer through which every binary model is read and
+// written, and the whole-file helpers LoadDataFromFile / SaveDataToFile.
+//
+// Stored form: numbers in the machine's byte order (reversed on read when the
+// swap flag says the data came from the other byte order), strings and arrays
+// as a uint32 count followed by the elements.
+#ifndef ZORVANGEL_CCUTIL_SERIALIS_H_
+#define ZORVANGEL_CCUTIL_SERIALIS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace zorvangel {
+
+// Reads a whole file into a byte vector; true on success.
+using FileReader = bool (*)(const char *filename, std::vector<char> *data);
+// Writes a byte vector to a file; true on success.
+using FileWriter = bool (*)(const std::vector<char> &data, const char *filename);
+
+// Default FileReader: the whole file, which must hold 1 to INT_MAX - 1 bytes.
+bool LoadDataFromFile(const char *filename, std::vector<char> *data);
+// Default FileWriter: creates or truncates the file and writes every byte.
+bool SaveDataToFile(const std::vector<char> &data, const char *filename);
+
+// Largest element count, string length or byte count a reader accepts.
+constexpr uint32_t kMaxSerializedCount = 50000000;
+
+class TFile {
+ public:
+  TFile() = default;
+  ~TFile();
+  TFile(const TFile &) = delete;
+  TFile &operator=(const TFile &) = delete;
+
+  // Read-openings. Each resets the position and clears the writing and swap
+  // flags; the buffer is always one of this TFile's own.
+  bool Open(const char *filename, FileReader reader);
+  bool Open(const char *data, size_t size);
+  // From the stream's current position to end_offset, or to the end of the
+  // stream when end_offset is negative.
+  bool Open(FILE *fp, int64_t end_offset);
+
+  void set_swap(bool value) { swap_ = value; }
+
+  // Plain numbers (integers of 8 to 64 bits, float, double).
+  template <typename T>
+  std::enable_if_t<std::is_arithmetic_v<T>, bool> DeSerialize(T *data, size_t count = 1) {
+    return FReadEndian(data, sizeof(T), count) == count;
+  }
+  bool DeSerialize(std::string &data);
+  bool DeSerialize(std::vector<char> &data);
+  // Numbers, strings, classes with DeSerialize(TFile*), or pointers to such
+  // classes (each element created new; the vector then owns nothing by itself).
+  template <typename T>
+  bool DeSerialize(std::vector<T> &data);
+
+  // Reads a uint32 size; a value above a quarter of the buffer means the data
+  // is of the other byte order, so the swap flag is toggled and the value
+  // reversed.
+  bool DeSerializeSize(int32_t *data);
+  // Reads a uint32 count and skips count * size bytes (never past the end).
+  bool DeSerializeSkip(size_t size = 1);
+  // Skips count bytes (never past the end).
+  bool Skip(size_t count);
+
+  template <typename T>
+  std::enable_if_t<std::is_arithmetic_v<T>, bool> Serialize(const T *data, size_t count = 1) {
+    return FWrite(data, sizeof(T), count) == count;
+  }
+  bool Serialize(const std::string &data);
+  bool Serialize(const std::vector<char> &data);
+  template <typename T>
+  bool Serialize(const std::vector<T> &data);
+
+  // Copies the next line, with its line feed, of at most buffer_size - 1
+  // bytes and terminates it; null when no byte was left.
+  char *FGets(char *buffer, int buffer_size);
+  // Reads up to count items of the given size (a null buffer skips them),
+  // reversing the bytes of each when the swap flag is set. Returns the number
+  // of whole items read.
+  size_t FReadEndian(void *buffer, size_t size, size_t count);
+  // As FReadEndian without byte reversal; a last partial item is consumed too.
+  size_t FRead(void *buffer, size_t size, size_t count);
+  TFile *Rewind();
+
+  // Writes into the given vector (kept by the caller), or into an owned
+  // buffer when it is null. Empties the buffer.
+  void OpenWrite(std::vector<char> *data);
+  // Saves the written bytes with the writer, or SaveDataToFile when null.
+  bool CloseWrite(const char *filename, FileWriter writer);
+  size_t FWrite(const void *buffer, size_t size, size_t count);
+
+ private:
+  // Bytes left to read; 0 without a buffer.
+  uint64_t Remaining() const;
+  // Moves the read position forward, stopping at the end of the data, so
+  // that no later read can reach outside the buffer.
+  void Advance(uint64_t bytes);
+  // Checks a stored count against the limit and the bytes that remain for
+  // count items of at least min_item_size bytes; prints why when it fails.
+  bool CountFits(uint32_t count, size_t min_item_size) const;
+  void EnsureOwnedBuffer();
+
+  std::vector<char> *data_ = nullptr;
+  // 64 bits and never beyond the data's size, so that a large skip cannot
+  // wrap back into the data.
+  uint64_t offset_ = 0;
+  bool data_is_owned_ = false;
+  bool is_writing_ = false;
+  bool swap_ = false;
+};
+
+template <typename T>
+bool TFile::DeSerialize(std::vector<T> &data) {
+  uint32_t size;
+  if (!DeSerialize(&size)) {
+    return false;
+  }
+  if (size == 0) {
+    data.clear();
+    return true;
+  }
+  if constexpr (std::is_same_v<T, std::string>) {
+    // Each string takes at least its 4-byte length.
+    if (!CountFits(size, sizeof(uint32_t))) {
+      return false;
+    }
+    data.resize(size);
+    for (auto &item : data) {
+      if (!DeSerialize(item)) {
+        return false;
+      }
+    }
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    static_assert(!std::is_same_v<T, bool>, "std::vector<bool> has no contiguous storage");
+    if (!CountFits(size, sizeof(T))) {
+      return false;
+    }
+    data.resize(size);
+    return DeSerialize(data.data(), data.size());
+  } else if constexpr (std::is_pointer_v<T>) {
+    if (!CountFits(size, 0)) {
+      return false;
+    }
+    using Element = std::remove_pointer_t<T>;
+    data.clear();
+    // The stored size of an element is unknown: grow as elements arrive
+    // rather than trusting the count with one allocation.
+    data.reserve(size < Remaining() ? size : Remaining());
+    for (uint32_t i = 0; i < size; ++i) {
+      auto *item = new Element;
+      if (!item->DeSerialize(this)) {
+        delete item;
+        return false;
+      }
+      data.push_back(item);
+    }
+  } else {
+    if (!CountFits(size, 0)) {
+      return false;
+    }
+    data.clear();
+    data.reserve(size < Remaining() ? size : Remaining());
+    for (uint32_t i = 0; i < size; ++i) {
+      data.emplace_back();
+      if (!data.back().DeSerialize(this)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+template <typename T>
+bool TFile::Serialize(const std::vector<T> &data) {
+  if (data.size() > UINT32_MAX) {
+    return false;
+  }
+  auto size = static_cast<uint32_t>(data.size());
+  if (!Serialize(&size)) {
+    return false;
+  }
+  if constexpr (std::is_same_v<T, std::string>) {
+    for (const auto &item : data) {
+      if (!Serialize(item)) {
+        return false;
+      }
+    }
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    static_assert(!std::is_same_v<T, bool>, "std::vector<bool> has no contiguous storage");
+    if (size > 0) {
+      return Serialize(data.data(), size);
+    }
+  } else if constexpr (std::is_pointer_v<T>) {
+    for (const auto *item : data) {
+      if (!item->Serialize(this)) {
+        return false;
+      }
+    }
+  } else {
+    for (const auto &item : data) {
+      if (!item.Serialize(this)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_CCUTIL_SERIALIS_H_
