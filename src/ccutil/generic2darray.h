@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include "errcode.h"
+#include "serialis.h"
+#include "tprintf.h"
 
 namespace zorvangel {
 
@@ -137,6 +141,67 @@ class GENERIC_2D_ARRAY {
       }
     }
     return result;
+  }
+
+  // Stored form: int32 dim1, int32 dim2, the fill value, then the
+  // dim1 * dim2 cells in storage order.
+  bool Serialize(TFile *fp) const {
+    static_assert(std::is_arithmetic_v<T>, "only arrays of numbers have a stored form");
+    if (!fp->Serialize(&dim1_) || !fp->Serialize(&dim2_)) {
+      return false;
+    }
+    if (fp->FWrite(&empty_, sizeof(empty_), 1) != 1) {
+      return false;
+    }
+    size_t size = cell_count();
+    return size == 0 || fp->FWrite(array_, sizeof(T), size) == size;
+  }
+  // Reads the stored form. Dimensions outside 0 .. 65535, more cells than
+  // the stored-count limit or fewer cells than stored fail the read with a
+  // message and leave the array as it was.
+  bool DeSerialize(TFile *fp) {
+    static_assert(std::is_arithmetic_v<T>, "only arrays of numbers have a stored form");
+    constexpr int32_t kMaxDimension = 65535;
+    int32_t size1;
+    int32_t size2;
+    if (fp->FReadEndian(&size1, sizeof(size1), 1) != 1 ||
+        fp->FReadEndian(&size2, sizeof(size2), 1) != 1) {
+      return false;
+    }
+    if (size1 < 0 || size1 > kMaxDimension || size2 < 0 || size2 > kMaxDimension) {
+      tprintf("2-D array dimensions %d x %d are out of range\n", size1, size2);
+      return false;
+    }
+    // Both factors fit in 16 bits, so the product is exact in 64.
+    int64_t cells = static_cast<int64_t>(size1) * size2;
+    if (cells > static_cast<int64_t>(kMaxSerializedCount)) {
+      tprintf("2-D array of %d x %d cells exceeds the limit of %u\n", size1, size2,
+              kMaxSerializedCount);
+      return false;
+    }
+    T empty;
+    if (fp->FReadEndian(&empty, sizeof(empty), 1) != 1) {
+      return false;
+    }
+    // The cells arrive in pieces into storage that grows only as data is
+    // actually there, so a false size costs no memory.
+    constexpr int64_t kChunk = 1 << 16;
+    std::vector<T> values;
+    for (int64_t done = 0; done < cells;) {
+      int64_t piece = std::min(kChunk, cells - done);
+      values.resize(done + piece);
+      size_t got = fp->FReadEndian(&values[done], sizeof(T), piece);
+      if (got != static_cast<size_t>(piece)) {
+        tprintf("2-D array data is cut short: %lld of %lld cells\n",
+                static_cast<long long>(done + got), static_cast<long long>(cells));
+        return false;
+      }
+      done += piece;
+    }
+    empty_ = empty;
+    ResizeNoInit(size1, size2);
+    std::copy(values.begin(), values.end(), array_);
+    return true;
   }
 
  protected:

@@ -5,10 +5,13 @@
 #define ZORVANGEL_CCUTIL_GENERICVECTOR_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
 #include "errcode.h"
+#include "serialis.h"
+#include "tprintf.h"
 
 namespace zorvangel {
 
@@ -138,6 +141,22 @@ class GenericVector {
     from->clear_cb_ = nullptr;
   }
   void swap(int index1, int index2) { std::swap(get(index1), get(index2)); }
+
+  // Callback form of the classifier's tables: int32 capacity, int32 count,
+  // then the elements, each through cb, or the raw array when cb is empty.
+  // Stops at the first element cb rejects.
+  bool write(FILE *f, const std::function<bool(FILE *, const T &)> &cb) const;
+  // Reads what write wrote: reserves the stored capacity, then reads count
+  // elements into their slots. Counts outside 0 .. capacity, or a capacity
+  // above the stored-count limit, fail the read with a message.
+  bool read(TFile *f, const std::function<bool(TFile *, T *)> &cb);
+
+  // int32 count, then each element through its own Serialize(FILE*).
+  bool SerializeClasses(FILE *fp) const;
+  // Reads what SerializeClasses wrote, each element through its own
+  // DeSerialize(TFile*). A count of 0 or less leaves the vector empty; the
+  // array grows as elements arrive, so a false count costs no memory.
+  bool DeSerializeClasses(TFile *fp);
 
  protected:
   int32_t size_used_ = 0;
@@ -277,6 +296,109 @@ void GenericVector<T>::clear() {
   size_used_ = 0;
   size_reserved_ = 0;
   clear_cb_ = nullptr;
+}
+
+template <typename T>
+bool GenericVector<T>::write(FILE *f, const std::function<bool(FILE *, const T &)> &cb) const {
+  if (fwrite(&size_reserved_, sizeof(size_reserved_), 1, f) != 1) {
+    return false;
+  }
+  if (fwrite(&size_used_, sizeof(size_used_), 1, f) != 1) {
+    return false;
+  }
+  if (cb) {
+    for (int i = 0; i < size_used_; ++i) {
+      if (!cb(f, data_[i])) {
+        return false;
+      }
+    }
+  } else if (size_used_ > 0) {
+    if (fwrite(data_, sizeof(T), size_used_, f) != static_cast<size_t>(size_used_)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename T>
+bool GenericVector<T>::read(TFile *f, const std::function<bool(TFile *, T *)> &cb) {
+  int32_t reserved;
+  if (f->FReadEndian(&reserved, sizeof(reserved), 1) != 1) {
+    return false;
+  }
+  if (reserved < 0 || static_cast<uint32_t>(reserved) > kMaxSerializedCount) {
+    tprintf("Vector capacity %d is out of range\n", reserved);
+    return false;
+  }
+  reserve(reserved);
+  int32_t count;
+  if (f->FReadEndian(&count, sizeof(count), 1) != 1) {
+    return false;
+  }
+  if (count < 0 || count > reserved) {
+    tprintf("Vector count %d is out of range for capacity %d\n", count, reserved);
+    return false;
+  }
+  // Slots that were not in use may hold stale values: they start empty.
+  for (int i = size_used_; i < count; ++i) {
+    data_[i] = T();
+  }
+  size_used_ = count;
+  if (cb) {
+    for (int i = 0; i < count; ++i) {
+      if (!cb(f, data_ + i)) {
+        return false;
+      }
+    }
+  } else if (count > 0) {
+    size_t got = f->FReadEndian(data_, sizeof(T), count);
+    if (got != static_cast<size_t>(count)) {
+      tprintf("Vector data is cut short: %d of %d elements\n", static_cast<int>(got), count);
+      size_used_ = static_cast<int32_t>(got);
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename T>
+bool GenericVector<T>::SerializeClasses(FILE *fp) const {
+  if (fwrite(&size_used_, sizeof(size_used_), 1, fp) != 1) {
+    return false;
+  }
+  for (int i = 0; i < size_used_; ++i) {
+    if (!data_[i].Serialize(fp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename T>
+bool GenericVector<T>::DeSerializeClasses(TFile *fp) {
+  int32_t count;
+  if (fp->FReadEndian(&count, sizeof(count), 1) != 1) {
+    return false;
+  }
+  truncate(0);
+  if (count <= 0) {
+    return true;
+  }
+  if (static_cast<uint32_t>(count) > kMaxSerializedCount) {
+    tprintf("Vector count %d exceeds the limit of %u\n", count, kMaxSerializedCount);
+    return false;
+  }
+  // Room for the whole count only while it is small; beyond that the array
+  // doubles as elements actually arrive.
+  constexpr int32_t kTrustedCount = 1024;
+  reserve(count < kTrustedCount ? count : kTrustedCount);
+  for (int i = 0; i < count; ++i) {
+    push_back(T());
+    if (!data_[i].DeSerialize(fp)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 } // namespace zorvangel

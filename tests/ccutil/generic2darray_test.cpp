@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "serialis.h"
 
 namespace zorvangel {
 namespace {
@@ -124,6 +129,134 @@ TEST(Generic2dArrayTest, CellAccessGoesThroughTheDerivedIndex) {
   EXPECT_EQ(5, base.get(2, 3));
   EXPECT_EQ(5, base[2][1]);
   EXPECT_EQ(8, base.num_elements());
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+// Appends a value's bytes in the machine's order.
+template <typename V>
+void Put(std::vector<char> *bytes, V value) {
+  const char *p = reinterpret_cast<const char *>(&value);
+  bytes->insert(bytes->end(), p, p + sizeof(value));
+}
+
+std::vector<char> Stored(int32_t dim1, int32_t dim2, int32_t empty, int32_t cells) {
+  std::vector<char> bytes;
+  Put(&bytes, dim1);
+  Put(&bytes, dim2);
+  Put(&bytes, empty);
+  for (int32_t i = 0; i < cells; ++i) {
+    Put(&bytes, i);
+  }
+  return bytes;
+}
+
+TEST(Generic2dArraySerialTest, RoundTripsDimensionsFillValueAndCells) {
+  GENERIC_2D_ARRAY<int32_t> a(2, 3, 0);
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      a(i, j) = 10 * i + j;
+    }
+  }
+  std::vector<char> bytes;
+  TFile out;
+  out.OpenWrite(&bytes);
+  ASSERT_TRUE(a.Serialize(&out));
+  // dim1, dim2, the fill value, then column 0 rows 0..2 and column 1.
+  std::vector<char> expected;
+  for (int32_t v : {2, 3, 0, 0, 1, 2, 10, 11, 12}) {
+    Put(&expected, v);
+  }
+  EXPECT_EQ(expected, bytes);
+
+  TFile in;
+  ASSERT_TRUE(in.Open(bytes.data(), bytes.size()));
+  GENERIC_2D_ARRAY<int32_t> b;
+  ASSERT_TRUE(b.DeSerialize(&in));
+  EXPECT_EQ(2, b.dim1());
+  EXPECT_EQ(3, b.dim2());
+  EXPECT_EQ(6, b.num_elements());
+  EXPECT_EQ(12, b(1, 2));
+  EXPECT_EQ(0, b.empty_value());
+
+  GENERIC_2D_ARRAY<double> d(1, 2, -0.5);
+  d(0, 1) = 3.25;
+  std::vector<char> dbytes;
+  TFile dout;
+  dout.OpenWrite(&dbytes);
+  ASSERT_TRUE(d.Serialize(&dout));
+  TFile din;
+  ASSERT_TRUE(din.Open(dbytes.data(), dbytes.size()));
+  GENERIC_2D_ARRAY<double> e;
+  ASSERT_TRUE(e.DeSerialize(&din));
+  EXPECT_EQ(-0.5, e.empty_value());
+  EXPECT_EQ(3.25, e(0, 1));
+}
+
+TEST(Generic2dArraySerialTest, ForeignByteOrderIsSwappedOnRead) {
+  std::vector<char> bytes = Stored(1, 2, 7, 2);
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    std::reverse(bytes.begin() + i, bytes.begin() + i + 4);
+  }
+  TFile in;
+  ASSERT_TRUE(in.Open(bytes.data(), bytes.size()));
+  in.set_swap(true);
+  GENERIC_2D_ARRAY<int32_t> a;
+  ASSERT_TRUE(a.DeSerialize(&in));
+  EXPECT_EQ(2, a.dim2());
+  EXPECT_EQ(7, a.empty_value());
+  EXPECT_EQ(1, a(0, 1));
+}
+
+// A damaged header or body fails the read with one message and leaves the
+// array as it was, without allocating what the header claims.
+struct DamagedCase {
+  const char *name;
+  std::vector<char> bytes;
+  const char *message;
+};
+
+class Generic2dArrayDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(Generic2dArrayDamagedTest, FailsWithAMessage) {
+  const DamagedCase &c = GetParam();
+  TFile in;
+  ASSERT_TRUE(in.Open(c.bytes.data(), c.bytes.size()));
+  GENERIC_2D_ARRAY<int32_t> a(1, 1, 5);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(a.DeSerialize(&in));
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, printed.find(c.message)) << printed;
+  EXPECT_EQ(1, a.dim1());
+  EXPECT_EQ(5, a(0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, Generic2dArrayDamagedTest,
+    ::testing::Values(
+        DamagedCase{"Dim1Above65535", Stored(65536, 1, 0, 1), "out of range"},
+        DamagedCase{"Dim2Above65535", Stored(1, 65536, 0, 1), "out of range"},
+        DamagedCase{"NegativeDim", Stored(-1, 2, 0, 0), "out of range"},
+        // 65535 x 65535 overflows 32 bits; refused before anything is read.
+        DamagedCase{"ProductOverflows32Bits", Stored(65535, 65535, 0, 4), "exceeds the limit"},
+        DamagedCase{"JustAboveTheCellLimit", Stored(7072, 7072, 0, 0), "exceeds the limit"},
+        // Within the limit but far more than the data holds.
+        DamagedCase{"MoreCellsThanBytes", Stored(7000, 7000, 0, 3), "cut short"},
+        DamagedCase{"OneCellShort", Stored(2, 3, 0, 5), "cut short: 5 of 6"}),
+    [](const ::testing::TestParamInfo<DamagedCase> &info) { return std::string(info.param.name); });
+
+TEST(Generic2dArraySerialTest, ShortHeaderFailsQuietly) {
+  std::vector<char> bytes = Stored(2, 3, 0, 0);
+  bytes.resize(6);
+  TFile in;
+  ASSERT_TRUE(in.Open(bytes.data(), bytes.size()));
+  GENERIC_2D_ARRAY<int32_t> a;
+  EXPECT_FALSE(a.DeSerialize(&in));
+  EXPECT_EQ(0, a.num_elements());
 }
 
 } // namespace

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "serialis.h"
 
 namespace zorvangel {
 namespace {
@@ -199,6 +203,199 @@ TEST(PointerVectorTest, DroppedElementsAreDeletedAndPoppedOnesHandedOver) {
     EXPECT_EQ(0, other.size_reserved());
   }
   EXPECT_EQ(0, Tracked::live);
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+// What a FILE* writer produced, as bytes.
+class FileBytes {
+ public:
+  FileBytes() : fp_(tmpfile()) {}
+  ~FileBytes() { fclose(fp_); }
+  FILE *fp() { return fp_; }
+  std::vector<char> bytes() {
+    fflush(fp_);
+    long size = ftell(fp_);
+    std::vector<char> result(size);
+    rewind(fp_);
+    EXPECT_EQ(static_cast<size_t>(size), fread(result.data(), 1, size, fp_));
+    return result;
+  }
+
+ private:
+  FILE *fp_;
+};
+
+template <typename V>
+void Put(std::vector<char> *bytes, V value) {
+  const char *p = reinterpret_cast<const char *>(&value);
+  bytes->insert(bytes->end(), p, p + sizeof(value));
+}
+
+std::vector<char> Ints(std::initializer_list<int32_t> values) {
+  std::vector<char> bytes;
+  for (int32_t v : values) {
+    Put(&bytes, v);
+  }
+  return bytes;
+}
+
+TEST(GenericVectorSerialTest, RawFormRoundTripsCapacityCountAndElements) {
+  GenericVector<int32_t> v;
+  for (int32_t x : {3, 1, 4, 1, 5}) {
+    v.push_back(x);
+  }
+  FileBytes file;
+  ASSERT_TRUE(v.write(file.fp(), nullptr));
+  std::vector<char> bytes = file.bytes();
+  EXPECT_EQ(Ints({8, 5, 3, 1, 4, 1, 5}), bytes);
+
+  TFile in;
+  ASSERT_TRUE(in.Open(bytes.data(), bytes.size()));
+  GenericVector<int32_t> back;
+  ASSERT_TRUE(back.read(&in, nullptr));
+  EXPECT_EQ(8, back.size_reserved());
+  ASSERT_EQ(5, back.size());
+  EXPECT_EQ(4, back[2]);
+  EXPECT_EQ(5, back[4]);
+}
+
+bool WriteString(FILE *f, const std::string &s) {
+  int32_t length = static_cast<int32_t>(s.size());
+  return fwrite(&length, sizeof(length), 1, f) == 1 && fwrite(s.data(), 1, s.size(), f) == s.size();
+}
+
+bool ReadString(TFile *f, std::string *s) {
+  return f->DeSerialize(*s);
+}
+
+TEST(GenericVectorSerialTest, CallbackFormCallsTheReaderPerElementAndStopsAtARejection) {
+  GenericVector<std::string> v;
+  for (const char *s : {"alpha", "be", "", "gamma"}) {
+    v.push_back(s);
+  }
+  FileBytes file;
+  ASSERT_TRUE(v.write(file.fp(), WriteString));
+  std::vector<char> bytes = file.bytes();
+  TFile in;
+  ASSERT_TRUE(in.Open(bytes.data(), bytes.size()));
+  GenericVector<std::string> back;
+  ASSERT_TRUE(back.read(&in, ReadString));
+  ASSERT_EQ(4, back.size());
+  EXPECT_EQ("alpha", back[0]);
+  EXPECT_EQ("", back[2]);
+  EXPECT_EQ("gamma", back[3]);
+
+  int calls = 0;
+  TFile again;
+  ASSERT_TRUE(again.Open(bytes.data(), bytes.size()));
+  GenericVector<std::string> partial;
+  EXPECT_FALSE(partial.read(
+      &again, [&calls](TFile *f, std::string *s) { return ++calls < 2 && f->DeSerialize(*s); }));
+  EXPECT_EQ(2, calls);
+
+  int writes = 0;
+  FileBytes rejected;
+  EXPECT_FALSE(
+      v.write(rejected.fp(), [&writes](FILE *, const std::string &) { return ++writes < 3; }));
+  EXPECT_EQ(3, writes);
+}
+
+struct DamagedVector {
+  const char *name;
+  std::vector<char> bytes;
+  const char *message;
+};
+
+class GenericVectorDamagedTest : public ::testing::TestWithParam<DamagedVector> {};
+
+TEST_P(GenericVectorDamagedTest, FailsWithAMessageAndStaysInBounds) {
+  const DamagedVector &c = GetParam();
+  TFile in;
+  ASSERT_TRUE(in.Open(c.bytes.data(), c.bytes.size()));
+  GenericVector<int32_t> v;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(v.read(&in, nullptr));
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, printed.find(c.message)) << printed;
+  EXPECT_LE(v.size(), v.size_reserved());
+  // Whatever was kept is readable.
+  for (int i = 0; i < v.size(); ++i) {
+    EXPECT_EQ(i + 1, v[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, GenericVectorDamagedTest,
+    ::testing::Values(
+        // The count must not run past the reserved array.
+        DamagedVector{"CountAboveCapacity", Ints({4, 6, 1, 2, 3, 4, 5, 6}), "out of range"},
+        DamagedVector{"NegativeCount", Ints({4, -1}), "out of range"},
+        DamagedVector{"NegativeCapacity", Ints({-4, 0}), "out of range"},
+        DamagedVector{"CapacityAboveTheLimit", Ints({50000001, 0}), "out of range"},
+        DamagedVector{"FewerElementsThanCounted", Ints({8, 5, 1, 2, 3}), "cut short: 3 of 5"}),
+    [](const ::testing::TestParamInfo<DamagedVector> &info) {
+      return std::string(info.param.name);
+    });
+
+// An element type with its own stored form: one int32.
+struct Record {
+  int32_t value = -7;
+  bool Serialize(FILE *fp) const { return fwrite(&value, sizeof(value), 1, fp) == 1; }
+  bool DeSerialize(TFile *fp) { return fp->FReadEndian(&value, sizeof(value), 1) == 1; }
+};
+
+TEST(GenericVectorSerialTest, ClassesRoundTripThroughTheirOwnStoredForm) {
+  GenericVector<Record> v;
+  for (int32_t x : {10, 20, 30}) {
+    Record r;
+    r.value = x;
+    v.push_back(r);
+  }
+  FileBytes file;
+  ASSERT_TRUE(v.SerializeClasses(file.fp()));
+  std::vector<char> bytes = file.bytes();
+  EXPECT_EQ(Ints({3, 10, 20, 30}), bytes);
+  TFile in;
+  ASSERT_TRUE(in.Open(bytes.data(), bytes.size()));
+  GenericVector<Record> back;
+  ASSERT_TRUE(back.DeSerializeClasses(&in));
+  ASSERT_EQ(3, back.size());
+  EXPECT_EQ(4, back.size_reserved());
+  EXPECT_EQ(30, back[2].value);
+}
+
+TEST(GenericVectorSerialTest, DeSerializeClassesCountEdgeCases) {
+  for (int32_t count : {0, -5}) {
+    std::vector<char> bytes = Ints({count});
+    TFile in;
+    ASSERT_TRUE(in.Open(bytes.data(), bytes.size()));
+    GenericVector<Record> v;
+    v.push_back(Record());
+    EXPECT_TRUE(v.DeSerializeClasses(&in)) << count;
+    EXPECT_TRUE(v.empty());
+  }
+  // A count near the limit with the data of two elements: fails after them
+  // without reserving the counted room.
+  std::vector<char> bytes = Ints({40000000, 1, 2});
+  TFile in;
+  ASSERT_TRUE(in.Open(bytes.data(), bytes.size()));
+  GenericVector<Record> v;
+  EXPECT_FALSE(v.DeSerializeClasses(&in));
+  EXPECT_LE(v.size_reserved(), 1024);
+  ASSERT_GE(v.size(), 2);
+  EXPECT_EQ(2, v[1].value);
+
+  std::vector<char> over = Ints({50000001, 1});
+  TFile in_over;
+  ASSERT_TRUE(in_over.Open(over.data(), over.size()));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(v.DeSerializeClasses(&in_over));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("exceeds the limit"));
 }
 
 } // namespace
