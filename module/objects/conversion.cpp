@@ -45,6 +45,25 @@ QPDFObjectHandle encode_decimal(nb::handle obj) {
 
 } // namespace
 
+namespace {
+thread_local int nesting_depth = 0;
+} // namespace
+
+PythonRecursionCheck::PythonRecursionCheck(const char *where) {
+  if (nesting_depth >= Py_GetRecursionLimit()) {
+    PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", where);
+    throw nb::python_error();
+  }
+  if (Py_EnterRecursiveCall(where) != 0)
+    throw nb::python_error();
+  ++nesting_depth;
+}
+
+PythonRecursionCheck::~PythonRecursionCheck() {
+  --nesting_depth;
+  Py_LeaveRecursiveCall();
+}
+
 [[noreturn]] void raise_cast_error_text(const char *text) {
   raise_python(PyExc_RuntimeError, text);
 }

@@ -75,16 +75,15 @@ class decimal_precision_scope {
   nb::object saved_;
 };
 
-// Python's recursion check, left again on every exit.
+// Python's recursion check, left again on every exit. Nesting is also
+// bounded by Python's recursion limit itself: newer interpreters check C
+// recursion against a much larger limit, which deep C++ frames can overflow.
 class PythonRecursionCheck {
  public:
-  explicit PythonRecursionCheck(const char *where) {
-    if (Py_EnterRecursiveCall(where) != 0)
-      throw nb::python_error();
-  }
+  explicit PythonRecursionCheck(const char *where);
   PythonRecursionCheck(const PythonRecursionCheck &) = delete;
   PythonRecursionCheck &operator=(const PythonRecursionCheck &) = delete;
-  ~PythonRecursionCheck() { Py_LeaveRecursiveCall(); }
+  ~PythonRecursionCheck();
 };
 
 // Raises the Python RuntimeError that the binding layer gives for a failed

@@ -2,11 +2,14 @@
 
 import decimal
 import enum
+import sys
 from decimal import Decimal
 
 import pytest
 
 from vexopdf import _core
+
+from test_object import root
 
 
 @pytest.fixture
@@ -76,10 +79,10 @@ def test_encoding_by_kind(explicit, value, text):
 
 def test_object_encodes_as_the_same_object():
     pdf = _core.Pdf.new()
-    root = pdf.Root
-    arr = _core._new_array([root])
-    assert arr == [root]
-    assert _core._new_array([root, root]) == _core._new_array([pdf.Root, pdf.Root])
+    catalog = root(pdf)
+    arr = _core._new_array([catalog])
+    assert arr == [catalog]
+    assert _core._new_array([catalog, catalog]) == _core._new_array([root(pdf), root(pdf)])
 
 
 @pytest.mark.parametrize(
@@ -146,6 +149,19 @@ def test_self_containing_containers_raise_recursion_error():
         _core._new_dictionary(d)
 
 
+def test_nesting_is_bounded_by_the_recursion_limit():
+    def nested(depth):
+        x = []
+        for _ in range(depth):
+            x = [x]
+        return x
+
+    limit = sys.getrecursionlimit()
+    _core._new_array(nested(limit - 10))
+    with pytest.raises(RecursionError, match="^maximum recursion depth exceeded array_builder$"):
+        _core._new_array(nested(limit + 10))
+
+
 class TestDecimalPrecision:
     @pytest.fixture(autouse=True)
     def precision_15(self):
@@ -199,17 +215,17 @@ class TestResultConversion:
             explicit_pdf = _core.Pdf.new(conversion_mode="explicit")
             implicit_pdf = _core.Pdf.new(conversion_mode="implicit")
             _core._set_explicit_conversion_mode(False)
-            in_explicit = number.with_same_owner_as(explicit_pdf.Root)
+            in_explicit = number.with_same_owner_as(root(explicit_pdf))
             assert isinstance(in_explicit, _core.Object)
             _core._set_explicit_conversion_mode(True)
-            in_implicit = number.with_same_owner_as(implicit_pdf.Root)
+            in_implicit = number.with_same_owner_as(root(implicit_pdf))
             assert type(in_implicit) is int and in_implicit == 5
         finally:
             _core._set_explicit_conversion_mode(previous)
 
     def test_each_conversion_makes_a_new_object(self):
         pdf = _core.Pdf.new()
-        a, b = pdf.Root, pdf.Root
+        a, b = root(pdf), root(pdf)
         assert a is not b
         assert a == b and a.is_same_object_as(b)
 

@@ -6,6 +6,8 @@ import pytest
 
 from vexopdf import _core
 
+from test_object import root
+
 DEADLOCK = (
     "Deadlock avoided: this thread holds the lock of one Pdf and needs the lock of another, which "
     "is held by a thread that is waiting for the first. Code that runs while a Pdf is locked, such "
@@ -37,7 +39,7 @@ def test_recursive_hold_blocks_others_until_last_release():
     pdf = _core.Pdf.new()
     for _ in range(3):
         pdf._acquire_lock()
-    t, done, errors = run_in_thread(lambda: repr(pdf.Root))
+    t, done, errors = run_in_thread(lambda: repr(root(pdf)))
     pdf._release_lock()
     pdf._release_lock()
     assert not done.wait(0.2), "a guarded call ran while the lock was still held"
@@ -56,7 +58,7 @@ def test_release_by_another_thread_is_refused_and_keeps_the_hold():
         assert len(errors) == 1 and isinstance(errors[0], RuntimeError)
         assert str(errors[0]) == NOT_HELD
         # The hold survived: another thread's call still has to wait.
-        t, done, errors = run_in_thread(lambda: repr(pdf.Root))
+        t, done, errors = run_in_thread(lambda: repr(root(pdf)))
         assert not done.wait(0.2)
     finally:
         pdf._release_lock()
@@ -123,7 +125,7 @@ def test_cycle_of_waits_is_refused_once_and_the_others_proceed(ring):
 
 def test_guard_locks_documents_of_objects_nested_in_unowned_containers():
     x, y = _core.Pdf.new(), _core.Pdf.new()
-    mixed = _core._new_array([x.Root, [y.Root]])
+    mixed = _core._new_array([root(x), [root(y)]])
     x._acquire_lock()
     try:
         # repr reads the nested objects and so needs x's lock.
@@ -144,7 +146,7 @@ def test_calls_on_unrelated_documents_do_not_wait():
     x, y = _core.Pdf.new(), _core.Pdf.new()
     x._acquire_lock()
     try:
-        _, done, errors = run_in_thread(lambda: repr(y.Root) and len(_core._new_array([1])))
+        _, done, errors = run_in_thread(lambda: repr(root(y)) and len(_core._new_array([1])))
         assert done.wait(TIMEOUT)
         assert errors == []
     finally:

@@ -9,6 +9,26 @@ import pytest
 
 from vexopdf import _core
 
+_roots = {}
+
+
+def root(pdf):
+    """An indirect dictionary of pdf, the same PDF object on every call and a
+    new Python object each time (the document class has no catalog accessor
+    yet, so the object is made through one of the document's streams)."""
+    entry = _roots.get(id(pdf))
+    if entry is None or entry[0] is not pdf:
+        anchor = _core._new_stream(pdf, b"")
+        previous = _core._set_explicit_conversion_mode(True)
+        try:
+            catalog = _core._new_dictionary({"/Type": _core._new_name("/Catalog")})
+        finally:
+            _core._set_explicit_conversion_mode(previous)
+        entry = (pdf, catalog.with_same_owner_as(anchor))
+        _roots[id(pdf)] = entry
+    return entry[1].with_same_owner_as(entry[1])
+
+
 STREAM_LEN = (
     "length not defined for object - use len(obj.keys()) for number of dictionary keys, or "
     "len(bytes(obj)) for length of stream data"
@@ -63,7 +83,7 @@ def test_type_queries(make, code, name):
 class TestHash:
     def test_indirect_is_refused_before_mutable(self, pdf):
         with pytest.raises(TypeError, match="^Can't hash indirect object$"):
-            hash(pdf.Root)
+            hash(root(pdf))
 
     @pytest.mark.parametrize("make", [lambda: _core._new_array([]), lambda: _core._new_dictionary({})])
     def test_containers_are_unhashable(self, make):
@@ -204,32 +224,32 @@ class TestFormat:
 
 class TestIdentityAndOwnership:
     def test_is_same_object_as(self, pdf):
-        root = pdf.Root
-        assert root.is_same_object_as(pdf.Root)
-        assert not root.is_same_object_as(None)
-        assert not root.is_same_object_as(3)
+        catalog = root(pdf)
+        assert catalog.is_same_object_as(root(pdf))
+        assert not catalog.is_same_object_as(None)
+        assert not catalog.is_same_object_as(3)
         assert not _core._new_integer(3).is_same_object_as(_core._new_integer(3))
 
     def test_owners(self, pdf):
         other = _core.Pdf.new()
         free = _core._new_array([])
-        assert pdf.Root.is_owned_by(pdf)
-        assert not pdf.Root.is_owned_by(other)
+        assert root(pdf).is_owned_by(pdf)
+        assert not root(pdf).is_owned_by(other)
         assert not free.is_owned_by(pdf)
-        assert pdf.Root.same_owner_as(pdf.Root)
-        assert not pdf.Root.same_owner_as(other.Root)
+        assert root(pdf).same_owner_as(root(pdf))
+        assert not root(pdf).same_owner_as(root(other))
         assert free.same_owner_as(_core._new_integer(1))
         with pytest.raises(TypeError):
-            pdf.Root.is_owned_by(None)
+            root(pdf).is_owned_by(None)
 
     def test_with_same_owner_as_same_document_is_self(self, pdf):
-        root = pdf.Root
-        assert root.with_same_owner_as(pdf.Root).is_same_object_as(root)
+        catalog = root(pdf)
+        assert catalog.with_same_owner_as(root(pdf)).is_same_object_as(catalog)
 
     def test_with_same_owner_as_copies_indirect_objects_across(self, pdf):
         other = _core.Pdf.new()
-        source = _core._new_dictionary({"/A": [1, "x"]}).with_same_owner_as(pdf.Root)
-        copied = source.with_same_owner_as(other.Root)
+        source = _core._new_dictionary({"/A": [1, "x"]}).with_same_owner_as(root(pdf))
+        copied = source.with_same_owner_as(root(other))
         assert copied.is_owned_by(other)
         assert copied.is_indirect
         assert not copied.is_same_object_as(source)
@@ -237,21 +257,21 @@ class TestIdentityAndOwnership:
 
     def test_with_same_owner_as_makes_direct_values_indirect(self, pdf):
         value = _core._new_dictionary({"/A": [1, "x"]})
-        moved = value.with_same_owner_as(pdf.Root)
+        moved = value.with_same_owner_as(root(pdf))
         assert moved.is_indirect and moved.is_owned_by(pdf)
         assert moved == {"/A": [1, "x"]}
 
     def test_with_same_owner_as_needs_an_owner(self, pdf):
         with pytest.raises(ValueError, match="^with_same_owner_as\\(\\) called for object that has no owner$"):
-            pdf.Root.with_same_owner_as(_core._new_array([]))
+            root(pdf).with_same_owner_as(_core._new_array([]))
 
     def test_direct_value_of_another_document_is_refused(self, pdf):
         other = _core.Pdf.new()
-        owned = _core._new_dictionary({"/A": 1}).with_same_owner_as(pdf.Root)
+        owned = _core._new_dictionary({"/A": 1}).with_same_owner_as(root(pdf))
         # An indirect object of pdf held in a new container is foreign to other.
         holder = _core._new_dictionary({"/Res": {"/Font": [1, 2, owned]}})
         with pytest.raises(_core.ForeignObjectError) as info:
-            holder.with_same_owner_as(other.Root)
+            holder.with_same_owner_as(root(other))
         assert str(info.value) == (
             "Attempting to add an object from a different vexopdf.Pdf (found at /Res/Font[2]). "
             "Use vexopdf.copy_foreign to add objects from another file, or construct a new object."
@@ -259,7 +279,7 @@ class TestIdentityAndOwnership:
 
     def test_objects_of_a_closed_document(self):
         doc = _core.Pdf.new()
-        kept = _core._new_dictionary({"/A": 1}).with_same_owner_as(doc.Root)
+        kept = _core._new_dictionary({"/A": 1}).with_same_owner_as(_core._new_stream(doc, b""))
         del doc
         gc.collect()
         assert repr(kept) == "<Object was inside a closed or deleted vexopdf.Pdf>"
@@ -270,7 +290,7 @@ class TestIdentityAndOwnership:
 
 class TestCopy:
     def test_copy_of_container_is_a_new_direct_container(self, pdf):
-        original = pdf.Root
+        original = root(pdf)
         c = copy.copy(original)
         assert c == original
         assert not c.is_same_object_as(original)
