@@ -8,24 +8,23 @@
 
 namespace zorvangel {
 
-void ERRCODE::error(const char *caller, ZorvErrorLogCode action, const char *format, ...) const {
+namespace {
+
+// Reports always go to standard error, whatever debug_file says, so that a
+// failure is seen even when diagnostics are redirected.
+void Report(const ERRCODE &code, const char *caller, ZorvErrorLogCode action, const char *detail) {
   std::string msg;
   if (caller != nullptr) {
     msg += caller;
     msg += ':';
   }
   msg += "Error:";
-  msg += message;
-  if (format != nullptr) {
-    char detail[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(detail, sizeof(detail), format, args);
-    va_end(args);
+  msg += code.message;
+  if (detail != nullptr) {
     msg += ':';
     msg += detail;
   }
-  std::cerr << msg << '\n';
+  std::cerr << msg << "\n";
   switch (action) {
     case LOG_DEBUG_CONTINUE:
     case LOG_CONTINUE:
@@ -35,11 +34,28 @@ void ERRCODE::error(const char *caller, ZorvErrorLogCode action, const char *for
       abort();
     default:
       BADERRACTION.error("error", LOG_ABORT);
+      abort(); // not reached: the report above aborts
   }
 }
 
+} // namespace
+
+void ERRCODE::error(const char *caller, ZorvErrorLogCode action, const char *format, ...) const {
+  if (format == nullptr) {
+    Report(*this, caller, action, nullptr);
+    return;
+  }
+  // A longer detail is cut: the report itself must never fail.
+  char detail[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(detail, sizeof(detail), format, args);
+  va_end(args);
+  Report(*this, caller, action, detail);
+}
+
 void ERRCODE::error(const char *caller, ZorvErrorLogCode action) const {
-  error(caller, action, nullptr);
+  Report(*this, caller, action, nullptr);
 }
 
 } // namespace zorvangel

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tprintf.h"
+
 namespace zorvangel {
 
 // What ERRCODE::error does once its line is written.
@@ -30,17 +32,22 @@ class ERRCODE {
 constexpr ERRCODE ASSERT_FAILED("Assert failed");
 constexpr ERRCODE BADERRACTION("Illegal error action");
 
-#define ASSERT_HOST(x)                                                                \
-  (x) ? ((void)0)                                                                     \
-      : ::zorvangel::ASSERT_FAILED.error(#x, ::zorvangel::LOG_ABORT, "in file %s, line %d", \
-                                         __FILE__, __LINE__)
+// The consistency check: on a false condition, report the condition's text,
+// the file and the line, and abort. Usable as an expression.
+#define ASSERT_HOST(x)                                                                       \
+  ((x) ? ((void)0)                                                                           \
+       : ::zorvangel::ASSERT_FAILED.error(#x, ::zorvangel::LOG_ABORT, "in file %s, line %d", \
+                                          __FILE__, __LINE__))
 
-#define ASSERT_HOST_MSG(x, ...)                                                       \
-  if (!(x)) {                                                                         \
-    ::zorvangel::tprintf(__VA_ARGS__);                                                \
-    ::zorvangel::ASSERT_FAILED.error(#x, ::zorvangel::LOG_ABORT, "in file %s, line %d", \
-                                     __FILE__, __LINE__);                             \
-  }
+// The same, printing a diagnostic line of the caller's first.
+#define ASSERT_HOST_MSG(x, ...)                                                           \
+  do {                                                                                    \
+    if (!(x)) {                                                                           \
+      ::zorvangel::tprintf(__VA_ARGS__);                                                  \
+      ::zorvangel::ASSERT_FAILED.error(#x, ::zorvangel::LOG_ABORT, "in file %s, line %d", \
+                                       __FILE__, __LINE__);                               \
+    }                                                                                     \
+  } while (0)
 
 } // namespace zorvangel
 

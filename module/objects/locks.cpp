@@ -1,0 +1,408 @@
+#include "locks.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+const char kDeadlockText[] =
+    "Deadlock avoided: this thread holds the lock of one Pdf and needs the lock of another, which "
+    "is held by a thread that is waiting for the first. Code that runs while a Pdf is locked, such "
+    "as a callback or the body of a `with pdf.lock()` block, may only use that Pdf.";
+
+// Which lock each waiting thread waits for, for the deadlock check.
+std::mutex wait_for_mutex;
+
+std::unordered_map<PyThreadId, PdfLock *> &wait_for_map() {
+  // Never destroyed: a daemon thread may still be asleep in a lock while
+  // the process exits.
+  static auto *map = new std::unordered_map<PyThreadId, PdfLock *>();
+  return *map;
+}
+
+// Records a thread as waiting for a lock while it sleeps; refuses the wait
+// when following the chain of waits leads back to the thread itself.
+class WaitRegistration {
+ public:
+  WaitRegistration(PyThreadId t, PdfLock *lock, bool check_deadlock) : thread_(t) {
+    std::lock_guard<std::mutex> guard(wait_for_mutex);
+    auto &map = wait_for_map();
+    if (check_deadlock) {
+      const PdfLock *q = lock;
+      for (int step = 0; step < 64; ++step) {
+        PyThreadId c = q->owner.load(std::memory_order_relaxed);
+        if (c == 0)
+          break;
+        if (c == t)
+          throw DeadlockError();
+        auto it = map.find(c);
+        if (it == map.end())
+          break;
+        q = it->second;
+      }
+    }
+    map[t] = lock;
+  }
+  WaitRegistration(const WaitRegistration &) = delete;
+  WaitRegistration &operator=(const WaitRegistration &) = delete;
+  ~WaitRegistration() {
+    std::lock_guard<std::mutex> guard(wait_for_mutex);
+    wait_for_map().erase(thread_);
+  }
+
+ private:
+  PyThreadId thread_;
+};
+
+char unowned_container_sentinel;
+
+void wake_sleepers(PdfLock &l) {
+  if (l.waiters.load() <= 0)
+    return;
+  // A sleeper that tested owner under the mutex is either waiting on cond
+  // already or sees the new owner.
+  { std::lock_guard<std::mutex> guard(l.mutex); }
+  l.cond.notify_all();
+}
+
+} // namespace
+
+DeadlockError::DeadlockError() : std::runtime_error(kDeadlockText) {}
+
+LockNotHeldError::LockNotHeldError()
+    : std::runtime_error("cannot release a Pdf lock that this thread does not hold") {}
+
+PdfLock unowned_container_lock;
+const void *const unowned_container_key = &unowned_container_sentinel;
+
+void PdfLock::lock(bool check_deadlock) {
+  const PyThreadId t = PyThread_get_thread_ident();
+  const PyThreadId current = owner.load(std::memory_order_relaxed);
+  if (current == t) {
+    ++count;
+    return;
+  }
+  if (current == 0) {
+    owner.store(t, std::memory_order_relaxed);
+    count = 1;
+    return;
+  }
+  {
+    WaitRegistration registration(t, this, check_deadlock);
+    waiters.fetch_add(1);
+    while (owner.load(std::memory_order_relaxed) != 0) {
+      PyThreadState *state = PyEval_SaveThread();
+      {
+        std::unique_lock<std::mutex> guard(mutex);
+        while (owner.load(std::memory_order_relaxed) != 0)
+          cond.wait(guard);
+      }
+      // Another thread may have taken the lock between the wake-up and the
+      // re-acquisition of the interpreter lock: test again.
+      PyEval_RestoreThread(state);
+    }
+    owner.store(t, std::memory_order_relaxed);
+    waiters.fetch_sub(1);
+  }
+  count = 1;
+}
+
+bool PdfLock::try_unlock() noexcept {
+  if (owner.load(std::memory_order_relaxed) != PyThread_get_thread_ident() || count <= 0)
+    return false;
+  if (--count != 0)
+    return true;
+  owner.store(0, std::memory_order_relaxed);
+  wake_sleepers(*this);
+  return true;
+}
+
+void PdfLock::unlock() {
+  if (!try_unlock())
+    throw LockNotHeldError();
+}
+
+void PdfLock::relock(int32_t saved_count) {
+  if (saved_count == 0)
+    return;
+  lock(false);
+  count = saved_count;
+}
+
+bool PdfLock::held_by_current_thread() const noexcept {
+  return owner.load(std::memory_order_relaxed) == PyThread_get_thread_ident() && count > 0;
+}
+
+QpdfRegistry &QpdfRegistry::instance() {
+  static QpdfRegistry registry;
+  return registry;
+}
+
+std::shared_ptr<QpdfEntry> QpdfRegistry::find_lock(const void *key) {
+  if (key == nullptr)
+    return {};
+  QpdfRegistry &r = instance();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  auto it = r.entries.find(static_cast<QPDF *>(const_cast<void *>(key)));
+  if (it == r.entries.end())
+    return {};
+  return it->second;
+}
+
+void QpdfRegistry::wait_out_teardown() {
+  QpdfRegistry &r = instance();
+  if (r.teardown_count.load() == 0)
+    return;
+  r.teardown_lock.lock(false);
+  r.teardown_lock.try_unlock();
+}
+
+const void *lock_key(const QPDFObjectHandle &handle) {
+  QPDFObjectHandle h = handle;
+  if (QPDF *owner = h.getOwningQPDF())
+    return owner;
+  QpdfRegistry::wait_out_teardown();
+  if (h.isDictionary() || h.isArray())
+    return unowned_container_key;
+  return nullptr;
+}
+
+const void *lock_key(const QPDFObjectHelper &helper) {
+  return lock_key(const_cast<QPDFObjectHelper &>(helper).getObjectHandle());
+}
+
+// --- owner locks ---
+
+SingleOwnerLock::~SingleOwnerLock() {
+  release_unowned_lock(holds_unowned);
+  if (lock) {
+    lock->lock.try_unlock();
+    lock.reset();
+  }
+}
+
+void SingleOwnerLock::acquire(const void *key, bool check_deadlock) {
+  if (key != unowned_container_key)
+    lock = QpdfRegistry::find_lock(key);
+  if (lock) {
+    try {
+      lock->lock.lock(check_deadlock);
+    } catch (...) {
+      lock.reset();
+      throw;
+    }
+    return;
+  }
+  QpdfRegistry::wait_out_teardown();
+  if (key == unowned_container_key) {
+    unowned_container_lock.lock(check_deadlock);
+    holds_unowned = true;
+  }
+}
+
+PairOwnerLock::PairOwnerLock(const void *k1, const void *k2) {
+  const bool needs_unowned = k1 == unowned_container_key || k2 == unowned_container_key;
+  std::shared_ptr<QpdfEntry> a =
+      k1 == unowned_container_key ? nullptr : QpdfRegistry::find_lock(k1);
+  std::shared_ptr<QpdfEntry> b =
+      k2 == unowned_container_key ? nullptr : QpdfRegistry::find_lock(k2);
+  if (a == b) {
+    first = std::move(a);
+  } else if (!b || (a && a.get() < b.get())) {
+    first = std::move(a);
+    second = std::move(b);
+  } else {
+    first = std::move(b);
+    second = std::move(a);
+  }
+  // Only locks actually taken are released on failure.
+  std::shared_ptr<QpdfEntry> want_first = std::move(first);
+  std::shared_ptr<QpdfEntry> want_second = std::move(second);
+  try {
+    if (want_first) {
+      want_first->lock.lock(true);
+      first = std::move(want_first);
+    }
+    if (want_second) {
+      want_second->lock.lock(true);
+      second = std::move(want_second);
+    }
+    if (!first || (!second && k1 != k2))
+      QpdfRegistry::wait_out_teardown();
+    if (needs_unowned) {
+      unowned_container_lock.lock(true);
+      holds_unowned = true;
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void PairOwnerLock::release() noexcept {
+  release_unowned_lock(holds_unowned);
+  if (second) {
+    second->lock.try_unlock();
+    second.reset();
+  }
+  if (first) {
+    first->lock.try_unlock();
+    first.reset();
+  }
+}
+
+PairOwnerLock::~PairOwnerLock() {
+  release();
+}
+
+MultiOwnerLock::MultiOwnerLock(const std::vector<const void *> &keys) {
+  bool needs_unowned = false;
+  bool missing = false;
+  std::vector<std::shared_ptr<QpdfEntry>> wanted;
+  wanted.reserve(keys.size());
+  for (const void *k : keys) {
+    if (k == unowned_container_key) {
+      needs_unowned = true;
+      missing = true;
+      continue;
+    }
+    if (auto e = QpdfRegistry::find_lock(k))
+      wanted.push_back(std::move(e));
+    else
+      missing = true;
+  }
+  std::sort(wanted.begin(), wanted.end(),
+            [](const auto &x, const auto &y) { return x.get() < y.get(); });
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  locks.reserve(wanted.size());
+  try {
+    for (auto &e : wanted) {
+      e->lock.lock(true);
+      locks.push_back(std::move(e));
+    }
+    if (missing && qpdf_registry().teardown_count.load() != 0)
+      QpdfRegistry::wait_out_teardown();
+    if (needs_unowned) {
+      unowned_container_lock.lock(true);
+      holds_unowned = true;
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void MultiOwnerLock::release() noexcept {
+  release_unowned_lock(holds_unowned);
+  for (auto it = locks.rbegin(); it != locks.rend(); ++it)
+    (*it)->lock.try_unlock();
+  locks.clear();
+}
+
+MultiOwnerLock::~MultiOwnerLock() {
+  release();
+}
+
+void release_unowned_lock(bool &holds_unowned) noexcept {
+  if (!holds_unowned)
+    return;
+  unowned_container_lock.try_unlock();
+  holds_unowned = false;
+}
+
+void lock_owner_key(SingleOwnerLock &s, const void *key, bool check_deadlock) {
+  s.lock = QpdfRegistry::find_lock(key);
+  if (!s.lock) {
+    QpdfRegistry::wait_out_teardown();
+    return;
+  }
+  PdfLock &l = s.lock->lock;
+  const PyThreadId t = PyThread_get_thread_ident();
+  const PyThreadId current = l.owner.load(std::memory_order_relaxed);
+  if (current == t) {
+    ++l.count;
+    return;
+  }
+  if (current == 0) {
+    l.owner.store(t, std::memory_order_relaxed);
+    l.count = 1;
+    return;
+  }
+  // Another thread holds the document: give up the unowned-container lock
+  // for the wait so that a thread holding the document can take it.
+  int32_t saved = 0;
+  if (unowned_container_lock.owner.load(std::memory_order_relaxed) == t) {
+    saved = unowned_container_lock.count;
+    unowned_container_lock.count = 0;
+    unowned_container_lock.owner.store(0, std::memory_order_relaxed);
+    wake_sleepers(unowned_container_lock);
+  }
+  try {
+    l.lock(check_deadlock);
+  } catch (...) {
+    s.lock.reset();
+    unowned_container_lock.relock(saved);
+    throw;
+  }
+  unowned_container_lock.relock(saved);
+}
+
+// --- nested owners ---
+
+namespace {
+
+constexpr int kMaxNestedDepth = 1000;
+
+void visit_nested(QPDFObjectHandle h, int depth, std::unordered_set<const QPDFObject *> &visited,
+                  std::vector<const void *> &out);
+
+void look_at_child(QPDFObjectHandle c, int depth, std::unordered_set<const QPDFObject *> &visited,
+                   std::vector<const void *> &out) {
+  if (!c.isInitialized())
+    return;
+  if (c.isIndirect()) {
+    if (QPDF *owner = c.getOwningQPDF())
+      out.push_back(owner);
+    return;
+  }
+  if (c.isDictionary() || c.isArray()) {
+    if (QPDF *owner = c.getOwningQPDF()) {
+      out.push_back(owner);
+      return;
+    }
+    visit_nested(c, depth + 1, visited, out);
+  }
+}
+
+void visit_nested(QPDFObjectHandle h, int depth, std::unordered_set<const QPDFObject *> &visited,
+                  std::vector<const void *> &out) {
+  if (depth > kMaxNestedDepth)
+    return;
+  if (!visited.insert(h.getObjectPtr()).second)
+    return;
+  if (h.isDictionary()) {
+    for (auto &item : h.getDictAsMap())
+      look_at_child(item.second, depth, visited, out);
+  } else if (h.isArray()) {
+    for (auto &item : h.getArrayAsVector())
+      look_at_child(item, depth, visited, out);
+  }
+}
+
+} // namespace
+
+void collect_nested_owners(const QPDFObjectHandle &h, std::vector<const void *> &out) {
+  std::unordered_set<const QPDFObject *> visited;
+  visit_nested(h, 0, visited, out);
+}
+
+void add_nested_owners(std::vector<const void *> &out, const QPDFObjectHandle &h) {
+  if (!h.isInitialized())
+    return;
+  if (lock_key(h) == unowned_container_key)
+    collect_nested_owners(h, out);
+}
+
+void add_nested_owners(std::vector<const void *> &out, const QPDFObjectHelper &helper) {
+  add_nested_owners(out, const_cast<QPDFObjectHelper &>(helper).getObjectHandle());
+}

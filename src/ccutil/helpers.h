@@ -1,0 +1,48 @@
+// Small shared helpers: the engine's seeded random generator and the 64-bit
+// hash it is seeded with from a text.
+#ifndef ZORVANGEL_CCUTIL_HELPERS_H_
+#define ZORVANGEL_CCUTIL_HELPERS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zorvangel {
+
+// 64-bit MurmurHash2 (the MurmurHash64A form) of len bytes; the 8-byte blocks
+// and the remaining bytes are read little-endian on every host.
+uint64_t MurmurHash64A(const void *key, size_t len, uint64_t seed);
+
+// The engine's random generator: a 64-bit linear congruential state whose
+// top 31 bits are drawn. Runs from the same seed give the same values on
+// every platform.
+class TRand {
+ public:
+  // Seed of the hash used by set_seed(const std::string&).
+  static constexpr uint64_t kHashSeed = 0xc70f6907ULL;
+
+  // Sets the state directly.
+  void set_seed(uint64_t seed) { seed_ = seed; }
+  // Sets the state to the hash of the text's bytes.
+  void set_seed(const std::string &str) {
+    seed_ = MurmurHash64A(str.data(), str.size(), kHashSeed);
+  }
+  uint64_t seed() const { return seed_; }
+
+  // Advances the state and returns its top 31 bits: 0 to 2^31 - 1.
+  int32_t IntRand() {
+    Iterate();
+    return static_cast<int32_t>(seed_ >> 33);
+  }
+  // A value in [-range, range]: 2 range draw / (2^31 - 1) - range, in double.
+  double SignedRand(double range) { return range * 2.0 * IntRand() / INT32_MAX - range; }
+
+ private:
+  void Iterate() { seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL; }
+
+  uint64_t seed_ = 1;
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_CCUTIL_HELPERS_H_
