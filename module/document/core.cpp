@@ -268,7 +268,39 @@ bool leak_warnings_wanted() {
   return v && v[0] != '\0' && v[0] != '0';
 }
 
+// The classes of the module are registered once per process; importing it
+// again (after removal from sys.modules) must not register them twice, which
+// the binding library treats as a fatal error.
+enum class BodyState { not_run, running_or_failed, done };
+BodyState body_state = BodyState::not_run;
+PyObject *first_module_dict = nullptr; // copy of the namespace, kept for the process
+
+int copy_first_module(PyObject *module) {
+  PyObject *target = PyModule_GetDict(module);
+  if (!target)
+    return -1;
+  PyObject *key, *value;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(first_module_dict, &pos, &key, &value)) {
+    // The import system's own entries describe the new module.
+    static const char *const own[] = {"__spec__", "__loader__", "__file__", "__package__"};
+    bool skip = false;
+    for (const char *name : own)
+      skip = skip || PyUnicode_CompareWithASCIIString(key, name) == 0;
+    if (!skip && PyDict_SetItem(target, key, value) != 0)
+      return -1;
+  }
+  return 0;
+}
+
 int core_exec(PyObject *module) noexcept {
+  if (body_state == BodyState::done)
+    return copy_first_module(module);
+  if (body_state == BodyState::running_or_failed) {
+    PyErr_SetString(PyExc_ImportError,
+                    "vexopdf._core failed to initialize earlier in this process");
+    return -1;
+  }
   try {
     nb::detail::init(NB_DOMAIN_STR);
   } catch (const std::exception &e) {
@@ -278,9 +310,14 @@ int core_exec(PyObject *module) noexcept {
   }
   if (PyErr_Occurred())
     return -1;
+  body_state = BodyState::running_or_failed;
   try {
     nb::module_ m = nb::borrow<nb::module_>(module);
     init_core_module(m);
+    first_module_dict = PyDict_Copy(PyModule_GetDict(module));
+    if (!first_module_dict)
+      throw nb::python_error();
+    body_state = BodyState::done;
     return 0;
   } catch (nb::python_error &e) {
     e.restore();

@@ -317,3 +317,39 @@ def test_failing_module_body_raises_chained_import_error(run_python):
     assert r.stdout.strip() == (
         "ImportError | Encountered an error while initializing the extension. | True True"
     )
+
+
+def test_importing_again_reuses_the_first_initialisation(run_python):
+    code = (
+        "import sys, logging\n"
+        "import vexopdf._core as a\n"
+        "del sys.modules['vexopdf._core']\n"
+        "import vexopdf._core as b\n"
+        "print(a is b, b.Pdf is a.Pdf, b.PdfError is a.PdfError, b.__name__,\n"
+        "      repr(b.Pdf.new()), b.__spec__ is sys.modules['vexopdf._core'].__spec__)\n"
+    )
+    r = run_python(code)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split() == [
+        "False", "True", "True", "vexopdf._core", "<vexopdf.Pdf", "description='empty", "PDF'>",
+        "True",
+    ]
+
+
+def test_import_after_a_failed_initialisation_is_refused(run_python):
+    code = (
+        "import sys\n"
+        "sys.modules['decimal'] = None\n"
+        "try:\n"
+        "    import vexopdf._core\n"
+        "except ImportError:\n"
+        "    pass\n"
+        "del sys.modules['decimal']\n"
+        "try:\n"
+        "    import vexopdf._core\n"
+        "except ImportError as e:\n"
+        "    print(e)\n"
+    )
+    r = run_python(code)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "vexopdf._core failed to initialize earlier in this process"
