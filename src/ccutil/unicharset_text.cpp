@@ -1,0 +1,384 @@
+// The text form of a UNICHARSET: a count line, then one line per entry in id
+// order. Numbers are written and read in the classic "C" locale.
+#include <charconv>
+#include <cstring>
+#include <locale>
+#include <sstream>
+
+#include "serialis.h"
+#include "tprintf.h"
+#include "unicharset.h"
+
+namespace zorvangel {
+
+namespace {
+
+// Lines are read through a buffer of this size; the rest of a longer line
+// is discarded.
+constexpr int kLineBufferSize = 256;
+// Longest entry text taken from a line, and longest script name and
+// normalised text.
+constexpr size_t kMaxEntryToken = 254;
+constexpr size_t kMaxNameToken = 62;
+
+bool IsBlank(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// Reads the fields of one line the way a classic-locale stream does: every
+// field skips the blanks before it, and a field is stored only when it was
+// read whole.
+class LineScanner {
+ public:
+  explicit LineScanner(const char *line) : line_(line), end_(line + strlen(line)) {}
+
+  const char *position() const { return pos_; }
+  void set_position(const char *pos) { pos_ = pos; }
+
+  // A run of at most max_len non-blank bytes; the rest of a longer run is
+  // left for the next field.
+  bool Token(size_t max_len, std::string *value) {
+    SkipBlanks();
+    const char *start = pos_;
+    while (pos_ < end_ && !IsBlank(*pos_) && static_cast<size_t>(pos_ - start) < max_len) {
+      ++pos_;
+    }
+    if (pos_ == start) {
+      return false;
+    }
+    value->assign(start, pos_);
+    return true;
+  }
+
+  bool Char(char *value) {
+    SkipBlanks();
+    if (pos_ >= end_) {
+      return false;
+    }
+    *value = *pos_++;
+    return true;
+  }
+
+  bool Comma() {
+    char ch;
+    return Char(&ch) && ch == ',';
+  }
+
+  bool Int(int *value) {
+    SkipBlanks();
+    const char *start = pos_;
+    if (end_ - start > 1 && *start == '+' && start[1] >= '0' && start[1] <= '9') {
+      ++start;
+    }
+    int result = 0;
+    auto [ptr, ec] = std::from_chars(start, end_, result, 10);
+    if (ec != std::errc()) {
+      return false;
+    }
+    pos_ = ptr;
+    *value = result;
+    return true;
+  }
+
+  // Hexadecimal, with an optional 0x prefix.
+  bool Hex(unsigned *value) {
+    SkipBlanks();
+    const char *start = pos_;
+    if (end_ - start > 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) {
+      start += 2;
+    }
+    unsigned result = 0;
+    auto [ptr, ec] = std::from_chars(start, end_, result, 16);
+    if (ec != std::errc()) {
+      return false;
+    }
+    pos_ = ptr;
+    *value = result;
+    return true;
+  }
+
+  // A decimal floating-point number (no infinities or NaNs, as a stream).
+  bool Float(float *value) {
+    SkipBlanks();
+    const char *start = pos_;
+    const char *digits = start;
+    if (digits < end_ && (*digits == '+' || *digits == '-')) {
+      ++digits;
+    }
+    const bool starts_number =
+        digits < end_ &&
+        ((*digits >= '0' && *digits <= '9') ||
+         (*digits == '.' && digits + 1 < end_ && digits[1] >= '0' && digits[1] <= '9'));
+    if (!starts_number) {
+      return false;
+    }
+    float result = 0.0f;
+    auto [ptr, ec] =
+        std::from_chars(*start == '+' ? digits : start, end_, result, std::chars_format::general);
+    if (ec != std::errc()) {
+      return false;
+    }
+    pos_ = ptr;
+    *value = result;
+    return true;
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < end_ && IsBlank(*pos_)) {
+      ++pos_;
+    }
+  }
+
+  const char *line_;
+  const char *end_;
+  const char *pos_ = line_;
+};
+
+// The fields of an entry line after its text and property bits.
+struct EntryFields {
+  int min_bottom = 0;
+  int max_bottom = UINT8_MAX;
+  int min_top = 0;
+  int max_top = UINT8_MAX;
+  float width = 0.0f;
+  float width_sd = 0.0f;
+  float bearing = 0.0f;
+  float bearing_sd = 0.0f;
+  float advance = 0.0f;
+  float advance_sd = 0.0f;
+  std::string script = UNICHARSET::null_script;
+  int other_case = 0;
+  int direction = 0;
+  int mirror = 0;
+  std::string normed;
+  bool has_normed = false;
+};
+
+bool ReadRanges(LineScanner &in, bool with_stats, EntryFields &f) {
+  if (!(in.Int(&f.min_bottom) && in.Comma() && in.Int(&f.max_bottom) && in.Comma() &&
+        in.Int(&f.min_top) && in.Comma() && in.Int(&f.max_top))) {
+    return false;
+  }
+  if (!with_stats) {
+    return true;
+  }
+  return in.Comma() && in.Float(&f.width) && in.Comma() && in.Float(&f.width_sd) && in.Comma() &&
+         in.Float(&f.bearing) && in.Comma() && in.Float(&f.bearing_sd) && in.Comma() &&
+         in.Float(&f.advance) && in.Comma() && in.Float(&f.advance_sd);
+}
+
+// Tries the full form and the five older, shorter ones in turn, each from
+// the given position. A field read by a rejected attempt keeps its value.
+void ReadEntryFields(LineScanner &in, EntryFields &f) {
+  const char *start = in.position();
+  if (ReadRanges(in, true, f) && in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
+      in.Int(&f.direction) && in.Int(&f.mirror) && in.Token(kMaxNameToken, &f.normed)) {
+    f.has_normed = true;
+    return;
+  }
+  in.set_position(start);
+  if (ReadRanges(in, true, f) && in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
+      in.Int(&f.direction) && in.Int(&f.mirror)) {
+    return;
+  }
+  in.set_position(start);
+  if (ReadRanges(in, false, f) && in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
+      in.Int(&f.direction) && in.Int(&f.mirror)) {
+    return;
+  }
+  in.set_position(start);
+  if (ReadRanges(in, false, f) && in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case)) {
+    return;
+  }
+  in.set_position(start);
+  if (in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case)) {
+    return;
+  }
+  in.set_position(start);
+  in.Token(kMaxNameToken, &f.script);
+}
+
+// Reads the next line into buffer (kLineBufferSize bytes). The rest of a line
+// too long for the buffer is read and dropped, so that its tail is not taken
+// for the next line. False at the end of the data.
+bool ReadLine(const std::function<char *(char *, int)> &fgets_cb, char *buffer) {
+  // A byte after the last one fgets may write: it is overwritten by the
+  // terminator only when the buffer was filled up.
+  buffer[kLineBufferSize - 1] = 'x';
+  if (fgets_cb(buffer, kLineBufferSize) == nullptr) {
+    return false;
+  }
+  bool cut = buffer[kLineBufferSize - 1] == '\0' && buffer[kLineBufferSize - 2] != '\n';
+  while (cut) {
+    char rest[kLineBufferSize];
+    rest[kLineBufferSize - 1] = 'x';
+    if (fgets_cb(rest, kLineBufferSize) == nullptr) {
+      break;
+    }
+    cut = rest[kLineBufferSize - 1] == '\0' && rest[kLineBufferSize - 2] != '\n';
+  }
+  return true;
+}
+
+} // namespace
+
+bool UNICHARSET::save_to_string(std::string &str) const {
+  str = std::to_string(unichars.size()) + "\n";
+  for (int id = 0; id < size(); ++id) {
+    const UNICHAR_PROPERTIES &props = unichars[id].properties;
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    if (strcmp(id_to_unichar(id), " ") == 0) {
+      stream << "NULL " << std::hex << get_properties(id) << std::dec << ' '
+             << get_script_from_script_id(props.script_id) << ' ' << props.other_case << '\n';
+    } else {
+      stream << id_to_unichar(id) << ' ' << std::hex << get_properties(id) << std::dec << ' '
+             << static_cast<int>(props.min_bottom) << ',' << static_cast<int>(props.max_bottom)
+             << ',' << static_cast<int>(props.min_top) << ',' << static_cast<int>(props.max_top)
+             << ',' << props.width << ',' << props.width_sd << ',' << props.bearing << ','
+             << props.bearing_sd << ',' << props.advance << ',' << props.advance_sd << ' '
+             << get_script_from_script_id(props.script_id) << ' ' << props.other_case << ' '
+             << static_cast<int>(props.direction) << ' ' << props.mirror << ' '
+             << get_normed_unichar(id) << "\t# " << debug_str(id) << '\n';
+    }
+    str += stream.str();
+  }
+  return true;
+}
+
+bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_cb,
+                                bool skip_fragments) {
+  clear();
+  char buffer[kLineBufferSize];
+  if (!ReadLine(fgets_cb, buffer)) {
+    tprintf("Error: character set text is empty\n");
+    return false;
+  }
+  const char *count_start = buffer;
+  while (IsBlank(*count_start)) {
+    ++count_start;
+  }
+  int64_t count = 0;
+  const char *count_end = buffer + strlen(buffer);
+  if (count_start < count_end && *count_start == '+') {
+    ++count_start;
+  }
+  const std::errc count_error = std::from_chars(count_start, count_end, count, 10).ec;
+  if (count_error != std::errc() && count_error != std::errc::result_out_of_range) {
+    tprintf("Error: character set has no entry count\n");
+    return false;
+  }
+  if (count_error == std::errc::result_out_of_range ||
+      count > static_cast<int64_t>(kMaxSerializedCount)) {
+    tprintf("Error: character set count is above the limit of %u entries\n", kMaxSerializedCount);
+    return false;
+  }
+  if (count < 1) {
+    post_load_setup();
+    return true;
+  }
+  const int unicharset_size = static_cast<int>(count);
+  for (int line = 0; line < unicharset_size; ++line) {
+    if (!ReadLine(fgets_cb, buffer)) {
+      tprintf("Error: character set ends after %d of its %d entries\n", line, unicharset_size);
+      ClampStoredIds();
+      return false;
+    }
+    LineScanner in(buffer);
+    std::string text;
+    unsigned properties = 0;
+    if (!in.Token(kMaxEntryToken, &text) || !in.Hex(&properties)) {
+      tprintf("%s:%d failed\n", __FILE__, __LINE__);
+      ClampStoredIds();
+      return false;
+    }
+    if (text.size() > static_cast<size_t>(kMaxUnicharLen)) {
+      tprintf("Error: character set entry %d is longer than %d bytes\n", line, kMaxUnicharLen);
+      ClampStoredIds();
+      return false;
+    }
+    EntryFields f;
+    f.other_case = unicharset_size;
+    f.mirror = unicharset_size;
+    ReadEntryFields(in, f);
+
+    if (skip_fragments) {
+      CHAR_FRAGMENT *fragment = CHAR_FRAGMENT::parse_from_string(text.c_str());
+      const bool several_pieces = fragment != nullptr && fragment->get_total() > 1;
+      delete fragment;
+      if (several_pieces) {
+        continue;
+      }
+    }
+    const int old_size = size();
+    if (text == "NULL") {
+      unichar_insert(" ");
+    } else {
+      unichar_insert_compatible(text.c_str());
+    }
+    // A line whose text repeats an entry (or that otherwise adds none) has
+    // no entry of its own to describe.
+    if (size() != old_size + 1) {
+      continue;
+    }
+    const UNICHAR_ID id = old_size;
+    set_isalpha(id, (properties & kAlphaBit) != 0);
+    set_islower(id, (properties & kLowerBit) != 0);
+    set_isupper(id, (properties & kUpperBit) != 0);
+    set_isdigit(id, (properties & kDigitBit) != 0);
+    set_ispunctuation(id, (properties & kPunctuationBit) != 0);
+    set_isngram(id, false);
+    set_script(id, f.script.c_str());
+    unichars[id].properties.enabled = true;
+    set_top_bottom(id, f.min_bottom, f.max_bottom, f.min_top, f.max_top);
+    set_width_stats(id, f.width, f.width_sd);
+    set_bearing_stats(id, f.bearing, f.bearing_sd);
+    set_advance_stats(id, f.advance, f.advance_sd);
+    set_direction(id, static_cast<Direction>(f.direction));
+    // Ids outside the file's entries name nothing: the entry's own id stands
+    // for "none". -1 is kept.
+    auto stored_id = [&](int value) {
+      return value >= INVALID_UNICHAR_ID && value < unicharset_size ? value : id;
+    };
+    set_other_case(id, stored_id(f.other_case));
+    set_mirror(id, stored_id(f.mirror));
+    set_normed(id, f.has_normed ? f.normed.c_str() : text.c_str());
+  }
+  ClampStoredIds();
+  post_load_setup();
+  return true;
+}
+
+void UNICHARSET::ClampStoredIds() {
+  for (int id = 0; id < size(); ++id) {
+    UNICHAR_PROPERTIES &props = unichars[id].properties;
+    if (props.other_case != INVALID_UNICHAR_ID && !contains_unichar_id(props.other_case)) {
+      props.other_case = id;
+    }
+    if (props.mirror != INVALID_UNICHAR_ID && !contains_unichar_id(props.mirror)) {
+      props.mirror = id;
+    }
+  }
+}
+
+bool UNICHARSET::load_from_file(TFile *file, bool skip_fragments) {
+  if (file == nullptr) {
+    tprintf("Error: no file to read the character set from\n");
+    return false;
+  }
+  return load_via_fgets([file](char *buffer, int size) { return file->FGets(buffer, size); },
+                        skip_fragments);
+}
+
+bool UNICHARSET::load_from_file(FILE *file, bool skip_fragments) {
+  if (file == nullptr) {
+    tprintf("Error: no file to read the character set from\n");
+    return false;
+  }
+  LocalFilePointer lfp(file);
+  return load_via_fgets([&lfp](char *buffer, int size) { return lfp.fgets(buffer, size); },
+                        skip_fragments);
+}
+
+} // namespace zorvangel
