@@ -24,6 +24,7 @@
 #include "index_arg.h"
 #include "locks.h"
 #include "module.h"
+#include "object.h"
 #include "pdf.h"
 #include "translate.h"
 
@@ -392,6 +393,7 @@ void init_core_module(nb::module_ &m) {
 
   init_logger();
   init_qpdf(m);
+  init_object(m);
 
   init_test_submodule(m);
   init_module_functions(m);

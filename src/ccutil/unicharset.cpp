@@ -37,16 +37,16 @@ const char *UNICHARSET::kSpecialUnicharCodes[SPECIAL_UNICHAR_CODES_COUNT] = {" "
 const char *UNICHARSET::null_script = "NULL";
 
 const char *UNICHARSET::kCustomLigatures[][2] = {
-    {"ct", "\uE003"},           // c + t -> U+E003
-    {"\u017Fh", "\uE006"},      // long-s + h -> U+E006
-    {"\u017Fi", "\uE007"},      // long-s + i -> U+E007
-    {"\u017Fl", "\uE008"},      // long-s + l -> U+E008
-    {"\u017F\u017F", "\uE009"}, // long-s + long-s -> U+E009
+    {"ct", "\xEE\x80\x83"},               // c + t -> U+E003
+    {"\xC5\xBFh", "\xEE\x80\x86"},        // long-s + h -> U+E006
+    {"\xC5\xBFi", "\xEE\x80\x87"},        // long-s + i -> U+E007
+    {"\xC5\xBFl", "\xEE\x80\x88"},        // long-s + l -> U+E008
+    {"\xC5\xBF\xC5\xBF", "\xEE\x80\x89"}, // long-s + long-s -> U+E009
     {nullptr, nullptr}};
 
-const char *UNICHARSET::kCleanupMaps[][2] = {{"\u0640", ""},   // ARABIC TATWEEL
-                                             {"\ufb01", "fi"}, // LATIN SMALL LIGATURE FI
-                                             {"\ufb02", "fl"}, // LATIN SMALL LIGATURE FL
+const char *UNICHARSET::kCleanupMaps[][2] = {{"\xD9\x80", ""},       // ARABIC TATWEEL
+                                             {"\xEF\xAC\x81", "fi"}, // LATIN SMALL LIGATURE FI
+                                             {"\xEF\xAC\x82", "fl"}, // LATIN SMALL LIGATURE FL
                                              {nullptr, nullptr}};
 
 // ---- CHAR_FRAGMENT.

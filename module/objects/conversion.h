@@ -1,0 +1,145 @@
+// Conversion between Python values and PDF object handles.
+//
+// Python to PDF: objecthandle_encode makes a handle of a Python value. A
+// parameter that accepts any Python value is declared as EncodableHandle; its
+// caster encodes the value before the call and keeps a failure, which the
+// body raises when it reads the argument (under the owner guard).
+//
+// PDF to Python: every handle returned to Python goes through the caster of
+// QPDFObjectHandle, which locks the handle's document for the time it reads
+// it and gives None, bool, int, Decimal or Object by the conversion mode.
+//
+// Every file that binds or returns QPDFObjectHandle must include this header,
+// so that all of them use the same caster.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "locks.h"
+
+namespace nb = nanobind;
+
+// An argument that accepts any Python value, encoded before the call.
+struct EncodableHandle {
+  QPDFObjectHandle value;
+  std::exception_ptr error;
+
+  // The encoded handle; rethrows the kept failure.
+  const QPDFObjectHandle &get() const {
+    if (error)
+      std::rethrow_exception(error);
+    return value;
+  }
+  // The handle, or an empty one while a failure is kept (for lock keys).
+  QPDFObjectHandle handle_or_empty() const { return error ? QPDFObjectHandle() : value; }
+  bool failed() const { return static_cast<bool>(error); }
+};
+
+inline const void *lock_key(const EncodableHandle &v) {
+  return v.error ? nullptr : lock_key(v.value);
+}
+inline void add_nested_owners(std::vector<const void *> &out, const EncodableHandle &v) {
+  add_nested_owners(out, v.handle_or_empty());
+}
+
+QPDFObjectHandle objecthandle_encode(nb::handle obj);
+// Encodes without raising: false when the value cannot be encoded.
+bool try_encode(nb::handle obj, QPDFObjectHandle &out);
+// A Python Decimal of an Integer, Real or Boolean.
+nb::object decimal_from_object(const QPDFObjectHandle &h);
+std::map<std::string, QPDFObjectHandle> dict_builder(nb::handle dict);
+std::vector<QPDFObjectHandle> array_builder(nb::handle iterable);
+// str as UTF-8, bytes as they are.
+std::string str_or_bytes_to_string(nb::handle obj);
+
+// Converts a handle to a Python value as a bound call's result would be;
+// raises the Python error when the conversion fails.
+nb::object handle_to_python(const QPDFObjectHandle &h);
+
+// Sets the calling thread's decimal context precision and restores it.
+class decimal_precision_scope {
+ public:
+  explicit decimal_precision_scope(uint32_t precision);
+  decimal_precision_scope(const decimal_precision_scope &) = delete;
+  decimal_precision_scope &operator=(const decimal_precision_scope &) = delete;
+  ~decimal_precision_scope();
+
+ private:
+  nb::object context_;
+  nb::object saved_;
+};
+
+// Python's recursion check, left again on every exit. Nesting is also
+// bounded by Python's recursion limit itself: newer interpreters check C
+// recursion against a much larger limit, which deep C++ frames can overflow.
+class PythonRecursionCheck {
+ public:
+  explicit PythonRecursionCheck(const char *where);
+  PythonRecursionCheck(const PythonRecursionCheck &) = delete;
+  PythonRecursionCheck &operator=(const PythonRecursionCheck &) = delete;
+  ~PythonRecursionCheck();
+};
+
+// Raises the Python RuntimeError that the binding layer gives for a failed
+// cast, with the given text.
+[[noreturn]] void raise_cast_error_text(const char *text);
+
+namespace nanobind::detail {
+
+// The result of converting a handle to Python (a new reference, or null with
+// the Python error set). movable is the handle itself when it may be moved
+// into a new Object.
+PyObject *objecthandle_to_python(const QPDFObjectHandle &h, QPDFObjectHandle *movable,
+                                 cleanup_list *cleanup) noexcept;
+
+template <>
+struct type_caster<QPDFObjectHandle> : type_caster_base<QPDFObjectHandle> {
+  // Arguments typed as the class take Object instances only (the base
+  // caster); results are converted by the conversion mode.
+  template <typename T>
+  static handle from_cpp(T &&value, rv_policy, cleanup_list *cleanup) noexcept {
+    using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+    if constexpr (std::is_pointer_v<Plain>) {
+      if (!value)
+        return none().release();
+      return objecthandle_to_python(*value, nullptr, cleanup);
+    } else if constexpr (std::is_lvalue_reference_v<T> ||
+                         std::is_const_v<std::remove_reference_t<T>>) {
+      return objecthandle_to_python(value, nullptr, cleanup);
+    } else {
+      return objecthandle_to_python(value, &value, cleanup);
+    }
+  }
+};
+
+template <>
+struct type_caster<EncodableHandle> {
+  NB_TYPE_CASTER(EncodableHandle, const_name("object"))
+
+  bool from_python(handle src, uint8_t, cleanup_list *) noexcept {
+    try {
+      value.value = objecthandle_encode(src);
+      value.error = nullptr;
+    } catch (...) {
+      value.value = QPDFObjectHandle();
+      // A Python error still set belongs with the failure.
+      if (PyErr_Occurred())
+        value.error = std::make_exception_ptr(python_error());
+      else
+        value.error = std::current_exception();
+    }
+    return true;
+  }
+
+  static handle from_cpp(const EncodableHandle &v, rv_policy, cleanup_list *cleanup) noexcept {
+    return objecthandle_to_python(v.value, nullptr, cleanup);
+  }
+};
+
+} // namespace nanobind::detail

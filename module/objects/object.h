@@ -1,0 +1,13 @@
+// The Python class Object over qpdf's object handle and the module's
+// constructors of new objects.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+#include "conversion.h"
+
+namespace nb = nanobind;
+
+// Registers ObjectType, Object and its members and the scalar constructors.
+// Called once by the module body, after the document class and page list.
+void init_object(nb::module_ &m);

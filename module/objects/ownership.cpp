@@ -1,0 +1,232 @@
+#include "ownership.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "document/core.h"
+
+namespace {
+
+constexpr int kMaxDepth = 1000;
+
+bool is_container(QPDFObjectHandle &h) {
+  return h.isDictionary() || h.isArray();
+}
+
+const char kBelongsToAnother[] = "This object belongs to another Pdf";
+const char kDirectAdvice[] =
+    ". Remove it from that document first, or make it indirect there and use "
+    "Pdf.copy_foreign().";
+const char kIndirectText[] = "Attempting to add an object from a different vexopdf.Pdf";
+const char kIndirectAdvice[] =
+    ". Use vexopdf.copy_foreign to add objects from another file, or construct a new object.";
+
+struct ForeignSearch {
+  QPDF *target;
+  UnownedLockFlag &flag;
+  std::unordered_set<const QPDFObject *> visited;
+  bool indirect_kind = false;
+
+  bool find(QPDFObjectHandle h, int depth, std::string &path) {
+    if (depth > kMaxDepth || !h.isInitialized())
+      return false;
+    if (h.isIndirect()) {
+      indirect_kind = true;
+      QPDF *owner = registered_owner(h);
+      return owner != nullptr && owner != target;
+    }
+    if (!is_container(h))
+      return false;
+    QPDF *owner = registered_owner(h);
+    if (owner == target)
+      return false;
+    if (owner != nullptr) {
+      indirect_kind = false;
+      return true;
+    }
+    if (!visited.insert(h.getObjectPtr()).second)
+      return false;
+    flag.take();
+    if (h.isDictionary()) {
+      for (auto &item : h.getDictAsMap()) {
+        if (find(item.second, depth + 1, path)) {
+          path = item.first + path;
+          return true;
+        }
+      }
+    } else {
+      auto items = h.getArrayAsVector();
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (find(items[i], depth + 1, path)) {
+          path = "[" + std::to_string(i) + "]" + path;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+QPDF *registered_owner(const QPDFObjectHandle &h) {
+  QPDF *owner = h.getOwningQPDF();
+  if (owner == nullptr || !QpdfRegistry::find_lock(owner))
+    return nullptr;
+  return owner;
+}
+
+bool is_scalar_type(const QPDFObjectHandle &handle) {
+  switch (const_cast<QPDFObjectHandle &>(handle).getTypeCode()) {
+    case ::ot_null:
+    case ::ot_boolean:
+    case ::ot_integer:
+    case ::ot_real:
+    case ::ot_string:
+    case ::ot_name:
+    case ::ot_operator:
+    case ::ot_inlineimage:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_unowned_direct(const QPDFObjectHandle &handle) {
+  QPDFObjectHandle h = handle;
+  return h.isInitialized() && !h.isIndirect() && !h.isNull() && h.getOwningQPDF() == nullptr;
+}
+
+void register_live_handle(QpdfEntry &entry, const QPDFObjectHandle &handle) {
+  QPDFObjectHandle h = handle;
+  if (!h.isInitialized())
+    return;
+  std::lock_guard<std::mutex> guard(entry.entry_mutex);
+  auto &list = entry.live_handles;
+  list.emplace_back(h.getObj());
+  if (list.size() > std::max<size_t>(64, 2 * entry.live_handles_base)) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::weak_ptr<QPDFObject> &w) { return w.expired(); }),
+               list.end());
+    entry.live_handles_base = list.size();
+  }
+}
+
+QPDFObjectHandle adopt_value(QPDF *target, QpdfEntry *entry, QPDFObjectHandle h, int depth,
+                             UnownedLockFlag &flag) {
+  if (depth > kMaxDepth || !h.isInitialized() || h.isIndirect())
+    return h;
+  QPDF *owner = registered_owner(h);
+  if (is_scalar_type(h)) {
+    if (owner == target)
+      return h;
+    QPDFObjectHandle copy = h.shallowCopy();
+    copy.setObjectDescription(target, "");
+    if (entry)
+      register_live_handle(*entry, copy);
+    return copy;
+  }
+  if (!is_container(h) || owner != nullptr)
+    return h;
+  flag.take();
+  h.setObjectDescription(target, "");
+  if (entry)
+    register_live_handle(*entry, h);
+  adopt_children(target, entry, h, depth, flag);
+  return h;
+}
+
+void adopt_children(QPDF *target, QpdfEntry *entry, QPDFObjectHandle c, int depth,
+                    UnownedLockFlag &flag) {
+  if (depth > kMaxDepth)
+    return;
+  if (c.isDictionary()) {
+    std::vector<std::pair<std::string, QPDFObjectHandle>> changed;
+    for (auto item : c.ditems()) {
+      QPDFObjectHandle adopted = adopt_value(target, entry, item.second, depth + 1, flag);
+      if (!adopted.isSameObjectAs(item.second))
+        changed.emplace_back(item.first, adopted);
+    }
+    for (auto &change : changed)
+      c.replaceKey(change.first, change.second);
+  } else if (c.isArray()) {
+    std::vector<std::pair<int, QPDFObjectHandle>> changed;
+    int index = 0;
+    for (auto item : c.aitems()) {
+      QPDFObjectHandle adopted = adopt_value(target, entry, item, depth + 1, flag);
+      if (!adopted.isSameObjectAs(item))
+        changed.emplace_back(index, adopted);
+      ++index;
+    }
+    for (auto &change : changed)
+      c.setArrayItem(change.first, change.second);
+  } else if (c.isStream()) {
+    adopt_children(target, entry, c.getDict(), depth + 1, flag);
+  }
+}
+
+void check_not_foreign(QPDF *target, const QPDFObjectHandle &h, UnownedLockFlag &flag) {
+  if (target == nullptr)
+    return;
+  ForeignSearch search{target, flag, {}};
+  std::string path;
+  if (!search.find(h, 0, path))
+    return;
+  std::string location = path.empty() ? std::string() : " (found at " + path + ")";
+  if (search.indirect_kind)
+    raise_foreign_object_error(kIndirectText + location + kIndirectAdvice);
+  raise_foreign_object_error(kBelongsToAnother + location + kDirectAdvice);
+}
+
+void check_not_foreign(QPDF *target, const QPDFObjectHandle &h) {
+  UnownedLockFlag flag;
+  check_not_foreign(target, h, flag);
+}
+
+QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h) {
+  if (target == nullptr)
+    return h;
+  UnownedLockFlag flag;
+  check_not_foreign(target, h, flag);
+  auto entry = QpdfRegistry::find_lock(target);
+  return adopt_value(target, entry.get(), h, 0, flag);
+}
+
+void adopt_into(QPDF *target, const QPDFObjectHandle &container) {
+  if (target == nullptr)
+    return;
+  auto entry = QpdfRegistry::find_lock(target);
+  UnownedLockFlag flag;
+  adopt_children(target, entry.get(), container, 0, flag);
+}
+
+void check_make_indirect(const QPDFObjectHandle &handle, QPDF *target) {
+  QPDFObjectHandle h = handle;
+  if (h.isIndirect() || is_scalar_type(h))
+    return;
+  QPDF *owner = registered_owner(h);
+  if (owner != nullptr && owner != target)
+    raise_foreign_object_error(std::string(kBelongsToAnother) + kDirectAdvice);
+}
+
+QPDFObjectHandle make_indirect_checked(QPDF *target, const QPDFObjectHandle &handle) {
+  QPDFObjectHandle h = handle;
+  UnownedLockFlag flag;
+  check_not_foreign(target, h, flag);
+  QPDFObjectHandle value;
+  if (is_scalar_type(h)) {
+    value = h.shallowCopy();
+    value.setObjectDescription(nullptr, "");
+  } else {
+    value = h;
+    if (registered_owner(h) == nullptr)
+      flag.take();
+  }
+  QPDFObjectHandle result = target->makeIndirectObject(value);
+  result.setObjectDescription(target, "object $OG");
+  auto entry = QpdfRegistry::find_lock(target);
+  adopt_children(target, entry.get(), result, 0, flag);
+  return result;
+}
