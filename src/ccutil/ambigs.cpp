@@ -1,11 +1,13 @@
 // Character ambiguities: loading the rule tables from ambiguity files.
 #include "ambigs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "errcode.h"
+#include "scanutils.h"
 #include "serialis.h"
 #include "tprintf.h"
 
@@ -18,32 +20,16 @@ constexpr int kBufferSize = 670;
 // Field separators of the counted (version 0 and 1) form.
 constexpr const char *kAmbigDelimiters = "\t ";
 
-// A decimal integer in the manner of strtol, whatever the locale: leading
-// blanks and a sign, then digits; what follows them is ignored. False when
-// no digit comes; values beyond int saturate.
+// A decimal integer in the manner of strtol, whatever the locale; what
+// follows its digits is ignored. False when no digit comes; values beyond
+// int saturate.
 bool ParseInt(const char *text, int *value) {
-  const char *p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') {
-    ++p;
-  }
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  if (*p < '0' || *p > '9') {
+  const char *end = text;
+  const long result = ParseDecimal(text, &end);
+  if (end == text) {
     return false;
   }
-  int64_t result = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (result <= INT_MAX) {
-      result = result * 10 + (*p - '0');
-    }
-  }
-  if (negative) {
-    result = -result;
-  }
-  *value = static_cast<int>(result < INT_MIN ? INT_MIN : (result > INT_MAX ? INT_MAX : result));
+  *value = static_cast<int>(std::clamp<long>(result, INT_MIN, INT_MAX));
   return true;
 }
 
@@ -287,33 +273,32 @@ bool UnicharAmbigs::ParseAmbiguityLine(int line_num, int version, int debug_leve
       }
       return false;
     }
-    // Both sides: whole unichars of the set, at most MAX_AMBIG_SIZE.
+    // Both sides: whole unichars of the set, at most MAX_AMBIG_SIZE. A side
+    // that the set cannot spell skips the line silently.
     std::vector<UNICHAR_ID> unichars;
-    if (!unicharset.encode_string(fields[0].c_str(), true, &unichars, nullptr, nullptr)) {
-      return false;
-    }
-    if (unichars.size() > static_cast<size_t>(MAX_AMBIG_SIZE)) {
-      if (debug_level != 0) {
-        tprintf("Too many unichars in ambiguity on line %d\n", line_num);
+    auto encode_side = [&](const std::string &field, int *size) {
+      if (!unicharset.encode_string(field.c_str(), true, &unichars, nullptr, nullptr)) {
+        return false;
       }
+      if (unichars.size() > static_cast<size_t>(MAX_AMBIG_SIZE)) {
+        if (debug_level != 0) {
+          tprintf("Too many unichars in ambiguity on line %d\n", line_num);
+        }
+        return false;
+      }
+      *size = static_cast<int>(unichars.size());
+      return true;
+    };
+    if (!encode_side(fields[0], wrong_size)) {
       return false;
     }
-    *wrong_size = static_cast<int>(unichars.size());
     for (size_t i = 0; i < unichars.size(); ++i) {
       wrong_ids[i] = unichars[i];
     }
     wrong_ids[unichars.size()] = INVALID_UNICHAR_ID;
-
-    if (!unicharset.encode_string(fields[1].c_str(), true, &unichars, nullptr, nullptr)) {
+    if (!encode_side(fields[1], correct_size)) {
       return false;
     }
-    if (unichars.size() > static_cast<size_t>(MAX_AMBIG_SIZE)) {
-      if (debug_level != 0) {
-        tprintf("Too many unichars in ambiguity on line %d\n", line_num);
-      }
-      return false;
-    }
-    *correct_size = static_cast<int>(unichars.size());
     if (!ParseInt(fields[2].c_str(), type)) {
       if (debug_level != 0) {
         tprintf("Illegal ambiguity specification on line %d\n", line_num);

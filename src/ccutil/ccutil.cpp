@@ -43,10 +43,28 @@ std::string ProgramPath() {
 #endif
 }
 
-// Any kind of file system entry counts. Absence is false; any other failure
-// to examine the path throws.
+enum class Entry { kPresent, kAbsent, kUnknown };
+
+// Whether a file system entry of any kind has the path. A path whose status
+// cannot be examined for another reason than its absence (access denied, a
+// loop of links) is reported in one line as kUnknown.
+Entry EntryAt(const std::string &path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return Entry::kAbsent;
+  }
+  if (error) {
+    tprintf("Warning: cannot examine %s (%s), ignore it\n", path.c_str(), error.message().c_str());
+    return Entry::kUnknown;
+  }
+  return Entry::kPresent;
+}
+
+// Choosing a data directory never ends the engine: a path that cannot be
+// examined is passed over like a missing one.
 bool EntryExists(const std::string &path) {
-  return std::filesystem::exists(std::filesystem::path(path));
+  return EntryAt(path) == Entry::kPresent;
 }
 
 } // namespace
@@ -64,9 +82,14 @@ void CCUtil::main_setup(const std::string &argv0, const std::string &basename) {
   image_base_name = basename;
 
   const char *prefix = getenv("ZORVDATA_PREFIX");
-  if (prefix != nullptr && !EntryExists(prefix)) {
-    tprintf("Warning: ZORVDATA_PREFIX %s does not exist, ignore it\n", prefix);
-    prefix = nullptr;
+  if (prefix != nullptr) {
+    const Entry entry = EntryAt(prefix);
+    if (entry == Entry::kAbsent) {
+      tprintf("Warning: ZORVDATA_PREFIX %s does not exist, ignore it\n", prefix);
+    }
+    if (entry != Entry::kPresent) {
+      prefix = nullptr;
+    }
   }
 
   if (!argv0.empty()) {

@@ -21,9 +21,8 @@ class CCUtil {
   // not empty, else ZORVDATA_PREFIX when that names an existing entry, else
   // a data_dir set earlier that exists, else the folder "zorvdata" beside
   // the program when it exists, else "./". A "/" is appended unless data_dir
-  // already ends in a separator. Throws std::filesystem::filesystem_error
-  // when a path's status cannot be examined for another reason than its
-  // absence.
+  // already ends in a separator. A path whose status cannot be examined is
+  // reported in one line and passed over like a missing one.
   void main_setup(const std::string &argv0, const std::string &basename);
 
   // The registry that member parameters of the engine register in; valid for

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -164,17 +165,44 @@ TEST_F(MainSetupTest, MissingEnvironmentDirectoryIsReportedAndIgnored) {
   EXPECT_EQ(ccutil.image_base_name, "second");
 }
 
-TEST_F(MainSetupTest, LoopingLinkEndsTheSetUp) {
-  // Not absent, yet its status cannot be examined.
+TEST_F(MainSetupTest, LoopingLinkIsReportedAndPassedOver) {
+  // Not absent, yet its status cannot be examined: one line, then the next
+  // rules decide, and nothing escapes the set-up.
   fs::create_symlink(dir_ + "/loop_b", dir_ + "/loop_a");
   fs::create_symlink(dir_ + "/loop_a", dir_ + "/loop_b");
-  std::string loop = dir_ + "/loop_a";
+  const std::string loop = dir_ + "/loop_a";
+  const std::string data = dir_ + "/data";
+
   setenv("ZORVDATA_PREFIX", loop.c_str(), 1);
   CCUtil ccutil;
-  EXPECT_THROW(ccutil.main_setup("", "base"), fs::filesystem_error);
+  ccutil.data_dir = data;
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(ccutil.main_setup("", "base"));
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.rfind("Warning: cannot examine " + loop + " (", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(ccutil.data_dir, data + "/");
+
+  // An earlier directory that cannot be examined is not kept as found; with
+  // nothing else found it stays, as a missing one does.
+  unsetenv("ZORVDATA_PREFIX");
+  CCUtil again;
+  again.data_dir = loop;
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(again.main_setup("", "base"));
+  out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.rfind("Warning: cannot examine " + loop + " (", 0), 0u) << out;
+  EXPECT_EQ(again.data_dir, loop + "/");
+
+  // A given directory is used without looking at it.
+  CCUtil given;
+  testing::internal::CaptureStderr();
+  given.main_setup(loop, "base");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(given.data_dir, loop + "/");
 }
 
-TEST_F(MainSetupTest, UnexaminablePathEndsTheSetUp) {
+TEST_F(MainSetupTest, UnexaminablePathIsReportedAndPassedOver) {
   if (geteuid() == 0) {
     GTEST_SKIP() << "permissions do not bind the super-user";
   }
@@ -185,7 +213,12 @@ TEST_F(MainSetupTest, UnexaminablePathEndsTheSetUp) {
   std::string inner = locked + "/inner";
   setenv("ZORVDATA_PREFIX", inner.c_str(), 1);
   CCUtil ccutil;
-  EXPECT_THROW(ccutil.main_setup("", "base"), fs::filesystem_error);
+  ccutil.data_dir = dir_ + "/data";
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(ccutil.main_setup("", "base"));
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.rfind("Warning: cannot examine " + inner + " (", 0), 0u) << out;
+  EXPECT_EQ(ccutil.data_dir, dir_ + "/data/");
   fs::permissions(locked, fs::perms::owner_all);
 }
 
