@@ -2,9 +2,11 @@
 #include "blread.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 
+#include "scanutils.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -14,23 +16,29 @@ namespace {
 // The largest page coordinate a block can hold.
 constexpr int64_t kMaxCoord = std::numeric_limits<int16_t>::max();
 
-bool IsSpace(int ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
+// The longest token kept whole; a longer one is no zone number.
+constexpr int kMaxTokenLength = 255;
 
-// Reads the next run of non-blank bytes into token; false at the end of the
-// input (end of file or a zero byte) before any byte of a token.
-bool ReadToken(FILE *fp, std::string *token) {
-  token->clear();
-  int ch = fgetc(fp);
-  while (ch != EOF && ch != 0 && IsSpace(ch)) {
-    ch = fgetc(fp);
+// Reads the next run of non-blank bytes with the locale-independent
+// scanner; false at the end of the input (end of file or a zero byte).
+// too_long tells that the run goes on beyond the bytes read.
+bool ReadToken(FILE *fp, std::string *token, bool *too_long) {
+  char buffer[kMaxTokenLength + 1];
+  if (tfscanf(fp, "%255s", buffer) != 1) {
+    token->clear();
+    return false;
   }
-  while (ch != EOF && ch != 0 && !IsSpace(ch)) {
-    token->push_back(static_cast<char>(ch));
-    ch = fgetc(fp);
+  *token = buffer;
+  *too_long = false;
+  if (token->size() >= static_cast<size_t>(kMaxTokenLength)) {
+    int next = fgetc(fp);
+    if (next != EOF) {
+      ungetc(next, fp);
+    }
+    // Bytes above 127 are never blanks.
+    *too_long = next != EOF && next != 0 && (next > 127 || !isspace(next));
   }
-  return !token->empty();
+  return true;
 }
 
 // A decimal integer with an optional sign and nothing else, assembled from
@@ -82,22 +90,24 @@ bool read_unlv_file(std::string &name, int32_t xsize, int32_t ysize, BLOCK_LIST 
   int skipped = 0;
   bool malformed = false;
   std::string token;
-  while (ReadToken(pdfp, &token)) {
+  bool too_long = false;
+  while (ReadToken(pdfp, &token, &too_long)) {
     ++record;
     int64_t values[4];
     int count = 0;
     do {
-      if (!ParseInt(token, &values[count])) {
+      if (too_long || !ParseInt(token, &values[count])) {
         break;
       }
       ++count;
-    } while (count < 4 && ReadToken(pdfp, &token));
+    } while (count < 4 && ReadToken(pdfp, &token, &too_long));
     if (count < 4) {
       malformed = true;
       break;
     }
-    // The zone's type word; the last record may lack it.
-    ReadToken(pdfp, &token);
+    // The zone's type word, of any length; the last record may lack it.
+    while (ReadToken(pdfp, &token, &too_long) && too_long) {
+    }
     int64_t x = values[0];
     int64_t y = values[1];
     int64_t width = values[2];

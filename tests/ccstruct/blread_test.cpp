@@ -144,6 +144,24 @@ TEST_F(ZoneFileTest, ReadingStopsAtFirstRecordThatIsNotFourIntegers) {
   }
 }
 
+TEST_F(ZoneFileTest, LongTokens) {
+  // A label of any length is skipped whole.
+  std::string label(600, 'x');
+  std::string name = WriteZones("longlabel", "1 2 3 4 " + label + "\n5 5 5 5 Text\n");
+  BLOCK_LIST blocks;
+  std::string output;
+  EXPECT_TRUE(Read(name, 100, 100, &blocks, &output));
+  EXPECT_EQ(blocks.length(), 2);
+  EXPECT_EQ(output, "UZN file " + name + " loaded.\n");
+  // A number of 300 digits is no zone number, even when its value is small.
+  std::string digits = std::string(299, '0') + "7";
+  name = WriteZones("longnumber", "1 2 3 4 T\n" + digits + " 5 5 5 T\n");
+  BLOCK_LIST more;
+  EXPECT_TRUE(Read(name, 100, 100, &more, &output));
+  EXPECT_EQ(more.length(), 1);
+  EXPECT_NE(output.find("record 2 is not four integers"), std::string::npos) << output;
+}
+
 TEST_F(ZoneFileTest, NulByteEndsTheInput) {
   std::string content("1 2 3 4 Text\n", 13);
   content.push_back('\0');
