@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "errcode.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -21,7 +22,7 @@ BLOCK::BLOCK(const char *name, bool prop, int16_t kern, int16_t space, int16_t x
       proportional_(prop),
       kerning_(static_cast<int8_t>(kern)),
       spacing_(space),
-      filename_(name) {}
+      filename_((ASSERT_HOST(name != nullptr), name)) {}
 
 BLOCK &BLOCK::operator=(const BLOCK &source) {
   if (this == &source) {

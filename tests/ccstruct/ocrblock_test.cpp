@@ -97,6 +97,10 @@ TEST(BlockTest, ConstructorSetsRegionAndDefaults) {
   EXPECT_EQ(block.font(), 4);
 }
 
+TEST(BlockDeathTest, NullNameAborts) {
+  EXPECT_DEATH(BLOCK(nullptr, true, 0, 0, 0, 0, 1, 1), "name != nullptr");
+}
+
 TEST(BlockTest, KerningKeepsTheLowByte) {
   BLOCK block("k", true, 300, 0, 0, 0, 10, 10);
   EXPECT_EQ(block.kern(), 44);
