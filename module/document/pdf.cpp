@@ -17,6 +17,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
+#include "conversion.h"
 #include "owner_guard.h"
 
 namespace {
@@ -169,6 +170,9 @@ void init_pdf_class(nb::module_ &m) {
                    [](QPDF &q) { return with_document(q, [&] { return q.getPDFVersion(); }); })
       .def_prop_ro("extension_level",
                    [](QPDF &q) { return with_document(q, [&] { return q.getExtensionLevel(); }); })
+      .def_prop_ro("Root", [](QPDF &q) { return with_document(q, [&] { return q.getRoot(); }); })
+      .def_prop_ro("trailer",
+                   [](QPDF &q) { return with_document(q, [&] { return q.getTrailer(); }); })
       .def_prop_ro("is_encrypted",
                    [](QPDF &q) { return with_document(q, [&] { return q.isEncrypted(); }); })
       .def_prop_ro("is_linearized",

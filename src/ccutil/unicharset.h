@@ -57,9 +57,9 @@ class CHAR_FRAGMENT {
   int16_t total = 0;
 };
 
-// Whether an insertion keeps the text as given (kTrue) or applies the
-// clean-up substitutions and refuses n-grams that existing entries encode
-// (kFalse).
+// kTrue makes the set keep old-style texts: from then on texts are stored
+// and looked up as given. Until then (kFalse) they are cleaned up, and an
+// n-gram that existing entries already spell is not added.
 enum class OldUncleanUnichars { kFalse, kTrue };
 
 class UNICHARSET {

@@ -301,6 +301,11 @@ TEST(UnicharsetTest, PrivateUseLigatures) {
   EXPECT_TRUE(set.get_isprivate(last_private));
   EXPECT_STREQ(set.id_to_unichar_ext(last_private), "\xEF\xA3\xBF");
   EXPECT_FALSE(set.get_isprivate(set.unichar_to_id("\xEF\xA4\x80"))); // U+F900
+
+  UNICHARSET long_s = SetOf({"\xEE\x80\x86", "\xEE\x80\x89", "\xEE\x80\x8A"});
+  EXPECT_STREQ(long_s.id_to_unichar_ext(3), "\xC5\xBFh");        // U+E006
+  EXPECT_STREQ(long_s.id_to_unichar_ext(4), "\xC5\xBF\xC5\xBF"); // U+E009
+  EXPECT_STREQ(long_s.id_to_unichar_ext(5), "\xEE\x80\x8A");     // No ligature.
 }
 
 TEST(UnicharsetTest, BlackAndWhiteLists) {

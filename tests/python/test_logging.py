@@ -88,3 +88,23 @@ def test_warnings_with_invalid_utf8_are_decoded_with_replacement(caplog):
     assert warnings, [r.getMessage() for r in caplog.records]
     text = "".join(r.getMessage() for r in warnings)
     assert "bad\ufffdname" in text
+
+
+def test_bridge_is_off_after_exit_hooks(run_python):
+    # Exit hooks run last-in first-out: one registered before the import runs
+    # after the bridge has been switched off.
+    code = (
+        "import atexit, logging, sys\n"
+        "logging.basicConfig(stream=sys.stdout, level=logging.INFO, format='%(message)s')\n"
+        "def late():\n"
+        "    vexopdf._core._test.log_info('late')\n"
+        "    print('hook ran')\n"
+        "atexit.register(late)\n"
+        "import vexopdf._core\n"
+        "vexopdf._core._test.log_info('early')\n"
+    )
+    r = run_python(code)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines() == [
+        "vexopdf C++ to Python logger bridge initialized", "early", "hook ran"
+    ]

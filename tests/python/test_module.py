@@ -16,6 +16,25 @@ def test_module_attributes():
     assert core._test.__doc__ == "vexopdf._core test functions"
     major, minor, patch = (int(x) for x in core.qpdf_version().split("."))
     assert major >= 11
+    assert core._test.fopen_nonexistent_file.__doc__.endswith(
+        "Used to test that C++ system error -> Python exception propagation works.")
+    assert core._test.log_info.__doc__.endswith(
+        "Used to test routing of qpdf's logger to Python logging.")
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: core.set_decimal_precision(prec=15),
+        lambda: core.set_access_default_mmap(mmap=False),
+        lambda: core._set_explicit_conversion_mode(value=False),
+        lambda: core.set_flate_compression_level(level=-1),
+        lambda: core._translate_qpdf_logic_error(msg="QPDF"),
+    ],
+)
+def test_positional_only_functions_refuse_keywords(call):
+    with pytest.raises(TypeError):
+        call()
 
 
 EXCEPTION_BASES = [

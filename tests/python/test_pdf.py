@@ -75,6 +75,33 @@ def test_new_documents_do_not_inherit_modes():
         del q
 
 
+def test_root_and_trailer(pdf):
+    root, trailer = pdf.Root, pdf.trailer
+    assert type(root) is core.Object and type(trailer) is core.Object
+    assert root.is_indirect and not trailer.is_indirect
+    assert root.is_owned_by(pdf)
+    assert pdf.Root.is_same_object_as(root)
+    assert "/Catalog" in repr(root)
+
+
+def test_objects_outlive_their_document():
+    pdf = core.Pdf.new()
+    root = pdf.Root
+    del pdf
+    gc.collect()
+    assert repr(root) == "<Object was inside a closed or deleted vexopdf.Pdf>"
+
+
+def test_dropping_a_document_whose_lock_this_thread_holds():
+    pdf = core.Pdf.new()
+    root = pdf.Root
+    pdf._acquire_lock()
+    del pdf
+    gc.collect()
+    assert repr(root) == "<Object was inside a closed or deleted vexopdf.Pdf>"
+    assert repr(core.Pdf.new()) == "<vexopdf.Pdf description='empty PDF'>"
+
+
 def test_xref_table_of_new_document(pdf):
     table = pdf.get_xref_table()
     assert list(table) == sorted(table)

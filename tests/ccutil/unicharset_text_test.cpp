@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <locale>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "serialis.h"
+#include "unicharset.h"
+
+namespace zorvangel {
+namespace {
+
+// Loads a set from text through a TFile, the way language data is read.
+bool LoadText(const std::string &text, UNICHARSET *set, bool skip_fragments = false) {
+  TFile file;
+  if (!text.empty()) {
+    EXPECT_TRUE(file.Open(text.data(), text.size()));
+  }
+  return set->load_from_file(&file, skip_fragments);
+}
+
+// Every getter must answer for every id of a set read from any text, and
+// every stored id must name an entry or be -1.
+void ExpectUsable(const UNICHARSET &set) {
+  for (UNICHAR_ID id = 0; id < set.size(); ++id) {
+    const UNICHAR_ID other_case = set.get_other_case(id);
+    const UNICHAR_ID mirror = set.get_mirror(id);
+    EXPECT_TRUE(other_case == INVALID_UNICHAR_ID || set.contains_unichar_id(other_case));
+    EXPECT_TRUE(mirror == INVALID_UNICHAR_ID || set.contains_unichar_id(mirror));
+    set.id_to_unichar(set.get_other_case(id));
+    set.id_to_unichar(set.to_lower(id));
+    set.get_script_from_script_id(set.get_script(id));
+    for (UNICHAR_ID normed : set.normed_ids(id)) {
+      EXPECT_TRUE(set.contains_unichar_id(normed));
+    }
+    set.debug_str(id);
+  }
+  std::string text;
+  EXPECT_TRUE(set.save_to_string(text));
+}
+
+TEST(UnicharsetTextTest, NewSetWritesAndReadsBack) {
+  UNICHARSET set;
+  std::string text;
+  ASSERT_TRUE(set.save_to_string(text));
+  EXPECT_EQ(text,
+            "3\n"
+            "NULL 0 NULL 0\n"
+            "Joined 0 0,255,0,255,0,0,0,0,0,0 NULL 0 0 0 \t# Joined [4a 6f 69 6e 65 64 ]\n"
+            "|Broken|0|1 0 0,255,0,255,0,0,0,0,0,0 NULL 0 0 0 \t# Broken\n");
+
+  UNICHARSET loaded;
+  ASSERT_TRUE(LoadText(text, &loaded));
+  ASSERT_EQ(loaded.size(), 3);
+  EXPECT_STREQ(loaded.id_to_unichar(0), " ");
+  EXPECT_STREQ(loaded.id_to_unichar(1), "Joined");
+  EXPECT_STREQ(loaded.id_to_unichar(2), "|Broken|0|1");
+  // The missing normed field takes the comment's hash sign.
+  EXPECT_EQ(loaded.get_normed_unichar(1), "#");
+  EXPECT_EQ(loaded.get_normed_unichar(2), "#");
+  EXPECT_FALSE(loaded.get_isngram(1));
+  EXPECT_TRUE(loaded.has_special_codes());
+  EXPECT_EQ(loaded.get_other_case(1), 0);
+  EXPECT_EQ(loaded.get_mirror(2), 0);
+}
+
+// A set with every kind of field filled in.
+UNICHARSET RichSet() {
+  UNICHARSET set;
+  set.unichar_insert("a");
+  set.unichar_insert("A");
+  set.unichar_insert(".");
+  set.unichar_insert("\xD8\xA8");
+  set.set_isalpha(3, true);
+  set.set_islower(3, true);
+  set.set_other_case(3, 4);
+  set.set_isalpha(4, true);
+  set.set_isupper(4, true);
+  set.set_other_case(4, 3);
+  set.set_ispunctuation(5, true);
+  set.set_isalpha(6, true);
+  set.set_direction(6, UNICHARSET::U_RIGHT_TO_LEFT_ARABIC);
+  set.set_mirror(5, 5);
+  for (UNICHAR_ID id = 0; id < set.size(); ++id) {
+    set.set_script(id, id == 6 ? "Arabic" : (id >= 3 ? "Latin" : "Common"));
+    set.set_top_bottom(id, 10 + id, 100 + id, 150 + id, 250);
+    set.set_width_stats(id, 12.345678f, 0.5f);
+    set.set_bearing_stats(id, 1e-05f, 0.0f);
+    set.set_advance_stats(id, 100.0f, 1234567.0f);
+    set.set_normed(id, set.id_to_unichar(id));
+  }
+  set.set_normed(4, "a");
+  set.post_load_setup();
+  return set;
+}
+
+TEST(UnicharsetTextTest, FullLineFormat) {
+  std::string text;
+  RichSet().save_to_string(text);
+  EXPECT_NE(text.find("\na 3 13,103,153,250,12.3457,0.5,1e-05,0,100,1.23457e+06 Latin 4 0 0 a\t# "
+                      "a [61 ]a\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n. 10 15,105,155,250,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nNULL 0 Common 0\n"), std::string::npos) << text;
+}
+
+TEST(UnicharsetTextTest, RoundTripKeepsEveryField) {
+  const UNICHARSET set = RichSet();
+  std::string text;
+  set.save_to_string(text);
+  UNICHARSET loaded;
+  ASSERT_TRUE(LoadText(text, &loaded));
+  ASSERT_EQ(loaded.size(), set.size());
+  for (UNICHAR_ID id = 0; id < set.size(); ++id) {
+    EXPECT_STREQ(loaded.id_to_unichar(id), set.id_to_unichar(id));
+    EXPECT_EQ(loaded.get_properties(id), set.get_properties(id));
+    EXPECT_STREQ(loaded.get_script_from_script_id(loaded.get_script(id)),
+                 set.get_script_from_script_id(set.get_script(id)));
+    EXPECT_EQ(loaded.get_other_case(id), set.get_other_case(id));
+    EXPECT_EQ(loaded.get_direction(id), set.get_direction(id));
+    EXPECT_EQ(loaded.get_normed_unichar(id), set.get_normed_unichar(id));
+    EXPECT_EQ(loaded.normed_ids(id), set.normed_ids(id));
+  }
+  EXPECT_EQ(loaded.get_mirror(5), 5);
+  EXPECT_EQ(loaded.latin_sid(), set.latin_sid());
+  EXPECT_TRUE(loaded.top_bottom_set());
+  std::string again;
+  loaded.save_to_string(again);
+  EXPECT_EQ(again, text);
+}
+
+// Numpunct of a locale that writes decimal commas and groups thousands.
+struct CommaNumpunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(UnicharsetTextTest, NumbersIgnoreTheGlobalLocale) {
+  const UNICHARSET set = RichSet();
+  std::string expected;
+  set.save_to_string(expected);
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
+  std::string text;
+  set.save_to_string(text);
+  UNICHARSET loaded;
+  const bool ok = LoadText(text, &loaded);
+  std::locale::global(previous);
+  EXPECT_EQ(text, expected);
+  ASSERT_TRUE(ok);
+  float width = 0, width_sd = 0;
+  loaded.get_width_stats(3, &width, &width_sd);
+  EXPECT_FLOAT_EQ(width, 12.3457f);
+  EXPECT_FLOAT_EQ(width_sd, 0.5f);
+}
+
+TEST(UnicharsetTextTest, PunctuationBitsAreHexadecimal) {
+  UNICHARSET set;
+  set.unichar_insert(",");
+  set.set_ispunctuation(3, true);
+  std::string text;
+  set.save_to_string(text);
+  EXPECT_NE(text.find("\n, 10 "), std::string::npos);
+  UNICHARSET loaded;
+  ASSERT_TRUE(LoadText(text, &loaded));
+  EXPECT_EQ(loaded.get_properties(3), 16u);
+}
+
+TEST(UnicharsetTextTest, OlderShorterForms) {
+  const std::string header = "NULL 0 Common 0\nb 3 Latin 3\n";
+  struct Case {
+    const char *name;
+    const char *line;
+    int max_bottom;
+    float advance;
+    const char *script;
+    int other_case;
+    int direction;
+    int mirror;
+    const char *normed;
+  };
+  const Case cases[] = {
+      {"form 2: no normed text", "a 3 1,2,3,4,5,6,7,8,9,10 Latin 1 1 2", 2, 9, "Latin", 1, 1, 2,
+       "a"},
+      {"form 3: ranges only", "a 3 1,2,3,4 Latin 1 1 2", 2, 0, "Latin", 1, 1, 2, "a"},
+      {"form 4: ranges, script, case", "a 3 1,2,3,4 Latin 1", 2, 0, "Latin", 1, 0, 2, "a"},
+      {"form 5: script and case", "a 3 Latin 1", 255, 0, "Latin", 1, 0, 2, "a"},
+      {"form 6: script alone", "a 3 Latin", 255, 0, "Latin", 2, 0, 2, "a"},
+      {"bits alone", "a 3", 255, 0, "NULL", 2, 0, 2, "a"},
+      {"blanks around commas", "a 3 1 , 2 ,3, 4 Latin 1 0 1 n", 2, 0, "Latin", 1, 0, 1, "a"},
+      // Rejected attempts read the ranges (2 for max_bottom) and, in the
+      // form of ranges, script and case, the other case 1: both stay.
+      {"semicolons are no commas", "a 3 1;2;3;4 Latin 1", 2, 0, "1;2;3;4", 1, 0, 2, "a"},
+      // The full form reads every field but has a semicolon: rejected, yet
+      // what it read stays; no shorter form fits until the script alone.
+      {"full form with a semicolon", "a 3 1,2,3,4,5,6,7,8,9;10 Latin 1 1 2 n", 2, 9,
+       "1,2,3,4,5,6,7,8,9;10", 1, 1, 2, "n"},
+  };
+  for (const Case &c : cases) {
+    UNICHARSET set;
+    ASSERT_TRUE(LoadText("3\n" + header + c.line + "\n", &set)) << c.name;
+    ASSERT_EQ(set.size(), 3) << c.name;
+    int min_bottom, max_bottom, min_top, max_top;
+    set.get_top_bottom(2, &min_bottom, &max_bottom, &min_top, &max_top);
+    EXPECT_EQ(max_bottom, c.max_bottom) << c.name;
+    float advance, advance_sd;
+    set.get_advance_stats(2, &advance, &advance_sd);
+    EXPECT_EQ(advance, c.advance) << c.name;
+    EXPECT_STREQ(set.get_script_from_script_id(set.get_script(2)), c.script) << c.name;
+    EXPECT_EQ(set.get_other_case(2), c.other_case) << c.name;
+    EXPECT_EQ(set.get_direction(2), c.direction) << c.name;
+    EXPECT_EQ(set.get_mirror(2), c.mirror) << c.name;
+    EXPECT_EQ(set.get_normed_unichar(2), c.normed) << c.name;
+    EXPECT_TRUE(set.get_isalpha(2) && set.get_islower(2)) << c.name;
+    EXPECT_TRUE(set.get_enabled(2)) << c.name;
+  }
+}
+
+TEST(UnicharsetTextTest, NullLineStandsForTheSpace) {
+  UNICHARSET set;
+  ASSERT_TRUE(LoadText("1\nNULL 0 Common 0\n", &set));
+  ASSERT_EQ(set.size(), 1);
+  EXPECT_STREQ(set.id_to_unichar(0), " ");
+  EXPECT_EQ(set.get_script(0), set.common_sid());
+  EXPECT_EQ(set.get_other_case(0), 0);
+  EXPECT_EQ(set.get_normed_unichar(0), " ");
+  EXPECT_EQ(set.normed_ids(0), (std::vector<UNICHAR_ID>{0}));
+  EXPECT_FALSE(set.has_special_codes());
+}
+
+TEST(UnicharsetTextTest, StoredIdsNamingNoEntryBecomeTheEntrysOwn) {
+  std::string text = "100\n";
+  for (int i = 0; i < 100; ++i) {
+    const int other_case = i == 10 ? 999 : (i == 11 ? -1 : (i == 12 ? -7 : (i == 13 ? 99 : i)));
+    const int mirror = i == 10 ? -2 : (i == 11 ? 1000000000 : i);
+    text += "c" + std::to_string(i) + " 0 0,255,0,255,0,0,0,0,0,0 NULL " +
+            std::to_string(other_case) + " 0 " + std::to_string(mirror) + " x\n";
+  }
+  UNICHARSET set;
+  ASSERT_TRUE(LoadText(text, &set));
+  ASSERT_EQ(set.size(), 100);
+  EXPECT_EQ(set.get_other_case(10), 10);
+  EXPECT_EQ(set.get_other_case(11), INVALID_UNICHAR_ID);
+  EXPECT_EQ(set.get_other_case(12), 12);
+  EXPECT_EQ(set.get_other_case(13), 99);
+  EXPECT_EQ(set.get_mirror(10), 10);
+  EXPECT_EQ(set.get_mirror(11), 11);
+  ExpectUsable(set);
+}
+
+TEST(UnicharsetTextTest, RangesAreClipped) {
+  UNICHARSET set;
+  ASSERT_TRUE(LoadText("1\na 3 -4,300,0,255 Latin 0\n", &set));
+  int min_bottom, max_bottom, min_top, max_top;
+  set.get_top_bottom(0, &min_bottom, &max_bottom, &min_top, &max_top);
+  EXPECT_EQ(min_bottom, 0);
+  EXPECT_EQ(max_bottom, 255);
+}
+
+TEST(UnicharsetTextTest, CountLine) {
+  UNICHARSET set;
+  ASSERT_TRUE(LoadText("0\n", &set));
+  EXPECT_EQ(set.size(), 0);
+  ASSERT_TRUE(LoadText("  -3 junk\n", &set));
+  EXPECT_EQ(set.size(), 0);
+  ASSERT_TRUE(LoadText(" 1 entry follows\na 1\n", &set));
+  EXPECT_EQ(set.size(), 1);
+}
+
+TEST(UnicharsetTextTest, DamagedTextsFailWithOneLine) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string message; // Start of the diagnostic line.
+  };
+  const Case cases[] = {
+      {"empty", "", "Error: character set text is empty\n"},
+      {"no count", "abc\nNULL 0 NULL 0\n", "Error: character set has no entry count\n"},
+      {"count above the limit", "50000001\nNULL 0 NULL 0\n",
+       "Error: character set count is above the limit of 50000000 entries\n"},
+      {"count beyond 64 bits", "123456789012345678901234567890\n",
+       "Error: character set count is above the limit of 50000000 entries\n"},
+      {"missing entries", "5\nNULL 0 NULL 0\na 3\nb 3\n",
+       "Error: character set ends after 3 of its 5 entries\n"},
+      {"large count, little data", "49999999\na 3\n",
+       "Error: character set ends after 1 of its 49999999 entries\n"},
+      {"bits not hexadecimal", "2\nNULL 0 NULL 0\na zz Latin 0\n", "failed\n"},
+      {"blank entry line", "2\nNULL 0 NULL 0\n   \n", "failed\n"},
+  };
+  for (const Case &c : cases) {
+    UNICHARSET set;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadText(c.text, &set)) << c.name;
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.name << ": " << out;
+    EXPECT_TRUE(out.size() >= c.message.size() &&
+                out.compare(out.size() - c.message.size(), c.message.size(), c.message) == 0)
+        << c.name << ": " << out;
+    // What was read so far stays usable.
+    ExpectUsable(set);
+  }
+}
+
+TEST(UnicharsetTextTest, OverlongEntryTextsKeepTheIdsInStep) {
+  // A text of more than 30 bytes gets a placeholder slot with a message, and
+  // the lines after it still describe the ids they are meant for.
+  const std::string long_text(31, 'q');
+  UNICHARSET set;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LoadText("3\nNULL 0 NULL 0\n" + long_text + " 1 Latin 2\nb 3 Latin 1\n", &set));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Utf8 buffer too big, size>30 for " + long_text + "\n");
+  ASSERT_EQ(set.size(), 3);
+  EXPECT_EQ(std::string(set.id_to_unichar(1)), std::string(30, 'q'));
+  EXPECT_EQ(set.unichar_to_id(long_text.c_str()), INVALID_UNICHAR_ID);
+  EXPECT_TRUE(set.get_isalpha(1));
+  EXPECT_EQ(set.get_other_case(1), 2);
+  EXPECT_STREQ(set.id_to_unichar(2), "b");
+  EXPECT_EQ(set.unichar_to_id("b"), 2);
+  EXPECT_EQ(set.get_other_case(2), 1);
+  EXPECT_EQ(set.get_properties(2), 3u);
+  ExpectUsable(set);
+
+  // As the first entry the placeholder must not take script id 0 from the
+  // null script.
+  UNICHARSET first;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LoadText("2\n" + long_text + " 1 Latin 0\nb 3 Greek 1\n", &first));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(first.size(), 2);
+  EXPECT_EQ(first.null_sid(), 0);
+  EXPECT_STREQ(first.get_script_from_script_id(0), "NULL");
+  EXPECT_STREQ(first.get_script_from_script_id(first.get_script(0)), "Latin");
+  EXPECT_STREQ(first.get_script_from_script_id(first.get_script(1)), "Greek");
+  EXPECT_EQ(first.default_sid(), first.latin_sid());
+  ExpectUsable(first);
+}
+
+TEST(UnicharsetTextTest, OverlongLinesAreDiscardedWhole) {
+  // A writer's line has no length limit; the comment of this one runs far
+  // beyond the reader's buffer, and its tail must not become an entry.
+  UNICHARSET set;
+  set.unichar_insert("a");
+  set.unichar_insert("b");
+  std::string text;
+  set.save_to_string(text);
+  const std::string marker = "\t# ";
+  const size_t a_line = text.find("\na ");
+  const size_t comment = text.find(marker, a_line);
+  text.insert(comment + marker.size(), std::string(600, 'z') + " 1 junk ");
+  UNICHARSET loaded;
+  ASSERT_TRUE(LoadText(text, &loaded));
+  ASSERT_EQ(loaded.size(), 5);
+  EXPECT_STREQ(loaded.id_to_unichar(3), "a");
+  EXPECT_STREQ(loaded.id_to_unichar(4), "b");
+  EXPECT_EQ(loaded.unichar_to_id("zzzzzzzzzz"), INVALID_UNICHAR_ID);
+
+  // A line of exactly the buffer's length, newline included, is a line.
+  const std::string exact = "a 3 Latin 0 " + std::string(255 - 13, 'y') + "\n";
+  ASSERT_EQ(exact.size(), 255u);
+  ASSERT_TRUE(LoadText("2\n" + exact + "b 3\n", &loaded));
+  EXPECT_EQ(loaded.size(), 2);
+  EXPECT_STREQ(loaded.id_to_unichar(1), "b");
+}
+
+TEST(UnicharsetTextTest, LongTokensAreCut) {
+  // The script name is taken as at most 62 bytes and the rest read as the
+  // next field.
+  UNICHARSET set;
+  ASSERT_TRUE(LoadText("1\na 3 " + std::string(62, 'S') + "7\n", &set));
+  EXPECT_EQ(std::string(set.get_script_from_script_id(set.get_script(0))), std::string(62, 'S'));
+  EXPECT_EQ(set.get_other_case(0), 0); // 7 is outside the set.
+}
+
+TEST(UnicharsetTextTest, LinesThatAddNoEntry) {
+  // A repeated text and a second NULL line add nothing; the set stays
+  // consistent and later entries keep their own properties.
+  UNICHARSET set;
+  ASSERT_TRUE(
+      LoadText("5\nNULL 0 NULL 0\na 3 Latin 4\na 5 Greek 1\nNULL 0 NULL 0\nb 8 Latin 4\n", &set));
+  ASSERT_EQ(set.size(), 3);
+  EXPECT_STREQ(set.get_script_from_script_id(set.get_script(1)), "Latin");
+  EXPECT_EQ(set.get_properties(1), 3u);
+  EXPECT_EQ(set.get_properties(2), 8u);
+  EXPECT_EQ(set.get_other_case(2), 2); // 4 names no entry of the set.
+  ExpectUsable(set);
+}
+
+TEST(UnicharsetTextTest, SkippingFragments) {
+  const std::string text =
+      "5\nNULL 0 NULL 0\n|Broken|0|1 0 NULL 0\n|a|0|2 0 Latin 2\n|a|1|2 0 Latin 3\nb 3 Latin 4\n";
+  UNICHARSET with;
+  ASSERT_TRUE(LoadText(text, &with, false));
+  EXPECT_EQ(with.size(), 5);
+  UNICHARSET without;
+  ASSERT_TRUE(LoadText(text, &without, true));
+  ASSERT_EQ(without.size(), 3);
+  EXPECT_STREQ(without.id_to_unichar(1), "|Broken|0|1");
+  EXPECT_STREQ(without.id_to_unichar(2), "b");
+  EXPECT_EQ(without.get_properties(2), 3u);
+  ExpectUsable(without);
+}
+
+TEST(UnicharsetTextTest, OldStyleTextsAreKeptAsWritten) {
+  UNICHARSET set;
+  set.unichar_insert("f");
+  set.unichar_insert("i");
+  set.unichar_insert("fi", OldUncleanUnichars::kTrue);
+  set.unichar_insert("\xEF\xAC\x81");
+  std::string text;
+  set.save_to_string(text);
+  UNICHARSET loaded;
+  ASSERT_TRUE(LoadText(text, &loaded));
+  ASSERT_EQ(loaded.size(), set.size());
+  EXPECT_TRUE(loaded.old_style_included());
+  for (UNICHAR_ID id = 0; id < set.size(); ++id) {
+    EXPECT_STREQ(loaded.id_to_unichar(id), set.id_to_unichar(id));
+  }
+}
+
+TEST(UnicharsetTextTest, ReadsFromACStream) {
+  std::string text;
+  RichSet().save_to_string(text);
+  FILE *fp = tmpfile();
+  ASSERT_NE(fp, nullptr);
+  fwrite(text.data(), 1, text.size(), fp);
+  rewind(fp);
+  UNICHARSET loaded;
+  EXPECT_TRUE(loaded.load_from_file(fp, false));
+  fclose(fp);
+  EXPECT_EQ(loaded.size(), RichSet().size());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(loaded.load_from_file(static_cast<FILE *>(nullptr), false));
+  testing::internal::GetCapturedStderr();
+}
+
+TEST(UnicharsetTextTest, ReadingStopsAfterTheLastEntry) {
+  // The line recogniser's model stores more data right after the set.
+  std::string text;
+  UNICHARSET set;
+  set.save_to_string(text);
+  const std::string data = text + "trailing data\n";
+  TFile file;
+  ASSERT_TRUE(file.Open(data.data(), data.size()));
+  UNICHARSET loaded;
+  ASSERT_TRUE(loaded.load_from_file(&file, false));
+  char buffer[64];
+  ASSERT_NE(file.FGets(buffer, sizeof(buffer)), nullptr);
+  EXPECT_STREQ(buffer, "trailing data\n");
+}
+
+TEST(UnicharsetTextTest, DamagedCopiesNeverBreakTheSet) {
+  // Random damage to a valid text: every load either fails or gives a set
+  // whose getters all answer; nothing aborts or reads out of bounds.
+  std::string text;
+  RichSet().save_to_string(text);
+  std::mt19937 rng(12345);
+  const char kBytes[] = "0123456789,.-+ \n\t|#xzNULLe\x80\xE2\xFF";
+  for (int round = 0; round < 400; ++round) {
+    std::string damaged = text;
+    const int edits = 1 + static_cast<int>(rng() % 6);
+    for (int e = 0; e < edits; ++e) {
+      const size_t pos = rng() % damaged.size();
+      switch (rng() % 3) {
+        case 0:
+          damaged[pos] = kBytes[rng() % (sizeof(kBytes) - 1)];
+          break;
+        case 1:
+          damaged.erase(pos, 1 + rng() % 8);
+          break;
+        default:
+          damaged.insert(pos, 1 + rng() % 3, kBytes[rng() % (sizeof(kBytes) - 1)]);
+          break;
+      }
+      if (damaged.empty()) {
+        damaged = "1";
+      }
+    }
+    UNICHARSET set;
+    testing::internal::CaptureStderr();
+    LoadText(damaged, &set);
+    testing::internal::GetCapturedStderr();
+    ExpectUsable(set);
+  }
+}
+
+} // namespace
+} // namespace zorvangel
