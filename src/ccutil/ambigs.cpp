@@ -265,13 +265,23 @@ bool UnicharAmbigs::ParseAmbiguityLine(int line_num, int version, int debug_leve
                                        const UNICHARSET &unicharset, char *buffer, int *wrong_size,
                                        int *wrong_ids, int *correct_size, char *correct_text,
                                        int *type) {
+  // Messages of parsing appear only with a non-zero debug level.
+  auto illegal = [debug_level, line_num]() {
+    if (debug_level != 0) {
+      tprintf("Illegal ambiguity specification on line %d\n", line_num);
+    }
+    return false;
+  };
+  auto too_many = [debug_level, line_num]() {
+    if (debug_level != 0) {
+      tprintf("Too many unichars in ambiguity on line %d\n", line_num);
+    }
+    return false;
+  };
   if (version > 1) {
     std::vector<std::string> fields = SplitFields(buffer, " ");
     if (fields.size() != 3) {
-      if (debug_level != 0) {
-        tprintf("Illegal ambiguity specification on line %d\n", line_num);
-      }
-      return false;
+      return illegal();
     }
     // Both sides: whole unichars of the set, at most MAX_AMBIG_SIZE. A side
     // that the set cannot spell skips the line silently.
@@ -281,10 +291,7 @@ bool UnicharAmbigs::ParseAmbiguityLine(int line_num, int version, int debug_leve
         return false;
       }
       if (unichars.size() > static_cast<size_t>(MAX_AMBIG_SIZE)) {
-        if (debug_level != 0) {
-          tprintf("Too many unichars in ambiguity on line %d\n", line_num);
-        }
-        return false;
+        return too_many();
       }
       *size = static_cast<int>(unichars.size());
       return true;
@@ -300,10 +307,7 @@ bool UnicharAmbigs::ParseAmbiguityLine(int line_num, int version, int debug_leve
       return false;
     }
     if (!ParseInt(fields[2].c_str(), type)) {
-      if (debug_level != 0) {
-        tprintf("Illegal ambiguity specification on line %d\n", line_num);
-      }
-      return false;
+      return illegal();
     }
     // At most MAX_AMBIG_SIZE unichars of at most kMaxUnicharLen bytes each:
     // the text always fits.
@@ -319,17 +323,11 @@ bool UnicharAmbigs::ParseAmbiguityLine(int line_num, int version, int debug_leve
   // A count of unichars, 1 to MAX_AMBIG_SIZE.
   auto read_count = [&](int *count) {
     if (next >= fields.size() || !ParseInt(fields[next].c_str(), count) || *count < 1) {
-      if (debug_level != 0) {
-        tprintf("Illegal ambiguity specification on line %d\n", line_num);
-      }
-      return false;
+      return illegal();
     }
     ++next;
     if (*count > MAX_AMBIG_SIZE) {
-      if (debug_level != 0) {
-        tprintf("Too many unichars in ambiguity on line %d\n", line_num);
-      }
-      return false;
+      return too_many();
     }
     return true;
   };
@@ -347,10 +345,7 @@ bool UnicharAmbigs::ParseAmbiguityLine(int line_num, int version, int debug_leve
       *text += token;
     }
     if (ids->size() < static_cast<size_t>(count)) {
-      if (debug_level != 0) {
-        tprintf("Illegal ambiguity specification on line %d\n", line_num);
-      }
-      return false;
+      return illegal();
     }
     return true;
   };
@@ -377,10 +372,7 @@ bool UnicharAmbigs::ParseAmbiguityLine(int line_num, int version, int debug_leve
 
   if (version == 1) {
     if (next >= fields.size() || !ParseInt(fields[next].c_str(), type)) {
-      if (debug_level != 0) {
-        tprintf("Illegal ambiguity specification on line %d\n", line_num);
-      }
-      return false;
+      return illegal();
     }
   } else {
     *type = DANGEROUS_AMBIG;

@@ -173,38 +173,32 @@ bool ReadRanges(LineScanner &in, bool with_stats, EntryFields &f, bool *commas) 
          separator() && in.Float(&f.advance) && separator() && in.Float(&f.advance_sd);
 }
 
-// Tries the full form and the five older, shorter ones in turn, each from
-// the given position; a form is taken when it reads all its fields and its
+// The forms of the fields after the property bits, longest first: how many
+// range and statistics numbers, how many ids after the script name
+// (other_case, or other_case, direction and mirror), and the normed text.
+struct EntryForm {
+  int numbers; // 10, 4 or 0
+  int ids;     // 3 or 1
+  bool normed;
+};
+constexpr EntryForm kEntryForms[] = {
+    {10, 3, true}, {10, 3, false}, {4, 3, false}, {4, 1, false}, {0, 1, false}};
+
+// Tries the full form and the older, shorter ones in turn, each from the
+// given position; a form is taken when it reads all its fields and its
 // separators are commas. A field read by a rejected attempt keeps its value.
+// When none fits, the script name alone is read.
 void ReadEntryFields(LineScanner &in, EntryFields &f) {
   const char *start = in.position();
-  bool commas = true;
-  if (ReadRanges(in, true, f, &commas) && in.Token(kMaxNameToken, &f.script) &&
-      in.Int(&f.other_case) && in.Int(&f.direction) && in.Int(&f.mirror) &&
-      in.Token(kMaxNameToken, &f.normed) && commas) {
-    return;
-  }
-  in.set_position(start);
-  commas = true;
-  if (ReadRanges(in, true, f, &commas) && in.Token(kMaxNameToken, &f.script) &&
-      in.Int(&f.other_case) && in.Int(&f.direction) && in.Int(&f.mirror) && commas) {
-    return;
-  }
-  in.set_position(start);
-  commas = true;
-  if (ReadRanges(in, false, f, &commas) && in.Token(kMaxNameToken, &f.script) &&
-      in.Int(&f.other_case) && in.Int(&f.direction) && in.Int(&f.mirror) && commas) {
-    return;
-  }
-  in.set_position(start);
-  commas = true;
-  if (ReadRanges(in, false, f, &commas) && in.Token(kMaxNameToken, &f.script) &&
-      in.Int(&f.other_case) && commas) {
-    return;
-  }
-  in.set_position(start);
-  if (in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case)) {
-    return;
+  for (const EntryForm &form : kEntryForms) {
+    in.set_position(start);
+    bool commas = true;
+    if ((form.numbers == 0 || ReadRanges(in, form.numbers == 10, f, &commas)) &&
+        in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
+        (form.ids == 1 || (in.Int(&f.direction) && in.Int(&f.mirror))) &&
+        (!form.normed || in.Token(kMaxNameToken, &f.normed)) && commas) {
+      return;
+    }
   }
   in.set_position(start);
   in.Token(kMaxNameToken, &f.script);
