@@ -150,7 +150,7 @@ class C_OUTLINE : public ELIST_LINK {
   int16_t winding_number(ICOORD point) const;
   // True when this outline lies inside other.
   bool operator<(const C_OUTLINE &other) const;
-  bool operator>(C_OUTLINE &other) const { return other < *this; }
+  bool operator>(const C_OUTLINE &other) const { return other < *this; }
   // True when every child turns against its parent, recursively.
   bool IsLegallyNested() const;
   // The number of significant direction changes in x and y.

@@ -74,6 +74,11 @@ class DENORM {
   // Lists this step and its predecessors.
   void Print() const;
 
+  // Every field at its initial value, freeing nothing: for fresh objects.
+  void Init();
+  // Frees the tables and the rotation; every other field stays.
+  void Clear();
+
   // The first step of the chain: the one without a predecessor.
   const DENORM *RootDenorm() const {
     const DENORM *denorm = this;
@@ -101,11 +106,6 @@ class DENORM {
   const std::vector<float> *y_map() const { return y_map_; }
 
  private:
-  // Every field at its initial value, freeing nothing.
-  void Init();
-  // Frees the tables and the rotation.
-  void Clear();
-
   Image pix_;
   bool inverse_;
   const BLOCK *block_;

@@ -252,6 +252,24 @@ TEST(COutlineTest, RotatedCopies) {
   EXPECT_EQ(fake_rotated.start_pos(), ICOORD(0, 0));
 }
 
+TEST(COutlineTest, RotatedCopiesStayClosedAtEveryAngle) {
+  // Rectangles of both orientations at angles all round the circle: each
+  // copy is a closed path that turns the same way as its source.
+  for (int width = 1; width <= 6; ++width) {
+    for (int height = 1; height <= 4; ++height) {
+      for (int degrees = 0; degrees < 360; degrees += 11) {
+        bool clockwise = (width + height) % 2 == 1;
+        std::unique_ptr<C_OUTLINE> rect(MakeRect(3, -2, 3 + width, -2 + height, clockwise));
+        double angle = degrees * M_PI / 180.0;
+        C_OUTLINE copy(rect.get(), FCOORD(std::cos(angle), std::sin(angle)));
+        ASSERT_GE(copy.pathlength(), 4) << width << "x" << height << " at " << degrees;
+        EXPECT_EQ(copy.turn_direction(), rect->turn_direction());
+        EXPECT_LE(copy.pathlength(), 2 * rect->pathlength());
+      }
+    }
+  }
+}
+
 TEST(COutlineTest, BinaryOffsetsOfARectangle) {
   std::unique_ptr<C_OUTLINE> rect(MakeRect(0, 0, 10, 4));
   rect->ComputeBinaryOffsets();
@@ -315,6 +333,20 @@ TEST(COutlineTest, GreyEdgeOffsets) {
   EXPECT_NEAR(refined.y(), 3.0f, 0.01f);
   grey.destroy();
   binary.destroy();
+}
+
+TEST(COutlineTest, GreyEdgeOffsetsStayWithinTheImage) {
+  // An outline reaching beyond a small image: the search for edges never
+  // reads outside it.
+  Image grey = pixCreate(4, 4, 8);
+  pixSetAllArbitrary(grey, 200);
+  std::unique_ptr<C_OUTLINE> rect(MakeRect(-3, -2, 6, 7));
+  rect->ComputeEdgeOffsets(100, grey);
+  ASSERT_TRUE(rect->has_edge_offsets());
+  for (int s = 0; s < rect->pathlength(); ++s) {
+    EXPECT_GE(rect->edge_strength_at_index(s), 0);
+  }
+  grey.destroy();
 }
 
 TEST(COutlineTest, RemoveSmallRecursive) {

@@ -128,5 +128,20 @@ TEST_F(PolyApproxTest, HoleOutlinesApproximateToo) {
             (std::vector<TPOINT>{TPOINT(2, 2), TPOINT(3, 7), TPOINT(11, 7), TPOINT(11, 2)}));
 }
 
+TEST_F(PolyApproxTest, SinglePixelOutlines) {
+  // A one-pixel blob and a one-pixel hole (whose corners merge into two
+  // diagonal units) still give closed polygons.
+  std::unique_ptr<C_OUTLINE> dot(MakeRect(5, 5, 6, 6));
+  std::unique_ptr<ZORVLINE> dot_line(ApproximateOutline(true, dot.get()));
+  EXPECT_EQ(dot_line->bounding_box(), TBOX(5, 5, 6, 6));
+  std::unique_ptr<C_OUTLINE> pinhole(MakeRect(5, 5, 6, 6, true));
+  std::unique_ptr<ZORVLINE> hole_line(ApproximateOutline(true, pinhole.get()));
+  EXPECT_GE(Vertices(*hole_line).size(), 2u);
+  EXPECT_TRUE(pinhole->bounding_box().contains(hole_line->bounding_box()));
+  std::unique_ptr<C_OUTLINE> bar(MakeRect(0, 0, 1, 3, true));
+  std::unique_ptr<ZORVLINE> bar_line(ApproximateOutline(false, bar.get()));
+  EXPECT_TRUE(bar->bounding_box().contains(bar_line->bounding_box()));
+}
+
 } // namespace
 } // namespace zorvangel
