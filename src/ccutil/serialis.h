@@ -185,41 +185,28 @@ bool TFile::DeSerialize(std::vector<T> &data) {
     if (size == 0) {
       return true;
     }
-    if constexpr (std::is_same_v<T, std::string>) {
-      // Each string takes at least its 4-byte length.
-      if (!CountFits(size, sizeof(uint32_t))) {
-        return false;
-      }
-      data.resize(size);
-      for (auto &item : data) {
-        if (!DeSerialize(item)) {
+    // A stored string takes at least its 4-byte length; the stored size of
+    // other elements is theirs to know.
+    if (!CountFits(size, std::is_same_v<T, std::string> ? sizeof(uint32_t) : 0)) {
+      return false;
+    }
+    // Elements are appended as they are read, so that memory follows the
+    // data actually there, not the stored count.
+    data.clear();
+    for (uint32_t i = 0; i < size; ++i) {
+      if constexpr (std::is_same_v<T, std::string>) {
+        data.emplace_back();
+        if (!DeSerialize(data.back())) {
           return false;
         }
-      }
-    } else if constexpr (std::is_pointer_v<T>) {
-      if (!CountFits(size, 0)) {
-        return false;
-      }
-      using Element = std::remove_pointer_t<T>;
-      data.clear();
-      // The stored size of an element is unknown: grow as elements arrive
-      // rather than trusting the count with one allocation.
-      data.reserve(size < Remaining() ? size : Remaining());
-      for (uint32_t i = 0; i < size; ++i) {
-        auto *item = new Element;
+      } else if constexpr (std::is_pointer_v<T>) {
+        auto *item = new std::remove_pointer_t<T>;
         if (!item->DeSerialize(this)) {
           delete item;
           return false;
         }
         data.push_back(item);
-      }
-    } else {
-      if (!CountFits(size, 0)) {
-        return false;
-      }
-      data.clear();
-      data.reserve(size < Remaining() ? size : Remaining());
-      for (uint32_t i = 0; i < size; ++i) {
+      } else {
         data.emplace_back();
         if (!data.back().DeSerialize(this)) {
           return false;

@@ -480,6 +480,28 @@ TEST(TFileLimitsTest, CountsAboveTheLimitOrTheDataFail) {
   }
 }
 
+// An element whose stored form never reads, and large in memory.
+struct Refused {
+  char bulk[4096];
+  bool DeSerialize(TFile *) { return false; }
+};
+
+TEST(TFileLimitsTest, MemoryFollowsTheElementsReadNotTheCount) {
+  // A plausible count over a megabyte of data: the first element fails, and
+  // nothing was set aside for the other million.
+  std::vector<char> bytes = BytesOf<uint32_t>(1000000u);
+  bytes.resize(bytes.size() + (1 << 20), '\x01');
+  TFile fp;
+  fp.Open(bytes.data(), bytes.size());
+  std::vector<Refused> v;
+  EXPECT_FALSE(fp.DeSerialize(v));
+  EXPECT_LE(v.capacity(), 16u);
+  fp.Rewind();
+  std::vector<std::string> strings;
+  EXPECT_FALSE(fp.DeSerialize(strings));
+  EXPECT_LT(strings.capacity(), 1000000u);
+}
+
 TEST(TFileLimitsTest, RefusalPrintsOneLine) {
   std::vector<char> bytes = BytesOf<uint32_t>(50000001u);
   TFile fp;
