@@ -9,6 +9,7 @@
 
 #include "coutln.h"
 #include "errcode.h"
+#include "helpers.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -29,11 +30,6 @@ constexpr double kMaxSizeFraction = 4.0;
 constexpr int kProjectionMargin = 10;
 // The start values of the limit finders.
 constexpr float kLimitStart = 2147483648.0f;
-
-// Rounds halves away from zero.
-int RoundToNearest(double x) {
-  return x >= 0.0 ? static_cast<int>(x + 0.5) : -static_cast<int>(0.5 - x);
-}
 
 void UpdateRange(float value, float *lower, float *upper) {
   if (value < *lower) {
@@ -238,34 +234,32 @@ bool BLOBNBOX::DefiniteIndividualFlow() {
     return false;
   }
   int box_perimeter = 2 * (box_width + box_height);
-  if (box_width > box_height * kDefiniteAspectRatio) {
-    // A wide joined word has a far longer outline than a dash.
+  // The outline length left after the two ends of a plain stroke along the
+  // long side (the stroke width across, or 4 area / perimeter when not
+  // measured) and its two long sides: a wide joined word has far more left
+  // than a dash.
+  auto excess_perimeter = [this](float stroke_width, int extent) {
     int perimeter = cblob_->perimeter();
-    if (vert_stroke_width_ > 0 || perimeter <= 0) {
-      perimeter = static_cast<int>(perimeter - 2 * vert_stroke_width_);
+    if (stroke_width > 0 || perimeter <= 0) {
+      perimeter = static_cast<int>(perimeter - 2 * stroke_width);
     } else {
       perimeter -= 4 * cblob_->area() / perimeter;
     }
-    perimeter -= 2 * box_width;
-    if (perimeter > kComplexShapePerimeterRatio * box_perimeter) {
-      vert_possible_ = false;
-      horz_possible_ = true;
-      return true;
-    }
+    return perimeter - 2 * extent;
+  };
+  if (box_width > box_height * kDefiniteAspectRatio &&
+      excess_perimeter(vert_stroke_width_, box_width) >
+          kComplexShapePerimeterRatio * box_perimeter) {
+    vert_possible_ = false;
+    horz_possible_ = true;
+    return true;
   }
-  if (box_height > box_width * kDefiniteAspectRatio) {
-    int perimeter = cblob_->perimeter();
-    if (horz_stroke_width_ > 0 || perimeter <= 0) {
-      perimeter = static_cast<int>(perimeter - 2 * horz_stroke_width_);
-    } else {
-      perimeter -= 4 * cblob_->area() / perimeter;
-    }
-    perimeter -= 2 * box_height;
-    if (perimeter > kComplexShapePerimeterRatio * box_perimeter) {
-      vert_possible_ = true;
-      horz_possible_ = false;
-      return true;
-    }
+  if (box_height > box_width * kDefiniteAspectRatio &&
+      excess_perimeter(horz_stroke_width_, box_height) >
+          kComplexShapePerimeterRatio * box_perimeter) {
+    vert_possible_ = true;
+    horz_possible_ = false;
+    return true;
   }
   return false;
 }
@@ -322,7 +316,7 @@ void BLOBNBOX::ComputeEdgeOffsets(Image thresholds, Image grey, BLOBNBOX_LIST *b
     grey_height = pixGetHeight(grey);
     thr_width = pixGetWidth(thresholds);
     thr_height = pixGetHeight(thresholds);
-    scale_factor = RoundToNearest(static_cast<double>(grey_height) / thr_height);
+    scale_factor = IntCastRounded(static_cast<double>(grey_height) / thr_height);
     // A grey image less than half as tall as the thresholds would round the
     // scale to 0; read the thresholds one to one then.
     if (scale_factor < 1) {
@@ -341,11 +335,13 @@ void BLOBNBOX::ComputeEdgeOffsets(Image thresholds, Image grey, BLOBNBOX_LIST *b
       int x = ((box.left() + box.right()) / 2) / scale_factor;
       // Blob y runs up, image rows down.
       int y = thr_height - 1 - ((box.bottom() + box.top()) / 2) / scale_factor;
+      // Leptonica's getter reads 0 outside the image; answered here so
+      // that it reports no error.
+      l_uint32 value = 0;
       if (x >= 0 && x < thr_width && y >= 0 && y < thr_height) {
-        l_uint32 value = 128;
         pixGetPixel(thresholds, x, y, &value);
-        threshold = static_cast<int>(value);
       }
+      threshold = static_cast<int>(value);
     }
     blob->cblob()->ComputeEdgeOffsets(threshold, grey);
   }
@@ -394,8 +390,10 @@ void BLOBNBOX::chop(BLOBNBOX_IT *start_it, BLOBNBOX_IT *end_it, FCOORD /*rotatio
         float test_ymin;
         float test_ymax;
         find_cblob_vlimits(blob->cblob_, leftx, rightx, test_ymin, test_ymax);
-        UpdateRange(test_ymin, &ymin, &ymax);
-        UpdateRange(test_ymax, &ymin, &ymax);
+        // A blob with no point in the strip reports an inverted range, which
+        // must leave the range as it is.
+        ymin = std::min(ymin, test_ymin);
+        ymax = std::max(ymax, test_ymax);
       }
       blob_it.forward();
     } while (blob != end_it->data());
@@ -765,8 +763,8 @@ void TO_BLOCK::DeleteUnownedNoise() {
 }
 
 void TO_BLOCK::ReSetAndReFilterBlobs() {
-  int min_height = RoundToNearest(line_size * kMinSizeFraction);
-  int max_height = RoundToNearest(line_size * kMaxSizeFraction);
+  int min_height = IntCastRounded(line_size * kMinSizeFraction);
+  int max_height = IntCastRounded(line_size * kMaxSizeFraction);
   BLOBNBOX_LIST noise_list;
   BLOBNBOX_LIST small_list;
   BLOBNBOX_LIST medium_list;

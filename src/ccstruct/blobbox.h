@@ -47,7 +47,9 @@ enum BlobTextFlowType : int32_t {
   BTFT_STRONG_CHAIN,  // Part of a strong chain of text.
   BTFT_TEXT_ON_IMAGE, // Text lying on an image.
   BTFT_LEADER,        // Part of a leader: a run of dots or dashes.
-  BTFT_COUNT
+  BTFT_COUNT,
+  // The image finder's name for a strong chain lying on an image.
+  BTFT_IMAGE_TEXT = BTFT_TEXT_ON_IMAGE
 };
 
 // The special-text kind that equation detection assigns.

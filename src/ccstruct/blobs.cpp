@@ -10,6 +10,7 @@
 
 #include "coutln.h"
 #include "errcode.h"
+#include "helpers.h"
 #include "linlsq.h"
 #include "ocrblock.h"
 #include "ocrrow.h"
@@ -23,15 +24,6 @@ const TPOINT kDivisibleVerticalUpright(0, 1);
 const TPOINT kDivisibleVerticalItalic(1, 5);
 
 namespace {
-
-// Rounded to the nearest integer, halves away from zero.
-int RoundToNearest(double v) {
-  return v >= 0.0 ? static_cast<int>(v + 0.5) : -static_cast<int>(0.5 - v);
-}
-
-int ClipInt(int value, int lower, int upper) {
-  return value < lower ? lower : (value > upper ? upper : value);
-}
 
 // Appends to *tail (and moves it on) the polygons of every outline of the
 // list with steps, each followed depth-first by its descendants as holes.
@@ -62,20 +54,20 @@ TPOINT BoxMiddle(const ZORVLINE *outline) {
 void SegmentBBox(const FCOORD &pt1, const FCOORD &pt2, TBOX *bbox) {
   FCOORD step(pt2);
   step -= pt1;
-  int x1 = RoundToNearest(std::min(pt1.x(), pt2.x()));
-  int x2 = RoundToNearest(std::max(pt1.x(), pt2.x()));
+  int x1 = IntCastRounded(std::min(pt1.x(), pt2.x()));
+  int x2 = IntCastRounded(std::max(pt1.x(), pt2.x()));
   if (x2 > x1) {
-    int y1 = RoundToNearest(pt1.y() + step.y() * (x1 + 0.5 - pt1.x()) / step.x());
-    int y2 = RoundToNearest(pt1.y() + step.y() * (x2 - 0.5 - pt1.x()) / step.x());
+    int y1 = IntCastRounded(pt1.y() + step.y() * (x1 + 0.5 - pt1.x()) / step.x());
+    int y2 = IntCastRounded(pt1.y() + step.y() * (x2 - 0.5 - pt1.x()) / step.x());
     TBOX point(static_cast<int16_t>(x1), static_cast<int16_t>(std::min(y1, y2)),
                static_cast<int16_t>(x2), static_cast<int16_t>(std::max(y1, y2)));
     *bbox += point;
   }
-  int y1 = RoundToNearest(std::min(pt1.y(), pt2.y()));
-  int y2 = RoundToNearest(std::max(pt1.y(), pt2.y()));
+  int y1 = IntCastRounded(std::min(pt1.y(), pt2.y()));
+  int y2 = IntCastRounded(std::max(pt1.y(), pt2.y()));
   if (y2 > y1) {
-    int x1 = RoundToNearest(pt1.x() + step.x() * (y1 + 0.5 - pt1.y()) / step.y());
-    int x2 = RoundToNearest(pt1.x() + step.x() * (y2 - 0.5 - pt1.y()) / step.y());
+    int x1 = IntCastRounded(pt1.x() + step.x() * (y1 + 0.5 - pt1.y()) / step.y());
+    int x2 = IntCastRounded(pt1.x() + step.x() * (y2 - 0.5 - pt1.y()) / step.y());
     TBOX point(static_cast<int16_t>(std::min(x1, x2)), static_cast<int16_t>(y1),
                static_cast<int16_t>(std::max(x1, x2)), static_cast<int16_t>(y2));
     *bbox += point;
@@ -87,10 +79,10 @@ void SegmentBBox(const FCOORD &pt1, const FCOORD &pt2, TBOX *bbox) {
 void SegmentLLSQ(const FCOORD &pt1, const FCOORD &pt2, LLSQ *accumulator) {
   FCOORD step(pt2);
   step -= pt1;
-  int xstart = RoundToNearest(std::min(pt1.x(), pt2.x()));
-  int xend = RoundToNearest(std::max(pt1.x(), pt2.x()));
-  int ystart = RoundToNearest(std::min(pt1.y(), pt2.y()));
-  int yend = RoundToNearest(std::max(pt1.y(), pt2.y()));
+  int xstart = IntCastRounded(std::min(pt1.x(), pt2.x()));
+  int xend = IntCastRounded(std::max(pt1.x(), pt2.x()));
+  int ystart = IntCastRounded(std::min(pt1.y(), pt2.y()));
+  int yend = IntCastRounded(std::max(pt1.y(), pt2.y()));
   if (xstart == xend && ystart == yend) {
     return;
   }
@@ -113,18 +105,18 @@ void SegmentCoords(const FCOORD &pt1, const FCOORD &pt2, int x_limit, int y_limi
                    std::vector<std::vector<int>> *y_coords) {
   FCOORD step(pt2);
   step -= pt1;
-  int start = ClipInt(RoundToNearest(std::min(pt1.x(), pt2.x())), 0, x_limit);
-  int end = ClipInt(RoundToNearest(std::max(pt1.x(), pt2.x())), 0, x_limit);
+  int start = ClipToRange(IntCastRounded(std::min(pt1.x(), pt2.x())), 0, x_limit);
+  int end = ClipToRange(IntCastRounded(std::max(pt1.x(), pt2.x())), 0, x_limit);
   for (int x = start; x < end; ++x) {
-    int y = RoundToNearest(pt1.y() + step.y() * (x + 0.5 - pt1.x()) / step.x());
+    int y = IntCastRounded(pt1.y() + step.y() * (x + 0.5 - pt1.x()) / step.x());
     if (static_cast<size_t>(x) < y_coords->size()) {
       (*y_coords)[x].push_back(y);
     }
   }
-  start = ClipInt(RoundToNearest(std::min(pt1.y(), pt2.y())), 0, y_limit);
-  end = ClipInt(RoundToNearest(std::max(pt1.y(), pt2.y())), 0, y_limit);
+  start = ClipToRange(IntCastRounded(std::min(pt1.y(), pt2.y())), 0, y_limit);
+  end = ClipToRange(IntCastRounded(std::max(pt1.y(), pt2.y())), 0, y_limit);
   for (int y = start; y < end; ++y) {
-    int x = RoundToNearest(pt1.x() + step.x() * (y + 0.5 - pt1.y()) / step.y());
+    int x = IntCastRounded(pt1.x() + step.x() * (y + 0.5 - pt1.y()) / step.y());
     if (static_cast<size_t>(y) < x_coords->size()) {
       (*x_coords)[y].push_back(x);
     }
@@ -552,7 +544,7 @@ int TBLOB::ComputeMoments(FCOORD *center, FCOORD *second_moments) const {
   }
   second_moments->set_x(static_cast<float>(x_spread));
   second_moments->set_y(static_cast<float>(y_spread));
-  return static_cast<int>(weight + 0.5);
+  return IntCastRounded(weight);
 }
 
 void TBLOB::GetPreciseBoundingBox(TBOX *precise_box) const {

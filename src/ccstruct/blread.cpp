@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "helpers.h"
 #include "scanutils.h"
 #include "tprintf.h"
 
@@ -82,8 +83,8 @@ bool read_unlv_file(std::string &name, int32_t xsize, int32_t ysize, BLOCK_LIST 
     return false;
   }
   // Zones are clipped to the page, which a block can hold up to 32767.
-  int64_t page_width = std::clamp<int64_t>(xsize, 0, kMaxCoord);
-  int64_t page_height = std::clamp<int64_t>(ysize, 0, kMaxCoord);
+  int64_t page_width = ClipToRange<int64_t>(xsize, 0, kMaxCoord);
+  int64_t page_height = ClipToRange<int64_t>(ysize, 0, kMaxCoord);
   BLOCK_IT block_it(blocks);
   block_it.move_to_last();
   int record = 0;
@@ -113,10 +114,10 @@ bool read_unlv_file(std::string &name, int32_t xsize, int32_t ysize, BLOCK_LIST 
     int64_t width = values[2];
     int64_t height = values[3];
     // Zone y runs down from the top of the page, block y up from its bottom.
-    int64_t left = std::clamp<int64_t>(x, 0, page_width);
-    int64_t right = std::clamp<int64_t>(x + width, 0, page_width);
-    int64_t bottom = std::clamp<int64_t>(ysize - y - height, 0, page_height);
-    int64_t top = std::clamp<int64_t>(ysize - y, 0, page_height);
+    int64_t left = ClipToRange<int64_t>(x, 0, page_width);
+    int64_t right = ClipToRange<int64_t>(x + width, 0, page_width);
+    int64_t bottom = ClipToRange<int64_t>(ysize - y - height, 0, page_height);
+    int64_t top = ClipToRange<int64_t>(ysize - y, 0, page_height);
     if (right <= left || top <= bottom) {
       ++skipped;
       continue;

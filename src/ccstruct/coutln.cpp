@@ -9,6 +9,7 @@
 
 #include "crakedge.h"
 #include "errcode.h"
+#include "helpers.h"
 
 namespace zorvangel {
 
@@ -18,10 +19,6 @@ namespace {
 
 bool IsReversal(int8_t dirdiff) {
   return dirdiff == 64 || dirdiff == -64;
-}
-
-int ClipInt(int value, int lower, int upper) {
-  return value < lower ? lower : (value > upper ? upper : value);
 }
 
 } // namespace
@@ -485,42 +482,48 @@ void ComputeGradient(const l_uint32 *data, int wpl, int x, int y, int width, int
   gradient->set_y(static_cast<int16_t>(pix_x_prevy + pix_prevx_prevy - (pix_x_y + pix_prevx_y)));
 }
 
-// Evaluates the vertical difference across image row y at column x (valid
-// for 0 < y < height) and keeps it when it is the best so far. True while
-// the difference is positive, so that the search goes on.
-bool EvaluateVerticalDiff(const l_uint32 *data, int wpl, int diff_sign, int x, int y, int width,
-                          int height, int *best_diff, int *best_sum, int *best_y) {
-  if (y <= 0 || y >= height || x < 0 || x >= width) {
-    return false;
+// The strongest edge of an 8-bit image near the pixel corner (x, y) (y an
+// image row), across rows (down the column x) or across columns (along the
+// row y). The difference at position p is diff_sign times the pixel at p
+// minus the one before it, valid for 0 < p < the image's extent that way;
+// position start is evaluated, then the search walks each way from it while
+// the difference stays positive. The best difference, the sum of its two
+// pixels and its position are kept in the outputs.
+void FindBestEdge(const l_uint32 *data, int wpl, int width, int height, bool across_rows,
+                  int diff_sign, int x, int y, int *best_diff, int *best_sum, int *best_pos) {
+  int extent = across_rows ? height : width;
+  int other = across_rows ? x : y;
+  int other_extent = across_rows ? width : height;
+  // True while the difference at pos is positive.
+  auto evaluate = [&](int pos) {
+    if (pos <= 0 || pos >= extent || other < 0 || other >= other_extent) {
+      return false;
+    }
+    int pixel1;
+    int pixel2;
+    if (across_rows) {
+      const l_uint32 *line = data + static_cast<ptrdiff_t>(pos) * wpl;
+      pixel1 = GET_DATA_BYTE(line - wpl, x);
+      pixel2 = GET_DATA_BYTE(line, x);
+    } else {
+      const l_uint32 *line = data + static_cast<ptrdiff_t>(y) * wpl;
+      pixel1 = GET_DATA_BYTE(line, pos - 1);
+      pixel2 = GET_DATA_BYTE(line, pos);
+    }
+    int diff = (pixel2 - pixel1) * diff_sign;
+    if (diff > *best_diff) {
+      *best_diff = diff;
+      *best_sum = pixel1 + pixel2;
+      *best_pos = pos;
+    }
+    return diff > 0;
+  };
+  int start = across_rows ? y : x;
+  evaluate(start);
+  for (int pos = start + 1; evaluate(pos); ++pos) {
   }
-  const l_uint32 *line = data + static_cast<ptrdiff_t>(y) * wpl;
-  int pixel1 = GET_DATA_BYTE(line - wpl, x);
-  int pixel2 = GET_DATA_BYTE(line, x);
-  int diff = (pixel2 - pixel1) * diff_sign;
-  if (diff > *best_diff) {
-    *best_diff = diff;
-    *best_sum = pixel1 + pixel2;
-    *best_y = y;
+  for (int pos = start - 1; evaluate(pos); --pos) {
   }
-  return diff > 0;
-}
-
-// The same across column x of image row y (valid for 0 < x < width).
-bool EvaluateHorizontalDiff(const l_uint32 *data, int wpl, int diff_sign, int x, int y, int width,
-                            int height, int *best_diff, int *best_sum, int *best_x) {
-  if (x <= 0 || x >= width || y < 0 || y >= height) {
-    return false;
-  }
-  const l_uint32 *line = data + static_cast<ptrdiff_t>(y) * wpl;
-  int pixel1 = GET_DATA_BYTE(line, x - 1);
-  int pixel2 = GET_DATA_BYTE(line, x);
-  int diff = (pixel2 - pixel1) * diff_sign;
-  if (diff > *best_diff) {
-    *best_diff = diff;
-    *best_sum = pixel1 + pixel2;
-    *best_x = x;
-  }
-  return diff > 0;
 }
 
 } // namespace
@@ -556,18 +559,8 @@ void C_OUTLINE::ComputeEdgeOffsets(int threshold, Image pix) {
       int y = height - pt1.y();
       int best_sum = 0;
       int best_y = y;
-      EvaluateVerticalDiff(data, wpl, diff_sign, x, y, width, height, &best_diff, &best_sum,
-                           &best_y);
-      int test_y = y;
-      do {
-        ++test_y;
-      } while (EvaluateVerticalDiff(data, wpl, diff_sign, x, test_y, width, height, &best_diff,
-                                    &best_sum, &best_y));
-      test_y = y;
-      do {
-        --test_y;
-      } while (EvaluateVerticalDiff(data, wpl, diff_sign, x, test_y, width, height, &best_diff,
-                                    &best_sum, &best_y));
+      FindBestEdge(data, wpl, width, height, true, diff_sign, x, y, &best_diff, &best_sum,
+                   &best_y);
       offset = diff_sign * (best_sum / 2 - threshold) + (y - best_y) * best_diff;
     } else if (pt1.x() == pt2.x() && std::abs(gradient.x()) * 2 >= std::abs(gradient.y())) {
       // Vertical step: find the strongest horizontal edge near it.
@@ -576,22 +569,12 @@ void C_OUTLINE::ComputeEdgeOffsets(int threshold, Image pix) {
       int y = height - std::max(pt1.y(), pt2.y());
       int best_sum = 0;
       int best_x = x;
-      EvaluateHorizontalDiff(data, wpl, diff_sign, x, y, width, height, &best_diff, &best_sum,
-                             &best_x);
-      int test_x = x;
-      do {
-        ++test_x;
-      } while (EvaluateHorizontalDiff(data, wpl, diff_sign, test_x, y, width, height, &best_diff,
-                                      &best_sum, &best_x));
-      test_x = x;
-      do {
-        --test_x;
-      } while (EvaluateHorizontalDiff(data, wpl, diff_sign, test_x, y, width, height, &best_diff,
-                                      &best_sum, &best_x));
+      FindBestEdge(data, wpl, width, height, false, diff_sign, x, y, &best_diff, &best_sum,
+                   &best_x);
       offset = diff_sign * (threshold - best_sum / 2) + (best_x - x) * best_diff;
     }
-    offsets[s].offset = static_cast<int8_t>(ClipInt(offset, -INT8_MAX, INT8_MAX));
-    offsets[s].strength = static_cast<uint8_t>(ClipInt(best_diff, 0, UINT8_MAX));
+    offsets[s].offset = static_cast<int8_t>(ClipToRange<int>(offset, -INT8_MAX, INT8_MAX));
+    offsets[s].strength = static_cast<uint8_t>(ClipToRange<int>(best_diff, 0, UINT8_MAX));
     if (negative) {
       gradient = -gradient;
     }
@@ -635,8 +618,8 @@ void C_OUTLINE::ComputeBinaryOffsets() {
       int edge_pos = step_vec.x() == 0 ? pos.x() : pos.y();
       offset = pos_totals[dir_index] - best_diff * edge_pos;
     }
-    offsets[s].offset = static_cast<int8_t>(ClipInt(offset, -INT8_MAX, INT8_MAX));
-    offsets[s].strength = static_cast<uint8_t>(ClipInt(best_diff, 0, UINT8_MAX));
+    offsets[s].offset = static_cast<int8_t>(ClipToRange<int>(offset, -INT8_MAX, INT8_MAX));
+    offsets[s].strength = static_cast<uint8_t>(ClipToRange<int>(best_diff, 0, UINT8_MAX));
     ICOORD chord = head_pos;
     chord -= tail_pos;
     offsets[s].direction = FCOORD(chord).to_direction();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "helpers.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -19,10 +20,6 @@ constexpr int kNumEndPoints = 3;
 constexpr int kMinPointsForErrorCount = 16;
 // Distance beyond which a point counts as misfitted.
 constexpr double kMaxRealDistance = 2.0;
-
-int RoundToInt(double x) {
-  return x >= 0.0 ? static_cast<int>(x + 0.5) : -static_cast<int>(-x + 0.5);
-}
 
 } // namespace
 
@@ -46,8 +43,8 @@ double DetLineFit::Fit(int skip_first, int skip_last, ICOORD *pt1, ICOORD *pt2) 
     *pt2 = ICOORD(0, 0);
     return 0.0;
   }
-  skip_first = std::clamp(skip_first, 0, pt_count - 1);
-  skip_last = std::clamp(skip_last, 0, pt_count - 1);
+  skip_first = ClipToRange(skip_first, 0, pt_count - 1);
+  skip_last = ClipToRange(skip_last, 0, pt_count - 1);
   const ICOORD *starts[kNumEndPoints];
   int start_count = 0;
   int end_i = std::min(skip_first + kNumEndPoints, pt_count);
@@ -187,7 +184,7 @@ void DetLineFit::ComputeDistances(const ICOORD &start, const ICOORD &end) {
   ICOORD line_vector = end;
   line_vector -= start;
   square_length_ = line_vector.sqlength();
-  int line_length = RoundToInt(std::sqrt(square_length_));
+  int line_length = IntCastRounded(std::sqrt(square_length_));
   int prev_abs_dist = 0;
   int prev_dot = 0;
   for (size_t i = 0; i < pts_.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "blobs.h"
 #include "errcode.h"
+#include "helpers.h"
 #include "generic2darray.h"
 #include "ocrblock.h"
 #include "tprintf.h"
@@ -25,11 +26,6 @@ constexpr float kSloppyTolerance = 4.0f;
 // Slack added on either side of an x-height range.
 constexpr float kFinalPixelTolerance = 0.125f;
 
-// v + 0.5 truncated for v >= 0, -(0.5 - v) truncated below.
-int RoundToNearest(double v) {
-  return v >= 0.0 ? static_cast<int>(v + 0.5) : -static_cast<int>(0.5 - v);
-}
-
 // The table index of v: rounded to nearest and clipped to the table, so
 // that any input, however far out, gives an entry.
 int TableIndex(float v, size_t size) {
@@ -40,7 +36,7 @@ int TableIndex(float v, size_t size) {
   if (v >= static_cast<float>(last)) {
     return last;
   }
-  return std::min(RoundToNearest(v), last);
+  return std::min(IntCastRounded(v), last);
 }
 
 // The index of the last entry not above value, or 0 below the first entry.
@@ -64,7 +60,7 @@ void ComputeRunlengthImage(const TBOX &box, const std::vector<std::vector<int>> 
     const auto &column = static_cast<size_t>(ix) < y_coords.size() ? y_coords[ix] : kNoEdges;
     int y = 0;
     for (int y_coord : column) {
-      int y_edge = std::clamp(y_coord, 0, height);
+      int y_edge = ClipToRange(y_coord, 0, height);
       int gap = y_edge - y;
       for (; y < y_edge; ++y) {
         (*minruns)(ix, y) = gap;
@@ -79,7 +75,7 @@ void ComputeRunlengthImage(const TBOX &box, const std::vector<std::vector<int>> 
     const auto &row = static_cast<size_t>(iy) < x_coords.size() ? x_coords[iy] : kNoEdges;
     int x = 0;
     for (int x_coord : row) {
-      int x_edge = std::clamp(x_coord, 0, width);
+      int x_edge = ClipToRange(x_coord, 0, width);
       int gap = x_edge - x;
       for (; x < x_edge; ++x) {
         if (gap < (*minruns)(x, iy)) {
@@ -241,8 +237,8 @@ void DENORM::LocalNormTransform(const TPOINT &pt, TPOINT *transformed) const {
   FCOORD src_pt(pt.x, pt.y);
   FCOORD float_result;
   LocalNormTransform(src_pt, &float_result);
-  transformed->x = static_cast<int16_t>(RoundToNearest(float_result.x()));
-  transformed->y = static_cast<int16_t>(RoundToNearest(float_result.y()));
+  transformed->x = static_cast<int16_t>(IntCastRounded(float_result.x()));
+  transformed->y = static_cast<int16_t>(IntCastRounded(float_result.y()));
 }
 
 void DENORM::LocalNormTransform(const FCOORD &pt, FCOORD *transformed) const {
@@ -265,8 +261,8 @@ void DENORM::NormTransform(const DENORM *first_norm, const TPOINT &pt, TPOINT *t
   FCOORD src_pt(pt.x, pt.y);
   FCOORD float_result;
   NormTransform(first_norm, src_pt, &float_result);
-  transformed->x = static_cast<int16_t>(RoundToNearest(float_result.x()));
-  transformed->y = static_cast<int16_t>(RoundToNearest(float_result.y()));
+  transformed->x = static_cast<int16_t>(IntCastRounded(float_result.x()));
+  transformed->y = static_cast<int16_t>(IntCastRounded(float_result.y()));
 }
 
 void DENORM::NormTransform(const DENORM *first_norm, const FCOORD &pt, FCOORD *transformed) const {
@@ -287,8 +283,8 @@ void DENORM::LocalDenormTransform(const TPOINT &pt, TPOINT *original) const {
   FCOORD src_pt(pt.x, pt.y);
   FCOORD float_result;
   LocalDenormTransform(src_pt, &float_result);
-  original->x = static_cast<int16_t>(RoundToNearest(float_result.x()));
-  original->y = static_cast<int16_t>(RoundToNearest(float_result.y()));
+  original->x = static_cast<int16_t>(IntCastRounded(float_result.x()));
+  original->y = static_cast<int16_t>(IntCastRounded(float_result.y()));
 }
 
 void DENORM::LocalDenormTransform(const FCOORD &pt, FCOORD *original) const {
@@ -309,8 +305,8 @@ void DENORM::DenormTransform(const DENORM *last_denorm, const TPOINT &pt, TPOINT
   FCOORD src_pt(pt.x, pt.y);
   FCOORD float_result;
   DenormTransform(last_denorm, src_pt, &float_result);
-  original->x = static_cast<int16_t>(RoundToNearest(float_result.x()));
-  original->y = static_cast<int16_t>(RoundToNearest(float_result.y()));
+  original->x = static_cast<int16_t>(IntCastRounded(float_result.x()));
+  original->y = static_cast<int16_t>(IntCastRounded(float_result.y()));
 }
 
 void DENORM::DenormTransform(const DENORM *last_denorm, const FCOORD &pt, FCOORD *original) const {
@@ -325,8 +321,8 @@ void DENORM::DenormTransform(const DENORM *last_denorm, const FCOORD &pt, FCOORD
 }
 
 void DENORM::LocalNormBlob(TBLOB *blob) const {
-  ICOORD translation(static_cast<int16_t>(-RoundToNearest(x_origin_)),
-                     static_cast<int16_t>(-RoundToNearest(y_origin_)));
+  ICOORD translation(static_cast<int16_t>(-IntCastRounded(x_origin_)),
+                     static_cast<int16_t>(-IntCastRounded(y_origin_)));
   blob->Move(translation);
   if (y_scale_ != 1.0f) {
     blob->Scale(y_scale_);
@@ -334,8 +330,8 @@ void DENORM::LocalNormBlob(TBLOB *blob) const {
   if (rotation_ != nullptr) {
     blob->Rotate(*rotation_);
   }
-  translation.set_x(static_cast<int16_t>(RoundToNearest(final_xshift_)));
-  translation.set_y(static_cast<int16_t>(RoundToNearest(final_yshift_)));
+  translation.set_x(static_cast<int16_t>(IntCastRounded(final_xshift_)));
+  translation.set_y(static_cast<int16_t>(IntCastRounded(final_yshift_)));
   blob->Move(translation);
 }
 
@@ -366,9 +362,9 @@ void DENORM::XHeightRange(int unichar_id, const UNICHARSET &unicharset, const TB
   FCOORD tmid_high;
   DenormTransform(nullptr, mid_bot, &tmid_bot);
   DenormTransform(nullptr, mid_high, &tmid_high);
-  double yscale = tmid_high.pt_to_pt_dist(tmid_bot) / ydiff;
-  int top = std::clamp<int>(bbox.top(), 0, kBlnCellHeight - 1);
-  int bottom = std::clamp<int>(bbox.bottom(), 0, kBlnCellHeight - 1);
+  double yscale = static_cast<double>(tmid_high.pt_to_pt_dist(tmid_bot)) / ydiff;
+  int top = ClipToRange<int>(bbox.top(), 0, kBlnCellHeight - 1);
+  int bottom = ClipToRange<int>(bbox.bottom(), 0, kBlnCellHeight - 1);
   // How far the character sits off its recorded position, top and bottom.
   int bottom_shift = 0;
   if (bottom < min_bottom - tolerance) {

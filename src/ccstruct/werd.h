@@ -16,7 +16,7 @@
 namespace zorvangel {
 
 // Flag bits of a word; bit 2 is reserved.
-enum WERD_FLAGS {
+enum WERD_FLAG {
   W_SEGMENTED = 0,          // correctly segmented
   W_ITALIC = 1,             // italic text
   W_BOL = 3,                // first word of its row
@@ -72,8 +72,8 @@ class WERD : public ELIST2_LINK {
   const std::string &text() const { return correct_; }
   void set_text(const char *new_text) { correct_ = new_text != nullptr ? new_text : ""; }
 
-  bool flag(WERD_FLAGS mask) const { return flags_[mask]; }
-  void set_flag(WERD_FLAGS mask, bool value) { flags_.set(mask, value); }
+  bool flag(WERD_FLAG mask) const { return flags_[mask]; }
+  void set_flag(WERD_FLAG mask, bool value) { flags_.set(mask, value); }
   // The whole flag word.
   unsigned long flags() const { return flags_.to_ulong(); }
 

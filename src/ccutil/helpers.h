@@ -1,5 +1,5 @@
-// Small shared helpers: the engine's seeded random generator and the 64-bit
-// hash it is seeded with from a text.
+// Small shared helpers: clipping and rounding to integers, the engine's
+// seeded random generator and the 64-bit hash it is seeded with from a text.
 #ifndef ZORVANGEL_CCUTIL_HELPERS_H_
 #define ZORVANGEL_CCUTIL_HELPERS_H_
 
@@ -8,6 +8,30 @@
 #include <string>
 
 namespace zorvangel {
+
+// x limited to [lower_bound, upper_bound]: the lower bound when x is below
+// it, else the upper bound when x is above that. Unlike std::clamp it is
+// defined for an inverted range.
+template <typename T>
+inline T ClipToRange(const T &x, const T &lower_bound, const T &upper_bound) {
+  if (x < lower_bound) {
+    return lower_bound;
+  }
+  if (x > upper_bound) {
+    return upper_bound;
+  }
+  return x;
+}
+
+// x rounded to the nearest integer with halves away from zero: x + 0.5
+// truncated for x >= 0 and -(0.5 - x) truncated below, in the precision of
+// x (a float is rounded in single precision).
+inline int IntCastRounded(double x) {
+  return x >= 0.0 ? static_cast<int>(x + 0.5) : -static_cast<int>(0.5 - x);
+}
+inline int IntCastRounded(float x) {
+  return x >= 0.0f ? static_cast<int>(x + 0.5f) : -static_cast<int>(0.5f - x);
+}
 
 // 64-bit MurmurHash2 (the MurmurHash64A form) of len bytes; the 8-byte blocks
 // and the remaining bytes are read little-endian on every host.

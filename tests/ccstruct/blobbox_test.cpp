@@ -423,6 +423,25 @@ TEST(BlobnboxTest, ChopCutsWideBoxIntoPitchPieces) {
   EXPECT_EQ(Boxes(&single), std::vector<TBOX>{Box(0, 0, 25, 10)});
 }
 
+TEST(BlobnboxTest, ChopMakesNoPieceOverAStripWithoutOutline) {
+  // One blob of two squares, 0..5 and 20..25, with nothing in between.
+  C_OUTLINE_LIST outlines;
+  C_OUTLINE_IT ol_it(&outlines);
+  ol_it.add_to_end(MakeRect(0, 0, 5, 10));
+  ol_it.add_to_end(MakeRect(20, 0, 25, 10));
+  auto *blob_box = new BLOBNBOX(new C_BLOB(&outlines));
+  blob_box->set_owns_cblob(true);
+  BLOBNBOX_LIST list;
+  BLOBNBOX_IT(&list).add_to_end(blob_box);
+  BLOBNBOX_IT start(&list);
+  BLOBNBOX_IT end(&list);
+  // floor(25 / 8) = 3 pieces of 26 / 3 wide: the middle strip, about 7.7 to
+  // 16.3, holds no outline point and makes no box.
+  blob_box->chop(&start, &end, FCOORD(1.0f, 0.0f), 8.0f);
+  std::vector<TBOX> expected = {Box(0, 0, 8, 10), Box(16, 0, 25, 10)};
+  EXPECT_EQ(Boxes(&list), expected);
+}
+
 TEST(BlobnboxTest, BoxNextSkipsJoinedAndAddsChoppedPieces) {
   BLOBNBOX_LIST list;
   BLOBNBOX_IT it(&list);
@@ -594,6 +613,24 @@ TEST_F(EdgeOffsetTest, WithoutThresholdsEveryBlobUses128) {
   reference->ComputeEdgeOffsets(128, grey_);
   EXPECT_EQ(SubPixelPositions(BLOBNBOX_IT(&list).data()->cblob()),
             SubPixelPositions(reference.get()));
+}
+
+TEST_F(EdgeOffsetTest, CentreOutsideTheThresholdsReadsZero) {
+  // Thresholds at the grey image's scale but only 10 columns wide: the
+  // blob's centre column 15 lies outside, where the pixel getter reads 0.
+  Image thresholds = pixCreate(10, 40, 8);
+  pixSetAllArbitrary(thresholds, 128);
+  BLOBNBOX_LIST list;
+  BLOBNBOX_IT(&list).add_to_end(OwningBox(10, 10, 20, 20));
+  BLOBNBOX::ComputeEdgeOffsets(thresholds, grey_, &list);
+  std::unique_ptr<C_BLOB> at_zero(MakeRectBlob(10, 10, 20, 20));
+  at_zero->ComputeEdgeOffsets(0, grey_);
+  std::unique_ptr<C_BLOB> at_128(MakeRectBlob(10, 10, 20, 20));
+  at_128->ComputeEdgeOffsets(128, grey_);
+  std::vector<float> positions = SubPixelPositions(BLOBNBOX_IT(&list).data()->cblob());
+  EXPECT_EQ(positions, SubPixelPositions(at_zero.get()));
+  EXPECT_NE(positions, SubPixelPositions(at_128.get()));
+  thresholds.destroy();
 }
 
 TEST_F(EdgeOffsetTest, SmallGreyImageDoesNotDivideByZero) {

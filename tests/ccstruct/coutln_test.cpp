@@ -335,6 +335,34 @@ TEST(COutlineTest, GreyEdgeOffsets) {
   binary.destroy();
 }
 
+TEST(COutlineTest, GreyEdgeSearchWalksWhileTheDifferenceRises) {
+  // A dark box (rows 3..6, columns 2..7) above a soft ramp: rows 7 and 8 of
+  // 100 and 200, row 9 of 255.
+  Image grey = pixCreate(10, 10, 8);
+  pixSetAllArbitrary(grey, 255);
+  for (int x = 0; x < 10; ++x) {
+    pixSetPixel(grey, x, 7, 100);
+    pixSetPixel(grey, x, 8, 200);
+  }
+  for (int y = 3; y < 7; ++y) {
+    for (int x = 2; x < 8; ++x) {
+      pixSetPixel(grey, x, y, 0);
+    }
+  }
+  std::unique_ptr<C_OUTLINE> rect(MakeRect(2, 3, 8, 7));
+  rect->ComputeEdgeOffsets(128, grey);
+  // The first step runs right along the bottom at row 7. The differences
+  // are 100 at row 7, 100 at row 8 and 55 at row 9 (the walk ends at the
+  // image) and 0 at row 6: the first 100 wins, with the sum 0 + 100.
+  // offset = (100 / 2 - 128) + 0 = -78, strength 100.
+  ASSERT_TRUE(rect->has_edge_offsets());
+  EXPECT_EQ(rect->edge_strength_at_index(0), 100);
+  FCOORD refined = rect->sub_pixel_pos_at_index(rect->start_pos(), 0);
+  EXPECT_FLOAT_EQ(refined.x(), 2.5f);
+  EXPECT_FLOAT_EQ(refined.y(), 3.0f - 0.78f);
+  grey.destroy();
+}
+
 TEST(COutlineTest, GreyEdgeOffsetsStayWithinTheImage) {
   // An outline reaching beyond a small image: the search for edges never
   // reads outside it.

@@ -44,6 +44,15 @@ TEST(DenormTest, LinearStep) {
   DENORM half;
   half.SetupNormalization(nullptr, nullptr, nullptr, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f);
   EXPECT_EQ(Forward(half, nullptr, TPOINT(-3, 3)), TPOINT(-2, 2));
+  // The float result is rounded in single precision: the float just below
+  // one half plus 0.5 rounds up to 1.
+  DENORM near_half;
+  near_half.SetupNormalization(nullptr, nullptr, nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0.49999997f,
+                               -0.49999997f);
+  EXPECT_EQ(Forward(near_half, nullptr, TPOINT(0, 0)), TPOINT(1, -1));
+  TPOINT local;
+  near_half.LocalNormTransform(TPOINT(0, 0), &local);
+  EXPECT_EQ(local, TPOINT(1, -1));
 }
 
 TEST(DenormTest, RotatedStep) {
@@ -245,6 +254,33 @@ TEST_F(XHeightRangeTest, ShiftedCharacter) {
   denorm_.XHeightRange(x_id_, unicharset_, TBOX(0, 44, 20, 172), &min_xht, &max_xht, &yshift);
   EXPECT_FLOAT_EQ(yshift, -5.0f);
   EXPECT_FLOAT_EQ(max_xht, static_cast<float>(4096.0 / 124) + 0.125f);
+}
+
+TEST_F(XHeightRangeTest, ImageScaleIsDividedInDoublePrecision) {
+  // Scale 3: the quotient of the float distance and the float height differs
+  // between single and double precision, and the results take the double.
+  DENORM denorm;
+  denorm.SetupNormalization(nullptr, nullptr, nullptr, 0.0f, 0.0f, 3.0f, 3.0f, 0.0f, 64.0f);
+  const TBOX box(0, 44, 20, 172);
+  const float ydiff = (172 - 44) + 2.0f;
+  FCOORD low;
+  FCOORD high;
+  denorm.DenormTransform(nullptr, FCOORD(10.0f, 44.0f), &low);
+  denorm.DenormTransform(nullptr, FCOORD(10.0f, 44.0f + ydiff), &high);
+  const float dist = high.pt_to_pt_dist(low);
+  const double yscale = static_cast<double>(dist) / ydiff;
+  const double t = yscale * 128 * 128;
+  const double single_t = (dist / ydiff) * 128.0 * 128.0;
+  ASSERT_NE(static_cast<float>(t / 125.0), static_cast<float>(single_t / 125.0));
+  float min_xht = 0.0f;
+  float max_xht = 0.0f;
+  float yshift = 0.0f;
+  denorm.XHeightRange(x_id_, unicharset_, box, &min_xht, &max_xht, &yshift);
+  // 20 units low at both ends; after the shift the height is 128, the
+  // tolerance one image pixel (3 units).
+  EXPECT_EQ(yshift, static_cast<float>(-20 * yscale));
+  EXPECT_EQ(max_xht, static_cast<float>(t / (192 - 64 - 3.0)) + 0.125f);
+  EXPECT_EQ(min_xht, static_cast<float>(t / (192 - 64 + 3.0)) - 0.125f);
 }
 
 TEST_F(XHeightRangeTest, ShortCharactersKeepTheFullRange) {

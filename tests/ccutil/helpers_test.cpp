@@ -1,13 +1,55 @@
-// The seeded generator and its text hash against reference values computed
-// independently of this code.
+// Clipping and rounding, and the seeded generator and its text hash against
+// reference values computed independently of this code.
 #include "helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace zorvangel {
 namespace {
+
+TEST(ClipToRangeTest, LimitsToTheRange) {
+  EXPECT_EQ(ClipToRange(-5, 0, 10), 0);
+  EXPECT_EQ(ClipToRange(0, 0, 10), 0);
+  EXPECT_EQ(ClipToRange(7, 0, 10), 7);
+  EXPECT_EQ(ClipToRange(10, 0, 10), 10);
+  EXPECT_EQ(ClipToRange(11, 0, 10), 10);
+  EXPECT_EQ(ClipToRange(300, -INT8_MAX, INT8_MAX), 127);
+  EXPECT_EQ(ClipToRange(-300, -INT8_MAX, INT8_MAX), -127);
+  EXPECT_DOUBLE_EQ(ClipToRange(2.5, 0.0, 1.0), 1.0);
+  // An inverted range is no error: below the lower bound gives the lower
+  // bound, anything else above the upper one the upper bound.
+  EXPECT_EQ(ClipToRange(-1, 3, 0), 3);
+  EXPECT_EQ(ClipToRange(5, 3, 0), 0);
+}
+
+TEST(IntCastRoundedTest, RoundsHalvesAwayFromZero) {
+  struct Case {
+    double x;
+    int expected;
+  };
+  const Case cases[] = {{0.0, 0},   {0.4, 0},   {0.5, 1},   {1.49, 1},  {2.5, 3},
+                        {-0.4, 0},  {-0.5, -1}, {-1.5, -2}, {-2.5, -3}, {-2.6, -3},
+                        {1e6 + 0.5, 1000001}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(IntCastRounded(c.x), c.expected) << c.x;
+    EXPECT_EQ(IntCastRounded(static_cast<float>(c.x)), c.expected) << c.x;
+  }
+}
+
+TEST(IntCastRoundedTest, FloatsAreRoundedInSinglePrecision) {
+  // The float just below 0.5: in single precision x + 0.5 rounds up to 1.
+  const float below_half = 0.49999997f;
+  EXPECT_EQ(IntCastRounded(below_half), 1);
+  EXPECT_EQ(IntCastRounded(static_cast<double>(below_half)), 0);
+  EXPECT_EQ(IntCastRounded(-below_half), -1);
+  // Beyond 2^23 a float has no halves: adding 0.5 rounds to even.
+  const float odd = 8388609.0f;
+  EXPECT_EQ(IntCastRounded(odd), 8388610);
+  EXPECT_EQ(IntCastRounded(static_cast<double>(odd)), 8388609);
+}
 
 TEST(MurmurHash64ATest, ReferenceValues) {
   struct Case {
