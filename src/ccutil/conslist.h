@@ -2,6 +2,9 @@
 // an element that the list does not own. An element may sit in any number of
 // ConsLists at once; the list allocates and frees its nodes only.
 //
+// The nodes form the same ring as an IntrusiveForwardList (intrusivelist.h),
+// walked by the same iterator; this file adds only what nodes need.
+//
 // For an element type X, CLISTIZEH(X) declares X_CLIST and its iterator X_C_IT.
 #ifndef ZORVANGEL_CCUTIL_CONSLIST_H_
 #define ZORVANGEL_CCUTIL_CONSLIST_H_
@@ -10,34 +13,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "intrusivelist.h"
+
 namespace zorvangel {
 
-class ClistBase;
-class ClistIteratorBase;
-
 // One node: the following node (the last one's is the first) and the element.
-class CLIST_LINK {
+class CLIST_LINK : public ELIST_LINK {
  public:
-  CLIST_LINK() = default;
+  explicit CLIST_LINK(void *element) : data(element) {}
   CLIST_LINK(const CLIST_LINK &) = delete;
   CLIST_LINK &operator=(const CLIST_LINK &) = delete;
 
- private:
-  friend class ClistBase;
-  friend class ClistIteratorBase;
-  CLIST_LINK *next = nullptr;
-  void *data = nullptr;
+  void *data;
 };
 
-// The untyped ring: one pointer to the last node.
-class ClistBase {
+// The untyped ring of nodes.
+class ClistBase : public RingBase<ELIST_LINK> {
  public:
-  ClistBase(const ClistBase &) = delete;
-  ClistBase &operator=(const ClistBase &) = delete;
-
-  bool empty() const { return last_ == nullptr; }
-  bool singleton() const { return last_ != nullptr && last_->next == last_; }
-  int32_t length() const;
   // Frees every node and leaves the elements alone; the list is empty before
   // the first node is freed.
   void shallow_clear();
@@ -46,70 +38,62 @@ class ClistBase {
   ClistBase() = default;
   ~ClistBase() { shallow_clear(); }
 
-  void *last_data() const { return last_->data; }
+  void *last_data() const { return static_cast<CLIST_LINK *>(last_link())->data; }
   // Frees every node and returns the elements in list order.
   std::vector<void *> take_all();
-  void append(void *data);
-
- private:
-  friend class ClistIteratorBase;
-  CLIST_LINK *first_node() const { return last_ != nullptr ? last_->next : nullptr; }
-  CLIST_LINK *last_ = nullptr;
+  void append(void *data) { append_link(new CLIST_LINK(data)); }
 };
 
-// Untyped iterator over a ClistBase; same movement, insertion and extraction
-// rules as the intrusive lists' iterators, acting on nodes.
-class ClistIteratorBase {
+// Untyped iterator over a ClistBase: the ring iterator, handing out elements
+// instead of nodes, making a node for each element added and freeing the node
+// of each element extracted.
+class ClistIteratorBase : private RingIterator<ELIST_LINK> {
+  using Base = RingIterator<ELIST_LINK>;
+
  public:
-  bool empty() const { return list_->empty(); }
-  bool current_extracted() const { return current_ == nullptr; }
-  bool at_first() const;
-  bool at_last() const;
-  bool cycled_list() const;
-  void mark_cycle_pt();
-  int32_t length() const { return list_->length(); }
+  static constexpr bool kCanWalkBack = false;
+
+  using Base::at_first;
+  using Base::at_last;
+  using Base::current_extracted;
+  using Base::cycled_list;
+  using Base::empty;
+  using Base::length;
+  using Base::mark_cycle_pt;
 
  protected:
   ClistIteratorBase() = default;
-  explicit ClistIteratorBase(ClistBase *list) { set_to_list(list); }
-  void set_to_list(ClistBase *list);
-  ClistBase *list() const { return list_; }
+  explicit ClistIteratorBase(ClistBase *list) : Base(list) {}
+  void set_to_list(ClistBase *list) { Base::set_to_list(list); }
+  ClistBase *list() const { return static_cast<ClistBase *>(Base::list()); }
 
-  void *data() const { return current_ != nullptr ? current_->data : nullptr; }
-  void *data_relative(int8_t offset) const;
-  void *forward();
-  void *move_to_first();
-  void *move_to_last();
+  void *data() const { return element(Base::data()); }
+  void *data_relative(int8_t offset) const { return element(Base::data_relative(offset)); }
+  void *forward() { return element(Base::forward()); }
+  void *move_to_first() { return element(Base::move_to_first()); }
+  void *move_to_last() { return element(Base::move_to_last()); }
   // Frees the current node and returns its element.
   void *extract();
 
-  void add_after_then_move(void *new_data);
-  void add_after_stay_put(void *new_data);
-  void add_before_then_move(void *new_data);
-  void add_before_stay_put(void *new_data);
-  void add_to_end(void *new_data);
-  void add_list_after(ClistBase *list_to_add);
-  void add_list_before(ClistBase *list_to_add);
-  CLIST_LINK *extract_sublist(ClistIteratorBase *end_it);
+  void add_after_then_move(void *new_data) { Base::add_after_then_move(new CLIST_LINK(new_data)); }
+  void add_after_stay_put(void *new_data) { Base::add_after_stay_put(new CLIST_LINK(new_data)); }
+  void add_before_then_move(void *new_data) {
+    Base::add_before_then_move(new CLIST_LINK(new_data));
+  }
+  void add_before_stay_put(void *new_data) { Base::add_before_stay_put(new CLIST_LINK(new_data)); }
+  void add_to_end(void *new_data) { Base::add_to_end(new CLIST_LINK(new_data)); }
+  // Moves every node of list_to_add in; list_to_add ends empty.
+  void add_list_after(ClistBase *list_to_add) { Base::add_list_after(list_to_add); }
+  void add_list_before(ClistBase *list_to_add) { Base::add_list_before(list_to_add); }
   static void assign_to_sublist(ClistBase *list, ClistIteratorBase *start_it,
-                                ClistIteratorBase *end_it);
+                                ClistIteratorBase *end_it) {
+    Base::assign_to_sublist(list, start_it, end_it);
+  }
 
  private:
-  static CLIST_LINK *new_node(void *data);
-  static void start_ring(ClistBase *list, CLIST_LINK *link);
-  void link_after_then_move(CLIST_LINK *new_element);
-  void link_after_stay_put(CLIST_LINK *new_element);
-  void link_before_then_move(CLIST_LINK *new_element);
-  void link_before_stay_put(CLIST_LINK *new_element);
-
-  ClistBase *list_ = nullptr;
-  CLIST_LINK *prev_ = nullptr;
-  CLIST_LINK *current_ = nullptr;
-  CLIST_LINK *next_ = nullptr;
-  CLIST_LINK *cycle_pt_ = nullptr;
-  bool ex_current_was_last_ = false;
-  bool ex_current_was_cycle_pt_ = false;
-  bool started_cycling_ = false;
+  static void *element(ELIST_LINK *node) {
+    return node != nullptr ? static_cast<CLIST_LINK *>(node)->data : nullptr;
+  }
 };
 
 template <class T>
@@ -118,53 +102,7 @@ class ConsList : public ClistBase {
   // Three-way comparison: negative when the first argument goes first.
   using Comparator = int (*)(const T *, const T *);
 
-  class Iterator : private ClistIteratorBase {
-   public:
-    Iterator() = default;
-    explicit Iterator(ConsList *list) : ClistIteratorBase(list) {}
-
-    void set_to_list(ConsList *list) { ClistIteratorBase::set_to_list(list); }
-
-    using ClistIteratorBase::at_first;
-    using ClistIteratorBase::at_last;
-    using ClistIteratorBase::current_extracted;
-    using ClistIteratorBase::cycled_list;
-    using ClistIteratorBase::empty;
-    using ClistIteratorBase::length;
-    using ClistIteratorBase::mark_cycle_pt;
-
-    T *data() const { return cast(ClistIteratorBase::data()); }
-    T *data_relative(int8_t offset) const { return cast(ClistIteratorBase::data_relative(offset)); }
-    T *forward() { return cast(ClistIteratorBase::forward()); }
-    T *move_to_first() { return cast(ClistIteratorBase::move_to_first()); }
-    T *move_to_last() { return cast(ClistIteratorBase::move_to_last()); }
-    T *extract() { return cast(ClistIteratorBase::extract()); }
-
-    void add_after_then_move(T *new_data) {
-      ClistIteratorBase::add_after_then_move(static_cast<void *>(new_data));
-    }
-    void add_after_stay_put(T *new_data) {
-      ClistIteratorBase::add_after_stay_put(static_cast<void *>(new_data));
-    }
-    void add_before_then_move(T *new_data) {
-      ClistIteratorBase::add_before_then_move(static_cast<void *>(new_data));
-    }
-    void add_before_stay_put(T *new_data) {
-      ClistIteratorBase::add_before_stay_put(static_cast<void *>(new_data));
-    }
-    void add_to_end(T *new_data) { ClistIteratorBase::add_to_end(static_cast<void *>(new_data)); }
-    // Moves every node of list_to_add in; list_to_add ends empty.
-    void add_list_after(ConsList *list_to_add) { ClistIteratorBase::add_list_after(list_to_add); }
-    void add_list_before(ConsList *list_to_add) { ClistIteratorBase::add_list_before(list_to_add); }
-    void sort(Comparator comparator) {
-      static_cast<ConsList *>(list())->sort(comparator);
-      move_to_first();
-    }
-
-   private:
-    friend class ConsList;
-    static T *cast(void *data) { return static_cast<T *>(data); }
-  };
+  using Iterator = TypedIterator<ClistIteratorBase, ConsList, T>;
 
   ConsList() = default;
 

@@ -323,22 +323,20 @@ bool GenericVector<T>::write(FILE *f, const std::function<bool(FILE *, const T &
 template <typename T>
 bool GenericVector<T>::read(TFile *f, const std::function<bool(TFile *, T *)> &cb) {
   int32_t reserved;
-  if (f->FReadEndian(&reserved, sizeof(reserved), 1) != 1) {
+  int32_t count;
+  if (f->FReadEndian(&reserved, sizeof(reserved), 1) != 1 ||
+      f->FReadEndian(&count, sizeof(count), 1) != 1) {
     return false;
   }
   if (reserved < 0 || static_cast<uint32_t>(reserved) > kMaxSerializedCount) {
     tprintf("Vector capacity %d is out of range\n", reserved);
     return false;
   }
-  reserve(reserved);
-  int32_t count;
-  if (f->FReadEndian(&count, sizeof(count), 1) != 1) {
-    return false;
-  }
   if (count < 0 || count > reserved) {
     tprintf("Vector count %d is out of range for capacity %d\n", count, reserved);
     return false;
   }
+  reserve(reserved);
   // Slots that were not in use may hold stale values: they start empty.
   for (int i = size_used_; i < count; ++i) {
     data_[i] = T();

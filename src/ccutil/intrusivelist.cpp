@@ -1,5 +1,5 @@
-// Ring and iterator mechanics shared by every IntrusiveForwardList and
-// IntrusiveList instance.
+// Ring and iterator mechanics shared by every IntrusiveForwardList,
+// IntrusiveList and ConsList instance.
 #include "intrusivelist.h"
 
 #include "errcode.h"
@@ -13,72 +13,88 @@ constexpr ERRCODE LIST_NOT_EMPTY("Destination list must be empty before extracti
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Singly linked ring.
-
-int32_t ElistBase::length() const {
+template <class Link>
+int32_t RingBase<Link>::length() const {
   int32_t count = 0;
   if (last_ != nullptr) {
-    const ELIST_LINK *link = last_;
+    const Link *link = last_;
     do {
       ++count;
-      link = link->next;
+      link = RingLinks<Link>::next(link);
     } while (link != last_);
   }
   return count;
 }
 
-ELIST_LINK *ElistBase::take_chain() {
+template <class Link>
+Link *RingBase<Link>::take_chain() {
   if (last_ == nullptr) {
     return nullptr;
   }
-  ELIST_LINK *first = last_->next;
-  last_->next = nullptr;
+  Link *first = RingLinks<Link>::Open(last_);
   last_ = nullptr;
   return first;
 }
 
-void ElistBase::append_link(ELIST_LINK *link) {
+template <class Link>
+void RingBase<Link>::append_link(Link *link) {
   if (last_ == nullptr) {
-    link->next = link;
+    RingLinks<Link>::Join(link, link);
   } else {
-    link->next = last_->next;
-    last_->next = link;
+    RingLinks<Link>::Join(link, RingLinks<Link>::next(last_));
+    RingLinks<Link>::Join(last_, link);
   }
   last_ = link;
 }
 
-void ElistIteratorBase::set_to_list(ElistBase *list) {
+template <class Link>
+void RingIterator<Link>::set_to_list(List *list) {
   list_ = list;
   prev_ = list->last_;
   current_ = list->first_link();
-  next_ = current_ != nullptr ? current_->next : nullptr;
+  next_ = current_ != nullptr ? L::next(current_) : nullptr;
   cycle_pt_ = nullptr;
   ex_current_was_last_ = false;
   ex_current_was_cycle_pt_ = false;
   started_cycling_ = false;
 }
 
-void ElistIteratorBase::start_ring(ElistBase *list, ELIST_LINK *link) {
-  link->next = link;
-  list->last_ = link;
+template <class Link>
+void RingIterator<Link>::start_ring(Link *link) {
+  L::Join(link, link);
+  list_->last_ = link;
+  prev_ = next_ = link;
 }
 
-bool ElistIteratorBase::at_first() const {
+template <class Link>
+void RingIterator<Link>::take_extracted_place(Link *new_element) {
+  if (ex_current_was_last_) {
+    list_->last_ = new_element;
+  }
+  if (ex_current_was_cycle_pt_) {
+    cycle_pt_ = new_element;
+  }
+}
+
+template <class Link>
+bool RingIterator<Link>::at_first() const {
   return list_->empty() || current_ == list_->first_link() ||
          (current_ == nullptr && prev_ == list_->last_ && !ex_current_was_last_);
 }
 
-bool ElistIteratorBase::at_last() const {
+template <class Link>
+bool RingIterator<Link>::at_last() const {
   return list_->empty() || current_ == list_->last_ ||
          (current_ == nullptr && prev_ == list_->last_ && ex_current_was_last_);
 }
 
-bool ElistIteratorBase::cycled_list() const {
+template <class Link>
+bool RingIterator<Link>::cycled_list() const {
   return list_->empty() || (current_ == cycle_pt_ && started_cycling_);
 }
 
-void ElistIteratorBase::mark_cycle_pt() {
+template <class Link>
+void RingIterator<Link>::mark_cycle_pt() {
   if (current_ != nullptr) {
     cycle_pt_ = current_;
   } else {
@@ -87,22 +103,32 @@ void ElistIteratorBase::mark_cycle_pt() {
   started_cycling_ = false;
 }
 
-ELIST_LINK *ElistIteratorBase::data_relative(int8_t offset) const {
-  ASSERT_HOST(offset >= -1);
+template <class Link>
+Link *RingIterator<Link>::data_relative(int8_t offset) const {
+  ASSERT_HOST(L::kDoubly || offset >= -1);
   if (list_->empty()) {
     return nullptr;
   }
-  if (offset == -1) {
+  if constexpr (L::kDoubly) {
+    if (offset < 0) {
+      Link *link = current_ != nullptr ? current_ : next_;
+      for (; offset < 0; ++offset) {
+        link = L::prev(link);
+      }
+      return link;
+    }
+  } else if (offset == -1) {
     return prev_;
   }
-  ELIST_LINK *link = current_ != nullptr ? current_ : prev_;
+  Link *link = current_ != nullptr ? current_ : prev_;
   for (; offset > 0; --offset) {
-    link = link->next;
+    link = L::next(link);
   }
   return link;
 }
 
-ELIST_LINK *ElistIteratorBase::forward() {
+template <class Link>
+Link *RingIterator<Link>::forward() {
   if (list_->empty()) {
     return nullptr;
   }
@@ -111,41 +137,70 @@ ELIST_LINK *ElistIteratorBase::forward() {
     started_cycling_ = true;
     // Read the successor from the link itself in case next_ was extracted
     // through another iterator.
-    current_ = current_->next;
+    current_ = L::next(current_);
   } else {
     if (ex_current_was_cycle_pt_) {
       cycle_pt_ = next_;
     }
     current_ = next_;
   }
-  next_ = current_->next;
+  next_ = L::next(current_);
   return current_;
 }
 
-ELIST_LINK *ElistIteratorBase::move_to_first() {
-  current_ = list_->first_link();
-  prev_ = list_->last_;
-  next_ = current_ != nullptr ? current_->next : nullptr;
-  return current_;
-}
-
-ELIST_LINK *ElistIteratorBase::move_to_last() {
+template <>
+ELIST2_LINK *RingIterator<ELIST2_LINK>::backward() {
   if (list_->empty()) {
     return nullptr;
   }
-  while (current_ != list_->last_) {
-    forward();
+  if (current_ != nullptr) {
+    next_ = current_;
+    started_cycling_ = true;
+    current_ = L::prev(current_);
+  } else {
+    if (ex_current_was_cycle_pt_) {
+      cycle_pt_ = prev_;
+    }
+    current_ = prev_;
+  }
+  prev_ = L::prev(current_);
+  return current_;
+}
+
+template <class Link>
+Link *RingIterator<Link>::move_to_first() {
+  current_ = list_->first_link();
+  prev_ = list_->last_;
+  next_ = current_ != nullptr ? L::next(current_) : nullptr;
+  return current_;
+}
+
+template <class Link>
+Link *RingIterator<Link>::move_to_last() {
+  if constexpr (L::kDoubly) {
+    current_ = list_->last_;
+    prev_ = current_ != nullptr ? L::prev(current_) : nullptr;
+    next_ = current_ != nullptr ? L::next(current_) : nullptr;
+  } else {
+    // One link: the last element's predecessor is found by walking there.
+    if (list_->empty()) {
+      return nullptr;
+    }
+    while (current_ != list_->last_) {
+      forward();
+    }
   }
   return current_;
 }
 
-ELIST_LINK *ElistIteratorBase::extract() {
+template <class Link>
+Link *RingIterator<Link>::extract() {
   ASSERT_HOST(current_ != nullptr);
   if (list_->singleton()) {
     prev_ = next_ = list_->last_ = nullptr;
     ex_current_was_last_ = false;
   } else {
-    prev_->next = next_;
+    L::Join(prev_, next_);
     ex_current_was_last_ = (current_ == list_->last_);
     if (ex_current_was_last_) {
       list_->last_ = prev_;
@@ -153,52 +208,47 @@ ELIST_LINK *ElistIteratorBase::extract() {
   }
   // The mark moves on to whatever takes the element's place.
   ex_current_was_cycle_pt_ = (current_ == cycle_pt_);
-  ELIST_LINK *extracted = current_;
-  extracted->next = nullptr;
+  Link *extracted = current_;
+  L::Unlink(extracted);
   current_ = nullptr;
   return extracted;
 }
 
-void ElistIteratorBase::add_after_then_move(ELIST_LINK *new_element) {
+template <class Link>
+void RingIterator<Link>::add_after_then_move(Link *new_element) {
   if (list_->empty()) {
-    start_ring(list_, new_element);
-    prev_ = next_ = new_element;
+    start_ring(new_element);
     // The list was emptied by extracting the marked element: the new one
     // takes its place as the mark.
     if (ex_current_was_cycle_pt_) {
       cycle_pt_ = new_element;
     }
   } else {
-    new_element->next = next_;
+    L::Join(new_element, next_);
     if (current_ != nullptr) {
-      current_->next = new_element;
+      L::Join(current_, new_element);
       prev_ = current_;
       if (current_ == list_->last_) {
         list_->last_ = new_element;
       }
     } else {
-      prev_->next = new_element;
-      if (ex_current_was_last_) {
-        list_->last_ = new_element;
-      }
-      if (ex_current_was_cycle_pt_) {
-        cycle_pt_ = new_element;
-      }
+      L::Join(prev_, new_element);
+      take_extracted_place(new_element);
     }
   }
   current_ = new_element;
 }
 
-void ElistIteratorBase::add_after_stay_put(ELIST_LINK *new_element) {
+template <class Link>
+void RingIterator<Link>::add_after_stay_put(Link *new_element) {
   if (list_->empty()) {
-    start_ring(list_, new_element);
-    prev_ = next_ = new_element;
+    start_ring(new_element);
     ex_current_was_last_ = false;
     current_ = nullptr;
   } else {
-    new_element->next = next_;
+    L::Join(new_element, next_);
     if (current_ != nullptr) {
-      current_->next = new_element;
+      L::Join(current_, new_element);
       if (prev_ == current_) {
         prev_ = new_element;
       }
@@ -206,7 +256,7 @@ void ElistIteratorBase::add_after_stay_put(ELIST_LINK *new_element) {
         list_->last_ = new_element;
       }
     } else {
-      prev_->next = new_element;
+      L::Join(prev_, new_element);
       if (ex_current_was_last_) {
         list_->last_ = new_element;
         ex_current_was_last_ = false;
@@ -216,48 +266,43 @@ void ElistIteratorBase::add_after_stay_put(ELIST_LINK *new_element) {
   }
 }
 
-void ElistIteratorBase::add_before_then_move(ELIST_LINK *new_element) {
+template <class Link>
+void RingIterator<Link>::add_before_then_move(Link *new_element) {
   if (list_->empty()) {
-    start_ring(list_, new_element);
-    prev_ = next_ = new_element;
+    start_ring(new_element);
     // The list was emptied by extracting the marked element: the new one
     // takes its place as the mark.
     if (ex_current_was_cycle_pt_) {
       cycle_pt_ = new_element;
     }
   } else {
-    prev_->next = new_element;
+    L::Join(prev_, new_element);
     if (current_ != nullptr) {
-      new_element->next = current_;
+      L::Join(new_element, current_);
       next_ = current_;
     } else {
-      new_element->next = next_;
-      if (ex_current_was_last_) {
-        list_->last_ = new_element;
-      }
-      if (ex_current_was_cycle_pt_) {
-        cycle_pt_ = new_element;
-      }
+      L::Join(new_element, next_);
+      take_extracted_place(new_element);
     }
   }
   current_ = new_element;
 }
 
-void ElistIteratorBase::add_before_stay_put(ELIST_LINK *new_element) {
+template <class Link>
+void RingIterator<Link>::add_before_stay_put(Link *new_element) {
   if (list_->empty()) {
-    start_ring(list_, new_element);
-    prev_ = next_ = new_element;
+    start_ring(new_element);
     ex_current_was_last_ = true;
     current_ = nullptr;
   } else {
-    prev_->next = new_element;
+    L::Join(prev_, new_element);
     if (current_ != nullptr) {
-      new_element->next = current_;
+      L::Join(new_element, current_);
       if (next_ == current_) {
         next_ = new_element;
       }
     } else {
-      new_element->next = next_;
+      L::Join(new_element, next_);
       if (ex_current_was_last_) {
         list_->last_ = new_element;
       }
@@ -266,486 +311,69 @@ void ElistIteratorBase::add_before_stay_put(ELIST_LINK *new_element) {
   }
 }
 
-void ElistIteratorBase::add_to_end(ELIST_LINK *new_element) {
+template <class Link>
+void RingIterator<Link>::add_to_end(Link *new_element) {
   if (at_last()) {
     add_after_stay_put(new_element);
   } else if (at_first()) {
     add_before_stay_put(new_element);
     list_->last_ = new_element;
   } else {
-    new_element->next = list_->last_->next;
-    list_->last_->next = new_element;
-    list_->last_ = new_element;
+    list_->append_link(new_element);
   }
 }
 
-void ElistIteratorBase::add_list_after(ElistBase *list_to_add) {
+template <class Link>
+void RingIterator<Link>::add_list_after(List *list_to_add) {
   if (list_to_add->empty()) {
     return;
   }
-  if (list_->empty()) {
-    list_->last_ = list_to_add->last_;
-    prev_ = list_->last_;
-    next_ = list_->first_link();
-    ex_current_was_last_ = true;
-    current_ = nullptr;
-  } else if (current_ != nullptr) {
-    current_->next = list_to_add->first_link();
-    if (current_ == list_->last_) {
-      list_->last_ = list_to_add->last_;
-    }
-    list_to_add->last_->next = next_;
-    next_ = current_->next;
-  } else {
-    prev_->next = list_to_add->first_link();
-    if (ex_current_was_last_) {
-      list_->last_ = list_to_add->last_;
-      ex_current_was_last_ = false;
-    }
-    list_to_add->last_->next = next_;
-    next_ = prev_->next;
-  }
-  list_to_add->last_ = nullptr;
-}
-
-void ElistIteratorBase::add_list_before(ElistBase *list_to_add) {
-  if (list_to_add->empty()) {
-    return;
-  }
-  if (list_->empty()) {
-    list_->last_ = list_to_add->last_;
-    prev_ = list_->last_;
-    current_ = list_->first_link();
-    next_ = current_->next;
-    ex_current_was_last_ = false;
-  } else {
-    prev_->next = list_to_add->first_link();
-    if (current_ != nullptr) {
-      list_to_add->last_->next = current_;
-    } else {
-      list_to_add->last_->next = next_;
-      if (ex_current_was_last_) {
-        list_->last_ = list_to_add->last_;
-      }
-      if (ex_current_was_cycle_pt_) {
-        cycle_pt_ = prev_->next;
-      }
-    }
-    current_ = prev_->next;
-    next_ = current_->next;
-  }
-  list_to_add->last_ = nullptr;
-}
-
-ELIST_LINK *ElistIteratorBase::extract_sublist(ElistIteratorBase *end_it) {
-  ASSERT_HOST(!list_->empty());
-  ASSERT_HOST(current_ != nullptr && end_it->current_ != nullptr);
-  ElistIteratorBase walker = *this;
-  ex_current_was_last_ = end_it->ex_current_was_last_ = false;
-  ex_current_was_cycle_pt_ = end_it->ex_current_was_cycle_pt_ = false;
-  walker.mark_cycle_pt();
-  do {
-    if (walker.cycled_list()) {
-      BAD_SUBLIST.error("Iterator.extract_sublist", LOG_ABORT);
-    }
-    if (walker.at_last()) {
-      list_->last_ = prev_;
-      ex_current_was_last_ = end_it->ex_current_was_last_ = true;
-    }
-    if (walker.current_ == cycle_pt_) {
-      ex_current_was_cycle_pt_ = true;
-    }
-    if (walker.current_ == end_it->cycle_pt_) {
-      end_it->ex_current_was_cycle_pt_ = true;
-    }
-    walker.forward();
-  } while (walker.prev_ != end_it->current_);
-
-  ELIST_LINK *end_of_sublist = end_it->current_;
-  end_of_sublist->next = current_;
-  if (prev_ == end_it->current_) {
-    // The sublist was the whole list.
-    list_->last_ = nullptr;
-    prev_ = current_ = next_ = nullptr;
-    end_it->prev_ = end_it->current_ = end_it->next_ = nullptr;
-  } else {
-    prev_->next = end_it->next_;
-    current_ = end_it->current_ = nullptr;
-    next_ = end_it->next_;
-    end_it->prev_ = prev_;
-  }
-  return end_of_sublist;
-}
-
-void ElistIteratorBase::assign_to_sublist(ElistBase *list, ElistIteratorBase *start_it,
-                                          ElistIteratorBase *end_it) {
-  if (!list->empty()) {
-    LIST_NOT_EMPTY.error("List.assign_to_sublist", LOG_ABORT);
-  }
-  list->last_ = start_it->extract_sublist(end_it);
-}
-
-// ---------------------------------------------------------------------------
-// Doubly linked ring.
-
-int32_t Elist2Base::length() const {
-  int32_t count = 0;
-  if (last_ != nullptr) {
-    const ELIST2_LINK *link = last_;
-    do {
-      ++count;
-      link = link->next;
-    } while (link != last_);
-  }
-  return count;
-}
-
-ELIST2_LINK *Elist2Base::take_chain() {
-  if (last_ == nullptr) {
-    return nullptr;
-  }
-  ELIST2_LINK *first = last_->next;
-  last_->next = nullptr;
-  first->prev = nullptr;
-  last_ = nullptr;
-  return first;
-}
-
-void Elist2Base::append_link(ELIST2_LINK *link) {
-  if (last_ == nullptr) {
-    link->next = link;
-    link->prev = link;
-  } else {
-    ELIST2_LINK *first = last_->next;
-    link->next = first;
-    link->prev = last_;
-    first->prev = link;
-    last_->next = link;
-  }
-  last_ = link;
-}
-
-void Elist2IteratorBase::set_to_list(Elist2Base *list) {
-  list_ = list;
-  prev_ = list->last_;
-  current_ = list->first_link();
-  next_ = current_ != nullptr ? current_->next : nullptr;
-  cycle_pt_ = nullptr;
-  ex_current_was_last_ = false;
-  ex_current_was_cycle_pt_ = false;
-  started_cycling_ = false;
-}
-
-void Elist2IteratorBase::start_ring(Elist2Base *list, ELIST2_LINK *link) {
-  link->next = link;
-  link->prev = link;
-  list->last_ = link;
-}
-
-bool Elist2IteratorBase::at_first() const {
-  return list_->empty() || current_ == list_->first_link() ||
-         (current_ == nullptr && prev_ == list_->last_ && !ex_current_was_last_);
-}
-
-bool Elist2IteratorBase::at_last() const {
-  return list_->empty() || current_ == list_->last_ ||
-         (current_ == nullptr && prev_ == list_->last_ && ex_current_was_last_);
-}
-
-bool Elist2IteratorBase::cycled_list() const {
-  return list_->empty() || (current_ == cycle_pt_ && started_cycling_);
-}
-
-void Elist2IteratorBase::mark_cycle_pt() {
-  if (current_ != nullptr) {
-    cycle_pt_ = current_;
-  } else {
-    ex_current_was_cycle_pt_ = true;
-  }
-  started_cycling_ = false;
-}
-
-ELIST2_LINK *Elist2IteratorBase::data_relative(int8_t offset) const {
-  if (list_->empty()) {
-    return nullptr;
-  }
-  ELIST2_LINK *link;
-  if (offset < 0) {
-    link = current_ != nullptr ? current_ : next_;
-    for (; offset < 0; ++offset) {
-      link = link->prev;
-    }
-  } else {
-    link = current_ != nullptr ? current_ : prev_;
-    for (; offset > 0; --offset) {
-      link = link->next;
-    }
-  }
-  return link;
-}
-
-ELIST2_LINK *Elist2IteratorBase::forward() {
-  if (list_->empty()) {
-    return nullptr;
-  }
-  if (current_ != nullptr) {
-    prev_ = current_;
-    started_cycling_ = true;
-    current_ = current_->next;
-  } else {
-    if (ex_current_was_cycle_pt_) {
-      cycle_pt_ = next_;
-    }
-    current_ = next_;
-  }
-  next_ = current_->next;
-  return current_;
-}
-
-ELIST2_LINK *Elist2IteratorBase::backward() {
-  if (list_->empty()) {
-    return nullptr;
-  }
-  if (current_ != nullptr) {
-    next_ = current_;
-    started_cycling_ = true;
-    current_ = current_->prev;
-  } else {
-    if (ex_current_was_cycle_pt_) {
-      cycle_pt_ = prev_;
-    }
-    current_ = prev_;
-  }
-  prev_ = current_->prev;
-  return current_;
-}
-
-ELIST2_LINK *Elist2IteratorBase::move_to_first() {
-  current_ = list_->first_link();
-  prev_ = list_->last_;
-  next_ = current_ != nullptr ? current_->next : nullptr;
-  return current_;
-}
-
-ELIST2_LINK *Elist2IteratorBase::move_to_last() {
-  current_ = list_->last_;
-  prev_ = current_ != nullptr ? current_->prev : nullptr;
-  next_ = current_ != nullptr ? current_->next : nullptr;
-  return current_;
-}
-
-ELIST2_LINK *Elist2IteratorBase::extract() {
-  ASSERT_HOST(current_ != nullptr);
-  if (list_->singleton()) {
-    prev_ = next_ = list_->last_ = nullptr;
-    ex_current_was_last_ = false;
-  } else {
-    prev_->next = next_;
-    next_->prev = prev_;
-    ex_current_was_last_ = (current_ == list_->last_);
-    if (ex_current_was_last_) {
-      list_->last_ = prev_;
-    }
-  }
-  ex_current_was_cycle_pt_ = (current_ == cycle_pt_);
-  ELIST2_LINK *extracted = current_;
-  extracted->next = nullptr;
-  extracted->prev = nullptr;
-  current_ = nullptr;
-  return extracted;
-}
-
-void Elist2IteratorBase::add_after_then_move(ELIST2_LINK *new_element) {
-  if (list_->empty()) {
-    start_ring(list_, new_element);
-    prev_ = next_ = new_element;
-    // The list was emptied by extracting the marked element: the new one
-    // takes its place as the mark.
-    if (ex_current_was_cycle_pt_) {
-      cycle_pt_ = new_element;
-    }
-  } else {
-    new_element->next = next_;
-    next_->prev = new_element;
-    if (current_ != nullptr) {
-      new_element->prev = current_;
-      current_->next = new_element;
-      prev_ = current_;
-      if (current_ == list_->last_) {
-        list_->last_ = new_element;
-      }
-    } else {
-      new_element->prev = prev_;
-      prev_->next = new_element;
-      if (ex_current_was_last_) {
-        list_->last_ = new_element;
-      }
-      if (ex_current_was_cycle_pt_) {
-        cycle_pt_ = new_element;
-      }
-    }
-  }
-  current_ = new_element;
-}
-
-void Elist2IteratorBase::add_after_stay_put(ELIST2_LINK *new_element) {
-  if (list_->empty()) {
-    start_ring(list_, new_element);
-    prev_ = next_ = new_element;
-    ex_current_was_last_ = false;
-    current_ = nullptr;
-  } else {
-    new_element->next = next_;
-    next_->prev = new_element;
-    if (current_ != nullptr) {
-      new_element->prev = current_;
-      current_->next = new_element;
-      if (prev_ == current_) {
-        prev_ = new_element;
-      }
-      if (current_ == list_->last_) {
-        list_->last_ = new_element;
-      }
-    } else {
-      new_element->prev = prev_;
-      prev_->next = new_element;
-      if (ex_current_was_last_) {
-        list_->last_ = new_element;
-        ex_current_was_last_ = false;
-      }
-    }
-    next_ = new_element;
-  }
-}
-
-void Elist2IteratorBase::add_before_then_move(ELIST2_LINK *new_element) {
-  if (list_->empty()) {
-    start_ring(list_, new_element);
-    prev_ = next_ = new_element;
-    // The list was emptied by extracting the marked element: the new one
-    // takes its place as the mark.
-    if (ex_current_was_cycle_pt_) {
-      cycle_pt_ = new_element;
-    }
-  } else {
-    prev_->next = new_element;
-    new_element->prev = prev_;
-    if (current_ != nullptr) {
-      new_element->next = current_;
-      current_->prev = new_element;
-      next_ = current_;
-    } else {
-      new_element->next = next_;
-      next_->prev = new_element;
-      if (ex_current_was_last_) {
-        list_->last_ = new_element;
-      }
-      if (ex_current_was_cycle_pt_) {
-        cycle_pt_ = new_element;
-      }
-    }
-  }
-  current_ = new_element;
-}
-
-void Elist2IteratorBase::add_before_stay_put(ELIST2_LINK *new_element) {
-  if (list_->empty()) {
-    start_ring(list_, new_element);
-    prev_ = next_ = new_element;
-    ex_current_was_last_ = true;
-    current_ = nullptr;
-  } else {
-    prev_->next = new_element;
-    new_element->prev = prev_;
-    if (current_ != nullptr) {
-      new_element->next = current_;
-      current_->prev = new_element;
-      if (next_ == current_) {
-        next_ = new_element;
-      }
-    } else {
-      new_element->next = next_;
-      next_->prev = new_element;
-      if (ex_current_was_last_) {
-        list_->last_ = new_element;
-      }
-    }
-    prev_ = new_element;
-  }
-}
-
-void Elist2IteratorBase::add_to_end(ELIST2_LINK *new_element) {
-  if (at_last()) {
-    add_after_stay_put(new_element);
-  } else if (at_first()) {
-    add_before_stay_put(new_element);
-    list_->last_ = new_element;
-  } else {
-    ELIST2_LINK *first = list_->last_->next;
-    new_element->next = first;
-    new_element->prev = list_->last_;
-    first->prev = new_element;
-    list_->last_->next = new_element;
-    list_->last_ = new_element;
-  }
-}
-
-void Elist2IteratorBase::add_list_after(Elist2Base *list_to_add) {
-  if (list_to_add->empty()) {
-    return;
-  }
-  ELIST2_LINK *add_first = list_to_add->first_link();
-  ELIST2_LINK *add_last = list_to_add->last_;
+  Link *add_first = list_to_add->first_link();
+  Link *add_last = list_to_add->last_;
   if (list_->empty()) {
     list_->last_ = add_last;
-    prev_ = list_->last_;
-    next_ = list_->first_link();
+    prev_ = add_last;
+    next_ = add_first;
     ex_current_was_last_ = true;
     current_ = nullptr;
   } else if (current_ != nullptr) {
-    current_->next = add_first;
-    add_first->prev = current_;
+    L::Join(current_, add_first);
     if (current_ == list_->last_) {
       list_->last_ = add_last;
     }
-    add_last->next = next_;
-    next_->prev = add_last;
-    next_ = current_->next;
+    L::Join(add_last, next_);
+    next_ = add_first;
   } else {
-    prev_->next = add_first;
-    add_first->prev = prev_;
+    L::Join(prev_, add_first);
     if (ex_current_was_last_) {
       list_->last_ = add_last;
       ex_current_was_last_ = false;
     }
-    add_last->next = next_;
-    next_->prev = add_last;
-    next_ = prev_->next;
+    L::Join(add_last, next_);
+    next_ = add_first;
   }
   list_to_add->last_ = nullptr;
 }
 
-void Elist2IteratorBase::add_list_before(Elist2Base *list_to_add) {
+template <class Link>
+void RingIterator<Link>::add_list_before(List *list_to_add) {
   if (list_to_add->empty()) {
     return;
   }
-  ELIST2_LINK *add_first = list_to_add->first_link();
-  ELIST2_LINK *add_last = list_to_add->last_;
+  Link *add_first = list_to_add->first_link();
+  Link *add_last = list_to_add->last_;
   if (list_->empty()) {
     list_->last_ = add_last;
-    prev_ = list_->last_;
-    current_ = list_->first_link();
-    next_ = current_->next;
+    prev_ = add_last;
+    current_ = add_first;
+    next_ = L::next(current_);
     ex_current_was_last_ = false;
   } else {
-    prev_->next = add_first;
-    add_first->prev = prev_;
+    L::Join(prev_, add_first);
     if (current_ != nullptr) {
-      add_last->next = current_;
-      current_->prev = add_last;
+      L::Join(add_last, current_);
     } else {
-      add_last->next = next_;
-      next_->prev = add_last;
+      L::Join(add_last, next_);
       if (ex_current_was_last_) {
         list_->last_ = add_last;
       }
@@ -754,15 +382,16 @@ void Elist2IteratorBase::add_list_before(Elist2Base *list_to_add) {
       }
     }
     current_ = add_first;
-    next_ = current_->next;
+    next_ = L::next(current_);
   }
   list_to_add->last_ = nullptr;
 }
 
-ELIST2_LINK *Elist2IteratorBase::extract_sublist(Elist2IteratorBase *end_it) {
+template <class Link>
+Link *RingIterator<Link>::extract_sublist(RingIterator *end_it) {
   ASSERT_HOST(!list_->empty());
   ASSERT_HOST(current_ != nullptr && end_it->current_ != nullptr);
-  Elist2IteratorBase walker = *this;
+  RingIterator walker = *this;
   ex_current_was_last_ = end_it->ex_current_was_last_ = false;
   ex_current_was_cycle_pt_ = end_it->ex_current_was_cycle_pt_ = false;
   walker.mark_cycle_pt();
@@ -783,16 +412,15 @@ ELIST2_LINK *Elist2IteratorBase::extract_sublist(Elist2IteratorBase *end_it) {
     walker.forward();
   } while (walker.prev_ != end_it->current_);
 
-  ELIST2_LINK *end_of_sublist = end_it->current_;
-  end_of_sublist->next = current_;
-  current_->prev = end_of_sublist;
+  Link *end_of_sublist = end_it->current_;
+  L::Join(end_of_sublist, current_);
   if (prev_ == end_it->current_) {
+    // The sublist was the whole list.
     list_->last_ = nullptr;
     prev_ = current_ = next_ = nullptr;
     end_it->prev_ = end_it->current_ = end_it->next_ = nullptr;
   } else {
-    prev_->next = end_it->next_;
-    end_it->next_->prev = prev_;
+    L::Join(prev_, end_it->next_);
     current_ = end_it->current_ = nullptr;
     next_ = end_it->next_;
     end_it->prev_ = prev_;
@@ -800,12 +428,18 @@ ELIST2_LINK *Elist2IteratorBase::extract_sublist(Elist2IteratorBase *end_it) {
   return end_of_sublist;
 }
 
-void Elist2IteratorBase::assign_to_sublist(Elist2Base *list, Elist2IteratorBase *start_it,
-                                           Elist2IteratorBase *end_it) {
+template <class Link>
+void RingIterator<Link>::assign_to_sublist(List *list, RingIterator *start_it,
+                                           RingIterator *end_it) {
   if (!list->empty()) {
     LIST_NOT_EMPTY.error("List.assign_to_sublist", LOG_ABORT);
   }
   list->last_ = start_it->extract_sublist(end_it);
 }
+
+template class RingBase<ELIST_LINK>;
+template class RingBase<ELIST2_LINK>;
+template class RingIterator<ELIST_LINK>;
+template class RingIterator<ELIST2_LINK>;
 
 } // namespace zorvangel

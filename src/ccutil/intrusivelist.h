@@ -6,6 +6,10 @@
 // list at a time. The list deletes its elements when cleared or destroyed, so
 // a list may only be cleared or destroyed where the element type is complete.
 //
+// Both kinds, and the node rings of ConsList (conslist.h), share one ring and
+// one iterator, written once over the link type: wherever a ring is stitched,
+// RingLinks::Join sets the forward link and, for two links, the backward one.
+//
 // For an element type X, ELISTIZEH(X) declares X_LIST and X_IT over an
 // IntrusiveForwardList, ELIST2IZEH(X) the same over an IntrusiveList.
 #ifndef ZORVANGEL_CCUTIL_INTRUSIVELIST_H_
@@ -17,10 +21,8 @@
 
 namespace zorvangel {
 
-class ElistBase;
-class ElistIteratorBase;
-class Elist2Base;
-class Elist2IteratorBase;
+template <class Link>
+struct RingLinks;
 
 // Link base of an element of an IntrusiveForwardList. Copying an element
 // never copies its link: a copy is never in a list, and assigning to an
@@ -32,8 +34,7 @@ class ELIST_LINK {
   ELIST_LINK &operator=(const ELIST_LINK &) { return *this; }
 
  private:
-  friend class ElistBase;
-  friend class ElistIteratorBase;
+  friend struct RingLinks<ELIST_LINK>;
   ELIST_LINK *next = nullptr;
 };
 
@@ -45,46 +46,91 @@ class ELIST2_LINK {
   ELIST2_LINK &operator=(const ELIST2_LINK &) { return *this; }
 
  private:
-  friend class Elist2Base;
-  friend class Elist2IteratorBase;
+  friend struct RingLinks<ELIST2_LINK>;
   ELIST2_LINK *prev = nullptr;
   ELIST2_LINK *next = nullptr;
 };
 
-// The untyped ring of an IntrusiveForwardList: one pointer to the last link.
-class ElistBase {
+// How a ring of each link kind is walked and stitched.
+template <>
+struct RingLinks<ELIST_LINK> {
+  static constexpr bool kDoubly = false;
+  static ELIST_LINK *next(const ELIST_LINK *link) { return link->next; }
+  // Makes b follow a.
+  static void Join(ELIST_LINK *a, ELIST_LINK *b) { a->next = b; }
+  // Leaves a link that is out of every ring pointing nowhere.
+  static void Unlink(ELIST_LINK *link) { link->next = nullptr; }
+  // Opens the ring behind last; the chain from the returned first link ends
+  // in a null `next`.
+  static ELIST_LINK *Open(ELIST_LINK *last) {
+    ELIST_LINK *first = last->next;
+    last->next = nullptr;
+    return first;
+  }
+};
+
+template <>
+struct RingLinks<ELIST2_LINK> {
+  static constexpr bool kDoubly = true;
+  static ELIST2_LINK *next(const ELIST2_LINK *link) { return link->next; }
+  static ELIST2_LINK *prev(const ELIST2_LINK *link) { return link->prev; }
+  static void Join(ELIST2_LINK *a, ELIST2_LINK *b) {
+    a->next = b;
+    b->prev = a;
+  }
+  static void Unlink(ELIST2_LINK *link) { link->next = link->prev = nullptr; }
+  static ELIST2_LINK *Open(ELIST2_LINK *last) {
+    ELIST2_LINK *first = last->next;
+    last->next = nullptr;
+    first->prev = nullptr;
+    return first;
+  }
+};
+
+template <class Link>
+class RingIterator;
+
+// The untyped ring: one pointer to the last link.
+template <class Link>
+class RingBase {
  public:
-  ElistBase(const ElistBase &) = delete;
-  ElistBase &operator=(const ElistBase &) = delete;
+  RingBase(const RingBase &) = delete;
+  RingBase &operator=(const RingBase &) = delete;
 
   bool empty() const { return last_ == nullptr; }
-  bool singleton() const { return last_ != nullptr && last_->next == last_; }
+  bool singleton() const { return last_ != nullptr && RingLinks<Link>::next(last_) == last_; }
   // Counts by walking the ring.
   int32_t length() const;
 
  protected:
-  ElistBase() = default;
-  ~ElistBase() = default;
+  RingBase() = default;
+  ~RingBase() = default;
 
-  ELIST_LINK *first_link() const { return last_ != nullptr ? last_->next : nullptr; }
-  ELIST_LINK *last_link() const { return last_; }
+  Link *first_link() const { return last_ != nullptr ? RingLinks<Link>::next(last_) : nullptr; }
+  Link *last_link() const { return last_; }
   // Opens the ring and returns its first link, the chain ending in a null
   // `next`; the list is empty before the caller touches any element.
-  ELIST_LINK *take_chain();
-  static ELIST_LINK *chain_next(const ELIST_LINK *link) { return link->next; }
+  Link *take_chain();
+  static Link *chain_next(const Link *link) { return RingLinks<Link>::next(link); }
   // Appends a link that is in no list.
-  void append_link(ELIST_LINK *link);
+  void append_link(Link *link);
 
  private:
-  friend class ElistIteratorBase;
-  ELIST_LINK *last_ = nullptr;
+  friend class RingIterator<Link>;
+  Link *last_ = nullptr;
 };
 
-// Untyped iterator over an ElistBase. The position is the current link plus
+using ElistBase = RingBase<ELIST_LINK>;
+using Elist2Base = RingBase<ELIST2_LINK>;
+
+// Untyped iterator over a RingBase. The position is the current link plus
 // its neighbours, so that the current element can be extracted and the walk
 // continued; the cycle point marks where a walk started.
-class ElistIteratorBase {
+template <class Link>
+class RingIterator {
  public:
+  static constexpr bool kCanWalkBack = RingLinks<Link>::kDoubly;
+
   bool empty() const { return list_->empty(); }
   bool current_extracted() const { return current_ == nullptr; }
   bool at_first() const;
@@ -96,229 +142,179 @@ class ElistIteratorBase {
   int32_t length() const { return list_->length(); }
 
  protected:
-  ElistIteratorBase() = default;
-  explicit ElistIteratorBase(ElistBase *list) { set_to_list(list); }
-  void set_to_list(ElistBase *list);
-  ElistBase *list() const { return list_; }
+  using List = RingBase<Link>;
 
-  ELIST_LINK *data() const { return current_; }
-  // offset -1 is the previous element, 0 the current one (or, when it was
-  // extracted, the previous one), n > 0 the n-th following one.
-  ELIST_LINK *data_relative(int8_t offset) const;
-  ELIST_LINK *forward();
-  ELIST_LINK *move_to_first();
-  ELIST_LINK *move_to_last();
-  ELIST_LINK *extract();
+  RingIterator() = default;
+  explicit RingIterator(List *list) { set_to_list(list); }
+  void set_to_list(List *list);
+  List *list() const { return list_; }
 
-  void add_after_then_move(ELIST_LINK *new_element);
-  void add_after_stay_put(ELIST_LINK *new_element);
-  void add_before_then_move(ELIST_LINK *new_element);
-  void add_before_stay_put(ELIST_LINK *new_element);
-  void add_to_end(ELIST_LINK *new_element);
+  Link *data() const { return current_; }
+  // 0 is the current element (or, when it was extracted, the previous one),
+  // n > 0 the n-th following one, -1 the previous one; a two-link ring also
+  // walks further back.
+  Link *data_relative(int8_t offset) const;
+  Link *forward();
+  // Two links only.
+  Link *backward();
+  Link *move_to_first();
+  Link *move_to_last();
+  Link *extract();
+
+  void add_after_then_move(Link *new_element);
+  void add_after_stay_put(Link *new_element);
+  void add_before_then_move(Link *new_element);
+  void add_before_stay_put(Link *new_element);
+  void add_to_end(Link *new_element);
   // Moves every element of list_to_add in; list_to_add ends empty.
-  void add_list_after(ElistBase *list_to_add);
-  void add_list_before(ElistBase *list_to_add);
+  void add_list_after(List *list_to_add);
+  void add_list_before(List *list_to_add);
   // Cuts the elements from the current one to end_it's current one out of
   // the list and returns the last of them, closed into a ring of their own.
-  ELIST_LINK *extract_sublist(ElistIteratorBase *end_it);
+  Link *extract_sublist(RingIterator *end_it);
   // Makes an empty list own the ring extracted from start_it to end_it.
-  static void assign_to_sublist(ElistBase *list, ElistIteratorBase *start_it,
-                                ElistIteratorBase *end_it);
+  static void assign_to_sublist(List *list, RingIterator *start_it, RingIterator *end_it);
 
  private:
-  static void start_ring(ElistBase *list, ELIST_LINK *link);
+  using L = RingLinks<Link>;
+  // Makes link the one element of the empty list, between prev_ and next_.
+  void start_ring(Link *link);
+  // Puts a new element linked where the extracted current one was in its
+  // place as the last element and as the cycle point.
+  void take_extracted_place(Link *new_element);
 
-  ElistBase *list_ = nullptr;
-  ELIST_LINK *prev_ = nullptr;
-  ELIST_LINK *current_ = nullptr;
-  ELIST_LINK *next_ = nullptr;
-  ELIST_LINK *cycle_pt_ = nullptr;
+  List *list_ = nullptr;
+  Link *prev_ = nullptr;
+  Link *current_ = nullptr;
+  Link *next_ = nullptr;
+  Link *cycle_pt_ = nullptr;
   bool ex_current_was_last_ = false;
   bool ex_current_was_cycle_pt_ = false;
   bool started_cycling_ = false;
 };
 
-// The untyped ring of an IntrusiveList.
-class Elist2Base {
+// Instantiated for both link kinds in intrusivelist.cpp.
+template <>
+ELIST2_LINK *RingIterator<ELIST2_LINK>::backward();
+extern template class RingBase<ELIST_LINK>;
+extern template class RingBase<ELIST2_LINK>;
+extern template class RingIterator<ELIST_LINK>;
+extern template class RingIterator<ELIST2_LINK>;
+
+// The typed iterator of every list kind over its untyped iterator: elements
+// go in and come out as T*. Untyped is RingIterator for the owning lists and
+// the node iterator for ConsList (conslist.h); List is the typed list.
+template <class Untyped, class List, class T>
+class TypedIterator : private Untyped {
  public:
-  Elist2Base(const Elist2Base &) = delete;
-  Elist2Base &operator=(const Elist2Base &) = delete;
+  using Comparator = int (*)(const T *, const T *);
 
-  bool empty() const { return last_ == nullptr; }
-  bool singleton() const { return last_ != nullptr && last_->next == last_; }
-  int32_t length() const;
+  TypedIterator() = default;
+  explicit TypedIterator(List *list) : Untyped(list) {}
 
- protected:
-  Elist2Base() = default;
-  ~Elist2Base() = default;
+  void set_to_list(List *list) { Untyped::set_to_list(list); }
 
-  ELIST2_LINK *first_link() const { return last_ != nullptr ? last_->next : nullptr; }
-  ELIST2_LINK *last_link() const { return last_; }
-  ELIST2_LINK *take_chain();
-  static ELIST2_LINK *chain_next(const ELIST2_LINK *link) { return link->next; }
-  void append_link(ELIST2_LINK *link);
+  using Untyped::at_first;
+  using Untyped::at_last;
+  using Untyped::current_extracted;
+  using Untyped::cycled_list;
+  using Untyped::empty;
+  using Untyped::length;
+  using Untyped::mark_cycle_pt;
+
+  // The current element; null on an empty list or once it was extracted.
+  T *data() const { return cast(Untyped::data()); }
+  T *data_relative(int8_t offset) const { return cast(Untyped::data_relative(offset)); }
+  T *forward() { return cast(Untyped::forward()); }
+  // Doubly linked lists only.
+  T *backward() {
+    static_assert(Untyped::kCanWalkBack, "only a doubly linked list walks backwards");
+    return cast(Untyped::backward());
+  }
+  T *move_to_first() { return cast(Untyped::move_to_first()); }
+  T *move_to_last() { return cast(Untyped::move_to_last()); }
+  // Takes the current element out of the list; the iterator stays usable
+  // and forward() moves on to what followed it.
+  T *extract() { return cast(Untyped::extract()); }
+
+  void add_after_then_move(T *new_element) { Untyped::add_after_then_move(new_element); }
+  void add_after_stay_put(T *new_element) { Untyped::add_after_stay_put(new_element); }
+  void add_before_then_move(T *new_element) { Untyped::add_before_then_move(new_element); }
+  void add_before_stay_put(T *new_element) { Untyped::add_before_stay_put(new_element); }
+  void add_to_end(T *new_element) { Untyped::add_to_end(new_element); }
+  // Moves every element of list_to_add after the current one (stays put).
+  void add_list_after(List *list_to_add) { Untyped::add_list_after(list_to_add); }
+  // Moves every element of list_to_add before the current one; the
+  // iterator then stands on the first of them.
+  void add_list_before(List *list_to_add) { Untyped::add_list_before(list_to_add); }
+  // Sorts the whole list and moves to its first element.
+  void sort(Comparator comparator) {
+    static_cast<List *>(Untyped::list())->sort(comparator);
+    move_to_first();
+  }
 
  private:
-  friend class Elist2IteratorBase;
-  ELIST2_LINK *last_ = nullptr;
+  friend List;
+  template <class Element>
+  static T *cast(Element *element) {
+    return static_cast<T *>(element);
+  }
 };
 
-// Untyped iterator over an Elist2Base; adds backward movement.
-class Elist2IteratorBase {
- public:
-  bool empty() const { return list_->empty(); }
-  bool current_extracted() const { return current_ == nullptr; }
-  bool at_first() const;
-  bool at_last() const;
-  bool cycled_list() const;
-  void mark_cycle_pt();
-  int32_t length() const { return list_->length(); }
+// Circular list of T, which derives from Link; owns its elements. The two
+// kinds below differ only in their link.
+template <class T, class Link>
+class IntrusiveRing : public RingBase<Link> {
+  using Base = RingBase<Link>;
 
- protected:
-  Elist2IteratorBase() = default;
-  explicit Elist2IteratorBase(Elist2Base *list) { set_to_list(list); }
-  void set_to_list(Elist2Base *list);
-  Elist2Base *list() const { return list_; }
-
-  ELIST2_LINK *data() const { return current_; }
-  // Negative offsets walk backwards, positive ones forwards.
-  ELIST2_LINK *data_relative(int8_t offset) const;
-  ELIST2_LINK *forward();
-  ELIST2_LINK *backward();
-  ELIST2_LINK *move_to_first();
-  ELIST2_LINK *move_to_last();
-  ELIST2_LINK *extract();
-
-  void add_after_then_move(ELIST2_LINK *new_element);
-  void add_after_stay_put(ELIST2_LINK *new_element);
-  void add_before_then_move(ELIST2_LINK *new_element);
-  void add_before_stay_put(ELIST2_LINK *new_element);
-  void add_to_end(ELIST2_LINK *new_element);
-  void add_list_after(Elist2Base *list_to_add);
-  void add_list_before(Elist2Base *list_to_add);
-  ELIST2_LINK *extract_sublist(Elist2IteratorBase *end_it);
-  static void assign_to_sublist(Elist2Base *list, Elist2IteratorBase *start_it,
-                                Elist2IteratorBase *end_it);
-
- private:
-  static void start_ring(Elist2Base *list, ELIST2_LINK *link);
-
-  Elist2Base *list_ = nullptr;
-  ELIST2_LINK *prev_ = nullptr;
-  ELIST2_LINK *current_ = nullptr;
-  ELIST2_LINK *next_ = nullptr;
-  ELIST2_LINK *cycle_pt_ = nullptr;
-  bool ex_current_was_last_ = false;
-  bool ex_current_was_cycle_pt_ = false;
-  bool started_cycling_ = false;
-};
-
-// Circular singly linked list of T, which derives from ELIST_LINK. Owns its
-// elements.
-template <class T>
-class IntrusiveForwardList : public ElistBase {
  public:
   // Three-way comparison: negative when the first argument goes first.
   using Comparator = int (*)(const T *, const T *);
+  using Iterator = TypedIterator<RingIterator<Link>, IntrusiveRing, T>;
 
-  class Iterator : private ElistIteratorBase {
-   public:
-    Iterator() = default;
-    explicit Iterator(IntrusiveForwardList *list) : ElistIteratorBase(list) {}
-
-    void set_to_list(IntrusiveForwardList *list) { ElistIteratorBase::set_to_list(list); }
-
-    using ElistIteratorBase::at_first;
-    using ElistIteratorBase::at_last;
-    using ElistIteratorBase::current_extracted;
-    using ElistIteratorBase::cycled_list;
-    using ElistIteratorBase::empty;
-    using ElistIteratorBase::length;
-    using ElistIteratorBase::mark_cycle_pt;
-
-    // The current element; null on an empty list or once it was extracted.
-    T *data() const { return cast(ElistIteratorBase::data()); }
-    T *data_relative(int8_t offset) const { return cast(ElistIteratorBase::data_relative(offset)); }
-    T *forward() { return cast(ElistIteratorBase::forward()); }
-    T *move_to_first() { return cast(ElistIteratorBase::move_to_first()); }
-    T *move_to_last() { return cast(ElistIteratorBase::move_to_last()); }
-    // Takes the current element out of the list; the iterator stays usable
-    // and forward() moves on to what followed it.
-    T *extract() { return cast(ElistIteratorBase::extract()); }
-
-    void add_after_then_move(T *new_element) {
-      ElistIteratorBase::add_after_then_move(new_element);
-    }
-    void add_after_stay_put(T *new_element) { ElistIteratorBase::add_after_stay_put(new_element); }
-    void add_before_then_move(T *new_element) {
-      ElistIteratorBase::add_before_then_move(new_element);
-    }
-    void add_before_stay_put(T *new_element) {
-      ElistIteratorBase::add_before_stay_put(new_element);
-    }
-    void add_to_end(T *new_element) { ElistIteratorBase::add_to_end(new_element); }
-    // Moves every element of list_to_add after the current one (stays put).
-    void add_list_after(IntrusiveForwardList *list_to_add) {
-      ElistIteratorBase::add_list_after(list_to_add);
-    }
-    // Moves every element of list_to_add before the current one; the
-    // iterator then stands on the first of them.
-    void add_list_before(IntrusiveForwardList *list_to_add) {
-      ElistIteratorBase::add_list_before(list_to_add);
-    }
-    // Sorts the whole list and moves to its first element.
-    void sort(Comparator comparator) {
-      static_cast<IntrusiveForwardList *>(list())->sort(comparator);
-      move_to_first();
-    }
-
-   private:
-    friend class IntrusiveForwardList;
-    static T *cast(ELIST_LINK *link) { return static_cast<T *>(link); }
-  };
-
-  IntrusiveForwardList() = default;
-  ~IntrusiveForwardList() { internal_clear(); }
+  IntrusiveRing() = default;
+  ~IntrusiveRing() { internal_clear(); }
 
   void clear() { internal_clear(); }
   // Deletes every element; the list is already empty when the first
   // element's destructor runs.
   void internal_clear() {
-    ELIST_LINK *link = take_chain();
+    Link *link = Base::take_chain();
     while (link != nullptr) {
-      ELIST_LINK *next = chain_next(link);
+      Link *next = Base::chain_next(link);
       delete static_cast<T *>(link);
       link = next;
     }
   }
 
   // Appends a copy of every element of src_list, in order, made by copier.
-  void deep_copy(const IntrusiveForwardList *src_list, T *(*copier)(const T *)) {
-    for (const ELIST_LINK *link = src_list->first_link(); link != nullptr;) {
-      append_link((*copier)(static_cast<const T *>(link)));
-      link = (link == src_list->last_link()) ? nullptr : chain_next(link);
+  void deep_copy(const IntrusiveRing *src_list, T *(*copier)(const T *)) {
+    const Link *last = src_list->last_link();
+    for (const Link *link = src_list->first_link(); link != nullptr;) {
+      Base::append_link((*copier)(static_cast<const T *>(link)));
+      link = link == last ? nullptr : Base::chain_next(link);
     }
   }
 
   // Moves the elements from start_it's current one to end_it's current one
   // (both on one list) into this list, which must be empty.
   void assign_to_sublist(Iterator *start_it, Iterator *end_it) {
-    ElistIteratorBase::assign_to_sublist(this, start_it, end_it);
+    RingIterator<Link>::assign_to_sublist(this, start_it, end_it);
   }
 
   // Unstable sort: elements that compare equal end in no fixed order.
   void sort(Comparator comparator) {
     std::vector<T *> elements;
-    elements.reserve(length());
-    for (ELIST_LINK *link = take_chain(); link != nullptr;) {
-      ELIST_LINK *next = chain_next(link);
+    elements.reserve(Base::length());
+    for (Link *link = Base::take_chain(); link != nullptr;) {
+      Link *next = Base::chain_next(link);
       elements.push_back(static_cast<T *>(link));
       link = next;
     }
     std::sort(elements.begin(), elements.end(),
               [comparator](const T *a, const T *b) { return comparator(a, b) < 0; });
     for (T *element : elements) {
-      append_link(element);
+      Base::append_link(element);
     }
   }
 
@@ -330,8 +326,8 @@ class IntrusiveForwardList : public ElistBase {
   }
   // As add_sorted; returns new_element, or the equal element that refused it.
   T *add_sorted_and_find(Comparator comparator, bool unique, T *new_element) {
-    if (empty() || comparator(static_cast<T *>(last_link()), new_element) < 0) {
-      append_link(new_element);
+    if (Base::empty() || comparator(static_cast<T *>(Base::last_link()), new_element) < 0) {
+      Base::append_link(new_element);
       return new_element;
     }
     Iterator it(this);
@@ -354,135 +350,13 @@ class IntrusiveForwardList : public ElistBase {
   }
 };
 
-// Circular doubly linked list of T, which derives from ELIST2_LINK. Owns its
-// elements.
+// Circular singly linked list of T, which derives from ELIST_LINK.
 template <class T>
-class IntrusiveList : public Elist2Base {
- public:
-  using Comparator = int (*)(const T *, const T *);
+class IntrusiveForwardList : public IntrusiveRing<T, ELIST_LINK> {};
 
-  class Iterator : private Elist2IteratorBase {
-   public:
-    Iterator() = default;
-    explicit Iterator(IntrusiveList *list) : Elist2IteratorBase(list) {}
-
-    void set_to_list(IntrusiveList *list) { Elist2IteratorBase::set_to_list(list); }
-
-    using Elist2IteratorBase::at_first;
-    using Elist2IteratorBase::at_last;
-    using Elist2IteratorBase::current_extracted;
-    using Elist2IteratorBase::cycled_list;
-    using Elist2IteratorBase::empty;
-    using Elist2IteratorBase::length;
-    using Elist2IteratorBase::mark_cycle_pt;
-
-    T *data() const { return cast(Elist2IteratorBase::data()); }
-    T *data_relative(int8_t offset) const {
-      return cast(Elist2IteratorBase::data_relative(offset));
-    }
-    T *forward() { return cast(Elist2IteratorBase::forward()); }
-    T *backward() { return cast(Elist2IteratorBase::backward()); }
-    T *move_to_first() { return cast(Elist2IteratorBase::move_to_first()); }
-    T *move_to_last() { return cast(Elist2IteratorBase::move_to_last()); }
-    T *extract() { return cast(Elist2IteratorBase::extract()); }
-
-    void add_after_then_move(T *new_element) {
-      Elist2IteratorBase::add_after_then_move(new_element);
-    }
-    void add_after_stay_put(T *new_element) { Elist2IteratorBase::add_after_stay_put(new_element); }
-    void add_before_then_move(T *new_element) {
-      Elist2IteratorBase::add_before_then_move(new_element);
-    }
-    void add_before_stay_put(T *new_element) {
-      Elist2IteratorBase::add_before_stay_put(new_element);
-    }
-    void add_to_end(T *new_element) { Elist2IteratorBase::add_to_end(new_element); }
-    void add_list_after(IntrusiveList *list_to_add) {
-      Elist2IteratorBase::add_list_after(list_to_add);
-    }
-    void add_list_before(IntrusiveList *list_to_add) {
-      Elist2IteratorBase::add_list_before(list_to_add);
-    }
-    void sort(Comparator comparator) {
-      static_cast<IntrusiveList *>(list())->sort(comparator);
-      move_to_first();
-    }
-
-   private:
-    friend class IntrusiveList;
-    static T *cast(ELIST2_LINK *link) { return static_cast<T *>(link); }
-  };
-
-  IntrusiveList() = default;
-  ~IntrusiveList() { internal_clear(); }
-
-  void clear() { internal_clear(); }
-  void internal_clear() {
-    ELIST2_LINK *link = take_chain();
-    while (link != nullptr) {
-      ELIST2_LINK *next = chain_next(link);
-      delete static_cast<T *>(link);
-      link = next;
-    }
-  }
-
-  void deep_copy(const IntrusiveList *src_list, T *(*copier)(const T *)) {
-    const ELIST2_LINK *first = src_list->first_link();
-    for (const ELIST2_LINK *link = first; link != nullptr;) {
-      append_link((*copier)(static_cast<const T *>(link)));
-      link = chain_next(link);
-      if (link == first) {
-        link = nullptr;
-      }
-    }
-  }
-
-  void assign_to_sublist(Iterator *start_it, Iterator *end_it) {
-    Elist2IteratorBase::assign_to_sublist(this, start_it, end_it);
-  }
-
-  void sort(Comparator comparator) {
-    std::vector<T *> elements;
-    elements.reserve(length());
-    for (ELIST2_LINK *link = take_chain(); link != nullptr;) {
-      ELIST2_LINK *next = chain_next(link);
-      elements.push_back(static_cast<T *>(link));
-      link = next;
-    }
-    std::sort(elements.begin(), elements.end(),
-              [comparator](const T *a, const T *b) { return comparator(a, b) < 0; });
-    for (T *element : elements) {
-      append_link(element);
-    }
-  }
-
-  bool add_sorted(Comparator comparator, bool unique, T *new_element) {
-    return add_sorted_and_find(comparator, unique, new_element) == new_element;
-  }
-  T *add_sorted_and_find(Comparator comparator, bool unique, T *new_element) {
-    if (empty() || comparator(static_cast<T *>(last_link()), new_element) < 0) {
-      append_link(new_element);
-      return new_element;
-    }
-    Iterator it(this);
-    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-      T *element = it.data();
-      int compare = comparator(element, new_element);
-      if (compare > 0) {
-        break;
-      }
-      if (unique && compare == 0) {
-        return element;
-      }
-    }
-    if (it.cycled_list()) {
-      it.add_to_end(new_element);
-    } else {
-      it.add_before_then_move(new_element);
-    }
-    return new_element;
-  }
-};
+// Circular doubly linked list of T, which derives from ELIST2_LINK.
+template <class T>
+class IntrusiveList : public IntrusiveRing<T, ELIST2_LINK> {};
 
 } // namespace zorvangel
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zorvangel {
@@ -150,68 +151,68 @@ class Param {
   bool debug_;
 };
 
-class IntParam : public Param {
+// What the four kinds share: the value, the default and the registry vector
+// of the kind (Derived) the parameter registered in. Construction registers
+// the parameter, destruction removes it.
+template <class Derived, class Value>
+class TypedParam : public Param {
+ public:
+  // Numbers are handed out by value, strings by reference.
+  using ValueArg = std::conditional_t<std::is_arithmetic_v<Value>, Value, const Value &>;
+
+  operator ValueArg() const { return value_; }
+  void operator=(ValueArg value) { value_ = value; }
+  ValueArg value() const { return value_; }
+  void set_value(ValueArg value) { value_ = value; }
+  ValueArg default_value() const { return default_; }
+  void ResetToDefault() { value_ = default_; }
+
+ protected:
+  TypedParam(ValueArg value, const char *name, const char *comment, bool init,
+             std::vector<Derived *> *vec)
+      : Param(name, comment, init), value_(value), default_(value), params_vec_(vec) {
+    params_vec_->push_back(static_cast<Derived *>(this));
+  }
+  ~TypedParam() { ParamUtils::RemoveParam<Derived>(static_cast<Derived *>(this), params_vec_); }
+
+  Value value_;
+  Value default_;
+  std::vector<Derived *> *params_vec_;
+};
+
+class IntParam : public TypedParam<IntParam, int32_t> {
  public:
   IntParam(int32_t value, const char *name, const char *comment, bool init, ParamsVectors *vec)
-      : Param(name, comment, init), value_(value), default_(value), params_vec_(&vec->int_params) {
-    params_vec_->push_back(this);
-  }
-  ~IntParam() { ParamUtils::RemoveParam<IntParam>(this, params_vec_); }
-  operator int32_t() const { return value_; }
-  void operator=(int32_t value) { value_ = value; }
-  int32_t value() const { return value_; }
-  void set_value(int32_t value) { value_ = value; }
-  int32_t default_value() const { return default_; }
-  void ResetToDefault() { value_ = default_; }
-
- private:
-  int32_t value_;
-  int32_t default_;
-  std::vector<IntParam *> *params_vec_;
+      : TypedParam(value, name, comment, init, &vec->int_params) {}
+  using TypedParam::operator=;
 };
 
-class BoolParam : public Param {
+class BoolParam : public TypedParam<BoolParam, bool> {
  public:
   BoolParam(bool value, const char *name, const char *comment, bool init, ParamsVectors *vec)
-      : Param(name, comment, init), value_(value), default_(value), params_vec_(&vec->bool_params) {
-    params_vec_->push_back(this);
-  }
-  ~BoolParam() { ParamUtils::RemoveParam<BoolParam>(this, params_vec_); }
-  operator bool() const { return value_; }
-  void operator=(bool value) { value_ = value; }
-  bool value() const { return value_; }
-  void set_value(bool value) { value_ = value; }
-  bool default_value() const { return default_; }
-  void ResetToDefault() { value_ = default_; }
-
- private:
-  bool value_;
-  bool default_;
-  std::vector<BoolParam *> *params_vec_;
+      : TypedParam(value, name, comment, init, &vec->bool_params) {}
+  using TypedParam::operator=;
 };
 
-class StringParam : public Param {
+class DoubleParam : public TypedParam<DoubleParam, double> {
+ public:
+  DoubleParam(double value, const char *name, const char *comment, bool init, ParamsVectors *vec)
+      : TypedParam(value, name, comment, init, &vec->double_params) {}
+  using TypedParam::operator=;
+};
+
+class StringParam : public TypedParam<StringParam, std::string> {
  public:
   StringParam(const char *value, const char *name, const char *comment, bool init,
               ParamsVectors *vec)
-      : Param(name, comment, init),
-        value_(value),
-        default_(value),
-        params_vec_(&vec->string_params) {
-    params_vec_->push_back(this);
-  }
-  ~StringParam() { ParamUtils::RemoveParam<StringParam>(this, params_vec_); }
-  operator const std::string &() const { return value_; }
-  void operator=(const std::string &value) { value_ = value; }
-  const std::string &value() const { return value_; }
+      : TypedParam(value, name, comment, init, &vec->string_params) {}
+  using TypedParam::operator=;
+
   const char *c_str() const { return value_.c_str(); }
   bool empty() const { return value_.empty(); }
   bool contains(char c) const { return value_.find(c) != std::string::npos; }
   bool operator==(const std::string &other) const { return value_ == other; }
   bool operator!=(const std::string &other) const { return value_ != other; }
-  void set_value(const std::string &value) { value_ = value; }
-  const std::string &default_value() const { return default_; }
-  void ResetToDefault() { value_ = default_; }
   // Takes the value of the string parameter of the same name in another
   // registry (for example from the engine that loaded first).
   void ResetFrom(const ParamsVectors *vec) {
@@ -224,34 +225,6 @@ class StringParam : public Param {
       }
     }
   }
-
- private:
-  std::string value_;
-  std::string default_;
-  std::vector<StringParam *> *params_vec_;
-};
-
-class DoubleParam : public Param {
- public:
-  DoubleParam(double value, const char *name, const char *comment, bool init, ParamsVectors *vec)
-      : Param(name, comment, init),
-        value_(value),
-        default_(value),
-        params_vec_(&vec->double_params) {
-    params_vec_->push_back(this);
-  }
-  ~DoubleParam() { ParamUtils::RemoveParam<DoubleParam>(this, params_vec_); }
-  operator double() const { return value_; }
-  void operator=(double value) { value_ = value; }
-  double value() const { return value_; }
-  void set_value(double value) { value_ = value; }
-  double default_value() const { return default_; }
-  void ResetToDefault() { value_ = default_; }
-
- private:
-  double value_;
-  double default_;
-  std::vector<DoubleParam *> *params_vec_;
 };
 
 } // namespace zorvangel
@@ -275,32 +248,35 @@ class DoubleParam : public Param {
 #define STRING_VAR_H(name) extern ::zorvangel::StringParam name
 #define DOUBLE_VAR_H(name) extern ::zorvangel::DoubleParam name
 
-#define INT_VAR(name, val, comment) \
-  ::zorvangel::IntParam name(val, #name, comment, false, ::zorvangel::GlobalParams())
-#define BOOL_VAR(name, val, comment) \
-  ::zorvangel::BoolParam name(val, #name, comment, false, ::zorvangel::GlobalParams())
-#define STRING_VAR(name, val, comment) \
-  ::zorvangel::StringParam name(val, #name, comment, false, ::zorvangel::GlobalParams())
-#define DOUBLE_VAR(name, val, comment) \
-  ::zorvangel::DoubleParam name(val, #name, comment, false, ::zorvangel::GlobalParams())
+// The common form: a parameter of the given kind, named as its identifier.
+#define ZORV_GLOBAL_PARAM_(kind, name, val, comment, init) \
+  ::zorvangel::kind name(val, #name, comment, init, ::zorvangel::GlobalParams())
 
-#define INT_INIT_VAR(name, val, comment) \
-  ::zorvangel::IntParam name(val, #name, comment, true, ::zorvangel::GlobalParams())
-#define BOOL_INIT_VAR(name, val, comment) \
-  ::zorvangel::BoolParam name(val, #name, comment, true, ::zorvangel::GlobalParams())
+#define INT_VAR(name, val, comment) ZORV_GLOBAL_PARAM_(IntParam, name, val, comment, false)
+#define BOOL_VAR(name, val, comment) ZORV_GLOBAL_PARAM_(BoolParam, name, val, comment, false)
+#define STRING_VAR(name, val, comment) ZORV_GLOBAL_PARAM_(StringParam, name, val, comment, false)
+#define DOUBLE_VAR(name, val, comment) ZORV_GLOBAL_PARAM_(DoubleParam, name, val, comment, false)
+
+#define INT_INIT_VAR(name, val, comment) ZORV_GLOBAL_PARAM_(IntParam, name, val, comment, true)
+#define BOOL_INIT_VAR(name, val, comment) ZORV_GLOBAL_PARAM_(BoolParam, name, val, comment, true)
 #define STRING_INIT_VAR(name, val, comment) \
-  ::zorvangel::StringParam name(val, #name, comment, true, ::zorvangel::GlobalParams())
+  ZORV_GLOBAL_PARAM_(StringParam, name, val, comment, true)
 #define DOUBLE_INIT_VAR(name, val, comment) \
-  ::zorvangel::DoubleParam name(val, #name, comment, true, ::zorvangel::GlobalParams())
+  ZORV_GLOBAL_PARAM_(DoubleParam, name, val, comment, true)
 
-#define INT_MEMBER(name, val, comment, vec) name(val, #name, comment, false, vec)
-#define BOOL_MEMBER(name, val, comment, vec) name(val, #name, comment, false, vec)
-#define STRING_MEMBER(name, val, comment, vec) name(val, #name, comment, false, vec)
-#define DOUBLE_MEMBER(name, val, comment, vec) name(val, #name, comment, false, vec)
+// Members take the kind from their declaration.
+#define ZORV_MEMBER_PARAM_(name, val, comment, init, vec) name(val, #name, comment, init, vec)
 
-#define INT_INIT_MEMBER(name, val, comment, vec) name(val, #name, comment, true, vec)
-#define BOOL_INIT_MEMBER(name, val, comment, vec) name(val, #name, comment, true, vec)
-#define STRING_INIT_MEMBER(name, val, comment, vec) name(val, #name, comment, true, vec)
-#define DOUBLE_INIT_MEMBER(name, val, comment, vec) name(val, #name, comment, true, vec)
+#define INT_MEMBER(name, val, comment, vec) ZORV_MEMBER_PARAM_(name, val, comment, false, vec)
+#define BOOL_MEMBER(name, val, comment, vec) ZORV_MEMBER_PARAM_(name, val, comment, false, vec)
+#define STRING_MEMBER(name, val, comment, vec) ZORV_MEMBER_PARAM_(name, val, comment, false, vec)
+#define DOUBLE_MEMBER(name, val, comment, vec) ZORV_MEMBER_PARAM_(name, val, comment, false, vec)
+
+#define INT_INIT_MEMBER(name, val, comment, vec) ZORV_MEMBER_PARAM_(name, val, comment, true, vec)
+#define BOOL_INIT_MEMBER(name, val, comment, vec) ZORV_MEMBER_PARAM_(name, val, comment, true, vec)
+#define STRING_INIT_MEMBER(name, val, comment, vec) \
+  ZORV_MEMBER_PARAM_(name, val, comment, true, vec)
+#define DOUBLE_INIT_MEMBER(name, val, comment, vec) \
+  ZORV_MEMBER_PARAM_(name, val, comment, true, vec)
 
 #endif // ZORVANGEL_CCUTIL_PARAMS_H_

@@ -9,7 +9,7 @@ namespace {
 
 // Below this variance (relative to n squared) the x values count as one
 // place and only a constant is fitted.
-constexpr double kMinVariance = 1.0 / 1024;
+constexpr long double kMinVariance = 1.0L / 1024;
 
 } // namespace
 
@@ -56,11 +56,13 @@ void QLSQ::remove(double x, double y) {
   sigxxxx -= static_cast<long double>(x) * x * x * x;
 }
 
+// Every intermediate product is taken in extended precision.
 void QLSQ::fit(int degree) {
+  const long double count = n;
   long double x_variance =
       static_cast<long double>(sigxx) * n - static_cast<long double>(sigx) * sigx;
 
-  if (x_variance < kMinVariance * n * n || degree < 1 || n < 2) {
+  if (x_variance < kMinVariance * count * count || degree < 1 || n < 2) {
     a = b = 0.0;
     if (n >= 1 && degree >= 0) {
       c = sigy / n;
@@ -82,7 +84,7 @@ void QLSQ::fit(int degree) {
     bottom96 = cubevar * cubevar;
     bottom96 -= x_variance * (sigxxxx * n - static_cast<long double>(sigxx) * sigxx);
   }
-  if (bottom96 >= kMinVariance * n * n * n * n) {
+  if (bottom96 >= kMinVariance * count * count * count * count) {
     a = static_cast<double>(top96 / bottom96);
     top96 = covariance - cubevar * a;
     b = static_cast<double>(top96 / x_variance);
@@ -90,7 +92,9 @@ void QLSQ::fit(int degree) {
     a = 0.0;
     b = static_cast<double>(covariance / x_variance);
   }
-  c = (sigy - a * sigxx - b * sigx) / n;
+  c = static_cast<double>((sigy - static_cast<long double>(a) * sigxx -
+                           static_cast<long double>(b) * sigx) /
+                          count);
 }
 
 } // namespace zorvangel

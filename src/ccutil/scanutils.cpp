@@ -84,6 +84,17 @@ class Input {
   int64_t consumed_ = 0;
 };
 
+// Takes an optional sign whose byte is *ch, reading the byte after it into
+// *ch. True for "-".
+bool TakeSign(Input *in, int *ch) {
+  if (*ch != '+' && *ch != '-') {
+    return false;
+  }
+  const bool negative = *ch == '-';
+  *ch = in->Get();
+  return negative;
+}
+
 void StoreInteger(va_list *ap, int rank, uint64_t value) {
   switch (rank) {
     case kRankChar:
@@ -108,11 +119,7 @@ void StoreInteger(va_list *ap, int rank, uint64_t value) {
 // select. Digits accumulate in 64 bits, wrapping on overflow.
 uint64_t ReadInteger(Input *in, char conversion) {
   int ch = in->Get();
-  bool negative = false;
-  if (ch == '+' || ch == '-') {
-    negative = ch == '-';
-    ch = in->Get();
-  }
+  const bool negative = TakeSign(in, &ch);
   int base = 10;
   switch (conversion) {
     case 'o':
@@ -158,11 +165,7 @@ uint64_t ReadInteger(Input *in, char conversion) {
 // digits so that the locale plays no part.
 double ReadFloat(Input *in) {
   int ch = in->Get();
-  bool negative = false;
-  if (ch == '+' || ch == '-') {
-    negative = ch == '-';
-    ch = in->Get();
-  }
+  const bool negative = TakeSign(in, &ch);
   uint64_t int_part = 0;
   while (IsDigit(ch)) {
     int_part = int_part * 10 + (ch - '0');
@@ -182,11 +185,7 @@ double ReadFloat(Input *in) {
   }
   if (ch == 'e' || ch == 'E') {
     ch = in->Get();
-    bool negative_exponent = false;
-    if (ch == '+' || ch == '-') {
-      negative_exponent = ch == '-';
-      ch = in->Get();
-    }
+    const bool negative_exponent = TakeSign(in, &ch);
     int exponent = 0;
     while (IsDigit(ch)) {
       // Far beyond the range of double already: stop growing.
@@ -432,6 +431,35 @@ int VScan(FILE *stream, const char *format, va_list *ap) {
 }
 
 } // namespace
+
+long ParseDecimal(const char *str, const char **end) {
+  const char *p = str;
+  while (IsSpace(static_cast<unsigned char>(*p))) {
+    ++p;
+  }
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  if (!IsDigit(static_cast<unsigned char>(*p))) {
+    *end = str;
+    return 0;
+  }
+  // Accumulated as a magnitude up to that of LONG_MIN, then saturated.
+  const uint64_t limit =
+      negative ? static_cast<uint64_t>(LONG_MAX) + 1 : static_cast<uint64_t>(LONG_MAX);
+  uint64_t value = 0;
+  for (; IsDigit(static_cast<unsigned char>(*p)); ++p) {
+    const auto digit = static_cast<uint64_t>(*p - '0');
+    value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+  }
+  *end = p;
+  if (negative) {
+    return value == limit ? LONG_MIN : -static_cast<long>(value);
+  }
+  return static_cast<long>(value);
+}
 
 int tfscanf(FILE *stream, const char *format, ...) {
   va_list ap;

@@ -24,6 +24,12 @@ int tfscanf(FILE *stream, const char *format, ...)
 #endif
     ;
 
+// A base-10 integer as strtol reads it (leading white space, a sign, then
+// digits), whatever the locale. *end is set after the digits, or to str when
+// no digit follows (the result is then 0); a value beyond the range of long
+// saturates as with strtol.
+long ParseDecimal(const char *str, const char **end);
+
 } // namespace zorvangel
 
 #endif // ZORVANGEL_CCUTIL_SCANUTILS_H_

@@ -117,16 +117,19 @@ bool TFile::Open(FILE *fp, int64_t end_offset) {
   if (current_pos < 0) {
     return false;
   }
-  if (end_offset < 0) {
-    if (Seek64(fp, 0, SEEK_END) != 0) {
-      return false;
-    }
-    end_offset = Tell64(fp);
-    if (end_offset < 0 || Seek64(fp, current_pos, SEEK_SET) != 0) {
-      return false;
-    }
+  // The stream's end bounds what can be read: an end offset beyond it fails
+  // here rather than sizing the buffer for bytes that are not there.
+  if (Seek64(fp, 0, SEEK_END) != 0) {
+    return false;
   }
-  if (end_offset < current_pos) {
+  int64_t stream_end = Tell64(fp);
+  if (stream_end < 0 || Seek64(fp, current_pos, SEEK_SET) != 0) {
+    return false;
+  }
+  if (end_offset < 0) {
+    end_offset = stream_end;
+  }
+  if (end_offset < current_pos || end_offset > stream_end) {
     return false;
   }
   auto size = static_cast<uint64_t>(end_offset - current_pos);
@@ -167,35 +170,11 @@ bool TFile::CountFits(uint32_t count, size_t min_item_size) const {
 }
 
 bool TFile::DeSerialize(std::string &data) {
-  uint32_t size;
-  if (!DeSerialize(&size)) {
-    return false;
-  }
-  if (size == 0) {
-    data.clear();
-    return true;
-  }
-  if (!CountFits(size, 1)) {
-    return false;
-  }
-  data.resize(size);
-  return FRead(&data[0], 1, size) == size;
+  return DeSerializeNumbers(data);
 }
 
 bool TFile::DeSerialize(std::vector<char> &data) {
-  uint32_t size;
-  if (!DeSerialize(&size)) {
-    return false;
-  }
-  if (size == 0) {
-    data.clear();
-    return true;
-  }
-  if (!CountFits(size, 1)) {
-    return false;
-  }
-  data.resize(size);
-  return FRead(data.data(), 1, size) == size;
+  return DeSerializeNumbers(data);
 }
 
 bool TFile::DeSerializeSize(int32_t *data) {
@@ -231,19 +210,11 @@ bool TFile::Skip(size_t count) {
 }
 
 bool TFile::Serialize(const std::string &data) {
-  if (data.size() > UINT32_MAX) {
-    return false;
-  }
-  auto size = static_cast<uint32_t>(data.size());
-  return Serialize(&size) && (size == 0 || FWrite(data.data(), 1, size) == size);
+  return SerializeNumbers(data);
 }
 
 bool TFile::Serialize(const std::vector<char> &data) {
-  if (data.size() > UINT32_MAX) {
-    return false;
-  }
-  auto size = static_cast<uint32_t>(data.size());
-  return Serialize(&size) && (size == 0 || FWrite(data.data(), 1, size) == size);
+  return SerializeNumbers(data);
 }
 
 char *TFile::FGets(char *buffer, int buffer_size) {

@@ -46,10 +46,22 @@ class TFile {
 
   void set_swap(bool value) { swap_ = value; }
 
-  // Plain numbers (integers of 8 to 64 bits, float, double).
+  // Plain numbers (integers of 8 to 64 bits, float, double). A stored bool is
+  // one byte, read as true when it is not 0.
   template <typename T>
   std::enable_if_t<std::is_arithmetic_v<T>, bool> DeSerialize(T *data, size_t count = 1) {
-    return FReadEndian(data, sizeof(T), count) == count;
+    if constexpr (std::is_same_v<T, bool>) {
+      for (size_t i = 0; i < count; ++i) {
+        uint8_t byte;
+        if (FRead(&byte, 1, 1) != 1) {
+          return false;
+        }
+        data[i] = byte != 0;
+      }
+      return true;
+    } else {
+      return FReadEndian(data, sizeof(T), count) == count;
+    }
   }
   bool DeSerialize(std::string &data);
   bool DeSerialize(std::vector<char> &data);
@@ -86,6 +98,9 @@ class TFile {
   // As FReadEndian without byte reversal; a last partial item is consumed too.
   size_t FRead(void *buffer, size_t size, size_t count);
   TFile *Rewind();
+  // Bytes left to read; 0 without a buffer or past the end. Readers check a
+  // stored count against it before they allocate for it.
+  uint64_t Remaining() const;
 
   // Writes into the given vector (kept by the caller), or into an owned
   // buffer when it is null. Empties the buffer.
@@ -95,8 +110,6 @@ class TFile {
   size_t FWrite(const void *buffer, size_t size, size_t count);
 
  private:
-  // Bytes left to read; 0 without a buffer.
-  uint64_t Remaining() const;
   // Moves the read position forward, stopping at the end of the data, so
   // that no later read can reach outside the buffer.
   void Advance(uint64_t bytes);
@@ -104,6 +117,24 @@ class TFile {
   // count items of at least min_item_size bytes; prints why when it fails.
   bool CountFits(uint32_t count, size_t min_item_size) const;
   void EnsureOwnedBuffer();
+  // The stored forms of strings and of vectors of numbers: a uint32 count,
+  // then the numbers back to back.
+  template <typename Numbers>
+  bool DeSerializeNumbers(Numbers &data);
+  // Reads the stored count of a string or vector; a count of 0 empties it.
+  // False when no count is there.
+  template <typename Container>
+  bool DeSerializeCount(Container &data, uint32_t *size) {
+    if (!DeSerialize(size)) {
+      return false;
+    }
+    if (*size == 0) {
+      data.clear();
+    }
+    return true;
+  }
+  template <typename Numbers>
+  bool SerializeNumbers(const Numbers &data);
 
   std::vector<char> *data_ = nullptr;
   // 64 bits and never beyond the data's size, so that a large skip cannot
@@ -114,101 +145,105 @@ class TFile {
   bool swap_ = false;
 };
 
-template <typename T>
-bool TFile::DeSerialize(std::vector<T> &data) {
+template <typename Numbers>
+bool TFile::DeSerializeNumbers(Numbers &data) {
+  using T = typename Numbers::value_type;
+  static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>,
+                "only numbers are stored back to back");
   uint32_t size;
-  if (!DeSerialize(&size)) {
+  if (!DeSerializeCount(data, &size)) {
     return false;
   }
   if (size == 0) {
-    data.clear();
     return true;
   }
-  if constexpr (std::is_same_v<T, std::string>) {
-    // Each string takes at least its 4-byte length.
-    if (!CountFits(size, sizeof(uint32_t))) {
-      return false;
-    }
-    data.resize(size);
-    for (auto &item : data) {
-      if (!DeSerialize(item)) {
-        return false;
-      }
-    }
-  } else if constexpr (std::is_arithmetic_v<T>) {
-    static_assert(!std::is_same_v<T, bool>, "std::vector<bool> has no contiguous storage");
-    if (!CountFits(size, sizeof(T))) {
-      return false;
-    }
-    data.resize(size);
-    return DeSerialize(data.data(), data.size());
-  } else if constexpr (std::is_pointer_v<T>) {
-    if (!CountFits(size, 0)) {
-      return false;
-    }
-    using Element = std::remove_pointer_t<T>;
-    data.clear();
-    // The stored size of an element is unknown: grow as elements arrive
-    // rather than trusting the count with one allocation.
-    data.reserve(size < Remaining() ? size : Remaining());
-    for (uint32_t i = 0; i < size; ++i) {
-      auto *item = new Element;
-      if (!item->DeSerialize(this)) {
-        delete item;
-        return false;
-      }
-      data.push_back(item);
-    }
-  } else {
-    if (!CountFits(size, 0)) {
-      return false;
-    }
-    data.clear();
-    data.reserve(size < Remaining() ? size : Remaining());
-    for (uint32_t i = 0; i < size; ++i) {
-      data.emplace_back();
-      if (!data.back().DeSerialize(this)) {
-        return false;
-      }
-    }
+  if (!CountFits(size, sizeof(T))) {
+    return false;
   }
-  return true;
+  data.resize(size);
+  return DeSerialize(&data[0], size);
 }
 
-template <typename T>
-bool TFile::Serialize(const std::vector<T> &data) {
+template <typename Numbers>
+bool TFile::SerializeNumbers(const Numbers &data) {
   if (data.size() > UINT32_MAX) {
     return false;
   }
   auto size = static_cast<uint32_t>(data.size());
-  if (!Serialize(&size)) {
-    return false;
-  }
-  if constexpr (std::is_same_v<T, std::string>) {
-    for (const auto &item : data) {
-      if (!Serialize(item)) {
-        return false;
-      }
-    }
-  } else if constexpr (std::is_arithmetic_v<T>) {
-    static_assert(!std::is_same_v<T, bool>, "std::vector<bool> has no contiguous storage");
-    if (size > 0) {
-      return Serialize(data.data(), size);
-    }
-  } else if constexpr (std::is_pointer_v<T>) {
-    for (const auto *item : data) {
-      if (!item->Serialize(this)) {
-        return false;
-      }
-    }
+  return Serialize(&size) && (size == 0 || Serialize(&data[0], size));
+}
+
+template <typename T>
+bool TFile::DeSerialize(std::vector<T> &data) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    return DeSerializeNumbers(data);
   } else {
+    uint32_t size;
+    if (!DeSerializeCount(data, &size)) {
+      return false;
+    }
+    if (size == 0) {
+      return true;
+    }
+    // A stored string takes at least its 4-byte length; the stored size of
+    // other elements is theirs to know.
+    if (!CountFits(size, std::is_same_v<T, std::string> ? sizeof(uint32_t) : 0)) {
+      return false;
+    }
+    // Elements are appended as they are read, so that memory follows the
+    // data actually there, not the stored count.
+    data.clear();
+    for (uint32_t i = 0; i < size; ++i) {
+      if constexpr (std::is_same_v<T, std::string>) {
+        data.emplace_back();
+        if (!DeSerialize(data.back())) {
+          return false;
+        }
+      } else if constexpr (std::is_pointer_v<T>) {
+        auto *item = new std::remove_pointer_t<T>;
+        if (!item->DeSerialize(this)) {
+          delete item;
+          return false;
+        }
+        data.push_back(item);
+      } else {
+        data.emplace_back();
+        if (!data.back().DeSerialize(this)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+}
+
+template <typename T>
+bool TFile::Serialize(const std::vector<T> &data) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    return SerializeNumbers(data);
+  } else {
+    if (data.size() > UINT32_MAX) {
+      return false;
+    }
+    auto size = static_cast<uint32_t>(data.size());
+    if (!Serialize(&size)) {
+      return false;
+    }
     for (const auto &item : data) {
-      if (!item.Serialize(this)) {
+      bool written;
+      if constexpr (std::is_same_v<T, std::string>) {
+        written = Serialize(item);
+      } else if constexpr (std::is_pointer_v<T>) {
+        written = item->Serialize(this);
+      } else {
+        written = item.Serialize(this);
+      }
+      if (!written) {
         return false;
       }
     }
+    return true;
   }
-  return true;
 }
 
 } // namespace zorvangel

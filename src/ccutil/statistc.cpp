@@ -204,22 +204,18 @@ void STATS::smooth(int32_t factor) {
 
 void STATS::GrowCluster(int32_t centre, float centre_value, float lower, STATS *cluster,
                         STATS *all_clusters) const {
-  for (int32_t entry = centre - 1; centre_value - entry < lower && entry >= rangemin_ &&
-                                   pile_count(entry) <= pile_count(entry + 1);
-       --entry) {
-    int32_t count = pile_count(entry) - all_clusters->pile_count(entry);
-    if (count > 0) {
-      cluster->add(entry, count);
-      all_clusters->add(entry, count);
-    }
-  }
-  for (int32_t entry = centre + 1; entry - centre_value < lower && entry <= rangemax_ &&
-                                   pile_count(entry) <= pile_count(entry - 1);
-       ++entry) {
-    int32_t count = pile_count(entry) - all_clusters->pile_count(entry);
-    if (count > 0) {
-      cluster->add(entry, count);
-      all_clusters->add(entry, count);
+  // Downwards (step -1), then upwards (step +1).
+  for (int32_t step = -1; step <= 1; step += 2) {
+    for (int32_t entry = centre + step;
+         step * (entry - centre_value) < lower &&
+         (step < 0 ? entry >= rangemin_ : entry <= rangemax_) &&
+         pile_count(entry) <= pile_count(entry - step);
+         entry += step) {
+      int32_t count = pile_count(entry) - all_clusters->pile_count(entry);
+      if (count > 0) {
+        cluster->add(entry, count);
+        all_clusters->add(entry, count);
+      }
     }
   }
 }
@@ -314,29 +310,20 @@ int STATS::top_n_modes(int max_modes, std::vector<KDPairInc<float, int>> &modes)
     taken[max_index] = max_count;
     int total_count = max_count;
     double total_value = static_cast<double>(max_index) * max_count;
-    int prev_pile = max_count;
-    for (int offset = 1; max_index + offset < src_count; ++offset) {
-      int index = max_index + offset;
-      int pile = buckets_[index] - taken[index];
-      if (pile <= 0 || pile > prev_pile) {
-        break;
+    // Gathers the falling slope above the peak, then below it: each pile no
+    // larger than the one before it, starting from the peak's count.
+    for (int step = 1; step >= -1; step -= 2) {
+      int prev_pile = step > 0 ? max_count : buckets_[max_index];
+      for (int index = max_index + step; index >= 0 && index < src_count; index += step) {
+        int pile = buckets_[index] - taken[index];
+        if (pile <= 0 || pile > prev_pile) {
+          break;
+        }
+        total_count += pile;
+        total_value += static_cast<double>(index) * pile;
+        taken[index] = buckets_[index];
+        prev_pile = pile;
       }
-      total_count += pile;
-      total_value += static_cast<double>(index) * pile;
-      taken[index] = buckets_[index];
-      prev_pile = pile;
-    }
-    prev_pile = buckets_[max_index];
-    for (int offset = 1; max_index - offset >= 0; ++offset) {
-      int index = max_index - offset;
-      int pile = buckets_[index] - taken[index];
-      if (pile <= 0 || pile > prev_pile) {
-        break;
-      }
-      total_count += pile;
-      total_value += static_cast<double>(index) * pile;
-      taken[index] = buckets_[index];
-      prev_pile = pile;
     }
     if (total_count > least_count || static_cast<int>(modes.size()) < max_modes) {
       if (static_cast<int>(modes.size()) == max_modes) {

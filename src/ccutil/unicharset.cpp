@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scanutils.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -64,46 +65,6 @@ std::string CHAR_FRAGMENT::to_string(const char *unichar, int pos, int total, bo
   result += std::to_string(total);
   return result;
 }
-
-namespace {
-
-// Base-10 number in the manner of strtol (leading C-locale blanks, a sign),
-// independent of the locale. *end is str when no digit follows; a value
-// beyond the range of long saturates as strtol's does.
-long ParseDecimal(const char *str, const char **end) {
-  const char *p = str;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') {
-    ++p;
-  }
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  if (*p < '0' || *p > '9') {
-    *end = str;
-    return 0;
-  }
-  const uint64_t kLongMax = static_cast<uint64_t>(LONG_MAX);
-  uint64_t value = 0;
-  bool overflow = false;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    const uint64_t digit = static_cast<uint64_t>(*p - '0');
-    if (!overflow && value > (kLongMax - digit) / 10) {
-      overflow = true;
-    }
-    if (!overflow) {
-      value = value * 10 + digit;
-    }
-  }
-  *end = p;
-  if (overflow) {
-    return negative ? LONG_MIN : LONG_MAX;
-  }
-  return negative ? -static_cast<long>(value) : static_cast<long>(value);
-}
-
-} // namespace
 
 CHAR_FRAGMENT *CHAR_FRAGMENT::parse_from_string(const char *str) {
   if (str == nullptr) {
@@ -189,30 +150,30 @@ void UNICHARSET::UNICHAR_PROPERTIES::Init() {
   fragment = nullptr;
 }
 
+namespace {
+
+// Sets both vertical ranges to [low, high] and the six statistics to 0.
+void SetRanges(UNICHARSET::UNICHAR_PROPERTIES *props, uint8_t low, uint8_t high) {
+  props->min_bottom = low;
+  props->max_bottom = high;
+  props->min_top = low;
+  props->max_top = high;
+  props->width = 0.0f;
+  props->width_sd = 0.0f;
+  props->bearing = 0.0f;
+  props->bearing_sd = 0.0f;
+  props->advance = 0.0f;
+  props->advance_sd = 0.0f;
+}
+
+} // namespace
+
 void UNICHARSET::UNICHAR_PROPERTIES::SetRangesOpen() {
-  min_bottom = 0;
-  max_bottom = UINT8_MAX;
-  min_top = 0;
-  max_top = UINT8_MAX;
-  width = 0.0f;
-  width_sd = 0.0f;
-  bearing = 0.0f;
-  bearing_sd = 0.0f;
-  advance = 0.0f;
-  advance_sd = 0.0f;
+  SetRanges(this, 0, UINT8_MAX);
 }
 
 void UNICHARSET::UNICHAR_PROPERTIES::SetRangesEmpty() {
-  min_bottom = UINT8_MAX;
-  max_bottom = 0;
-  min_top = UINT8_MAX;
-  max_top = 0;
-  width = 0.0f;
-  width_sd = 0.0f;
-  bearing = 0.0f;
-  bearing_sd = 0.0f;
-  advance = 0.0f;
-  advance_sd = 0.0f;
+  SetRanges(this, UINT8_MAX, 0);
 }
 
 // ---- Construction.
@@ -357,8 +318,13 @@ void UNICHARSET::unichar_insert(const char *const unichar_repr, OldUncleanUnicha
   memcpy(slot.representation, cleaned.data(), copied);
   slot.representation[copied] = '\0';
   if (cleaned.size() > static_cast<size_t>(kMaxUnicharLen)) {
-    // The slot stays, without a trie entry, so later ids do not shift.
+    // The slot stays, without a trie entry, so later ids do not shift. Its
+    // script id 0 must remain the null script even when it is the first
+    // entry of the set.
     fprintf(stderr, "Utf8 buffer too big, size>%d for %s\n", kMaxUnicharLen, unichar_repr);
+    if (script_table.empty()) {
+      add_script(null_script);
+    }
     return;
   }
   set_script(new_id, null_script);

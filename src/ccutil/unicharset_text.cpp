@@ -64,38 +64,9 @@ class LineScanner {
     return Char(&ch) && ch == ',';
   }
 
-  bool Int(int *value) {
-    SkipBlanks();
-    const char *start = pos_;
-    if (end_ - start > 1 && *start == '+' && start[1] >= '0' && start[1] <= '9') {
-      ++start;
-    }
-    int result = 0;
-    auto [ptr, ec] = std::from_chars(start, end_, result, 10);
-    if (ec != std::errc()) {
-      return false;
-    }
-    pos_ = ptr;
-    *value = result;
-    return true;
-  }
-
+  bool Int(int *value) { return Integer(10, value); }
   // Hexadecimal, with an optional 0x prefix.
-  bool Hex(unsigned *value) {
-    SkipBlanks();
-    const char *start = pos_;
-    if (end_ - start > 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) {
-      start += 2;
-    }
-    unsigned result = 0;
-    auto [ptr, ec] = std::from_chars(start, end_, result, 16);
-    if (ec != std::errc()) {
-      return false;
-    }
-    pos_ = ptr;
-    *value = result;
-    return true;
-  }
+  bool Hex(unsigned *value) { return Integer(16, value); }
 
   // A decimal floating-point number (no infinities or NaNs, as a stream).
   bool Float(float *value) {
@@ -130,6 +101,27 @@ class LineScanner {
     }
   }
 
+  // A decimal number may carry a "+", a hexadecimal one a "0x" prefix.
+  template <typename T>
+  bool Integer(int base, T *value) {
+    SkipBlanks();
+    const char *start = pos_;
+    if (base == 10 && end_ - start > 1 && *start == '+' && start[1] >= '0' && start[1] <= '9') {
+      ++start;
+    } else if (base == 16 && end_ - start > 2 && start[0] == '0' &&
+               (start[1] == 'x' || start[1] == 'X')) {
+      start += 2;
+    }
+    T result = 0;
+    auto [ptr, ec] = std::from_chars(start, end_, result, base);
+    if (ec != std::errc()) {
+      return false;
+    }
+    pos_ = ptr;
+    *value = result;
+    return true;
+  }
+
   const char *line_;
   const char *end_;
   const char *pos_ = line_;
@@ -151,49 +143,62 @@ struct EntryFields {
   int other_case = 0;
   int direction = 0;
   int mirror = 0;
+  // Empty unless some attempt read it.
   std::string normed;
-  bool has_normed = false;
 };
 
-bool ReadRanges(LineScanner &in, bool with_stats, EntryFields &f) {
-  if (!(in.Int(&f.min_bottom) && in.Comma() && in.Int(&f.max_bottom) && in.Comma() &&
-        in.Int(&f.min_top) && in.Comma() && in.Int(&f.max_top))) {
+// The four ranges and, with_stats, the six statistics, each number followed
+// by a separator but the last. As with a stream, reading stops at the first
+// field that cannot be read, and what was read stays in f. Any single
+// character is taken as a separator; *commas turns false when one is not a
+// comma.
+bool ReadRanges(LineScanner &in, bool with_stats, EntryFields &f, bool *commas) {
+  auto separator = [&in, commas]() {
+    char ch;
+    if (!in.Char(&ch)) {
+      return false;
+    }
+    *commas = *commas && ch == ',';
+    return true;
+  };
+  if (!(in.Int(&f.min_bottom) && separator() && in.Int(&f.max_bottom) && separator() &&
+        in.Int(&f.min_top) && separator() && in.Int(&f.max_top))) {
     return false;
   }
   if (!with_stats) {
     return true;
   }
-  return in.Comma() && in.Float(&f.width) && in.Comma() && in.Float(&f.width_sd) && in.Comma() &&
-         in.Float(&f.bearing) && in.Comma() && in.Float(&f.bearing_sd) && in.Comma() &&
-         in.Float(&f.advance) && in.Comma() && in.Float(&f.advance_sd);
+  return separator() && in.Float(&f.width) && separator() && in.Float(&f.width_sd) &&
+         separator() && in.Float(&f.bearing) && separator() && in.Float(&f.bearing_sd) &&
+         separator() && in.Float(&f.advance) && separator() && in.Float(&f.advance_sd);
 }
 
-// Tries the full form and the five older, shorter ones in turn, each from
-// the given position. A field read by a rejected attempt keeps its value.
+// The forms of the fields after the property bits, longest first: how many
+// range and statistics numbers, how many ids after the script name
+// (other_case, or other_case, direction and mirror), and the normed text.
+struct EntryForm {
+  int numbers; // 10, 4 or 0
+  int ids;     // 3 or 1
+  bool normed;
+};
+constexpr EntryForm kEntryForms[] = {
+    {10, 3, true}, {10, 3, false}, {4, 3, false}, {4, 1, false}, {0, 1, false}};
+
+// Tries the full form and the older, shorter ones in turn, each from the
+// given position; a form is taken when it reads all its fields and its
+// separators are commas. A field read by a rejected attempt keeps its value.
+// When none fits, the script name alone is read.
 void ReadEntryFields(LineScanner &in, EntryFields &f) {
   const char *start = in.position();
-  if (ReadRanges(in, true, f) && in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
-      in.Int(&f.direction) && in.Int(&f.mirror) && in.Token(kMaxNameToken, &f.normed)) {
-    f.has_normed = true;
-    return;
-  }
-  in.set_position(start);
-  if (ReadRanges(in, true, f) && in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
-      in.Int(&f.direction) && in.Int(&f.mirror)) {
-    return;
-  }
-  in.set_position(start);
-  if (ReadRanges(in, false, f) && in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
-      in.Int(&f.direction) && in.Int(&f.mirror)) {
-    return;
-  }
-  in.set_position(start);
-  if (ReadRanges(in, false, f) && in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case)) {
-    return;
-  }
-  in.set_position(start);
-  if (in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case)) {
-    return;
+  for (const EntryForm &form : kEntryForms) {
+    in.set_position(start);
+    bool commas = true;
+    if ((form.numbers == 0 || ReadRanges(in, form.numbers == 10, f, &commas)) &&
+        in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
+        (form.ids == 1 || (in.Int(&f.direction) && in.Int(&f.mirror))) &&
+        (!form.normed || in.Token(kMaxNameToken, &f.normed)) && commas) {
+      return;
+    }
   }
   in.set_position(start);
   in.Token(kMaxNameToken, &f.script);
@@ -293,11 +298,6 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
       ClampStoredIds();
       return false;
     }
-    if (text.size() > static_cast<size_t>(kMaxUnicharLen)) {
-      tprintf("Error: character set entry %d is longer than %d bytes\n", line, kMaxUnicharLen);
-      ClampStoredIds();
-      return false;
-    }
     EntryFields f;
     f.other_case = unicharset_size;
     f.mirror = unicharset_size;
@@ -343,7 +343,7 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
     };
     set_other_case(id, stored_id(f.other_case));
     set_mirror(id, stored_id(f.mirror));
-    set_normed(id, f.has_normed ? f.normed.c_str() : text.c_str());
+    set_normed(id, f.normed.empty() ? text.c_str() : f.normed.c_str());
   }
   ClampStoredIds();
   post_load_setup();

@@ -12,8 +12,9 @@ namespace zorvangel {
 
 namespace {
 
-// Release number stored in the version entry of a container built here.
-constexpr char kVersionText[] = "0.1.0";
+// Release number stored in the version entry of a container built here: the
+// program's own.
+constexpr char kVersionText[] = ZORVANGEL_VERSION;
 // A version text for containers that carry none.
 constexpr char kOldVersionText[] = "Pre-4.0.0";
 // Entry counts above this are taken as the other byte order, and refused

@@ -1,9 +1,11 @@
-// The console program: version, parameter listing and usage.
+// The console program. It answers the help, version and parameter listing
+// requests; recognition comes with the engine.
 #include <allheaders.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "params.h"
 
@@ -42,36 +44,87 @@ void PrintVersionInfo() {
   }
 }
 
+// What the command line asked for.
+struct Arguments {
+  const char *image = nullptr;
+  const char *outputbase = nullptr;
+  bool print_parameters = false;
+  // A help, version or listing option was met.
+  bool noocr = false;
+};
+
+// Visits the arguments in order; help and version texts print as they are
+// met. False when an argument ends the run (*exit_code says how).
+bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (args->outputbase != nullptr && arg[0] != '-') {
+      break; // This and every later argument is a parameter file.
+    }
+    if (args->image != nullptr && args->outputbase == nullptr) {
+      args->outputbase = arg; // Taken as it is, even when it looks like an option.
+      continue;
+    }
+    if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
+      PrintUsage(argv[0]);
+      args->noocr = true;
+    } else if (strcmp(arg, "-v") == 0 || strcmp(arg, "--version") == 0) {
+      PrintVersionInfo();
+      args->noocr = true;
+    } else if (strcmp(arg, "--print-parameters") == 0) {
+      args->print_parameters = true;
+      args->noocr = true;
+    } else if (args->image == nullptr) {
+      args->image = arg;
+    } else {
+      fprintf(stderr, "Error, unknown command line argument '%s'\n", arg);
+      *exit_code = 1;
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
-int main(int argc, char **argv) {
+// The program's entry; the result is the exit code.
+int main1(int argc, char **argv) {
   // Leptonica reports errors only, unless the user asks for its own level.
   setMsgSeverity(getenv("LEPT_MSG_SEVERITY") != nullptr ? 0 : 5);
   if (argc < 2) {
     PrintUsage(argv[0]);
     return 1;
   }
-  bool print_parameters = false;
-  for (int i = 1; i < argc; ++i) {
-    const char *arg = argv[i];
-    if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
-      PrintUsage(argv[0]);
-    } else if (strcmp(arg, "-v") == 0 || strcmp(arg, "--version") == 0) {
-      PrintVersionInfo();
-    } else if (strcmp(arg, "--print-parameters") == 0) {
-      print_parameters = true;
-    } else if (arg[0] == '-') {
-      fprintf(stderr, "Error, unknown command line argument '%s'\n", arg);
-      return 1;
-    } else {
-      // Recognition is not available in this program yet.
-      PrintUsage(argv[0]);
-      return 1;
-    }
+  Arguments args;
+  int exit_code = 0;
+  if (!ParseArgs(argc, argv, &args, &exit_code)) {
+    return exit_code;
   }
-  if (print_parameters) {
+  if (args.outputbase == nullptr && !args.noocr) {
+    PrintUsage(argv[0]);
+    return 1;
+  }
+  if (args.print_parameters) {
     printf("Zorvangel parameters:\n");
     zorvangel::ParamUtils::PrintParams(stdout, nullptr);
+    return 0;
   }
-  return 0;
+  if (args.image == nullptr) {
+    return 0; // Only help or version texts were asked for.
+  }
+  // Recognition needs an engine, and this program has none yet: it fails as
+  // an engine that cannot be initialised does.
+  fprintf(stderr, "Could not initialize zorvangel.\n");
+  return 1;
+}
+
+int main(int argc, char **argv) {
+  try {
+    return main1(argc, argv);
+  } catch (const std::exception &error) {
+    fprintf(stderr, "exception: %s\n", error.what());
+  } catch (...) {
+    fprintf(stderr, "unknown exception\n");
+  }
+  return 1;
 }

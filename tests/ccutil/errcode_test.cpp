@@ -36,6 +36,13 @@ TEST(ErrcodeDeathTest, FailedAssertionAbortsWithConditionText) {
   EXPECT_DEATH(ASSERT_HOST(size > 0), "size > 0:Error:Assert failed:in file .*, line [0-9]+");
 }
 
+TEST(ErrcodeDeathTest, AssertionNamesTheSourceFileWithinTheTree) {
+  int size = 0;
+  EXPECT_DEATH(
+      ASSERT_HOST(size > 0),
+      "^size > 0:Error:Assert failed:in file tests/ccutil/errcode_test.cpp, line [0-9]+\n$");
+}
+
 TEST(ErrcodeDeathTest, IllegalActionReportsAndAborts) {
   EXPECT_DEATH(ASSERT_FAILED.error("x", static_cast<ZorvErrorLogCode>(3)),
                "x:Error:Assert failed\nerror:Error:Illegal error action");

@@ -55,6 +55,15 @@ TEST(LlsqTest, VerticalPointsGiveZeroSlopeAndVerticalDirection) {
   EXPECT_NEAR(std::fabs(dir.y()), 1.0, 1e-6);
 }
 
+TEST(LlsqTest, CoincidentPointsFitAlongX) {
+  LLSQ llsq;
+  llsq.add(2, 3);
+  llsq.add(2, 3);
+  EXPECT_EQ(llsq.vector_fit(), FCOORD(1.0f, 0.0f));
+  EXPECT_EQ(llsq.m(), 0.0);
+  EXPECT_EQ(llsq.rms_orth(FCOORD(0.0f, 1.0f)), 0.0);
+}
+
 TEST(LlsqTest, EmptyAccumulatorFallbacks) {
   LLSQ llsq;
   EXPECT_EQ(llsq.m(), 0.0);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -269,6 +270,39 @@ TEST(TfscanfTest, ZeroByteEndsTheInput) {
     _exit(4);
   }
   _exit(0);
+}
+
+TEST(ParseDecimalTest, ReadsAsStrtolDoes) {
+  struct Case {
+    const char *text;
+    long value;
+    int consumed; // bytes up to the end of the digits; 0 when none
+  };
+  const Case cases[] = {
+      {"42", 42, 2},
+      {" \t\n+17|", 17, 6},
+      {"-0005n3", -5, 5},
+      {"12.5", 12, 2},
+      {"", 0, 0},
+      {"  ", 0, 0},
+      {"-", 0, 0},
+      {"+ 3", 0, 0},
+      {"x9", 0, 0},
+      {"\xA0" "5", 0, 0}, // bytes above 127 are no white space
+      {"9223372036854775807", LONG_MAX, 19},
+      {"9223372036854775808", LONG_MAX, 19},
+      {"-9223372036854775808", LONG_MIN, 20},
+      {"-99999999999999999999999", LONG_MIN, 24},
+  };
+  for (const Case &c : cases) {
+    const char *end = nullptr;
+    EXPECT_EQ(ParseDecimal(c.text, &end), c.value) << c.text;
+    EXPECT_EQ(end - c.text, c.consumed) << c.text;
+    // The C library agrees wherever its locale is the classic one.
+    char *lib_end = nullptr;
+    EXPECT_EQ(strtol(c.text, &lib_end, 10), c.value) << c.text;
+    EXPECT_EQ(lib_end - c.text, c.consumed) << c.text;
+  }
 }
 
 TEST(TfscanfLocaleTest, DecimalCommaLocaleDoesNotChangeNumbers) {

@@ -137,6 +137,35 @@ TEST(TFileReadTest, NumericDeSerializeHonoursSwap) {
   EXPECT_FALSE(fp.DeSerialize(&i16));
 }
 
+TEST(TFileReadTest, StoredBoolsReadAsZeroOrNot) {
+  // Any byte but 0 is true, so a damaged flag never yields an invalid bool.
+  const char bytes[] = {0, 1, 2, static_cast<char>(0xff)};
+  TFile fp;
+  fp.Open(bytes, sizeof(bytes));
+  fp.set_swap(true);
+  bool flags[3] = {true, false, false};
+  EXPECT_TRUE(fp.DeSerialize(flags, 3));
+  EXPECT_FALSE(flags[0]);
+  EXPECT_TRUE(flags[1]);
+  EXPECT_TRUE(flags[2]);
+  bool more[2] = {false, false};
+  EXPECT_FALSE(fp.DeSerialize(more, 2));
+  EXPECT_TRUE(more[0]);
+}
+
+TEST(TFileReadTest, RemainingCountsTheBytesLeft) {
+  TFile fp;
+  EXPECT_EQ(fp.Remaining(), 0u);
+  fp.Open("abcdefgh", 8);
+  EXPECT_EQ(fp.Remaining(), 8u);
+  EXPECT_EQ(fp.FRead(nullptr, 1, 3), 3u);
+  EXPECT_EQ(fp.Remaining(), 5u);
+  fp.Skip(100);
+  EXPECT_EQ(fp.Remaining(), 0u);
+  fp.Rewind();
+  EXPECT_EQ(fp.Remaining(), 8u);
+}
+
 TEST(TFileReadTest, FGetsSplitsLinesByBufferSize) {
   TFile fp;
   const std::string text = "abcdefgh\nz";
@@ -451,6 +480,28 @@ TEST(TFileLimitsTest, CountsAboveTheLimitOrTheDataFail) {
   }
 }
 
+// An element whose stored form never reads, and large in memory.
+struct Refused {
+  char bulk[4096];
+  bool DeSerialize(TFile *) { return false; }
+};
+
+TEST(TFileLimitsTest, MemoryFollowsTheElementsReadNotTheCount) {
+  // A plausible count over a megabyte of data: the first element fails, and
+  // nothing was set aside for the other million.
+  std::vector<char> bytes = BytesOf<uint32_t>(1000000u);
+  bytes.resize(bytes.size() + (1 << 20), '\x01');
+  TFile fp;
+  fp.Open(bytes.data(), bytes.size());
+  std::vector<Refused> v;
+  EXPECT_FALSE(fp.DeSerialize(v));
+  EXPECT_LE(v.capacity(), 16u);
+  fp.Rewind();
+  std::vector<std::string> strings;
+  EXPECT_FALSE(fp.DeSerialize(strings));
+  EXPECT_LT(strings.capacity(), 1000000u);
+}
+
 TEST(TFileLimitsTest, RefusalPrintsOneLine) {
   std::vector<char> bytes = BytesOf<uint32_t>(50000001u);
   TFile fp;
@@ -563,6 +614,8 @@ TEST_F(TFileFilesTest, OpenOnAStream) {
   // More than the stream holds, or an end before the position, fails.
   ASSERT_EQ(fseek(stream, 0, SEEK_SET), 0);
   EXPECT_FALSE(fp.Open(stream, 100));
+  // An end far beyond the stream fails before any buffer is sized for it.
+  EXPECT_FALSE(fp.Open(stream, int64_t{1} << 60));
   ASSERT_EQ(fseek(stream, 8, SEEK_SET), 0);
   EXPECT_FALSE(fp.Open(stream, 2));
   fclose(stream);

@@ -236,6 +236,45 @@ TEST(StatsTest, ClusterFindsSeparatePeaks) {
   EXPECT_EQ(untouched[0].get_total(), 0);
 }
 
+TEST(StatsTest, ClusterNeedsDistanceAndRatio) {
+  // With lower 1 no cluster grows past its own value, and the centre of the
+  // cluster at 10 moves to its median, 10.5. A second peak must lie further
+  // than upper from that centre and beyond it times, or below it divided
+  // by, multiple (1.5): 14 does not, 17 (above 15.75) does.
+  struct Case {
+    int second;
+    int clusters;
+  };
+  for (const Case &c : {Case{14, 1}, Case{17, 2}, Case{6, 2}, Case{8, 1}}) {
+    STATS stats(0, 40);
+    stats.add(10, 5);
+    stats.add(c.second, 3);
+    STATS clusters[4];
+    EXPECT_EQ(stats.cluster(1.0f, 2.0f, 1.5f, 3, clusters), c.clusters) << c.second;
+    EXPECT_EQ(clusters[1].get_total(), 5) << c.second;
+    EXPECT_EQ(clusters[0].get_total(), c.clusters == 2 ? 8 : 5) << c.second;
+    if (c.clusters == 2) {
+      EXPECT_EQ(clusters[2].pile_count(c.second), 3) << c.second;
+    }
+  }
+
+  // Growth follows falling counts within lower of the centre: 8..12 around
+  // 10, but not the rise at 13 nor 6, which is 4 away.
+  STATS slope(0, 20);
+  const int counts[] = {0, 0, 0, 0, 0, 0, 1, 0, 2, 3, 9, 4, 1, 2};
+  for (int v = 0; v < 14; ++v) {
+    if (counts[v] != 0) {
+      slope.add(v, counts[v]);
+    }
+  }
+  STATS grown[2];
+  ASSERT_EQ(slope.cluster(3.5f, 100.0f, 1.5f, 1, grown), 1);
+  EXPECT_EQ(grown[1].get_total(), 2 + 3 + 9 + 4 + 1);
+  EXPECT_EQ(grown[1].pile_count(13), 0);
+  EXPECT_EQ(grown[1].pile_count(6), 0);
+  EXPECT_EQ(grown[1].pile_count(8), 2);
+}
+
 TEST(StatsTest, PrintListsUsedBucketsEightPerLine) {
   STATS stats(0, 20);
   for (int v = 1; v <= 9; ++v) {

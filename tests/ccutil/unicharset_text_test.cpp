@@ -193,7 +193,13 @@ TEST(UnicharsetTextTest, OlderShorterForms) {
       {"form 6: script alone", "a 3 Latin", 255, 0, "Latin", 2, 0, 2, "a"},
       {"bits alone", "a 3", 255, 0, "NULL", 2, 0, 2, "a"},
       {"blanks around commas", "a 3 1 , 2 ,3, 4 Latin 1 0 1 n", 2, 0, "Latin", 1, 0, 1, "a"},
-      {"semicolons are no commas", "a 3 1;2;3;4 Latin 1", 255, 0, "1;2;3;4", 2, 0, 2, "a"},
+      // Rejected attempts read the ranges (2 for max_bottom) and, in the
+      // form of ranges, script and case, the other case 1: both stay.
+      {"semicolons are no commas", "a 3 1;2;3;4 Latin 1", 2, 0, "1;2;3;4", 1, 0, 2, "a"},
+      // The full form reads every field but has a semicolon: rejected, yet
+      // what it read stays; no shorter form fits until the script alone.
+      {"full form with a semicolon", "a 3 1,2,3,4,5,6,7,8,9;10 Latin 1 1 2 n", 2, 9,
+       "1,2,3,4,5,6,7,8,9;10", 1, 1, 2, "n"},
   };
   for (const Case &c : cases) {
     UNICHARSET set;
@@ -285,8 +291,6 @@ TEST(UnicharsetTextTest, DamagedTextsFailWithOneLine) {
        "Error: character set ends after 1 of its 49999999 entries\n"},
       {"bits not hexadecimal", "2\nNULL 0 NULL 0\na zz Latin 0\n", "failed\n"},
       {"blank entry line", "2\nNULL 0 NULL 0\n   \n", "failed\n"},
-      {"entry text too long", "2\nNULL 0 NULL 0\n" + std::string(31, 'q') + " 1\n",
-       "Error: character set entry 1 is longer than 30 bytes\n"},
   };
   for (const Case &c : cases) {
     UNICHARSET set;
@@ -300,6 +304,41 @@ TEST(UnicharsetTextTest, DamagedTextsFailWithOneLine) {
     // What was read so far stays usable.
     ExpectUsable(set);
   }
+}
+
+TEST(UnicharsetTextTest, OverlongEntryTextsKeepTheIdsInStep) {
+  // A text of more than 30 bytes gets a placeholder slot with a message, and
+  // the lines after it still describe the ids they are meant for.
+  const std::string long_text(31, 'q');
+  UNICHARSET set;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LoadText("3\nNULL 0 NULL 0\n" + long_text + " 1 Latin 2\nb 3 Latin 1\n", &set));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Utf8 buffer too big, size>30 for " + long_text + "\n");
+  ASSERT_EQ(set.size(), 3);
+  EXPECT_EQ(std::string(set.id_to_unichar(1)), std::string(30, 'q'));
+  EXPECT_EQ(set.unichar_to_id(long_text.c_str()), INVALID_UNICHAR_ID);
+  EXPECT_TRUE(set.get_isalpha(1));
+  EXPECT_EQ(set.get_other_case(1), 2);
+  EXPECT_STREQ(set.id_to_unichar(2), "b");
+  EXPECT_EQ(set.unichar_to_id("b"), 2);
+  EXPECT_EQ(set.get_other_case(2), 1);
+  EXPECT_EQ(set.get_properties(2), 3u);
+  ExpectUsable(set);
+
+  // As the first entry the placeholder must not take script id 0 from the
+  // null script.
+  UNICHARSET first;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LoadText("2\n" + long_text + " 1 Latin 0\nb 3 Greek 1\n", &first));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(first.size(), 2);
+  EXPECT_EQ(first.null_sid(), 0);
+  EXPECT_STREQ(first.get_script_from_script_id(0), "NULL");
+  EXPECT_STREQ(first.get_script_from_script_id(first.get_script(0)), "Latin");
+  EXPECT_STREQ(first.get_script_from_script_id(first.get_script(1)), "Greek");
+  EXPECT_EQ(first.default_sid(), first.latin_sid());
+  ExpectUsable(first);
 }
 
 TEST(UnicharsetTextTest, OverlongLinesAreDiscardedWhole) {

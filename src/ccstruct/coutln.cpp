@@ -1,0 +1,695 @@
+// C_OUTLINE: construction, measurement, editing, edge records and rendering.
+#include "coutln.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <leptonica/allheaders.h>
+
+#include "crakedge.h"
+#include "errcode.h"
+
+namespace zorvangel {
+
+const ICOORD C_OUTLINE::step_coords[4] = {ICOORD(-1, 0), ICOORD(0, -1), ICOORD(1, 0), ICOORD(0, 1)};
+
+namespace {
+
+bool IsReversal(int8_t dirdiff) {
+  return dirdiff == 64 || dirdiff == -64;
+}
+
+int ClipInt(int value, int lower, int upper) {
+  return value < lower ? lower : (value > upper ? upper : value);
+}
+
+} // namespace
+
+C_OUTLINE::C_OUTLINE(CRACKEDGE *startpt, ICOORD bot_left, ICOORD top_right, int16_t length)
+    : box(bot_left, top_right), start(startpt->pos), stepcount(length) {
+  ASSERT_HOST(length >= 0);
+  if (length == 0) {
+    return;
+  }
+  steps.assign(step_mem(), 0);
+  CRACKEDGE *edgept = startpt;
+  for (int16_t stepindex = 0; stepindex < length; stepindex++) {
+    set_step(stepindex, edgept->stepdir);
+    edgept = edgept->next;
+  }
+}
+
+C_OUTLINE::C_OUTLINE(ICOORD startpt, DIR128 *new_steps, int16_t length)
+    : start(startpt), stepcount(length) {
+  ASSERT_HOST(length >= 0);
+  steps.assign(step_mem(), 0);
+  // Every lattice point visited goes into the box, spurs included; the box
+  // starts empty.
+  DIR128 lastdir = length > 0 ? new_steps[length - 1] : DIR128();
+  DIR128 prevdir = lastdir;
+  ICOORD pos = startpt;
+  int16_t stepindex = 0;
+  for (int16_t srcindex = 0; srcindex < length; stepindex++, srcindex++) {
+    box += TBOX(pos, pos);
+    DIR128 dir = new_steps[srcindex];
+    set_step(stepindex, dir);
+    int8_t dirdiff = dir - prevdir;
+    pos += step(stepindex);
+    if (IsReversal(dirdiff) && stepindex > 0) {
+      // The step undoes the one before: both go, and the next step
+      // overwrites the earlier one.
+      stepindex -= 2;
+      prevdir = stepindex >= 0 ? step_dir(stepindex) : lastdir;
+    } else {
+      prevdir = dir;
+    }
+  }
+  ASSERT_HOST(pos.x() == startpt.x() && pos.y() == startpt.y());
+  // A reversal across the start point is removed by moving the start.
+  while (stepindex > 1) {
+    int8_t dirdiff = step_dir(stepindex - 1) - step_dir(0);
+    if (!IsReversal(dirdiff)) {
+      break;
+    }
+    start += step(0);
+    stepindex -= 2;
+    for (int16_t i = 0; i < stepindex; ++i) {
+      set_step(i, step_dir(i + 1));
+    }
+  }
+  stepcount = stepindex;
+  ASSERT_HOST(stepcount >= 4);
+  clear_unused_steps();
+}
+
+C_OUTLINE::C_OUTLINE(C_OUTLINE *srcline, FCOORD rotation) {
+  int16_t budget = static_cast<int16_t>(srcline->stepcount * 2);
+  if (srcline->stepcount == 0) {
+    box = srcline->box;
+    box.rotate(rotation);
+    return;
+  }
+  stepcount = budget;
+  // Writes a step, growing the buffer if a degenerate rotation ever needs
+  // more steps than the budget (the budget check below then fails cleanly).
+  auto write_step = [this](int index, DIR128 dir) {
+    if (static_cast<size_t>(index / 4) >= steps.size()) {
+      steps.resize(index / 4 + 1, 0);
+    }
+    set_step(static_cast<int16_t>(index), dir);
+  };
+  int destindex = 0;
+  ICOORD destpos;
+  for (int iteration = 0; iteration < 2; ++iteration) {
+    DIR128 round1 = iteration == 0 ? 32 : 0;
+    DIR128 round2 = iteration != 0 ? 32 : 0;
+    steps.assign(step_mem(), 0);
+    ICOORD pos = srcline->start;
+    ICOORD srcpos = srcline->start;
+    pos.rotate(rotation);
+    start = pos;
+    box = TBOX(start, start);
+    destindex = 0;
+    for (int srcindex = 0; srcindex < srcline->pathlength(); srcindex++) {
+      srcpos += srcline->step(srcindex);
+      destpos = srcpos;
+      destpos.rotate(rotation);
+      while (destpos.x() != pos.x() || destpos.y() != pos.y()) {
+        DIR128 dir(FCOORD(destpos - pos));
+        dir += 64; // the step style
+        if (dir.get_dir() % 32 != 0) {
+          // A diagonal move becomes two steps.
+          write_step(destindex, dir + round1);
+          pos += step(destindex);
+          destindex++;
+          int8_t dirdiff = 0;
+          if (destindex < 2 ||
+              !IsReversal(dirdiff = step_dir(destindex - 1) - step_dir(destindex - 2))) {
+            write_step(destindex, dir + round2);
+            pos += step(destindex);
+            destindex++;
+          } else {
+            // The first step reversed the one before: take it back and turn
+            // the earlier step instead.
+            destindex--;
+            pos -= step(destindex);
+            pos -= step(destindex - 1);
+            write_step(destindex - 1, dir + round2);
+            pos += step(destindex - 1);
+          }
+        } else {
+          write_step(destindex, dir);
+          pos += step(destindex);
+          destindex++;
+        }
+        while (destindex >= 2 && IsReversal(step_dir(destindex - 1) - step_dir(destindex - 2))) {
+          pos -= step(destindex - 1);
+          pos -= step(destindex - 2);
+          destindex -= 2;
+        }
+        box += TBOX(destpos, destpos);
+      }
+    }
+    ASSERT_HOST(destpos.x() == start.x() && destpos.y() == start.y());
+    while (destindex > 1 && IsReversal(step_dir(destindex - 1) - step_dir(0))) {
+      start += step(0);
+      destindex -= 2;
+      for (int i = 0; i < destindex; ++i) {
+        set_step(static_cast<int16_t>(i), step_dir(i + 1));
+      }
+    }
+    if (destindex >= 4) {
+      break;
+    }
+  }
+  ASSERT_HOST(destindex <= stepcount);
+  stepcount = static_cast<int16_t>(destindex);
+  destpos = start;
+  for (int i = 0; i < stepcount; ++i) {
+    destpos += step(i);
+  }
+  ASSERT_HOST(destpos.x() == start.x() && destpos.y() == start.y());
+  steps.resize(step_mem());
+  clear_unused_steps();
+}
+
+void C_OUTLINE::FakeOutline(const TBOX &box, C_OUTLINE_LIST *outlines) {
+  C_OUTLINE_IT ol_it(outlines);
+  auto *outline = new C_OUTLINE;
+  outline->box = box;
+  outline->start = box.topleft();
+  ol_it.add_to_end(outline);
+}
+
+void C_OUTLINE::clear_unused_steps() {
+  if (stepcount % 4 != 0 && static_cast<size_t>(stepcount / 4) < steps.size()) {
+    int used_bits = stepcount % 4 * 2;
+    steps[stepcount / 4] &= static_cast<uint8_t>((1 << used_bits) - 1);
+  }
+}
+
+C_OUTLINE &C_OUTLINE::operator=(const C_OUTLINE &source) {
+  if (this == &source) {
+    return *this;
+  }
+  box = source.box;
+  start = source.start;
+  children.clear();
+  children.deep_copy(&source.children, &C_OUTLINE::deep_copy);
+  offsets.reset();
+  stepcount = source.stepcount;
+  if (stepcount > 0) {
+    steps = source.steps;
+    if (source.offsets != nullptr) {
+      offsets.reset(new EdgeOffset[stepcount]);
+      std::memcpy(offsets.get(), source.offsets.get(), stepcount * sizeof(EdgeOffset));
+    }
+  } else {
+    steps.clear();
+  }
+  return *this;
+}
+
+int32_t C_OUTLINE::area() const {
+  ICOORD pos = start;
+  int32_t total = 0;
+  for (int stepindex = 0; stepindex < stepcount; stepindex++) {
+    ICOORD next_step = step(stepindex);
+    if (next_step.x() < 0) {
+      total += pos.y();
+    } else if (next_step.x() > 0) {
+      total -= pos.y();
+    }
+    pos += next_step;
+  }
+  C_OUTLINE_IT it(const_cast<C_OUTLINE_LIST *>(&children));
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    total += it.data()->area();
+  }
+  return total;
+}
+
+int32_t C_OUTLINE::outer_area() const {
+  if (stepcount == 0) {
+    return box.area();
+  }
+  ICOORD pos = start;
+  int32_t total = 0;
+  for (int stepindex = 0; stepindex < stepcount; stepindex++) {
+    ICOORD next_step = step(stepindex);
+    if (next_step.x() < 0) {
+      total += pos.y();
+    } else if (next_step.x() > 0) {
+      total -= pos.y();
+    }
+    pos += next_step;
+  }
+  return total;
+}
+
+int32_t C_OUTLINE::perimeter() const {
+  int32_t total_steps = stepcount;
+  C_OUTLINE_IT it(const_cast<C_OUTLINE_LIST *>(&children));
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    total_steps += it.data()->pathlength();
+  }
+  return total_steps;
+}
+
+int16_t C_OUTLINE::turn_direction() const {
+  if (stepcount == 0) {
+    return 128;
+  }
+  DIR128 prevdir = step_dir(stepcount - 1);
+  int count = 0;
+  for (int stepindex = 0; stepindex < stepcount; stepindex++) {
+    DIR128 dir = step_dir(stepindex);
+    int8_t dirdiff = dir - prevdir;
+    ASSERT_HOST(dirdiff == 0 || dirdiff == 32 || dirdiff == -32);
+    count += dirdiff;
+    prevdir = dir;
+  }
+  ASSERT_HOST(count == 128 || count == -128);
+  return static_cast<int16_t>(count);
+}
+
+int16_t C_OUTLINE::winding_number(ICOORD point) const {
+  ICOORD vec = start;
+  vec -= point;
+  int16_t count = 0;
+  for (int stepindex = 0; stepindex < stepcount; stepindex++) {
+    ICOORD stepvec = step(stepindex);
+    if (vec.y() <= 0 && vec.y() + stepvec.y() > 0) {
+      // An upward crossing of the horizontal line through the point.
+      int32_t cross = vec * stepvec;
+      if (cross > 0) {
+        count++;
+      } else if (cross == 0) {
+        return INTERSECTING;
+      }
+    } else if (vec.y() > 0 && vec.y() + stepvec.y() <= 0) {
+      int32_t cross = vec * stepvec;
+      if (cross < 0) {
+        count--;
+      } else if (cross == 0) {
+        return INTERSECTING;
+      }
+    }
+    vec += stepvec;
+  }
+  return count;
+}
+
+bool C_OUTLINE::operator<(const C_OUTLINE &other) const {
+  if (!box.overlap(other.box)) {
+    return false;
+  }
+  if (stepcount == 0) {
+    return other.box.contains(this->box);
+  }
+  // The first point of this path that is off the other decides.
+  int16_t count = INTERSECTING;
+  ICOORD pos = start;
+  for (int stepindex = 0;
+       stepindex < stepcount && (count = other.winding_number(pos)) == INTERSECTING; stepindex++) {
+    pos += step(stepindex);
+  }
+  if (count == INTERSECTING) {
+    // Every point lies on the other: look from the other side.
+    pos = other.start;
+    for (int stepindex = 0;
+         stepindex < other.stepcount && (count = winding_number(pos)) == INTERSECTING;
+         stepindex++) {
+      pos += other.step(stepindex);
+    }
+    return count == INTERSECTING || count == 0;
+  }
+  return count != 0;
+}
+
+bool C_OUTLINE::IsLegallyNested() const {
+  if (stepcount == 0) {
+    return true;
+  }
+  int64_t parent_area = outer_area();
+  C_OUTLINE_IT it(const_cast<C_OUTLINE_LIST *>(&children));
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    const C_OUTLINE *child = it.data();
+    if (child->outer_area() * parent_area > 0 || !child->IsLegallyNested()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int32_t C_OUTLINE::count_transitions(int32_t threshold) {
+  ICOORD pos = start;
+  int32_t max_x = pos.x();
+  int32_t min_x = pos.x();
+  int32_t initial_x = pos.x();
+  int32_t max_y = pos.y();
+  int32_t min_y = pos.y();
+  int32_t initial_y = pos.y();
+  bool looking_for_max_x = true;
+  bool looking_for_min_x = true;
+  bool looking_for_max_y = true;
+  bool looking_for_min_y = true;
+  bool first_was_max_x = false;
+  bool first_was_max_y = false;
+  int32_t total = 0;
+  for (int stepindex = 0; stepindex < stepcount; stepindex++) {
+    ICOORD next_step = step(stepindex);
+    pos += next_step;
+    if (next_step.x() < 0) {
+      if (looking_for_max_x && pos.x() < min_x) {
+        min_x = pos.x();
+      }
+      if (looking_for_min_x && max_x - pos.x() > threshold) {
+        if (looking_for_max_x) {
+          initial_x = max_x;
+          first_was_max_x = false;
+        }
+        total++;
+        looking_for_max_x = true;
+        looking_for_min_x = false;
+        min_x = pos.x();
+      }
+    } else if (next_step.x() > 0) {
+      if (looking_for_min_x && pos.x() > max_x) {
+        max_x = pos.x();
+      }
+      if (looking_for_max_x && pos.x() - min_x > threshold) {
+        if (looking_for_min_x) {
+          initial_x = min_x;
+          first_was_max_x = true;
+        }
+        total++;
+        looking_for_max_x = false;
+        looking_for_min_x = true;
+        max_x = pos.x();
+      }
+    } else if (next_step.y() < 0) {
+      if (looking_for_max_y && pos.y() < min_y) {
+        min_y = pos.y();
+      }
+      if (looking_for_min_y && max_y - pos.y() > threshold) {
+        if (looking_for_max_y) {
+          initial_y = max_y;
+          first_was_max_y = false;
+        }
+        total++;
+        looking_for_max_y = true;
+        looking_for_min_y = false;
+        min_y = pos.y();
+      }
+    } else {
+      if (looking_for_min_y && pos.y() > max_y) {
+        max_y = pos.y();
+      }
+      if (looking_for_max_y && pos.y() - min_y > threshold) {
+        if (looking_for_min_y) {
+          initial_y = min_y;
+          first_was_max_y = true;
+        }
+        total++;
+        looking_for_max_y = false;
+        looking_for_min_y = true;
+        max_y = pos.y();
+      }
+    }
+  }
+  if (first_was_max_x && looking_for_min_x) {
+    total += max_x - initial_x > threshold ? 1 : -1;
+  } else if (!first_was_max_x && looking_for_max_x) {
+    total += initial_x - min_x > threshold ? 1 : -1;
+  }
+  if (first_was_max_y && looking_for_min_y) {
+    total += max_y - initial_y > threshold ? 1 : -1;
+  } else if (!first_was_max_y && looking_for_max_y) {
+    total += initial_y - min_y > threshold ? 1 : -1;
+  }
+  return total;
+}
+
+void C_OUTLINE::reverse() {
+  int halfsteps = (stepcount + 1) / 2;
+  for (int stepindex = 0; stepindex < halfsteps; stepindex++) {
+    int farindex = stepcount - stepindex - 1;
+    int near_code = chain_code(stepindex);
+    int far_code = chain_code(farindex);
+    set_step(static_cast<int16_t>(stepindex), static_cast<int8_t>(far_code ^ 2));
+    set_step(static_cast<int16_t>(farindex), static_cast<int8_t>(near_code ^ 2));
+  }
+}
+
+void C_OUTLINE::move(const ICOORD vec) {
+  box.move(vec);
+  start += vec;
+  C_OUTLINE_IT it(&children);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    it.data()->move(vec);
+  }
+}
+
+void C_OUTLINE::RemoveSmallRecursive(int min_size, C_OUTLINE_IT *it) {
+  if (box.width() < min_size || box.height() < min_size) {
+    ASSERT_HOST(this == it->data());
+    delete it->extract(); // this outline goes with all its descendants
+  } else if (!children.empty()) {
+    C_OUTLINE_IT child_it(&children);
+    for (child_it.mark_cycle_pt(); !child_it.cycled_list(); child_it.forward()) {
+      C_OUTLINE *child = child_it.data();
+      child->RemoveSmallRecursive(min_size, &child_it);
+    }
+  }
+}
+
+namespace {
+
+// The gradient of an 8-bit image at the pixel corner (x, y) (y an image row),
+// from the four pixels around it; pixels outside the image count as 255.
+void ComputeGradient(const l_uint32 *data, int wpl, int x, int y, int width, int height,
+                     ICOORD *gradient) {
+  bool x_in = x >= 0 && x < width;
+  bool prevx_in = x > 0 && x <= width;
+  bool y_in = y >= 0 && y < height;
+  bool prevy_in = y > 0 && y <= height;
+  const l_uint32 *line = y_in ? data + static_cast<ptrdiff_t>(y) * wpl : nullptr;
+  const l_uint32 *prev_line = prevy_in ? data + static_cast<ptrdiff_t>(y - 1) * wpl : nullptr;
+  int pix_x_y = x_in && y_in ? GET_DATA_BYTE(line, x) : 255;
+  int pix_x_prevy = x_in && prevy_in ? GET_DATA_BYTE(prev_line, x) : 255;
+  int pix_prevx_prevy = prevx_in && prevy_in ? GET_DATA_BYTE(prev_line, x - 1) : 255;
+  int pix_prevx_y = prevx_in && y_in ? GET_DATA_BYTE(line, x - 1) : 255;
+  gradient->set_x(static_cast<int16_t>(pix_x_y + pix_x_prevy - (pix_prevx_y + pix_prevx_prevy)));
+  gradient->set_y(static_cast<int16_t>(pix_x_prevy + pix_prevx_prevy - (pix_x_y + pix_prevx_y)));
+}
+
+// Evaluates the vertical difference across image row y at column x (valid
+// for 0 < y < height) and keeps it when it is the best so far. True while
+// the difference is positive, so that the search goes on.
+bool EvaluateVerticalDiff(const l_uint32 *data, int wpl, int diff_sign, int x, int y, int width,
+                          int height, int *best_diff, int *best_sum, int *best_y) {
+  if (y <= 0 || y >= height || x < 0 || x >= width) {
+    return false;
+  }
+  const l_uint32 *line = data + static_cast<ptrdiff_t>(y) * wpl;
+  int pixel1 = GET_DATA_BYTE(line - wpl, x);
+  int pixel2 = GET_DATA_BYTE(line, x);
+  int diff = (pixel2 - pixel1) * diff_sign;
+  if (diff > *best_diff) {
+    *best_diff = diff;
+    *best_sum = pixel1 + pixel2;
+    *best_y = y;
+  }
+  return diff > 0;
+}
+
+// The same across column x of image row y (valid for 0 < x < width).
+bool EvaluateHorizontalDiff(const l_uint32 *data, int wpl, int diff_sign, int x, int y, int width,
+                            int height, int *best_diff, int *best_sum, int *best_x) {
+  if (x <= 0 || x >= width || y < 0 || y >= height) {
+    return false;
+  }
+  const l_uint32 *line = data + static_cast<ptrdiff_t>(y) * wpl;
+  int pixel1 = GET_DATA_BYTE(line, x - 1);
+  int pixel2 = GET_DATA_BYTE(line, x);
+  int diff = (pixel2 - pixel1) * diff_sign;
+  if (diff > *best_diff) {
+    *best_diff = diff;
+    *best_sum = pixel1 + pixel2;
+    *best_x = x;
+  }
+  return diff > 0;
+}
+
+} // namespace
+
+void C_OUTLINE::ComputeEdgeOffsets(int threshold, Image pix) {
+  if (pix == nullptr || pixGetDepth(pix) != 8) {
+    return;
+  }
+  const l_uint32 *data = pixGetData(pix);
+  int wpl = pixGetWpl(pix);
+  int width = pixGetWidth(pix);
+  int height = pixGetHeight(pix);
+  bool negative = flag(COUT_INVERSE);
+  offsets.reset(stepcount > 0 ? new EdgeOffset[stepcount] : nullptr);
+  ICOORD pos = start;
+  ICOORD prev_gradient;
+  ComputeGradient(data, wpl, pos.x(), height - pos.y(), width, height, &prev_gradient);
+  for (int s = 0; s < stepcount; ++s) {
+    ICOORD step_vec = step(s);
+    ICOORD pt1 = pos;
+    pos += step_vec;
+    ICOORD pt2 = pos;
+    ICOORD next_gradient;
+    ComputeGradient(data, wpl, pos.x(), height - pos.y(), width, height, &next_gradient);
+    // The gradient across the step is the sum of those at its two ends.
+    ICOORD gradient = prev_gradient + next_gradient;
+    int best_diff = 0;
+    int offset = 0;
+    if (pt1.y() == pt2.y() && std::abs(gradient.y()) * 2 >= std::abs(gradient.x())) {
+      // Horizontal step: find the strongest vertical edge near it.
+      int diff_sign = (pt1.x() > pt2.x()) == negative ? 1 : -1;
+      int x = std::min(pt1.x(), pt2.x());
+      int y = height - pt1.y();
+      int best_sum = 0;
+      int best_y = y;
+      EvaluateVerticalDiff(data, wpl, diff_sign, x, y, width, height, &best_diff, &best_sum,
+                           &best_y);
+      int test_y = y;
+      do {
+        ++test_y;
+      } while (EvaluateVerticalDiff(data, wpl, diff_sign, x, test_y, width, height, &best_diff,
+                                    &best_sum, &best_y));
+      test_y = y;
+      do {
+        --test_y;
+      } while (EvaluateVerticalDiff(data, wpl, diff_sign, x, test_y, width, height, &best_diff,
+                                    &best_sum, &best_y));
+      offset = diff_sign * (best_sum / 2 - threshold) + (y - best_y) * best_diff;
+    } else if (pt1.x() == pt2.x() && std::abs(gradient.x()) * 2 >= std::abs(gradient.y())) {
+      // Vertical step: find the strongest horizontal edge near it.
+      int diff_sign = (pt1.y() > pt2.y()) == negative ? 1 : -1;
+      int x = pt1.x();
+      int y = height - std::max(pt1.y(), pt2.y());
+      int best_sum = 0;
+      int best_x = x;
+      EvaluateHorizontalDiff(data, wpl, diff_sign, x, y, width, height, &best_diff, &best_sum,
+                             &best_x);
+      int test_x = x;
+      do {
+        ++test_x;
+      } while (EvaluateHorizontalDiff(data, wpl, diff_sign, test_x, y, width, height, &best_diff,
+                                      &best_sum, &best_x));
+      test_x = x;
+      do {
+        --test_x;
+      } while (EvaluateHorizontalDiff(data, wpl, diff_sign, test_x, y, width, height, &best_diff,
+                                      &best_sum, &best_x));
+      offset = diff_sign * (threshold - best_sum / 2) + (best_x - x) * best_diff;
+    }
+    offsets[s].offset = static_cast<int8_t>(ClipInt(offset, -INT8_MAX, INT8_MAX));
+    offsets[s].strength = static_cast<uint8_t>(ClipInt(best_diff, 0, UINT8_MAX));
+    if (negative) {
+      gradient = -gradient;
+    }
+    // The gradient direction turned a quarter turn is the edge direction.
+    offsets[s].direction =
+        static_cast<uint8_t>(FCOORD::binary_angle_plus_pi(gradient.angle()) + 64);
+    prev_gradient = next_gradient;
+  }
+}
+
+void C_OUTLINE::ComputeBinaryOffsets() {
+  offsets.reset();
+  // Outlines without steps (fake outlines of boxes) have nothing to smooth.
+  if (stepcount <= 0) {
+    return;
+  }
+  offsets.reset(new EdgeOffset[stepcount]);
+  // A window of five steps: counts and position totals per chain code.
+  int dir_counts[4] = {0, 0, 0, 0};
+  int pos_totals[4] = {0, 0, 0, 0};
+  ICOORD pos = start;
+  ICOORD tail_pos = pos;
+  tail_pos -= step(wrap_index(stepcount - 1));
+  tail_pos -= step(wrap_index(stepcount - 2));
+  ICOORD head_pos = tail_pos;
+  for (int s = -2; s < 2; ++s) {
+    increment_step(s, 1, &head_pos, dir_counts, pos_totals);
+  }
+  for (int s = 0; s < stepcount; ++s) {
+    increment_step(s + 2, 1, &head_pos, dir_counts, pos_totals);
+    int dir_index = chain_code(s);
+    ICOORD step_vec = step(s);
+    int best_diff = 0;
+    int offset = 0;
+    // Use only steps with a neighbour going the same way, or the middle of
+    // a sharp U-turn.
+    if (dir_counts[dir_index] >= 2 ||
+        (dir_counts[dir_index] == 1 && dir_counts[(dir_index + 3) % 4] == 2 &&
+         dir_counts[(dir_index + 1) % 4] == 2)) {
+      best_diff = dir_counts[dir_index];
+      int edge_pos = step_vec.x() == 0 ? pos.x() : pos.y();
+      offset = pos_totals[dir_index] - best_diff * edge_pos;
+    }
+    offsets[s].offset = static_cast<int8_t>(ClipInt(offset, -INT8_MAX, INT8_MAX));
+    offsets[s].strength = static_cast<uint8_t>(ClipInt(best_diff, 0, UINT8_MAX));
+    ICOORD chord = head_pos;
+    chord -= tail_pos;
+    offsets[s].direction = FCOORD(chord).to_direction();
+    increment_step(s - 2, -1, &tail_pos, dir_counts, pos_totals);
+    pos += step_vec;
+  }
+}
+
+void C_OUTLINE::increment_step(int s, int increment, ICOORD *pos, int *dir_counts,
+                               int *pos_totals) const {
+  int step_index = wrap_index(s);
+  int dir_index = chain_code(step_index);
+  dir_counts[dir_index] += increment;
+  ICOORD step_vec = step(step_index);
+  if (step_vec.x() == 0) {
+    pos_totals[dir_index] += pos->x() * increment;
+  } else {
+    pos_totals[dir_index] += pos->y() * increment;
+  }
+  *pos += step_vec;
+}
+
+void C_OUTLINE::render(int left, int top, Image pix) const {
+  ICOORD pos = start;
+  for (int stepindex = 0; stepindex < stepcount; ++stepindex) {
+    ICOORD next_step = step(stepindex);
+    // Inverting the row left of every vertical step gives an even-odd fill.
+    if (next_step.y() < 0) {
+      pixRasterop(pix, 0, top - pos.y(), pos.x() - left, 1, PIX_NOT(PIX_DST), nullptr, 0, 0);
+    } else if (next_step.y() > 0) {
+      pixRasterop(pix, 0, top - pos.y() - 1, pos.x() - left, 1, PIX_NOT(PIX_DST), nullptr, 0, 0);
+    }
+    pos += next_step;
+  }
+}
+
+void C_OUTLINE::render_outline(int left, int top, Image pix) const {
+  ICOORD pos = start;
+  for (int stepindex = 0; stepindex < stepcount; ++stepindex) {
+    ICOORD next_step = step(stepindex);
+    int x = pos.x() - left;
+    int y = top - pos.y();
+    if (next_step.y() < 0) {
+      pixSetPixel(pix, x, y, 1);
+    } else if (next_step.y() > 0) {
+      pixSetPixel(pix, x - 1, y - 1, 1);
+    } else if (next_step.x() < 0) {
+      pixSetPixel(pix, x - 1, y, 1);
+    } else if (next_step.x() > 0) {
+      pixSetPixel(pix, x, y - 1, 1);
+    }
+    pos += next_step;
+  }
+}
+
+} // namespace zorvangel

@@ -1,0 +1,23 @@
+// The polygonal approximation of chain-code outlines: the polygon keeps the
+// sharp corners and long straight runs and replaces staircases by straight
+// segments, with a tolerance that grows with the size of the blob.
+#ifndef ZORVANGEL_CCSTRUCT_POLYAPRX_H_
+#define ZORVANGEL_CCSTRUCT_POLYAPRX_H_
+
+#include "params.h"
+
+namespace zorvangel {
+
+class C_OUTLINE;
+struct ZORVLINE;
+
+BOOL_VAR_H(poly_debug);
+BOOL_VAR_H(poly_wide_objects_better);
+
+// The polygon of an outline with at least one step; the caller owns it.
+// With allow_detailed_fx every vertex records its source outline and step.
+ZORVLINE *ApproximateOutline(bool allow_detailed_fx, C_OUTLINE *c_outline);
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_CCSTRUCT_POLYAPRX_H_
