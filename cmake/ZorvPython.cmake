@@ -55,8 +55,77 @@ if(NOT ZORV_PYTHON)
   set(ZORV_PYTHON "${_found}" CACHE FILEPATH "Python 3.12+ interpreter for the extension module and its tests" FORCE)
 endif()
 
+
+# Other 3.12+ interpreters (one per minor version other than exe's): python3.1N
+# on PATH, then the versions pyenv knows of.
+function(_zorv_python_minor exe out)
+  execute_process(COMMAND "${exe}" -c "import sys; print('%d.%d' % sys.version_info[:2])"
+    OUTPUT_VARIABLE _minor OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rc)
+  if(rc EQUAL 0)
+    set(${out} "${_minor}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(zorv_other_pythons out)
+  _zorv_python_minor("${ZORV_PYTHON}" _own)
+  set(_cands "")
+  foreach(_m RANGE 12 19)
+    find_program(_zorv_other_py NAMES python3.${_m} NO_CACHE)
+    if(_zorv_other_py AND NOT _zorv_other_py MATCHES "/shims/")
+      list(APPEND _cands "${_zorv_other_py}")
+    endif()
+    unset(_zorv_other_py)
+  endforeach()
+  find_program(_zorv_pyenv2 NAMES pyenv NO_CACHE)
+  if(_zorv_pyenv2)
+    execute_process(COMMAND "${_zorv_pyenv2}" versions --bare
+      OUTPUT_VARIABLE _versions OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    string(REPLACE "\n" ";" _versions "${_versions}")
+    foreach(_v IN LISTS _versions)
+      if(_v MATCHES "^3\\.(1[2-9])\\.[0-9]+$")
+        execute_process(COMMAND "${_zorv_pyenv2}" prefix "${_v}"
+          OUTPUT_VARIABLE _prefix OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        if(_prefix AND EXISTS "${_prefix}/bin/python3")
+          list(APPEND _cands "${_prefix}/bin/python3")
+        endif()
+      endif()
+    endforeach()
+  endif()
+  set(_seen "${_own}")
+  set(_found "")
+  foreach(_c IN LISTS _cands)
+    _zorv_python_minor("${_c}" _minor)
+    if(_minor MATCHES "^3\\.(1[2-9])$" AND NOT _minor IN_LIST _seen)
+      list(APPEND _seen "${_minor}")
+      list(APPEND _found "${_c}")
+    endif()
+  endforeach()
+  set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
 set(Python_EXECUTABLE "${ZORV_PYTHON}")
 find_package(Python 3.12 REQUIRED COMPONENTS Interpreter Development.Module)
+
+# The stable-ABI module is compiled with the headers of the oldest 3.12+
+# interpreter at hand: newer headers declare as functions what older
+# interpreters only have as macros (3.13's PyObject_DelAttr), and a module
+# built with them fails to import under 3.12.
+zorv_other_pythons(_zorv_others)
+_zorv_python_minor("${ZORV_PYTHON}" _zorv_oldest)
+foreach(_c IN LISTS _zorv_others)
+  _zorv_python_minor("${_c}" _minor)
+  if(_minor VERSION_LESS _zorv_oldest)
+    execute_process(COMMAND "${_c}" -c "import sysconfig; print(sysconfig.get_paths()['include'])"
+      OUTPUT_VARIABLE _inc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _rc)
+    if(_rc EQUAL 0 AND EXISTS "${_inc}/Python.h")
+      set(_zorv_oldest "${_minor}")
+      set(Python_INCLUDE_DIRS "${_inc}")
+    endif()
+  endif()
+endforeach()
+message(STATUS "vexopdf._core: stable-ABI headers of Python ${_zorv_oldest} (${Python_INCLUDE_DIRS})")
 
 # CMake 3.25 has no Development.SABIModule; nanobind would then silently drop
 # the stable ABI. The limited API needs only the interpreter's headers on Linux.

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +156,54 @@ void translate_qpdf_exception(const std::exception_ptr &p, void *) {
     }
   }
   std::rethrow_exception(p);
+}
+
+PyObject *builtin_exception_type(nb::exception_type t) {
+  switch (t) {
+    case nb::exception_type::stop_iteration:
+      return PyExc_StopIteration;
+    case nb::exception_type::index_error:
+      return PyExc_IndexError;
+    case nb::exception_type::key_error:
+      return PyExc_KeyError;
+    case nb::exception_type::value_error:
+      return PyExc_ValueError;
+    case nb::exception_type::type_error:
+      return PyExc_TypeError;
+    case nb::exception_type::buffer_error:
+      return PyExc_BufferError;
+    case nb::exception_type::import_error:
+      return PyExc_ImportError;
+    case nb::exception_type::attribute_error:
+      return PyExc_AttributeError;
+    default:
+      return PyExc_RuntimeError;
+  }
+}
+
+// The binding library's translation of standard exceptions.
+void set_standard_error(const std::exception_ptr &p) noexcept {
+  try {
+    std::rethrow_exception(p);
+  } catch (const std::bad_alloc &e) {
+    PyErr_SetString(PyExc_MemoryError, e.what());
+  } catch (const std::domain_error &e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const std::invalid_argument &e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const std::length_error &e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const std::out_of_range &e) {
+    PyErr_SetString(PyExc_IndexError, e.what());
+  } catch (const std::range_error &e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const std::overflow_error &e) {
+    PyErr_SetString(PyExc_OverflowError, e.what());
+  } catch (const std::exception &e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_SystemError, "exception could not be translated");
+  }
 }
 
 // A new exception class set as a module attribute; the returned handle is
@@ -357,6 +407,24 @@ bool effective_explicit_mode(const QpdfEntry *entry) {
   if (entry && entry->conversion_mode != ConversionMode::unset)
     return entry->conversion_mode == ConversionMode::explicit_;
   return explicit_conversion_default.load();
+}
+
+void set_error_from_exception(const std::exception_ptr &p) noexcept {
+  try {
+    std::rethrow_exception(p);
+  } catch (nb::python_error &e) {
+    e.restore();
+    return;
+  } catch (nb::builtin_exception &e) {
+    PyErr_SetString(builtin_exception_type(e.type()), e.what());
+    return;
+  } catch (...) {
+  }
+  try {
+    translate_qpdf_exception(p, nullptr);
+  } catch (...) {
+    set_standard_error(std::current_exception());
+  }
 }
 
 void raise_foreign_object_error(const std::string &msg) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include <nanobind/nanobind.h>
@@ -21,6 +22,11 @@ bool effective_explicit_mode(const QpdfEntry *entry);
 // throw nb::python_error so it reaches the caller unchanged.
 [[noreturn]] void raise_foreign_object_error(const std::string &msg);
 [[noreturn]] void raise_data_decoding_error(const std::string &msg);
+
+// Sets the Python error that a bound call would raise for p: Python errors
+// and the binding library's own exceptions as they are, then the module's
+// translator, then the binding library's standard translation.
+void set_error_from_exception(const std::exception_ptr &p) noexcept;
 
 // Significant digits used when a PDF real becomes a Python Decimal.
 extern std::atomic<uint32_t> decimal_precision;

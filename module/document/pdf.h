@@ -13,7 +13,7 @@
 namespace nb = nanobind;
 
 // How Pdf._open reads its input.
-enum access_mode_e { access_default = 0, access_stream = 1, access_mmap = 2, access_mmap_only = 3 };
+enum access_mode_e : int { access_default = 0, access_stream = 1, access_mmap = 2, access_mmap_only = 3 };
 
 // Takes ownership of a new document, registers it and returns its handle,
 // whose deleter tears the document down and unregisters it.
@@ -25,7 +25,7 @@ std::shared_ptr<QPDF> new_registered_qpdf(ConversionMode mode);
 std::shared_ptr<QpdfEntry> require_qpdf_entry(QPDF *qpdf);
 // Detaches the surviving objects recorded in the entry from the document
 // being destroyed and empties the record.
-void release_live_handles(QpdfEntry &entry, QPDF *qpdf);
+void detach_object_descriptions(QpdfEntry &entry, QPDF *qpdf);
 
 // None, "implicit" or "explicit"; anything else is ValueError.
 ConversionMode parse_conversion_mode(nb::handle value);

@@ -53,7 +53,7 @@ void teardown(QPDF *raw) {
   std::exception_ptr detach_error;
   if (doc_lock.lock) {
     try {
-      release_live_handles(*doc_lock.lock, raw);
+      detach_object_descriptions(*doc_lock.lock, raw);
     } catch (...) {
       detach_error = std::current_exception();
     }
@@ -84,7 +84,7 @@ void release_qpdf(QPDF *qpdf) noexcept {
 
 } // namespace
 
-void release_live_handles(QpdfEntry &entry, QPDF *qpdf) {
+void detach_object_descriptions(QpdfEntry &entry, QPDF *qpdf) {
   std::lock_guard<std::mutex> lock(entry.entry_mutex);
   for (auto &weak : entry.live_handles) {
     std::shared_ptr<QPDFObject> obj = weak.lock();

@@ -40,17 +40,22 @@ QPDFObjectHandle encode_decimal(nb::handle obj) {
   double value = PyFloat_AsDouble(as_float.ptr());
   if (value == -1.0 && PyErr_Occurred())
     throw_if_python_error();
+  // A finite Decimal beyond the double range would become the text inf.
+  if (!std::isfinite(value))
+    throw nb::value_error(kNotFinite);
   return QPDFObjectHandle::newReal(value, 0, true);
 }
 
 } // namespace
 
 namespace {
+
 thread_local int nesting_depth = 0;
+
 } // namespace
 
 PythonRecursionCheck::PythonRecursionCheck(const char *where) {
-  if (nesting_depth >= Py_GetRecursionLimit()) {
+  if (nesting_depth >= Py_GetRecursionLimit() || native_stack_nearly_full()) {
     PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", where);
     throw nb::python_error();
   }
@@ -148,8 +153,12 @@ QPDFObjectHandle objecthandle_encode(nb::handle obj) {
   PyObject *o = obj.ptr();
   if (o == Py_None)
     return QPDFObjectHandle::newNull();
-  if (nb::isinstance<QPDFObjectHandle>(obj))
+  if (nb::isinstance<QPDFObjectHandle>(obj)) {
+    // An instance that was never constructed holds no handle to copy.
+    if (!nb::inst_ready(obj))
+      raise_cast_error_text("bad cast");
     return *nb::inst_ptr<QPDFObjectHandle>(obj);
+  }
   PyTypeObject *type = Py_TYPE(o);
   if (type == &PyUnicode_Type) {
     Py_ssize_t size = 0;
@@ -184,8 +193,8 @@ QPDFObjectHandle objecthandle_encode(nb::handle obj) {
   }
   if (nb::isinstance<QPDFObjectHelper>(obj))
     throw nb::type_error("Can't convert ObjectHelper implicitly. Use .obj");
-  if (nb::isinstance<QPDFObjectHandle::Rectangle>(obj))
-    return QPDFObjectHandle::newFromRectangle(*nb::inst_ptr<QPDFObjectHandle::Rectangle>(obj));
+  if (auto *rect = bound_value<QPDFObjectHandle::Rectangle>(obj))
+    return QPDFObjectHandle::newFromRectangle(*rect);
   int is_decimal = PyObject_IsInstance(o, decimal_class().ptr());
   if (is_decimal < 0)
     throw_if_python_error();
@@ -234,9 +243,11 @@ nb::object decimal_from_object(const QPDFObjectHandle &handle) {
     case ::ot_integer:
       arg = nb::steal(PyLong_FromLongLong(h.getIntValue()));
       break;
-    case ::ot_real:
-      arg = nb::str(h.getRealValue().c_str());
+    case ::ot_real: {
+      std::string text = h.getRealValue();
+      arg = nb::str(text.data(), text.size());
       break;
+    }
     case ::ot_boolean:
       arg = nb::bool_(h.getBoolValue());
       break;
@@ -248,6 +259,45 @@ nb::object decimal_from_object(const QPDFObjectHandle &handle) {
   return decimal_class()(arg);
 }
 
+void release_handle(QPDFObjectHandle &h) noexcept {
+  // QPDFObjectHandle has no move operations: every handle taken over below is
+  // reset by hand, so that the counts show who else holds a container.
+  auto take = [](QPDFObjectHandle &from) {
+    QPDFObjectHandle to = from;
+    from = QPDFObjectHandle();
+    return to;
+  };
+  auto unshared_container = [](QPDFObjectHandle &c) {
+    return c.isInitialized() && !c.isIndirect() && (c.isArray() || c.isDictionary()) &&
+           c.getObj().use_count() == 2; // c itself and the copy asked for
+  };
+  std::vector<QPDFObjectHandle> work;
+  try {
+    work.push_back(take(h));
+    while (!work.empty()) {
+      QPDFObjectHandle c = take(work.back());
+      work.pop_back();
+      if (!unshared_container(c))
+        continue;
+      std::vector<QPDFObjectHandle> children;
+      if (c.isArray()) {
+        children = c.getArrayAsVector();
+        c.setArrayFromVector({});
+      } else {
+        for (const auto &key : c.getKeys()) {
+          children.push_back(c.getKey(key));
+          c.removeKey(key);
+        }
+      }
+      for (auto &child : children)
+        if (unshared_container(child))
+          work.push_back(take(child));
+    }
+  } catch (...) {
+    // What is left goes the ordinary way.
+  }
+}
+
 nb::object handle_to_python(const QPDFObjectHandle &h) {
   PyObject *result = nb::detail::objecthandle_to_python(h, nullptr, nullptr);
   if (!result)
@@ -257,32 +307,12 @@ nb::object handle_to_python(const QPDFObjectHandle &h) {
 
 namespace nanobind::detail {
 
-namespace {
-
-PyObject *builtin_exception_type(exception_type t) {
-  switch (t) {
-    case exception_type::stop_iteration:
-      return PyExc_StopIteration;
-    case exception_type::index_error:
-      return PyExc_IndexError;
-    case exception_type::key_error:
-      return PyExc_KeyError;
-    case exception_type::value_error:
-      return PyExc_ValueError;
-    case exception_type::type_error:
-      return PyExc_TypeError;
-    case exception_type::buffer_error:
-      return PyExc_BufferError;
-    case exception_type::import_error:
-      return PyExc_ImportError;
-    case exception_type::attribute_error:
-      return PyExc_AttributeError;
-    default:
-      return PyExc_RuntimeError;
-  }
+template <>
+void wrap_destruct<QPDFObjectHandle>(void *value) noexcept {
+  auto *h = static_cast<QPDFObjectHandle *>(value);
+  release_handle(*h);
+  h->~QPDFObjectHandle();
 }
-
-} // namespace
 
 PyObject *objecthandle_to_python(const QPDFObjectHandle &source, QPDFObjectHandle *movable,
                                  cleanup_list *cleanup) noexcept {
@@ -314,14 +344,10 @@ PyObject *objecthandle_to_python(const QPDFObjectHandle &source, QPDFObjectHandl
     handle result = movable ? Base::from_cpp(std::move(*movable), rv_policy::move, cleanup)
                             : Base::from_cpp(h, rv_policy::copy, cleanup);
     return result.ptr();
-  } catch (python_error &e) {
-    e.restore();
-  } catch (builtin_exception &e) {
-    PyErr_SetString(builtin_exception_type(e.type()), e.what());
-  } catch (std::exception &e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
   } catch (...) {
-    PyErr_SetString(PyExc_RuntimeError, "unknown error while converting a PDF object");
+    // qpdf may fail while it resolves the object; its errors reach Python
+    // as they would from the call itself.
+    set_error_from_exception(std::current_exception());
   }
   return nullptr;
 }

@@ -48,6 +48,15 @@ inline void add_nested_owners(std::vector<const void *> &out, const EncodableHan
   add_nested_owners(out, v.handle_or_empty());
 }
 
+// The C++ value inside an instance of the bound class T, or null when obj
+// is none, or is one whose construction never ran (Object.__new__(Object)).
+template <class T>
+T *bound_value(nb::handle obj) {
+  if (!nb::isinstance<T>(obj) || !nb::inst_ready(obj))
+    return nullptr;
+  return nb::inst_ptr<T>(obj);
+}
+
 QPDFObjectHandle objecthandle_encode(nb::handle obj);
 // Encodes without raising: false when the value cannot be encoded.
 bool try_encode(nb::handle obj, QPDFObjectHandle &out);
@@ -57,6 +66,12 @@ std::map<std::string, QPDFObjectHandle> dict_builder(nb::handle dict);
 std::vector<QPDFObjectHandle> array_builder(nb::handle iterable);
 // str as UTF-8, bytes as they are.
 std::string str_or_bytes_to_string(nb::handle obj);
+
+// Drops h. The direct containers that only h holds are taken apart level by
+// level first: qpdf destroys nested containers recursively, and a structure
+// wrapped one level at a time from Python can be deep enough to overflow the
+// stack.
+void release_handle(QPDFObjectHandle &h) noexcept;
 
 // Converts a handle to a Python value as a bound call's result would be;
 // raises the Python error when the conversion fails.
@@ -76,8 +91,9 @@ class decimal_precision_scope {
 };
 
 // Python's recursion check, left again on every exit. Nesting is also
-// bounded by Python's recursion limit itself: newer interpreters check C
-// recursion against a much larger limit, which deep C++ frames can overflow.
+// bounded by Python's recursion limit itself (newer interpreters check C
+// recursion against a much larger limit, which deep C++ frames can overflow)
+// and by the room left on the thread's stack.
 class PythonRecursionCheck {
  public:
   explicit PythonRecursionCheck(const char *where);
@@ -97,6 +113,10 @@ namespace nanobind::detail {
 // into a new Object.
 PyObject *objecthandle_to_python(const QPDFObjectHandle &h, QPDFObjectHandle *movable,
                                  cleanup_list *cleanup) noexcept;
+
+// Destroying an Object drops its handle through release_handle.
+template <>
+void wrap_destruct<QPDFObjectHandle>(void *value) noexcept;
 
 template <>
 struct type_caster<QPDFObjectHandle> : type_caster_base<QPDFObjectHandle> {

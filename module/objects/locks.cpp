@@ -1,6 +1,9 @@
 #include "locks.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -173,12 +176,35 @@ const void *lock_key(const QPDFObjectHelper &helper) {
 
 // --- owner locks ---
 
+namespace {
+
+// Gives up the hold on a document lock that an owner lock took, if any.
+void release_entry(std::shared_ptr<QpdfEntry> &entry) noexcept {
+  if (entry) {
+    entry->lock.try_unlock();
+    entry.reset();
+  }
+}
+
+// The tail of every owner lock over several keys: the teardown wait when a
+// key led to no registered lock, then the unowned-container lock.
+void after_document_locks(bool key_missing, bool needs_unowned, bool &holds_unowned) {
+  if (key_missing)
+    QpdfRegistry::wait_out_teardown(); // returns at once unless a teardown runs
+  if (needs_unowned)
+    take_unowned_lock(holds_unowned, true);
+}
+
+} // namespace
+
+void take_unowned_lock(bool &holds_unowned, bool check_deadlock) {
+  unowned_container_lock.lock(check_deadlock);
+  holds_unowned = true;
+}
+
 SingleOwnerLock::~SingleOwnerLock() {
   release_unowned_lock(holds_unowned);
-  if (lock) {
-    lock->lock.try_unlock();
-    lock.reset();
-  }
+  release_entry(lock);
 }
 
 void SingleOwnerLock::acquire(const void *key, bool check_deadlock) {
@@ -194,10 +220,8 @@ void SingleOwnerLock::acquire(const void *key, bool check_deadlock) {
     return;
   }
   QpdfRegistry::wait_out_teardown();
-  if (key == unowned_container_key) {
-    unowned_container_lock.lock(check_deadlock);
-    holds_unowned = true;
-  }
+  if (key == unowned_container_key)
+    take_unowned_lock(holds_unowned, check_deadlock);
 }
 
 PairOwnerLock::PairOwnerLock(const void *k1, const void *k2) {
@@ -227,12 +251,7 @@ PairOwnerLock::PairOwnerLock(const void *k1, const void *k2) {
       want_second->lock.lock(true);
       second = std::move(want_second);
     }
-    if (!first || (!second && k1 != k2))
-      QpdfRegistry::wait_out_teardown();
-    if (needs_unowned) {
-      unowned_container_lock.lock(true);
-      holds_unowned = true;
-    }
+    after_document_locks(!first || (!second && k1 != k2), needs_unowned, holds_unowned);
   } catch (...) {
     release();
     throw;
@@ -241,14 +260,8 @@ PairOwnerLock::PairOwnerLock(const void *k1, const void *k2) {
 
 void PairOwnerLock::release() noexcept {
   release_unowned_lock(holds_unowned);
-  if (second) {
-    second->lock.try_unlock();
-    second.reset();
-  }
-  if (first) {
-    first->lock.try_unlock();
-    first.reset();
-  }
+  release_entry(second);
+  release_entry(first);
 }
 
 PairOwnerLock::~PairOwnerLock() {
@@ -280,12 +293,7 @@ MultiOwnerLock::MultiOwnerLock(const std::vector<const void *> &keys) {
       e->lock.lock(true);
       locks.push_back(std::move(e));
     }
-    if (missing && qpdf_registry().teardown_count.load() != 0)
-      QpdfRegistry::wait_out_teardown();
-    if (needs_unowned) {
-      unowned_container_lock.lock(true);
-      holds_unowned = true;
-    }
+    after_document_locks(missing, needs_unowned, holds_unowned);
   } catch (...) {
     release();
     throw;
@@ -351,6 +359,34 @@ void lock_owner_key(SingleOwnerLock &s, const void *key, bool check_deadlock) {
 
 namespace {
 
+// The lowest address this thread's stack may reach before a nested step,
+// less a reserve for the calls a step makes below its check; 0 when the
+// stack's bounds are not known.
+uintptr_t stack_floor() noexcept {
+  thread_local const uintptr_t floor = [] {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+      return uintptr_t{0};
+    void *low = nullptr;
+    size_t size = 0;
+    const int rc = pthread_attr_getstack(&attr, &low, &size);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+      return uintptr_t{0};
+    return reinterpret_cast<uintptr_t>(low) + std::min<size_t>(size / 4, 256 * 1024);
+  }();
+  return floor;
+}
+
+} // namespace
+
+bool native_stack_nearly_full() noexcept {
+  char here;
+  return reinterpret_cast<uintptr_t>(&here) < stack_floor();
+}
+
+namespace {
+
 constexpr int kMaxNestedDepth = 1000;
 
 void visit_nested(QPDFObjectHandle h, int depth, std::unordered_set<const QPDFObject *> &visited,
@@ -376,7 +412,7 @@ void look_at_child(QPDFObjectHandle c, int depth, std::unordered_set<const QPDFO
 
 void visit_nested(QPDFObjectHandle h, int depth, std::unordered_set<const QPDFObject *> &visited,
                   std::vector<const void *> &out) {
-  if (depth > kMaxNestedDepth)
+  if (depth > kMaxNestedDepth || native_stack_nearly_full())
     return;
   if (!visited.insert(h.getObjectPtr()).second)
     return;

@@ -174,7 +174,16 @@ class MultiOwnerLock {
 // holds unowned_container_lock gives it up while it waits.
 void lock_owner_key(SingleOwnerLock &s, const void *key, bool check_deadlock);
 
+// Takes unowned_container_lock and records it in holds_unowned; the release
+// below gives it up again.
+void take_unowned_lock(bool &holds_unowned, bool check_deadlock);
 void release_unowned_lock(bool &holds_unowned) noexcept;
+
+// Whether this thread's stack is close to its end. Python's limits do not
+// bound native frames: a raised recursion limit, a sanitizer build or a
+// thread with a small stack would overflow it, so every walk that recurses
+// into nested containers also stops here.
+bool native_stack_nearly_full() noexcept;
 
 // Appends the owners of everything reachable from h through containers that
 // no document owns.

@@ -7,6 +7,7 @@
 
 #include "document/core.h"
 #include "equality.h"
+#include "index_arg.h"
 #include "numeric.h"
 #include "owner_guard.h"
 #include "ownership.h"
@@ -247,10 +248,10 @@ void register_object_members(nb::class_<QPDFObjectHandle> &cls) {
       .def(
           "is_same_object_as",
           [](QPDFObjectHandle &h, nb::handle other) {
-            if (nb::isinstance<QPDFObjectHandle>(other))
-              return h.isSameObjectAs(*nb::inst_ptr<QPDFObjectHandle>(other));
-            if (nb::isinstance<QPDFObjectHelper>(other))
-              return h.isSameObjectAs(nb::inst_ptr<QPDFObjectHelper>(other)->getObjectHandle());
+            if (auto *o = bound_value<QPDFObjectHandle>(other))
+              return h.isSameObjectAs(*o);
+            if (auto *helper = bound_value<QPDFObjectHelper>(other))
+              return h.isSameObjectAs(helper->getObjectHandle());
             return false;
           },
           nb::arg("other").none())
@@ -330,7 +331,7 @@ void register_object_members(nb::class_<QPDFObjectHandle> &cls) {
 void register_constructors(nb::module_ &m) {
   m.def("_new_boolean",
         [](bool value) { return call_guarded([&] { return QPDFObjectHandle::newBool(value); }); });
-  m.def("_new_integer", [](long long value) {
+  m.def("_new_integer", [](IndexArg<long long> value) {
     return call_guarded([&] { return QPDFObjectHandle::newInteger(value); });
   });
   m.def("_new_real", [](const std::string &value) {
@@ -338,7 +339,7 @@ void register_constructors(nb::module_ &m) {
   });
   m.def(
       "_new_real",
-      [](double value, int places) {
+      [](double value, IndexArg<int> places) {
         return call_guarded([&] { return QPDFObjectHandle::newReal(value, places, true); });
       },
       nb::arg("value"), nb::arg("places") = 0);

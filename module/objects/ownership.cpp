@@ -30,7 +30,7 @@ struct ForeignSearch {
   bool indirect_kind = false;
 
   bool find(QPDFObjectHandle h, int depth, std::string &path) {
-    if (depth > kMaxDepth || !h.isInitialized())
+    if (depth > kMaxDepth || native_stack_nearly_full() || !h.isInitialized())
       return false;
     if (h.isIndirect()) {
       indirect_kind = true;
@@ -116,7 +116,7 @@ void register_live_handle(QpdfEntry &entry, const QPDFObjectHandle &handle) {
 
 QPDFObjectHandle adopt_value(QPDF *target, QpdfEntry *entry, QPDFObjectHandle h, int depth,
                              UnownedLockFlag &flag) {
-  if (depth > kMaxDepth || !h.isInitialized() || h.isIndirect())
+  if (depth > kMaxDepth || native_stack_nearly_full() || !h.isInitialized() || h.isIndirect())
     return h;
   QPDF *owner = registered_owner(h);
   if (is_scalar_type(h)) {
@@ -140,7 +140,7 @@ QPDFObjectHandle adopt_value(QPDF *target, QpdfEntry *entry, QPDFObjectHandle h,
 
 void adopt_children(QPDF *target, QpdfEntry *entry, QPDFObjectHandle c, int depth,
                     UnownedLockFlag &flag) {
-  if (depth > kMaxDepth)
+  if (depth > kMaxDepth || native_stack_nearly_full())
     return;
   if (c.isDictionary()) {
     std::vector<std::pair<std::string, QPDFObjectHandle>> changed;

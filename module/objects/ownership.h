@@ -16,10 +16,8 @@ class UnownedLockFlag {
   UnownedLockFlag &operator=(const UnownedLockFlag &) = delete;
   ~UnownedLockFlag() { release_unowned_lock(held_); }
   void take() {
-    if (!held_) {
-      unowned_container_lock.lock(true);
-      held_ = true;
-    }
+    if (!held_)
+      take_unowned_lock(held_, true);
   }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_temp_dir.h"
+
 #include <cstdio>
 #include <string>
 
@@ -49,7 +51,8 @@ TEST(ErrcodeDeathTest, IllegalActionReportsAndAborts) {
 }
 
 TEST(ErrcodeTest, ReportIgnoresTheDebugFile) {
-  const std::string path = testing::TempDir() + "errcode_debug.log";
+  ScopedTempDir tmp("errcode");
+  const std::string path = tmp.Path("errcode_debug.log");
   ASSERT_TRUE(ParamUtils::SetParam("debug_file", path.c_str(), SPC_NONE, nullptr));
   testing::internal::CaptureStderr();
   tprintf("diagnostic\n");

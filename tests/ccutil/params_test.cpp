@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scoped_temp_dir.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -53,7 +55,7 @@ class ParamsTest : public testing::Test {
 
   // Writes a parameter file and reads it back with the given source.
   bool ReadFile(const std::string &text, ParamSource source = ParamSource::kUser) {
-    std::string path = testing::TempDir() + "params_test.config";
+    std::string path = tmp_.Path("params_test.config");
     {
       std::ofstream out(path, std::ios::binary);
       out << text;
@@ -64,6 +66,7 @@ class ParamsTest : public testing::Test {
   }
 
   Owner owner_;
+  ScopedTempDir tmp_{"params"};
 };
 
 TEST_F(ParamsTest, ConstructionRegistersAndComputesFlags) {
@@ -380,13 +383,13 @@ TEST_F(ParamsTest, LongLineIsReadInPieces) {
 }
 
 TEST_F(ParamsTest, MissingOrEmptyFileIsAnError) {
-  std::string missing = testing::TempDir() + "no_such_file.config";
+  std::string missing = tmp_.Path("no_such_file.config");
   testing::internal::CaptureStderr();
   EXPECT_TRUE(ParamUtils::ReadParamsFile(missing.c_str(), SPC_NONE, &owner_.params_));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "read_params_file: Can't open " + missing + "\n");
 
-  std::string empty = testing::TempDir() + "empty.config";
+  std::string empty = tmp_.Path("empty.config");
   { std::ofstream out(empty); }
   testing::internal::CaptureStderr();
   EXPECT_TRUE(ParamUtils::ReadParamsFile(empty.c_str(), SPC_NONE, &owner_.params_));
@@ -406,7 +409,7 @@ TEST_F(ParamsTest, ReadFromTFileUsesTheRestOfTheData) {
 }
 
 TEST_F(ParamsTest, LanguageDataCannotRedirectDiagnostics) {
-  const std::string target = testing::TempDir() + "params_test_debug.log";
+  const std::string target = tmp_.Path("params_test_debug.log");
   remove(target.c_str());
   testing::internal::CaptureStderr();
   bool errors = ReadFile("debug_file " + target + "\nm_int 12\n", ParamSource::kLanguageData);
@@ -427,7 +430,7 @@ TEST_F(ParamsTest, LanguageDataCannotRedirectDiagnostics) {
 }
 
 TEST_F(ParamsTest, FileUnderDebugOnlyConstraintSetsOnlyDebugParameters) {
-  std::string path = testing::TempDir() + "params_debug_only.config";
+  std::string path = tmp_.Path("params_debug_only.config");
   {
     std::ofstream out(path, std::ios::binary);
     out << "ptest_display_bool 1\nptest_int 77\n";
@@ -454,7 +457,7 @@ TEST_F(ParamsTest, ListingHoldsGlobalsThenMembersByKind) {
   StringParam s("two words", "l_string", "a string", false, &registry);
   BoolParam b(true, "l_bool", "a bool", false, &registry);
 
-  std::string path = testing::TempDir() + "listing.txt";
+  std::string path = tmp_.Path("listing.txt");
   FILE *fp = fopen(path.c_str(), "wb");
   ASSERT_NE(fp, nullptr);
   ParamUtils::PrintParams(fp, &registry);
@@ -482,7 +485,7 @@ TEST_F(ParamsTest, ListingHoldsGlobalsThenMembersByKind) {
 }
 
 TEST_F(ParamsTest, ListingWithoutMembersHasOnlyGlobals) {
-  std::string path = testing::TempDir() + "listing_globals.txt";
+  std::string path = tmp_.Path("listing_globals.txt");
   FILE *fp = fopen(path.c_str(), "wb");
   ASSERT_NE(fp, nullptr);
   ParamUtils::PrintParams(fp, nullptr);

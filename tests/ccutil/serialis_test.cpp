@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_temp_dir.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,17 +45,8 @@ struct Record {
 // A private folder per test, removed afterwards.
 class TFileFilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "serialis_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const char *name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  std::string Path(const std::string &name) const { return tmp_.Path(name); }
+  ScopedTempDir tmp_{"serialis"};
 };
 
 TEST(TFileReadTest, FReadTakesWholeItemsAndConsumesAPartialOne) {

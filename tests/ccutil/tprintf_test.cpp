@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scoped_temp_dir.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -38,13 +40,14 @@ std::string DebugFile() {
 // debug file a test opened.
 class TprintfTest : public testing::Test {
  protected:
-  void SetUp() override { dir_ = testing::TempDir(); }
+  void SetUp() override { dir_ = tmp_.str(); }
   void TearDown() override {
     SetDebugFile("");
     testing::internal::CaptureStderr();
     tprintf("%s", "");
     testing::internal::GetCapturedStderr();
   }
+  ScopedTempDir tmp_{"tprintf"};
   std::string dir_;
 };
 

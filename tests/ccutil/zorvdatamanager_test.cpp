@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_temp_dir.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,21 +75,12 @@ int PresentEntries(const ZorvdataManager &mgr) {
 
 class ZorvdataFilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvdata_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string &name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string &name) const { return tmp_.Path(name); }
   void WriteFile(const std::string &name, const std::string &content) const {
     ASSERT_TRUE(
         SaveDataToFile(std::vector<char>(content.begin(), content.end()), Path(name).c_str()));
   }
-  std::filesystem::path dir_;
+  ScopedTempDir tmp_{"zorvdata"};
 };
 
 TEST(ZorvdataTypesTest, SuffixTableMatchesTheTypes) {

@@ -93,6 +93,9 @@ def test_object_encodes_as_the_same_object():
         (float("-inf"), ValueError, "Can't convert NaN or Infinity to PDF real number"),
         (Decimal("NaN"), ValueError, "Can't convert NaN or Infinity to PDF real number"),
         (Decimal("Infinity"), ValueError, "Can't convert NaN or Infinity to PDF real number"),
+        # Finite, but beyond the range of the float it goes through.
+        (Decimal("1E+400"), ValueError, "Can't convert NaN or Infinity to PDF real number"),
+        (Decimal("-1E+400"), ValueError, "Can't convert NaN or Infinity to PDF real number"),
         ({1: 2}, TypeError, "expected str or bytes"),
         ({"\udcff": 1}, RuntimeError, "bad cast"),
     ],
@@ -240,3 +243,79 @@ class TestKeptConversionFailure:
     def test_eq_with_encodable_value_compares(self):
         assert _core._new_array([1, 2]) == [1, 2.0]
         assert _core._new_array([1, 2]) != [1, 3]
+
+
+
+def test_object_instance_that_was_never_constructed():
+    # Object.__new__ makes an instance whose handle was never set.
+    bare = _core.Object.__new__(_core.Object)
+    with pytest.raises(RuntimeError, match="^bad cast$"):
+        _core._new_array([bare])
+    assert _core._new_name("/A").is_same_object_as(bare) is False
+
+
+# Structures nested far deeper than Python's limits, built from Python
+# values, wrapped one level at a time, compared, shown and dropped, in a
+# thread with a small stack and with the recursion limit raised: each ends
+# in RecursionError or a result, never in a crash.
+DEEP_SCRIPT = r"""
+import sys, threading
+from vexopdf import _core
+sys.setrecursionlimit(10**6)
+threading.stack_size(512 * 1024)
+out = []
+
+def nested_list(n):
+    x = []
+    for _ in range(n):
+        x = [x]
+    return x
+
+def wrapped(n):
+    x = _core._new_array([])
+    for _ in range(n):
+        x = _core._new_array([x])
+    return x
+
+def attempt(call):
+    try:
+        return call()
+    except RecursionError:
+        return "RecursionError"
+
+def run():
+    out.append(attempt(lambda: _core._new_array(nested_list(20000))))
+    out.append(attempt(lambda: _core._new_dictionary({"/A": nested_list(20000)})))
+    a, b = wrapped(20000), wrapped(20000)
+    out.append(attempt(lambda: a == b))
+    out.append(repr(a).startswith("<vexopdf.Array([ [ "))
+
+t = threading.Thread(target=run)
+t.start()
+t.join()
+deep = wrapped(200000)
+del deep
+print(out)
+"""
+
+
+def test_deep_structures_never_overflow_the_stack(run_python):
+    result = run_python(DEEP_SCRIPT)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == str(["RecursionError"] * 3 + [True])
+
+
+def test_dropping_a_structure_keeps_the_levels_held_elsewhere():
+    def build():
+        inner = _core._new_array([_core._new_array([1, 2]), _core._new_dictionary({"/K": 3})])
+        outer, levels = inner, []
+        for _ in range(50):
+            outer = _core._new_array([outer, _core._new_dictionary({"/Same": outer})])
+            levels.append(outer)
+        return inner, levels[25], outer
+
+    inner, middle, outer = build()
+    twin_inner, twin_middle, _ = build()
+    del outer
+    assert inner == twin_inner and repr(inner) == repr(twin_inner)
+    assert middle == twin_middle

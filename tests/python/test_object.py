@@ -348,6 +348,22 @@ class TestConstructors:
         with pytest.raises(TypeError):
             call()
 
+    def test_int_arguments_take_ints_and_index_objects_only(self):
+        class Index:
+            def __index__(self):
+                return 7
+
+        assert repr(_core._new_integer(Index())) == "vexopdf.Integer(7)"
+        assert repr(_core._new_integer(-(2**63))) == "vexopdf.Integer(-9223372036854775808)"
+        assert repr(_core._new_real(2.5, Index())) == "vexopdf.Real('2.5')"
+        # What int() would accept is not enough.
+        for bad in ("3", b"3", Decimal("3"), 3.0, 2**63, -(2**63) - 1):
+            with pytest.raises(TypeError):
+                _core._new_integer(bad)
+        for bad in ("3", Decimal("3"), 2**31):
+            with pytest.raises(TypeError):
+                _core._new_real(2.5, bad)
+
     def test_stream_belongs_to_its_document(self, pdf):
         s = _core._new_stream(pdf, b"abc")
         assert s.is_owned_by(pdf) and s.is_indirect

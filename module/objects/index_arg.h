@@ -1,6 +1,7 @@
-// Integer parameters that take a Python int or, in the binding library's
-// converting pass, an object with __index__. nanobind 2.5's own integer
-// casters convert anything int() accepts, even str, in that pass.
+// The caster of every integer parameter of the module: a Python int, or in
+// the binding library's converting pass an object with __index__, within the
+// range of T. nanobind 2.5's own integer casters convert anything int()
+// accepts in that pass, even "3" or Decimal("2.5").
 #pragma once
 
 #include <nanobind/nanobind.h>
