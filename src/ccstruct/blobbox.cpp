@@ -40,6 +40,25 @@ void UpdateRange(float value, float *lower, float *upper) {
   }
 }
 
+// The range of one coordinate (y when vertical, else x) over the outline
+// points whose other coordinate lies in [low, high].
+void FindCblobLimits(C_BLOB *blob, bool vertical, float low, float high, float &min, float &max) {
+  min = kLimitStart;
+  max = -kLimitStart;
+  C_OUTLINE_IT out_it(blob->out_list());
+  for (out_it.mark_cycle_pt(); !out_it.cycled_list(); out_it.forward()) {
+    C_OUTLINE *outline = out_it.data();
+    ICOORD pos = outline->start_pos();
+    for (int16_t stepindex = 0; stepindex < outline->pathlength(); ++stepindex) {
+      const int16_t across = vertical ? pos.x() : pos.y();
+      if (across >= low && across <= high) {
+        UpdateRange(vertical ? pos.y() : pos.x(), &min, &max);
+      }
+      pos += outline->step(stepindex);
+    }
+  }
+}
+
 // Whether x and y differ by at most tolerance either way.
 template <typename T>
 bool NearlyEqual(T x, T y, T tolerance) {
@@ -450,35 +469,11 @@ void find_cblob_limits(C_BLOB *blob, float leftx, float rightx, FCOORD rotation,
 }
 
 void find_cblob_vlimits(C_BLOB *blob, float leftx, float rightx, float &ymin, float &ymax) {
-  ymin = kLimitStart;
-  ymax = -kLimitStart;
-  C_OUTLINE_IT out_it(blob->out_list());
-  for (out_it.mark_cycle_pt(); !out_it.cycled_list(); out_it.forward()) {
-    C_OUTLINE *outline = out_it.data();
-    ICOORD pos = outline->start_pos();
-    for (int16_t stepindex = 0; stepindex < outline->pathlength(); ++stepindex) {
-      if (pos.x() >= leftx && pos.x() <= rightx) {
-        UpdateRange(pos.y(), &ymin, &ymax);
-      }
-      pos += outline->step(stepindex);
-    }
-  }
+  FindCblobLimits(blob, true, leftx, rightx, ymin, ymax);
 }
 
 void find_cblob_hlimits(C_BLOB *blob, float bottomy, float topy, float &xmin, float &xmax) {
-  xmin = kLimitStart;
-  xmax = -kLimitStart;
-  C_OUTLINE_IT out_it(blob->out_list());
-  for (out_it.mark_cycle_pt(); !out_it.cycled_list(); out_it.forward()) {
-    C_OUTLINE *outline = out_it.data();
-    ICOORD pos = outline->start_pos();
-    for (int16_t stepindex = 0; stepindex < outline->pathlength(); ++stepindex) {
-      if (pos.y() >= bottomy && pos.y() <= topy) {
-        UpdateRange(pos.x(), &xmin, &xmax);
-      }
-      pos += outline->step(stepindex);
-    }
-  }
+  FindCblobLimits(blob, false, bottomy, topy, xmin, xmax);
 }
 
 C_BLOB *crotate_cblob(C_BLOB *blob, FCOORD rotation) {

@@ -17,6 +17,64 @@ const ICOORD C_OUTLINE::step_coords[4] = {ICOORD(-1, 0), ICOORD(0, -1), ICOORD(1
 
 namespace {
 
+// The transitions along one axis: alternating extremes of the outline that
+// differ by more than a threshold.
+struct TransitionTracker {
+  explicit TransitionTracker(int32_t origin) : max(origin), min(origin), initial(origin) {}
+
+  // A step towards smaller coordinates, arriving at coord.
+  void Decrease(int32_t coord, int32_t threshold, int32_t *total) {
+    if (looking_for_max && coord < min) {
+      min = coord;
+    }
+    if (looking_for_min && max - coord > threshold) {
+      if (looking_for_max) {
+        initial = max;
+        first_was_max = false;
+      }
+      ++*total;
+      looking_for_max = true;
+      looking_for_min = false;
+      min = coord;
+    }
+  }
+
+  // A step towards larger coordinates, arriving at coord.
+  void Increase(int32_t coord, int32_t threshold, int32_t *total) {
+    if (looking_for_min && coord > max) {
+      max = coord;
+    }
+    if (looking_for_max && coord - min > threshold) {
+      if (looking_for_min) {
+        initial = min;
+        first_was_max = true;
+      }
+      ++*total;
+      looking_for_max = false;
+      looking_for_min = true;
+      max = coord;
+    }
+  }
+
+  // The correction for the extreme still open when the outline closes.
+  int32_t Closing(int32_t threshold) const {
+    if (first_was_max && looking_for_min) {
+      return max - initial > threshold ? 1 : -1;
+    }
+    if (!first_was_max && looking_for_max) {
+      return initial - min > threshold ? 1 : -1;
+    }
+    return 0;
+  }
+
+  int32_t max;
+  int32_t min;
+  int32_t initial;
+  bool looking_for_max = true;
+  bool looking_for_min = true;
+  bool first_was_max = false;
+};
+
 bool IsReversal(int8_t dirdiff) {
   return dirdiff == 64 || dirdiff == -64;
 }
@@ -342,90 +400,24 @@ bool C_OUTLINE::IsLegallyNested() const {
 
 int32_t C_OUTLINE::count_transitions(int32_t threshold) {
   ICOORD pos = start;
-  int32_t max_x = pos.x();
-  int32_t min_x = pos.x();
-  int32_t initial_x = pos.x();
-  int32_t max_y = pos.y();
-  int32_t min_y = pos.y();
-  int32_t initial_y = pos.y();
-  bool looking_for_max_x = true;
-  bool looking_for_min_x = true;
-  bool looking_for_max_y = true;
-  bool looking_for_min_y = true;
-  bool first_was_max_x = false;
-  bool first_was_max_y = false;
+  TransitionTracker x(pos.x());
+  TransitionTracker y(pos.y());
   int32_t total = 0;
   for (int stepindex = 0; stepindex < stepcount; stepindex++) {
     ICOORD next_step = step(stepindex);
     pos += next_step;
     if (next_step.x() < 0) {
-      if (looking_for_max_x && pos.x() < min_x) {
-        min_x = pos.x();
-      }
-      if (looking_for_min_x && max_x - pos.x() > threshold) {
-        if (looking_for_max_x) {
-          initial_x = max_x;
-          first_was_max_x = false;
-        }
-        total++;
-        looking_for_max_x = true;
-        looking_for_min_x = false;
-        min_x = pos.x();
-      }
+      x.Decrease(pos.x(), threshold, &total);
     } else if (next_step.x() > 0) {
-      if (looking_for_min_x && pos.x() > max_x) {
-        max_x = pos.x();
-      }
-      if (looking_for_max_x && pos.x() - min_x > threshold) {
-        if (looking_for_min_x) {
-          initial_x = min_x;
-          first_was_max_x = true;
-        }
-        total++;
-        looking_for_max_x = false;
-        looking_for_min_x = true;
-        max_x = pos.x();
-      }
+      x.Increase(pos.x(), threshold, &total);
     } else if (next_step.y() < 0) {
-      if (looking_for_max_y && pos.y() < min_y) {
-        min_y = pos.y();
-      }
-      if (looking_for_min_y && max_y - pos.y() > threshold) {
-        if (looking_for_max_y) {
-          initial_y = max_y;
-          first_was_max_y = false;
-        }
-        total++;
-        looking_for_max_y = true;
-        looking_for_min_y = false;
-        min_y = pos.y();
-      }
+      y.Decrease(pos.y(), threshold, &total);
     } else {
-      if (looking_for_min_y && pos.y() > max_y) {
-        max_y = pos.y();
-      }
-      if (looking_for_max_y && pos.y() - min_y > threshold) {
-        if (looking_for_min_y) {
-          initial_y = min_y;
-          first_was_max_y = true;
-        }
-        total++;
-        looking_for_max_y = false;
-        looking_for_min_y = true;
-        max_y = pos.y();
-      }
+      y.Increase(pos.y(), threshold, &total);
     }
   }
-  if (first_was_max_x && looking_for_min_x) {
-    total += max_x - initial_x > threshold ? 1 : -1;
-  } else if (!first_was_max_x && looking_for_max_x) {
-    total += initial_x - min_x > threshold ? 1 : -1;
-  }
-  if (first_was_max_y && looking_for_min_y) {
-    total += max_y - initial_y > threshold ? 1 : -1;
-  } else if (!first_was_max_y && looking_for_max_y) {
-    total += initial_y - min_y > threshold ? 1 : -1;
-  }
+  total += x.Closing(threshold);
+  total += y.Closing(threshold);
   return total;
 }
 
@@ -559,8 +551,7 @@ void C_OUTLINE::ComputeEdgeOffsets(int threshold, Image pix) {
       int y = height - pt1.y();
       int best_sum = 0;
       int best_y = y;
-      FindBestEdge(data, wpl, width, height, true, diff_sign, x, y, &best_diff, &best_sum,
-                   &best_y);
+      FindBestEdge(data, wpl, width, height, true, diff_sign, x, y, &best_diff, &best_sum, &best_y);
       offset = diff_sign * (best_sum / 2 - threshold) + (y - best_y) * best_diff;
     } else if (pt1.x() == pt2.x() && std::abs(gradient.x()) * 2 >= std::abs(gradient.y())) {
       // Vertical step: find the strongest horizontal edge near it.
