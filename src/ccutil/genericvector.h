@@ -4,6 +4,7 @@
 #ifndef ZORVANGEL_CCUTIL_GENERICVECTOR_H_
 #define ZORVANGEL_CCUTIL_GENERICVECTOR_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -146,9 +147,10 @@ class GenericVector {
   // then the elements, each through cb, or the raw array when cb is empty.
   // Stops at the first element cb rejects.
   bool write(FILE *f, const std::function<bool(FILE *, const T &)> &cb) const;
-  // Reads what write wrote: reserves the stored capacity, then reads count
-  // elements into their slots. Counts outside 0 .. capacity, or a capacity
-  // above the stored-count limit, fail the read with a message.
+  // Reads what write wrote: reads count elements into their slots, then
+  // reserves the stored capacity (unless it is above both 1024 and twice the
+  // count, which no data can back). Counts outside 0 .. capacity, or a
+  // capacity above the stored-count limit, fail the read with a message.
   bool read(TFile *f, const std::function<bool(TFile *, T *)> &cb);
 
   // int32 count, then each element through its own Serialize(FILE*).
@@ -336,25 +338,38 @@ bool GenericVector<T>::read(TFile *f, const std::function<bool(TFile *, T *)> &c
     tprintf("Vector count %d is out of range for capacity %d\n", count, reserved);
     return false;
   }
-  reserve(reserved);
-  // Slots that were not in use may hold stale values: they start empty.
-  for (int i = size_used_; i < count; ++i) {
-    data_[i] = T();
-  }
-  size_used_ = count;
-  if (cb) {
-    for (int i = 0; i < count; ++i) {
+  // The array grows as elements actually arrive, so a false capacity or
+  // count costs no memory beyond the data; the stored capacity is reserved
+  // in full once the elements are in, unless it is far above their count.
+  constexpr int32_t kTrustedCount = 1024;
+  reserve(std::min(count, kTrustedCount));
+  for (int i = 0; i < count;) {
+    if (i == size_reserved_) {
+      reserve(size_reserved_ > count / 2 ? count : size_reserved_ * 2);
+    }
+    int piece = (cb ? i + 1 : std::min(count, size_reserved_)) - i;
+    // Slots that were not in use may hold stale values: they start empty.
+    for (int j = i; j < i + piece; ++j) {
+      data_[j] = T();
+    }
+    if (cb) {
+      size_used_ = i + 1;
       if (!cb(f, data_ + i)) {
         return false;
       }
+    } else {
+      size_t got = f->FReadEndian(data_ + i, sizeof(T), piece);
+      size_used_ = i + static_cast<int32_t>(got);
+      if (got != static_cast<size_t>(piece)) {
+        tprintf("Vector data is cut short: %d of %d elements\n", size_used_, count);
+        return false;
+      }
     }
-  } else if (count > 0) {
-    size_t got = f->FReadEndian(data_, sizeof(T), count);
-    if (got != static_cast<size_t>(count)) {
-      tprintf("Vector data is cut short: %d of %d elements\n", static_cast<int>(got), count);
-      size_used_ = static_cast<int32_t>(got);
-      return false;
-    }
+    i += piece;
+  }
+  size_used_ = count;
+  if (reserved <= std::max(kTrustedCount, count * 2)) {
+    reserve(reserved);
   }
   return true;
 }

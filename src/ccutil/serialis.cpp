@@ -182,11 +182,20 @@ bool TFile::DeSerializeSize(int32_t *data) {
   if (FReadEndian(&size, sizeof(size), 1) != 1) {
     return false;
   }
+  bool swapped = false;
   if (size > data_->size() / 4) {
     // Too large to be a count of this buffer: the data is of the other byte
     // order.
-    swap_ = !swap_;
     ReverseItems(reinterpret_cast<char *>(&size), sizeof(size), 1);
+    swapped = true;
+  }
+  // A count too large in both byte orders is damage, not a byte order.
+  if (size > kMaxSerializedCount) {
+    tprintf("Serialized size %u exceeds the limit of %u\n", size, kMaxSerializedCount);
+    return false;
+  }
+  if (swapped) {
+    swap_ = !swap_;
   }
   *data = static_cast<int32_t>(size);
   return true;

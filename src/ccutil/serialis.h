@@ -72,7 +72,8 @@ class TFile {
 
   // Reads a uint32 size; a value above a quarter of the buffer means the data
   // is of the other byte order, so the swap flag is toggled and the value
-  // reversed.
+  // reversed. A value above the stored-count limit even so fails the read
+  // with a message and leaves the flag as it was.
   bool DeSerializeSize(int32_t *data);
   // Reads a uint32 count and skips count * size bytes (never past the end).
   bool DeSerializeSkip(size_t size = 1);
