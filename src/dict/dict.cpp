@@ -141,10 +141,10 @@ void Dict::SetupForLoad(DawgCache *dawg_cache) {
   }
 }
 
-void Dict::LoadUserTries() {
+void Dict::LoadUserTries(const std::string &lang) {
   const UNICHARSET &unicharset = getUnicharset();
   if (!user_words_suffix.empty() || !user_words_file.empty()) {
-    auto *trie = new Trie(DAWG_KIND_WORD, bound_ccutil->language, PERM_USER_DICT,
+    auto *trie = new Trie(DAWG_KIND_WORD, lang, PERM_USER_DICT,
                           unicharset.size(), dawg_debug_level);
     std::string name = !user_words_file.empty()
                            ? user_words_file.value()
@@ -157,7 +157,7 @@ void Dict::LoadUserTries() {
     }
   }
   if (!user_patterns_suffix.empty() || !user_patterns_file.empty()) {
-    auto *trie = new Trie(DAWG_KIND_PATTERN, bound_ccutil->language, PERM_USER_PATTERN,
+    auto *trie = new Trie(DAWG_KIND_PATTERN, lang, PERM_USER_PATTERN,
                           getUnicharset().size(), dawg_debug_level);
     trie->initialize_patterns(&bound_ccutil->unicharset);
     std::string name = !user_patterns_file.empty()
@@ -207,7 +207,7 @@ void Dict::Load(const std::string &lang, ZorvdataManager *container) {
       dawg_list.push_back(unambiguous_words);
     }
   }
-  LoadUserTries();
+  LoadUserTries(lang);
   document_trie = new Trie(DAWG_KIND_WORD, lang, PERM_DOC_DICT, getUnicharset().size(),
                            dawg_debug_level);
   dawg_list.push_back(document_trie);
@@ -235,7 +235,7 @@ void Dict::LoadLSTM(const std::string &lang, ZorvdataManager *container) {
       dawg_list.push_back(dawg);
     }
   }
-  LoadUserTries();
+  LoadUserTries(lang);
 }
 
 bool Dict::FinishLoad() {

@@ -245,7 +245,7 @@ class Dict {
   static NodeRef StartNode(const Dawg *dawg, EdgeRef edge);
   UNICHAR_ID char_for_dawg(const UNICHARSET &unicharset, UNICHAR_ID ch, const Dawg *dawg) const;
   // Loads the user-words or user-patterns trie when its file is named.
-  void LoadUserTries();
+  void LoadUserTries(const std::string &lang);
   const Dawg *dawg_at(int index) const {
     return index >= 0 && index < static_cast<int>(dawg_list.size()) ? dawg_list[index] : nullptr;
   }
