@@ -97,6 +97,7 @@ inline std::vector<std::string> AllWords(const Dawg &dawg, const UNICHARSET &set
 inline void MakeContainer(ZorvdataManager *mgr, const std::string &name,
                           const std::vector<std::pair<ZorvdataType, std::vector<char>>> &parts) {
   ZorvdataManager builder;
+  builder.OverwriteEntry(ZORV_VERSION, "test", 4);
   for (const auto &part : parts) {
     builder.OverwriteEntry(part.first, part.second.data(), static_cast<int>(part.second.size()));
   }
