@@ -1,7 +1,10 @@
 // The stopper: acceptance tests of word choices for the legacy search, and
 // the ambiguity check that repairs replaceable ambiguities and reports
 // dangerous ones.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "dict.h"
@@ -138,7 +141,7 @@ bool Dict::AcceptableChoice(const WERD_CHOICE &best_choice, XHeightConsistencyEn
         break;
     }
     tprintf("\nStopper:  %s (word=%c, case=%c, xht_ok=%s=[%g,%g])\n",
-            best_choice.debug_string().c_str(), is_dict_word ? 'y' : 'n', is_case_ok ? 'y' : 'n',
+            best_choice.text_string().c_str(), is_dict_word ? 'y' : 'n', is_case_ok ? 'y' : 'n',
             xht, best_choice.min_x_height(), best_choice.max_x_height());
   }
   if (reject_offset <= 0.0f && !is_dict_word) {
