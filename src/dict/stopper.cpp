@@ -10,6 +10,7 @@
 #include "dict.h"
 #include "errcode.h"
 #include "matrix.h"
+#include "pageres.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -163,6 +164,40 @@ bool Dict::AcceptableChoice(const WERD_CHOICE &best_choice, XHeightConsistencyEn
     tprintf("AcceptableChoice() returned false (no_dang_ambig:%d cert:%.4g thresh:%g "
             "uniform:%d)\n",
             no_dang_ambig, best_choice.certainty(), threshold, UniformCertainties(best_choice));
+  }
+  return false;
+}
+
+bool Dict::AcceptableResult(WERD_RES *word) const {
+  if (word->best_choice == nullptr) {
+    return false;
+  }
+  const WERD_CHOICE &best = *word->best_choice;
+  auto threshold = static_cast<float>(stopper_nondict_certainty_base - reject_offset);
+  bool one_choice = word->best_choices.length() == 1;
+  if (stopper_debug_level >= 1) {
+    tprintf("\nRejecter: %s (word=%c, case=%c, unambig=%c, multiple=%c)\n",
+            best.debug_string().c_str(), valid_word(best) != 0 ? 'y' : 'n',
+            case_ok(best) ? 'y' : 'n', best.dangerous_ambig_found() ? 'n' : 'y',
+            one_choice ? 'n' : 'y');
+  }
+  if (best.empty() || !one_choice) {
+    return false;
+  }
+  if (valid_word(best) != 0 && case_ok(best)) {
+    threshold = DictWordThreshold(best, threshold);
+  }
+  if (stopper_debug_level >= 1) {
+    tprintf("Rejecter: Certainty = %4.1f, Threshold = %4.1f   ", best.certainty(), threshold);
+  }
+  if (best.certainty() > threshold && !stopper_no_acceptable_choices) {
+    if (stopper_debug_level >= 1) {
+      tprintf("ACCEPTED\n");
+    }
+    return true;
+  }
+  if (stopper_debug_level >= 1) {
+    tprintf("REJECTED\n");
   }
   return false;
 }

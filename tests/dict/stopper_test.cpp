@@ -2,9 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "dict.h"
 #include "dict_fixtures.h"
 #include "matrix.h"
+#include "pageres.h"
 
 namespace zorvangel {
 namespace {
@@ -131,6 +134,42 @@ TEST_F(StopperTest, AcceptableChoiceThresholds) {
   dict.stopper_no_acceptable_choices = false;
   EXPECT_FALSE(dict.AcceptableChoice(WERD_CHOICE(set_), XH_GOOD));
   dict.EndDangerousAmbigs();
+}
+
+TEST_F(StopperTest, AcceptableResultInPassTwo) {
+  Load({"abcde"});
+  Dict &dict = *dict_;
+  dict.SetupStopperPass2();
+  WERD_RES none;
+  EXPECT_FALSE(dict.AcceptableResult(&none));
+  auto result = [&](const char *text, float certainty, int choices) {
+    auto res = std::make_unique<WERD_RES>();
+    WERD_CHOICE_IT it(&res->best_choices);
+    for (int i = 0; i < choices; ++i) {
+      auto *choice = new WERD_CHOICE(
+          Certain(text, std::vector<float>(strlen(text), certainty), PERM_TOP_CHOICE));
+      it.add_to_end(choice);
+      if (i == 0) {
+        res->best_choice = choice;
+      }
+    }
+    return res;
+  };
+  // A non-word against -2.5 - 1.0; a dictionary word of five letters
+  // against -3.5 + 3 * -0.5.
+  EXPECT_TRUE(dict.AcceptableResult(result("xyzzy", -3.4f, 1).get()));
+  EXPECT_FALSE(dict.AcceptableResult(result("xyzzy", -3.5f, 1).get()));
+  EXPECT_TRUE(dict.AcceptableResult(result("abcde", -4.9f, 1).get()));
+  EXPECT_FALSE(dict.AcceptableResult(result("abcde", -5.0f, 1).get()));
+  // More than one hypothesis left: not accepted.
+  EXPECT_FALSE(dict.AcceptableResult(result("xyzzy", -0.1f, 2).get()));
+  dict.stopper_debug_level = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(dict.AcceptableResult(result("abcde", -1.0f, 1).get()));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("ACCEPTED\n"));
+  dict.stopper_debug_level = 0;
+  dict.stopper_no_acceptable_choices = true;
+  EXPECT_FALSE(dict.AcceptableResult(result("abcde", -0.1f, 1).get()));
 }
 
 TEST_F(StopperTest, ReplaceableAmbiguityMergesTwoCharacters) {
