@@ -85,6 +85,14 @@ void BitVector::Alloc(int length) {
   ASSERT_HOST(length >= 0);
   bit_size_ = length;
   array_.resize(WordLength(), 0);
+  ClearBitsAboveSize();
+}
+
+void BitVector::ClearBitsAboveSize() {
+  int used_in_last = bit_size_ % 32;
+  if (used_in_last != 0 && !array_.empty()) {
+    array_.back() &= (1u << used_in_last) - 1;
+  }
 }
 
 void BitVector::Init(int length) {
@@ -98,10 +106,7 @@ void BitVector::SetAllFalse() {
 
 void BitVector::SetAllTrue() {
   std::fill(array_.begin(), array_.end(), ~0u);
-  int used_in_last = bit_size_ % 32;
-  if (used_in_last != 0) {
-    array_.back() = (1u << used_in_last) - 1;
-  }
+  ClearBitsAboveSize();
 }
 
 int BitVector::NextSetBit(int prev_bit) const {
@@ -163,6 +168,7 @@ void BitVector::operator|=(const BitVector &other) {
   for (int w = 0; w < length; ++w) {
     array_[w] |= other.array_[w];
   }
+  ClearBitsAboveSize();
 }
 
 void BitVector::operator&=(const BitVector &other) {
@@ -180,6 +186,7 @@ void BitVector::operator^=(const BitVector &other) {
   for (int w = 0; w < length; ++w) {
     array_[w] ^= other.array_[w];
   }
+  ClearBitsAboveSize();
 }
 
 void BitVector::SetSubtract(const BitVector &from, const BitVector &sub) {
@@ -234,6 +241,9 @@ bool BitVector::DeSerialize(bool swap, FILE *fp) {
   }
   bit_size_ = new_size;
   array_.swap(array);
+  // A stored last word may carry bits above the size; they are no part of
+  // the vector and would be counted.
+  ClearBitsAboveSize();
   return true;
 }
 
