@@ -45,10 +45,6 @@ constexpr std::array<uint8_t, 256> MakeLsbErodedTable() {
   return table;
 }
 
-uint32_t ReverseBytes32(uint32_t value) {
-  return (value >> 24) | ((value >> 8) & 0xff00u) | ((value << 8) & 0xff0000u) | (value << 24);
-}
-
 // Bytes left from the stream's position to its end, or -1 when the stream
 // cannot tell (a pipe).
 int64_t BytesLeft(FILE *fp) {
@@ -215,7 +211,7 @@ bool BitVector::DeSerialize(bool swap, FILE *fp) {
     return false;
   }
   if (swap) {
-    stored_size = ReverseBytes32(stored_size);
+    ReverseItems(reinterpret_cast<char *>(&stored_size), sizeof(stored_size), 1);
   }
   auto new_size = static_cast<int32_t>(stored_size);
   if (new_size < 0 || stored_size > kMaxSerializedCount) {
@@ -235,9 +231,7 @@ bool BitVector::DeSerialize(bool swap, FILE *fp) {
     return false;
   }
   if (swap) {
-    for (auto &word : array) {
-      word = ReverseBytes32(word);
-    }
+    ReverseItems(reinterpret_cast<char *>(array.data()), sizeof(uint32_t), array.size());
   }
   bit_size_ = new_size;
   array_.swap(array);

@@ -9,6 +9,7 @@
 
 #include "serialis.h"
 #include "unicharset.h"
+#include "unicharset_summary.h"
 
 namespace zorvangel {
 namespace {
@@ -352,29 +353,6 @@ TEST(UnicharsetTextTest, OverlongEntryTextsKeepTheIdsInStep) {
   ExpectUsable(first);
 }
 
-// What one set holds that its text form can carry, entry by entry; the
-// statistics as the text writes them.
-std::vector<std::string> Described(const UNICHARSET &set) {
-  std::vector<std::string> out;
-  for (UNICHAR_ID id = 0; id < set.size(); ++id) {
-    int min_bottom, max_bottom, min_top, max_top;
-    set.get_top_bottom(id, &min_bottom, &max_bottom, &min_top, &max_top);
-    char line[200];
-    snprintf(line, sizeof(line), "%x %d %d %d %d %d %d %s %d %d %d", set.get_properties(id),
-             set.get_enabled(id), min_bottom, max_bottom, min_top, max_top,
-             set.unichar_to_id(set.id_to_unichar(id)),
-             set.get_script_from_script_id(set.get_script(id)), set.get_other_case(id),
-             set.get_direction(id), set.get_mirror(id));
-    std::string normed_ids;
-    for (UNICHAR_ID n : set.normed_ids(id)) {
-      normed_ids += " " + std::to_string(n);
-    }
-    out.push_back(std::string(set.id_to_unichar(id)) + " " + line + " " +
-                  set.get_normed_unichar(id) + normed_ids);
-  }
-  return out;
-}
-
 // Saves set, loads the text again and expects the same entries at the same
 // ids.
 void ExpectReadsBack(const UNICHARSET &set) {
@@ -384,8 +362,7 @@ void ExpectReadsBack(const UNICHARSET &set) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(LoadText(text, &loaded)) << text;
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Described(loaded), Described(set)) << text;
-  EXPECT_EQ(loaded.old_style_included(), set.old_style_included()) << text;
+  EXPECT_EQ(DescribeUnicharset(loaded), DescribeUnicharset(set)) << text;
 }
 
 TEST(UnicharsetTextTest, LoadedSetsReadBackAsTheyWere) {
