@@ -340,27 +340,34 @@ int64_t *SquishedDawg::build_node_map(int32_t *node_count) const {
   }
   int64_t counter = num_forward_edges(0);
   *node_count = 0;
+  ForEachNode([&](int64_t e, int n) {
+    ++*node_count;
+    map[e] = e == 0 ? 0 : counter;
+    if (e != 0) {
+      counter += n;
+    }
+    return true;
+  });
+  return map;
+}
+
+bool SquishedDawg::ForEachNode(const std::function<bool(int64_t, int)> &visit) const {
   int64_t e = 0;
   while (e < num_edges_) {
-    if (forward_occupied(e)) {
-      ++*node_count;
-      map[e] = e == 0 ? 0 : counter;
-      int n = num_forward_edges(e);
-      if (e != 0) {
-        counter += n;
-      }
-      e += n;
-      if (e >= num_edges_) {
-        break;
-      }
-      if (occupied(e) && RecordIsBackward(edges_[e])) {
-        e = RunEnd(e);
-      }
-    } else {
+    if (!forward_occupied(e)) {
       ++e;
+      continue;
+    }
+    int n = num_forward_edges(e);
+    if (!visit(e, n)) {
+      return false;
+    }
+    e += n;
+    if (e < num_edges_ && occupied(e) && RecordIsBackward(edges_[e])) {
+      e = RunEnd(e);
     }
   }
-  return map;
+  return true;
 }
 
 bool SquishedDawg::read_squished_dawg(TFile *file) {
@@ -493,34 +500,18 @@ bool SquishedDawg::write_squished_dawg(TFile *file) const {
     tprintf("%d nodes in DAWG\n", node_count);
     tprintf("%d edges in DAWG\n", forward);
   }
-  int64_t e = 0;
-  while (e < num_edges_) {
-    if (forward_occupied(e)) {
-      int n = num_forward_edges(e);
-      for (int64_t k = e; k < e + n; ++k) {
-        EdgeRecord rec = edges_[k];
-        NodeRef old_next = RecordNextNode(rec);
-        NodeRef new_next = old_next < num_edges_ ? map[old_next] : 0;
-        if (new_next < 0) {
-          new_next = 0;
-        }
-        SetRecordNextNode(&rec, new_next);
-        if (!file->Serialize(&rec)) {
-          return false;
-        }
+  return ForEachNode([&](int64_t e, int n) {
+    for (int64_t k = e; k < e + n; ++k) {
+      EdgeRecord rec = edges_[k];
+      NodeRef old_next = RecordNextNode(rec);
+      NodeRef new_next = old_next < num_edges_ ? map[old_next] : 0;
+      SetRecordNextNode(&rec, new_next < 0 ? 0 : new_next);
+      if (!file->Serialize(&rec)) {
+        return false;
       }
-      e += n;
-      if (e >= num_edges_) {
-        break;
-      }
-      if (occupied(e) && RecordIsBackward(edges_[e])) {
-        e = RunEnd(e);
-      }
-    } else {
-      ++e;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 } // namespace zorvangel

@@ -205,6 +205,10 @@ class SquishedDawg : public Dawg {
   }
   // Structure checks of a loaded array; prints why it is refused.
   bool Validate() const;
+  // Calls visit(first record, forward records) for every node in array
+  // order, passing over unoccupied slots and backward runs; stops early
+  // (false) when visit answers false.
+  bool ForEachNode(const std::function<bool(int64_t, int)> &visit) const;
   // The index after the run starting at edge (past its marker record), or
   // num_edges_ when no marker ends it.
   int64_t RunEnd(int64_t edge) const;
