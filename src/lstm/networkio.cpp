@@ -69,6 +69,22 @@ int NetworkIO::GetPadding(int num_features) {
   return g - 1 - ((num_features + g - 1) % g);
 }
 
+NetworkIO &NetworkIO::operator=(const NetworkIO &src) {
+  if (&src == this) {
+    return *this;
+  }
+  f_ = src.f_;
+  int width = src.i_.dim1();
+  int num_features = src.i_.dim2();
+  i_.ResizeNoInit(width, num_features, GetPadding(num_features));
+  for (int t = 0; t < width; ++t) {
+    std::copy_n(src.i_[t], num_features, i_[t]);
+  }
+  int_mode_ = src.int_mode_;
+  stride_map_ = src.stride_map_;
+  return *this;
+}
+
 void NetworkIO::Resize2d(bool int_mode, int width, int num_features) {
   stride_map_ = StrideMap();
   int_mode_ = int_mode;

@@ -20,6 +20,10 @@ namespace zorvangel {
 class NetworkIO {
  public:
   NetworkIO() = default;
+  // Copies both storages, the mode and the map; the int8 copy keeps the
+  // padding tail the kernels read into.
+  NetworkIO(const NetworkIO &src) { *this = src; }
+  NetworkIO &operator=(const NetworkIO &src);
 
   // Sizing. Storage only grows; contents are not kept when it does.
   void Resize2d(bool int_mode, int width, int num_features);

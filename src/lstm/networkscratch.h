@@ -131,12 +131,20 @@ class NetworkScratch {
     FloatVec() = default;
     FloatVec(int, int reserve, NetworkScratch *scratch) { Init(0, reserve, scratch); }
     ~FloatVec() {
-      if (scratch_space_ != nullptr) {
+      if (scratch_space_ != nullptr && vec_ != nullptr) {
         scratch_space_->vec_stack_.Return(vec_);
       }
     }
     FloatVec(const FloatVec &) = delete;
     FloatVec &operator=(const FloatVec &) = delete;
+    // Movable, so that a pass can keep a vector of them.
+    FloatVec(FloatVec &&other) noexcept
+        : vec_(other.vec_), data_(other.data_), scratch_space_(other.scratch_space_) {
+      other.vec_ = nullptr;
+      other.data_ = nullptr;
+      other.scratch_space_ = nullptr;
+    }
+    FloatVec &operator=(FloatVec &&) = delete;
 
     // Sized to reserve: the int8 kernels write whole registers, so the
     // room asked for is the rounded count. Entries it had keep their

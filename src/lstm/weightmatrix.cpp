@@ -250,7 +250,8 @@ bool WeightMatrix::DeSerialize(bool training, TFile *fp) {
     if (!fp->DeSerialize(&rows) || !fp->DeSerialize(&cols)) {
       return false;
     }
-    if (rows < 0 || rows > kMaxDimension || cols < 0 || cols > kMaxDimension) {
+    // Every row ends with its bias: a row needs at least that column.
+    if (rows < 0 || rows > kMaxDimension || cols < 1 || cols > kMaxDimension) {
       tprintf("Int8 weight matrix of %d x %d is out of range\n", rows, cols);
       return false;
     }
@@ -306,6 +307,10 @@ bool WeightMatrix::DeSerialize(bool training, TFile *fp) {
   if (!zorvangel::DeSerialize(fp, weights)) {
     return false;
   }
+  if (weights.dim2() < 1) {
+    tprintf("Weight matrix of %d x %d has no bias column\n", weights.dim1(), weights.dim2());
+    return false;
+  }
   int8_mode_ = false;
   adam_enabled_ = adam;
   ReleaseKernelWeights();
@@ -344,6 +349,21 @@ bool WeightMatrix::DeSerializeOld(bool, TFile *) {
 }
 
 void WeightMatrix::MatrixDotVector(const float *u, float *v) const {
+  if (int8_mode_) {
+    // Float input to int8 weights (a model mixing both forms): quantised
+    // as the buffers would, with room for whole kernel registers.
+    int num_in = NumInputs();
+    const IntSimdMatrix *kernel = IntSimdMatrix::intSimdMatrix;
+    std::vector<int8_t> quantised(kernel != nullptr ? kernel->RoundUpInputs(num_in) : num_in, 0);
+    for (int j = 0; j < num_in; ++j) {
+      quantised[j] = RoundToInt8(std::min(127.0, std::max(-127.0, u[j] * 127.0)));
+    }
+    int rows = NumOutputs();
+    std::vector<float> result(kernel != nullptr ? kernel->RoundUpOutputs(rows) : rows);
+    MatrixDotVector(quantised.data(), result.data());
+    std::copy_n(result.data(), rows, v);
+    return;
+  }
   int rows = float_weights_.dim1();
   int num_in = float_weights_.dim2() - 1;
   for (int i = 0; i < rows; ++i) {
@@ -353,6 +373,16 @@ void WeightMatrix::MatrixDotVector(const float *u, float *v) const {
 }
 
 void WeightMatrix::MatrixDotVector(const int8_t *u, float *v) const {
+  if (!int8_mode_) {
+    // Int8 input to float weights (a model mixing both forms).
+    int num_in = NumInputs();
+    std::vector<float> values(num_in);
+    for (int j = 0; j < num_in; ++j) {
+      values[j] = u[j] / 127.0f;
+    }
+    MatrixDotVector(values.data(), v);
+    return;
+  }
   if (!kernel_weights_.empty()) {
     IntSimdMatrix::intSimdMatrix->kernel_(int_weights_.dim1(), int_weights_.dim2(),
                                           kernel_weights_.data(), row_scales_.data(), u, v);

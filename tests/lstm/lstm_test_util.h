@@ -44,6 +44,23 @@ std::string WriteRecord(Writer write) {
   return std::string(data.begin(), data.end());
 }
 
+// Builds a stored record by hand, little-endian as the writers store it.
+struct RecordBuilder {
+  std::vector<char> data;
+  template <typename T>
+  RecordBuilder &Put(T value) {
+    const char *p = reinterpret_cast<const char *>(&value);
+    data.insert(data.end(), p, p + sizeof(T));
+    return *this;
+  }
+  RecordBuilder &PutString(const std::string &text) {
+    Put<uint32_t>(static_cast<uint32_t>(text.size()));
+    data.insert(data.end(), text.begin(), text.end());
+    return *this;
+  }
+  std::string str() const { return std::string(data.begin(), data.end()); }
+};
+
 inline bool OpenRecord(const std::string &bytes, TFile *fp) {
   return fp->Open(bytes.data(), bytes.size());
 }

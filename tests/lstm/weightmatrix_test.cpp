@@ -231,8 +231,16 @@ bool Reads(const std::string &bytes, bool training = false) {
 TEST(WeightMatrixTest, DamagedRecordsFail) {
   // Dimensions at and beyond the limit.
   RecordWriter ok_max;
-  ok_max.Put<uint8_t>(0x80).Put<int32_t>(65535).Put<int32_t>(0).Put<double>(0.0);
+  ok_max.Put<uint8_t>(0x80).Put<int32_t>(65535).Put<int32_t>(1).Put<double>(0.0);
+  for (int i = 0; i < 65535; ++i) {
+    ok_max.Put<double>(0.5);
+  }
   EXPECT_TRUE(Reads(ok_max.str()));
+  // No bias column.
+  RecordWriter no_bias;
+  no_bias.Put<uint8_t>(0x81).Put<int32_t>(3).Put<int32_t>(0).Put<int8_t>(0).Put<uint32_t>(3);
+  no_bias.Put<double>(1).Put<double>(1).Put<double>(1);
+  EXPECT_FALSE(Reads(no_bias.str()));
   for (int32_t rows : {65536, -1}) {
     RecordWriter bad;
     bad.Put<uint8_t>(0x80).Put<int32_t>(rows).Put<int32_t>(1).Put<double>(0.0);
