@@ -44,6 +44,10 @@ NodeRef Dict::StartNode(const Dawg *dawg, EdgeRef edge) {
   return node == 0 ? NO_EDGE : node;
 }
 
+bool Dict::EndsWord(const Dawg *dawg, EdgeRef edge) {
+  return edge != NO_EDGE && dawg->end_of_word(edge);
+}
+
 UNICHAR_ID Dict::char_for_dawg(const UNICHARSET &unicharset, UNICHAR_ID ch,
                                const Dawg *dawg) const {
   if (dawg->type() == DAWG_KIND_NUMBER && unicharset.get_isdigit(ch)) {
@@ -124,7 +128,8 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
       NodeRef punc_node = StartNode(punc_dawg, pos.punc_edge);
       EdgeRef punc_transition_edge =
           punc_dawg->edge_char_of(punc_node, kClassUnicharId, word_end);
-      if (punc_transition_edge != NO_EDGE) {
+      if (punc_transition_edge != NO_EDGE &&
+          static_cast<size_t>(pos.punc_number) < successor_lists.size()) {
         for (int s : successor_lists[pos.punc_number]) {
           const Dawg *sdawg = dawg_list[s];
           UNICHAR_ID ch = char_for_dawg(unicharset, unichar_id, sdawg);
@@ -162,7 +167,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
       }
       continue;
     }
-    if (punc_dawg != nullptr && dawg->end_of_word(pos.dawg_edge)) {
+    if (punc_dawg != nullptr && EndsWord(dawg, pos.dawg_edge)) {
       // The word is complete: trailing punctuation may follow.
       NodeRef punc_node = StartNode(punc_dawg, pos.punc_edge);
       if (punc_node != NO_EDGE) {
@@ -205,7 +210,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
     if (dawg_debug_level >= 3) {
       tprintf("Letter found in dawg %d\n", pos.dawg_number);
     }
-    if (word_end && punc_dawg != nullptr && !punc_dawg->end_of_word(pos.punc_edge)) {
+    if (word_end && punc_dawg != nullptr && !EndsWord(punc_dawg, pos.punc_edge)) {
       if (dawg_debug_level >= 3) {
         tprintf("Punctuation constraint not satisfied at end of word.\n");
       }
@@ -214,8 +219,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
     if (dawg->permuter() > curr_perm) {
       curr_perm = dawg->permuter();
     }
-    if (dawg->end_of_word(edge) &&
-        (punc_dawg == nullptr || punc_dawg->end_of_word(pos.punc_edge))) {
+    if (dawg->end_of_word(edge) && (punc_dawg == nullptr || EndsWord(punc_dawg, pos.punc_edge))) {
       dawg_args->word_can_end = true;
     }
     dawg_args->updated_positions->append_if_new(

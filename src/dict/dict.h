@@ -243,6 +243,9 @@ class Dict {
   // The starting node of an edge reference in a dawg (0 for NO_EDGE, and
   // NO_EDGE when the word ended at the edge).
   static NodeRef StartNode(const Dawg *dawg, EdgeRef edge);
+  // The edge's word-end bit; false for NO_EDGE, which packed dawgs cannot
+  // look up.
+  static bool EndsWord(const Dawg *dawg, EdgeRef edge);
   UNICHAR_ID char_for_dawg(const UNICHARSET &unicharset, UNICHAR_ID ch, const Dawg *dawg) const;
   // Loads the user-words or user-patterns trie when its file is named.
   void LoadUserTries(const std::string &lang);
