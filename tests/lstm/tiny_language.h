@@ -6,6 +6,8 @@
 #ifndef ZORVANGEL_TESTS_LSTM_TINY_LANGUAGE_H_
 #define ZORVANGEL_TESTS_LSTM_TINY_LANGUAGE_H_
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "fullyconnected.h"
 #include "input.h"
 #include "lstmrecognizer.h"
+#include "reconfig.h"
 #include "networkio.h"
 #include "serialis.h"
 #include "series.h"
@@ -50,7 +53,7 @@ inline UNICHAR_ID TinyId(const UNICHARSET &set, const char *text) {
   return set.unichar_to_id(text);
 }
 
-// Input of the given height and a softmax over num_outputs codes: ink at
+// Input of the given height, its columns as feature vectors, and a softmax over num_outputs codes: ink at
 // row r of a column (input value 1, background -1 after preparation)
 // raises output row_codes[r]; a blank column gives the null code.
 inline Network *TinyNetwork(int height, int num_outputs, const std::vector<int> &row_codes,
@@ -59,11 +62,16 @@ inline Network *TinyNetwork(int height, int num_outputs, const std::vector<int> 
   StaticShape shape;
   shape.SetShape(1, height, 0, 1);
   series->AddToStack(new Input("input", shape));
+  // Every row of a column becomes one feature of its timestep.
+  series->AddToStack(new Reconfig("columns", 1, 1, height));
   auto *softmax = new FullyConnected("softmax", height, num_outputs, NT_SOFTMAX);
   series->AddToStack(softmax);
   TRand randomizer;
   randomizer.set_seed(7);
+  // Weight set-up lists the layers; the tests do not need the listing.
+  ::testing::internal::CaptureStderr();
   series->InitWeights(0.1f, &randomizer);
+  ::testing::internal::GetCapturedStderr();
   GENERIC_2D_ARRAY<float> &weights = softmax->matrix().float_weights();
   for (int o = 0; o < num_outputs; ++o) {
     for (int i = 0; i <= height; ++i) {
