@@ -48,15 +48,15 @@ bool is_text_block(const TO_BLOCK *block) {
   return is_text_poly(block->block);
 }
 
-void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *port_blocks, float gradient,
+void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *blocks, float gradient,
                          FCOORD rotation, bool testing_on) {
-  TO_BLOCK_IT block_it(port_blocks);
+  TO_BLOCK_IT block_it(blocks);
   int32_t block_index = 1;
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
     compute_block_pitch(block_it.data(), rotation, block_index, testing_on);
     ++block_index;
   }
-  try_doc_fixed(page_tr, port_blocks, gradient);
+  try_doc_fixed(page_tr, blocks, gradient);
   block_index = 1;
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
     try_rows_fixed(block_it.data(), block_index, testing_on);
@@ -71,7 +71,7 @@ void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *port_blocks, float gradi
     TO_ROW_IT row_it(&block->row_list);
     int32_t row_index = 1;
     for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
-      fix_row_pitch(row_it.data(), block, port_blocks, row_index, block_index);
+      fix_row_pitch(row_it.data(), block, blocks, row_index, block_index);
       ++row_index;
     }
     ++block_index;
@@ -98,7 +98,6 @@ void compute_block_pitch(TO_BLOCK *block, FCOORD /*rotation*/, int32_t block_ind
     return;
   }
   ASSERT_HOST(block->xheight > 0);
-  find_repeated_chars(block, testing_on && textord_show_initial_words);
   compute_rows_pitch(block, block_index, testing_on && textord_debug_pitch_test);
 }
 
@@ -126,11 +125,11 @@ bool compute_rows_pitch(TO_BLOCK *block, int32_t block_index, bool testing_on) {
   return false;
 }
 
-bool try_doc_fixed(ICOORD /*page_tr*/, TO_BLOCK_LIST *port_blocks, float gradient) {
-  if (!textord_blockndoc_fixed || port_blocks->empty()) {
+bool try_doc_fixed(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks, float gradient) {
+  if (!textord_blockndoc_fixed || blocks->empty()) {
     return false;
   }
-  TO_BLOCK_IT block_it(port_blocks);
+  TO_BLOCK_IT block_it(blocks);
   TO_BLOCK *first_block = block_it.data();
   if (first_block->row_list.empty()) {
     return false;
@@ -318,29 +317,29 @@ void row_vote(const TO_ROW *row, int32_t &vote, int32_t &samples) {
 
 } // namespace
 
-void fix_row_pitch(TO_ROW *bad_row, TO_BLOCK *bad_block, TO_BLOCK_LIST *blocks,
+void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks,
                    int32_t row_target, int32_t block_target) {
-  if (bad_row->pitch_decision == PD_DEFINITE_FIXED ||
-      bad_row->pitch_decision == PD_DEFINITE_PROP) {
+  if (row->pitch_decision == PD_DEFINITE_FIXED ||
+      row->pitch_decision == PD_DEFINITE_PROP) {
     if (textord_debug_pitch_metric) {
       tprintf(":b_votes=%d:l_votes=%d:o_votes=%d", 0, 0, 0);
-      tprintf("x=%g:asc=%g\n", bad_row->xheight, bad_row->ascrise);
+      tprintf("x=%g:asc=%g\n", row->xheight, row->ascrise);
     }
-    if (bad_row->pitch_decision == PD_DEFINITE_PROP) {
-      bad_row->fixed_pitch = 0.0f;
-      bad_row->char_cells.clear();
+    if (row->pitch_decision == PD_DEFINITE_PROP) {
+      row->fixed_pitch = 0.0f;
+      row->char_cells.clear();
     }
     return;
   }
-  const int32_t maxwidth = max_word_width(bad_row);
-  STATS block_stats(0, maxwidth - 1);
-  STATS like_stats(0, maxwidth - 1);
+  const int32_t maxwidth = max_word_width(row);
+  STATS own_pitches(0, maxwidth - 1);
+  STATS like_pitches(0, maxwidth - 1);
   int32_t block_votes = 0;
   int32_t like_votes = 0;
   int32_t other_votes = 0;
   const double similarity = textord_pitch_rowsimilarity;
-  const bool caps = bad_row->all_caps;
-  const float bad_height = caps ? bad_row->xheight + bad_row->ascrise : bad_row->xheight;
+  const bool caps = row->all_caps;
+  const float row_height = caps ? row->xheight + row->ascrise : row->xheight;
   TO_BLOCK_IT block_it(blocks);
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
     TO_BLOCK *block = block_it.data();
@@ -349,37 +348,37 @@ void fix_row_pitch(TO_ROW *bad_row, TO_BLOCK *bad_block, TO_BLOCK_LIST *blocks,
     }
     TO_ROW_IT row_it(&block->row_list);
     for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
-      TO_ROW *row = row_it.data();
-      const float height = caps ? row->xheight + row->ascrise : row->xheight;
+      TO_ROW *voter = row_it.data();
+      const float height = caps ? voter->xheight + voter->ascrise : voter->xheight;
       int32_t vote;
       int32_t samples;
-      row_vote(row, vote, samples);
-      const bool like = height < (1 + similarity) * bad_height &&
-                        height > (1 - similarity) * bad_height;
+      row_vote(voter, vote, samples);
+      const bool like = height < (1 + similarity) * row_height &&
+                        height > (1 - similarity) * row_height;
       if (!like) {
         other_votes += vote;
-      } else if (block == bad_block) {
+      } else if (block == own_block) {
         block_votes += vote;
         if (samples > 0) {
-          block_stats.add(static_cast<int32_t>(row->fixed_pitch), samples);
+          own_pitches.add(static_cast<int32_t>(voter->fixed_pitch), samples);
         }
       } else {
         like_votes += vote;
         if (samples > 0) {
-          like_stats.add(static_cast<int32_t>(row->fixed_pitch), samples);
+          like_pitches.add(static_cast<int32_t>(voter->fixed_pitch), samples);
         }
       }
     }
   }
   const int32_t veto = textord_words_veto_power;
   if (block_votes > veto) {
-    bad_row->fixed_pitch = static_cast<float>(block_stats.median());
-    bad_row->pitch_decision = PD_CORRECTED_FIXED;
+    row->fixed_pitch = static_cast<float>(own_pitches.median());
+    row->pitch_decision = PD_CORRECTED_FIXED;
   } else if (block_votes <= veto && like_votes > 0) {
-    bad_row->fixed_pitch = static_cast<float>(like_stats.median());
-    bad_row->pitch_decision = PD_CORRECTED_FIXED;
+    row->fixed_pitch = static_cast<float>(like_pitches.median());
+    row->pitch_decision = PD_CORRECTED_FIXED;
   } else {
-    bad_row->pitch_decision = PD_CORRECTED_PROP;
+    row->pitch_decision = PD_CORRECTED_PROP;
     if (block_votes == 0 && like_votes == 0 && other_votes > 0 &&
         (textord_debug_pitch_test || textord_debug_pitch_metric)) {
       tprintf("Warning:row %d of block %d set prop with no like rows against trend\n",
@@ -388,40 +387,40 @@ void fix_row_pitch(TO_ROW *bad_row, TO_BLOCK *bad_block, TO_BLOCK_LIST *blocks,
   }
   if (textord_debug_pitch_metric) {
     tprintf(":b_votes=%d:l_votes=%d:o_votes=%d", block_votes, like_votes, other_votes);
-    tprintf("x=%g:asc=%g\n", bad_row->xheight, bad_row->ascrise);
+    tprintf("x=%g:asc=%g\n", row->xheight, row->ascrise);
   }
-  if (bad_row->pitch_decision == PD_CORRECTED_PROP) {
-    bad_row->fixed_pitch = 0.0f;
-    bad_row->char_cells.clear();
+  if (row->pitch_decision == PD_CORRECTED_PROP) {
+    row->fixed_pitch = 0.0f;
+    row->char_cells.clear();
     return;
   }
-  if (bad_row->fixed_pitch < textord_min_xheight) {
+  if (row->fixed_pitch < textord_min_xheight) {
     if (block_votes > 0) {
-      bad_row->fixed_pitch = static_cast<float>(block_stats.median());
+      row->fixed_pitch = static_cast<float>(own_pitches.median());
     } else if (block_votes == 0 && like_votes > 0) {
-      bad_row->fixed_pitch = static_cast<float>(like_stats.median());
+      row->fixed_pitch = static_cast<float>(like_pitches.median());
     } else {
       tprintf("Warning:guessing pitch as xheight on row %d, block %d\n", row_target,
               block_target);
-      bad_row->fixed_pitch = bad_row->xheight;
+      row->fixed_pitch = row->xheight;
     }
-    if (bad_row->fixed_pitch < textord_min_xheight) {
-      bad_row->fixed_pitch = static_cast<float>(textord_min_xheight);
+    if (row->fixed_pitch < textord_min_xheight) {
+      row->fixed_pitch = static_cast<float>(textord_min_xheight);
     }
   }
-  const float pitch = bad_row->fixed_pitch;
-  bad_row->space_size = pitch;
-  bad_row->kern_size = pitch / 4;
-  bad_row->min_space = static_cast<int32_t>(pitch * 0.6);
-  bad_row->max_nonspace = static_cast<int32_t>(pitch * 0.4);
-  bad_row->space_threshold = (bad_row->min_space + bad_row->max_nonspace) / 2;
-  if (bad_row->char_cells.empty() && !bad_row->blob_list()->empty()) {
+  const float pitch = row->fixed_pitch;
+  row->space_size = pitch;
+  row->kern_size = pitch / 4;
+  row->min_space = static_cast<int32_t>(pitch * 0.6);
+  row->max_nonspace = static_cast<int32_t>(pitch * 0.4);
+  row->space_threshold = (row->min_space + row->max_nonspace) / 2;
+  if (row->char_cells.empty() && !row->blob_list()->empty()) {
     float sp_sd;
     int16_t mid_cuts;
-    tune_row_pitch(bad_row, &bad_row->projection, bad_row->projection_left,
-                   bad_row->projection_right,
-                   (3 * bad_row->max_nonspace + bad_row->fixed_pitch) / 4, bad_row->fixed_pitch,
-                   sp_sd, mid_cuts, &bad_row->char_cells, false);
+    tune_row_pitch(row, &row->projection, row->projection_left,
+                   row->projection_right,
+                   (3 * row->max_nonspace + row->fixed_pitch) / 4, row->fixed_pitch,
+                   sp_sd, mid_cuts, &row->char_cells, false);
   }
 }
 

@@ -51,19 +51,19 @@ double segment_word(TO_ROW *row, BLOBNBOX_IT *start_it, int16_t blob_count, floa
 // and the cells.
 float word_by_word_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
                       int16_t projection_right, float space_size, float initial_pitch,
-                      float &sp_sd, ICOORDELT_LIST *row_cells, bool testing_on, bool blob_aware,
+                      float &second, ICOORDELT_LIST *row_cells, bool testing_on, bool blob_aware,
                       int16_t start, int16_t end) {
   BLOBNBOX_LIST *blobs = row->blob_list();
   if (blobs->empty()) {
-    sp_sd = 0.0f;
+    second = 0.0f;
     return space_size * 10;
   }
   ICOORDELT_IT cell_it(row_cells);
   BLOBNBOX_IT blob_it(blobs);
-  double sqsum = 0.0;
-  double spsum = 0.0;
-  int32_t total_count = 0;
-  int32_t sp_count = 0;
+  double rating_total = 0.0;
+  double start_sum = 0.0;
+  int32_t cell_total = 0;
+  int32_t start_count = 0;
   int32_t prev_right = INT32_MIN;
   bool first_word = true;
   do {
@@ -98,8 +98,8 @@ float word_by_word_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
         double dist = seg_it.data()->x - prev_right;
         double cells = std::floor(dist / initial_pitch + 0.5);
         double excess = dist - cells * initial_pitch;
-        spsum += excess * excess;
-        ++sp_count;
+        start_sum += excess * excess;
+        ++start_count;
       }
       seg_it.move_to_last();
       prev_right = seg_it.data()->x;
@@ -128,12 +128,12 @@ float word_by_word_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
     if (textord_pitch_scalebigwords && points > 3) {
       weight = (points - 2) / 2;
     }
-    sqsum += weight * rating;
-    total_count += weight * (points - 1);
+    rating_total += weight * rating;
+    cell_total += weight * (points - 1);
   } while (!blob_it.at_first());
-  sp_sd = sp_count > 0 ? static_cast<float>(std::sqrt(spsum / sp_count)) : 0.0f;
-  if (total_count > 0) {
-    return static_cast<float>(std::sqrt(sqsum / total_count));
+  second = start_count > 0 ? static_cast<float>(std::sqrt(start_sum / start_count)) : 0.0f;
+  if (cell_total > 0) {
+    return static_cast<float>(std::sqrt(rating_total / cell_total));
   }
   return space_size * 10;
 }
@@ -142,19 +142,19 @@ float word_by_word_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
 
 float compute_pitch_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
                        int16_t projection_right, float space_size, float initial_pitch,
-                       float &sp_sd, int16_t &mid_cuts, ICOORDELT_LIST *row_cells,
+                       float &second, int16_t &mid_cuts, ICOORDELT_LIST *row_cells,
                        bool testing_on, int16_t start, int16_t end) {
   if ((pitsync_linear_version & 2) != 0) {
     int16_t occupation;
     float sd = compute_pitch_sd2(row, projection, projection_left, projection_right,
                                  initial_pitch, occupation, mid_cuts, row_cells, testing_on,
                                  start, end);
-    sp_sd = occupation;
+    second = occupation;
     return sd;
   }
   mid_cuts = 0;
   return word_by_word_sd(row, projection, projection_left, projection_right, space_size,
-                         initial_pitch, sp_sd, row_cells, testing_on,
+                         initial_pitch, second, row_cells, testing_on,
                          (pitsync_linear_version & 1) != 0, start, end);
 }
 
@@ -203,11 +203,11 @@ void print_pitch_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
   if (row->blob_list()->empty()) {
     return;
   }
-  float sp_sd;
+  float second;
   ICOORDELT_LIST cells;
   float word_sd = word_by_word_sd(row, projection, projection_left, projection_right, space_size,
-                                  initial_pitch, sp_sd, &cells, false, true, 0, 0);
-  tprintf("new_sd=%g:sd/p=%g:new_sp_sd=%g:res=%c:", word_sd, word_sd / initial_pitch, sp_sd,
+                                  initial_pitch, second, &cells, false, true, 0, 0);
+  tprintf("new_sd=%g:sd/p=%g:new_sp_sd=%g:res=%c:", word_sd, word_sd / initial_pitch, second,
           word_sd < textord_words_pitchsd_threshold * initial_pitch ? 'F' : 'P');
   BLOBNBOX_IT blob_it(row->blob_list());
   FPSEGPT_LIST seg_list;

@@ -46,4 +46,16 @@ DOUBLE_VAR(words_default_fixed_limit, 0.6, "Allowed size variance");
 DOUBLE_VAR(textord_fpiqr_ratio, 1.5, "Pitch IQR/Gap IQR threshold");
 DOUBLE_VAR(textord_max_pitch_iqr, 0.20, "Xh fraction noise in pitch");
 
+// Shared with word making, which reads none of them yet.
+BOOL_VAR(textord_show_initial_words, false, "Display separate words");
+DOUBLE_VAR(textord_words_definite_spread, 0.30, "Non-fuzzy spacing region");
+DOUBLE_VAR(textord_wordstats_smooth_factor, 0.05, "Smoothing gap stats");
+DOUBLE_VAR(textord_words_initial_lower, 0.25, "Max initial cluster size");
+DOUBLE_VAR(textord_words_initial_upper, 0.15, "Min initial cluster spacing");
+DOUBLE_VAR(textord_spacesize_ratioprop, 2.0, "Min ratio space/nonspace");
+DOUBLE_VAR(textord_words_min_minspace, 0.3, "Fraction of xheight");
+DOUBLE_VAR(textord_words_minlarge, 0.75, "Fraction of valid gaps needed");
+DOUBLE_VAR(words_initial_lower, 0.5, "Max initial cluster size");
+DOUBLE_VAR(words_initial_upper, 0.15, "Min initial cluster spacing");
+
 } // namespace zorvangel

@@ -30,31 +30,31 @@ FPSEGPT::FPSEGPT(const FPCUTPT *point)
 FPSEGPT::FPSEGPT(int16_t x, bool faking, int16_t offset, int16_t stage, int16_t pitch,
                  int16_t pitch_error, FPSEGPT_LIST *prev_list)
     : faked(faking), x(x), cost(FLT_MAX) {
-  int32_t min_fakes = INT16_MAX;
-  FPSEGPT_IT pred_it(prev_list);
-  for (pred_it.mark_cycle_pt(); !pred_it.cycled_list(); pred_it.forward()) {
-    FPSEGPT *segpt = pred_it.data();
-    if (segpt->fake_count < min_fakes) {
-      min_fakes = segpt->fake_count;
+  int32_t least_fakes = INT16_MAX;
+  FPSEGPT_IT candidate_it(prev_list);
+  for (candidate_it.mark_cycle_pt(); !candidate_it.cycled_list(); candidate_it.forward()) {
+    FPSEGPT *point = candidate_it.data();
+    if (point->fake_count < least_fakes) {
+      least_fakes = point->fake_count;
     }
-    int32_t dist = x - segpt->x;
-    if (dist < pitch - pitch_error || dist > pitch + pitch_error || segpt->is_end) {
+    int32_t dist = x - point->x;
+    if (dist < pitch - pitch_error || dist > pitch + pitch_error || point->is_end) {
       continue;
     }
-    double sq_dist = static_cast<double>(dist) * dist + segpt->width_sq_sum +
+    double squares = static_cast<double>(dist) * dist + point->width_sq_sum +
                      static_cast<double>(offset) * offset;
-    double mean_sum = segpt->width_sum + dist;
-    double mean = mean_sum / stage;
-    double factor = sq_dist / stage - mean * mean + (mean - pitch) * (mean - pitch);
-    if (factor < cost) {
-      cost = factor;
-      width_sq_sum = sq_dist;
-      width_sum = mean_sum;
-      prev = segpt;
-      fake_count = static_cast<int16_t>(segpt->fake_count + faking);
+    double sum = point->width_sum + dist;
+    double mean = sum / stage;
+    double trial_cost = squares / stage - mean * mean + (mean - pitch) * (mean - pitch);
+    if (trial_cost < cost) {
+      cost = trial_cost;
+      width_sq_sum = squares;
+      width_sum = sum;
+      prev = point;
+      fake_count = static_cast<int16_t>(point->fake_count + faking);
     }
   }
-  if (min_fakes + 1 < fake_count) {
+  if (least_fakes + 1 < fake_count) {
     prev = nullptr;
   }
 }
@@ -157,7 +157,7 @@ double check_pitch_sync(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch,
       const int32_t right = copy_box.right();
       bool legal = x <= left + pitch_error || x >= right - pitch_error || x >= right_edge ||
                    (has_next && x >= next_left) || (x - left > joined && right - x > joined);
-      FPSEGPT *segpt;
+      FPSEGPT *point;
       if (legal) {
         int32_t offset = 0;
         if (x - left >= 1 && x - left <= pitch_error) {
@@ -165,26 +165,26 @@ double check_pitch_sync(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch,
         } else if (right - x >= 1 && right - x <= pitch_error && (!has_next || x < next_left)) {
           offset = right - x;
         }
-        segpt = new FPSEGPT(static_cast<int16_t>(x), false, static_cast<int16_t>(offset), stage,
+        point = new FPSEGPT(static_cast<int16_t>(x), false, static_cast<int16_t>(offset), stage,
                             pitch, pitch_error, prev_list);
       } else {
         int32_t offset = ClipToRange<int32_t>(projection->pile_count(x), 0, INT16_MAX);
-        segpt = new FPSEGPT(static_cast<int16_t>(x), true, static_cast<int16_t>(offset), stage,
+        point = new FPSEGPT(static_cast<int16_t>(x), true, static_cast<int16_t>(offset), stage,
                             pitch, pitch_error, prev_list);
       }
-      if (segpt->prev == nullptr) {
-        delete segpt;
+      if (point->prev == nullptr) {
+        delete point;
         continue;
       }
-      seg_it.add_to_end(segpt);
+      seg_it.add_to_end(point);
       if (x >= right_edge - pitch_error) {
-        segpt->is_end = true;
-        if (segpt->cost < best_cost) {
-          best_cost = segpt->cost;
-          best_end = segpt;
+        point->is_end = true;
+        if (point->cost < best_cost) {
+          best_cost = point->cost;
+          best_end = point;
           best_stage = stage;
           run_start = run_end = x;
-        } else if (segpt->cost == best_cost && x == run_end + 1) {
+        } else if (point->cost == best_cost && x == run_end + 1) {
           run_end = x;
         }
       }
@@ -231,12 +231,12 @@ void make_illegal_segment(FPSEGPT_LIST *prev_list, TBOX blob_box, BLOBNBOX_IT bl
   int32_t max_x = -1;
   FPSEGPT_IT prev_it(prev_list);
   for (prev_it.mark_cycle_pt(); !prev_it.cycled_list(); prev_it.forward()) {
-    FPSEGPT *segpt = prev_it.data();
-    if (segpt->cost < min_cost) {
-      min_cost = segpt->cost;
-      min_x = max_x = segpt->x;
-    } else if (segpt->cost == min_cost) {
-      max_x = segpt->x;
+    FPSEGPT *point = prev_it.data();
+    if (point->cost < min_cost) {
+      min_cost = point->cost;
+      min_x = max_x = point->x;
+    } else if (point->cost == min_cost) {
+      max_x = point->x;
     }
   }
   // The box walk wraps round a row's list: it may visit each box once.
@@ -248,19 +248,19 @@ void make_illegal_segment(FPSEGPT_LIST *prev_list, TBOX blob_box, BLOBNBOX_IT bl
       --steps_left;
     }
     int32_t offset = std::min(x - blob_box.left(), blob_box.right() - x);
-    auto *segpt = new FPSEGPT(static_cast<int16_t>(x), false,
+    auto *point = new FPSEGPT(static_cast<int16_t>(x), false,
                               static_cast<int16_t>(ClipToRange<int32_t>(offset, INT16_MIN,
                                                                         INT16_MAX)),
                               stage, pitch, pitch_error, prev_list);
-    if (segpt->prev == nullptr) {
-      delete segpt;
+    if (point->prev == nullptr) {
+      delete point;
       continue;
     }
     ASSERT_HOST(offset >= 0);
     fprintf(stderr, "made fake at %d\n", x);
-    seg_it.add_to_end(segpt);
-    segpt->fake_count++;
-    segpt->faked = true;
+    seg_it.add_to_end(point);
+    point->fake_count++;
+    point->faked = true;
   }
 }
 

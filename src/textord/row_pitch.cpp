@@ -58,26 +58,26 @@ bool row_pitch_stats(TO_ROW *row, int32_t maxwidth, bool testing_on) {
     return false;
   }
   gap_stats.smooth(static_cast<int32_t>(xheight * textord_wordstats_smooth_factor + 1.5));
-  STATS cluster_stats[11];
+  STATS clusters[11];
   int32_t cluster_count = 0;
   int32_t prev_count;
   do {
     prev_count = cluster_count;
     cluster_count = gap_stats.cluster(xheight * words_initial_lower,
                                       xheight * words_initial_upper,
-                                      textord_spacesize_ratioprop, 10, cluster_stats);
+                                      textord_spacesize_ratioprop, 10, clusters);
   } while (cluster_count > prev_count && cluster_count < 10);
   if (cluster_count < 1) {
     return false;
   }
   std::vector<float> gaps(cluster_count);
   for (int32_t i = 0; i < cluster_count; ++i) {
-    gaps[i] = static_cast<float>(cluster_stats[i + 1].median());
+    gaps[i] = static_cast<float>(clusters[i + 1].median());
   }
   if (testing_on) {
     tprintf("cluster_count=%d:", cluster_count);
     for (int32_t i = 0; i < cluster_count; ++i) {
-      tprintf(" %g(%d)", gaps[i], cluster_stats[i + 1].get_total());
+      tprintf(" %g(%d)", gaps[i], clusters[i + 1].get_total());
     }
     tprintf("\n");
   }
@@ -157,8 +157,8 @@ bool count_pitch_stats(TO_ROW *row, STATS *gap_stats, STATS *pitch_stats, float 
   }
   const double limit = words_default_fixed_limit;
   BLOBNBOX_IT blob_it(blobs);
-  TBOX joined_box = blob_it.data()->bounding_box();
-  bool prev_valid = false;
+  TBOX pending = blob_it.data()->bounding_box();
+  bool last_valid = false;
   int32_t prev_right = 0;
   int32_t prev_centre = 0;
   for (blob_it.forward();; blob_it.forward()) {
@@ -169,27 +169,27 @@ bool count_pitch_stats(TO_ROW *row, STATS *gap_stats, STATS *pitch_stats, float 
     }
     const TBOX &box = blob->bounding_box();
     if (!at_first &&
-        (box.left() - joined_box.right() < dm_gap || blob->cblob() == nullptr)) {
-      joined_box += box;
+        (box.left() - pending.right() < dm_gap || blob->cblob() == nullptr)) {
+      pending += box;
       continue;
     }
     // The pending box closes.
-    const int32_t width = joined_box.width();
+    const int32_t width = pending.width();
     bool valid_width = true;
     if (split_outsize) {
       auto cells = static_cast<int32_t>(std::floor(width / initial_pitch + 0.5));
       cells = std::max(cells, 1);
       auto centre =
-          static_cast<int32_t>(joined_box.left() + (width - (cells - 1) * initial_pitch) / 2);
-      if (prev_valid) {
-        gap_stats->add(joined_box.left() - prev_right, 1);
+          static_cast<int32_t>(pending.left() + (width - (cells - 1) * initial_pitch) / 2);
+      if (last_valid) {
+        gap_stats->add(pending.left() - prev_right, 1);
         pitch_stats->add(centre - prev_centre, 1);
       }
       prev_centre = static_cast<int32_t>((cells - 1) * initial_pitch + centre);
     } else if (!ignore_outsize) {
-      auto centre = static_cast<int32_t>(joined_box.left() + width / 2.0f);
-      if (prev_valid) {
-        gap_stats->add(joined_box.left() - prev_right, 1);
+      auto centre = static_cast<int32_t>(pending.left() + width / 2.0f);
+      if (last_valid) {
+        gap_stats->add(pending.left() - prev_right, 1);
         pitch_stats->add(centre - prev_centre, 1);
       }
       prev_centre = centre;
@@ -197,23 +197,23 @@ bool count_pitch_stats(TO_ROW *row, STATS *gap_stats, STATS *pitch_stats, float 
       double ratio = width / initial_pitch;
       valid_width = ratio > 1 - limit && ratio < 1 + limit;
       if (valid_width) {
-        auto centre = static_cast<int32_t>(joined_box.left() + width / 2.0f);
-        if (prev_valid) {
-          gap_stats->add(joined_box.left() - prev_right, 1);
+        auto centre = static_cast<int32_t>(pending.left() + width / 2.0f);
+        if (last_valid) {
+          gap_stats->add(pending.left() - prev_right, 1);
           pitch_stats->add(centre - prev_centre, 1);
         }
         prev_centre = centre;
       } else {
-        auto centre = static_cast<int32_t>(joined_box.left() + (width + initial_pitch) / 2);
+        auto centre = static_cast<int32_t>(pending.left() + (width + initial_pitch) / 2);
         prev_centre = static_cast<int32_t>(centre - initial_pitch);
       }
     }
-    prev_right = joined_box.right();
-    prev_valid = min_space > box.left() - joined_box.right() && (!ignore_outsize || valid_width);
+    prev_right = pending.right();
+    last_valid = min_space > box.left() - pending.right() && (!ignore_outsize || valid_width);
     if (at_first) {
       break;
     }
-    joined_box = box;
+    pending = box;
   }
   return gap_stats->get_total() > 2;
 }
@@ -229,12 +229,12 @@ bool find_row_pitch(TO_ROW *row, int32_t maxwidth, int32_t dm_gap, TO_BLOCK *blo
     initial_pitch = row->xheight;
   }
   float min_space = std::min(initial_pitch, row->fp_nonsp);
-  float min_sp = (initial_pitch + min_space) / 2;
+  float space_guess = (initial_pitch + min_space) / 2;
 
   double dm_gap_iqr;
   double dm_pitch_iqr;
   double dm_pitch;
-  if (count_pitch_stats(row, &gap_stats, &pitch_stats, initial_pitch, min_sp, true, false,
+  if (count_pitch_stats(row, &gap_stats, &pitch_stats, initial_pitch, space_guess, true, false,
                         dm_gap)) {
     dm_gap_iqr = iqr(gap_stats);
     dm_pitch_iqr = iqr(pitch_stats);
@@ -247,7 +247,7 @@ bool find_row_pitch(TO_ROW *row, int32_t maxwidth, int32_t dm_gap, TO_BLOCK *blo
   double gap_iqr;
   double pitch_iqr;
   double pitch = initial_pitch;
-  if (count_pitch_stats(row, &gap_stats, &pitch_stats, initial_pitch, min_sp, true, false, 0)) {
+  if (count_pitch_stats(row, &gap_stats, &pitch_stats, initial_pitch, space_guess, true, false, 0)) {
     gap_iqr = iqr(gap_stats);
     pitch_iqr = iqr(pitch_stats);
     if (testing_on) {
@@ -255,7 +255,7 @@ bool find_row_pitch(TO_ROW *row, int32_t maxwidth, int32_t dm_gap, TO_BLOCK *blo
               initial_pitch, gap_iqr, pitch_iqr, pitch_stats.median());
     }
     pitch = pitch_stats.median();
-    if (pitch < min_sp) {
+    if (pitch < space_guess) {
       auto revised = static_cast<float>(pitch);
       if (count_pitch_stats(row, &gap_stats, &pitch_stats, revised, revised, true, false, 0)) {
         gap_iqr = iqr(gap_stats);
@@ -335,18 +335,18 @@ bool find_row_pitch(TO_ROW *row, int32_t maxwidth, int32_t dm_gap, TO_BLOCK *blo
 
 float tune_row_pitch(TO_ROW *row, STATS *projection, int16_t projection_left,
                      int16_t projection_right, float space_size, float &initial_pitch,
-                     float &best_sp_sd, int16_t &best_mid_cuts, ICOORDELT_LIST *best_cells,
+                     float &second_best, int16_t &cuts_best, ICOORDELT_LIST *best_cells,
                      bool testing_on) {
   if (textord_fast_pitch_test) {
     return tune_row_pitch2(row, projection, projection_left, projection_right, space_size,
-                           initial_pitch, best_sp_sd, best_mid_cuts, best_cells, testing_on);
+                           initial_pitch, second_best, cuts_best, best_cells, testing_on);
   }
   if (textord_disable_pitch_test) {
-    best_sp_sd = initial_pitch;
+    second_best = initial_pitch;
     return initial_pitch;
   }
   float best_sd = compute_pitch_sd(row, projection, projection_left, projection_right,
-                                   space_size, initial_pitch, best_sp_sd, best_mid_cuts,
+                                   space_size, initial_pitch, second_best, cuts_best,
                                    best_cells, testing_on);
   if (testing_on) {
     tprintf("tune_row_pitch:start pitch=%g, sd=%g\n", initial_pitch, best_sd);
@@ -359,20 +359,20 @@ float tune_row_pitch(TO_ROW *row, STATS *projection, int16_t projection_left,
       float pitch = initial_pitch + direction * delta;
       float sp_sd;
       int16_t mid_cuts;
-      ICOORDELT_LIST test_cells;
+      ICOORDELT_LIST trial_cells;
       float sd = compute_pitch_sd(row, projection, projection_left, projection_right, space_size,
-                                  pitch, sp_sd, mid_cuts, &test_cells, testing_on);
+                                  pitch, sp_sd, mid_cuts, &trial_cells, testing_on);
       if (testing_on) {
         tprintf("testing pitch at %g, sd=%g\n", pitch, sd);
       }
       if (sd < best_sd) {
         best_sd = sd;
-        best_mid_cuts = mid_cuts;
-        best_sp_sd = sp_sd;
+        cuts_best = mid_cuts;
+        second_best = sp_sd;
         best_pitch = pitch;
         best_cells->clear();
         ICOORDELT_IT cell_it(best_cells);
-        cell_it.add_list_after(&test_cells);
+        cell_it.add_list_after(&trial_cells);
       }
       if (sd > start_sd) {
         break;
@@ -388,30 +388,30 @@ float tune_row_pitch(TO_ROW *row, STATS *projection, int16_t projection_left,
 
 float tune_row_pitch2(TO_ROW *row, STATS *projection, int16_t projection_left,
                       int16_t projection_right, float space_size, float &initial_pitch,
-                      float &best_sp_sd, int16_t &best_mid_cuts, ICOORDELT_LIST *best_cells,
+                      float &second_best, int16_t &cuts_best, ICOORDELT_LIST *best_cells,
                       bool testing_on) {
-  best_sp_sd = initial_pitch;
+  second_best = initial_pitch;
   const int32_t range = std::max<int32_t>(textord_pitch_range, 0);
-  const auto base_pitch = static_cast<int32_t>(initial_pitch);
-  if (textord_disable_pitch_test || base_pitch <= range) {
+  const auto whole_pitch = static_cast<int32_t>(initial_pitch);
+  if (textord_disable_pitch_test || whole_pitch <= range) {
     return initial_pitch;
   }
-  std::vector<STATS> sum_proj(2 * range + 1);
+  std::vector<STATS> folded_counts(2 * range + 1);
   for (int32_t delta = -range; delta <= range; ++delta) {
-    sum_proj[delta + range].set_range(0, base_pitch + delta);
+    folded_counts[delta + range].set_range(0, whole_pitch + delta);
   }
   for (int32_t x = projection_left; x <= projection_right; ++x) {
     const int32_t count = projection->pile_count(x);
     for (int32_t delta = -range; delta <= range; ++delta) {
-      sum_proj[delta + range].add((x - projection_left) % (base_pitch + delta), count);
+      folded_counts[delta + range].add((x - projection_left) % (whole_pitch + delta), count);
     }
   }
-  int32_t best_count = sum_proj[range].pile_count(0);
+  int32_t best_count = folded_counts[range].pile_count(0);
   int32_t best_delta = 0;
   int32_t best_offset = 0;
   for (int32_t delta = -range; delta <= range; ++delta) {
-    for (int32_t offset = 0; offset < base_pitch + delta; ++offset) {
-      int32_t count = sum_proj[delta + range].pile_count(offset);
+    for (int32_t offset = 0; offset < whole_pitch + delta; ++offset) {
+      int32_t count = folded_counts[delta + range].pile_count(offset);
       if (count < best_count) {
         best_count = count;
         best_delta = delta;
@@ -423,9 +423,9 @@ float tune_row_pitch2(TO_ROW *row, STATS *projection, int16_t projection_left,
     tprintf("tune_row_pitch:start pitch=%g, best_delta=%d, count=%d\n", initial_pitch,
             best_delta, best_count);
   }
-  const int32_t pitch = base_pitch + best_delta;
+  const int32_t pitch = whole_pitch + best_delta;
   initial_pitch = static_cast<float>(pitch);
-  const STATS &folded = sum_proj[best_delta + range];
+  const STATS &folded = folded_counts[best_delta + range];
   const int32_t limit = 2 * best_count + 2;
   int32_t start = best_offset - 2;
   while (start > best_offset - pitch && folded.pile_count(start % pitch) <= limit) {
@@ -436,7 +436,7 @@ float tune_row_pitch2(TO_ROW *row, STATS *projection, int16_t projection_left,
     ++end;
   }
   float best_sd = compute_pitch_sd(row, projection, projection_left, projection_right,
-                                   space_size, initial_pitch, best_sp_sd, best_mid_cuts,
+                                   space_size, initial_pitch, second_best, cuts_best,
                                    best_cells, testing_on, static_cast<int16_t>(start),
                                    static_cast<int16_t>(end));
   if (testing_on) {

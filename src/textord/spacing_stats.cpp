@@ -74,13 +74,13 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
     TO_BLOCK *block = block_it.data();
     auto *gapmap = new GAPMAP(block);
     bool proportional;
-    int16_t block_space_gap_width;
-    int16_t block_non_space_gap_width;
-    block_spacing_stats(block, gapmap, proportional, block_space_gap_width,
-                        block_non_space_gap_width);
+    int16_t space_width;
+    int16_t kern_width;
+    block_spacing_stats(block, gapmap, proportional, space_width,
+                        kern_width);
     if (tosp_old_to_method && tosp_old_to_constrain_sp_kn &&
-        block_space_gap_width / 3 < block_non_space_gap_width) {
-      block_non_space_gap_width = static_cast<int16_t>(block_space_gap_width / 3);
+        space_width / 3 < kern_width) {
+      kern_width = static_cast<int16_t>(space_width / 3);
     }
     TO_ROW_IT row_it(&block->row_list);
     int16_t row_index = 1;
@@ -88,8 +88,8 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
       TO_ROW *row = row_it.data();
       const bool prop = is_prop_decision(row->pitch_decision);
       if (prop) {
-        row_spacing_stats(row, gapmap, block_index, row_index, block_space_gap_width,
-                          block_non_space_gap_width);
+        row_spacing_stats(row, gapmap, block_index, row_index, space_width,
+                          kern_width);
       }
       if (tosp_debug_level > 0) {
         if (prop && !proportional) {
@@ -107,12 +107,12 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
 }
 
 void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap,
-                                  bool &old_text_ord_proportional,
-                                  int16_t &block_space_gap_width,
-                                  int16_t &block_non_space_gap_width) {
-  STATS centre_to_centre_stats(0, 127);
-  STATS all_gap_stats(0, 127);
-  STATS space_gap_stats(0, 127);
+                                  bool &looks_proportional,
+                                  int16_t &space_width,
+                                  int16_t &kern_width) {
+  STATS centre_gaps(0, 127);
+  STATS all_gaps(0, 127);
+  STATS space_gaps(0, 127);
   int16_t min_width = 128;
   auto used = [this](TO_ROW *row) {
     return !row->blob_list()->empty() &&
@@ -134,24 +134,24 @@ void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap,
       min_width = std::min(min_width, box.width());
       const auto gap = static_cast<int16_t>(box.left() - prev_box.right());
       if (!ignore_big_gap(row, row_length, gapmap, prev_box.right(), box.left())) {
-        all_gap_stats.add(gap, 1);
-        centre_to_centre_stats.add(
+        all_gaps.add(gap, 1);
+        centre_gaps.add(
             (box.left() + box.right() - (prev_box.left() + prev_box.right())) / 2, 1);
       }
     }
   }
-  if (all_gap_stats.get_total() <= 1) {
-    block_non_space_gap_width = min_width;
-    block_space_gap_width = -1;
-    old_text_ord_proportional = true;
+  if (all_gaps.get_total() <= 1) {
+    kern_width = min_width;
+    space_width = -1;
+    looks_proportional = true;
     return;
   }
-  const float centre_iqr = static_cast<float>(centre_to_centre_stats.ile(0.75)) -
-                           static_cast<float>(centre_to_centre_stats.ile(0.25));
-  const float gap_iqr = static_cast<float>(all_gap_stats.ile(0.75)) -
-                        static_cast<float>(all_gap_stats.ile(0.25));
-  old_text_ord_proportional = 2 * centre_iqr > gap_iqr;
-  block_non_space_gap_width = floor16(all_gap_stats.median());
+  const float centre_iqr = static_cast<float>(centre_gaps.ile(0.75)) -
+                           static_cast<float>(centre_gaps.ile(0.25));
+  const float gap_iqr = static_cast<float>(all_gaps.ile(0.75)) -
+                        static_cast<float>(all_gaps.ile(0.25));
+  looks_proportional = 2 * centre_iqr > gap_iqr;
+  kern_width = floor16(all_gaps.median());
 
   for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
     TO_ROW *row = row_it.data();
@@ -159,7 +159,7 @@ void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap,
       continue;
     }
     const float threshold =
-        std::max(static_cast<float>(tosp_init_guess_kn_mult * block_non_space_gap_width),
+        std::max(static_cast<float>(tosp_init_guess_kn_mult * kern_width),
                  static_cast<float>(tosp_init_guess_xht_mult * row->xheight));
     StatsBoxWalk walk(this, row);
     TBOX box = walk.next();
@@ -170,42 +170,42 @@ void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap,
       const auto gap = static_cast<int16_t>(box.left() - prev_box.right());
       if (gap > threshold && !ignore_big_gap(row, row_length, gapmap, prev_box.right(), box.left())) {
         if (!tosp_block_use_cert_spaces || certain_space(this, row, prev_box, box, gap)) {
-          space_gap_stats.add(gap, 1);
+          space_gaps.add(gap, 1);
         }
       }
     }
   }
-  if (space_gap_stats.get_total() <= 2) {
-    block_space_gap_width = -1;
+  if (space_gaps.get_total() <= 2) {
+    space_width = -1;
   } else {
-    block_space_gap_width = std::max(floor16(space_gap_stats.median()),
-                                     static_cast<int16_t>(3 * block_non_space_gap_width));
+    space_width = std::max(floor16(space_gaps.median()),
+                                     static_cast<int16_t>(3 * kern_width));
   }
 }
 
-void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_idx,
-                                int16_t row_idx, int16_t block_space_gap_width,
-                                int16_t block_non_space_gap_width) {
-  STATS all_gap_stats(0, 127);
-  STATS cert_space_gap_stats(0, 127);
-  STATS all_space_gap_stats(0, 127);
-  STATS small_gap_stats(0, 127);
-  const bool good_block_space_estimate = block_space_gap_width > 0;
-  if (!good_block_space_estimate) {
-    block_space_gap_width = floor16(row->xheight / 2);
+void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index,
+                                int16_t row_index, int16_t space_width,
+                                int16_t kern_width) {
+  STATS all_gaps(0, 127);
+  STATS certain_gaps(0, 127);
+  STATS space_gaps(0, 127);
+  STATS small_gaps(0, 127);
+  const bool good_block_space = space_width > 0;
+  if (!good_block_space) {
+    space_width = floor16(row->xheight / 2);
   }
-  int16_t real_space_threshold = 0;
+  int16_t first_threshold = 0;
   int32_t row_length = 0;
-  int32_t large_gap_count = 0;
+  int32_t big_gaps = 0;
   if (!row->blob_list()->empty()) {
     if (tosp_threshold_bias1 > 0) {
-      real_space_threshold = static_cast<int16_t>(
-          block_non_space_gap_width +
+      first_threshold = static_cast<int16_t>(
+          kern_width +
           floor16(0.5 + tosp_threshold_bias1 *
-                            (block_space_gap_width - block_non_space_gap_width)));
+                            (space_width - kern_width)));
     } else {
-      real_space_threshold =
-          static_cast<int16_t>((block_space_gap_width + block_non_space_gap_width) / 2);
+      first_threshold =
+          static_cast<int16_t>((space_width + kern_width) / 2);
     }
     StatsBoxWalk walk(this, row);
     TBOX box = walk.next();
@@ -215,52 +215,52 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_idx,
       box = walk.next();
       const auto gap = static_cast<int16_t>(box.left() - prev_box.right());
       if (ignore_big_gap(row, row_length, gapmap, prev_box.right(), box.left())) {
-        ++large_gap_count;
+        ++big_gaps;
         continue;
       }
-      all_gap_stats.add(gap, 1);
-      if (gap >= real_space_threshold) {
-        all_space_gap_stats.add(gap, 1);
+      all_gaps.add(gap, 1);
+      if (gap >= first_threshold) {
+        space_gaps.add(gap, 1);
         if (!tosp_row_use_cert_spaces || certain_space(this, row, prev_box, box, gap)) {
-          cert_space_gap_stats.add(gap, 1);
+          certain_gaps.add(gap, 1);
         }
       } else {
-        small_gap_stats.add(gap, 1);
+        small_gaps.add(gap, 1);
       }
     }
   }
   const bool suspected_table =
-      large_gap_count > 1 ||
-      (large_gap_count > 0 && all_gap_stats.get_total() <= tosp_few_samples);
+      big_gaps > 1 ||
+      (big_gaps > 0 && all_gaps.get_total() <= tosp_few_samples);
 
-  if (cert_space_gap_stats.get_total() >= tosp_enough_space_samples_for_median ||
-      (cert_space_gap_stats.get_total() > 0 &&
-       (suspected_table || all_gap_stats.get_total() <= tosp_short_row))) {
-    old_to_method(row, &all_gap_stats, &cert_space_gap_stats, &small_gap_stats,
-                  block_space_gap_width, block_non_space_gap_width);
+  if (certain_gaps.get_total() >= tosp_enough_space_samples_for_median ||
+      (certain_gaps.get_total() > 0 &&
+       (suspected_table || all_gaps.get_total() <= tosp_short_row))) {
+    old_to_method(row, &all_gaps, &certain_gaps, &small_gaps,
+                  space_width, kern_width);
   } else if (!tosp_recovery_isolated_row_stats ||
-             !isolated_row_stats(row, gapmap, &all_gap_stats, suspected_table, block_idx,
-                                 row_idx)) {
+             !isolated_row_stats(row, gapmap, &all_gaps, suspected_table, block_index,
+                                 row_index)) {
     if (tosp_row_use_cert_spaces && tosp_debug_level > 5) {
-      tprintf("B:%d R:%d -- Inadequate certain spaces.\n", block_idx, row_idx);
+      tprintf("B:%d R:%d -- Inadequate certain spaces.\n", block_index, row_index);
     }
-    if (tosp_row_use_cert_spaces1 && good_block_space_estimate) {
-      row->space_size = block_space_gap_width;
-      if (all_gap_stats.get_total() > tosp_redo_kern_limit) {
-        row->kern_size = static_cast<float>(all_gap_stats.median());
+    if (tosp_row_use_cert_spaces1 && good_block_space) {
+      row->space_size = space_width;
+      if (all_gaps.get_total() > tosp_redo_kern_limit) {
+        row->kern_size = static_cast<float>(all_gaps.median());
       } else {
-        row->kern_size = block_non_space_gap_width;
+        row->kern_size = kern_width;
       }
       row->space_threshold = static_cast<int32_t>(
           std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
     } else {
-      old_to_method(row, &all_gap_stats, &all_space_gap_stats, &small_gap_stats,
-                    block_space_gap_width, block_non_space_gap_width);
+      old_to_method(row, &all_gaps, &space_gaps, &small_gaps,
+                    space_width, kern_width);
     }
   }
 
   if (tosp_improve_thresh && !suspected_table) {
-    improve_row_threshold(row, &all_gap_stats);
+    improve_row_threshold(row, &all_gaps);
   }
 
   if (tosp_sanity_method == 0) {
@@ -274,9 +274,9 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_idx,
     if (row->space_size < tosp_min_sane_kn_sp * kern ||
         row->space_size - row->kern_size < tosp_silly_kn_sp_gap * row->xheight) {
       float sane_space;
-      if (good_block_space_estimate &&
-          block_space_gap_width >= tosp_min_sane_kn_sp * row->kern_size) {
-        sane_space = block_space_gap_width;
+      if (good_block_space &&
+          space_width >= tosp_min_sane_kn_sp * row->kern_size) {
+        sane_space = space_width;
       } else {
         sane_space = std::max(static_cast<float>(tosp_min_sane_kn_sp * kern), row->xheight / 2);
       }
@@ -320,7 +320,7 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_idx,
     row->max_nonspace = upper;
     int32_t max_count = 0;
     for (int32_t index = 0; index <= upper; ++index) {
-      const int32_t count = all_gap_stats.pile_count(index);
+      const int32_t count = all_gaps.pile_count(index);
       max_count = std::max(max_count, count);
       if (index > row->kern_size && count < 0.1 * max_count) {
         row->max_nonspace = index;
@@ -350,8 +350,8 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_idx,
   if (tosp_debug_level > 5) {
     tprintf(
         "B:%d R:%d L:%d-- Kn:%d Sp:%d Thr:%d -- Kn:%3.2f (%d) Thr:%d (%d) Sp:%3.2f\n",
-        block_idx, row_idx, row_length, block_non_space_gap_width, block_space_gap_width,
-        real_space_threshold, row->kern_size, row->max_nonspace, row->space_threshold,
+        block_index, row_index, row_length, kern_width, space_width,
+        first_threshold, row->kern_size, row->max_nonspace, row->space_threshold,
         row->min_space, row->space_size);
   }
   if (tosp_debug_level > 10) {
@@ -360,26 +360,26 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_idx,
   }
 }
 
-bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gap_stats,
-                                 bool suspected_table, int16_t block_idx, int16_t row_idx) {
-  const float kern_estimate = static_cast<float>(all_gap_stats->median());
-  const float crude_threshold =
-      std::max(static_cast<float>(tosp_init_guess_kn_mult * kern_estimate),
+bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gaps,
+                                 bool suspected_table, int16_t block_index, int16_t row_index) {
+  const float kern_guess = static_cast<float>(all_gaps->median());
+  const float crude =
+      std::max(static_cast<float>(tosp_init_guess_kn_mult * kern_guess),
                static_cast<float>(tosp_init_guess_xht_mult * row->xheight));
-  const int16_t small_gaps_count =
-      stats_count_under(all_gap_stats, static_cast<int16_t>(std::ceil(crude_threshold)));
-  const int32_t total = all_gap_stats->get_total();
+  const int16_t small_count =
+      stats_count_under(all_gaps, static_cast<int16_t>(std::ceil(crude)));
+  const int32_t total = all_gaps->get_total();
   if (total <= tosp_redo_kern_limit ||
-      static_cast<float>(small_gaps_count) / total < tosp_enough_small_gaps ||
-      total - small_gaps_count < 1) {
+      static_cast<float>(small_count) / total < tosp_enough_small_gaps ||
+      total - small_count < 1) {
     if (tosp_debug_level > 5) {
-      tprintf("B:%d R:%d -- Can't do isolated row stats.\n", block_idx, row_idx);
+      tprintf("B:%d R:%d -- Can't do isolated row stats.\n", block_index, row_index);
     }
     return false;
   }
-  STATS cert_space_gap_stats(0, 127);
-  STATS all_space_gap_stats(0, 127);
-  STATS small_gap_stats(0, 127);
+  STATS certain_gaps(0, 127);
+  STATS space_gaps(0, 127);
+  STATS small_gaps(0, 127);
   StatsBoxWalk walk(this, row);
   TBOX box = walk.next();
   const int32_t row_length = row_end(row) - box.left();
@@ -387,38 +387,38 @@ bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gap_sta
     TBOX prev_box = box;
     box = walk.next();
     const auto gap = static_cast<int16_t>(box.left() - prev_box.right());
-    if (gap > crude_threshold &&
+    if (gap > crude &&
         !ignore_big_gap(row, row_length, gapmap, prev_box.right(), box.left())) {
-      all_space_gap_stats.add(gap, 1);
+      space_gaps.add(gap, 1);
       if (certain_space(this, row, prev_box, box, gap)) {
-        cert_space_gap_stats.add(gap, 1);
+        certain_gaps.add(gap, 1);
       }
     }
-    if (gap < crude_threshold) {
-      small_gap_stats.add(gap, 1);
+    if (gap < crude) {
+      small_gaps.add(gap, 1);
     }
   }
-  if (cert_space_gap_stats.get_total() >= tosp_enough_space_samples_for_median) {
-    row->space_size = static_cast<float>(cert_space_gap_stats.median());
-  } else if (suspected_table && cert_space_gap_stats.get_total() > 0) {
-    row->space_size = static_cast<float>(cert_space_gap_stats.mean());
-  } else if (all_space_gap_stats.get_total() >= tosp_enough_space_samples_for_median) {
-    row->space_size = static_cast<float>(all_space_gap_stats.median());
-  } else if (all_space_gap_stats.get_total() > 0) {
-    row->space_size = static_cast<float>(all_space_gap_stats.mean());
+  if (certain_gaps.get_total() >= tosp_enough_space_samples_for_median) {
+    row->space_size = static_cast<float>(certain_gaps.median());
+  } else if (suspected_table && certain_gaps.get_total() > 0) {
+    row->space_size = static_cast<float>(certain_gaps.mean());
+  } else if (space_gaps.get_total() >= tosp_enough_space_samples_for_median) {
+    row->space_size = static_cast<float>(space_gaps.median());
+  } else if (space_gaps.get_total() > 0) {
+    row->space_size = static_cast<float>(space_gaps.mean());
   } else {
     row->space_size = 0.0f;
   }
   if (tosp_only_small_gaps_for_kern) {
-    row->kern_size = static_cast<float>(small_gap_stats.median());
+    row->kern_size = static_cast<float>(small_gaps.median());
   } else {
-    row->kern_size = static_cast<float>(all_gap_stats->median());
+    row->kern_size = static_cast<float>(all_gaps->median());
   }
   row->space_threshold = static_cast<int32_t>(std::floor((row->space_size + row->kern_size) / 2));
   if (row->kern_size >= row->space_threshold || row->space_threshold >= row->space_size ||
       row->space_threshold <= 0) {
     if (tosp_debug_level > 5) {
-      tprintf("B:%d R:%d -- Isolated row stats SANITY FAILURE: %f %d %f\n", block_idx, row_idx,
+      tprintf("B:%d R:%d -- Isolated row stats SANITY FAILURE: %f %d %f\n", block_index, row_index,
               row->kern_size, row->space_threshold, row->space_size);
     }
     row->kern_size = 0.0f;
@@ -427,7 +427,7 @@ bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gap_sta
     return false;
   }
   if (tosp_debug_level > 5) {
-    tprintf("B:%d R:%d -- Isolated row stats: %f %d %f\n", block_idx, row_idx, row->kern_size,
+    tprintf("B:%d R:%d -- Isolated row stats: %f %d %f\n", block_index, row_index, row->kern_size,
             row->space_threshold, row->space_size);
   }
   return true;
@@ -441,37 +441,37 @@ int16_t Textord::stats_count_under(STATS *stats, int16_t threshold) {
   return static_cast<int16_t>(std::min<int32_t>(total, INT16_MAX));
 }
 
-void Textord::old_to_method(TO_ROW *row, STATS *all_gap_stats, STATS *space_gap_stats,
-                            STATS *small_gap_stats, int16_t block_space_gap_width,
-                            int16_t block_non_space_gap_width) {
-  const int32_t spaces = space_gap_stats->get_total();
+void Textord::old_to_method(TO_ROW *row, STATS *all_gaps, STATS *space_gaps,
+                            STATS *small_gaps, int16_t space_width,
+                            int16_t kern_width) {
+  const int32_t spaces = space_gaps->get_total();
   if (spaces >= tosp_enough_space_samples_for_median) {
-    row->space_size = static_cast<float>(space_gap_stats->median());
-    if (row->space_size > block_space_gap_width * 1.5) {
-      row->space_size = tosp_old_to_bug_fix ? static_cast<float>(block_space_gap_width * 1.5)
-                                            : block_space_gap_width;
+    row->space_size = static_cast<float>(space_gaps->median());
+    if (row->space_size > space_width * 1.5) {
+      row->space_size = tosp_old_to_bug_fix ? static_cast<float>(space_width * 1.5)
+                                            : space_width;
     }
-    if (row->space_size < (block_non_space_gap_width * 2) + 1) {
-      row->space_size = (block_non_space_gap_width * 2) + 1;
+    if (row->space_size < (kern_width * 2) + 1) {
+      row->space_size = (kern_width * 2) + 1;
     }
   } else if (spaces >= 1) {
-    row->space_size = static_cast<float>(space_gap_stats->mean());
-    if (row->space_size > block_space_gap_width * 1.5) {
-      row->space_size = tosp_old_to_bug_fix ? static_cast<float>(block_space_gap_width * 1.5)
-                                            : block_space_gap_width;
+    row->space_size = static_cast<float>(space_gaps->mean());
+    if (row->space_size > space_width * 1.5) {
+      row->space_size = tosp_old_to_bug_fix ? static_cast<float>(space_width * 1.5)
+                                            : space_width;
     }
-    if (row->space_size < (block_non_space_gap_width * 3) + 1) {
-      row->space_size = (block_non_space_gap_width * 3) + 1;
+    if (row->space_size < (kern_width * 3) + 1) {
+      row->space_size = (kern_width * 3) + 1;
     }
   } else {
-    row->space_size = block_space_gap_width;
+    row->space_size = space_width;
   }
-  if (tosp_only_small_gaps_for_kern && small_gap_stats->get_total() > tosp_redo_kern_limit) {
-    row->kern_size = static_cast<float>(small_gap_stats->median());
-  } else if (all_gap_stats->get_total() > tosp_redo_kern_limit) {
-    row->kern_size = static_cast<float>(all_gap_stats->median());
+  if (tosp_only_small_gaps_for_kern && small_gaps->get_total() > tosp_redo_kern_limit) {
+    row->kern_size = static_cast<float>(small_gaps->median());
+  } else if (all_gaps->get_total() > tosp_redo_kern_limit) {
+    row->kern_size = static_cast<float>(all_gaps->median());
   } else {
-    row->kern_size = block_non_space_gap_width;
+    row->kern_size = kern_width;
   }
   if (tosp_threshold_bias2 > 0) {
     row->space_threshold = static_cast<int32_t>(std::floor(
@@ -490,62 +490,62 @@ void Textord::old_to_method(TO_ROW *row, STATS *all_gap_stats, STATS *space_gap_
   }
 }
 
-void Textord::improve_row_threshold(TO_ROW *row, STATS *all_gap_stats) {
+void Textord::improve_row_threshold(TO_ROW *row, STATS *all_gaps) {
   const float sp = row->space_size;
   const float kn = row->kern_size;
-  const int32_t total = all_gap_stats->get_total();
+  const int32_t total = all_gaps->get_total();
   if (total <= 25 || sp <= 10 || sp <= 3 * kn ||
-      stats_count_under(all_gap_stats, static_cast<int16_t>(std::ceil(kn + (sp - kn) / 3 + 0.5))) <
+      stats_count_under(all_gaps, static_cast<int16_t>(std::ceil(kn + (sp - kn) / 3 + 0.5))) <
           0.75 * total) {
     return;
   }
   if (tosp_debug_level > 10) {
     tprintf("Improve row threshold 0");
   }
-  auto reqd_zero_width = static_cast<int16_t>(std::floor((sp - kn) / 3 + 0.5));
-  if (reqd_zero_width < 3) {
-    reqd_zero_width = 3;
+  auto needed_run = static_cast<int16_t>(std::floor((sp - kn) / 3 + 0.5));
+  if (needed_run < 3) {
+    needed_run = 3;
   }
-  int16_t zero_width = 0;
-  int16_t zero_start = 0;
+  int16_t run_length = 0;
+  int16_t run_start = 0;
   int16_t index;
   for (index = static_cast<int16_t>(std::ceil(kn)); index < static_cast<int16_t>(std::floor(sp));
        ++index) {
-    if (all_gap_stats->pile_count(index) == 0) {
-      if (zero_width == 0) {
-        zero_start = index;
+    if (all_gaps->pile_count(index) == 0) {
+      if (run_length == 0) {
+        run_start = index;
       }
-      ++zero_width;
+      ++run_length;
     } else {
-      if (zero_width >= reqd_zero_width) {
+      if (run_length >= needed_run) {
         break;
       }
-      zero_width = 0;
+      run_length = 0;
     }
   }
   --index;
   if (tosp_debug_level > 10) {
-    tprintf(" reqd_z_width: %d found %d 0's, starting %d; thresh: %d\n", reqd_zero_width,
-            zero_width, zero_start, row->space_threshold);
+    tprintf(" reqd_z_width: %d found %d 0's, starting %d; thresh: %d\n", needed_run,
+            run_length, run_start, row->space_threshold);
   }
-  if (zero_width < reqd_zero_width ||
-      (row->space_threshold >= zero_start && row->space_threshold <= index)) {
+  if (run_length < needed_run ||
+      (row->space_threshold >= run_start && row->space_threshold <= index)) {
     return;
   }
   if (tosp_debug_level > 10) {
     tprintf(" Improve row threshold 2");
   }
-  if (row->space_threshold < zero_start) {
+  if (row->space_threshold < run_start) {
     if (tosp_debug_level > 5) {
       tprintf("Improve row kn:%5.2f sp:%5.2f 0's: %d -> %d  thresh:%d -> %d\n", kn, sp,
-              zero_start, index, row->space_threshold, zero_start);
+              run_start, index, row->space_threshold, run_start);
     }
-    row->space_threshold = zero_start;
+    row->space_threshold = run_start;
   }
   if (row->space_threshold > index) {
     if (tosp_debug_level > 5) {
       tprintf("Improve row kn:%5.2f sp:%5.2f 0's: %d -> %d  thresh:%d -> %d\n", kn, sp,
-              zero_start, index, row->space_threshold, index);
+              run_start, index, row->space_threshold, index);
     }
     row->space_threshold = index;
   }

@@ -39,13 +39,13 @@ WERD *take_first(WERD_LIST *rep_words) {
 
 // Gives blob's outlines to the last collected blob (or collects it when
 // nothing is collected yet).
-void join_outlines(C_BLOB *blob, C_BLOB_LIST *cblobs) {
-  if (cblobs->empty()) {
-    C_BLOB_IT cblob_it(cblobs);
+void join_outlines(C_BLOB *blob, C_BLOB_LIST *collected) {
+  if (collected->empty()) {
+    C_BLOB_IT cblob_it(collected);
     cblob_it.add_to_end(blob);
     return;
   }
-  C_BLOB_IT cblob_it(cblobs);
+  C_BLOB_IT cblob_it(collected);
   cblob_it.move_to_last();
   C_OUTLINE_IT outline_it(cblob_it.data()->out_list());
   outline_it.move_to_last();
@@ -53,18 +53,18 @@ void join_outlines(C_BLOB *blob, C_BLOB_LIST *cblobs) {
   delete blob;
 }
 
-// Takes the blob of the box at box_it into cblobs; returns whether it was a
+// Takes the blob of the box at box_it into collected; returns whether it was a
 // blob of its own (not joined to the one before).
-bool collect_blob(BLOBNBOX *bblob, C_BLOB_LIST *cblobs) {
-  if (bblob->joined()) {
-    if (bblob->cblob() != nullptr) {
-      join_outlines(bblob->remove_cblob(), cblobs);
+bool collect_blob(BLOBNBOX *entry, C_BLOB_LIST *collected) {
+  if (entry->joined()) {
+    if (entry->cblob() != nullptr) {
+      join_outlines(entry->remove_cblob(), collected);
     }
     return false;
   }
-  if (bblob->cblob() != nullptr) {
-    C_BLOB_IT cblob_it(cblobs);
-    cblob_it.add_to_end(bblob->remove_cblob());
+  if (entry->cblob() != nullptr) {
+    C_BLOB_IT cblob_it(collected);
+    cblob_it.add_to_end(entry->remove_cblob());
   }
   return true;
 }
@@ -76,52 +76,52 @@ float Textord::find_mean_blob_spacing(WERD *word) {
   if (cblob_it.empty()) {
     return 0.0f;
   }
-  int32_t gap_sum = 0;
-  int32_t gap_count = 0;
+  int32_t total = 0;
+  int32_t count_of_gaps = 0;
   int16_t prev_right = cblob_it.data()->bounding_box().right();
   for (cblob_it.forward(); !cblob_it.at_first(); cblob_it.forward()) {
     TBOX box = cblob_it.data()->bounding_box();
-    gap_sum += box.left() - prev_right;
-    ++gap_count;
+    total += box.left() - prev_right;
+    ++count_of_gaps;
     prev_right = box.right();
   }
-  return gap_count > 0 ? static_cast<float>(gap_sum) / gap_count : 0.0f;
+  return count_of_gaps > 0 ? static_cast<float>(total) / count_of_gaps : 0.0f;
 }
 
 void Textord::peek_at_next_gap(TO_ROW *row, BLOBNBOX_IT box_it, TBOX &next_blob_box,
-                               int16_t &next_gap, int16_t &next_within_xht_gap) {
-  BLOBNBOX_IT reduced_box_it = box_it;
+                               int16_t &next_gap, int16_t &next_within) {
+  BLOBNBOX_IT reduced_it = box_it;
   next_blob_box = box_next(&box_it);
-  TBOX next_reduced_box = reduced_box_next(row, &reduced_box_it);
+  TBOX reduced_box = reduced_box_next(row, &reduced_it);
   if (box_it.at_first()) {
     next_gap = INT16_MAX;
-    next_within_xht_gap = INT16_MAX;
+    next_within = INT16_MAX;
     return;
   }
   TBOX beyond_box = box_it.data()->bounding_box();
   next_gap = static_cast<int16_t>(beyond_box.left() - next_blob_box.right());
-  TBOX reduced_beyond = reduced_box_next(row, &reduced_box_it);
-  next_within_xht_gap = static_cast<int16_t>(reduced_beyond.left() - next_reduced_box.right());
+  TBOX reduced_beyond = reduced_box_next(row, &reduced_it);
+  next_within = static_cast<int16_t>(reduced_beyond.left() - reduced_box.right());
 }
 
 bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
-                                TBOX prev_blob_box, int16_t real_current_gap,
-                                int16_t within_xht_current_gap, TBOX next_blob_box,
+                                TBOX prev_blob_box, int16_t real_gap,
+                                int16_t within_gap, TBOX next_blob_box,
                                 int16_t next_gap, uint8_t &blanks, bool &fuzzy_sp,
-                                bool &fuzzy_non, bool &prev_gap_was_a_space,
-                                bool &break_at_next_gap) {
-  if (break_at_next_gap) {
-    break_at_next_gap = false;
+                                bool &fuzzy_non, bool &space_before,
+                                bool &pending_break) {
+  if (pending_break) {
+    pending_break = false;
     return true;
   }
   // Large or odd kerns make the within-x-height gap unreliable.
   if (row->kern_size > tosp_large_kerning * row->xheight ||
       (tosp_dont_fool_with_small_kerns >= 0 &&
-       real_current_gap < tosp_dont_fool_with_small_kerns * row->kern_size)) {
-    within_xht_current_gap = real_current_gap;
+       real_gap < tosp_dont_fool_with_small_kerns * row->kern_size)) {
+    within_gap = real_gap;
   }
   const int16_t current_gap =
-      tosp_use_xht_gaps && tosp_only_use_xht_gaps ? within_xht_current_gap : real_current_gap;
+      tosp_use_xht_gaps && tosp_only_use_xht_gaps ? within_gap : real_gap;
 
   if (tosp_old_to_method) {
     const bool space = current_gap > row->max_nonspace;
@@ -148,7 +148,7 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
   }
 
   if (prev_blob_box.null_box()) {
-    prev_gap_was_a_space = true;
+    space_before = true;
   }
   bool space = current_gap > row->space_threshold;
   int32_t count;
@@ -161,8 +161,8 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
   fuzzy_sp = false;
   fuzzy_non = false;
 
-  const int32_t within = within_xht_current_gap;
-  const int32_t real = real_current_gap;
+  const int32_t within = within_gap;
+  const int32_t real = real_gap;
   const bool prev_narrow = prev_blob_box.width() > 0 && narrow_blob(row, prev_blob_box);
   const bool next_narrow = next_blob_box.width() > 0 && narrow_blob(row, next_blob_box);
   if (tosp_use_xht_gaps && real <= row->max_nonspace && within > row->max_nonspace) {
@@ -180,16 +180,16 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
     space = true;
   } else if (tosp_force_wordbreak_on_punct && !suspected_punct_blob(row, prev_blob_box) &&
              suspected_punct_blob(row, blob_box)) {
-    break_at_next_gap = true;
+    pending_break = true;
   } else if (current_gap > row->space_threshold && current_gap < row->min_space) {
     // A doubtful space.
-    const double fuzzy_sp_to_kn_limit =
+    const double wide_limit =
         tosp_pass_wide_fuzz_sp_to_context > 0
             ? row->kern_size + tosp_pass_wide_fuzz_sp_to_context *
                                    (row->space_size - row->kern_size)
             : 99999.0;
     auto flip_to_kern = [&]() {
-      if (tosp_all_flips_fuzzy || current_gap > fuzzy_sp_to_kn_limit) {
+      if (tosp_all_flips_fuzzy || current_gap > wide_limit) {
         if (tosp_flip_fuzz_sp_to_kn) {
           fuzzy_non = true;
         } else {
@@ -199,9 +199,9 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
         space = false;
       }
     };
-    if (prev_narrow && prev_gap_was_a_space && current_gap <= tosp_gap_factor * prev_gap) {
+    if (prev_narrow && space_before && current_gap <= tosp_gap_factor * prev_gap) {
       flip_to_kern();
-    } else if (prev_narrow && !prev_gap_was_a_space &&
+    } else if (prev_narrow && !space_before &&
                current_gap * tosp_gap_factor <= prev_gap) {
       flip_to_kern();
     } else if (next_narrow && next_gap > row->space_threshold &&
@@ -243,7 +243,7 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
     tprintf("word break = %d current_gap = %d, prev_gap = %d, next_gap = %d\n", space,
             current_gap, prev_gap, next_gap);
   }
-  prev_gap_was_a_space = space && !fuzzy_non;
+  space_before = space && !fuzzy_non;
   return space;
 }
 
@@ -254,7 +254,7 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
   }
   WERD_LIST words;
   WERD_IT word_it(&words);
-  C_BLOB_LIST cblobs;
+  C_BLOB_LIST collected;
   WERD_LIST *rep_words = row->rep_words();
   // The gap before the word being collected, and the gap just decided.
   uint8_t blanks = 0;
@@ -263,14 +263,14 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
   uint8_t new_blanks = 0;
   bool new_fuzzy_sp = false;
   bool new_fuzzy_non = false;
-  bool prev_gap_was_a_space = false;
-  bool break_at_next_gap = false;
+  bool space_before = false;
+  bool pending_break = false;
   int16_t prev_gap = INT16_MAX;
   int16_t current_gap = INT16_MAX;
   int16_t next_gap = INT16_MAX;
-  int16_t prev_within_xht_gap = INT16_MAX;
-  int16_t current_within_xht_gap = INT16_MAX;
-  int16_t next_within_xht_gap = INT16_MAX;
+  int16_t prev_within = INT16_MAX;
+  int16_t current_within = INT16_MAX;
+  int16_t next_within = INT16_MAX;
   TBOX prev_blob_box;
   TBOX next_blob_box;
   int32_t prev_x = -INT16_MAX;
@@ -288,7 +288,7 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
     word_it.add_to_end(rep);
     const float rep_spacing = find_mean_blob_spacing(rep);
     current_gap = static_cast<int16_t>(box_it.data()->bounding_box().left() - next_rep);
-    current_within_xht_gap = current_gap;
+    current_within = current_gap;
     blanks = current_gap > tosp_rep_space * rep_spacing
                  ? floor_blanks(current_gap, row->space_size, false)
                  : 0;
@@ -299,40 +299,40 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
     }
     next_rep = next_rep_right(rep_words);
   }
-  peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within_xht_gap);
+  peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within);
 
   do {
-    BLOBNBOX *bblob = box_it.data();
-    const TBOX own_box = bblob->bounding_box();
-    if (collect_blob(bblob, &cblobs)) {
+    BLOBNBOX *entry = box_it.data();
+    const TBOX own_box = entry->bounding_box();
+    if (collect_blob(entry, &collected)) {
       prev_x = own_box.right();
     }
     box_it.forward();
-    bblob = box_it.data();
-    if (bblob->joined() || bblob->cblob() == nullptr) {
+    entry = box_it.data();
+    if (entry->joined() || entry->cblob() == nullptr) {
       continue;
     }
     // A real blob: the gaps move on by one.
-    const TBOX blob_box = bblob->bounding_box();
+    const TBOX blob_box = entry->bounding_box();
     prev_gap = current_gap;
-    prev_within_xht_gap = current_within_xht_gap;
+    prev_within = current_within;
     current_gap = next_gap;
-    current_within_xht_gap = next_within_xht_gap;
+    current_within = next_within;
     prev_blob_box = next_blob_box;
-    peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within_xht_gap);
-    const int16_t side_prev = tosp_only_use_xht_gaps ? prev_within_xht_gap : prev_gap;
-    const int16_t side_next = tosp_only_use_xht_gaps ? next_within_xht_gap : next_gap;
+    peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within);
+    const int16_t side_prev = tosp_only_use_xht_gaps ? prev_within : prev_gap;
+    const int16_t side_next = tosp_only_use_xht_gaps ? next_within : next_gap;
     const bool rep_here = blob_box.left() > next_rep;
     if (!rep_here &&
         !make_a_word_break(row, blob_box, side_prev, prev_blob_box, current_gap,
-                           current_within_xht_gap, next_blob_box, side_next, new_blanks,
-                           new_fuzzy_sp, new_fuzzy_non, prev_gap_was_a_space,
-                           break_at_next_gap) &&
+                           current_within, next_blob_box, side_next, new_blanks,
+                           new_fuzzy_sp, new_fuzzy_non, space_before,
+                           pending_break) &&
         !box_it.at_first()) {
       continue;
     }
     // A word ends here.
-    WERD *word = new WERD(&cblobs, blanks, nullptr);
+    WERD *word = new WERD(&collected, blanks, nullptr);
     ++word_count;
     word_it.add_to_end(word);
     word_it.move_to_last();
@@ -363,7 +363,7 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
       new_fuzzy_sp = false;
       new_fuzzy_non = false;
       current_gap = right_gap;
-      current_within_xht_gap = static_cast<int16_t>(ClipToRange(left_gap, -INT16_MAX, INT16_MAX + 0));
+      current_within = static_cast<int16_t>(ClipToRange(left_gap, -INT16_MAX, INT16_MAX + 0));
       if (tosp_debug_level > 5) {
         tprintf("Repch wd (%d,%d) rep gap %5.2f;  Lgap:%d (%d blanks);",
                 rep->bounding_box().left(), rep->bounding_box().bottom(), rep_spacing, left_gap,
@@ -422,14 +422,14 @@ ROW *Textord::make_blob_words(TO_ROW *row, FCOORD /*rotation*/) {
   }
   WERD_LIST words;
   WERD_IT word_it(&words);
-  C_BLOB_LIST cblobs;
+  C_BLOB_LIST collected;
   bool bol = true;
   int32_t word_count = 0;
   do {
-    collect_blob(box_it.data(), &cblobs);
+    collect_blob(box_it.data(), &collected);
     box_it.forward();
-    if (!box_it.data()->joined() && !cblobs.empty()) {
-      WERD *word = new WERD(&cblobs, 1, nullptr);
+    if (!box_it.data()->joined() && !collected.empty()) {
+      WERD *word = new WERD(&collected, 1, nullptr);
       ++word_count;
       if (bol) {
         word->set_flag(W_BOL, true);
