@@ -88,10 +88,33 @@ float Textord::find_mean_blob_spacing(WERD *word) {
   return count_of_gaps > 0 ? static_cast<float>(total) / count_of_gaps : 0.0f;
 }
 
+namespace {
+
+// The box of the blob at it with its chopped pieces, leaving it on the next
+// blob; unlike box_next it stops at the end of the row, where the blobs
+// already taken into words have no outline either.
+TBOX box_next_in_row(BLOBNBOX_IT *it) {
+  TBOX result = it->data()->bounding_box();
+  for (;;) {
+    it->forward();
+    if (it->at_first()) {
+      return result;
+    }
+    BLOBNBOX *entry = it->data();
+    if (entry->cblob() == nullptr) {
+      result += entry->bounding_box();
+    } else if (!entry->joined()) {
+      return result;
+    }
+  }
+}
+
+} // namespace
+
 void Textord::peek_at_next_gap(TO_ROW *row, BLOBNBOX_IT box_it, TBOX &next_blob_box,
                                int16_t &next_gap, int16_t &next_within) {
   BLOBNBOX_IT reduced_it = box_it;
-  next_blob_box = box_next(&box_it);
+  next_blob_box = box_next_in_row(&box_it);
   TBOX reduced_box = reduced_box_next(row, &reduced_it);
   if (box_it.at_first()) {
     next_gap = INT16_MAX;
@@ -309,17 +332,24 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
     }
     box_it.forward();
     entry = box_it.data();
-    if (entry->joined() || entry->cblob() == nullptr) {
+    const bool row_end = box_it.at_first();
+    if (!row_end && (entry->joined() || entry->cblob() == nullptr)) {
       continue;
     }
-    // A real blob: the gaps move on by one.
+    // A real blob, or the end of the row: the gaps move on by one.
     const TBOX blob_box = entry->bounding_box();
     prev_gap = current_gap;
     prev_within = current_within;
     current_gap = next_gap;
     current_within = next_within;
     prev_blob_box = next_blob_box;
-    peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within);
+    if (row_end) {
+      next_blob_box = TBOX();
+      next_gap = INT16_MAX;
+      next_within = INT16_MAX;
+    } else {
+      peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within);
+    }
     const int16_t side_prev = tosp_only_use_xht_gaps ? prev_within : prev_gap;
     const int16_t side_next = tosp_only_use_xht_gaps ? next_within : next_gap;
     const bool rep_here = blob_box.left() > next_rep;
