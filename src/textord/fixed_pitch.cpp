@@ -98,6 +98,7 @@ void compute_block_pitch(TO_BLOCK *block, FCOORD /*rotation*/, int32_t block_ind
     return;
   }
   ASSERT_HOST(block->xheight > 0);
+  find_repeated_chars(block, testing_on && textord_show_initial_words);
   compute_rows_pitch(block, block_index, testing_on && textord_debug_pitch_test);
 }
 

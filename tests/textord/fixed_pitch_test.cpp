@@ -225,3 +225,41 @@ TEST(PitchSync, CutsFallInTheGapsOfARegularProjection) {
 
 } // namespace
 } // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+TEST(RepeatedChars, LeaderRunsBecomeWordsWhereverTheyStand) {
+  struct Case {
+    int letters_before;  // Letters before the run of leader dots.
+    bool bol;
+  } cases[] = {{0, true}, {3, false}};
+  for (const Case &c : cases) {
+    VoteBlock vote({PD_UNDECIDED});
+    TO_ROW *row = TO_ROW_IT(&vote.block->row_list).data();
+    int x = 0;
+    for (int i = 0; i < c.letters_before; ++i, x += 12) {
+      AddRectBlob(row, x, 0, x + 10, 20);
+    }
+    BLOBNBOX_IT box_it(row->blob_list());
+    for (int i = 0; i < 6; ++i, x += 6) {
+      box_it.add_to_end(OwningBox(MakeRectBlob(x, 0, x + 3, 3)));
+      box_it.move_to_last();
+      box_it.data()->set_flow(BTFT_LEADER);
+    }
+    for (int i = 0; i < 3; ++i, x += 12) {
+      AddRectBlob(row, x, 0, x + 10, 20);
+    }
+    find_repeated_chars(vote.block, false);
+    ASSERT_EQ(row->rep_words()->length(), 1) << c.letters_before;
+    WERD *word = WERD_IT(row->rep_words()).data();
+    EXPECT_TRUE(word->flag(W_REP_CHAR));
+    EXPECT_TRUE(word->flag(W_DONT_CHOP));
+    EXPECT_EQ(word->flag(W_BOL), c.bol);
+    EXPECT_EQ(word->cblob_list()->length(), 6);
+    EXPECT_EQ(row->blob_list()->length(), c.letters_before + 3);
+  }
+}
+
+} // namespace
+} // namespace zorvangel
