@@ -5,11 +5,21 @@
 #include <utility>
 #include <vector>
 
+#include <nanobind/nanobind.h>
+
 #include "document/core.h"
+
+namespace nb = nanobind;
 
 namespace {
 
 constexpr int kMaxDepth = 1000;
+
+[[noreturn]] void raise_too_deep() {
+  throw nb::value_error(("PDF objects may not be nested more than " +
+                         std::to_string(kMaxDirectNesting) + " levels deep")
+                            .c_str());
+}
 
 bool is_container(QPDFObjectHandle &h) {
   return h.isDictionary() || h.isArray();
@@ -186,6 +196,7 @@ void check_not_foreign(QPDF *target, const QPDFObjectHandle &h) {
 }
 
 QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h) {
+  check_direct_depth(h);
   if (target == nullptr)
     return h;
   UnownedLockFlag flag;
@@ -229,4 +240,140 @@ QPDFObjectHandle make_indirect_checked(QPDF *target, const QPDFObjectHandle &han
   auto entry = QpdfRegistry::find_lock(target);
   adopt_children(target, entry.get(), result, 0, flag);
   return result;
+}
+
+void check_tree_value_owner(const QPDFObjectHandle &handle, QPDF *target) {
+  QPDFObjectHandle h = handle;
+  if (!h.isIndirect())
+    return;
+  QPDF *owner = h.getOwningQPDF();
+  if (owner != nullptr && owner != target)
+    raise_foreign_object_error(std::string(kIndirectText) + kIndirectAdvice);
+}
+
+QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectHandle dict,
+                                  const std::string &key, const QPDFObjectHandle &value) {
+  if (!is_unowned_direct(value))
+    return value;
+  QPDF *owner = registered_owner(container);
+  if (owner == nullptr)
+    return value;
+  auto entry = QpdfRegistry::find_lock(owner);
+  UnownedLockFlag flag;
+  QPDFObjectHandle adopted = adopt_value(owner, entry.get(), value, 0, flag);
+  if (!adopted.isSameObjectAs(value))
+    dict.replaceKey(key, adopted);
+  return adopted;
+}
+
+QPDFObjectHandle adopt_array_item(const QPDFObjectHandle &array, int index,
+                                  const QPDFObjectHandle &item) {
+  if (!is_unowned_direct(item))
+    return item;
+  QPDF *owner = registered_owner(array);
+  if (owner == nullptr)
+    return item;
+  auto entry = QpdfRegistry::find_lock(owner);
+  UnownedLockFlag flag;
+  QPDFObjectHandle adopted = adopt_value(owner, entry.get(), item, 0, flag);
+  if (!adopted.isSameObjectAs(item))
+    const_cast<QPDFObjectHandle &>(array).setArrayItem(index, adopted);
+  return adopted;
+}
+
+void adopt_children_if_needed(const QPDFObjectHandle &owner, const QPDFObjectHandle &handle) {
+  QPDFObjectHandle c = handle;
+  bool needed = false;
+  if (c.isDictionary()) {
+    for (auto item : c.ditems())
+      if (is_unowned_direct(item.second)) {
+        needed = true;
+        break;
+      }
+  } else if (c.isArray()) {
+    for (auto item : c.aitems())
+      if (is_unowned_direct(item)) {
+        needed = true;
+        break;
+      }
+  }
+  if (needed)
+    adopt_into(registered_owner(owner), c);
+}
+
+namespace {
+
+void disown_walk(QPDF *owner, QPDFObjectHandle h, int depth, UnownedLockFlag &flag) {
+  if (depth > kMaxDepth || native_stack_nearly_full() || !h.isInitialized() || h.isIndirect())
+    return;
+  if (h.getOwningQPDF() != owner)
+    return;
+  if (is_container(h))
+    flag.take();
+  h.setObjectDescription(nullptr, "");
+  if (h.isDictionary()) {
+    for (auto item : h.ditems())
+      disown_walk(owner, item.second, depth + 1, flag);
+  } else if (h.isArray()) {
+    for (auto item : h.aitems())
+      disown_walk(owner, item, depth + 1, flag);
+  }
+}
+
+// Levels of direct containers from h down (h's own level included, scalars
+// count none); stops counting once the bound is passed.
+int direct_depth(QPDFObjectHandle h, int limit, int depth) {
+  if (depth > limit || !h.isInitialized() || h.isIndirect())
+    return 0;
+  int deepest = 0;
+  if (h.isDictionary()) {
+    for (auto item : h.ditems()) {
+      deepest = std::max(deepest, direct_depth(item.second, limit, depth + 1));
+      if (deepest + depth > limit)
+        break;
+    }
+  } else if (h.isArray()) {
+    for (auto item : h.aitems()) {
+      deepest = std::max(deepest, direct_depth(item, limit, depth + 1));
+      if (deepest + depth > limit)
+        break;
+    }
+  } else {
+    return 0;
+  }
+  return deepest + 1;
+}
+
+} // namespace
+
+void disown_direct(QPDF *owner, const QPDFObjectHandle &h) {
+  QPDFObjectHandle value = h;
+  if (owner == nullptr || !value.isInitialized() || value.isIndirect())
+    return;
+  UnownedLockFlag flag;
+  disown_walk(owner, value, 0, flag);
+}
+
+void disown_removed(const QPDFObjectHandle &container, const QPDFObjectHandle &removed) {
+  disown_direct(registered_owner(container), removed);
+}
+
+void check_direct_depth(const QPDFObjectHandle &h) {
+  if (direct_depth(h, kMaxDirectNesting + 1, 1) > kMaxDirectNesting)
+    raise_too_deep();
+}
+
+
+QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items) {
+  for (auto &item : items)
+    if (direct_depth(item, kMaxDirectNesting + 1, 2) + 1 > kMaxDirectNesting)
+      raise_too_deep();
+  return QPDFObjectHandle::newArray(items);
+}
+
+QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHandle> &items) {
+  for (auto &item : items)
+    if (direct_depth(item.second, kMaxDirectNesting + 1, 2) + 1 > kMaxDirectNesting)
+      raise_too_deep();
+  return QPDFObjectHandle::newDictionary(items);
 }
