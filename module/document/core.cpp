@@ -21,9 +21,11 @@
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QUtil.hh>
-#if QPDF_MAJOR_VERSION >= 12
+#if ZORV_QPDF_GLOBAL_PARAMS
 #include <qpdf/qpdf-c.h>
 #endif
+
+static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or later");
 
 #include "index_arg.h"
 #include "locks.h"
@@ -86,7 +88,7 @@ uint32_t qpdf_global_param_id(const std::string &name) {
 uint32_t get_qpdf_global(const std::string &name) {
   std::lock_guard<std::mutex> lock(qpdf_globals_mutex);
   uint32_t id = qpdf_global_param_id(name);
-#if QPDF_MAJOR_VERSION >= 12
+#if ZORV_QPDF_GLOBAL_PARAMS
   uint32_t value = 0;
   if (qpdf_global_get_uint32(static_cast<qpdf_param_e>(id), &value) != qpdf_r_ok)
     raise_rejected_global(name);
@@ -103,7 +105,7 @@ void set_qpdf_global(const std::string &name, IndexArg<uint32_t> value) {
   if (name == "limit_errors")
     throw nb::value_error("limit_errors is read-only");
   std::lock_guard<std::mutex> lock(qpdf_globals_mutex);
-#if QPDF_MAJOR_VERSION >= 12
+#if ZORV_QPDF_GLOBAL_PARAMS
   if (qpdf_global_set_uint32(static_cast<qpdf_param_e>(id), value.value) != qpdf_r_ok)
     raise_rejected_global(name);
 #else

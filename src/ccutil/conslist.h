@@ -109,7 +109,7 @@ class ConsList : public ClistBase {
   // Moves the nodes from start_it's current one to end_it's current one
   // (both on one list) into this list, which must be empty.
   void assign_to_sublist(Iterator *start_it, Iterator *end_it) {
-    ClistIteratorBase::assign_to_sublist(this, start_it, end_it);
+    Iterator::assign_to_sublist(this, start_it, end_it);
   }
 
   // Unstable sort; the nodes are rebuilt.

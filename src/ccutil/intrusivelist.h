@@ -254,7 +254,12 @@ class TypedIterator : private Untyped {
   }
 
  private:
+  // Only the list moves a sublist, and only through its own iterator type,
+  // which may reach the untyped iterator's protected members.
   friend List;
+  static void assign_to_sublist(List *list, TypedIterator *start_it, TypedIterator *end_it) {
+    Untyped::assign_to_sublist(list, start_it, end_it);
+  }
   template <class Element>
   static T *cast(Element *element) {
     return static_cast<T *>(element);
@@ -299,7 +304,7 @@ class IntrusiveRing : public RingBase<Link> {
   // Moves the elements from start_it's current one to end_it's current one
   // (both on one list) into this list, which must be empty.
   void assign_to_sublist(Iterator *start_it, Iterator *end_it) {
-    RingIterator<Link>::assign_to_sublist(this, start_it, end_it);
+    Iterator::assign_to_sublist(this, start_it, end_it);
   }
 
   // Unstable sort: elements that compare equal end in no fixed order.

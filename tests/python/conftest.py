@@ -21,3 +21,13 @@ def run_python(code, env_update=None, env_remove=()):
 @pytest.fixture(name="run_python")
 def run_python_fixture():
     return run_python
+
+
+@pytest.fixture(name="qpdf_exe")
+def qpdf_exe_fixture():
+    """The qpdf command line of the qpdf the module is built against."""
+    exe = os.environ.get("ZORV_QPDF_EXE", "")
+    if not exe:
+        pytest.skip("ZORV_QPDF_EXE is not set (run the tests through ctest)")
+    assert os.access(exe, os.X_OK), exe
+    return exe

@@ -1,7 +1,6 @@
 """Routing of qpdf's log into the Python logger "vexopdf._core"."""
 
 import ctypes
-import ctypes.util
 import logging
 
 import pytest
@@ -56,34 +55,49 @@ def test_logger_errors_propagate(caplog):
         logger.removeHandler(handler)
 
 
-def qpdf_c_library():
-    # The qpdf library the module links, reached through its C interface.
-    name = ctypes.util.find_library("qpdf")
-    if name is None:
-        pytest.skip("libqpdf not found")
-    lib = ctypes.CDLL(name)
-    lib.qpdf_init.restype = ctypes.c_void_p
-    lib.qpdf_read_memory.argtypes = [
-        ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulonglong, ctypes.c_char_p
-    ]
-    lib.qpdf_cleanup.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
-    return lib
+class ModuleQpdf:
+    """A document of the qpdf linked into the module file, driven below the
+    module through its exported C++ symbols: the module's own default logger
+    is then the one a read warns through (any other libqpdf has its own)."""
+
+    # Far more than a QPDF object takes (one pointer to its members).
+    STORAGE = 4096
+
+    def __init__(self):
+        lib = ctypes.CDLL(core.__file__)
+        self._construct = lib._ZN4QPDFC1Ev
+        self._construct.argtypes = [ctypes.c_void_p]
+        self._destroy = lib._ZN4QPDFD1Ev
+        self._destroy.argtypes = [ctypes.c_void_p]
+        self._read = lib._ZN4QPDF17processMemoryFileEPKcS1_mS1_
+        self._read.argtypes = [
+            ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p
+        ]
+        self._storage = ctypes.create_string_buffer(self.STORAGE)
+        self._construct(self._storage)
+
+    def read_memory(self, description, data):
+        self._read(self._storage, description, data, len(data), None)
+
+    def close(self):
+        self._destroy(self._storage)
 
 
-# No cross-reference table at all: qpdf warns while it rebuilds one.
+# No cross-reference table at all: qpdf warns while it rebuilds one (and
+# needs a page to find to call the recovery a success).
 DAMAGED = b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n" \
-    b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n" \
+    b"2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n" \
+    b"3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>\nendobj\n" \
     b"trailer\n<< /Root 1 0 R >>\nstartxref\n999\n%%EOF\n"
 
 
 def test_warnings_with_invalid_utf8_are_decoded_with_replacement(caplog):
-    lib = qpdf_c_library()
-    handle = ctypes.c_void_p(lib.qpdf_init())
+    qpdf = ModuleQpdf()
     try:
         with caplog.at_level(logging.DEBUG, logger="vexopdf._core"):
-            lib.qpdf_read_memory(handle, b"bad\xffname", DAMAGED, len(DAMAGED), None)
+            qpdf.read_memory(b"bad\xffname", DAMAGED)
     finally:
-        lib.qpdf_cleanup(ctypes.byref(handle))
+        qpdf.close()
     warnings = [r for r in caplog.records if r.levelno == logging.WARNING]
     assert warnings, [r.getMessage() for r in caplog.records]
     text = "".join(r.getMessage() for r in warnings)

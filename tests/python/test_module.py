@@ -1,6 +1,7 @@
 """Module body, module settings, exception classes and the exception translator."""
 
 import errno
+import os
 import threading
 from decimal import Decimal
 
@@ -15,7 +16,7 @@ def test_module_attributes():
     assert core.__threading__ == "gil"
     assert core._test.__doc__ == "vexopdf._core test functions"
     major, minor, patch = (int(x) for x in core.qpdf_version().split("."))
-    assert major >= 11
+    assert major >= 12
     assert core._test.fopen_nonexistent_file.__doc__.endswith(
         "Used to test that C++ system error -> Python exception propagation works.")
     assert core._test.log_info.__doc__.endswith(
@@ -223,7 +224,9 @@ QPDF_GLOBALS = [
     "dct_max_progressive_scans", "flate_max_memory", "png_max_memory",
     "run_length_max_memory", "tiff_max_memory",
 ]
-QPDF_HAS_GLOBALS = int(core.qpdf_version().split(".")[0]) >= 12
+# Whether the qpdf the module was built against has the global-parameter
+# interface, as the build found it.
+QPDF_HAS_GLOBALS = os.environ.get("ZORV_QPDF_GLOBAL_PARAMS") == "1"
 
 
 @pytest.mark.parametrize("name", ["nonsense", "Limit_errors", "limit_errors ", ""])
