@@ -33,6 +33,7 @@ std::string name_text(Handle &key) {
 void set_index(Handle &self, int index, const Handle &value) {
   int p = normalize_array_index(self, index);
   Handle old = self.getArrayItem(p);
+  check_no_direct_cycle(self, value);
   Handle stored = adopt_for_insert(registered_owner(self), value);
   self.setArrayItem(p, stored);
   if (!old.isSameObjectAs(stored))
@@ -107,8 +108,10 @@ void set_slice(Handle &self, nb::handle slice, nb::handle value) {
   if (PyErr_Occurred())
     throw nb::python_error();
   QPDF *owner = registered_owner(self);
-  for (auto &h : added)
+  for (auto &h : added) {
     check_not_foreign(owner, h);
+    check_no_direct_cycle(self, h);
+  }
   if (s.step != 1 && static_cast<Py_ssize_t>(added.size()) != s.length)
     throw nb::value_error(("attempt to assign sequence of size " + std::to_string(added.size()) +
                            " to extended slice of size " + std::to_string(s.length))
@@ -826,6 +829,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
             // qpdf only warns when a document's non-array is appended to,
             // which would report success having stored nothing.
             require_array(self, "append to");
+            check_no_direct_cycle(self, v);
             self.appendItem(adopt_for_insert(registered_owner(self), v));
           },
           nb::arg("pyitem").none())
@@ -837,8 +841,10 @@ void init_object_methods(nb::class_<Handle> &cls) {
              for (nb::handle item : items)
                added.push_back(objecthandle_encode(item));
              QPDF *owner = registered_owner(self);
-             for (auto &h : added)
+             for (auto &h : added) {
                check_not_foreign(owner, h);
+               check_no_direct_cycle(self, h);
+             }
              for (auto &h : added)
                self.appendItem(adopt_for_insert(owner, h));
            })
@@ -877,6 +883,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
             if (p < 0)
               p += n;
             p = std::min(std::max(p, 0LL), n);
+            check_no_direct_cycle(self, v);
             self.insertItem(static_cast<int>(p), adopt_for_insert(registered_owner(self), v));
           },
           nb::arg("index"), nb::arg("value").none())

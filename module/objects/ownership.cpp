@@ -1,6 +1,7 @@
 #include "ownership.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -376,4 +377,37 @@ QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHa
     if (direct_depth(item.second, kMaxDirectNesting + 1, 2) + 1 > kMaxDirectNesting)
       raise_too_deep();
   return QPDFObjectHandle::newDictionary(items);
+}
+
+namespace {
+
+bool holds_object(QPDFObjectHandle h, const QPDFObjectHandle &target, int depth,
+                  std::unordered_set<const QPDFObject *> &visited) {
+  if (depth > kMaxDirectNesting + 1 || !h.isInitialized() || h.isIndirect())
+    return false;
+  if (h.isSameObjectAs(target))
+    return true;
+  if (!is_container(h) || !visited.insert(h.getObjectPtr()).second)
+    return false;
+  if (h.isDictionary()) {
+    for (auto item : h.ditems())
+      if (holds_object(item.second, target, depth + 1, visited))
+        return true;
+  } else {
+    for (auto item : h.aitems())
+      if (holds_object(item, target, depth + 1, visited))
+        return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void check_no_direct_cycle(const QPDFObjectHandle &container, const QPDFObjectHandle &value) {
+  QPDFObjectHandle c = container;
+  if (!c.isInitialized() || c.isIndirect())
+    return;
+  std::unordered_set<const QPDFObject *> visited;
+  if (holds_object(value, c, 0, visited))
+    throw std::logic_error("storing this object here would make a cycle of direct objects");
 }

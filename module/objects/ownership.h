@@ -72,3 +72,6 @@ void check_direct_depth(const QPDFObjectHandle &h);
 // New direct containers, refused when they would be nested too deep.
 QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items);
 QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHandle> &items);
+// Refuses to store a direct value into a direct container that the value
+// is, or holds: qpdf would keep the loop and never free it.
+void check_no_direct_cycle(const QPDFObjectHandle &container, const QPDFObjectHandle &value);

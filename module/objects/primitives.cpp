@@ -155,6 +155,7 @@ void object_set_key(QPDFObjectHandle &h, const std::string &key, const QPDFObjec
   std::optional<QPDFObjectHandle> old;
   if (dict.hasKey(key))
     old = dict.getKey(key);
+  check_no_direct_cycle(dict, value);
   QPDFObjectHandle stored = adopt_for_insert(owner, value);
   dict.replaceKey(key, stored);
   if (old && !old->isSameObjectAs(stored))

@@ -257,7 +257,15 @@ nb::dict object_items_dict(QPDFObjectHandle &handle, const char *method) {
 nb::object wrap_raw_object(const QPDFObjectHandle &h) {
   SingleOwnerLock lock;
   lock_owner_key(lock, const_cast<QPDFObjectHandle &>(h).getOwningQPDF(), true);
-  return nb::cast(QPDFObjectHandle(h), nb::rv_policy::move);
+  QPDFObjectHandle copy = h;
+  nb::handle result = nb::detail::type_caster_base<QPDFObjectHandle>::from_cpp(
+      std::move(copy), nb::rv_policy::move, nullptr);
+  if (!result.is_valid()) {
+    if (PyErr_Occurred())
+      throw nb::python_error();
+    throw nb::cast_error();
+  }
+  return nb::steal(result);
 }
 
 bool is_module_error(const std::exception &e) {
@@ -341,6 +349,7 @@ void name_path_assign(QPDFObjectHandle &h, const NamePath &path, const QPDFObjec
     if (k < 0 || k >= n)
       throw nb::index_error("Index out of range");
     QPDFObjectHandle old = pp.parent.getArrayItem(static_cast<int>(k));
+    check_no_direct_cycle(pp.parent, value);
     QPDFObjectHandle stored = adopt_for_insert(registered_owner(pp.parent), value);
     pp.parent.setArrayItem(static_cast<int>(k), stored);
     if (!old.isSameObjectAs(stored))
