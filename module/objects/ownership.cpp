@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -321,29 +322,33 @@ void disown_walk(QPDF *owner, QPDFObjectHandle h, int depth, UnownedLockFlag &fl
   }
 }
 
-// Levels of direct containers from h down (h's own level included, scalars
-// count none); stops counting once the bound is passed.
-int direct_depth(QPDFObjectHandle h, int limit, int depth) {
-  if (depth > limit || !h.isInitialized() || h.isIndirect())
-    return 0;
-  int deepest = 0;
-  if (h.isDictionary()) {
-    for (auto item : h.ditems()) {
-      deepest = std::max(deepest, direct_depth(item.second, limit, depth + 1));
-      if (deepest + depth > limit)
-        break;
+// Measures how deep direct containers nest below a value, each shared part
+// once; refuses as soon as a level beyond the bound is met.
+struct DepthWalk {
+  std::unordered_map<const QPDFObject *, int> height;
+
+  // Levels of direct containers from h down, h at the given level.
+  int measure(QPDFObjectHandle h, int level) {
+    if (!h.isInitialized() || h.isIndirect() || !is_container(h))
+      return 0;
+    if (level > kMaxDirectNesting)
+      raise_too_deep();
+    auto found = height.find(h.getObjectPtr());
+    if (found != height.end())
+      return found->second;
+    height[h.getObjectPtr()] = 0; // a loop back here adds nothing
+    int deepest = 0;
+    if (h.isDictionary()) {
+      for (auto item : h.ditems())
+        deepest = std::max(deepest, measure(item.second, level + 1));
+    } else {
+      for (auto item : h.aitems())
+        deepest = std::max(deepest, measure(item, level + 1));
     }
-  } else if (h.isArray()) {
-    for (auto item : h.aitems()) {
-      deepest = std::max(deepest, direct_depth(item, limit, depth + 1));
-      if (deepest + depth > limit)
-        break;
-    }
-  } else {
-    return 0;
+    height[h.getObjectPtr()] = deepest + 1;
+    return deepest + 1;
   }
-  return deepest + 1;
-}
+};
 
 } // namespace
 
@@ -360,22 +365,22 @@ void disown_removed(const QPDFObjectHandle &container, const QPDFObjectHandle &r
 }
 
 void check_direct_depth(const QPDFObjectHandle &h) {
-  if (direct_depth(h, kMaxDirectNesting + 1, 1) > kMaxDirectNesting)
-    raise_too_deep();
+  DepthWalk walk;
+  walk.measure(h, 1);
 }
 
 
 QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items) {
+  DepthWalk walk;
   for (auto &item : items)
-    if (direct_depth(item, kMaxDirectNesting + 1, 2) + 1 > kMaxDirectNesting)
-      raise_too_deep();
+    walk.measure(item, 2);
   return QPDFObjectHandle::newArray(items);
 }
 
 QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHandle> &items) {
+  DepthWalk walk;
   for (auto &item : items)
-    if (direct_depth(item.second, kMaxDirectNesting + 1, 2) + 1 > kMaxDirectNesting)
-      raise_too_deep();
+    walk.measure(item.second, 2);
   return QPDFObjectHandle::newDictionary(items);
 }
 

@@ -12,10 +12,13 @@ QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   QPDFObjectHandle h = handle;
   if (h.isStream())
     return h.copyStream();
-  // The installed qpdf's shallowCopy also copies nested direct containers;
-  // a copy that shares its children needs the unsafe form.
-  if (h.isArray() || h.isDictionary())
-    return h.unsafeShallowCopy();
+  // qpdf's shallowCopy copies nested direct containers, and 11.3's unsafe
+  // form loses an array's items; a new container over the same child
+  // handles shares them under every version.
+  if (h.isArray())
+    return QPDFObjectHandle::newArray(h.getArrayAsVector());
+  if (h.isDictionary())
+    return QPDFObjectHandle::newDictionary(h.getDictAsMap());
   return h.shallowCopy();
 }
 
