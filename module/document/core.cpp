@@ -3,6 +3,7 @@
 
 #include "core.h"
 #include "factories.h"
+#include "helpers/geometry.h"
 #include "helpers/namepath.h"
 
 #include <cerrno>
@@ -466,7 +467,9 @@ void init_core_module(nb::module_ &m) {
   init_logger();
   init_qpdf(m);
   init_object(m);
+  init_matrix(m);
   init_namepath(m);
+  init_rectangle(m);
   init_object_types(m);
 
   init_test_submodule(m);
