@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "errcode.h"
+#include "helpers.h"
 #include "pitch_params.h"
 #include "polyblk.h"
 #include "tprintf.h"
@@ -39,7 +40,7 @@ bool is_text_poly(const BLOCK *block) {
 
 // The widest gap worth counting in a row, at least 1 column.
 int32_t max_word_width(const TO_ROW *row) {
-  return std::max(static_cast<int32_t>(std::ceil(row->xheight * textord_words_maxspace)), 1);
+  return std::max(TruncToInt32(std::ceil(row->xheight * textord_words_maxspace)), 1);
 }
 
 } // namespace
@@ -86,9 +87,9 @@ void compute_block_pitch(TO_BLOCK *block, FCOORD /*rotation*/, int32_t block_ind
             box.top());
   }
   const float xheight = block->xheight;
-  block->min_space = static_cast<int32_t>(std::floor(xheight * textord_words_default_minspace));
+  block->min_space = TruncToInt32(std::floor(xheight * textord_words_default_minspace));
   block->max_nonspace =
-      static_cast<int32_t>(std::ceil(xheight * textord_words_default_nonspace));
+      TruncToInt32(std::ceil(xheight * textord_words_default_nonspace));
   block->fixed_pitch = 0.0f;
   block->space_size = static_cast<float>(block->min_space);
   block->kern_size = static_cast<float>(block->max_nonspace);
@@ -111,7 +112,8 @@ bool compute_rows_pitch(TO_BLOCK *block, int32_t block_index, bool testing_on) {
     row->compute_vertical_projection();
     const int32_t maxwidth = max_word_width(row);
     if (row_pitch_stats(row, maxwidth, testing_on) &&
-        find_row_pitch(row, maxwidth, textord_dotmatrix_gap + 1, block, block_index, row_index,
+        find_row_pitch(row, maxwidth, std::min<int32_t>(textord_dotmatrix_gap, INT32_MAX - 1) + 1,
+                       block, block_index, row_index,
                        testing_on)) {
       if (row->fixed_pitch == 0) {
         row->kern_size = row->pr_nonsp;
@@ -412,8 +414,8 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks,
   const float pitch = row->fixed_pitch;
   row->space_size = pitch;
   row->kern_size = pitch / 4;
-  row->min_space = static_cast<int32_t>(pitch * 0.6);
-  row->max_nonspace = static_cast<int32_t>(pitch * 0.4);
+  row->min_space = TruncToInt32(pitch * 0.6);
+  row->max_nonspace = TruncToInt32(pitch * 0.4);
   row->space_threshold = (row->min_space + row->max_nonspace) / 2;
   if (row->char_cells.empty() && !row->blob_list()->empty()) {
     float sp_sd;

@@ -1,5 +1,6 @@
 // How far a row deviates from a grid of a trial pitch, and the character
 // cells of that pitch.
+#include <algorithm>
 #include <cmath>
 
 #include "fixed_pitch.h"
@@ -115,8 +116,10 @@ float word_by_word_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
       const int32_t last = cell_it.data()->x();
       if (x > last + initial_pitch / 2) {
         int32_t cell = last;
-        while (x > cell + 1.5 * initial_pitch) {
-          cell += static_cast<int32_t>(initial_pitch);
+        // Filler cells advance by at least a column, whatever the pitch.
+        const int32_t step = std::max(static_cast<int32_t>(initial_pitch), 1);
+        while (x > cell + 1.5 * initial_pitch && x > cell + step) {
+          cell += step;
           cell_it.add_to_end(new ICOORDELT(static_cast<int16_t>(cell), 0));
         }
         cell_it.add_to_end(new ICOORDELT(static_cast<int16_t>(x), 0));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixed_pitch.h"
+#include "helpers.h"
 #include "pitch_params.h"
 #include "tprintf.h"
 
@@ -57,7 +58,8 @@ bool row_pitch_stats(TO_ROW *row, int32_t maxwidth, bool testing_on) {
   if (gap_stats.get_total() == 0) {
     return false;
   }
-  gap_stats.smooth(static_cast<int32_t>(xheight * textord_wordstats_smooth_factor + 1.5));
+  gap_stats.smooth(ClipToRange(TruncToInt32(xheight * textord_wordstats_smooth_factor + 1.5), 1,
+                              maxwidth));
   STATS clusters[11];
   int32_t cluster_count = 0;
   int32_t prev_count;
@@ -357,6 +359,10 @@ float tune_row_pitch(TO_ROW *row, STATS *projection, int16_t projection_left,
   for (int direction : {1, -1}) {
     for (int32_t delta = 1; delta <= range; ++delta) {
       float pitch = initial_pitch + direction * delta;
+      if (pitch < 1.0f) {
+        // A wide range setting cannot take the trial pitch to nothing.
+        break;
+      }
       float sp_sd;
       int16_t mid_cuts;
       ICOORDELT_LIST trial_cells;

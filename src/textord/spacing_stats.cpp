@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fixed_pitch.h"
+#include "helpers.h"
 #include "gapmap.h"
 #include "statistc.h"
 #include "textord.h"
@@ -47,8 +48,14 @@ int32_t row_end(TO_ROW *row) {
   return it.data()->bounding_box().right();
 }
 
+// A gap size from a computation that settings can push anywhere, kept far
+// enough inside the int32 range that adding a pixel cannot overflow.
+int32_t gap_limit(double value) {
+  return ClipToRange(TruncToInt32(value), -(1 << 30), 1 << 30);
+}
+
 int16_t floor16(double value) {
-  return static_cast<int16_t>(std::floor(value));
+  return static_cast<int16_t>(ClipToRange<int32_t>(TruncToInt32(std::floor(value)), INT16_MIN, INT16_MAX));
 }
 
 } // namespace
@@ -251,7 +258,7 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
       } else {
         row->kern_size = kern_width;
       }
-      row->space_threshold = static_cast<int32_t>(
+      row->space_threshold = gap_limit(
           std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
     } else {
       old_to_method(row, &all_gaps, &space_gaps, &small_gaps,
@@ -265,7 +272,7 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
 
   if (tosp_sanity_method == 0) {
     if (suspected_table && row->space_size < tosp_table_kn_sp_ratio * row->kern_size) {
-      row->space_threshold = static_cast<int32_t>(tosp_table_kn_sp_ratio * row->kern_size);
+      row->space_threshold = gap_limit(tosp_table_kn_sp_ratio * row->kern_size);
       row->space_size = std::max(row->space_threshold + 1.0f, row->xheight);
     }
   } else if (tosp_sanity_method == 1) {
@@ -281,12 +288,12 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
         sane_space = std::max(static_cast<float>(tosp_min_sane_kn_sp * kern), row->xheight / 2);
       }
       row->space_size = sane_space;
-      row->space_threshold = static_cast<int32_t>(
+      row->space_threshold = gap_limit(
           std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
     }
     // Threshold too far from kern.
     const auto sane_threshold =
-        static_cast<int32_t>(std::floor(tosp_max_sane_kn_thresh * kern));
+        gap_limit(std::floor(tosp_max_sane_kn_thresh * kern));
     if (row->space_threshold > sane_threshold) {
       row->space_threshold = sane_threshold;
       if (row->space_size <= sane_threshold) {
@@ -298,9 +305,9 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
       const float sane_space = std::max(static_cast<float>(tosp_table_kn_sp_ratio * row->kern_size),
                                         static_cast<float>(tosp_table_xht_sp_ratio * row->xheight));
       const auto sane_threshold_table =
-          static_cast<int32_t>(std::floor((sane_space + row->kern_size) / 2));
+          gap_limit(std::floor((sane_space + row->kern_size) / 2));
       if (row->space_size < sane_space || row->space_threshold < sane_threshold_table) {
-        row->space_threshold = static_cast<int32_t>(sane_space);
+        row->space_threshold = gap_limit(sane_space);
         row->space_size = std::max(row->space_threshold + 1.0f, row->xheight);
       }
     }
@@ -311,12 +318,12 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
     row->max_nonspace = row->space_threshold;
     row->min_space = row->space_threshold + 1;
   } else {
-    row->min_space = std::min(static_cast<int32_t>(std::ceil(tosp_fuzzy_space_factor * row->xheight)),
-                              static_cast<int32_t>(row->space_size));
+    row->min_space = std::min(gap_limit(std::ceil(tosp_fuzzy_space_factor * row->xheight)),
+                              gap_limit(row->space_size));
     if (row->min_space <= row->space_threshold) {
       row->min_space = row->space_threshold + 1;
     }
-    const auto upper = static_cast<int32_t>((row->space_threshold + row->kern_size) / 2);
+    const auto upper = gap_limit((row->space_threshold + row->kern_size) / 2);
     row->max_nonspace = upper;
     int32_t max_count = 0;
     for (int32_t index = 0; index <= upper; ++index) {
@@ -331,16 +338,16 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
   if (tosp_fuzzy_sp_fraction > 0 && row->space_size > row->space_threshold) {
     row->min_space = std::max(
         row->min_space,
-        static_cast<int32_t>(std::ceil(row->space_threshold +
+        gap_limit(std::ceil(row->space_threshold +
                                        tosp_fuzzy_sp_fraction *
                                            (row->space_size - row->space_threshold))));
   }
   if (tosp_table_fuzzy_kn_sp_ratio > 0 && (suspected_table || tosp_fuzzy_limit_all)) {
     row->min_space = std::max(
-        row->min_space, static_cast<int32_t>(std::ceil(tosp_table_fuzzy_kn_sp_ratio * row->kern_size)));
+        row->min_space, gap_limit(std::ceil(tosp_table_fuzzy_kn_sp_ratio * row->kern_size)));
   }
   if (tosp_fuzzy_kn_fraction > 0 && row->kern_size < row->space_threshold) {
-    row->max_nonspace = static_cast<int32_t>(std::floor(
+    row->max_nonspace = gap_limit(std::floor(
         row->kern_size + 0.5 + tosp_fuzzy_kn_fraction * (row->space_threshold - row->kern_size)));
   }
   if (row->max_nonspace > row->space_threshold) {
@@ -414,7 +421,7 @@ bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gaps,
   } else {
     row->kern_size = static_cast<float>(all_gaps->median());
   }
-  row->space_threshold = static_cast<int32_t>(std::floor((row->space_size + row->kern_size) / 2));
+  row->space_threshold = gap_limit(std::floor((row->space_size + row->kern_size) / 2));
   if (row->kern_size >= row->space_threshold || row->space_threshold >= row->space_size ||
       row->space_threshold <= 0) {
     if (tosp_debug_level > 5) {
@@ -474,10 +481,10 @@ void Textord::old_to_method(TO_ROW *row, STATS *all_gaps, STATS *space_gaps,
     row->kern_size = kern_width;
   }
   if (tosp_threshold_bias2 > 0) {
-    row->space_threshold = static_cast<int32_t>(std::floor(
+    row->space_threshold = gap_limit(std::floor(
         row->kern_size + 0.5 + tosp_threshold_bias2 * (row->space_size - row->kern_size)));
   } else {
-    row->space_threshold = static_cast<int32_t>(std::floor((row->space_size + row->kern_size) / 2));
+    row->space_threshold = gap_limit(std::floor((row->space_size + row->kern_size) / 2));
   }
   if (tosp_old_to_constrain_sp_kn && tosp_sanity_method == 1 &&
       (row->space_size < tosp_min_sane_kn_sp * std::max(row->kern_size, 2.5f) ||
@@ -485,7 +492,7 @@ void Textord::old_to_method(TO_ROW *row, STATS *all_gaps, STATS *space_gaps,
     if (row->kern_size > 2.5) {
       row->kern_size = static_cast<float>(row->space_size / tosp_min_sane_kn_sp);
     }
-    row->space_threshold = static_cast<int32_t>(
+    row->space_threshold = gap_limit(
         std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
   }
 }

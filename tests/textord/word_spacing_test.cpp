@@ -2,12 +2,14 @@
 // statistics and the cutting of proportional rows into words.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ccstruct.h"
 #include "fixed_pitch.h"
+#include "pitch_params.h"
 #include "gapmap.h"
 #include "row_fixture.h"
 #include "textord.h"
@@ -358,6 +360,70 @@ TEST_F(WordSpacing, MemberParametersRegisterAndLeave) {
     EXPECT_EQ(second.tosp_rep_space, 1.6);
   }
   EXPECT_EQ(engine.params()->double_params.size(), before);
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+// Settings at zero or at extremes must not divide by zero, overflow or
+// loop: the whole pitch and spacing path runs under each of them.
+TEST(ExtremeSettings, PitchAndSpacingSurvive) {
+  struct Setting {
+    const char *name;
+    double value;
+  } settings[] = {
+      {"tosp_old_sp_kn_th_factor", 0.0}, {"tosp_min_sane_kn_sp", 0.0},
+      {"tosp_table_kn_sp_ratio", 1e300}, {"tosp_fuzzy_space_factor", -1e300},
+      {"tosp_threshold_bias1", 1e30},    {"tosp_old_to_method", 1.0},
+  };
+  struct GlobalSetting {
+    DoubleParam *param;
+    double value;
+  } globals[] = {
+      {&textord_projection_scale, 0.0},
+      {&textord_words_default_minspace, 1e300},
+      {&textord_wordstats_smooth_factor, 1e300},
+      {&pitsync_joined_edge, -5.0},
+  };
+  for (const Setting &setting : settings) {
+    CCStruct engine;
+    Textord textord(&engine);
+    for (DoubleParam *param : engine.params()->double_params) {
+      if (strcmp(param->name_str(), setting.name) == 0) {
+        param->set_value(setting.value);
+      }
+    }
+    for (BoolParam *param : engine.params()->bool_params) {
+      if (strcmp(param->name_str(), setting.name) == 0) {
+        param->set_value(setting.value != 0);
+      }
+    }
+    TextPage page({"we saw the  dogs run to   the old barn", "one more row of words here"}, 10,
+                  0, 2);
+    compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), false);
+    TO_ROW_IT row_it(&page.first_block()->row_list);
+    for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+      row_it.data()->pitch_decision = PD_DEFINITE_PROP;
+    }
+    textord.to_spacing(ICOORD(2000, 2000), &page.blocks);
+    for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+      std::unique_ptr<ROW> words(textord.make_prop_words(row_it.data(), FCOORD(1.0f, 0.0f)));
+      ASSERT_NE(words, nullptr) << setting.name;
+      EXPECT_GT(words->word_list()->length(), 0) << setting.name;
+    }
+  }
+  for (const GlobalSetting &setting : globals) {
+    const double saved = *setting.param;
+    *setting.param = setting.value;
+    textord_pitch_range = 1000;
+    TextPage page({"words set out on an old typewriter keep one pitch"}, 10, 30, 0);
+    compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), false);
+    textord_pitch_range = 2;
+    *setting.param = saved;
+  }
 }
 
 } // namespace
