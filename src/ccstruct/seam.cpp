@@ -355,7 +355,8 @@ bool SEAM::FindBlobWidth(const std::vector<TBLOB *> &blobs, int index, bool modi
 
 bool SEAM::PrepareToInsertSeam(const std::vector<SEAM *> &seams,
                                const std::vector<TBLOB *> &blobs, int insert_index, bool modify) {
-  for (int s = 0; s < insert_index; ++s) {
+  int num_seams = static_cast<int>(seams.size());
+  for (int s = 0; s < insert_index && s < num_seams; ++s) {
     if (!seams[s]->FindBlobWidth(blobs, s, modify)) {
       return false;
     }
@@ -363,7 +364,7 @@ bool SEAM::PrepareToInsertSeam(const std::vector<SEAM *> &seams,
   if (!FindBlobWidth(blobs, insert_index, modify)) {
     return false;
   }
-  for (size_t s = insert_index; s < seams.size(); ++s) {
+  for (size_t s = std::max(insert_index, 0); s < seams.size(); ++s) {
     if (!seams[s]->FindBlobWidth(blobs, static_cast<int>(s) + 1, modify)) {
       return false;
     }
