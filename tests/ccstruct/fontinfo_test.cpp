@@ -72,6 +72,7 @@ TEST(FontInfoTest, SpacingRecords) {
   fp.Open(empty.data(), empty.size());
   ASSERT_TRUE(read_spacing_info(&fp, &none));
   EXPECT_EQ(nullptr, none.spacing_vec);
+  FontInfoDeleteCallback(none);
 
   FontInfo font = Font("B", 0);
   font.reserve_spacing(3);
@@ -207,7 +208,8 @@ TEST(FontInfoTableTest, RoundTripAndMoves) {
   EXPECT_STREQ("C", other[1].name);
 
   UnicityTable<FontInfo> target;
-  target.push_back(Font("gone", 0));
+  target.set_clear_callback(FontInfoDeleteCallback);
+  target.push_back(Font("gone", 0)); // freed when MoveTo clears the target
   read.push_back(Font("A", 9)); // a second "A": not added, its data freed
   read.MoveTo(&target);
   ASSERT_EQ(2, target.size());
