@@ -90,8 +90,8 @@ TranslatedError classify_exception(const std::exception_ptr &p) {
     std::rethrow_exception(p);
   } catch (const QPDFExc &e) {
     std::string what = e.what();
-    // qpdf 11 reports use of an object of a destroyed document as a QPDFExc
-    // rather than a plain runtime error.
+    // qpdf reports typed use of an object of a destroyed document as a
+    // QPDFExc rather than a plain runtime error.
     if (found(deleted_object_re(), what))
       return make(ErrorClass::deleted_object_error, std::move(what));
     return make(

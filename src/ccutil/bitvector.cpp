@@ -45,10 +45,6 @@ constexpr std::array<uint8_t, 256> MakeLsbErodedTable() {
   return table;
 }
 
-uint32_t ReverseBytes32(uint32_t value) {
-  return (value >> 24) | ((value >> 8) & 0xff00u) | ((value << 8) & 0xff0000u) | (value << 24);
-}
-
 // Bytes left from the stream's position to its end, or -1 when the stream
 // cannot tell (a pipe).
 int64_t BytesLeft(FILE *fp) {
@@ -85,6 +81,14 @@ void BitVector::Alloc(int length) {
   ASSERT_HOST(length >= 0);
   bit_size_ = length;
   array_.resize(WordLength(), 0);
+  ClearBitsAboveSize();
+}
+
+void BitVector::ClearBitsAboveSize() {
+  int used_in_last = bit_size_ % 32;
+  if (used_in_last != 0 && !array_.empty()) {
+    array_.back() &= (1u << used_in_last) - 1;
+  }
 }
 
 void BitVector::Init(int length) {
@@ -98,10 +102,7 @@ void BitVector::SetAllFalse() {
 
 void BitVector::SetAllTrue() {
   std::fill(array_.begin(), array_.end(), ~0u);
-  int used_in_last = bit_size_ % 32;
-  if (used_in_last != 0) {
-    array_.back() = (1u << used_in_last) - 1;
-  }
+  ClearBitsAboveSize();
 }
 
 int BitVector::NextSetBit(int prev_bit) const {
@@ -163,6 +164,7 @@ void BitVector::operator|=(const BitVector &other) {
   for (int w = 0; w < length; ++w) {
     array_[w] |= other.array_[w];
   }
+  ClearBitsAboveSize();
 }
 
 void BitVector::operator&=(const BitVector &other) {
@@ -180,6 +182,7 @@ void BitVector::operator^=(const BitVector &other) {
   for (int w = 0; w < length; ++w) {
     array_[w] ^= other.array_[w];
   }
+  ClearBitsAboveSize();
 }
 
 void BitVector::SetSubtract(const BitVector &from, const BitVector &sub) {
@@ -208,7 +211,7 @@ bool BitVector::DeSerialize(bool swap, FILE *fp) {
     return false;
   }
   if (swap) {
-    stored_size = ReverseBytes32(stored_size);
+    ReverseItems(reinterpret_cast<char *>(&stored_size), sizeof(stored_size), 1);
   }
   auto new_size = static_cast<int32_t>(stored_size);
   if (new_size < 0 || stored_size > kMaxSerializedCount) {
@@ -228,12 +231,13 @@ bool BitVector::DeSerialize(bool swap, FILE *fp) {
     return false;
   }
   if (swap) {
-    for (auto &word : array) {
-      word = ReverseBytes32(word);
-    }
+    ReverseItems(reinterpret_cast<char *>(array.data()), sizeof(uint32_t), array.size());
   }
   bit_size_ = new_size;
   array_.swap(array);
+  // A stored last word may carry bits above the size; they are no part of
+  // the vector and would be counted.
+  ClearBitsAboveSize();
   return true;
 }
 

@@ -24,7 +24,8 @@ class BitVector {
   BitVector(const BitVector &src) = default;
   BitVector &operator=(const BitVector &src);
 
-  // Sets the bit size; new words are 0, the words kept keep their bits.
+  // Sets the bit size; new words are 0, the words kept keep their bits
+  // within the size.
   void Alloc(int length);
   // Alloc, then every bit clear.
   void Init(int length);
@@ -56,7 +57,8 @@ class BitVector {
   int NumSetBits() const;
 
   // Word-wise over the shorter of the two word lengths; this vector's
-  // further words stay as they are (|=, ^=) or become 0 (&=).
+  // further words stay as they are (|=, ^=) or become 0 (&=). Bits of the
+  // other vector above this one's size are not taken.
   void operator|=(const BitVector &other);
   void operator&=(const BitVector &other);
   void operator^=(const BitVector &other);
@@ -68,12 +70,15 @@ class BitVector {
   // Reads what Serialize wrote, byte-reversing each value when swap is set.
   // A size that is negative, above the limit of stored counts or larger
   // than the data left fails the read with one diagnostic line and leaves
-  // the vector as it was.
+  // the vector as it was. Stored bits above the size are dropped.
   bool DeSerialize(bool swap, FILE *fp);
 
  private:
   static int WordIndex(int index) { return index / 32; }
   static uint32_t BitMask(int index) { return 1u << (index & 31); }
+  // Every operation that can set bits of the last word above the size
+  // clears them again, so counts and walks see only bits of the vector.
+  void ClearBitsAboveSize();
 
   int32_t bit_size_ = 0;
   std::vector<uint32_t> array_;

@@ -28,13 +28,13 @@ int Seek64(FILE *fp, int64_t offset, int whence) {
 #endif
 }
 
+} // namespace
+
 void ReverseItems(char *data, size_t size, size_t count) {
   for (size_t i = 0; i < count; ++i, data += size) {
     std::reverse(data, data + size);
   }
 }
-
-} // namespace
 
 bool LoadDataFromFile(const char *filename, std::vector<char> *data) {
   if (filename == nullptr || data == nullptr) {

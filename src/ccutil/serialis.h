@@ -29,6 +29,10 @@ bool SaveDataToFile(const std::vector<char> &data, const char *filename);
 // Largest element count, string length or byte count a reader accepts.
 constexpr uint32_t kMaxSerializedCount = 50000000;
 
+// Reverses the bytes of each of count items of size bytes, in place: the
+// change between the two byte orders.
+void ReverseItems(char *data, size_t size, size_t count);
+
 class TFile {
  public:
   TFile() = default;

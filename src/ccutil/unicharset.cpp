@@ -211,11 +211,8 @@ void UNICHARSET::CopyExactly(const UNICHARSET &src) {
     }
     // Only entries that the source's trie finds under their own id are in
     // it (an over-long placeholder is not).
-    const char *text = unichars[id].representation;
-    const int length = static_cast<int>(strlen(text));
-    if (src.ids.contains(text, length) &&
-        src.ids.unichar_to_id(text, length) == static_cast<UNICHAR_ID>(id)) {
-      ids.insert(text, static_cast<UNICHAR_ID>(id));
+    if (src.HasTrieEntry(static_cast<UNICHAR_ID>(id))) {
+      ids.insert(unichars[id].representation, static_cast<UNICHAR_ID>(id));
     }
   }
   script_table = src.script_table;
@@ -320,11 +317,13 @@ void UNICHARSET::unichar_insert(const char *const unichar_repr, OldUncleanUnicha
   if (cleaned.size() > static_cast<size_t>(kMaxUnicharLen)) {
     // The slot stays, without a trie entry, so later ids do not shift. Its
     // script id 0 must remain the null script even when it is the first
-    // entry of the set.
+    // entry of the set. It keeps the whole text as its normalised form, so
+    // that a saved set writes the text that makes it again.
     fprintf(stderr, "Utf8 buffer too big, size>%d for %s\n", kMaxUnicharLen, unichar_repr);
     if (script_table.empty()) {
       add_script(null_script);
     }
+    slot.properties.normed = cleaned;
     return;
   }
   set_script(new_id, null_script);
@@ -348,9 +347,18 @@ void UNICHARSET::unichar_insert_compatible(const char *const unichar_repr) {
   }
   const int old_size = size();
   unichar_insert(unichar_repr, OldUncleanUnichars::kFalse);
-  if (size() == old_size) {
+  // A text that is already an entry needs no old-style insertion; taking one
+  // would switch the clean-up of every later lookup off for nothing.
+  if (size() == old_size && unichar_repr[0] != '\0' &&
+      !ids.contains(unichar_repr, static_cast<int>(strlen(unichar_repr)))) {
     unichar_insert(unichar_repr, OldUncleanUnichars::kTrue);
   }
+}
+
+bool UNICHARSET::HasTrieEntry(UNICHAR_ID id) const {
+  const char *text = unichars[id].representation;
+  const int length = static_cast<int>(strlen(text));
+  return ids.contains(text, length) && ids.unichar_to_id(text, length) == id;
 }
 
 // ---- Lookup.

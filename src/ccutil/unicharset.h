@@ -526,6 +526,9 @@ class UNICHARSET {
   void InsertCopiedEntry(const char *text);
   // Deep copy of src into this (cleared) set.
   void CopyExactly(const UNICHARSET &src);
+  // The trie finds the entry's text under the entry's own id; false for the
+  // placeholder of an over-long text and for a copy's repeated text.
+  bool HasTrieEntry(UNICHAR_ID id) const;
   // Replaces stored other-case and mirror ids that name no entry: -1 stays,
   // anything else outside the set becomes the entry's own id.
   void ClampStoredIds();

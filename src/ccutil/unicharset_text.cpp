@@ -17,8 +17,10 @@ namespace {
 // is discarded.
 constexpr int kLineBufferSize = 256;
 // Longest entry text taken from a line, and longest script name and
-// normalised text.
-constexpr size_t kMaxEntryToken = 254;
+// normalised text. An entry text leaves room in the line buffer for a blank
+// and the property field, so that whatever text a line gave can be written
+// back on a line of its own.
+constexpr size_t kMaxEntryToken = kLineBufferSize - 3;
 constexpr size_t kMaxNameToken = 62;
 
 bool IsBlank(char ch) {
@@ -63,6 +65,9 @@ class LineScanner {
     char ch;
     return Char(&ch) && ch == ',';
   }
+
+  // A field ends at a blank or at the end of the line.
+  bool AtFieldEnd() const { return pos_ >= end_ || IsBlank(*pos_); }
 
   bool Int(int *value) { return Integer(10, value); }
   // Hexadecimal, with an optional 0x prefix.
@@ -147,30 +152,22 @@ struct EntryFields {
   std::string normed;
 };
 
-// The four ranges and, with_stats, the six statistics, each number followed
-// by a separator but the last. As with a stream, reading stops at the first
-// field that cannot be read, and what was read stays in f. Any single
-// character is taken as a separator; *commas turns false when one is not a
-// comma.
-bool ReadRanges(LineScanner &in, bool with_stats, EntryFields &f, bool *commas) {
-  auto separator = [&in, commas]() {
-    char ch;
-    if (!in.Char(&ch)) {
-      return false;
-    }
-    *commas = *commas && ch == ',';
-    return true;
-  };
-  if (!(in.Int(&f.min_bottom) && separator() && in.Int(&f.max_bottom) && separator() &&
-        in.Int(&f.min_top) && separator() && in.Int(&f.max_top))) {
+// The four ranges and, with_stats, the six statistics, joined by commas
+// (blanks around a comma are allowed). The group ends at a blank or at the
+// end of the line, so that a script name that begins like numbers is not
+// taken for them.
+bool ReadRanges(LineScanner &in, bool with_stats, EntryFields &f) {
+  if (!(in.Int(&f.min_bottom) && in.Comma() && in.Int(&f.max_bottom) && in.Comma() &&
+        in.Int(&f.min_top) && in.Comma() && in.Int(&f.max_top))) {
     return false;
   }
-  if (!with_stats) {
-    return true;
+  if (with_stats &&
+      !(in.Comma() && in.Float(&f.width) && in.Comma() && in.Float(&f.width_sd) && in.Comma() &&
+        in.Float(&f.bearing) && in.Comma() && in.Float(&f.bearing_sd) && in.Comma() &&
+        in.Float(&f.advance) && in.Comma() && in.Float(&f.advance_sd))) {
+    return false;
   }
-  return separator() && in.Float(&f.width) && separator() && in.Float(&f.width_sd) &&
-         separator() && in.Float(&f.bearing) && separator() && in.Float(&f.bearing_sd) &&
-         separator() && in.Float(&f.advance) && separator() && in.Float(&f.advance_sd);
+  return in.AtFieldEnd();
 }
 
 // The forms of the fields after the property bits, longest first: how many
@@ -185,18 +182,19 @@ constexpr EntryForm kEntryForms[] = {
     {10, 3, true}, {10, 3, false}, {4, 3, false}, {4, 1, false}, {0, 1, false}};
 
 // Tries the full form and the older, shorter ones in turn, each from the
-// given position; a form is taken when it reads all its fields and its
-// separators are commas. A field read by a rejected attempt keeps its value.
-// When none fits, the script name alone is read.
+// given position and from the defaults in f; the first that reads all its
+// fields is taken. A rejected form leaves nothing behind. When none fits,
+// the script name alone is read.
 void ReadEntryFields(LineScanner &in, EntryFields &f) {
   const char *start = in.position();
   for (const EntryForm &form : kEntryForms) {
     in.set_position(start);
-    bool commas = true;
-    if ((form.numbers == 0 || ReadRanges(in, form.numbers == 10, f, &commas)) &&
-        in.Token(kMaxNameToken, &f.script) && in.Int(&f.other_case) &&
-        (form.ids == 1 || (in.Int(&f.direction) && in.Int(&f.mirror))) &&
-        (!form.normed || in.Token(kMaxNameToken, &f.normed)) && commas) {
+    EntryFields attempt = f;
+    if ((form.numbers == 0 || ReadRanges(in, form.numbers == 10, attempt)) &&
+        in.Token(kMaxNameToken, &attempt.script) && in.Int(&attempt.other_case) &&
+        (form.ids == 1 || (in.Int(&attempt.direction) && in.Int(&attempt.mirror))) &&
+        (!form.normed || in.Token(kMaxNameToken, &attempt.normed))) {
+      f = std::move(attempt);
       return;
     }
   }
@@ -234,18 +232,24 @@ bool UNICHARSET::save_to_string(std::string &str) const {
     const UNICHAR_PROPERTIES &props = unichars[id].properties;
     std::ostringstream stream;
     stream.imbue(std::locale::classic());
-    if (strcmp(id_to_unichar(id), " ") == 0) {
+    // An over-long text's placeholder is written with its whole text (as
+    // far as a line can carry it), which reads back as the same placeholder.
+    std::string text = id_to_unichar(id);
+    if (!HasTrieEntry(id) && props.normed.size() > text.size()) {
+      text = props.normed.substr(0, kMaxEntryToken);
+    }
+    if (text == " ") {
       stream << "NULL " << std::hex << get_properties(id) << std::dec << ' '
              << get_script_from_script_id(props.script_id) << ' ' << props.other_case << '\n';
     } else {
-      stream << id_to_unichar(id) << ' ' << std::hex << get_properties(id) << std::dec << ' '
+      stream << text << ' ' << std::hex << get_properties(id) << std::dec << ' '
              << static_cast<int>(props.min_bottom) << ',' << static_cast<int>(props.max_bottom)
              << ',' << static_cast<int>(props.min_top) << ',' << static_cast<int>(props.max_top)
              << ',' << props.width << ',' << props.width_sd << ',' << props.bearing << ','
              << props.bearing_sd << ',' << props.advance << ',' << props.advance_sd << ' '
              << get_script_from_script_id(props.script_id) << ' ' << props.other_case << ' '
              << static_cast<int>(props.direction) << ' ' << props.mirror << ' '
-             << get_normed_unichar(id) << "\t# " << debug_str(id) << '\n';
+             << (props.normed.empty() ? text : props.normed) << "\t# " << debug_str(id) << '\n';
     }
     str += stream.str();
   }
@@ -323,6 +327,12 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
       continue;
     }
     const UNICHAR_ID id = old_size;
+    // The placeholder of an over-long text keeps what insertion gave it:
+    // default properties, not enabled, and the whole text as its normalised
+    // form, which the writer writes back in place of the cut text.
+    if (!HasTrieEntry(id)) {
+      continue;
+    }
     set_isalpha(id, (properties & kAlphaBit) != 0);
     set_islower(id, (properties & kLowerBit) != 0);
     set_isupper(id, (properties & kUpperBit) != 0);

@@ -160,9 +160,17 @@ void ZorvdataManager::Serialize(std::vector<char> *data) const {
       offset += static_cast<int64_t>(entries_[i].size());
     }
   }
+  int32_t num_entries = ZORV_NUM_ENTRIES;
+  // The components are opaque bytes in the byte order they were loaded in;
+  // the header is written in that order too, so that the file reads back
+  // with the byte order its components need.
+  if (swap_) {
+    ReverseItems(reinterpret_cast<char *>(&num_entries), sizeof(num_entries), 1);
+    ReverseItems(reinterpret_cast<char *>(offset_table), sizeof(offset_table[0]),
+                 ZORV_NUM_ENTRIES);
+  }
   TFile fp;
   fp.OpenWrite(data);
-  const int32_t num_entries = ZORV_NUM_ENTRIES;
   fp.Serialize(&num_entries);
   fp.Serialize(offset_table, ZORV_NUM_ENTRIES);
   for (const auto &entry : entries_) {

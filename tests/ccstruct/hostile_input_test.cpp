@@ -1,6 +1,7 @@
 // The loaders of stored data in this library, fed truncated, mutated and
 // random copies of a valid stored form: each call must return, and what a
-// successful load produced must be usable.
+// successful load produced must be usable and, where the library writes the
+// form too, save and load again to an equal object.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,6 +58,15 @@ TEST_F(HostileInputTest, StoredBox) {
         ASSERT_GE(bytes.size(), 8u);
         loaded.area();
         loaded.width();
+        std::vector<char> saved;
+        TFile out;
+        out.OpenWrite(&saved);
+        ASSERT_TRUE(loaded.Serialize(&out));
+        TFile in;
+        ASSERT_TRUE(in.Open(saved.data(), saved.size()));
+        TBOX again;
+        ASSERT_TRUE(again.DeSerialize(&in));
+        ASSERT_TRUE(again == loaded);
       }
       if (bytes.empty()) {
         continue;

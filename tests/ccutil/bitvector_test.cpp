@@ -194,13 +194,61 @@ TEST(BitVectorTest, DamagedStoredFormsFailWithOneLine) {
   }
 }
 
-TEST(BitVectorTest, StoredBitsAboveTheSizeAreNotReported) {
-  // A damaged file may set bits of the last word beyond the size.
-  FILE *fp = FileWith({4, 0, 0, 0, 0x30, 0, 0, 0x80});
-  BitVector v;
-  ASSERT_TRUE(v.DeSerialize(false, fp));
-  EXPECT_EQ(v.NextSetBit(-1), -1);
-  fclose(fp);
+TEST(BitVectorTest, StoredBitsAboveTheSizeAreDropped) {
+  // A damaged file may set bits of the last word beyond the size; the count
+  // and the walk must agree with the bits the vector has, and it must save
+  // as a vector that never had them.
+  struct Case {
+    std::vector<uint8_t> bytes;
+    bool swap;
+    std::vector<int> bits;
+    std::vector<uint8_t> saved;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 0, 0x3, 0, 0, 0}, false, {0}, {1, 0, 0, 0, 1, 0, 0, 0}},
+      {{4, 0, 0, 0, 0x30, 0, 0, 0x80}, false, {}, {4, 0, 0, 0, 0, 0, 0, 0}},
+      {{0, 0, 0, 1, 0xff, 0, 0, 0}, true, {}, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {{33, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+       false,
+       {},
+       {33, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    FILE *fp = FileWith(c.bytes);
+    BitVector v;
+    ASSERT_TRUE(v.DeSerialize(c.swap, fp));
+    fclose(fp);
+    const std::vector<int> walked = SetBits(v);
+    EXPECT_EQ(v.NumSetBits(), static_cast<int>(walked.size()));
+    if (!c.bits.empty()) {
+      EXPECT_EQ(walked, c.bits);
+    }
+    FILE *out = tmpfile();
+    ASSERT_TRUE(v.Serialize(out));
+    std::vector<uint8_t> saved(static_cast<size_t>(ftell(out)));
+    rewind(out);
+    ASSERT_EQ(fread(saved.data(), 1, saved.size(), out), saved.size());
+    fclose(out);
+    EXPECT_EQ(saved, c.saved);
+  }
+}
+
+TEST(BitVectorTest, OperationsKeepBitsAboveTheSizeClear) {
+  const BitVector wide = Make(32, {3, 12, 31});
+  BitVector ored = Make(10, {1});
+  ored |= wide;
+  EXPECT_EQ(ored.NumSetBits(), 2);
+  EXPECT_EQ(SetBits(ored), (std::vector<int>{1, 3}));
+  BitVector xored = Make(10, {3});
+  xored ^= wide;
+  EXPECT_EQ(xored.NumSetBits(), 0);
+  // Shrinking drops the bits above the new size; growing back finds them
+  // clear.
+  BitVector shrunk = Make(40, {2, 20, 35});
+  shrunk.Alloc(10);
+  EXPECT_EQ(shrunk.NumSetBits(), 1);
+  shrunk.Alloc(40);
+  EXPECT_EQ(SetBits(shrunk), (std::vector<int>{2}));
 }
 
 } // namespace

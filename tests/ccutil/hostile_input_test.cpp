@@ -1,12 +1,15 @@
 // Every loader of stored data in this library, fed truncated, mutated and
 // random copies of a valid stored form: each call must return, and what a
 // successful load produced must be usable and no larger than its input.
+// Where the library also writes the form, whatever loaded must save and load
+// again to an equal object.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "scoped_temp_dir.h"
 #include "serialis.h"
 #include "unicharset.h"
+#include "unicharset_summary.h"
 #include "zorvdatamanager.h"
 
 namespace zorvangel {
@@ -141,6 +145,21 @@ void ExpectUsable(const UNICHARSET &set, size_t input_size) {
   set.save_to_string(again);
 }
 
+// A loaded set saves and loads again to the same set, whose text is the same
+// again.
+void ExpectCharacterSetReadsBack(const UNICHARSET &set, bool skip_fragments) {
+  std::string first;
+  ASSERT_TRUE(set.save_to_string(first));
+  UNICHARSET again;
+  TFile fp;
+  OpenBytes(&fp, first);
+  ASSERT_TRUE(again.load_from_file(&fp, skip_fragments)) << first;
+  ASSERT_EQ(DescribeUnicharset(again), DescribeUnicharset(set)) << first;
+  std::string second;
+  again.save_to_string(second);
+  ASSERT_EQ(second, first);
+}
+
 TEST_F(HostileInputTest, CharacterSetText) {
   std::string valid;
   ASSERT_TRUE(RichSet().save_to_string(valid));
@@ -152,6 +171,7 @@ TEST_F(HostileInputTest, CharacterSetText) {
       OpenBytes(&fp, bytes);
       if (set.load_from_file(&fp, skip_fragments)) {
         ExpectUsable(set, bytes.size());
+        ExpectCharacterSetReadsBack(set, skip_fragments);
       }
     }
     MemoryStream stream(bytes);
@@ -159,9 +179,89 @@ TEST_F(HostileInputTest, CharacterSetText) {
       UNICHARSET set;
       if (set.load_from_file(stream.get(), false)) {
         ExpectUsable(set, bytes.size());
+        ExpectCharacterSetReadsBack(set, false);
       }
     }
   });
+}
+
+// Calls visit(replace, spec) for every rule of the replace and the
+// dangerous tables.
+void ForEachRule(const UnicharAmbigs &ambigs,
+                 const std::function<void(bool, const AmbigSpec *)> &visit) {
+  for (bool replace : {true, false}) {
+    const UnicharAmbigsVector &table = replace ? ambigs.replace_ambigs() : ambigs.dang_ambigs();
+    for (AmbigSpec_LIST *list : table) {
+      if (list == nullptr) {
+        continue;
+      }
+      AmbigSpec_IT it(list);
+      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+        visit(replace, it.data());
+      }
+    }
+  }
+}
+
+// The texts of ids up to the first INVALID_UNICHAR_ID (at most count),
+// each after a space.
+std::string Texts(const UNICHARSET &set, const UNICHAR_ID *ids, int count) {
+  std::string out;
+  for (int i = 0; i < count && ids[i] != INVALID_UNICHAR_ID; ++i) {
+    out += std::string(" ") + set.id_to_unichar(ids[i]);
+  }
+  return out;
+}
+
+// The rules by their texts (ids of added unichars depend on the order rules
+// arrive in), and the one-to-one lists.
+std::vector<std::string> DescribeRules(const UnicharAmbigs &ambigs, const UNICHARSET &encoder_set,
+                                       const UNICHARSET &set) {
+  std::vector<std::string> rules;
+  ForEachRule(ambigs, [&](bool replace, const AmbigSpec *spec) {
+    rules.push_back(std::string(replace ? "replace" : "dangerous") +
+                    Texts(encoder_set, spec->wrong_ngram, spec->wrong_size) + " -> " +
+                    set.id_to_unichar(spec->correct_id) + " from" +
+                    Texts(set, spec->correct_fragments, MAX_AMBIG_SIZE) + " type " +
+                    std::to_string(spec->type));
+  });
+  for (UNICHAR_ID id = 0; id < encoder_set.size(); ++id) {
+    if (const UnicharIdVector *ids = ambigs.OneToOneDefiniteAmbigs(id)) {
+      for (UNICHAR_ID other : *ids) {
+        rules.push_back(std::string("one to one ") + encoder_set.id_to_unichar(id) + " " +
+                        set.id_to_unichar(other));
+      }
+    }
+  }
+  std::sort(rules.begin(), rules.end());
+  return rules;
+}
+
+// The project keeps no writer of ambiguity files; this one writes the loaded
+// rules in the counted form of version 1, which names each unichar.
+std::string WrittenAmbiguities(const UnicharAmbigs &ambigs, const UNICHARSET &encoder_set,
+                               const UNICHARSET &set) {
+  std::string out = "v1\n";
+  ForEachRule(ambigs, [&](bool replace, const AmbigSpec *spec) {
+    std::vector<UNICHAR_ID> correct;
+    EXPECT_TRUE(encoder_set.encode_string(set.id_to_unichar(spec->correct_id), true, &correct,
+                                          nullptr, nullptr));
+    // The loader turns a rule of two unichars that differ only in case into
+    // type 4, whatever the file said; a one-to-one entry shows that the file
+    // said 2.
+    int type = replace ? REPLACE_AMBIG : spec->type;
+    const UnicharIdVector *definite = ambigs.OneToOneDefiniteAmbigs(spec->wrong_ngram[0]);
+    if (!replace && spec->wrong_size == 1 && correct.size() == 1 && definite != nullptr &&
+        std::find(definite->begin(), definite->end(), spec->correct_id) != definite->end()) {
+      type = DEFINITE_AMBIG;
+    }
+    out += std::to_string(spec->wrong_size) +
+           Texts(encoder_set, spec->wrong_ngram, spec->wrong_size) + " " +
+           std::to_string(correct.size()) +
+           Texts(encoder_set, correct.data(), static_cast<int>(correct.size())) + " " +
+           std::to_string(type) + "\n";
+  });
+  return out;
 }
 
 TEST_F(HostileInputTest, Ambiguities) {
@@ -188,20 +288,22 @@ TEST_F(HostileInputTest, Ambiguities) {
         if (!ambigs.LoadUnicharAmbigs(base, &fp, adaption ? 3 : 0, adaption, &set)) {
           continue;
         }
-        ASSERT_LE(static_cast<size_t>(set.size()), base.size() + bytes.size());
-        for (const UnicharAmbigsVector *table : {&ambigs.dang_ambigs(), &ambigs.replace_ambigs()}) {
-          for (size_t id = 0; id < table->size(); ++id) {
-            if ((*table)[id] == nullptr) {
-              continue;
-            }
-            AmbigSpec_IT it((*table)[id]);
-            for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-              const AmbigSpec *spec = it.data();
-              ASSERT_TRUE(spec->correct_id == INVALID_UNICHAR_ID ||
-                          set.contains_unichar_id(spec->correct_id));
-            }
-          }
+        {
+          const std::string written = WrittenAmbiguities(ambigs, base, set);
+          UNICHARSET again_set = base;
+          UnicharAmbigs again;
+          again.InitUnicharAmbigs(again_set, false);
+          TFile again_fp;
+          OpenBytes(&again_fp, written);
+          ASSERT_TRUE(again.LoadUnicharAmbigs(base, &again_fp, 0, false, &again_set));
+          ASSERT_EQ(DescribeRules(again, base, again_set), DescribeRules(ambigs, base, set))
+              << written;
         }
+        ASSERT_LE(static_cast<size_t>(set.size()), base.size() + bytes.size());
+        ForEachRule(ambigs, [&set](bool, const AmbigSpec *spec) {
+          ASSERT_TRUE(spec->correct_id == INVALID_UNICHAR_ID ||
+                      set.contains_unichar_id(spec->correct_id));
+        });
         for (UNICHAR_ID id = 0; id < set.size(); ++id) {
           for (auto *ids : {ambigs.OneToOneDefiniteAmbigs(id),
                             ambigs.ReverseAmbigsForAdaption(id)}) {
@@ -230,7 +332,33 @@ TEST_F(HostileInputTest, LanguageDataContainer) {
   writer.Serialize(&image);
   const std::string valid(image.begin(), image.end());
 
-  auto check = [](ZorvdataManager &mgr, size_t input_size) {
+  // Every component's bytes, the byte order and the version.
+  auto described = [](const ZorvdataManager &mgr) {
+    std::vector<std::string> out = {mgr.swap() ? "swapped" : "native", mgr.VersionString()};
+    for (int type = 0; type < ZORV_NUM_ENTRIES; ++type) {
+      TFile fp;
+      std::string bytes = "<absent>";
+      if (mgr.GetComponent(static_cast<ZorvdataType>(type), &fp)) {
+        bytes.assign(fp.Remaining(), '\0');
+        if (!bytes.empty()) {
+          EXPECT_EQ(fp.FRead(&bytes[0], 1, bytes.size()), bytes.size());
+        }
+      }
+      out.push_back(bytes);
+    }
+    return out;
+  };
+  auto check = [&described](ZorvdataManager &mgr, size_t input_size) {
+    {
+      std::vector<char> saved;
+      mgr.Serialize(&saved);
+      ZorvdataManager again;
+      ASSERT_TRUE(again.LoadMemBuffer("again", saved.data(), static_cast<int>(saved.size())));
+      ASSERT_EQ(described(again), described(mgr));
+      std::vector<char> saved_again;
+      again.Serialize(&saved_again);
+      ASSERT_EQ(saved_again, saved);
+    }
     size_t total = 0;
     for (int type = 0; type < ZORV_NUM_ENTRIES; ++type) {
       TFile fp;
@@ -306,10 +434,23 @@ TEST_F(HostileInputTest, BitVector) {
       if (loaded.DeSerialize(swap, stream.get())) {
         ASSERT_GE(loaded.size(), 0);
         ASSERT_LE(static_cast<size_t>(loaded.WordLength()) * 4, bytes.size());
-        loaded.NumSetBits();
+        std::vector<int> walked;
         for (int bit = loaded.NextSetBit(-1); bit >= 0; bit = loaded.NextSetBit(bit)) {
           ASSERT_LT(bit, loaded.size());
+          ASSERT_TRUE(loaded[bit]);
+          walked.push_back(bit);
         }
+        // The count agrees with the bits the vector has.
+        ASSERT_EQ(loaded.NumSetBits(), static_cast<int>(walked.size()));
+        const std::string saved = WrittenByFile([&](FILE *fp) { return loaded.Serialize(fp); });
+        MemoryStream again_stream(saved);
+        BitVector again;
+        ASSERT_TRUE(again.DeSerialize(false, again_stream.get()));
+        ASSERT_EQ(again.size(), loaded.size());
+        for (int bit = 0; bit < loaded.size(); ++bit) {
+          ASSERT_EQ(again[bit], loaded[bit]) << bit;
+        }
+        ASSERT_EQ(WrittenByFile([&](FILE *fp) { return again.Serialize(fp); }), saved);
       }
     }
   });
@@ -345,6 +486,22 @@ TEST_F(HostileInputTest, GenericVectors) {
         for (int i = 0; i < loaded.size(); ++i) {
           (void)loaded[i];
         }
+        std::function<bool(FILE *, const int32_t &)> write_cb;
+        if (with_callback) {
+          write_cb = [](FILE *f, const int32_t &value) {
+            return fwrite(&value, sizeof(value), 1, f) == 1;
+          };
+        }
+        const std::string saved =
+            WrittenByFile([&](FILE *f) { return loaded.write(f, write_cb); });
+        GenericVector<int32_t> again;
+        TFile again_fp;
+        OpenBytes(&again_fp, saved);
+        ASSERT_TRUE(again.read(&again_fp, cb));
+        ASSERT_EQ(again.size(), loaded.size());
+        for (int i = 0; i < loaded.size(); ++i) {
+          ASSERT_EQ(again[i], loaded[i]);
+        }
       }
     }
   });
@@ -364,6 +521,15 @@ TEST_F(HostileInputTest, GenericVectors) {
     OpenBytes(&fp, bytes);
     if (loaded.DeSerializeClasses(&fp)) {
       ASSERT_LE(static_cast<size_t>(loaded.size()) * 4, bytes.size());
+      const std::string saved = WrittenByFile([&](FILE *f) { return loaded.SerializeClasses(f); });
+      GenericVector<ICOORD> again;
+      TFile again_fp;
+      OpenBytes(&again_fp, saved);
+      ASSERT_TRUE(again.DeSerializeClasses(&again_fp));
+      ASSERT_EQ(again.size(), loaded.size());
+      for (int i = 0; i < loaded.size(); ++i) {
+        ASSERT_TRUE(again[i] == loaded[i]);
+      }
     }
   });
 }
@@ -388,6 +554,15 @@ TEST_F(HostileInputTest, TwoDimensionalArray) {
           (void)loaded.get(i, j);
         }
       }
+      // Cells compare by their bytes: a damaged cell may be a NaN.
+      const std::string saved = WrittenByTFile([&](TFile *f) { return loaded.Serialize(f); });
+      GENERIC_2D_ARRAY<float> again;
+      TFile again_fp;
+      OpenBytes(&again_fp, saved);
+      ASSERT_TRUE(again.DeSerialize(&again_fp));
+      ASSERT_EQ(again.dim1(), loaded.dim1());
+      ASSERT_EQ(again.dim2(), loaded.dim2());
+      ASSERT_EQ(WrittenByTFile([&](TFile *f) { return again.Serialize(f); }), saved);
     }
   });
 }
@@ -429,8 +604,17 @@ TEST_F(HostileInputTest, TFileContainers) {
     }
   }
 
+  // A value that loaded is written and read back equal.
+  auto reads_back = [](const auto &value) {
+    const std::string saved = WrittenByTFile([&](TFile *f) { return f->Serialize(value); });
+    std::remove_const_t<std::remove_reference_t<decltype(value)>> again;
+    TFile fp;
+    OpenBytes(&fp, saved);
+    ASSERT_TRUE(fp.DeSerialize(again));
+    ASSERT_TRUE(again == value);
+  };
   HostileBytes hostile(8);
-  hostile.Sweep(valid, kMutations, kNoise, [](const std::string &bytes) {
+  hostile.Sweep(valid, kMutations, kNoise, [&reads_back](const std::string &bytes) {
     for (bool swap : {false, true}) {
       TFile fp;
       OpenBytes(&fp, bytes);
@@ -445,18 +629,23 @@ TEST_F(HostileInputTest, TFileContainers) {
       // ones before it succeeded.
       if (fp.DeSerialize(text)) {
         ASSERT_LE(text.size(), bytes.size());
+        reads_back(text);
       }
       if (fp.DeSerialize(chars)) {
         ASSERT_LE(chars.size(), bytes.size());
+        reads_back(chars);
       }
       if (fp.DeSerialize(ints)) {
         ASSERT_LE(ints.size() * 4, bytes.size());
+        reads_back(ints);
       }
       if (fp.DeSerialize(strings)) {
         ASSERT_LE(strings.size() * 4, bytes.size());
+        reads_back(strings);
       }
       if (fp.DeSerialize(points)) {
         ASSERT_LE(points.size() * 4, bytes.size());
+        reads_back(points);
       }
       if (fp.DeSerializeSize(&size)) {
         ASSERT_GE(size, 0);

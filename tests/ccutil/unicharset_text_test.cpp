@@ -9,6 +9,7 @@
 
 #include "serialis.h"
 #include "unicharset.h"
+#include "unicharset_summary.h"
 
 namespace zorvangel {
 namespace {
@@ -49,8 +50,8 @@ TEST(UnicharsetTextTest, NewSetWritesAndReadsBack) {
   EXPECT_EQ(text,
             "3\n"
             "NULL 0 NULL 0\n"
-            "Joined 0 0,255,0,255,0,0,0,0,0,0 NULL 0 0 0 \t# Joined [4a 6f 69 6e 65 64 ]\n"
-            "|Broken|0|1 0 0,255,0,255,0,0,0,0,0,0 NULL 0 0 0 \t# Broken\n");
+            "Joined 0 0,255,0,255,0,0,0,0,0,0 NULL 0 0 0 Joined\t# Joined [4a 6f 69 6e 65 64 ]\n"
+            "|Broken|0|1 0 0,255,0,255,0,0,0,0,0,0 NULL 0 0 0 |Broken|0|1\t# Broken\n");
 
   UNICHARSET loaded;
   ASSERT_TRUE(LoadText(text, &loaded));
@@ -58,9 +59,12 @@ TEST(UnicharsetTextTest, NewSetWritesAndReadsBack) {
   EXPECT_STREQ(loaded.id_to_unichar(0), " ");
   EXPECT_STREQ(loaded.id_to_unichar(1), "Joined");
   EXPECT_STREQ(loaded.id_to_unichar(2), "|Broken|0|1");
-  // The missing normed field takes the comment's hash sign.
-  EXPECT_EQ(loaded.get_normed_unichar(1), "#");
-  EXPECT_EQ(loaded.get_normed_unichar(2), "#");
+  // An entry without a normalised form is written with its own text, which
+  // is what the reader takes for a missing one; the comment's hash sign
+  // never becomes the form.
+  EXPECT_EQ(loaded.get_normed_unichar(1), "Joined");
+  EXPECT_EQ(loaded.get_normed_unichar(2), "|Broken|0|1");
+  EXPECT_EQ(loaded.normed_ids(2), (std::vector<UNICHAR_ID>{2}));
   EXPECT_FALSE(loaded.get_isngram(1));
   EXPECT_TRUE(loaded.has_special_codes());
   EXPECT_EQ(loaded.get_other_case(1), 0);
@@ -193,13 +197,17 @@ TEST(UnicharsetTextTest, OlderShorterForms) {
       {"form 6: script alone", "a 3 Latin", 255, 0, "Latin", 2, 0, 2, "a"},
       {"bits alone", "a 3", 255, 0, "NULL", 2, 0, 2, "a"},
       {"blanks around commas", "a 3 1 , 2 ,3, 4 Latin 1 0 1 n", 2, 0, "Latin", 1, 0, 1, "a"},
-      // Rejected attempts read the ranges (2 for max_bottom) and, in the
-      // form of ranges, script and case, the other case 1: both stay.
-      {"semicolons are no commas", "a 3 1;2;3;4 Latin 1", 2, 0, "1;2;3;4", 1, 0, 2, "a"},
-      // The full form reads every field but has a semicolon: rejected, yet
-      // what it read stays; no shorter form fits until the script alone.
-      {"full form with a semicolon", "a 3 1,2,3,4,5,6,7,8,9;10 Latin 1 1 2 n", 2, 9,
-       "1,2,3,4,5,6,7,8,9;10", 1, 1, 2, "n"},
+      // Rejected attempts leave nothing behind: no form with ranges fits, nor
+      // the script and case, so the first field is the script alone and
+      // every other field keeps its default.
+      {"semicolons are no commas", "a 3 1;2;3;4 Latin 1", 255, 0, "1;2;3;4", 2, 0, 2, "a"},
+      {"full form with a semicolon", "a 3 1,2,3,4,5,6,7,8,9;10 Latin 1 1 2 n", 255, 0,
+       "1,2,3,4,5,6,7,8,9;10", 2, 0, 2, "a"},
+      // The ranges end at a blank: ten numbers are no group of four.
+      {"ten numbers where four are read", "a 3 1,2,3,4,5,6,7,8,9,10 Latin 1", 255, 0,
+       "1,2,3,4,5,6,7,8,9,10", 2, 0, 2, "a"},
+      {"script that begins like numbers", "a 3 5,0,0,0,0x 1", 255, 0, "5,0,0,0,0x", 1, 0, 2,
+       "a"},
   };
   for (const Case &c : cases) {
     UNICHARSET set;
@@ -318,8 +326,12 @@ TEST(UnicharsetTextTest, OverlongEntryTextsKeepTheIdsInStep) {
   ASSERT_EQ(set.size(), 3);
   EXPECT_EQ(std::string(set.id_to_unichar(1)), std::string(30, 'q'));
   EXPECT_EQ(set.unichar_to_id(long_text.c_str()), INVALID_UNICHAR_ID);
-  EXPECT_TRUE(set.get_isalpha(1));
-  EXPECT_EQ(set.get_other_case(1), 2);
+  // The placeholder keeps what insertion gave it, not the line's fields:
+  // it is not enabled, has no properties and carries the whole text.
+  EXPECT_FALSE(set.get_enabled(1));
+  EXPECT_FALSE(set.get_isalpha(1));
+  EXPECT_EQ(set.get_script(1), set.null_sid());
+  EXPECT_EQ(set.get_normed_unichar(1), long_text);
   EXPECT_STREQ(set.id_to_unichar(2), "b");
   EXPECT_EQ(set.unichar_to_id("b"), 2);
   EXPECT_EQ(set.get_other_case(2), 1);
@@ -335,10 +347,101 @@ TEST(UnicharsetTextTest, OverlongEntryTextsKeepTheIdsInStep) {
   ASSERT_EQ(first.size(), 2);
   EXPECT_EQ(first.null_sid(), 0);
   EXPECT_STREQ(first.get_script_from_script_id(0), "NULL");
-  EXPECT_STREQ(first.get_script_from_script_id(first.get_script(0)), "Latin");
+  EXPECT_STREQ(first.get_script_from_script_id(first.get_script(0)), "NULL");
   EXPECT_STREQ(first.get_script_from_script_id(first.get_script(1)), "Greek");
-  EXPECT_EQ(first.default_sid(), first.latin_sid());
+  EXPECT_EQ(first.default_sid(), first.greek_sid());
   ExpectUsable(first);
+}
+
+// Saves set, loads the text again and expects the same entries at the same
+// ids.
+void ExpectReadsBack(const UNICHARSET &set) {
+  std::string text;
+  ASSERT_TRUE(set.save_to_string(text));
+  UNICHARSET loaded;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LoadText(text, &loaded)) << text;
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(DescribeUnicharset(loaded), DescribeUnicharset(set)) << text;
+}
+
+TEST(UnicharsetTextTest, LoadedSetsReadBackAsTheyWere) {
+  const std::string q31(31, 'q');
+  const std::string q30(30, 'q');
+  struct Case {
+    const char *name;
+    std::string text;
+    int size;
+  };
+  const Case cases[] = {
+      {"one 31-byte entry", "2\nNULL 0 NULL 0\n" + q31 + " 1 Latin 0\n", 2},
+      // The placeholder's cut text is a later entry: written cut, it would
+      // read back as that entry and the later line as a dropped repeat.
+      {"cut text repeats a later entry",
+       "3\nNULL 0 NULL 0\n" + q31 + " 1 Latin 0\n" + q30 + " 3 Latin 1\n", 3},
+      {"placeholder first", "2\n" + q31 + " 1 Latin 0\nb 3 Greek 1\n", 2},
+      {"longest text a line carries",
+       "2\nNULL 0 NULL 0\n" + std::string(253, 'w') + " 1 Latin 0\n", 2},
+      {"text cut at the limit, bits right after",
+       "2\nNULL 0 NULL 0\n" + std::string(253, 'w') + "ab Latin 0\n", 2},
+      {"space line with a script like numbers", "1\nNULL 0 5,0,0,0,0,0,0 0\n", 1},
+      {"space line with a script like ranges", "1\nNULL 0 5,0,0,0 0\n", 1},
+      {"entry with a script like ranges", "2\nNULL 0 NULL 0\na 3 9,9,9,9 1\n", 2},
+      // A repeated line adds nothing and must not switch the clean-up of
+      // lookups off, which a reloaded set without the repeat would not do.
+      {"repeated line", "3\nNULL 0 NULL 0\nfi 3 Latin 1\nfi 3 Latin 1\n", 2},
+  };
+  for (const Case &c : cases) {
+    UNICHARSET set;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadText(c.text, &set)) << c.name;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(set.size(), c.size) << c.name;
+    ExpectReadsBack(set);
+  }
+}
+
+TEST(UnicharsetTextTest, SpaceLineScriptReadsBackWhole) {
+  UNICHARSET set;
+  set.set_script(0, "5,0,0,0,0,0,0");
+  std::string text;
+  ASSERT_TRUE(set.save_to_string(text));
+  UNICHARSET loaded;
+  ASSERT_TRUE(LoadText(text, &loaded));
+  EXPECT_STREQ(loaded.get_script_from_script_id(loaded.get_script(0)), "5,0,0,0,0,0,0");
+  int min_bottom, max_bottom, min_top, max_top;
+  loaded.get_top_bottom(0, &min_bottom, &max_bottom, &min_top, &max_top);
+  EXPECT_EQ(min_bottom, 0);
+  EXPECT_EQ(max_top, 255);
+}
+
+TEST(UnicharsetTextTest, RepeatedLineKeepsLookupsCleanedUp) {
+  UNICHARSET set;
+  ASSERT_TRUE(LoadText("3\nNULL 0 NULL 0\nfi 3 Latin 1\nfi 3 Latin 1\n", &set));
+  EXPECT_FALSE(set.old_style_included());
+  // The ligature U+FB01 is looked up as the letters it stands for.
+  EXPECT_EQ(set.unichar_to_id("\xEF\xAC\x81"), set.unichar_to_id("fi"));
+}
+
+TEST(UnicharsetTextTest, NewSetWithHashSignReadsBack) {
+  // A new set's entries have empty normalised forms; once the set holds the
+  // hash sign, a misread form would name it.
+  UNICHARSET set;
+  set.unichar_insert("#");
+  set.unichar_insert("a");
+  std::string text;
+  ASSERT_TRUE(set.save_to_string(text));
+  UNICHARSET loaded;
+  ASSERT_TRUE(LoadText(text, &loaded));
+  const UNICHAR_ID hash = loaded.unichar_to_id("#");
+  for (UNICHAR_ID id = 1; id < loaded.size(); ++id) {
+    EXPECT_EQ(loaded.get_normed_unichar(id), loaded.id_to_unichar(id));
+    EXPECT_EQ(loaded.normed_ids(id), (std::vector<UNICHAR_ID>{id}));
+    if (id != hash) {
+      EXPECT_NE(loaded.normed_ids(id), (std::vector<UNICHAR_ID>{hash}));
+    }
+  }
+  ExpectReadsBack(loaded);
 }
 
 TEST(UnicharsetTextTest, OverlongLinesAreDiscardedWhole) {

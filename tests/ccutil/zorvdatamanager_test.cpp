@@ -181,6 +181,20 @@ TEST(ZorvdataManagerTest, OtherByteOrderSetsSwapOnComponents) {
   uint32_t value = 0;
   ASSERT_TRUE(fp.DeSerialize(&value));
   EXPECT_EQ(value, 0x01020304u);
+
+  // Saved again, the container keeps the byte order its components are in:
+  // the same bytes, and its components still read right.
+  std::vector<char> saved;
+  mgr.Serialize(&saved);
+  EXPECT_EQ(saved, image);
+  ZorvdataManager again;
+  ASSERT_TRUE(again.LoadMemBuffer("be", saved.data(), static_cast<int>(saved.size())));
+  EXPECT_TRUE(again.swap());
+  TFile again_fp;
+  ASSERT_TRUE(again.GetComponent(ZORV_LSTM, &again_fp));
+  value = 0;
+  ASSERT_TRUE(again_fp.DeSerialize(&value));
+  EXPECT_EQ(value, 0x01020304u);
 }
 
 TEST(ZorvdataManagerTest, ShortTableOfAnOlderWriter) {

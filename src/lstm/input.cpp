@@ -1,0 +1,95 @@
+#include "input.h"
+
+#include <allheaders.h>
+
+#include "tprintf.h"
+
+namespace zorvangel {
+
+Input::Input(const std::string &name, int ni, int no) : Network(NT_INPUT, name, ni, no) {}
+
+Input::Input(const std::string &name, const StaticShape &shape)
+    : Network(NT_INPUT, name, shape.height(), shape.depth()), shape_(shape) {
+  if (shape.height() == 1) {
+    ni_ = shape.depth();
+  }
+}
+
+std::string Input::spec() const {
+  return std::to_string(shape_.batch()) + "," + std::to_string(shape_.height()) + "," +
+         std::to_string(shape_.width()) + "," + std::to_string(shape_.depth());
+}
+
+void Input::DebugWeights() { tprintf("Must override Network::DebugWeights for type %d\n", type_); }
+
+bool Input::Serialize(TFile *fp) const {
+  if (!Network::Serialize(fp)) {
+    return false;
+  }
+  int32_t fields[5] = {shape_.batch(), shape_.height(), shape_.width(), shape_.depth(),
+                       static_cast<int32_t>(shape_.loss_kind())};
+  return fp->Serialize(fields, 5);
+}
+
+bool Input::DeSerialize(TFile *fp) {
+  int32_t fields[5];
+  if (fp->FReadEndian(fields, sizeof(fields[0]), 5) != 5) {
+    return false;
+  }
+  // The recogniser sizes the input buffer from this shape and the next
+  // layer reads no_ features from it: they must agree.
+  if (fields[0] < 0 || fields[1] < 0 || fields[2] < 0 || fields[3] != no_ || fields[4] < 0 ||
+      fields[4] > LOSS_LOGISTIC) {
+    tprintf("Input layer shape %d,%d,%d,%d does not fit its %d outputs\n", fields[0], fields[1],
+            fields[2], fields[3], no_);
+    return false;
+  }
+  shape_.SetShape(fields[0], fields[1], fields[2], fields[3]);
+  shape_.set_loss_kind(static_cast<LossKind>(fields[4]));
+  return true;
+}
+
+void Input::Forward(bool, const NetworkIO &input, const TransposedArray *, NetworkScratch *,
+                    NetworkIO *output) {
+  *output = input;
+}
+
+bool Input::Backward(bool, const NetworkIO &, NetworkScratch *, NetworkIO *) {
+  tprintf("Input::Backward should not be called!!\n");
+  return false;
+}
+
+void Input::PreparePixInput(const StaticShape &shape, const Image pix, TRand *randomizer,
+                            NetworkIO *input) {
+  bool color = shape.depth() == 3;
+  Image var_pix = pix;
+  int depth = pixGetDepth(var_pix);
+  Image normed_pix = nullptr;
+  if (color) {
+    normed_pix = depth == 32 ? var_pix.clone() : Image(pixConvertTo32(var_pix));
+  } else {
+    normed_pix = depth == 8 ? var_pix.clone() : Image(pixConvertTo8(var_pix, false));
+  }
+  if (normed_pix == nullptr) {
+    tprintf("Cannot convert the line image to network input\n");
+    input->Resize2d(input->int_mode(), 0, shape.depth());
+    return;
+  }
+  int height = pixGetHeight(normed_pix);
+  int target_height = shape.height() == 1 ? shape.depth() : shape.height();
+  if (target_height != 0 && target_height != height) {
+    float im_factor = static_cast<float>(target_height) / height;
+    Image scaled_pix = pixScale(normed_pix, im_factor, im_factor);
+    normed_pix.destroy();
+    normed_pix = scaled_pix;
+    if (normed_pix == nullptr) {
+      tprintf("Cannot scale the line image to network input\n");
+      input->Resize2d(input->int_mode(), 0, shape.depth());
+      return;
+    }
+  }
+  input->FromPix(shape, normed_pix, randomizer);
+  normed_pix.destroy();
+}
+
+} // namespace zorvangel

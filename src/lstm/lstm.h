@@ -1,0 +1,74 @@
+// The recurrent layer: an LSTM whose cells run along x one row at a time,
+// optionally also along y, optionally with an internal softmax fed back.
+#ifndef ZORVANGEL_LSTM_LSTM_H_
+#define ZORVANGEL_LSTM_LSTM_H_
+
+#include "fullyconnected.h"
+#include "network.h"
+#include "weightmatrix.h"
+
+namespace zorvangel {
+
+class LSTM : public Network {
+ public:
+  enum LstmGate {
+    CELL_INPUT,
+    INPUT_GATE,
+    FORGET_GATE,
+    OUTPUT_GATE,
+    FORGET_GATE_Y,
+    WT_COUNT,
+  };
+
+  LSTM(const std::string &name, int ni, int ns, int no, bool two_dimensional, NetworkType type);
+  ~LSTM() override;
+
+  StaticShape OutputShape(const StaticShape &input_shape) const override;
+  std::string spec() const override;
+  void SetEnableTraining(TrainingState state) override;
+  int InitWeights(float range, TRand *randomizer) override;
+  int RemapOutputs(int old_no, const std::vector<int> &code_map) override;
+  void ConvertToInt() override;
+  void DebugWeights() override;
+  bool Serialize(TFile *fp) const override;
+  bool DeSerialize(TFile *fp) override;
+  void Update(float learning_rate, float momentum, float adam_beta, int num_samples) override;
+  void CountAlternators(const Network &other, float *same, float *changed) const override;
+  void Forward(bool debug, const NetworkIO &input, const TransposedArray *input_transpose,
+               NetworkScratch *scratch, NetworkIO *output) override;
+  bool Backward(bool debug, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
+                NetworkIO *back_deltas) override;
+
+  void ResizeForward(const NetworkIO &input);
+
+  bool two_dimensional() const { return two_d_; }
+  int source_width() const { return source_width_; }
+  int state_width() const { return state_width_; }
+  int feedback_width() const { return feedback_width_; }
+  const WeightMatrix &gate_matrix(LstmGate gate) const { return gate_matrices_[gate]; }
+  WeightMatrix &gate_matrix(LstmGate gate) { return gate_matrices_[gate]; }
+  const FullyConnected *softmax_layer() const { return softmax_layer_; }
+  const GENERIC_2D_ARRAY<int8_t> &forget_choice() const { return forget_choice_; }
+
+ private:
+  int NumGates() const { return two_d_ ? WT_COUNT : WT_COUNT - 1; }
+  // The feedback width of a softmax layer of `no` classes.
+  int FeedbackWidth(int no) const;
+
+  int32_t source_width_;
+  int32_t state_width_;
+  int32_t feedback_width_;
+  bool two_d_;
+  WeightMatrix gate_matrices_[WT_COUNT];
+  FullyConnected *softmax_layer_ = nullptr;
+  NetworkIO gate_source_;
+  NetworkIO cell_states_;
+  GENERIC_2D_ARRAY<int8_t> forget_choice_;
+  NetworkIO gate_outputs_[WT_COUNT];
+  StrideMap input_stride_map_;
+  int32_t input_steps_ = 0;
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_LSTM_LSTM_H_

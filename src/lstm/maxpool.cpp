@@ -1,0 +1,59 @@
+#include "maxpool.h"
+
+namespace zorvangel {
+
+Maxpool::Maxpool(const std::string &name, int ni, int x_scale, int y_scale)
+    : Reconfig(name, ni, x_scale, y_scale) {
+  type_ = NT_MAXPOOL;
+  no_ = ni;
+}
+
+std::string Maxpool::spec() const {
+  return "Mp" + std::to_string(y_scale_) + "," + std::to_string(x_scale_);
+}
+
+bool Maxpool::DeSerialize(TFile *fp) {
+  bool result = Reconfig::DeSerialize(fp);
+  no_ = ni_;
+  return result;
+}
+
+void Maxpool::Forward(bool, const NetworkIO &input, const TransposedArray *, NetworkScratch *,
+                      NetworkIO *output) {
+  output->ResizeScaled(input, x_scale_, y_scale_, no_);
+  maxes_.ResizeNoInit(output->Width(), ni_);
+  input_map_ = input.stride_map();
+  if (output->Width() == 0) {
+    return;
+  }
+  StrideMap::Index dest_index(output->stride_map());
+  do {
+    int out_t = dest_index.t();
+    StrideMap::Index src_index(input.stride_map(), dest_index.index(FLEX_BATCH),
+                               dest_index.index(FLEX_HEIGHT) * y_scale_,
+                               dest_index.index(FLEX_WIDTH) * x_scale_);
+    int in_t = src_index.t();
+    output->CopyTimeStepFrom(out_t, input, in_t);
+    int *max_line = maxes_[out_t];
+    for (int i = 0; i < ni_; ++i) {
+      max_line[i] = in_t;
+    }
+    for (int x = 0; x < x_scale_; ++x) {
+      for (int y = 0; y < y_scale_; ++y) {
+        StrideMap::Index src_xy(src_index);
+        if (src_xy.AddOffset(x, FLEX_WIDTH) && src_xy.AddOffset(y, FLEX_HEIGHT)) {
+          output->MaxpoolTimeStep(out_t, input, src_xy.t(), max_line);
+        }
+      }
+    }
+  } while (dest_index.Increment());
+}
+
+bool Maxpool::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *,
+                       NetworkIO *back_deltas) {
+  back_deltas->ResizeToMap(fwd_deltas.int_mode(), input_map_, ni_);
+  back_deltas->MaxpoolBackward(fwd_deltas, maxes_);
+  return true;
+}
+
+} // namespace zorvangel

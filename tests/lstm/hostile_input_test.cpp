@@ -1,0 +1,148 @@
+// Every network record, damaged every way the sweep knows: loading must
+// fail cleanly or give a network that runs without reading out of bounds.
+#include <gtest/gtest.h>
+
+#include "hostile_bytes.h"
+#include "network_builders.h"
+#include "networkscratch.h"
+
+namespace zorvangel {
+namespace {
+
+// Loads bytes and, when they load, runs the network over a small line.
+void LoadAndRun(const std::string &bytes, bool int_mode) {
+  TFile fp;
+  fp.Open(bytes.data(), bytes.size());
+  std::unique_ptr<Network> network(Network::CreateFromFile(&fp));
+  if (network == nullptr || network->type() != NT_SERIES) {
+    return;
+  }
+  TRand rand;
+  network->SetRandomizer(&rand);
+  StaticShape shape = network->InputShape();
+  if (shape.depth() <= 0 || shape.depth() > 64 || shape.height() > 64) {
+    return;
+  }
+  int height = shape.height() == 0 ? 4 : shape.height();
+  int features = shape.depth();
+  StrideMap map;
+  map.SetStride({{shape.height() == 1 ? 1 : height, 7}});
+  NetworkIO input;
+  input.ResizeToMap(int_mode, map, features);
+  for (int t = 0; t < input.Width(); ++t) {
+    input.Randomize(t, 0, features, &rand);
+  }
+  NetworkIO output;
+  NetworkScratch scratch;
+  network->Forward(false, input, nullptr, &scratch, &output);
+}
+
+class NetworkHostileTest : public ::testing::Test {
+ protected:
+  static std::string Record(bool training, bool int8) {
+    std::unique_ptr<Series> network(MakeSmallNetwork());
+    TRand rand;
+    ::testing::internal::CaptureStderr();
+    network->InitWeights(0.3f, &rand);
+    ::testing::internal::GetCapturedStderr();
+    network->SetEnableTraining(training ? TRAIN_ON : TRAIN_OFF);
+    if (int8) {
+      network->ConvertToInt();
+    }
+    return WriteRecord([&](TFile *fp) { return network->Serialize(fp); });
+  }
+};
+
+TEST_F(NetworkHostileTest, FloatRecord) {
+  std::string valid = Record(false, false);
+  LoadAndRun(valid, false);
+  HostileBytes hostile(21);
+  ::testing::internal::CaptureStderr();
+  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes, false); });
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(NetworkHostileTest, TrainingRecord) {
+  std::string valid = Record(true, false);
+  HostileBytes hostile(22);
+  ::testing::internal::CaptureStderr();
+  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) {
+    TFile fp;
+    fp.Open(bytes.data(), bytes.size());
+    delete Network::CreateFromFile(&fp);
+  });
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(NetworkHostileTest, Int8Record) {
+  std::string valid = Record(false, true);
+  HostileBytes hostile(23);
+  ::testing::internal::CaptureStderr();
+  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) {
+    LoadAndRun(bytes, true);
+    LoadAndRun(bytes, false);
+  });
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(NetworkHostileTest, DeepNestingIsRefused) {
+  // 1000 series headers, each the first child of the one before.
+  RecordBuilder b;
+  for (int i = 0; i < 1000; ++i) {
+    b.Put<int8_t>(NT_SERIES).Put<int8_t>(1).Put<int8_t>(1).Put<uint32_t>(0);
+    b.Put<int32_t>(0).Put<int32_t>(0).Put<int32_t>(0).PutString("s").Put<uint32_t>(2);
+  }
+  std::string bytes = b.str();
+  TFile fp;
+  fp.Open(bytes.data(), bytes.size());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Network::CreateFromFile(&fp), nullptr);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("nested deeper"), std::string::npos);
+}
+
+TEST_F(NetworkHostileTest, ShapesThatBreakTheLayersAreRefused) {
+  auto load = [](const Network &network) {
+    std::string bytes = WriteRecord([&](TFile *fp) { return network.Serialize(fp); });
+    TFile fp;
+    fp.Open(bytes.data(), bytes.size());
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Network> back(Network::CreateFromFile(&fp));
+    ::testing::internal::GetCapturedStderr();
+    return back != nullptr;
+  };
+  TRand rand;
+  // A series whose second layer takes another width than the first gives.
+  {
+    Series series("s");
+    series.AddToStack(new FullyConnected("a", 2, 3, NT_TANH));
+    auto *b = new FullyConnected("b", 3, 2, NT_TANH);
+    series.AddToStack(b);
+    ::testing::internal::CaptureStderr();
+    series.InitWeights(0.1f, &rand);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(load(series));
+    b->matrix().InitWeightsFloat(2, 5, false, 0.1f, &rand);
+    EXPECT_FALSE(load(series));
+  }
+  // A series of one layer, a reversal of none, a pool of scale 0.
+  {
+    Series series("s");
+    series.AddToStack(new FullyConnected("a", 2, 3, NT_TANH));
+    EXPECT_FALSE(load(series));
+    Reversed reversed("r", NT_RTL_REVERSED);
+    EXPECT_FALSE(load(reversed));
+    Maxpool pool("m", 2, 0, 1);
+    EXPECT_FALSE(load(pool));
+  }
+  // An LSTM gate of the wrong height.
+  {
+    LSTM lstm("l", 2, 3, 3, false, NT_LSTM);
+    lstm.InitWeights(0.1f, &rand);
+    EXPECT_TRUE(load(lstm));
+    lstm.gate_matrix(LSTM::OUTPUT_GATE).InitWeightsFloat(4, 6, false, 0.1f, &rand);
+    EXPECT_FALSE(load(lstm));
+  }
+}
+
+} // namespace
+} // namespace zorvangel
