@@ -1,3 +1,4 @@
+<<<<<<< HEAD
 // Underlines: the test that tells an underline from a character, and the
 // restoration of characters that touch an underline back into their rows.
 #ifndef ZORVANGEL_TEXTORD_UNDERLINES_H_
@@ -34,6 +35,27 @@ void vertical_cunderline_projection(C_OUTLINE *outline, QSPLINE *baseline, float
 bool test_underline(bool testing_on, C_BLOB *blob, int16_t baseline, int16_t xheight);
 // Adds the outline and its children to a row projection.
 void horizontal_coutline_projection(C_OUTLINE *outline, STATS *stats);
+=======
+// Cleaning the rows of a block before its baselines are fitted: underlines
+// and wide blobs set aside, touching pieces associated, specks removed.
+#ifndef ZORVANGEL_TEXTORD_UNDERLINES_H_
+#define ZORVANGEL_TEXTORD_UNDERLINES_H_
+
+#include "blobbox.h"
+#include "points.h"
+
+namespace zorvangel {
+
+// The number of blobs at least min_height high that overlap the box by at
+// least half in both directions.
+int CountOverlaps(const TBOX &box, int min_height, BLOBNBOX_LIST *blobs);
+// Joins the blobs that overlap horizontally and chops over-wide ones.
+void pre_associate_blobs(ICOORD page_tr, TO_BLOCK *block, FCOORD rotation, bool testing_on);
+// Deletes the specks of every row that are not the dot of an i.
+void vigorous_noise_removal(TO_BLOCK *block);
+// Whether the dot sits as the dot of an i over the i.
+bool dot_of_i(BLOBNBOX *dot, BLOBNBOX *i, TO_ROW *row);
+>>>>>>> main
 
 } // namespace zorvangel
 

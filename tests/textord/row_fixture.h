@@ -159,7 +159,6 @@ struct TextPage {
                                                 })
                                    ->size()) *
                                (cell_width > 0 ? cell_width : glyph_height);
-    const int height = line_height * static_cast<int>(lines.size()) + line_height;
     PIX *x_pix = pixCreate(line_height, line_height, 1);
     DrawText(x_pix, bmf, "x", 0, base_from_top, 0, 0);
     BOX *x_box = nullptr;
