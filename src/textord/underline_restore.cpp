@@ -129,8 +129,8 @@ void find_underlined_blobs(BLOBNBOX *u_line, QSPLINE *baseline, float xheight,
   STATS lower_proj(blob_box.left(), blob_box.right());
   C_OUTLINE_IT out_it(u_line->cblob()->out_list());
   for (out_it.mark_cycle_pt(); !out_it.cycled_list(); out_it.forward()) {
-    vertical_cunderline_projection(out_it.data(), baseline, xheight, baseline_offset,
-                                   &lower_proj, &middle_proj, &upper_proj);
+    vertical_cunderline_projection(out_it.data(), baseline, xheight, baseline_offset, &lower_proj,
+                                   &middle_proj, &upper_proj);
   }
   ICOORDELT_IT cell_it(chop_cells);
   for (int32_t x = blob_box.left(); x < blob_box.right(); ++x) {
@@ -147,8 +147,8 @@ void find_underlined_blobs(BLOBNBOX *u_line, QSPLINE *baseline, float xheight,
 }
 
 void vertical_cunderline_projection(C_OUTLINE *outline, QSPLINE *baseline, float xheight,
-                                    float baseline_offset, STATS *lower_proj,
-                                    STATS *middle_proj, STATS *upper_proj) {
+                                    float baseline_offset, STATS *lower_proj, STATS *middle_proj,
+                                    STATS *upper_proj) {
   ICOORD pos = outline->start_pos();
   const int32_t length = outline->pathlength();
   for (int32_t index = 0; index < length; ++index) {
@@ -157,8 +157,7 @@ void vertical_cunderline_projection(C_OUTLINE *outline, QSPLINE *baseline, float
       const int16_t column = step.x() > 0 ? pos.x() : static_cast<int16_t>(pos.x() - 1);
       const double base = baseline->y(column);
       const auto lower_y = static_cast<int16_t>(std::floor(base + baseline_offset + 0.5));
-      const auto upper_y =
-          static_cast<int16_t>(std::floor(base + baseline_offset + xheight + 0.5));
+      const auto upper_y = static_cast<int16_t>(std::floor(base + baseline_offset + xheight + 0.5));
       const int32_t sign = step.x() > 0 ? -1 : 1;
       const int32_t y = pos.y();
       if (y < lower_y) {

@@ -28,8 +28,8 @@ void find_underlined_blobs(BLOBNBOX *u_line, QSPLINE *baseline, float xheight,
                            float baseline_offset, ICOORDELT_LIST *chop_cells);
 // Adds the outline and its children to the three column projections.
 void vertical_cunderline_projection(C_OUTLINE *outline, QSPLINE *baseline, float xheight,
-                                    float baseline_offset, STATS *lower_proj,
-                                    STATS *middle_proj, STATS *upper_proj);
+                                    float baseline_offset, STATS *lower_proj, STATS *middle_proj,
+                                    STATS *upper_proj);
 // Whether the (rotated) blob is an underline for the baseline and x-height.
 bool test_underline(bool testing_on, C_BLOB *blob, int16_t baseline, int16_t xheight);
 // Adds the outline and its children to a row projection.

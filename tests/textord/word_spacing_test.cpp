@@ -9,8 +9,8 @@
 
 #include "ccstruct.h"
 #include "fixed_pitch.h"
-#include "pitch_params.h"
 #include "gapmap.h"
+#include "pitch_params.h"
 #include "row_fixture.h"
 #include "textord.h"
 
@@ -152,8 +152,8 @@ TEST_F(WordSpacing, IgnoreBigGapsParameterSettings) {
   textord.tosp_ignore_big_gaps = 1000;
   EXPECT_FALSE(textord.ignore_big_gap(row, 300, &map, 0, 200));
   textord.tosp_ignore_big_gaps = 2;
-  EXPECT_TRUE(textord.ignore_big_gap(row, 300, &map, 0, 40));   // 41 > 40.
-  EXPECT_FALSE(textord.ignore_big_gap(row, 300, &map, 0, 39));  // 40 is not.
+  EXPECT_TRUE(textord.ignore_big_gap(row, 300, &map, 0, 40));  // 41 > 40.
+  EXPECT_FALSE(textord.ignore_big_gap(row, 300, &map, 0, 39)); // 40 is not.
   textord.tosp_ignore_big_gaps = -1;
 }
 
@@ -289,13 +289,13 @@ TEST_F(WordBreak, ThresholdAndFuzzyLimits) {
   uint8_t blanks = 0;
   bool fuzzy_sp = false;
   bool fuzzy_non = false;
-  EXPECT_FALSE(Break(6, blanks, fuzzy_sp, fuzzy_non));  // Equal to the threshold.
-  EXPECT_TRUE(Break(9, blanks, fuzzy_sp, fuzzy_non));   // At the least certain space.
+  EXPECT_FALSE(Break(6, blanks, fuzzy_sp, fuzzy_non)); // Equal to the threshold.
+  EXPECT_TRUE(Break(9, blanks, fuzzy_sp, fuzzy_non));  // At the least certain space.
   EXPECT_FALSE(fuzzy_sp);
   EXPECT_FALSE(fuzzy_non);
   EXPECT_EQ(blanks, 1);
   EXPECT_TRUE(Break(25, blanks, fuzzy_sp, fuzzy_non));
-  EXPECT_EQ(blanks, 3);  // 2.5 rounds away from zero.
+  EXPECT_EQ(blanks, 3); // 2.5 rounds away from zero.
 }
 
 TEST_F(WordBreak, BlankCountsSaturateInBothMethods) {
@@ -308,10 +308,10 @@ TEST_F(WordBreak, BlankCountsSaturateInBothMethods) {
   textord.tosp_old_to_method = true;
   EXPECT_TRUE(Break(3000, blanks, fuzzy_sp, fuzzy_non));
   EXPECT_EQ(blanks, 255);
-  EXPECT_TRUE(Break(7, blanks, fuzzy_sp, fuzzy_non));  // Between threshold and min space.
+  EXPECT_TRUE(Break(7, blanks, fuzzy_sp, fuzzy_non)); // Between threshold and min space.
   EXPECT_EQ(blanks, 1);
   EXPECT_TRUE(fuzzy_sp);
-  EXPECT_TRUE(Break(5, blanks, fuzzy_sp, fuzzy_non));  // Above max non-space only.
+  EXPECT_TRUE(Break(5, blanks, fuzzy_sp, fuzzy_non)); // Above max non-space only.
   EXPECT_EQ(blanks, 0);
   EXPECT_TRUE(fuzzy_non);
   EXPECT_FALSE(Break(4, blanks, fuzzy_sp, fuzzy_non));
@@ -401,8 +401,8 @@ TEST(ExtremeSettings, PitchAndSpacingSurvive) {
         param->set_value(setting.value != 0);
       }
     }
-    TextPage page({"we saw the  dogs run to   the old barn", "one more row of words here"}, 10,
-                  0, 2);
+    TextPage page({"we saw the  dogs run to   the old barn", "one more row of words here"}, 10, 0,
+                  2);
     compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), false);
     TO_ROW_IT row_it(&page.first_block()->row_list);
     for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
