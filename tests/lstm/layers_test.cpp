@@ -1,4 +1,6 @@
 // Forward passes of every layer against values worked out by hand.
+#include <allheaders.h>
+
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -447,6 +449,87 @@ TEST(LSTMTest, Int8ForwardIsCloseToFloat) {
       }
     }
   }
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+ImageData *LineRecord(int width, int height) {
+  ImageData *record = ImageData::Build("line", 0, "", nullptr, 0, "text", nullptr);
+  Pix *pix = pixCreate(width, height, 8);
+  pixSetAllArbitrary(pix, 200);
+  record->SetPix(pix);
+  return record;
+}
+
+TEST(InputTest, PrepareLSTMInputsScalesToTheNetworkHeight) {
+  struct Case {
+    int ni;
+    int height;
+    int want_height;
+  };
+  for (Case c : {Case{36, 60, 36}, Case{0, 100, 48}, Case{0, 30, 30}}) {
+    std::unique_ptr<ImageData> record(LineRecord(200, c.height));
+    FullyConnected network("n", c.ni, 1, NT_LINEAR);
+    float scale = 0;
+    Image pix = Input::PrepareLSTMInputs(*record, &network, 1, nullptr, &scale);
+    ASSERT_NE(pix, nullptr);
+    EXPECT_EQ(pixGetHeight(pix), c.want_height);
+    EXPECT_FLOAT_EQ(scale, static_cast<float>(c.want_height) / c.height);
+    pix.destroy();
+  }
+  std::unique_ptr<ImageData> small(LineRecord(4, 36));
+  FullyConnected network("n", 36, 1, NT_LINEAR);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Input::PrepareLSTMInputs(*small, &network, 8, nullptr, nullptr), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Image too small to scale!! (4x36 vs min width of 8)\n");
+  ImageData empty;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Input::PrepareLSTMInputs(empty, &network, 1, nullptr, nullptr), nullptr);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Bad pix from ImageData!\n"),
+            std::string::npos);
+}
+
+TEST(InputTest, PreparePixInputConvertsDepth) {
+  Pix *binary = pixCreate(20, 10, 1);
+  StaticShape grey;
+  grey.SetShape(1, 20, 0, 1);
+  NetworkIO input;
+  TRand rand;
+  Input::PreparePixInput(grey, binary, &rand, &input);
+  EXPECT_EQ(input.stride_map().Size(FLEX_HEIGHT), 20);
+  EXPECT_EQ(input.NumFeatures(), 1);
+  StaticShape color;
+  color.SetShape(1, 10, 0, 3);
+  Pix *eight = pixCreate(20, 10, 8);
+  Input::PreparePixInput(color, eight, &rand, &input);
+  EXPECT_EQ(input.NumFeatures(), 3);
+  pixDestroy(&binary);
+  pixDestroy(&eight);
+}
+
+TEST(InputTest, ForwardCopiesInt8WithItsMap) {
+  Input layer("i", 1, 1);
+  StrideMap map;
+  map.SetStride({{2, 3}});
+  NetworkIO in;
+  in.ResizeToMap(true, map, 1);
+  for (int t = 0; t < 6; ++t) {
+    in.i(t)[0] = static_cast<int8_t>(t * 10);
+  }
+  NetworkIO out;
+  NetworkScratch scratch;
+  layer.Forward(false, in, nullptr, &scratch, &out);
+  EXPECT_TRUE(out.int_mode());
+  EXPECT_EQ(out.stride_map().Size(FLEX_HEIGHT), 2);
+  EXPECT_EQ(out.i(5)[0], 50);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(layer.Backward(false, out, &scratch, &in));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input::Backward should not be called!!\n");
 }
 
 } // namespace
