@@ -12,9 +12,10 @@ namespace zorvangel {
 namespace {
 
 // Parameters that only the user may set: a language-data file must not pick
-// the file that diagnostics overwrite.
+// a file that the engine creates or overwrites (the diagnostics file, the
+// dictionary's ambiguous-words file).
 bool ReservedForUser(const char *name) {
-  return strcmp(name, "debug_file") == 0;
+  return strcmp(name, "debug_file") == 0 || strcmp(name, "output_ambig_words_file") == 0;
 }
 
 // Numbers in parameter texts use the classic "C" conventions whatever the

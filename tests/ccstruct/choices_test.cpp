@@ -72,7 +72,10 @@ TEST(BlobChoiceTest, PlaceholderAndCopyKeepTheirLinksApart) {
     EXPECT_EQ(CLASSIFIER_ADAPTED, c->classifier());
   }
   EXPECT_EQ(2, list.length());
-  assigned = assigned; // self-assignment changes nothing
+  // Self-assignment changes nothing (through a reference, which compilers
+  // do not flag as a slip).
+  const BLOB_CHOICE &same = assigned;
+  assigned = same;
   EXPECT_EQ(5, assigned.unichar_id());
 }
 

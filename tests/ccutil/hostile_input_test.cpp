@@ -185,33 +185,46 @@ TEST_F(HostileInputTest, CharacterSetText) {
   });
 }
 
-// The rules of the replace and dangerous tables by their texts (ids of
-// added unichars depend on the order rules arrive in), and the one-to-one
-// lists.
-std::vector<std::string> DescribeRules(const UnicharAmbigs &ambigs, const UNICHARSET &encoder_set,
-                                       const UNICHARSET &set) {
-  std::vector<std::string> rules;
+// Calls visit(replace, spec) for every rule of the replace and the
+// dangerous tables.
+void ForEachRule(const UnicharAmbigs &ambigs,
+                 const std::function<void(bool, const AmbigSpec *)> &visit) {
   for (bool replace : {true, false}) {
     const UnicharAmbigsVector &table = replace ? ambigs.replace_ambigs() : ambigs.dang_ambigs();
-    for (size_t id = 0; id < table.size(); ++id) {
-      if (table[id] == nullptr) {
+    for (AmbigSpec_LIST *list : table) {
+      if (list == nullptr) {
         continue;
       }
-      AmbigSpec_IT it(table[id]);
+      AmbigSpec_IT it(list);
       for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-        const AmbigSpec *spec = it.data();
-        std::string rule = replace ? "replace" : "dangerous";
-        for (int i = 0; i < spec->wrong_size; ++i) {
-          rule += std::string(" ") + encoder_set.id_to_unichar(spec->wrong_ngram[i]);
-        }
-        rule += std::string(" -> ") + set.id_to_unichar(spec->correct_id) + " from";
-        for (int i = 0; spec->correct_fragments[i] != INVALID_UNICHAR_ID; ++i) {
-          rule += std::string(" ") + set.id_to_unichar(spec->correct_fragments[i]);
-        }
-        rules.push_back(rule + " type " + std::to_string(spec->type));
+        visit(replace, it.data());
       }
     }
   }
+}
+
+// The texts of ids up to the first INVALID_UNICHAR_ID (at most count),
+// each after a space.
+std::string Texts(const UNICHARSET &set, const UNICHAR_ID *ids, int count) {
+  std::string out;
+  for (int i = 0; i < count && ids[i] != INVALID_UNICHAR_ID; ++i) {
+    out += std::string(" ") + set.id_to_unichar(ids[i]);
+  }
+  return out;
+}
+
+// The rules by their texts (ids of added unichars depend on the order rules
+// arrive in), and the one-to-one lists.
+std::vector<std::string> DescribeRules(const UnicharAmbigs &ambigs, const UNICHARSET &encoder_set,
+                                       const UNICHARSET &set) {
+  std::vector<std::string> rules;
+  ForEachRule(ambigs, [&](bool replace, const AmbigSpec *spec) {
+    rules.push_back(std::string(replace ? "replace" : "dangerous") +
+                    Texts(encoder_set, spec->wrong_ngram, spec->wrong_size) + " -> " +
+                    set.id_to_unichar(spec->correct_id) + " from" +
+                    Texts(set, spec->correct_fragments, MAX_AMBIG_SIZE) + " type " +
+                    std::to_string(spec->type));
+  });
   for (UNICHAR_ID id = 0; id < encoder_set.size(); ++id) {
     if (const UnicharIdVector *ids = ambigs.OneToOneDefiniteAmbigs(id)) {
       for (UNICHAR_ID other : *ids) {
@@ -229,39 +242,25 @@ std::vector<std::string> DescribeRules(const UnicharAmbigs &ambigs, const UNICHA
 std::string WrittenAmbiguities(const UnicharAmbigs &ambigs, const UNICHARSET &encoder_set,
                                const UNICHARSET &set) {
   std::string out = "v1\n";
-  for (bool replace : {true, false}) {
-    const UnicharAmbigsVector &table = replace ? ambigs.replace_ambigs() : ambigs.dang_ambigs();
-    for (size_t id = 0; id < table.size(); ++id) {
-      if (table[id] == nullptr) {
-        continue;
-      }
-      AmbigSpec_IT it(table[id]);
-      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-        const AmbigSpec *spec = it.data();
-        std::vector<UNICHAR_ID> correct;
-        EXPECT_TRUE(encoder_set.encode_string(set.id_to_unichar(spec->correct_id), true, &correct,
-                                              nullptr, nullptr));
-        std::string line = std::to_string(spec->wrong_size);
-        for (int i = 0; i < spec->wrong_size; ++i) {
-          line += std::string(" ") + encoder_set.id_to_unichar(spec->wrong_ngram[i]);
-        }
-        line += " " + std::to_string(correct.size());
-        for (UNICHAR_ID c : correct) {
-          line += std::string(" ") + encoder_set.id_to_unichar(c);
-        }
-        // The loader turns a rule of two unichars that differ only in case
-        // into type 4, whatever the file said; a one-to-one entry shows that
-        // the file said 2.
-        int type = replace ? REPLACE_AMBIG : spec->type;
-        const UnicharIdVector *definite = ambigs.OneToOneDefiniteAmbigs(spec->wrong_ngram[0]);
-        if (!replace && spec->wrong_size == 1 && correct.size() == 1 && definite != nullptr &&
-            std::find(definite->begin(), definite->end(), spec->correct_id) != definite->end()) {
-          type = DEFINITE_AMBIG;
-        }
-        out += line + " " + std::to_string(type) + "\n";
-      }
+  ForEachRule(ambigs, [&](bool replace, const AmbigSpec *spec) {
+    std::vector<UNICHAR_ID> correct;
+    EXPECT_TRUE(encoder_set.encode_string(set.id_to_unichar(spec->correct_id), true, &correct,
+                                          nullptr, nullptr));
+    // The loader turns a rule of two unichars that differ only in case into
+    // type 4, whatever the file said; a one-to-one entry shows that the file
+    // said 2.
+    int type = replace ? REPLACE_AMBIG : spec->type;
+    const UnicharIdVector *definite = ambigs.OneToOneDefiniteAmbigs(spec->wrong_ngram[0]);
+    if (!replace && spec->wrong_size == 1 && correct.size() == 1 && definite != nullptr &&
+        std::find(definite->begin(), definite->end(), spec->correct_id) != definite->end()) {
+      type = DEFINITE_AMBIG;
     }
-  }
+    out += std::to_string(spec->wrong_size) +
+           Texts(encoder_set, spec->wrong_ngram, spec->wrong_size) + " " +
+           std::to_string(correct.size()) +
+           Texts(encoder_set, correct.data(), static_cast<int>(correct.size())) + " " +
+           std::to_string(type) + "\n";
+  });
   return out;
 }
 
@@ -301,19 +300,10 @@ TEST_F(HostileInputTest, Ambiguities) {
               << written;
         }
         ASSERT_LE(static_cast<size_t>(set.size()), base.size() + bytes.size());
-        for (const UnicharAmbigsVector *table : {&ambigs.dang_ambigs(), &ambigs.replace_ambigs()}) {
-          for (size_t id = 0; id < table->size(); ++id) {
-            if ((*table)[id] == nullptr) {
-              continue;
-            }
-            AmbigSpec_IT it((*table)[id]);
-            for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-              const AmbigSpec *spec = it.data();
-              ASSERT_TRUE(spec->correct_id == INVALID_UNICHAR_ID ||
-                          set.contains_unichar_id(spec->correct_id));
-            }
-          }
-        }
+        ForEachRule(ambigs, [&set](bool, const AmbigSpec *spec) {
+          ASSERT_TRUE(spec->correct_id == INVALID_UNICHAR_ID ||
+                      set.contains_unichar_id(spec->correct_id));
+        });
         for (UNICHAR_ID id = 0; id < set.size(); ++id) {
           for (auto *ids : {ambigs.OneToOneDefiniteAmbigs(id),
                             ambigs.ReverseAmbigsForAdaption(id)}) {

@@ -1,0 +1,258 @@
+#include "dawg.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "dict_fixtures.h"
+#include "scoped_temp_dir.h"
+
+namespace zorvangel {
+namespace {
+
+class DawgTest : public testing::Test {
+ protected:
+  void SetUp() override { FillCharset(&set_); }
+
+  // Reads the bytes as a squished dawg; the messages printed go to log.
+  std::unique_ptr<SquishedDawg> Read(const std::vector<char> &bytes, std::string *log = nullptr,
+                                     bool *ok = nullptr) {
+    auto dawg = std::make_unique<SquishedDawg>(DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, 0);
+    TFile file;
+    file.Open(bytes.data(), bytes.size());
+    testing::internal::CaptureStderr();
+    bool read = dawg->read_squished_dawg(&file);
+    std::string out = testing::internal::GetCapturedStderr();
+    if (log != nullptr) {
+      *log = out;
+    }
+    if (ok != nullptr) {
+      *ok = read;
+    }
+    if (read) {
+      dawg->set_root_edge_count();
+    }
+    return dawg;
+  }
+
+  UNICHARSET set_;
+};
+
+// A squished dawg file made by hand: magic, size, count, records.
+std::vector<char> RawFile(int16_t magic, int32_t size, int32_t count,
+                          const std::vector<uint64_t> &records) {
+  std::vector<char> bytes(10 + 8 * records.size());
+  memcpy(&bytes[0], &magic, 2);
+  memcpy(&bytes[2], &size, 4);
+  memcpy(&bytes[6], &count, 4);
+  if (!records.empty()) {
+    memcpy(&bytes[10], records.data(), 8 * records.size());
+  }
+  return bytes;
+}
+
+// A dawg whose layout is derived for one character-set size.
+class LayoutProbe : public SquishedDawg {
+ public:
+  explicit LayoutProbe(int size) : SquishedDawg(DAWG_KIND_WORD, "x", 0, 0) { init(size); }
+  uint64_t letters() const { return letter_mask_; }
+  uint64_t nexts() const { return next_node_mask_; }
+  uint64_t flags() const { return flags_mask_; }
+};
+
+TEST_F(DawgTest, LayoutFollowsTheBinaryDigitsOfTheSize) {
+  struct Case {
+    int size;
+    int shift;
+  } cases[] = {{1, 1}, {2, 2}, {112, 7}, {127, 7}, {128, 8}, {255, 8}, {256, 9}};
+  for (const Case &c : cases) {
+    LayoutProbe probe(c.size);
+    EXPECT_EQ(probe.flag_shift(), c.shift) << c.size;
+    EXPECT_EQ(probe.letters(), (uint64_t{1} << c.shift) - 1) << c.size;
+    EXPECT_EQ(probe.flags(), uint64_t{7} << c.shift) << c.size;
+    EXPECT_EQ(probe.nexts(), ~uint64_t{0} << (c.shift + 3)) << c.size;
+  }
+}
+
+TEST_F(DawgTest, WordListSurvivesPackingWritingAndReading) {
+  std::vector<std::string> words = {"the", "of", "cat", "co-op", "cats", "hats", "a", "an",
+                                    "and", "The", "zebra", "x"};
+  auto packed = PackWords(words, set_);
+  auto loaded = Read(DawgBytes(*packed));
+  ASSERT_GT(loaded->NumEdges(), 0);
+  std::vector<std::string> found = AllWords(*loaded, set_);
+  EXPECT_THAT(found, testing::UnorderedElementsAreArray(words));
+  for (const std::string &w : words) {
+    EXPECT_TRUE(loaded->word_in_dawg(Word(w.c_str(), set_))) << w;
+  }
+  for (const char *w : {"ca", "th", "cot", "co", "catss", "ze", "b", "hat"}) {
+    EXPECT_FALSE(loaded->word_in_dawg(Word(w, set_))) << w;
+  }
+  EXPECT_TRUE(loaded->prefix_in_dawg(Word("co-", set_), false));
+  EXPECT_FALSE(loaded->prefix_in_dawg(Word("co-", set_), true));
+  // Writing the loaded automaton again gives the same bytes.
+  EXPECT_EQ(DawgBytes(*loaded), DawgBytes(*packed));
+}
+
+TEST_F(DawgTest, EmptyWordAndPrefixEnds) {
+  auto dawg = PackWords({"ab"}, set_);
+  WERD_CHOICE empty(&set_);
+  EXPECT_FALSE(dawg->word_in_dawg(empty));
+  EXPECT_TRUE(dawg->prefix_in_dawg(empty, false));
+  // "ab" ends with nothing after it: "abc" is no prefix even partially.
+  EXPECT_FALSE(dawg->prefix_in_dawg(Word("abc", set_), false));
+  EXPECT_TRUE(dawg->prefix_in_dawg(Word("a", set_), false));
+}
+
+TEST_F(DawgTest, RootSearchWithWordEndNeedsTheWordEndBit) {
+  auto dawg = PackWords({"ab", "b"}, set_);
+  UNICHAR_ID a = set_.unichar_to_id("a");
+  UNICHAR_ID b = set_.unichar_to_id("b");
+  EXPECT_NE(dawg->edge_char_of(0, a, false), NO_EDGE);
+  EXPECT_EQ(dawg->edge_char_of(0, a, true), NO_EDGE);
+  EXPECT_NE(dawg->edge_char_of(0, b, true), NO_EDGE);
+  EXPECT_EQ(dawg->edge_char_of(NO_EDGE, a, false), NO_EDGE);
+}
+
+TEST_F(DawgTest, IterateReportsShorterWordsFirst) {
+  auto dawg = PackWords({"ab", "a"}, set_);
+  EXPECT_THAT(AllWords(*dawg, set_), testing::ElementsAre("a", "ab"));
+}
+
+TEST_F(DawgTest, SwappedMagicIsRejectedWithBothValues) {
+  std::vector<char> bytes = DawgBytes(*PackWords({"a"}, set_));
+  std::swap(bytes[0], bytes[1]);
+  std::string log;
+  bool ok = true;
+  Read(bytes, &log, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(log, "Bad magic number on dawg: 10752 vs 42\n");
+}
+
+TEST_F(DawgTest, DamagedFilesFailTheLoadWithAMessage) {
+  std::vector<char> good = DawgBytes(*PackWords({"ab", "b"}, set_));
+  int32_t size = set_.size();
+  LayoutProbe layout(size);
+  int f = layout.flag_shift();
+  uint64_t marker = uint64_t{1} << f;
+  uint64_t word_end = uint64_t{4} << f;
+  struct Case {
+    const char *name;
+    std::vector<char> bytes;
+    const char *message; // a part of the one line printed, or "" for none
+  } cases[] = {
+      {"truncated records", std::vector<char>(good.begin(), good.end() - 1), ""},
+      {"no count", std::vector<char>(good.begin(), good.begin() + 7), ""},
+      {"zero edges", RawFile(42, size, 0, {}), "edge count 0"},
+      {"negative edges", RawFile(42, size, -5, {}), "edge count -5"},
+      {"edges over the cap", RawFile(42, size, 50000001, {}), "edge count 50000001"},
+      {"more edges than bytes", RawFile(42, size, 1000, {marker | word_end}), "1000 edges"},
+      {"zero set size", RawFile(42, 0, 1, {marker}), "character-set size 0"},
+      {"negative set size", RawFile(42, -3, 1, {marker}), "character-set size -3"},
+      {"letter beyond the set", RawFile(42, size, 1, {marker | word_end | uint64_t(size)}),
+       "has letter"},
+      {"next node beyond the array",
+       RawFile(42, size, 1, {marker | (uint64_t{7} << (f + 3))}), "leads to node 7"},
+      {"backward record", RawFile(42, size, 1, {marker | (uint64_t{2} << f)}), "backward"},
+      {"run without last edge", RawFile(42, size, 2, {word_end | 3, word_end | 4}),
+       "no last edge"},
+      // Node 1 leads to node 2, which leads back to node 1.
+      {"cycle",
+       RawFile(42, size, 3,
+               {marker | 5 | (uint64_t{1} << (f + 3)), marker | 6 | (uint64_t{2} << (f + 3)),
+                marker | 7 | (uint64_t{1} << (f + 3))}),
+       "lead back"},
+  };
+  for (const Case &c : cases) {
+    std::string log;
+    bool ok = true;
+    auto dawg = Read(c.bytes, &log, &ok);
+    EXPECT_FALSE(ok) << c.name;
+    EXPECT_THAT(log, testing::HasSubstr(c.message)) << c.name;
+    EXPECT_EQ(dawg->NumEdges(), 0) << c.name;
+    EXPECT_EQ(dawg->edge_char_of(0, 3, false), NO_EDGE) << c.name;
+  }
+}
+
+TEST_F(DawgTest, WriterDropsUnoccupiedSlotsAndBackwardRuns) {
+  LayoutProbe layout(set_.size());
+  int f = layout.flag_shift();
+  auto rec = [f](int letter, int flags, int64_t next) {
+    return static_cast<uint64_t>(letter) | (static_cast<uint64_t>(flags) << f) |
+           (static_cast<uint64_t>(next) << (f + 3));
+  };
+  UNICHAR_ID a = set_.unichar_to_id("a");
+  UNICHAR_ID b = set_.unichar_to_id("b");
+  UNICHAR_ID c = set_.unichar_to_id("c");
+  uint64_t empty = layout.nexts();
+  // Root {a -> 3, b (word end)}, an unoccupied slot, node 3 {c (word end),
+  // then a backward run}, another unoccupied slot. Words: ac, b.
+  auto *edges = new EdgeRecord[7]{rec(a, 0, 3),
+                                  rec(b, kMarkerBit | kWordEndBit, 0),
+                                  empty,
+                                  rec(c, kMarkerBit | kWordEndBit, 0),
+                                  rec(a, kBackwardBit, 0),
+                                  rec(b, kBackwardBit | kMarkerBit, 0),
+                                  empty};
+  SquishedDawg dawg(edges, 7, DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, set_.size(), 0);
+  int32_t nodes = 0;
+  std::unique_ptr<int64_t[]> map(dawg.build_node_map(&nodes));
+  EXPECT_EQ(nodes, 2);
+  EXPECT_EQ(map[0], 0);
+  EXPECT_EQ(map[3], 2);
+  auto loaded = Read(DawgBytes(dawg));
+  EXPECT_EQ(loaded->NumEdges(), 3);
+  EXPECT_THAT(AllWords(*loaded, set_), testing::ElementsAre("ac", "b"));
+  EXPECT_EQ(loaded->num_forward_edges(0), 2);
+  EXPECT_EQ(dawg.num_forward_edges(2), 0);
+  EXPECT_EQ(dawg.num_forward_edges(4), 0);
+}
+
+TEST_F(DawgTest, CheckForWordsCountsMissingLinesAndMatchesTheWildcard) {
+  ScopedTempDir dir;
+  auto dawg = PackWords({"cat", "cot", "dog"}, set_);
+  std::string path = dir.Path("words.txt");
+  std::ofstream(path) << "cat\r\nc*t\nd*g\nz*z\nbird\n#\xff\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dawg->check_for_words(path.c_str(), set_, true), 2);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log, testing::HasSubstr("Missing word: z*z\n"));
+  EXPECT_THAT(log, testing::HasSubstr("Missing word: bird\n"));
+  EXPECT_THAT(log, testing::HasSubstr("Failed to create a valid word from #"));
+  // Without the wildcard a "*" is only itself.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dawg->check_for_words(path.c_str(), set_, false), 4);
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dawg->check_for_words(dir.Path("none").c_str(), set_, true), 0);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::HasSubstr("Error: Could not open file"));
+  EXPECT_EQ(dawg->check_for_words(nullptr, set_, true), 0);
+}
+
+TEST_F(DawgTest, WildcardChildCarryingTheWildcardItselfEnds) {
+  // The automaton holds "*" itself; matching "*" against it must end.
+  auto dawg = PackWords({"a*", "ab"}, set_);
+  UNICHAR_ID star = set_.unichar_to_id("*");
+  WERD_CHOICE word = Word("a*", set_);
+  EXPECT_TRUE(dawg->match_words(&word, 0, 0, star));
+  EXPECT_EQ(word.unichar_id(1), star);
+  WERD_CHOICE other = Word("**", set_);
+  EXPECT_TRUE(dawg->match_words(&other, 0, 0, star));
+  WERD_CHOICE none = Word("***", set_);
+  EXPECT_FALSE(dawg->match_words(&none, 0, 0, star));
+}
+
+TEST_F(DawgTest, LongChainIteratesWithoutDeepRecursion) {
+  std::string longest(400, 'a');
+  auto dawg = PackWords({longest, "b"}, set_);
+  std::vector<std::string> found = AllWords(*dawg, set_);
+  EXPECT_THAT(found, testing::UnorderedElementsAre(longest, "b"));
+}
+
+} // namespace
+} // namespace zorvangel
