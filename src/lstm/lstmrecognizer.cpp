@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dict.h"
+#include "imagedata.h"
 #include "input.h"
 #include "pageres.h"
 #include "rect.h"
@@ -11,6 +12,8 @@
 #include "statistc.h"
 #include "tprintf.h"
 #include "zorvdatamanager.h"
+
+#include <allheaders.h>
 
 
 namespace zorvangel {
@@ -231,6 +234,21 @@ void LSTMRecognizer::CreateBeamSearchIfNeeded() {
   }
 }
 
+void LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_threshold,
+                                   bool debug, double worst_dict_cert, const TBOX &line_box,
+                                   PointerVector<WERD_RES> *words, int lstm_choice_mode,
+                                   int lstm_choice_iterations) {
+  NetworkIO outputs;
+  float scale_factor;
+  NetworkIO inputs;
+  if (!RecognizeLine(image_data, invert_threshold, debug, false, false, &scale_factor, &inputs,
+                     &outputs)) {
+    return;
+  }
+  DecodeOutputs(outputs, scale_factor, debug, worst_dict_cert, line_box, words, lstm_choice_mode,
+                lstm_choice_iterations);
+}
+
 void LSTMRecognizer::DecodeOutputs(const NetworkIO &outputs, float scale_factor, bool debug,
                                    double worst_dict_cert, const TBOX &line_box,
                                    PointerVector<WERD_RES> *words, int lstm_choice_mode,
@@ -272,6 +290,70 @@ void LSTMRecognizer::DecodeOutputs(const NetworkIO &outputs, float scale_factor,
 
 void LSTMRecognizer::RunNetwork(bool debug, const NetworkIO &inputs, NetworkIO *outputs) {
   network->Forward(debug, inputs, nullptr, &scratch, outputs);
+}
+
+bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_threshold,
+                                   bool debug, bool re_invert, bool upside_down,
+                                   float *scale_factor, NetworkIO *inputs, NetworkIO *outputs) {
+  if (network == nullptr) {
+    return false;
+  }
+  ReseedGenerator();
+  const int min_width = network->XScaleFactor();
+  Image pix = Input::PrepareLSTMInputs(image_data, network, min_width, &generator, scale_factor);
+  if (pix == nullptr) {
+    tprintf("Line cannot be recognized!!\n");
+    return false;
+  }
+  const int width = pixGetWidth(pix);
+  const int height = pixGetHeight(pix);
+  if (network->IsTraining() && width > kMaxTrainWidthFactor * height) {
+    tprintf("Image too large to learn!! Size = %dx%d\n", width, height);
+    pix.destroy();
+    return false;
+  }
+  if (upside_down) {
+    pixRotate180(pix, pix);
+  }
+  *scale_factor = min_width / *scale_factor;
+  inputs->set_int_mode(UsesIntMode());
+  ReseedGenerator();
+  Input::PreparePixInput(network->InputShape(), pix, &generator, inputs);
+  RunNetwork(debug, *inputs, outputs);
+  if (invert_threshold > 0.0f) {
+    float pos_min, pos_mean, pos_sd;
+    OutputStats(*outputs, &pos_min, &pos_mean, &pos_sd);
+    if (pos_mean < invert_threshold) {
+      NetworkIO inv_inputs;
+      NetworkIO inv_outputs;
+      inv_inputs.set_int_mode(UsesIntMode());
+      ReseedGenerator();
+      pixInvert(pix, pix);
+      Input::PreparePixInput(network->InputShape(), pix, &generator, &inv_inputs);
+      RunNetwork(debug, inv_inputs, &inv_outputs);
+      float inv_min, inv_mean, inv_sd;
+      OutputStats(inv_outputs, &inv_min, &inv_mean, &inv_sd);
+      if (inv_mean > pos_mean) {
+        if (debug) {
+          tprintf("Inverting image: old min=%g, mean=%g, sd=%g, inv %g,%g,%g\n", pos_min,
+                  pos_mean, pos_sd, inv_min, inv_mean, inv_sd);
+        }
+        outputs->CopyAll(inv_outputs);
+        inputs->CopyAll(inv_inputs);
+      } else if (re_invert) {
+        ReseedGenerator();
+        RunNetwork(debug, *inputs, outputs);
+      }
+    }
+  }
+  pix.destroy();
+  if (debug) {
+    std::vector<int> labels;
+    std::vector<int> coords;
+    LabelsFromOutputs(*outputs, &labels, &coords);
+    DebugActivationPath(*outputs, labels, coords);
+  }
+  return true;
 }
 
 void LSTMRecognizer::OutputStats(const NetworkIO &outputs, float *min_output, float *mean_output,

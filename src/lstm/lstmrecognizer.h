@@ -39,7 +39,7 @@ class LSTMRecognizer {
   static constexpr double kBeamDictRatio = 2.25;
   static constexpr double kBeamCertOffset = -0.085;
   // A training line may be at most this many times as wide as it is high.
-  static const int kMaxTrainWidthFactor = 128;
+  static constexpr int kMaxTrainWidthFactor = 128;
 
   LSTMRecognizer();
   explicit LSTMRecognizer(const std::string &language_data_path_prefix);

@@ -105,12 +105,12 @@ class RecodeBeamSearch {
  public:
   // Capacity of the heaps by pending code length.
   static const int kBeamWidths[RecodedCharID::kMaxCodeLength + 1];
-  static const int kLengthSlots = RecodedCharID::kMaxCodeLength + 1;
-  static const int kHeapsPerStep = 2 * CONT_COUNT * kLengthSlots;
+  static constexpr int kLengthSlots = RecodedCharID::kMaxCodeLength + 1;
+  static constexpr int kHeapsPerStep = 2 * CONT_COUNT * kLengthSlots;
   // The lowest certainty with which a non-null code is continued.
   static constexpr float kCertaintyFloor = -20.0f;
   // The number of best codes that are classed and the length-0 capacity.
-  static const int kTopN = 5;
+  static constexpr int kTopN = 5;
   // Outputs below this probability are not recorded as choices.
   static constexpr float kChoiceThreshold = 0.01f;
 

@@ -17,7 +17,7 @@ class UNICHARSET;
 // One code sequence of at most kMaxCodeLength codes.
 class RecodedCharID {
  public:
-  static const int kMaxCodeLength = 9;
+  static constexpr int kMaxCodeLength = 9;
 
   RecodedCharID() : marker(1), length(0) {
     for (int &code : codes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dict.h"
+#include "imagedata.h"
 #include "lstmrecognizer.h"
 #include "pageres.h"
 #include "params.h"
@@ -308,6 +309,56 @@ TEST(LSTMRecognizerTest, MultiCodeLabelsDecode) {
   EXPECT_EQ(end, 1u);
   EXPECT_STREQ(recognizer.DecodeSingleLabel(5), "..");
   EXPECT_EQ(recognizer.DecodeLabels({6, 9, 5, 7, 0}), "zx ");
+}
+
+TEST(LSTMRecognizerTest, LineImageDecodesToWordsWithBoxes) {
+  auto recognizer = TinyRecognizer();
+  ImageData line(false, TinyLineImage("ab ce"));
+  PointerVector<WERD_RES> words;
+  const TBOX line_box(100, 40, 122, 48);
+  recognizer->RecognizeLine(line, 0.0f, false, kWorstDictCert, line_box, &words);
+  ASSERT_EQ(Texts(words), (std::vector<std::string>{"ab", "ce"}));
+  for (int w = 0; w < words.size(); ++w) {
+    TBOX box = words[w]->word->bounding_box();
+    EXPECT_GE(box.left(), line_box.left());
+    EXPECT_LE(box.right(), line_box.right());
+    EXPECT_EQ(box.bottom(), line_box.bottom());
+    EXPECT_EQ(box.top(), line_box.top());
+    EXPECT_GT(words[w]->best_choice->certainty(), -1.0f);
+  }
+  EXPECT_LT(words[0]->word->bounding_box().right(), words[1]->word->bounding_box().left());
+  // Labels for training come from the same outputs.
+  NetworkIO inputs, outputs;
+  float scale = 0.0f;
+  ASSERT_TRUE(recognizer->RecognizeLine(line, 0.0f, false, false, false, &scale, &inputs,
+                                        &outputs));
+  EXPECT_EQ(scale, 1.0f);
+  std::vector<int> labels, xcoords;
+  recognizer->LabelsFromOutputs(outputs, &labels, &xcoords);
+  EXPECT_EQ(recognizer->DecodeLabels(labels), "ab ce");
+}
+
+TEST(LSTMRecognizerTest, WeakLineIsRetriedInverted) {
+  auto recognizer = TinyRecognizer();
+  ImageData inverted(false, TinyLineImage("cab", 8, true));
+  PointerVector<WERD_RES> words;
+  const TBOX line_box(0, 0, 14, 8);
+  recognizer->RecognizeLine(inverted, 0.7f, false, kWorstDictCert, line_box, &words);
+  EXPECT_EQ(Texts(words), std::vector<std::string>{"cab"});
+  // Without a threshold the dark ground is read as it stands.
+  recognizer->RecognizeLine(inverted, 0.0f, false, kWorstDictCert, line_box, &words);
+  EXPECT_NE(Texts(words), std::vector<std::string>{"cab"});
+}
+
+TEST(LSTMRecognizerTest, LineTooSmallOrUndecodableGivesNoWords) {
+  auto recognizer = TinyRecognizer();
+  PointerVector<WERD_RES> words;
+  ImageData empty;
+  ::testing::internal::CaptureStderr();
+  recognizer->RecognizeLine(empty, 0.0f, false, kWorstDictCert, TBOX(0, 0, 5, 5), &words);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(words.size(), 0);
+  EXPECT_NE(err.find("Line cannot be recognized!!"), std::string::npos);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "choices.h"
 #include "dawg.h"
 #include "fullyconnected.h"
+#include "image.h"
 #include "input.h"
 #include "lstmrecognizer.h"
 #include "reconfig.h"
@@ -25,6 +26,8 @@
 #include "trie.h"
 #include "unicharset.h"
 #include "zorvdatamanager.h"
+
+#include <allheaders.h>
 
 namespace zorvangel {
 
@@ -53,9 +56,10 @@ inline UNICHAR_ID TinyId(const UNICHARSET &set, const char *text) {
   return set.unichar_to_id(text);
 }
 
-// Input of the given height, its columns as feature vectors, and a softmax over num_outputs codes: ink at
-// row r of a column (input value 1, background -1 after preparation)
-// raises output row_codes[r]; a blank column gives the null code.
+// Input of the given height, its columns as feature vectors, and a softmax
+// over num_outputs codes. Prepared input is about -1 for ink and +1 for
+// paper: ink at row r of a column gives output row_codes[r] (score 16
+// against the null's 12), a blank column gives the null (16 against 0).
 inline Network *TinyNetwork(int height, int num_outputs, const std::vector<int> &row_codes,
                             int null_code) {
   auto *series = new Series("tiny");
@@ -81,12 +85,12 @@ inline Network *TinyNetwork(int height, int num_outputs, const std::vector<int> 
   // Each row's code rises with ink there; the null rises with background.
   for (int r = 0; r < height && r < static_cast<int>(row_codes.size()); ++r) {
     if (row_codes[r] >= 0) {
-      weights[row_codes[r]][r] = 8.0f;
+      weights[row_codes[r]][r] = -8.0f;
       weights[row_codes[r]][height] = 8.0f;
     }
   }
   for (int i = 0; i < height; ++i) {
-    weights[null_code][i] = -2.0f;
+    weights[null_code][i] = 2.0f;
   }
   return series;
 }
@@ -97,10 +101,14 @@ inline std::unique_ptr<LSTMRecognizer> TinyRecognizer(int height = 8) {
   recognizer->CharacterSet() = TinyCharset();
   const UNICHARSET &set = recognizer->CharacterSet();
   recognizer->MutableRecoder()->SetupPassThrough(set);
-  // Row r carries letter r (and row 0 the space is never inked).
+  // Row r carries letter r, the row after the letters the space.
   std::vector<int> row_codes(height, -1);
-  for (size_t i = 0; i < TinyLetters().size() && static_cast<int>(i) < height; ++i) {
+  const int letters = static_cast<int>(TinyLetters().size());
+  for (int i = 0; i < letters && i < height; ++i) {
     row_codes[i] = TinyId(set, TinyLetters()[i].c_str());
+  }
+  if (letters < height) {
+    row_codes[letters] = UNICHARSET::UNICHAR_SPACE;
   }
   const int null_code = UNICHARSET::UNICHAR_BROKEN;
   recognizer->SetNetwork(TinyNetwork(height, set.size(), row_codes, null_code));
@@ -159,6 +167,37 @@ inline void TinyContainer(ZorvdataManager *mgr, const std::string &name, const T
   std::vector<char> image;
   builder.Serialize(&image);
   mgr->LoadMemBuffer(name.c_str(), image.data(), static_cast<int>(image.size()));
+}
+
+// The row of the tiny line image that carries a character ("" for space).
+inline int TinyRow(const std::string &text) {
+  if (text == " ") {
+    return static_cast<int>(TinyLetters().size());
+  }
+  for (size_t i = 0; i < TinyLetters().size(); ++i) {
+    if (TinyLetters()[i] == text) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// An 8-bit line image of the given height for the text: every character is
+// two columns inked at its row, followed by two blank columns. Inverted
+// draws light ink on a dark ground.
+inline Image TinyLineImage(const std::string &text, int height = 8, bool inverted = false) {
+  const int width = static_cast<int>(text.size()) * 4 + 2;
+  Image pix(pixCreate(width, height, 8));
+  const int paper = inverted ? 0 : 255;
+  const int ink = inverted ? 255 : 0;
+  pixSetAllArbitrary(pix, paper);
+  for (size_t i = 0; i < text.size(); ++i) {
+    int row = TinyRow(text.substr(i, 1));
+    for (int dx = 0; dx < 2; ++dx) {
+      pixSetPixel(pix, 2 + static_cast<int>(i) * 4 + dx, row, ink);
+    }
+  }
+  return pix;
 }
 
 // Network outputs of one row of probabilities per timestep.
