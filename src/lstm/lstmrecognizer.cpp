@@ -135,9 +135,18 @@ bool LSTMRecognizer::ModelIsConsistent() const {
             recoder.CodeRange(), null_char_, num_outputs);
     return false;
   }
-  for (int id = ccutil.unicharset.size(); id < recoder.EncoderSize(); ++id) {
+  for (int id = 0; id < recoder.EncoderSize(); ++id) {
     RecodedCharID code;
     recoder.EncodeUnichar(id, &code);
+    for (int i = 0; i < code.length; ++i) {
+      if (code(i) < 0) {
+        tprintf("Recoder entry %d has the negative code %d\n", id, code(i));
+        return false;
+      }
+    }
+    if (id < ccutil.unicharset.size()) {
+      continue;
+    }
     if (code.length > 1 || (code.length == 1 && code(0) != null_char_)) {
       tprintf("Recoder has %d entries for a character set of %d\n", recoder.EncoderSize(),
               ccutil.unicharset.size());

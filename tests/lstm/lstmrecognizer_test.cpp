@@ -152,9 +152,10 @@ TEST(LSTMRecognizerTest, BadRecodersAndNullsFailTheLoad) {
     return code;
   };
   const int n = TinyCharset().size();
-  std::vector<RecodedCharID> garbled, too_wide, extra_entry;
+  std::vector<RecodedCharID> garbled, too_wide, extra_entry, negative;
   for (int u = 0; u < n; ++u) {
     garbled.push_back(code_of({u == 0 ? 1 : u}));
+    negative.push_back(code_of({u == 4 ? -3 : u}));
     too_wide.push_back(code_of({u == 3 ? n + 4 : u}));
     extra_entry.push_back(code_of({u}));
   }
@@ -164,6 +165,7 @@ TEST(LSTMRecognizerTest, BadRecodersAndNullsFailTheLoad) {
       {"codes past the outputs", too_wide, 2, "does not fit"},
       {"null past the outputs", extra_entry, n, "does not fit"},
       {"entry past the set", extra_entry, 2, "Recoder has"},
+      {"negative code", negative, 2, "negative code"},
   };
   for (const Case &c : cases) {
     auto built = TinyRecognizer();
