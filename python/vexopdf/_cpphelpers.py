@@ -56,7 +56,13 @@ _XMP_VERSION = (
 def update_xmp_pdfversion(pdf, version: str) -> None:
     """Set the PDF version recorded in the document's XMP metadata, if it records one."""
     root = pdf.Root
-    if "/Metadata" not in root:
+    try:
+        has_metadata = "/Metadata" in root
+    except TypeError:
+        # Without key lookup on objects the metadata cannot be read or
+        # rewritten from here; saving goes on without it.
+        return
+    if not has_metadata:
         return
     metadata = root["/Metadata"]
     data = metadata.read_bytes()
