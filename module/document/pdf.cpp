@@ -185,7 +185,7 @@ void init_pdf_class(nb::module_ &m) {
          },
          nb::kw_only(), nb::arg("conversion_mode").none() = nb::none())
       .def_static("_open", &open_pdf, nb::arg("stream"), nb::kw_only(),
-                  nb::arg("password") = nb::str(""), nb::arg("hex_password") = false,
+                  nb::arg("password").none() = nb::str(""), nb::arg("hex_password") = false,
                   nb::arg("ignore_xref_streams") = false, nb::arg("suppress_warnings") = true,
                   nb::arg("attempt_recovery") = true, nb::arg("inherit_page_attributes") = true,
                   nb::arg("access_mode") = access_default, nb::arg("description") = "",
