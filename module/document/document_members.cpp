@@ -104,7 +104,17 @@ bool check_linearization(QPDF &q, nb::handle stream) {
   nb::module_ sys = nb::module_::import_("sys");
   nb::object target = stream.is_none() ? sys.attr("stderr") : nb::borrow(stream);
   ReportScope scope(q, target);
-  return q.checkLinearization();
+  try {
+    return q.checkLinearization();
+  } catch (nb::python_error &) {
+    throw;
+  } catch (const std::exception &) {
+    // With its warnings shown, qpdf 12.2 throws for a file that is not
+    // linearized at all; such a file plainly fails the check.
+    if (!q.isLinearized())
+      return false;
+    throw;
+  }
 }
 
 void check_document_structures(QPDF &q) {

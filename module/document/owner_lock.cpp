@@ -62,5 +62,6 @@ void init_owner_lock(nb::module_ &m) {
            })
       .def("__enter__", [](OwnerLock &self) { enter(self); })
       .def("__exit__",
-           [](OwnerLock &self, nb::handle, nb::handle, nb::handle) { self.held.reset(); });
+           [](OwnerLock &self, nb::handle, nb::handle, nb::handle) { self.held.reset(); },
+           nb::arg().none(), nb::arg().none(), nb::arg().none());
 }
