@@ -2,6 +2,9 @@
 // exception translator of vexopdf._core.
 
 #include "core.h"
+#include "factories.h"
+#include "helpers/geometry.h"
+#include "helpers/namepath.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -464,6 +467,10 @@ void init_core_module(nb::module_ &m) {
   init_logger();
   init_qpdf(m);
   init_object(m);
+  init_matrix(m);
+  init_namepath(m);
+  init_rectangle(m);
+  init_object_types(m);
 
   init_test_submodule(m);
   init_module_functions(m);

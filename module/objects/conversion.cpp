@@ -1,4 +1,5 @@
 #include "conversion.h"
+#include "ownership.h"
 
 #include <cmath>
 
@@ -207,10 +208,10 @@ QPDFObjectHandle objecthandle_encode(nb::handle obj) {
           throw_if_python_error();
         raise_cast_error_text("bad cast");
       }
-      return QPDFObjectHandle::newDictionary(dict_builder(obj));
+      return new_dictionary_checked(dict_builder(obj));
     }
     if (PySequence_Check(o))
-      return QPDFObjectHandle::newArray(array_builder(obj));
+      return new_array_checked(array_builder(obj));
   }
   nb::object text = nb::steal(PyObject_Repr(o));
   if (!text.is_valid())

@@ -25,6 +25,13 @@
 
 namespace nb = nanobind;
 
+// Lists and mappings of objects cross into Python as the bound types
+// _ObjectList and _ObjectMapping, never as copies into Python lists.
+using ObjectList = std::vector<QPDFObjectHandle>;
+using ObjectMap = std::map<std::string, QPDFObjectHandle>;
+NB_MAKE_OPAQUE(ObjectList)
+NB_MAKE_OPAQUE(ObjectMap)
+
 // An argument that accepts any Python value, encoded before the call.
 struct EncodableHandle {
   QPDFObjectHandle value;

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "document/core.h"
+#include "containers.h"
 #include "equality.h"
+#include "methods.h"
+#include "typed.h"
 #include "index_arg.h"
 #include "numeric.h"
 #include "owner_guard.h"
@@ -357,10 +360,10 @@ void register_constructors(nb::module_ &m) {
     return call_guarded([&] { return QPDFObjectHandle::newUnicodeString(text); });
   });
   m.def("_new_array", [](nb::iterable items) {
-    return call_guarded([&] { return QPDFObjectHandle::newArray(array_builder(items)); });
+    return call_guarded([&] { return new_array_checked(array_builder(items)); });
   });
   m.def("_new_dictionary", [](nb::dict items) {
-    return call_guarded([&] { return QPDFObjectHandle::newDictionary(dict_builder(items)); });
+    return call_guarded([&] { return new_dictionary_checked(dict_builder(items)); });
   });
   m.def("_new_stream", [](QPDF &owner, nb::bytes data) {
     OwnerGuard guard(Nested::with_nested_owners, owner);
@@ -381,7 +384,12 @@ void register_constructors(nb::module_ &m) {
 
 void init_object(nb::module_ &m) {
   register_object_type(m);
+  init_object_list(m);
+  init_object_mapping(m);
   nb::class_<QPDFObjectHandle> cls(m, "Object", nb::type_slots(object_slots));
   register_object_members(cls);
+  init_numeric(cls);
+  init_object_methods(cls);
+  init_typed_access(m);
   register_constructors(m);
 }

@@ -1,15 +1,27 @@
 #include "ownership.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include <nanobind/nanobind.h>
+
 #include "document/core.h"
+
+namespace nb = nanobind;
 
 namespace {
 
 constexpr int kMaxDepth = 1000;
+
+[[noreturn]] void raise_too_deep() {
+  throw nb::value_error(("PDF objects may not be nested more than " +
+                         std::to_string(kMaxDirectNesting) + " levels deep")
+                            .c_str());
+}
 
 bool is_container(QPDFObjectHandle &h) {
   return h.isDictionary() || h.isArray();
@@ -186,6 +198,7 @@ void check_not_foreign(QPDF *target, const QPDFObjectHandle &h) {
 }
 
 QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h) {
+  check_direct_depth(h);
   if (target == nullptr)
     return h;
   UnownedLockFlag flag;
@@ -229,4 +242,177 @@ QPDFObjectHandle make_indirect_checked(QPDF *target, const QPDFObjectHandle &han
   auto entry = QpdfRegistry::find_lock(target);
   adopt_children(target, entry.get(), result, 0, flag);
   return result;
+}
+
+void check_tree_value_owner(const QPDFObjectHandle &handle, QPDF *target) {
+  QPDFObjectHandle h = handle;
+  if (!h.isIndirect())
+    return;
+  QPDF *owner = h.getOwningQPDF();
+  if (owner != nullptr && owner != target)
+    raise_foreign_object_error(std::string(kIndirectText) + kIndirectAdvice);
+}
+
+QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectHandle dict,
+                                  const std::string &key, const QPDFObjectHandle &value) {
+  if (!is_unowned_direct(value))
+    return value;
+  QPDF *owner = registered_owner(container);
+  if (owner == nullptr)
+    return value;
+  auto entry = QpdfRegistry::find_lock(owner);
+  UnownedLockFlag flag;
+  QPDFObjectHandle adopted = adopt_value(owner, entry.get(), value, 0, flag);
+  if (!adopted.isSameObjectAs(value))
+    dict.replaceKey(key, adopted);
+  return adopted;
+}
+
+QPDFObjectHandle adopt_array_item(const QPDFObjectHandle &array, int index,
+                                  const QPDFObjectHandle &item) {
+  if (!is_unowned_direct(item))
+    return item;
+  QPDF *owner = registered_owner(array);
+  if (owner == nullptr)
+    return item;
+  auto entry = QpdfRegistry::find_lock(owner);
+  UnownedLockFlag flag;
+  QPDFObjectHandle adopted = adopt_value(owner, entry.get(), item, 0, flag);
+  if (!adopted.isSameObjectAs(item))
+    const_cast<QPDFObjectHandle &>(array).setArrayItem(index, adopted);
+  return adopted;
+}
+
+void adopt_children_if_needed(const QPDFObjectHandle &owner, const QPDFObjectHandle &handle) {
+  QPDFObjectHandle c = handle;
+  bool needed = false;
+  if (c.isDictionary()) {
+    for (auto item : c.ditems())
+      if (is_unowned_direct(item.second)) {
+        needed = true;
+        break;
+      }
+  } else if (c.isArray()) {
+    for (auto item : c.aitems())
+      if (is_unowned_direct(item)) {
+        needed = true;
+        break;
+      }
+  }
+  if (needed)
+    adopt_into(registered_owner(owner), c);
+}
+
+namespace {
+
+void disown_walk(QPDF *owner, QPDFObjectHandle h, int depth, UnownedLockFlag &flag) {
+  if (depth > kMaxDepth || native_stack_nearly_full() || !h.isInitialized() || h.isIndirect())
+    return;
+  if (h.getOwningQPDF() != owner)
+    return;
+  if (is_container(h))
+    flag.take();
+  h.setObjectDescription(nullptr, "");
+  if (h.isDictionary()) {
+    for (auto item : h.ditems())
+      disown_walk(owner, item.second, depth + 1, flag);
+  } else if (h.isArray()) {
+    for (auto item : h.aitems())
+      disown_walk(owner, item, depth + 1, flag);
+  }
+}
+
+// Measures how deep direct containers nest below a value, each shared part
+// once; refuses as soon as a level beyond the bound is met.
+struct DepthWalk {
+  std::unordered_map<const QPDFObject *, int> height;
+
+  // Levels of direct containers from h down, h at the given level.
+  int measure(QPDFObjectHandle h, int level) {
+    if (!h.isInitialized() || h.isIndirect() || !is_container(h))
+      return 0;
+    if (level > kMaxDirectNesting)
+      raise_too_deep();
+    auto found = height.find(h.getObjectPtr());
+    if (found != height.end())
+      return found->second;
+    height[h.getObjectPtr()] = 0; // a loop back here adds nothing
+    int deepest = 0;
+    if (h.isDictionary()) {
+      for (auto item : h.ditems())
+        deepest = std::max(deepest, measure(item.second, level + 1));
+    } else {
+      for (auto item : h.aitems())
+        deepest = std::max(deepest, measure(item, level + 1));
+    }
+    height[h.getObjectPtr()] = deepest + 1;
+    return deepest + 1;
+  }
+};
+
+} // namespace
+
+void disown_direct(QPDF *owner, const QPDFObjectHandle &h) {
+  QPDFObjectHandle value = h;
+  if (owner == nullptr || !value.isInitialized() || value.isIndirect())
+    return;
+  UnownedLockFlag flag;
+  disown_walk(owner, value, 0, flag);
+}
+
+void disown_removed(const QPDFObjectHandle &container, const QPDFObjectHandle &removed) {
+  disown_direct(registered_owner(container), removed);
+}
+
+void check_direct_depth(const QPDFObjectHandle &h) {
+  DepthWalk walk;
+  walk.measure(h, 1);
+}
+
+
+QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items) {
+  DepthWalk walk;
+  for (auto &item : items)
+    walk.measure(item, 2);
+  return QPDFObjectHandle::newArray(items);
+}
+
+QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHandle> &items) {
+  DepthWalk walk;
+  for (auto &item : items)
+    walk.measure(item.second, 2);
+  return QPDFObjectHandle::newDictionary(items);
+}
+
+namespace {
+
+bool holds_object(QPDFObjectHandle h, const QPDFObjectHandle &target, int depth,
+                  std::unordered_set<const QPDFObject *> &visited) {
+  if (depth > kMaxDirectNesting + 1 || !h.isInitialized() || h.isIndirect())
+    return false;
+  if (h.isSameObjectAs(target))
+    return true;
+  if (!is_container(h) || !visited.insert(h.getObjectPtr()).second)
+    return false;
+  if (h.isDictionary()) {
+    for (auto item : h.ditems())
+      if (holds_object(item.second, target, depth + 1, visited))
+        return true;
+  } else {
+    for (auto item : h.aitems())
+      if (holds_object(item, target, depth + 1, visited))
+        return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void check_no_direct_cycle(const QPDFObjectHandle &container, const QPDFObjectHandle &value) {
+  QPDFObjectHandle c = container;
+  if (!c.isInitialized() || c.isIndirect())
+    return;
+  std::unordered_set<const QPDFObject *> visited;
+  if (holds_object(value, c, 0, visited))
+    throw std::logic_error("storing this object here would make a cycle of direct objects");
 }

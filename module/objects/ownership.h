@@ -3,7 +3,9 @@
 // an indirect object of a document.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "locks.h"
 
@@ -46,3 +48,30 @@ void check_not_foreign(QPDF *target, const QPDFObjectHandle &h);
 void check_make_indirect(const QPDFObjectHandle &h, QPDF *target);
 // A new indirect object of target made of a direct value.
 QPDFObjectHandle make_indirect_checked(QPDF *target, const QPDFObjectHandle &h);
+// Refuses an indirect value owned by another document (tree values).
+void check_tree_value_owner(const QPDFObjectHandle &h, QPDF *target);
+
+// Read-child adoption: a value read out of a document's container that no
+// document owns is adopted into the container's document on the way out.
+QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectHandle dict,
+                                  const std::string &key, const QPDFObjectHandle &value);
+QPDFObjectHandle adopt_array_item(const QPDFObjectHandle &array, int index,
+                                  const QPDFObjectHandle &item);
+void adopt_children_if_needed(const QPDFObjectHandle &owner, const QPDFObjectHandle &container);
+
+// Makes a direct value of owner, and its direct parts, free values again.
+void disown_direct(QPDF *owner, const QPDFObjectHandle &h);
+void disown_removed(const QPDFObjectHandle &container, const QPDFObjectHandle &removed);
+
+// The deepest direct structure the module builds or stores: qpdf's own
+// parser stops reading deeper structures, so nothing deeper could be saved
+// and read back.
+constexpr int kMaxDirectNesting = 499;
+// Refuses a direct structure nested deeper than kMaxDirectNesting.
+void check_direct_depth(const QPDFObjectHandle &h);
+// New direct containers, refused when they would be nested too deep.
+QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items);
+QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHandle> &items);
+// Refuses to store a direct value into a direct container that the value
+// is, or holds: qpdf would keep the loop and never free it.
+void check_no_direct_cycle(const QPDFObjectHandle &container, const QPDFObjectHandle &value);

@@ -5,14 +5,20 @@
 #include <string>
 #include <system_error>
 
+#include "equality.h"
+#include "ownership.h"
+
 QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   QPDFObjectHandle h = handle;
   if (h.isStream())
     return h.copyStream();
-  // The installed qpdf's shallowCopy also copies nested direct containers;
-  // a copy that shares its children needs the unsafe form.
-  if (h.isArray() || h.isDictionary())
-    return h.unsafeShallowCopy();
+  // qpdf's shallowCopy copies nested direct containers, and 11.3's unsafe
+  // form loses an array's items; a new container over the same child
+  // handles shares them under every version.
+  if (h.isArray())
+    return QPDFObjectHandle::newArray(h.getArrayAsVector());
+  if (h.isDictionary())
+    return QPDFObjectHandle::newDictionary(h.getDictAsMap());
   return h.shallowCopy();
 }
 
@@ -39,4 +45,134 @@ std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
   if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
     return std::nullopt;
   return value;
+}
+
+[[noreturn]] void raise_python(PyObject *type, const std::string &text) {
+  PyErr_SetString(type, text.c_str());
+  throw nb::python_error();
+}
+
+std::string key_from_python(nb::handle key) {
+  if (PyBytes_Check(key.ptr())) {
+    return std::string(PyBytes_AsString(key.ptr()), static_cast<size_t>(PyBytes_Size(key.ptr())));
+  }
+  if (PyUnicode_Check(key.ptr())) {
+    nb::object encoded = key.attr("encode")("utf-8", "surrogateescape");
+    return std::string(PyBytes_AsString(encoded.ptr()),
+                       static_cast<size_t>(PyBytes_Size(encoded.ptr())));
+  }
+  throw nb::type_error("Key must be str or bytes");
+}
+
+nb::str str_from_utf8_surrogateescape(const std::string &text) {
+  PyObject *s =
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+  if (!s)
+    throw nb::python_error();
+  return nb::steal<nb::str>(s);
+}
+
+void require_array(QPDFObjectHandle &h, const char *operation) {
+  if (!h.isArray())
+    throw nb::type_error((std::string("vexopdf.Object is not an Array: cannot ") + operation +
+                          " object of type " + h.getTypeName())
+                             .c_str());
+}
+
+int normalize_array_index(QPDFObjectHandle &h, int index) {
+  require_array(h, "index");
+  const long long n = h.getArrayNItems();
+  long long i = index;
+  if (i < 0)
+    i += n;
+  if (i < 0 || i >= n)
+    throw nb::index_error("array index out of range");
+  return static_cast<int>(i);
+}
+
+void require_dict_or_stream(QPDFObjectHandle &h, const char *operation, const std::string &key) {
+  if (!h.isDictionary() && !h.isStream())
+    throw nb::value_error((std::string("vexopdf.Object is not a Dictionary or Stream: cannot ") +
+                           operation + " key '" + key + "' on object of type " + h.getTypeName())
+                              .c_str());
+}
+
+ValueOwnerLock::ValueOwnerLock(const QPDFObjectHandle &container, const QPDFObjectHandle &value) {
+  QPDF *value_owner = registered_owner(value);
+  QPDF *container_owner = registered_owner(container);
+  if (value_owner != nullptr && value_owner != container_owner)
+    lock_owner_key(lock_, value_owner, true);
+}
+
+bool dict_has_key(QPDFObjectHandle &h, QPDFObjectHandle &dict, const std::string &key) {
+  // A closed owner is as good as none: qpdf must not be reached through it.
+  if (registered_owner(h) != nullptr)
+    return dict.hasKey(key);
+  QPDFObjectHandle value = dict.getKey(key);
+  ValueOwnerLock lock(h, value);
+  return !value.isNull();
+}
+
+namespace {
+
+QPDFObjectHandle dict_of(QPDFObjectHandle &h) {
+  return h.isStream() ? h.getDict() : h;
+}
+
+} // namespace
+
+bool object_has_key(QPDFObjectHandle &h, const std::string &key) {
+  require_dict_or_stream(h, "check existence of", key);
+  QPDFObjectHandle dict = dict_of(h);
+  return dict_has_key(h, dict, key);
+}
+
+bool array_contains(QPDFObjectHandle &array, const QPDFObjectHandle &value) {
+  if (!array.isArray())
+    throw std::logic_error("vexopdf.Object is not an Array");
+  for (auto &item : array.getArrayAsVector())
+    if (objecthandle_equal(item, value))
+      return true;
+  return false;
+}
+
+QPDFObjectHandle object_get_key(QPDFObjectHandle &h, const std::string &key) {
+  require_dict_or_stream(h, "get", key);
+  QPDFObjectHandle dict = dict_of(h);
+  if (!dict_has_key(h, dict, key))
+    throw nb::key_error(key.c_str());
+  QPDFObjectHandle value = dict.getKey(key);
+  return adopt_dict_value(h, dict, key, value);
+}
+
+void object_set_key(QPDFObjectHandle &h, const std::string &key, const QPDFObjectHandle &value) {
+  require_dict_or_stream(h, "set", key);
+  if (const_cast<QPDFObjectHandle &>(value).isNull())
+    throw nb::value_error("PDF Dictionary keys may not be set to None - use 'del' to remove");
+  if (key.empty() || key[0] != '/')
+    throw nb::key_error("PDF Dictionary keys must begin with '/'");
+  if (h.isStream() && key == "/Length")
+    throw nb::key_error("/Length may not be modified");
+  QPDFObjectHandle dict = dict_of(h);
+  QPDF *owner = registered_owner(h);
+  std::optional<QPDFObjectHandle> old;
+  if (dict.hasKey(key))
+    old = dict.getKey(key);
+  check_no_direct_cycle(dict, value);
+  QPDFObjectHandle stored = adopt_for_insert(owner, value);
+  dict.replaceKey(key, stored);
+  if (old && !old->isSameObjectAs(stored))
+    disown_direct(owner, *old);
+}
+
+void object_del_key(QPDFObjectHandle &h, const std::string &key) {
+  require_dict_or_stream(h, "delete", key);
+  if (h.isStream() && key == "/Length")
+    throw nb::key_error("/Length may not be deleted");
+  QPDFObjectHandle dict = dict_of(h);
+  if (!dict.hasKey(key))
+    throw nb::key_error(key.c_str());
+  QPDFObjectHandle old = dict.getKey(key);
+  dict.removeKey(key);
+  disown_direct(registered_owner(h), old);
 }

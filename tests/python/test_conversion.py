@@ -160,7 +160,7 @@ def test_nesting_is_bounded_by_the_recursion_limit():
         return x
 
     limit = sys.getrecursionlimit()
-    _core._new_array(nested(limit - 10))
+    _core._new_array(nested(min(limit - 10, 498)))
     with pytest.raises(RecursionError, match="^maximum recursion depth exceeded array_builder$"):
         _core._new_array(nested(limit + 10))
 
@@ -254,10 +254,10 @@ def test_object_instance_that_was_never_constructed():
     assert _core._new_name("/A").is_same_object_as(bare) is False
 
 
-# Structures nested far deeper than Python's limits, built from Python
-# values, wrapped one level at a time, compared, shown and dropped, in a
-# thread with a small stack and with the recursion limit raised: each ends
-# in RecursionError or a result, never in a crash.
+# Structures nested far deeper than Python's limits or than a saved file can
+# hold, built from Python values or wrapped one level at a time, in a thread
+# with a small stack and with the recursion limit raised: each is refused
+# (RecursionError or the nesting bound) or gives a result, never a crash.
 DEEP_SCRIPT = r"""
 import sys, threading
 from vexopdf import _core
@@ -280,21 +280,21 @@ def wrapped(n):
 def attempt(call):
     try:
         return call()
-    except RecursionError:
-        return "RecursionError"
+    except (RecursionError, ValueError) as e:
+        return "refused"
 
 def run():
     out.append(attempt(lambda: _core._new_array(nested_list(20000))))
     out.append(attempt(lambda: _core._new_dictionary({"/A": nested_list(20000)})))
-    a, b = wrapped(20000), wrapped(20000)
-    out.append(attempt(lambda: a == b))
+    out.append(attempt(lambda: wrapped(20000)))
+    a, b = wrapped(498), wrapped(498)
+    out.append(a == b)
     out.append(repr(a).startswith("<vexopdf.Array([ [ "))
 
 t = threading.Thread(target=run)
 t.start()
 t.join()
-deep = wrapped(200000)
-del deep
+out.append(attempt(lambda: wrapped(200000)))
 print(out)
 """
 
@@ -302,7 +302,7 @@ print(out)
 def test_deep_structures_never_overflow_the_stack(run_python):
     result = run_python(DEEP_SCRIPT)
     assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == str(["RecursionError"] * 3 + [True])
+    assert result.stdout.strip() == str(["refused"] * 3 + [True, True, "refused"])
 
 
 def test_dropping_a_structure_keeps_the_levels_held_elsewhere():

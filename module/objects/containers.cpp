@@ -1,0 +1,299 @@
+#include <nanobind/stl/bind_map.h>
+#include <nanobind/stl/bind_vector.h>
+#include <nanobind/stl/string.h>
+
+#include "containers.h"
+
+#include <optional>
+
+#include "conversion.h"
+#include "index_arg.h"
+#include "equality.h"
+#include "repr.h"
+
+void remove_generated_method(nb::handle cls, const char *name) {
+  // The generated set depends on whether the handle type compares equal,
+  // which differs between qpdf versions.
+  nb::object own = cls.attr("__dict__");
+  if (PyMapping_HasKeyString(own.ptr(), name))
+    nb::delattr(cls, name);
+}
+
+namespace {
+
+[[noreturn]] void raise_bare_index_error() {
+  PyErr_SetNone(PyExc_IndexError);
+  throw nb::python_error();
+}
+
+// Another list, or a list or tuple whose every item encodes.
+std::optional<ObjectList> as_sequence(nb::handle other) {
+  if (nb::isinstance<ObjectList>(other))
+    return nb::cast<const ObjectList &>(other);
+  if (!PyList_Check(other.ptr()) && !PyTuple_Check(other.ptr()))
+    return std::nullopt;
+  ObjectList out;
+  for (nb::handle item : nb::borrow<nb::iterable>(other)) {
+    QPDFObjectHandle h;
+    if (!try_encode(item, h))
+      return std::nullopt;
+    out.push_back(h);
+  }
+  return out;
+}
+
+ObjectList encode_all(nb::iterable items) {
+  ObjectList out;
+  for (nb::handle item : items)
+    out.push_back(objecthandle_encode(item));
+  return out;
+}
+
+nb::object list_eq(const ObjectList &self, nb::handle other) {
+  auto seq = as_sequence(other);
+  if (!seq)
+    return nb::borrow(Py_NotImplemented);
+  ObjectList mine = self;
+  if (mine.size() != seq->size())
+    return nb::bool_(false);
+  for (size_t i = 0; i < mine.size(); ++i)
+    if (!objecthandle_equal_locked(mine[i], (*seq)[i]))
+      return nb::bool_(false);
+  return nb::bool_(true);
+}
+
+} // namespace
+
+void init_object_list(nb::module_ &m) {
+  auto cls = nb::bind_vector<ObjectList>(m, "_ObjectList");
+  remove_generated_method(cls, "__repr__");
+  cls.def("__repr__", [](const ObjectList &self) {
+    ObjectList items = self;
+    std::string out = "vexopdf._core._ObjectList([";
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i)
+        out += ", ";
+      out += objecthandle_repr(items[i]);
+    }
+    return out + "])";
+  });
+  for (const char *name : {"__eq__", "__ne__", "__contains__", "count", "remove"})
+    remove_generated_method(cls, name);
+  cls.def("__eq__", &list_eq, nb::is_operator())
+      .def(
+          "__ne__",
+          [](const ObjectList &self, nb::handle other) -> nb::object {
+            nb::object r = list_eq(self, other);
+            if (r.is(Py_NotImplemented))
+              return r;
+            return nb::bool_(!nb::cast<bool>(r));
+          },
+          nb::is_operator())
+      .def("__contains__",
+           [](const ObjectList &self, nb::handle value) {
+             QPDFObjectHandle h;
+             if (!try_encode(value, h))
+               return false;
+             ObjectList items = self;
+             for (auto &item : items)
+               if (objecthandle_equal_locked(item, h))
+                 return true;
+             return false;
+           })
+      .def(
+          "count",
+          [](const ObjectList &self, nb::handle value) {
+            QPDFObjectHandle h;
+            if (!try_encode(value, h))
+              return size_t(0);
+            ObjectList items = self;
+            size_t n = 0;
+            for (auto &item : items)
+              if (objecthandle_equal_locked(item, h))
+                ++n;
+            return n;
+          },
+          nb::arg("value"), "Return number of occurrences of `value`.")
+      .def(
+          "remove",
+          [](ObjectList &self, nb::handle value) {
+            QPDFObjectHandle h;
+            if (try_encode(value, h)) {
+              ObjectList items = self;
+              for (auto &item : items) {
+                if (!objecthandle_equal_locked(item, h))
+                  continue;
+                for (auto it = self.begin(); it != self.end(); ++it) {
+                  if (it->isSameObjectAs(item)) {
+                    self.erase(it);
+                    return;
+                  }
+                }
+              }
+            }
+            throw nb::value_error("_ObjectList.remove(x): x not in list");
+          },
+          nb::arg("value"), "Remove first occurrence of `value`.")
+      .def("append",
+           [](ObjectList &self, nb::handle value) { self.push_back(objecthandle_encode(value)); })
+      .def("insert",
+           [](ObjectList &self, IndexArg<long long> index_arg, nb::handle value) {
+             long long index = index_arg;
+             QPDFObjectHandle h = objecthandle_encode(value);
+             long long n = static_cast<long long>(self.size());
+             if (index < 0)
+               index += n;
+             if (index < 0 || index > n)
+               raise_bare_index_error();
+             self.insert(self.begin() + index, h);
+           })
+      .def("extend",
+           [](ObjectList &self, nb::iterable items) {
+             ObjectList added = encode_all(items);
+             self.insert(self.end(), added.begin(), added.end());
+           })
+      .def("__setitem__",
+           [](ObjectList &self, IndexArg<long long> index_arg, nb::handle value) {
+             long long index = index_arg;
+             QPDFObjectHandle h = objecthandle_encode(value);
+             long long n = static_cast<long long>(self.size());
+             if (index < 0)
+               index += n;
+             if (index < 0 || index >= n)
+               raise_bare_index_error();
+             self[static_cast<size_t>(index)] = h;
+           })
+      .def("__setitem__", [](ObjectList &self, nb::slice slice, nb::iterable items) {
+        ObjectList added = encode_all(items);
+        auto [start, stop, step, length] = slice.compute(self.size());
+        (void)stop;
+        if (length != added.size())
+          throw nb::index_error(
+              "The left and right hand side of the slice assignment have mismatched sizes!");
+        for (size_t i = 0; i < length; ++i) {
+          self[start] = added[i];
+          start += step;
+        }
+      });
+}
+
+namespace {
+
+// The key text of a str or Name key.
+std::optional<std::string> mapping_key(nb::handle key) {
+  if (PyUnicode_Check(key.ptr()))
+    return nb::cast<std::string>(key);
+  if (auto *h = bound_value<QPDFObjectHandle>(key))
+    if (h->isName())
+      return h->getName();
+  return std::nullopt;
+}
+
+std::string required_key(nb::handle key) {
+  auto k = mapping_key(key);
+  if (!k)
+    throw nb::type_error("_ObjectMapping keys must be str or vexopdf.Name");
+  return *k;
+}
+
+std::optional<ObjectMap> as_mapping(nb::handle other) {
+  if (nb::isinstance<ObjectMap>(other))
+    return nb::cast<const ObjectMap &>(other);
+  if (!PyDict_Check(other.ptr()))
+    return std::nullopt;
+  ObjectMap out;
+  for (auto [key, value] : nb::borrow<nb::dict>(other)) {
+    std::optional<std::string> k;
+    try {
+      k = mapping_key(key);
+    } catch (nb::python_error &) {
+      return std::nullopt;
+    } catch (nb::cast_error &) {
+      return std::nullopt;
+    }
+    if (!k)
+      return std::nullopt;
+    QPDFObjectHandle h;
+    if (!try_encode(value, h))
+      return std::nullopt;
+    out.emplace(*k, h);
+  }
+  return out;
+}
+
+nb::object mapping_eq(const ObjectMap &self, nb::handle other) {
+  auto theirs = as_mapping(other);
+  if (!theirs)
+    return nb::borrow(Py_NotImplemented);
+  if (self.size() != theirs->size())
+    return nb::bool_(false);
+  ObjectMap mine = self;
+  for (auto &item : mine) {
+    auto it = theirs->find(item.first);
+    if (it == theirs->end() || !objecthandle_equal_locked(item.second, it->second))
+      return nb::bool_(false);
+  }
+  return nb::bool_(true);
+}
+
+} // namespace
+
+void init_object_mapping(nb::module_ &m) {
+  auto cls = nb::bind_map<ObjectMap>(m, "_ObjectMapping");
+  for (const char *name :
+       {"__eq__", "__ne__", "__contains__", "__getitem__", "__setitem__", "__delitem__"})
+    remove_generated_method(cls, name);
+  cls.def("__eq__", &mapping_eq, nb::is_operator())
+      .def(
+          "__ne__",
+          [](const ObjectMap &self, nb::handle other) -> nb::object {
+            nb::object r = mapping_eq(self, other);
+            if (r.is(Py_NotImplemented))
+              return r;
+            return nb::bool_(!nb::cast<bool>(r));
+          },
+          nb::is_operator())
+      .def("__contains__",
+           [](const ObjectMap &self, nb::handle key) {
+             auto k = mapping_key(key);
+             return k && self.count(*k) != 0;
+           })
+      .def("__getitem__",
+           [](const ObjectMap &self, nb::handle key) {
+             std::string k = required_key(key);
+             auto it = self.find(k);
+             if (it == self.end())
+               throw nb::key_error(k.c_str());
+             return it->second;
+           })
+      .def("__setitem__",
+           [](ObjectMap &self, nb::handle key, nb::handle value) {
+             std::string k = required_key(key);
+             self[k] = objecthandle_encode(value);
+           })
+      .def("__delitem__",
+           [](ObjectMap &self, nb::handle key) {
+             std::string k = required_key(key);
+             auto it = self.find(k);
+             if (it == self.end())
+               throw nb::key_error(k.c_str());
+             self.erase(it);
+           })
+      .def(
+          "get",
+          [](const ObjectMap &self, nb::handle key, nb::handle dflt) -> nb::object {
+            std::string k = required_key(key);
+            auto it = self.find(k);
+            if (it == self.end())
+              return nb::borrow(dflt);
+            return handle_to_python(it->second);
+          },
+          nb::arg("key").none(), nb::arg("default").none() = nb::none())
+      .def("update", [](ObjectMap &self, nb::handle other) {
+        auto theirs = as_mapping(other);
+        if (!theirs)
+          throw nb::type_error("update() expects a mapping of str to vexopdf.Object");
+        for (auto &item : *theirs)
+          self[item.first] = item.second;
+      });
+}

@@ -1,0 +1,381 @@
+"""Keys, items, attributes, name paths and array editing on objects, and how
+values move between documents while they are stored and removed."""
+
+import pytest
+
+from vexopdf import _core
+from vexopdf._core import Array, Dictionary, Name, NamePath, String
+
+
+@pytest.fixture(autouse=True)
+def explicit():
+    previous = _core._set_explicit_conversion_mode(True)
+    yield
+    _core._set_explicit_conversion_mode(previous)
+
+
+@pytest.fixture
+def pdf():
+    return _core.Pdf.new()
+
+
+def ints(array):
+    return [int(x) for x in array]
+
+
+class TestKeys:
+    def test_key_shapes_read_the_same_entry(self):
+        d = Dictionary(Type=Name.Page)
+        assert d["/Type"] == d[b"/Type"] == d[Name.Type] == d.Type == Name("/Page")
+
+    @pytest.mark.parametrize(
+        "action, error, text",
+        [
+            (lambda d: d["Type"], KeyError, "Type"),
+            (lambda d: d.__setitem__("Type", 1), KeyError, "PDF Dictionary keys must begin with '/'"),
+            (lambda d: d.__setitem__("Type", None), ValueError, "may not be set to None"),
+            (lambda d: d[True], TypeError, "Key must be str or bytes"),
+            (lambda d: d[2**40], TypeError, "Key must be str or bytes"),
+            (lambda d: d[0], TypeError, "cannot index object of type dictionary"),
+            (lambda d: d[1:2], TypeError, "cannot slice object of type dictionary"),
+        ],
+    )
+    def test_refusals(self, action, error, text):
+        d = Dictionary(Type=Name.Page)
+        with pytest.raises(error, match=text):
+            action(d)
+
+    def test_none_check_comes_after_the_container_check(self):
+        with pytest.raises(ValueError, match="is not a Dictionary or Stream: cannot set key"):
+            Array([1])["Type"] = None
+
+    def test_stream_length_is_protected_but_a_dictionary_length_is_not(self, pdf):
+        s = _core.Stream(pdf, b"abc")
+        with pytest.raises(KeyError, match="/Length may not be modified"):
+            s.Length = 5
+        with pytest.raises(KeyError, match="/Length may not be deleted"):
+            del s["/Length"]
+        d = Dictionary()
+        d.Length = 5
+        del d.Length
+        assert "/Length" not in d
+
+    def test_attributes(self):
+        d = Dictionary(Type=Name.Page)
+        assert callable(d.keys)
+        with pytest.raises(AttributeError, match="/Foo"):
+            d.Foo
+        with pytest.raises(AttributeError, match="^foo$"):
+            d.foo
+        with pytest.raises(KeyError):
+            del d.Foo
+        d.stream_dict = 1
+        assert "/stream_dict" in d
+        with pytest.raises(ValueError, match="not a Dictionary or Stream"):
+            Array([]).Foo
+        with pytest.raises(AttributeError, match="__name__"):
+            Array([]).__name__
+        names = dir(d)
+        assert "Type" in names and "stream_dict" in names and "keys" in names
+
+    def test_update_is_not_transactional_and_takes_name_keys(self):
+        d = Dictionary()
+        with pytest.raises(KeyError, match="must begin with '/'"):
+            d.update({"/A": 1, "B": 2})
+        assert set(d.keys()) == {"/A"}
+        d.update({Name.C: 3})
+        assert "/C" in d
+        with pytest.raises(TypeError, match="must be a dictionary"):
+            d.update(Array([]))
+        Array([]).update(Dictionary())
+
+    def test_emplace_keeps_retained_keys(self):
+        p, q = Dictionary(P=1), Dictionary(P=2)
+        d = Dictionary({"/Parent": p, "/X": 1, "/Y": 2})
+        d._emplace(other=Dictionary({"/X": 3, "/Z": 4, "/Parent": q}), retain=["/Parent"])
+        assert sorted(d.keys()) == ["/Parent", "/X", "/Z"]
+        assert d.Parent == p and int(d.X) == 3
+
+    def test_copy_shares_children(self):
+        inner = Dictionary(A=1)
+        d = Dictionary(I=inner)
+        c = d.copy()
+        c.New = 1
+        assert "/New" not in d
+        c.I.B = 2
+        assert "/B" in d.I
+        with pytest.raises(TypeError, match="cannot copy an object of type integer"):
+            _core.Integer(1).copy()
+
+    def test_stream_dict_property(self, pdf):
+        s = _core.Stream(pdf, b"data", Type=Name.XObject)
+        a, b = s.stream_dict, s.stream_dict
+        a.Extra = 1
+        assert "/Extra" in b and s.Type == Name.XObject
+        assert bytes(s) == b"data"
+
+
+class TestLookups:
+    def test_get_and_get_raw(self):
+        d = Dictionary(A=1)
+        assert d.get("/Missing", 7) == 7
+        assert _core.Integer(1).get("/A", 7) == 7
+        assert d.get(NamePath()) is not None
+        _core._set_explicit_conversion_mode(False)
+        assert d.get("/A") == 1 and type(d.get("/A")) is int
+        assert isinstance(d.get_raw("/A"), _core.Object)
+
+    @pytest.mark.parametrize(
+        "container, key, expected",
+        [
+            (Array([Name.A]), Name.A, True),
+            (Array([_core.Integer(1)]), _core.Real(1.0), True),
+            (Dictionary(A=1), 5, False),
+            (Dictionary(A=1), "/A", True),
+            (Dictionary(A=1), NamePath.A, True),
+            (Dictionary(A=1), NamePath.B.C, False),
+            (Dictionary(A=1), NamePath(), True),
+        ],
+    )
+    def test_contains(self, container, key, expected):
+        assert (key in container) is expected
+
+    def test_contains_refusals(self):
+        with pytest.raises(TypeError, match="Testing `str in vexopdf.Array`"):
+            "/A" in Array([])
+        with pytest.raises(TypeError, match="Dictionaries can only contain Names"):
+            _core.Integer(1) in Dictionary()
+        with pytest.raises(ValueError, match="check existence of"):
+            "/Type" in _core.Integer(1)
+
+    def test_iteration_and_views(self, pdf):
+        d = Dictionary({"/B": 2, "/A": 1})
+        assert list(d) == ["/A", "/B"]
+        assert list(d.items())[0][0] == "/A"
+        s = _core.Stream(pdf, b"x", Type=Name.T)
+        assert "/Type" in list(s) and "/Type" in s.keys()
+        with pytest.raises(TypeError, match="Expected dictionary, got stream"):
+            s.as_dict()
+        with pytest.raises(TypeError, match="__iter__ not available"):
+            iter(_core.Integer(1))
+        with pytest.raises(TypeError, match="items\\(\\) not available on this type"):
+            Array([]).items()
+
+    def test_text_forms(self):
+        assert str(Name.A) == "/A"
+        assert str(_core.Boolean(True)) == "True"
+        assert str(_core.Integer(-3)) == "-3"
+        assert bytes(Name.A) == b"/A"
+
+
+class TestNamePathAccess:
+    def make(self):
+        return Dictionary({"/Root": Dictionary({"/Pages": Dictionary({"/Kids": [1, 2, 3]})})})
+
+    def test_walk(self):
+        d = self.make()
+        assert int(d[NamePath.Root.Pages.Kids[-1]]) == 3
+        with pytest.raises(IndexError, match=r"^'?Index 5 out of range at NamePath.Root.Pages.Kids"):
+            d[NamePath.Root.Pages.Kids[5]]
+        with pytest.raises(IndexError, match="Index -2 out of range"):
+            d[NamePath.Root.Pages.Kids[-5]]
+        with pytest.raises(KeyError, match="Key /Foo not found; traversed NamePath"):
+            d[NamePath.Foo]
+        with pytest.raises(TypeError, match="Expected Array at NamePath.Root, got dictionary"):
+            d[NamePath.Root[0]]
+
+    def test_assign_and_delete(self):
+        d = self.make()
+        d[NamePath.Root.Pages.Kids[0]] = 10
+        d[NamePath.Root.Pages.Count] = 3
+        assert int(d.Root.Pages.Kids[0]) == 10 and int(d.Root.Pages.Count) == 3
+        with pytest.raises(IndexError, match="Index out of range"):
+            d[NamePath.Root.Pages.Kids[3]] = 1
+        with pytest.raises(ValueError, match="Cannot assign to empty NamePath"):
+            d[NamePath()] = 1
+        with pytest.raises(ValueError, match="Cannot delete empty NamePath"):
+            del d[NamePath()]
+        del d[NamePath.Root.Pages.Kids[0]]
+        assert ints(d.Root.Pages.Kids) == [2, 3]
+        del d[NamePath.Root.Pages.Count]
+        assert "/Count" not in d.Root.Pages
+
+
+class TestArrayEditing:
+    def test_index_assignment(self):
+        a = Array([1, 2, 3])
+        a[-1] = 9
+        assert ints(a) == [1, 2, 9]
+        for bad in (3, -4):
+            with pytest.raises(IndexError, match="array index out of range"):
+                a[bad] = 0
+        for key in (True, 1.5, 2**40):
+            with pytest.raises(TypeError, match="Key must be str or bytes"):
+                a[key] = 0
+
+    @pytest.mark.parametrize(
+        "start, sl, values, expected",
+        [
+            ([0, 1, 2, 3], slice(1, 3), [7, 8, 9], [0, 7, 8, 9, 3]),
+            ([0, 1, 2, 3], slice(0, 0), [], [0, 1, 2, 3]),
+            ([0, 1, 2, 3], slice(None, None, -1), [4, 5, 6, 7], [7, 6, 5, 4]),
+            ([0, 1, 2, 3], slice(None, None, 2), [8, 9], [8, 1, 9, 3]),
+        ],
+    )
+    def test_slice_assignment(self, start, sl, values, expected):
+        a = Array(start)
+        a[sl] = values
+        assert ints(a) == expected
+
+    def test_slice_assignment_refusals_change_nothing(self, pdf):
+        a = Array([0, 1, 2, 3])
+        with pytest.raises(ValueError, match="sequence of size 1 to extended slice of size 2"):
+            a[::2] = [1]
+        with pytest.raises(TypeError, match="can only assign an iterable"):
+            a[0:1] = 5
+        # A value that cannot be converted loses nothing already there.
+        with pytest.raises(ValueError):
+            a[0:4] = [1, float("nan")]
+        assert ints(a) == [0, 1, 2, 3]
+        pdf.Root.A = a
+        a = pdf.Root.A
+        other = _core.Pdf.new()
+        with pytest.raises(_core.ForeignObjectError):
+            a[0:2] = [5, other.Root]
+        assert ints(a) == [0, 1, 2, 3]
+
+    def test_append_and_extend_need_an_array(self, pdf):
+        for target in (Dictionary(), pdf.Root):
+            with pytest.raises(TypeError, match="is not an Array"):
+                target.append(1)
+            with pytest.raises(TypeError, match="is not an Array"):
+                target.extend([1])
+        assert "/Type" in pdf.Root
+
+    def test_extend_is_all_or_nothing(self):
+        a = Array([1])
+        with pytest.raises(ValueError):
+            a.extend([2, float("nan")])
+        assert ints(a) == [1]
+        a.extend("ab")
+        assert [str(x) for x in a[1:]] == ["a", "b"]
+        with pytest.raises(TypeError):
+            a.extend(5)
+
+    def test_list_like_operations(self):
+        a = Array([1, 2, 2, 3, 4])
+        a.insert(100, 9)
+        a.insert(-100, 0)
+        a.insert(-1, 8)
+        assert ints(a) == [0, 1, 2, 2, 3, 4, 8, 9]
+        assert int(a.pop()) == 9 and a.index(2) == 2 and a.count(2) == 2
+        a.remove(2)
+        assert ints(a) == [0, 1, 2, 3, 4, 8]
+        with pytest.raises(ValueError, match="item not in array"):
+            a.remove(99)
+        a.reverse()
+        assert ints(a) == [8, 4, 3, 2, 1, 0]
+        del a[::2]
+        assert ints(a) == [4, 2, 0]
+        del a[5:9]
+        a.clear()
+        assert len(a) == 0
+        with pytest.raises(IndexError, match="array index out of range"):
+            a.pop()
+        assert Array([]).wrap_in_array() == Array([])
+        assert len(_core.Integer(1).wrap_in_array()) == 1
+        with pytest.raises(TypeError, match="cannot reverse object of type integer"):
+            _core.Integer(1).reverse()
+
+    def test_slice_read_is_a_new_free_array(self, pdf):
+        pdf.Root.Kids = [1, 2, 3]
+        part = pdf.Root.Kids[::-1]
+        assert ints(part) == [3, 2, 1] and not part.is_owned_by(pdf)
+
+
+class TestOwnership:
+    def test_foreign_paths(self, pdf):
+        other = _core.Pdf.new()
+        with pytest.raises(_core.ForeignObjectError, match=r"different vexopdf.Pdf\. Use"):
+            pdf.Root.X = other.Root
+        nested = Dictionary({"/Resources": Dictionary({"/Font": [1, 2, other.Root]})})
+        with pytest.raises(_core.ForeignObjectError, match=r"found at /Resources/Font\[2\]"):
+            pdf.Root.X = nested
+
+    def test_direct_value_moves_after_it_is_removed(self, pdf):
+        other = _core.Pdf.new()
+        other.Root.D = Dictionary(A=1)
+        d = other.Root.D
+        with pytest.raises(_core.ForeignObjectError, match="belongs to another Pdf"):
+            pdf.Root.D = d
+        del other.Root.D
+        pdf.Root.D = d
+        assert d.is_owned_by(pdf)
+
+    def test_stored_values_are_adopted(self, pdf):
+        d = Dictionary(L=[1, 2])
+        pdf.Root.D = d
+        assert d.is_owned_by(pdf) and d.L.is_owned_by(pdf) and d.L[0].is_owned_by(pdf)
+
+    def test_container_of_a_closed_document_is_free(self):
+        first = _core.Pdf.new()
+        first.Root.D = Dictionary(A=1)
+        d = first.Root.D
+        first._close()
+        del first
+        second = _core.Pdf.new()
+        second.Root.D = d
+        assert d.is_owned_by(second)
+        assert "/A" in d
+
+
+class TestDepth:
+    """qpdf reads back at most 500 nested containers in one object, so a
+    direct structure stored under an indirect one may be 499 deep."""
+
+    def deep(self, levels):
+        a = Array([])
+        for _ in range(levels - 1):
+            a = Array([a])
+        return a
+
+    def test_building_too_deep_is_refused(self):
+        a = self.deep(499)
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            Array([a])
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            Dictionary(X=a)
+
+    def test_storing_too_deep_is_refused(self, pdf):
+        a = self.deep(499)
+        pdf.Root.Deep = a
+        holder = Dictionary()
+        holder.X = a
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            pdf.Root.Deeper = holder
+        assert "/Deeper" not in pdf.Root
+
+
+class TestDirectCycles:
+    @pytest.mark.parametrize(
+        "store",
+        [
+            lambda a, d: a.append(a),
+            lambda a, d: a.extend([1, a]),
+            lambda a, d: a.insert(0, a),
+            lambda a, d: a.__setitem__(0, a),
+            lambda a, d: a.__setitem__(slice(0, 1), [a]),
+            lambda a, d: d.__setitem__("/Self", d),
+            lambda a, d: d.__setitem__("/Holder", Array([d])),
+        ],
+    )
+    def test_refused(self, store):
+        a = Array([1])
+        d = Dictionary()
+        with pytest.raises(_core.ReferenceCycleError, match="cycle of direct objects"):
+            store(a, d)
+        assert len(a) == 1 and len(d.keys()) == 0
+
+    def test_indirect_self_reference_is_allowed(self, pdf):
+        pdf.Root.Me = pdf.Root
+        assert pdf.Root.Me.is_same_object_as(pdf.Root)
