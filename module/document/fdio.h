@@ -2,6 +2,7 @@
 // and pipeline make. Each returns -1 with errno set on failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <fcntl.h>
@@ -9,6 +10,9 @@
 #include <unistd.h>
 
 namespace fdio {
+
+// The most one read or write call moves: the largest signed 32-bit value.
+constexpr size_t max_count = 2147483647;
 
 inline long long read(int fd, void *buffer, unsigned int count) {
   return static_cast<long long>(::read(fd, buffer, count));

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t max_io_count = 2147483647;
-
 bool is_eol(char c) { return c == '\r' || c == '\n'; }
 
 // Runs body for a destructor: nothing escapes. Python errors go to the
@@ -333,7 +331,7 @@ size_t FdInputSource::read_at(char *buffer, size_t length, qpdf_offset_t offset)
   while (done < length) {
     if (fdio::seek(fd_, offset + static_cast<qpdf_offset_t>(done), SEEK_SET) < 0)
       throw QPDFSystemError(description_, errno);
-    size_t want = std::min(length - done, max_io_count);
+    size_t want = std::min(length - done, fdio::max_count);
     long long got = fdio::read(fd_, buffer + done, static_cast<unsigned int>(want));
     if (got < 0) {
       if (errno == EINTR)

@@ -11,12 +11,6 @@
 #include "fdio.h"
 #include "streams.h"
 
-namespace {
-
-constexpr size_t max_io_count = 2147483647;
-
-} // namespace
-
 Pl_PythonOutput::Pl_PythonOutput(const char *identifier, nb::object stream)
     : Pipeline(identifier, nullptr), stream_(std::move(stream)) {}
 
@@ -73,7 +67,7 @@ Pl_FdOutput::Pl_FdOutput(const char *identifier, int fd) : Pipeline(identifier, 
 
 void Pl_FdOutput::write_all(const unsigned char *data, size_t len) {
   while (len > 0) {
-    size_t want = std::min(len, max_io_count);
+    size_t want = std::min(len, fdio::max_count);
     long long got = fdio::write(fd_, data, static_cast<unsigned int>(want));
     if (got > 0) {
       data += got;

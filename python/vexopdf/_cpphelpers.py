@@ -65,7 +65,11 @@ def update_xmp_pdfversion(pdf, version: str) -> None:
     if not has_metadata:
         return
     metadata = root["/Metadata"]
-    data = metadata.read_bytes()
+    read_bytes = getattr(metadata, "read_bytes", None)
+    if read_bytes is None:
+        # Stream data cannot be read through this object model yet.
+        return
+    data = read_bytes()
     new = data
     for pattern in _XMP_VERSION:
         new = pattern.sub(lambda m: m.group(1) + version.encode("ascii") + m.group(2), new)

@@ -307,3 +307,35 @@ def test_qpdf_json_constructor_round_trip(simple):
 def test_qpdf_json_constructor_refuses_garbage():
     with pytest.raises(_core.QpdfRuntimeError, match="JSON: premature end of input"):
         _core.Pdf._from_qpdf_json(io.BytesIO(b'{"qpdf": [1, 2'))
+
+
+def test_mmap_fallback_after_parsing_began_starts_on_a_fresh_document(tmp_path, simple):
+    # A Python error raised while qpdf parses from the memory map (here by the
+    # logging bridge) sends the open to the stream path: it must not re-parse
+    # into the half-read document, nor lose the stream to the abandoned map.
+    import logging
+
+    damaged = simple.replace(b"startxref\n", b"startxref\n7")
+    path = tmp_path / "damaged.pdf"
+    path.write_bytes(damaged)
+    logger = logging.getLogger("vexopdf._core")
+    raised = []
+
+    def warning(msg, *args, **kwargs):
+        if not raised:
+            raised.append(msg)
+            raise LookupError("logging failed once")
+
+    logger.warning = warning
+    try:
+        f = open(path, "rb")
+        pdf = _core.Pdf._open(f, access_mode=_core.AccessMode.mmap, suppress_warnings=False,
+                              closing_stream=True)
+    finally:
+        del logger.warning
+    assert raised
+    assert not f.closed
+    assert json_objects(pdf) == json_objects(_core.Pdf._open(io.BytesIO(damaged)))
+    del pdf
+    gc.collect()
+    assert f.closed

@@ -335,3 +335,15 @@ def test_fd_output_writes_large_documents_whole(tmp_path):
         pdf._save(f, static_id=True, compress_streams=False)
     assert path.read_bytes() == saved(pdf, static_id=True, compress_streams=False)
     assert os.path.getsize(path) > 65536
+
+
+def test_metadata_version_goes_to_the_package(monkeypatch, pdf):
+    import vexopdf._cpphelpers
+
+    calls = []
+    monkeypatch.setattr(vexopdf._cpphelpers, "update_xmp_pdfversion",
+                        lambda *args: calls.append(args))
+    pdf._save(io.BytesIO(), force_version="1.6")
+    assert calls == [(pdf, "1.6")]
+    pdf._save(io.BytesIO(), fix_metadata_version=False)
+    assert len(calls) == 1
