@@ -39,14 +39,6 @@ bool instance_check(nb::handle cls, nb::handle instance) {
   }
 }
 
-std::string utf8_text(nb::handle s) {
-  Py_ssize_t size = 0;
-  const char *data = PyUnicode_AsUTF8AndSize(s.ptr(), &size);
-  if (!data)
-    throw nb::python_error();
-  return std::string(data, static_cast<size_t>(size));
-}
-
 nb::object make_name(nb::handle, nb::handle name) {
   if (PyBytes_Check(name.ptr()))
     throw nb::type_error("Name should be str");
@@ -55,7 +47,7 @@ nb::object make_name(nb::handle, nb::handle name) {
       return nb::borrow(name);
   if (!PyUnicode_Check(name.ptr()))
     throw nb::type_error("Name should be str");
-  std::string text = utf8_text(name);
+  std::string text = str_or_bytes_to_string(name);
   if (text.empty() || text[0] != '/')
     throw nb::value_error("Name objects must begin with '/'");
   return nb::cast(Handle::newName(text));
@@ -72,7 +64,7 @@ nb::object make_string(nb::handle, nb::handle s) {
   }
   if (!PyUnicode_Check(o))
     throw nb::type_error("String should be a str or bytes");
-  return nb::cast(Handle::newUnicodeString(utf8_text(s)));
+  return nb::cast(Handle::newUnicodeString(str_or_bytes_to_string(s)));
 }
 
 bool is_iterable(nb::handle o) {
@@ -251,7 +243,7 @@ void init_object_types(nb::module_ &m) {
       [](nb::handle, nb::handle item) {
         std::string text;
         if (PyUnicode_Check(item.ptr())) {
-          text = utf8_text(item);
+          text = str_or_bytes_to_string(item);
           if (!text.empty() && text[0] == '/')
             text.erase(0, 1);
         }

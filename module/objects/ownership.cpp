@@ -253,8 +253,13 @@ void check_tree_value_owner(const QPDFObjectHandle &handle, QPDF *target) {
     raise_foreign_object_error(std::string(kIndirectText) + kIndirectAdvice);
 }
 
-QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectHandle dict,
-                                  const std::string &key, const QPDFObjectHandle &value) {
+namespace {
+
+// Adopts a value read out of a document's container that no document owns,
+// and stores the adopted form back in its place.
+template <class Store>
+QPDFObjectHandle adopt_read_child(const QPDFObjectHandle &container,
+                                  const QPDFObjectHandle &value, Store store) {
   if (!is_unowned_direct(value))
     return value;
   QPDF *owner = registered_owner(container);
@@ -264,23 +269,23 @@ QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectH
   UnownedLockFlag flag;
   QPDFObjectHandle adopted = adopt_value(owner, entry.get(), value, 0, flag);
   if (!adopted.isSameObjectAs(value))
-    dict.replaceKey(key, adopted);
+    store(adopted);
   return adopted;
+}
+
+} // namespace
+
+QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectHandle dict,
+                                  const std::string &key, const QPDFObjectHandle &value) {
+  return adopt_read_child(container, value,
+                          [&](const QPDFObjectHandle &adopted) { dict.replaceKey(key, adopted); });
 }
 
 QPDFObjectHandle adopt_array_item(const QPDFObjectHandle &array, int index,
                                   const QPDFObjectHandle &item) {
-  if (!is_unowned_direct(item))
-    return item;
-  QPDF *owner = registered_owner(array);
-  if (owner == nullptr)
-    return item;
-  auto entry = QpdfRegistry::find_lock(owner);
-  UnownedLockFlag flag;
-  QPDFObjectHandle adopted = adopt_value(owner, entry.get(), item, 0, flag);
-  if (!adopted.isSameObjectAs(item))
+  return adopt_read_child(array, item, [&](const QPDFObjectHandle &adopted) {
     const_cast<QPDFObjectHandle &>(array).setArrayItem(index, adopted);
-  return adopted;
+  });
 }
 
 void adopt_children_if_needed(const QPDFObjectHandle &owner, const QPDFObjectHandle &handle) {

@@ -22,14 +22,9 @@ QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   return h.shallowCopy();
 }
 
-std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
-  std::string text = const_cast<QPDFObjectHandle &>(real).getRealValue();
-  const char *space = " \t\n\r";
-  size_t begin = text.find_first_not_of(space);
-  if (begin == std::string::npos)
+std::optional<double> parse_finite_double(const std::string &text) {
+  if (text.empty())
     return std::nullopt;
-  size_t end = text.find_last_not_of(space) + 1;
-  text = text.substr(begin, end - begin);
   for (char c : text) {
     bool ok = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
     if (!ok)
@@ -45,6 +40,16 @@ std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
   if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
     return std::nullopt;
   return value;
+}
+
+std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
+  std::string text = const_cast<QPDFObjectHandle &>(real).getRealValue();
+  const char *space = " \t\n\r";
+  size_t begin = text.find_first_not_of(space);
+  if (begin == std::string::npos)
+    return std::nullopt;
+  size_t end = text.find_last_not_of(space) + 1;
+  return parse_finite_double(text.substr(begin, end - begin));
 }
 
 [[noreturn]] void raise_python(PyObject *type, const std::string &text) {

@@ -15,6 +15,9 @@ namespace nb = nanobind;
 // A Stream copied with its data into a new stream; an array or dictionary
 // as a new direct container holding the same child handles; a scalar copied.
 QPDFObjectHandle object_copy(const QPDFObjectHandle &h);
+// A plain finite number in decimal notation (digits, + - . e E only), else
+// none.
+std::optional<double> parse_finite_double(const std::string &text);
 // The value of a Real whose text is a plain finite number, else none.
 std::optional<double> parse_real_strict(const QPDFObjectHandle &real);
 
