@@ -33,10 +33,10 @@ void ApproximateOutlineList(bool allow_detailed_fx, C_OUTLINE_LIST *outlines, bo
   for (ol_it.mark_cycle_pt(); !ol_it.cycled_list(); ol_it.forward()) {
     C_OUTLINE *outline = ol_it.data();
     if (outline->pathlength() > 0) {
-      ZORVLINE *tessline = ApproximateOutline(allow_detailed_fx, outline);
-      tessline->is_hole = children;
-      **tail = tessline;
-      *tail = &tessline->next;
+      ZORVLINE *polygon = ApproximateOutline(allow_detailed_fx, outline);
+      polygon->is_hole = children;
+      **tail = polygon;
+      *tail = &polygon->next;
     }
     if (!outline->child()->empty()) {
       ApproximateOutlineList(allow_detailed_fx, outline->child(), true, tail);
@@ -599,13 +599,13 @@ void TBLOB::CollectEdges(const TBOX &box, TBOX *bounding_box, LLSQ *llsq,
 }
 
 TWERD *TWERD::PolygonalCopy(bool allow_detailed_fx, WERD *src) {
-  auto *tessword = new TWERD;
-  tessword->is_latin = src->flag(W_SCRIPT_IS_LATIN);
+  auto *polygonal_word = new TWERD;
+  polygonal_word->is_latin = src->flag(W_SCRIPT_IS_LATIN);
   C_BLOB_IT b_it(src->cblob_list());
   for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
-    tessword->blobs.push_back(TBLOB::PolygonalCopy(allow_detailed_fx, b_it.data()));
+    polygonal_word->blobs.push_back(TBLOB::PolygonalCopy(allow_detailed_fx, b_it.data()));
   }
-  return tessword;
+  return polygonal_word;
 }
 
 void TWERD::BLNormalize(const BLOCK *block, const ROW *row, Image pix, bool inverse, float x_height,

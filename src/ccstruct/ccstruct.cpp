@@ -2,12 +2,7 @@
 
 namespace zorvangel {
 
-const double CCStruct::kDescenderFraction = 0.25;
-const double CCStruct::kXHeightFraction = 0.5;
-const double CCStruct::kAscenderFraction = 0.25;
-const double CCStruct::kXHeightCapRatio =
-    CCStruct::kXHeightFraction / (CCStruct::kXHeightFraction + CCStruct::kAscenderFraction);
-
+// Out of line, so that the class has one home for its virtual table.
 CCStruct::~CCStruct() = default;
 
 } // namespace zorvangel

@@ -1,5 +1,6 @@
-// CCStruct: the engine base above CCUtil that carries the proportions of a
-// line of text assumed when nothing better is known.
+// CCStruct: the level of the engine's class chain above CCUtil, with the
+// proportions of a text line that the engine assumes when it has nothing
+// better.
 #ifndef ZORVANGEL_CCSTRUCT_CCSTRUCT_H_
 #define ZORVANGEL_CCSTRUCT_CCSTRUCT_H_
 
@@ -12,13 +13,13 @@ class CCStruct : public CCUtil {
   CCStruct() = default;
   ~CCStruct() override;
 
-  // Shares of the line size taken by the descender, the x-height and the
-  // ascender above the x-height; they add up to 1.
-  static const double kDescenderFraction;
-  static const double kXHeightFraction;
-  static const double kAscenderFraction;
+  // Fractions of the text height.
+  static constexpr double kDescenderFraction = 0.25;
+  static constexpr double kXHeightFraction = 0.5;
+  static constexpr double kAscenderFraction = 0.25;
   // x-height over cap height.
-  static const double kXHeightCapRatio;
+  static constexpr double kXHeightCapRatio =
+      kXHeightFraction / (kXHeightFraction + kAscenderFraction);
 };
 
 } // namespace zorvangel

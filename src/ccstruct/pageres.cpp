@@ -948,6 +948,22 @@ int ClipToRange(int x, int lower, int upper) {
   abort();
 }
 
+// -1 when first comes before second in the list, 1 when second comes
+// first, 0 when neither is there.
+template <typename T>
+int OrderInList(IntrusiveForwardList<T> *list, const T *first, const T *second) {
+  typename IntrusiveForwardList<T>::Iterator it(list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (it.data() == first) {
+      return -1;
+    }
+    if (it.data() == second) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
 } // namespace
 
 ROW_RES::ROW_RES(bool merge_similar_words, ROW *the_row) : row(the_row) {
@@ -1033,6 +1049,7 @@ int PAGE_RES_IT::cmp(const PAGE_RES_IT &other) const {
   if (block_res == nullptr) {
     return 1;
   }
+  int order = 0;
   if (block_res == other.block_res) {
     if (other.row_res == nullptr || row_res == nullptr) {
       return 0;
@@ -1042,38 +1059,17 @@ int PAGE_RES_IT::cmp(const PAGE_RES_IT &other) const {
       if (word_res == other.word_res) {
         return 0;
       }
-      WERD_RES_IT word_res_it(&row_res->word_res_list);
-      for (word_res_it.mark_cycle_pt(); !word_res_it.cycled_list(); word_res_it.forward()) {
-        if (word_res_it.data() == word_res) {
-          return -1;
-        }
-        if (word_res_it.data() == other.word_res) {
-          return 1;
-        }
-      }
-      IncomparableIterators(__LINE__);
+      order = OrderInList(&row_res->word_res_list, word_res, other.word_res);
+    } else {
+      order = OrderInList(&block_res->row_res_list, row_res, other.row_res);
     }
-    ROW_RES_IT row_res_it(&block_res->row_res_list);
-    for (row_res_it.mark_cycle_pt(); !row_res_it.cycled_list(); row_res_it.forward()) {
-      if (row_res_it.data() == row_res) {
-        return -1;
-      }
-      if (row_res_it.data() == other.row_res) {
-        return 1;
-      }
-    }
+  } else {
+    order = OrderInList(&page_res->block_res_list, block_res, other.block_res);
+  }
+  if (order == 0) {
     IncomparableIterators(__LINE__);
   }
-  BLOCK_RES_IT block_res_it(&page_res->block_res_list);
-  for (block_res_it.mark_cycle_pt(); !block_res_it.cycled_list(); block_res_it.forward()) {
-    if (block_res_it.data() == block_res) {
-      return -1;
-    }
-    if (block_res_it.data() == other.block_res) {
-      return 1;
-    }
-  }
-  IncomparableIterators(__LINE__);
+  return order;
 }
 
 WERD_RES *PAGE_RES_IT::start_page(bool empty_ok) {

@@ -70,6 +70,13 @@ bool InOutlineBox(const ZORVLINE &outline, const TPOINT &pt) {
          outline.bottom_right.y <= pt.y && pt.y <= outline.top_left.y;
 }
 
+// The source outline and its step range of from's edge go to to.
+void TakeSteps(EDGEPT *to, const EDGEPT *from) {
+  to->source_outline = from->source_outline;
+  to->start_step = from->start_step;
+  to->step_count = from->step_count;
+}
+
 void SetHidden(EDGEPT *from, const EDGEPT *to, bool hidden) {
   EDGEPT *pt = from;
   do {
@@ -187,12 +194,10 @@ void SPLIT::SplitOutline() const {
   EDGEPT *temp1 = point1->next;
   EDGEPT *new_point1 = make_edgept(point1->pos.x, point1->pos.y, temp1, point2);
   EDGEPT *new_point2 = make_edgept(point2->pos.x, point2->pos.y, temp2, point1);
-  new_point1->source_outline = point1->source_outline;
-  new_point1->start_step = point1->start_step;
-  new_point1->step_count = point1->step_count;
-  new_point2->source_outline = point2->source_outline;
-  new_point2->start_step = point2->start_step;
-  new_point2->step_count = point2->step_count;
+  // The outline steps stay with the edges, which now start at the new
+  // points.
+  TakeSteps(new_point1, point1);
+  TakeSteps(new_point2, point2);
   point1->source_outline = nullptr;
   point1->start_step = 0;
   point1->step_count = 0;
@@ -224,13 +229,9 @@ void SPLIT::UnsplitOutlines() const {
   tmp1->next->prev = point2;
   tmp2->next->prev = point1;
   point1->next = tmp2->next;
-  point1->source_outline = tmp2->source_outline;
-  point1->start_step = tmp2->start_step;
-  point1->step_count = tmp2->step_count;
+  TakeSteps(point1, tmp2);
   point2->next = tmp1->next;
-  point2->source_outline = tmp1->source_outline;
-  point2->start_step = tmp1->start_step;
-  point2->step_count = tmp1->step_count;
+  TakeSteps(point2, tmp1);
   delete tmp1;
   delete tmp2;
   point1->vec = point1->next->pos - point1->pos;
@@ -355,7 +356,8 @@ bool SEAM::FindBlobWidth(const std::vector<TBLOB *> &blobs, int index, bool modi
 
 bool SEAM::PrepareToInsertSeam(const std::vector<SEAM *> &seams,
                                const std::vector<TBLOB *> &blobs, int insert_index, bool modify) {
-  for (int s = 0; s < insert_index; ++s) {
+  int num_seams = static_cast<int>(seams.size());
+  for (int s = 0; s < insert_index && s < num_seams; ++s) {
     if (!seams[s]->FindBlobWidth(blobs, s, modify)) {
       return false;
     }
@@ -363,7 +365,7 @@ bool SEAM::PrepareToInsertSeam(const std::vector<SEAM *> &seams,
   if (!FindBlobWidth(blobs, insert_index, modify)) {
     return false;
   }
-  for (size_t s = insert_index; s < seams.size(); ++s) {
+  for (size_t s = std::max(insert_index, 0); s < seams.size(); ++s) {
     if (!seams[s]->FindBlobWidth(blobs, static_cast<int>(s) + 1, modify)) {
       return false;
     }

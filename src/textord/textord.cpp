@@ -1,5 +1,7 @@
 #include "textord.h"
 
+#include "pageres.h"
+
 namespace zorvangel {
 
 Textord::Textord(CCStruct *ccstruct)
@@ -89,5 +91,41 @@ Textord::Textord(CCStruct *ccstruct)
       BOOL_MEMBER(textord_noise_debug, false, "Debug row garbage detector", ccstruct->params()),
       DOUBLE_MEMBER(textord_blshift_maxshift, 0.0, "Max baseline shift", ccstruct->params()),
       DOUBLE_MEMBER(textord_blshift_xfraction, 9.99, "Min size of baseline shift", ccstruct->params()) {}
+
+// The modes that find rows keep every row.
+static bool FindsRows(int mode) {
+  return (mode >= 1 && mode <= 6) || mode == 11 || mode == 12;
+}
+
+void Textord::CleanupSingleRowResult(PageSegMode pageseg_mode, PAGE_RES *page_res) {
+  if (FindsRows(static_cast<int>(pageseg_mode))) {
+    return;
+  }
+  PAGE_RES_IT it(page_res);
+  const ROW_RES *best_row = nullptr;
+  float best_conf = 0.0f;
+  float row_total_conf = 0.0f;
+  int row_word_count = 0;
+  for (it.restart_page(); it.word() != nullptr; it.forward()) {
+    const WERD_CHOICE *choice = it.word()->best_choice;
+    // A word without a choice adds nothing to its row's certainty.
+    row_total_conf += choice != nullptr ? choice->certainty() : 0.0f;
+    ++row_word_count;
+    if (it.next_row() != it.row()) {
+      row_total_conf /= row_word_count;
+      if (best_row == nullptr || row_total_conf > best_conf) {
+        best_row = it.row();
+        best_conf = row_total_conf;
+      }
+      row_total_conf = 0.0f;
+      row_word_count = 0;
+    }
+  }
+  for (it.restart_page(); it.word() != nullptr; it.forward()) {
+    if (it.row() != best_row) {
+      it.DeleteCurrentWord();
+    }
+  }
+}
 
 } // namespace zorvangel

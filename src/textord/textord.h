@@ -93,6 +93,7 @@ class Textord {
   bool isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gap_stats, bool suspected_table,
                           int16_t block_idx, int16_t row_idx);
   void improve_row_threshold(TO_ROW *row, STATS *all_gap_stats);
+  int16_t stats_count_under(STATS *stats, int16_t threshold);
   bool ignore_big_gap(TO_ROW *row, int32_t row_length, GAPMAP *gapmap, int16_t left,
                       int16_t right);
 
@@ -105,6 +106,7 @@ class Textord {
                          bool &fuzzy_non, bool &prev_gap_was_a_space, bool &break_at_next_gap);
   void peek_at_next_gap(TO_ROW *row, BLOBNBOX_IT box_it, TBOX &next_blob_box,
                         int16_t &next_gap, int16_t &next_within_xht_gap);
+  float find_mean_blob_spacing(WERD *word);
 
   // Blob shape tests and reduced boxes of word spacing.
   bool narrow_blob(TO_ROW *row, TBOX blob_box);

@@ -34,6 +34,9 @@ inline void FillTestCharset(UNICHARSET *set) {
   }
   for (UNICHAR_ID id = 0; id < set->size(); ++id) {
     set->set_mirror(id, id);
+    if (id >= UNICHARSET::SPECIAL_UNICHAR_CODES_COUNT) {
+      set->set_normed(id, set->id_to_unichar(id));
+    }
   }
   set->set_mirror(set->unichar_to_id("("), set->unichar_to_id(")"));
   set->set_mirror(set->unichar_to_id(")"), set->unichar_to_id("("));

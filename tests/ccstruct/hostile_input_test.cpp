@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "blread.h"
+#include "boxread.h"
+#include "fontinfo.h"
 #include "hostile_bytes.h"
 #include "ocrblock.h"
 #include "rect.h"
@@ -112,6 +116,72 @@ TEST_F(HostileInputTest, ZoneFiles) {
       if (page.width > 0 && page.height > 0) {
         ASSERT_LE(box.right(), page.width);
         ASSERT_LE(box.top(), page.height);
+      }
+    }
+  });
+}
+
+TEST_F(HostileInputTest, FontTable) {
+  FontInfoTable table;
+  for (const char *name : {"Serif", "Mono Bold"}) {
+    FontInfo font;
+    font.name = new char[strlen(name) + 1];
+    strcpy(font.name, name);
+    font.properties = 5;
+    font.reserve_spacing(3);
+    auto *entry = new SpacingEntry;
+    entry->gap_before = 2;
+    entry->gap_after = -1;
+    entry->kerned_ids = {1, 2};
+    entry->kerned_gaps = {-4, 3};
+    font.set_spacing(1, entry);
+    font.set_spacing(2, new SpacingEntry);
+    table.push_back(font);
+  }
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(table.Serialize(out));
+  fclose(out);
+  const std::string valid(buffer, size);
+  free(buffer);
+
+  HostileBytes hostile(37);
+  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) {
+    for (bool swap : {false, true}) {
+      FontInfoTable loaded;
+      TFile fp;
+      if (!bytes.empty()) {
+        fp.Open(bytes.data(), bytes.size());
+      }
+      fp.set_swap(swap);
+      if (loaded.DeSerialize(&fp)) {
+        for (int i = 0; i < loaded.size(); ++i) {
+          ASSERT_NE(nullptr, loaded[i].name);
+          strlen(loaded[i].name);
+          int spacing = 0;
+          loaded[i].spacing_between(1, 2, &spacing);
+        }
+      }
+    }
+  });
+}
+
+TEST_F(HostileInputTest, BoxData) {
+  const std::string valid =
+      "\xef\xbb\xbf" "a 1 2 3 4 0\nWordStr 5 6 70 80 1 #two words\r\n\xc3\xa9 -3 0 9 12 2\n  1 2 3 4\n";
+  HostileBytes hostile(41);
+  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) {
+    std::vector<TBOX> boxes;
+    std::vector<std::string> texts, box_texts;
+    std::vector<int> pages;
+    if (ReadMemBoxes(-1, false, bytes.c_str(), true, &boxes, &texts, &box_texts, &pages)) {
+      ASSERT_EQ(boxes.size(), texts.size());
+      ASSERT_EQ(boxes.size(), pages.size());
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        ASSERT_LE(boxes[i].left(), boxes[i].right());
+        ASSERT_LE(texts[i].size(), 1023u);
       }
     }
   });

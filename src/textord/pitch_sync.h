@@ -1,0 +1,106 @@
+// Pitch-synchronous segmentation: cutting a stretch of a row into character
+// cells of a given pitch, by a stage-by-stage search over candidate cuts or
+// by a dynamic programme over every column.
+#ifndef ZORVANGEL_TEXTORD_PITCH_SYNC_H_
+#define ZORVANGEL_TEXTORD_PITCH_SYNC_H_
+
+#include <cstdint>
+
+#include "blobbox.h"
+#include "intrusivelist.h"
+#include "params.h"
+#include "statistc.h"
+
+namespace zorvangel {
+
+class FPCUTPT;
+
+// One cut of a segmentation, with the running sums of the best path that
+// ends at it.
+class FPSEGPT : public ELIST_LINK {
+ public:
+  FPSEGPT() = default;
+  // A start point at column x.
+  explicit FPSEGPT(int16_t x);
+  // The chosen cut of a cut-point programme.
+  explicit FPSEGPT(const FPCUTPT *point);
+  // The best reachable successor of prev_list's points at column x, about
+  // stage pitches from the start; prev stays null when none is in reach.
+  FPSEGPT(int16_t x, bool faking, int16_t offset, int16_t stage, int16_t pitch,
+          int16_t pitch_error, FPSEGPT_LIST *prev_list);
+
+  bool faked = false;
+  bool is_end = false;
+  int16_t fake_count = 0;
+  int16_t mid_cuts = 0;
+  int32_t x = 0;
+  FPSEGPT *prev = nullptr;
+  double width_sum = 0.0;
+  double width_sq_sum = 0.0;
+  double cost = 0.0;
+};
+
+// One column's record in the cut-point programme.
+class FPCUTPT {
+ public:
+  // A start point at x.
+  void setup(FPCUTPT *array, int16_t array_origin, STATS *projection, int16_t zero_count,
+             int16_t pitch, int16_t x, int16_t offset);
+  // Takes the best predecessor within pitch +- pitch_error.
+  void assign(FPCUTPT *array, int16_t array_origin, int16_t x, bool faking, bool mid_cut,
+              int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,
+              int16_t pitch, int16_t pitch_error);
+  // Takes the predecessor exactly one pitch back, if it is reachable.
+  void assign_cheap(FPCUTPT *array, int16_t array_origin, int16_t x, bool faking, bool mid_cut,
+                    int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,
+                    int16_t pitch, int16_t pitch_error);
+
+  bool faked = false;
+  bool is_end = false;
+  int16_t fake_count = 0;
+  int16_t cell_count = 0;
+  int16_t mid_cuts = 0;
+  int32_t x = 0;
+  uint32_t back_ink = 0;
+  uint32_t ahead_ink = 0;
+  FPCUTPT *prev = nullptr;
+  double width_sum = 0.0;
+  double width_sq_sum = 0.0;
+  double cost = 0.0;
+
+ private:
+  // Shifts the ink patterns on from the record of column x - 1.
+  void follow_ink(FPCUTPT *array, int16_t array_origin, STATS *projection, int16_t zero_count,
+                  int16_t pitch);
+  // Starts a record at x that has no predecessor yet.
+  void reset(int16_t x, bool faking);
+  // The path through candidate and its cost, taken when take is set or when
+  // it beats the current one.
+  void consider(const FPCUTPT &candidate, int16_t x, bool faking, bool mid_cut, int16_t offset,
+                int32_t balance, float projection_scale, int16_t pitch, bool take);
+};
+
+// The stage-by-stage search over one word of blob_count boxes; the cuts go to
+// seg_list left to right. Returns the rating of the cut widths.
+double check_pitch_sync(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch,
+                        int16_t pitch_error, STATS *projection, FPSEGPT_LIST *seg_list);
+// Fills a stage in which no cut is legal with forced cuts.
+void make_illegal_segment(FPSEGPT_LIST *prev_list, TBOX blob_box, BLOBNBOX_IT blob_it,
+                          int16_t stage, int16_t pitch, int16_t pitch_error,
+                          FPSEGPT_LIST *seg_list);
+
+// The cut-point programme guided by blob boxes.
+double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch,
+                         int16_t pitch_error, STATS *projection, int16_t projection_left,
+                         int16_t projection_right, float projection_scale,
+                         int16_t &occupation_count, FPSEGPT_LIST *seg_list, int16_t start,
+                         int16_t end);
+// The cut-point programme over the projection alone.
+double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int16_t zero_count,
+                         int16_t pitch, int16_t pitch_error, STATS *projection,
+                         float projection_scale, int16_t &occupation_count,
+                         FPSEGPT_LIST *seg_list, int16_t start, int16_t end);
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_TEXTORD_PITCH_SYNC_H_

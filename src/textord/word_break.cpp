@@ -1,0 +1,487 @@
+// Word breaking of proportional rows: the gaps of a row decide where its
+// words end, how many blanks come before each word and which gaps are in
+// doubt.
+#include <algorithm>
+#include <cmath>
+
+#include "helpers.h"
+#include "textord.h"
+#include "tprintf.h"
+
+namespace zorvangel {
+
+namespace {
+
+// A blank count for a gap of gap pixels at floor(gap / space), kept within
+// a byte; space sizes of zero give no count to divide by.
+uint8_t floor_blanks(int32_t gap, float space_size, bool truncate) {
+  if (!(space_size > 0)) {
+    return 1;
+  }
+  double count = gap / space_size;
+  count = truncate ? std::trunc(count) : std::floor(count);
+  return static_cast<uint8_t>(ClipToRange(count, 1.0, 255.0));
+}
+
+// The right edge of the first repeated-character word still to place.
+int32_t next_rep_right(WERD_LIST *rep_words) {
+  if (rep_words->empty()) {
+    return INT32_MAX;
+  }
+  WERD_IT rep_it(rep_words);
+  return rep_it.data()->bounding_box().right();
+}
+
+WERD *take_first(WERD_LIST *rep_words) {
+  WERD_IT rep_it(rep_words);
+  return rep_it.extract();
+}
+
+// Gives blob's outlines to the last collected blob (or collects it when
+// nothing is collected yet).
+void join_outlines(C_BLOB *blob, C_BLOB_LIST *collected) {
+  if (collected->empty()) {
+    C_BLOB_IT cblob_it(collected);
+    cblob_it.add_to_end(blob);
+    return;
+  }
+  C_BLOB_IT cblob_it(collected);
+  cblob_it.move_to_last();
+  C_OUTLINE_IT outline_it(cblob_it.data()->out_list());
+  outline_it.move_to_last();
+  outline_it.add_list_after(blob->out_list());
+  delete blob;
+}
+
+// Takes the blob of the box at box_it into collected; returns whether it was a
+// blob of its own (not joined to the one before).
+bool collect_blob(BLOBNBOX *entry, C_BLOB_LIST *collected) {
+  if (entry->joined()) {
+    if (entry->cblob() != nullptr) {
+      join_outlines(entry->remove_cblob(), collected);
+    }
+    return false;
+  }
+  if (entry->cblob() != nullptr) {
+    C_BLOB_IT cblob_it(collected);
+    cblob_it.add_to_end(entry->remove_cblob());
+  }
+  return true;
+}
+
+} // namespace
+
+float Textord::find_mean_blob_spacing(WERD *word) {
+  C_BLOB_IT cblob_it(word->cblob_list());
+  if (cblob_it.empty()) {
+    return 0.0f;
+  }
+  int32_t total = 0;
+  int32_t count_of_gaps = 0;
+  int16_t prev_right = cblob_it.data()->bounding_box().right();
+  for (cblob_it.forward(); !cblob_it.at_first(); cblob_it.forward()) {
+    TBOX box = cblob_it.data()->bounding_box();
+    total += box.left() - prev_right;
+    ++count_of_gaps;
+    prev_right = box.right();
+  }
+  return count_of_gaps > 0 ? static_cast<float>(total) / count_of_gaps : 0.0f;
+}
+
+namespace {
+
+// The box of the blob at it with its chopped pieces, leaving it on the next
+// blob; unlike box_next it stops at the end of the row, where the blobs
+// already taken into words have no outline either.
+TBOX box_next_in_row(BLOBNBOX_IT *it) {
+  TBOX result = it->data()->bounding_box();
+  for (;;) {
+    it->forward();
+    if (it->at_first()) {
+      return result;
+    }
+    BLOBNBOX *entry = it->data();
+    if (entry->cblob() == nullptr) {
+      result += entry->bounding_box();
+    } else if (!entry->joined()) {
+      return result;
+    }
+  }
+}
+
+} // namespace
+
+void Textord::peek_at_next_gap(TO_ROW *row, BLOBNBOX_IT box_it, TBOX &next_blob_box,
+                               int16_t &next_gap, int16_t &next_within) {
+  BLOBNBOX_IT reduced_it = box_it;
+  next_blob_box = box_next_in_row(&box_it);
+  TBOX reduced_box = reduced_box_next(row, &reduced_it);
+  if (box_it.at_first()) {
+    next_gap = INT16_MAX;
+    next_within = INT16_MAX;
+    return;
+  }
+  TBOX beyond_box = box_it.data()->bounding_box();
+  next_gap = static_cast<int16_t>(beyond_box.left() - next_blob_box.right());
+  TBOX reduced_beyond = reduced_box_next(row, &reduced_it);
+  next_within = static_cast<int16_t>(reduced_beyond.left() - reduced_box.right());
+}
+
+bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
+                                TBOX prev_blob_box, int16_t real_gap,
+                                int16_t within_gap, TBOX next_blob_box,
+                                int16_t next_gap, uint8_t &blanks, bool &fuzzy_sp,
+                                bool &fuzzy_non, bool &space_before,
+                                bool &pending_break) {
+  if (pending_break) {
+    pending_break = false;
+    return true;
+  }
+  // Large or odd kerns make the within-x-height gap unreliable.
+  if (row->kern_size > tosp_large_kerning * row->xheight ||
+      (tosp_dont_fool_with_small_kerns >= 0 &&
+       real_gap < tosp_dont_fool_with_small_kerns * row->kern_size)) {
+    within_gap = real_gap;
+  }
+  const int16_t current_gap =
+      tosp_use_xht_gaps && tosp_only_use_xht_gaps ? within_gap : real_gap;
+
+  if (tosp_old_to_method) {
+    const bool space = current_gap > row->max_nonspace;
+    if (space && current_gap < INT16_MAX) {
+      if (current_gap < row->min_space) {
+        if (current_gap > row->space_threshold) {
+          blanks = 1;
+          fuzzy_sp = true;
+          fuzzy_non = false;
+        } else {
+          blanks = 0;
+          fuzzy_sp = false;
+          fuzzy_non = true;
+        }
+      } else {
+        fuzzy_sp = false;
+        fuzzy_non = false;
+        // A very wide gap keeps the most blanks a word can record instead
+        // of wrapping round to a few.
+        blanks = row->space_size == 0 ? 1 : floor_blanks(current_gap, row->space_size, true);
+      }
+    }
+    return space;
+  }
+
+  if (prev_blob_box.null_box()) {
+    space_before = true;
+  }
+  bool space = current_gap > row->space_threshold;
+  int32_t count;
+  if (row->space_size > 1) {
+    count = IntCastRounded(current_gap / row->space_size);
+  } else {
+    count = current_gap;
+  }
+  blanks = static_cast<uint8_t>(ClipToRange(count, 1, 255));
+  fuzzy_sp = false;
+  fuzzy_non = false;
+
+  const int32_t within = within_gap;
+  const int32_t real = real_gap;
+  const bool prev_narrow = prev_blob_box.width() > 0 && narrow_blob(row, prev_blob_box);
+  const bool next_narrow = next_blob_box.width() > 0 && narrow_blob(row, next_blob_box);
+  if (tosp_use_xht_gaps && real <= row->max_nonspace && within > row->max_nonspace) {
+    space = true;
+    fuzzy_non = true;
+  } else if (tosp_use_xht_gaps && real <= row->space_threshold &&
+             within > row->space_threshold) {
+    space = true;
+    if (tosp_flip_fuzz_kn_to_sp) {
+      fuzzy_sp = true;
+    } else {
+      fuzzy_non = true;
+    }
+  } else if (tosp_use_xht_gaps && real < row->min_space && within >= row->min_space) {
+    space = true;
+  } else if (tosp_force_wordbreak_on_punct && !suspected_punct_blob(row, prev_blob_box) &&
+             suspected_punct_blob(row, blob_box)) {
+    pending_break = true;
+  } else if (current_gap > row->space_threshold && current_gap < row->min_space) {
+    // A doubtful space.
+    const double wide_limit =
+        tosp_pass_wide_fuzz_sp_to_context > 0
+            ? row->kern_size + tosp_pass_wide_fuzz_sp_to_context *
+                                   (row->space_size - row->kern_size)
+            : 99999.0;
+    auto flip_to_kern = [&]() {
+      if (tosp_all_flips_fuzzy || current_gap > wide_limit) {
+        if (tosp_flip_fuzz_sp_to_kn) {
+          fuzzy_non = true;
+        } else {
+          fuzzy_sp = true;
+        }
+      } else {
+        space = false;
+      }
+    };
+    if (prev_narrow && space_before && current_gap <= tosp_gap_factor * prev_gap) {
+      flip_to_kern();
+    } else if (prev_narrow && !space_before &&
+               current_gap * tosp_gap_factor <= prev_gap) {
+      flip_to_kern();
+    } else if (next_narrow && next_gap > row->space_threshold &&
+               current_gap <= tosp_gap_factor * next_gap) {
+      flip_to_kern();
+    } else if (next_narrow && next_gap <= row->space_threshold &&
+               current_gap * tosp_gap_factor <= next_gap) {
+      flip_to_kern();
+    } else if (next_narrow || prev_narrow) {
+      fuzzy_sp = true;
+    }
+  } else if (current_gap > row->max_nonspace && current_gap <= row->space_threshold &&
+             prev_blob_box.width() > 0 && next_blob_box.width() > 0) {
+    // A doubtful kern.
+    const int16_t max_gap = std::max(prev_gap, next_gap);
+    if (current_gap >= tosp_kern_gap_factor1 * max_gap && wide_blob(row, prev_blob_box) &&
+        wide_blob(row, next_blob_box)) {
+      space = true;
+      if (tosp_flip_fuzz_kn_to_sp &&
+          (tosp_flip_caution <= 0 || tosp_flip_caution * row->kern_size > row->space_size)) {
+        fuzzy_sp = true;
+      } else {
+        fuzzy_non = true;
+      }
+    } else if (current_gap > 5 && current_gap >= tosp_kern_gap_factor2 * max_gap &&
+               !narrow_blob(row, prev_blob_box) && !narrow_blob(row, next_blob_box) &&
+               !suspected_punct_blob(row, prev_blob_box) &&
+               !suspected_punct_blob(row, next_blob_box)) {
+      space = true;
+      fuzzy_non = true;
+    } else if (tosp_kern_gap_factor3 > 0 && current_gap >= tosp_kern_gap_factor3 * max_gap &&
+               (!tosp_rule_9_test_punct || (!suspected_punct_blob(row, prev_blob_box) &&
+                                            !suspected_punct_blob(row, next_blob_box)))) {
+      space = true;
+      fuzzy_non = true;
+    }
+  }
+  if (tosp_debug_level > 10) {
+    tprintf("word break = %d current_gap = %d, prev_gap = %d, next_gap = %d\n", space,
+            current_gap, prev_gap, next_gap);
+  }
+  space_before = space && !fuzzy_non;
+  return space;
+}
+
+ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
+  BLOBNBOX_IT box_it(row->blob_list());
+  if (box_it.empty()) {
+    return nullptr;
+  }
+  WERD_LIST words;
+  WERD_IT word_it(&words);
+  C_BLOB_LIST collected;
+  WERD_LIST *rep_words = row->rep_words();
+  // The gap before the word being collected, and the gap just decided.
+  uint8_t blanks = 0;
+  bool fuzzy_sp = false;
+  bool fuzzy_non = false;
+  uint8_t new_blanks = 0;
+  bool new_fuzzy_sp = false;
+  bool new_fuzzy_non = false;
+  bool space_before = false;
+  bool pending_break = false;
+  int16_t prev_gap = INT16_MAX;
+  int16_t current_gap = INT16_MAX;
+  int16_t next_gap = INT16_MAX;
+  int16_t prev_within = INT16_MAX;
+  int16_t current_within = INT16_MAX;
+  int16_t next_within = INT16_MAX;
+  TBOX prev_blob_box;
+  TBOX next_blob_box;
+  int32_t prev_x = -INT16_MAX;
+  int32_t word_count = 0;
+  bool bol = true;
+  int32_t next_rep = next_rep_right(rep_words);
+
+  if (box_it.data()->bounding_box().left() > next_rep) {
+    WERD *rep = take_first(rep_words);
+    rep->set_flag(W_BOL, true);
+    rep->set_flag(W_FUZZY_SP, false);
+    rep->set_flag(W_FUZZY_NON, false);
+    rep->set_blanks(0);
+    bol = false;
+    word_it.add_to_end(rep);
+    const float rep_spacing = find_mean_blob_spacing(rep);
+    current_gap = static_cast<int16_t>(box_it.data()->bounding_box().left() - next_rep);
+    current_within = current_gap;
+    blanks = current_gap > tosp_rep_space * rep_spacing
+                 ? floor_blanks(current_gap, row->space_size, false)
+                 : 0;
+    if (tosp_debug_level > 5) {
+      tprintf("Repch wd at BOL(%d, %d). rep spacing %5.2f;  Rgap:%d  ",
+              rep->bounding_box().left(), rep->bounding_box().bottom(), rep_spacing,
+              current_gap);
+    }
+    next_rep = next_rep_right(rep_words);
+  }
+  peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within);
+
+  do {
+    BLOBNBOX *entry = box_it.data();
+    const TBOX own_box = entry->bounding_box();
+    if (collect_blob(entry, &collected)) {
+      prev_x = own_box.right();
+    }
+    box_it.forward();
+    entry = box_it.data();
+    const bool row_end = box_it.at_first();
+    if (!row_end && (entry->joined() || entry->cblob() == nullptr)) {
+      continue;
+    }
+    // A real blob, or the end of the row: the gaps move on by one.
+    const TBOX blob_box = entry->bounding_box();
+    prev_gap = current_gap;
+    prev_within = current_within;
+    current_gap = next_gap;
+    current_within = next_within;
+    prev_blob_box = next_blob_box;
+    if (row_end) {
+      next_blob_box = TBOX();
+      next_gap = INT16_MAX;
+      next_within = INT16_MAX;
+    } else {
+      peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within);
+    }
+    const int16_t side_prev = tosp_only_use_xht_gaps ? prev_within : prev_gap;
+    const int16_t side_next = tosp_only_use_xht_gaps ? next_within : next_gap;
+    const bool rep_here = blob_box.left() > next_rep;
+    if (!rep_here &&
+        !make_a_word_break(row, blob_box, side_prev, prev_blob_box, current_gap,
+                           current_within, next_blob_box, side_next, new_blanks,
+                           new_fuzzy_sp, new_fuzzy_non, space_before,
+                           pending_break) &&
+        !box_it.at_first()) {
+      continue;
+    }
+    // A word ends here.
+    WERD *word = new WERD(&collected, blanks, nullptr);
+    ++word_count;
+    word_it.add_to_end(word);
+    word_it.move_to_last();
+    if (bol) {
+      word->set_flag(W_BOL, true);
+      bol = false;
+    }
+    if (fuzzy_sp) {
+      word->set_flag(W_FUZZY_SP, true);
+    } else if (fuzzy_non) {
+      word->set_flag(W_FUZZY_NON, true);
+    }
+    if (rep_here) {
+      WERD *rep = take_first(rep_words);
+      const float rep_spacing = find_mean_blob_spacing(rep);
+      const int32_t left_gap = rep->bounding_box().left() - prev_x;
+      rep->set_blanks(left_gap > tosp_rep_space * rep_spacing
+                          ? floor_blanks(left_gap, row->space_size, false)
+                          : 0);
+      rep->set_flag(W_FUZZY_SP, false);
+      rep->set_flag(W_FUZZY_NON, false);
+      word_it.add_to_end(rep);
+      word_it.move_to_last();
+      const auto right_gap = static_cast<int16_t>(blob_box.left() - next_rep);
+      new_blanks = right_gap > tosp_rep_space * rep_spacing
+                       ? floor_blanks(right_gap, row->space_size, true)
+                       : 0;
+      new_fuzzy_sp = false;
+      new_fuzzy_non = false;
+      current_gap = right_gap;
+      current_within = static_cast<int16_t>(ClipToRange(left_gap, -INT16_MAX, INT16_MAX + 0));
+      if (tosp_debug_level > 5) {
+        tprintf("Repch wd (%d,%d) rep gap %5.2f;  Lgap:%d (%d blanks);",
+                rep->bounding_box().left(), rep->bounding_box().bottom(), rep_spacing, left_gap,
+                rep->blanks());
+        tprintf(" Rgap:%d (%d blanks)\n", right_gap, new_blanks);
+      }
+      next_rep = next_rep_right(rep_words);
+    }
+    if (box_it.at_first() && rep_words->empty()) {
+      word_it.data()->set_flag(W_EOL, true);
+    } else {
+      blanks = new_blanks;
+      fuzzy_sp = new_fuzzy_sp;
+      fuzzy_non = new_fuzzy_non;
+    }
+  } while (!box_it.at_first());
+
+  while (!rep_words->empty()) {
+    WERD *rep = take_first(rep_words);
+    const float rep_spacing = find_mean_blob_spacing(rep);
+    const int32_t left_gap = rep->bounding_box().left() - prev_x;
+    rep->set_blanks(left_gap > tosp_rep_space * rep_spacing
+                        ? floor_blanks(left_gap, row->space_size, false)
+                        : 0);
+    rep->set_flag(W_FUZZY_SP, false);
+    rep->set_flag(W_FUZZY_NON, false);
+    prev_x = rep->bounding_box().right();
+    if (tosp_debug_level > 5) {
+      tprintf("Repch wd at EOL (%d,%d). rep spacing %5.2f; Lgap:%d (%d blanks)\n",
+              rep->bounding_box().left(), rep->bounding_box().bottom(), rep_spacing, left_gap,
+              rep->blanks());
+    }
+    word_it.add_to_end(rep);
+    word_it.move_to_last();
+    if (rep_words->empty()) {
+      rep->set_flag(W_EOL, true);
+    }
+  }
+  auto *real_row = new ROW(row, static_cast<int16_t>(row->kern_size),
+                           static_cast<int16_t>(row->space_size));
+  WERD_IT row_word_it(real_row->word_list());
+  row_word_it.add_list_after(&words);
+  real_row->recalc_bounding_box();
+  if (tosp_debug_level > 4) {
+    const TBOX &box = real_row->bounding_box();
+    tprintf("Row: Made %d words in row ((%d,%d)(%d,%d))\n", word_count, box.left(), box.bottom(),
+            box.right(), box.top());
+  }
+  return real_row;
+}
+
+ROW *Textord::make_blob_words(TO_ROW *row, FCOORD /*rotation*/) {
+  BLOBNBOX_IT box_it(row->blob_list());
+  if (box_it.empty()) {
+    return nullptr;
+  }
+  WERD_LIST words;
+  WERD_IT word_it(&words);
+  C_BLOB_LIST collected;
+  bool bol = true;
+  int32_t word_count = 0;
+  do {
+    collect_blob(box_it.data(), &collected);
+    box_it.forward();
+    if (!box_it.data()->joined() && !collected.empty()) {
+      WERD *word = new WERD(&collected, 1, nullptr);
+      ++word_count;
+      if (bol) {
+        word->set_flag(W_BOL, true);
+        bol = false;
+      }
+      if (box_it.at_first()) {
+        word->set_flag(W_EOL, true);
+      }
+      word_it.add_to_end(word);
+    }
+  } while (!box_it.at_first());
+  auto *real_row = new ROW(row, static_cast<int16_t>(row->kern_size),
+                           static_cast<int16_t>(row->space_size));
+  WERD_IT row_word_it(real_row->word_list());
+  row_word_it.add_list_after(&words);
+  real_row->recalc_bounding_box();
+  if (tosp_debug_level > 4) {
+    const TBOX &box = real_row->bounding_box();
+    tprintf("Row:Made %d words in row ((%d,%d)(%d,%d))\n", word_count, box.left(), box.bottom(),
+            box.right(), box.top());
+  }
+  return real_row;
+}
+
+} // namespace zorvangel

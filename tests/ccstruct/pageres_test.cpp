@@ -1,0 +1,297 @@
+#include "pageres.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block_fixtures.h"
+#include "charset_fixture.h"
+#include "ocrblock.h"
+
+namespace zorvangel {
+namespace {
+
+using testing_blocks::MakeFlatRow;
+using testing_blocks::MakeWord;
+
+// A page of blocks of rows of words; a row has x-height 20, so its line
+// size is 40.
+class PageResTest : public testing::Test {
+ protected:
+  BLOCK *AddBlock() {
+    auto *block = new BLOCK("", true, 0, 0, 0, 0, 1000, 1000);
+    BLOCK_IT(&blocks_).add_to_end(block);
+    return block;
+  }
+  ROW *AddRow(BLOCK *block, std::initializer_list<std::initializer_list<TBOX>> words) {
+    ROW *row = MakeFlatRow(0.0f, 20.0f);
+    WERD_IT w_it(row->word_list());
+    for (const auto &boxes : words) {
+      w_it.add_to_end(MakeWord(boxes));
+    }
+    ROW_IT(block->row_list()).add_to_end(row);
+    return row;
+  }
+  std::vector<WERD *> Words(ROW *row) {
+    std::vector<WERD *> words;
+    WERD_IT it(row->word_list());
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      words.push_back(it.data());
+    }
+    return words;
+  }
+  // The visible words of the page, by their left edges.
+  std::vector<int> Visit(PAGE_RES *page) {
+    std::vector<int> lefts;
+    PAGE_RES_IT it(page);
+    for (; it.word() != nullptr; it.forward()) {
+      lefts.push_back(it.word()->word->bounding_box().left());
+    }
+    return lefts;
+  }
+
+  BLOCK_LIST blocks_;
+};
+
+TEST_F(PageResTest, MergeJoinsCloseWordsOfLineSize) {
+  BLOCK *block = AddBlock();
+  ROW *row = AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(30, 0, 50, 20)}});
+  PAGE_RES page(true, &blocks_, nullptr);
+  ROW_RES *row_res = BLOCK_RES_IT(&page.block_res_list).data()->row_res_list.singleton()
+                         ? ROW_RES_IT(&BLOCK_RES_IT(&page.block_res_list).data()->row_res_list).data()
+                         : nullptr;
+  ASSERT_NE(nullptr, row_res);
+  ASSERT_EQ(3, row_res->word_res_list.length());
+  WERD_RES_IT wr_it(&row_res->word_res_list);
+  WERD_RES *combo = wr_it.data();
+  EXPECT_TRUE(combo->combination);
+  EXPECT_EQ(2, combo->word->cblob_list()->length());
+  EXPECT_FLOAT_EQ(20.0f, combo->x_height);
+  EXPECT_TRUE(wr_it.forward()->part_of_combo);
+  EXPECT_TRUE(wr_it.forward()->part_of_combo);
+  EXPECT_TRUE(Words(row)[1]->flag(W_FUZZY_NON));
+  EXPECT_EQ((std::vector<int>{0}), Visit(&page));
+  PAGE_RES_IT it(&page);
+  EXPECT_TRUE(it.word()->combination);
+}
+
+TEST_F(PageResTest, TallWordIsOddAndStartsNothing) {
+  BLOCK *block = AddBlock();
+  AddRow(block, {{TBOX(0, 0, 20, 60)}, {TBOX(30, 0, 50, 20)}, {TBOX(60, 0, 80, 20)},
+                 {TBOX(500, 0, 520, 20)}});
+  PAGE_RES page(true, &blocks_, nullptr);
+  PAGE_RES_IT it(&page);
+  EXPECT_TRUE(it.word()->odd_size);
+  EXPECT_FALSE(it.word()->combination);
+  it.forward();
+  EXPECT_TRUE(it.word()->combination); // the two close words
+  EXPECT_EQ(2, it.word()->word->cblob_list()->length());
+  it.forward();
+  EXPECT_EQ(500, it.word()->word->bounding_box().left()); // too far to join
+  EXPECT_FALSE(it.word()->part_of_combo);
+}
+
+TEST_F(PageResTest, WithoutMergeFuzzyNonJoins) {
+  BLOCK *block = AddBlock();
+  ROW *row = AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(300, 0, 320, 90)}});
+  Words(row)[1]->set_flag(W_FUZZY_NON, true);
+  PAGE_RES page(false, &blocks_, nullptr);
+  EXPECT_EQ((std::vector<int>{0}), Visit(&page));
+  PAGE_RES_IT it(&page);
+  EXPECT_TRUE(it.word()->combination);
+  EXPECT_FALSE(it.word()->odd_size);
+}
+
+TEST_F(PageResTest, EmptyBlocksAndOrder) {
+  AddBlock(); // no rows
+  BLOCK *block = AddBlock();
+  AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(100, 0, 120, 20)}});
+  AddRow(block, {{TBOX(0, 50, 20, 70)}});
+  PAGE_RES page(false, &blocks_, nullptr);
+  EXPECT_EQ((std::vector<int>{0, 100, 0}), Visit(&page));
+  PAGE_RES_IT with_empties(&page);
+  with_empties.restart_page_with_empties();
+  EXPECT_NE(nullptr, with_empties.block());
+  EXPECT_EQ(nullptr, with_empties.row());
+  EXPECT_EQ(nullptr, with_empties.word());
+  with_empties.forward_with_empties();
+  ASSERT_NE(nullptr, with_empties.word());
+
+  PAGE_RES_IT first(&page);
+  PAGE_RES_IT second(&page);
+  second.forward();
+  PAGE_RES_IT third(&page);
+  third.forward();
+  third.forward();
+  EXPECT_EQ(-1, first.cmp(second));
+  EXPECT_EQ(1, second.cmp(first));
+  EXPECT_EQ(-1, second.cmp(third)); // different rows
+  EXPECT_EQ(0, first.cmp(first));
+  PAGE_RES_IT end(&page);
+  while (end.word() != nullptr) {
+    end.forward();
+  }
+  EXPECT_EQ(1, end.cmp(first));
+  EXPECT_EQ(-1, first.cmp(end));
+  EXPECT_EQ(0, end.cmp(end));
+
+  PAGE_RES_IT rows(&page);
+  rows.forward();
+  EXPECT_EQ(0, rows.restart_row()->word->bounding_box().left());
+  EXPECT_EQ(rows.row(), second.row());
+  PAGE_RES_IT blocks(&page);
+  blocks.forward_block();
+  EXPECT_EQ(nullptr, blocks.word()); // one text block: the walk is past it
+  EXPECT_EQ(nullptr, blocks.block());
+  EXPECT_EQ(nullptr, blocks.forward_block()); // at the end it stays there
+}
+
+TEST_F(PageResTest, PreviousWordSlot) {
+  BLOCK *block = AddBlock();
+  AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(100, 0, 120, 20)}, {TBOX(200, 0, 220, 20)}});
+  WERD_CHOICE *slot = reinterpret_cast<WERD_CHOICE *>(1);
+  PAGE_RES page(false, &blocks_, &slot);
+  PAGE_RES_IT it(&page);
+  EXPECT_EQ(nullptr, slot); // no previous word
+  UNICHARSET set;
+  std::vector<WERD_CHOICE *> best;
+  for (PAGE_RES_IT w(&page); w.word() != nullptr; w.forward()) {
+    w.word()->uch_set = &set;
+    w.word()->LogNewCookedChoice(1, false, new WERD_CHOICE(&set));
+    best.push_back(w.word()->best_choice);
+  }
+  it.restart_page();
+  it.forward();
+  EXPECT_EQ(best[0], slot);
+  it.forward(); // the third word: the search for a next one ran off the page
+  EXPECT_EQ(nullptr, slot);
+  it.forward(); // leaving the page
+  EXPECT_EQ(best[2], slot);
+}
+
+TEST_F(PageResTest, DeleteFuzzyAndStatistics) {
+  BLOCK *block = AddBlock();
+  ROW *row = AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(100, 0, 120, 20)}, {TBOX(200, 0, 220, 20)}});
+  PAGE_RES page(false, &blocks_, nullptr);
+  PAGE_RES_IT it(&page);
+  it.forward();
+  it.DeleteCurrentWord();
+  EXPECT_EQ(2, row->word_list()->length());
+  it.forward();
+  ASSERT_NE(nullptr, it.word());
+  EXPECT_EQ(200, it.word()->word->bounding_box().left());
+  EXPECT_EQ((std::vector<int>{0, 200}), Visit(&page));
+
+  it.MakeCurrentWordFuzzy();
+  EXPECT_TRUE(it.word()->word->flag(W_FUZZY_SP));
+  it.word()->word->set_flag(W_FUZZY_SP, false);
+  it.word()->word->set_flag(W_FUZZY_NON, true);
+  it.MakeCurrentWordFuzzy();
+  EXPECT_FALSE(it.word()->word->flag(W_FUZZY_SP));
+
+  it.word()->reject_map.initialise(3);
+  it.word()->reject_map[1].set_flag(R_DOC_REJ);
+  it.rej_stat_word();
+  EXPECT_EQ(3, page.char_count);
+  EXPECT_EQ(1, page.rej_count);
+  EXPECT_EQ(1, it.block()->rej_count);
+  EXPECT_EQ(0, it.row()->whole_word_rej_count);
+  it.word()->reject_map.rej_word_doc_rej();
+  it.rej_stat_word();
+  EXPECT_EQ(3, it.row()->whole_word_rej_count);
+  EXPECT_EQ(6, it.row()->char_count);
+}
+
+TEST_F(PageResTest, InsertCloneAndDeleteACombination) {
+  BLOCK *block = AddBlock();
+  ROW *row = AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(100, 0, 120, 20)}});
+  PAGE_RES page(false, &blocks_, nullptr);
+  PAGE_RES_IT it(&page);
+  it.word()->x_height = 33.0f;
+  WERD_RES *clone = it.InsertSimpleCloneWord(*it.word(), MakeWord({TBOX(-30, 0, -10, 20)}));
+  EXPECT_TRUE(clone->combination);
+  EXPECT_FLOAT_EQ(33.0f, clone->x_height);
+  EXPECT_EQ(2, row->word_list()->length()); // the clone's word is its own
+  EXPECT_EQ((std::vector<int>{-30, 0, 100}), Visit(&page));
+  it.restart_page();
+  ASSERT_EQ(clone, it.word());
+  it.DeleteCurrentWord(); // a combination: the row's words stay
+  EXPECT_EQ(2, row->word_list()->length());
+  EXPECT_EQ((std::vector<int>{0, 100}), Visit(&page));
+}
+
+TEST_F(PageResTest, ReplaceCurrentWordMovesRealBlobs) {
+  BLOCK *block = AddBlock();
+  ROW *row = AddRow(block, {{TBOX(0, 0, 10, 20), TBOX(12, 0, 20, 20), TBOX(30, 0, 40, 20)},
+                            {TBOX(100, 0, 120, 20)}});
+  Words(row)[0]->set_flag(W_BOL, true);
+  PAGE_RES page(false, &blocks_, nullptr);
+  PAGE_RES_IT it(&page);
+  PointerVector<WERD_RES> words;
+  auto *first = new WERD_RES(MakeWord({TBOX(0, 0, 10, 20), TBOX(12, 0, 20, 20)}));
+  first->best_state = {1, 1};
+  first->combination = true;
+  auto *second = new WERD_RES(MakeWord({TBOX(30, 0, 40, 20)}));
+  second->best_state = {1};
+  second->combination = true;
+  words.push_back(first);
+  words.push_back(second);
+  it.ReplaceCurrentWord(&words);
+  EXPECT_TRUE(words.empty());
+  ASSERT_EQ(3, row->word_list()->length());
+  EXPECT_EQ(second, it.word());
+  EXPECT_FALSE(first->combination);
+  EXPECT_TRUE(first->word->flag(W_BOL));
+  ASSERT_EQ(2u, first->box_word->length());
+  EXPECT_EQ(TBOX(0, 0, 10, 20), first->box_word->BlobBox(0));
+  EXPECT_EQ(TBOX(12, 0, 20, 20), first->box_word->BlobBox(1));
+  EXPECT_EQ(2, first->word->cblob_list()->length());
+  EXPECT_EQ(1, second->word->cblob_list()->length());
+  it.forward();
+  EXPECT_EQ(100, it.word()->word->bounding_box().left());
+  EXPECT_EQ((std::vector<int>{0, 30, 100}), Visit(&page));
+
+  // An empty vector deletes the current word.
+  PointerVector<WERD_RES> none;
+  it.ReplaceCurrentWord(&none);
+  EXPECT_EQ(2, row->word_list()->length());
+}
+
+TEST_F(PageResTest, ReplaceKeepsFakeBlobWhereNoRealBlobIs) {
+  BLOCK *block = AddBlock();
+  ROW *row = AddRow(block, {{TBOX(0, 0, 10, 20)}});
+  PAGE_RES page(false, &blocks_, nullptr);
+  PAGE_RES_IT it(&page);
+  PointerVector<WERD_RES> words;
+  auto *only = new WERD_RES(MakeWord({TBOX(0, 0, 10, 20), TBOX(40, 0, 50, 20)}));
+  only->best_state = {1, 1};
+  only->combination = true;
+  words.push_back(only);
+  it.ReplaceCurrentWord(&words);
+  ASSERT_EQ(2u, only->box_word->length());
+  EXPECT_EQ(TBOX(40, 0, 50, 20), only->box_word->BlobBox(1)); // the fake blob's box
+  EXPECT_EQ(2, only->word->cblob_list()->length());
+  EXPECT_EQ(1, row->word_list()->length());
+}
+
+TEST(MoveAndClipBlobTest, ClipsOnlyWhatSticksOut) {
+  C_BLOB_LIST source, dest;
+  C_BLOB_IT src_it(&source);
+  src_it.add_to_end(testing_blocks::MakeRectBlob(TBOX(5, 5, 15, 15)));
+  src_it.add_to_end(testing_blocks::MakeRectBlob(TBOX(-10, 0, 50, 40)));
+  C_BLOB_IT dest_it(&dest);
+  TBOX clip(0, 0, 20, 20);
+  src_it.move_to_first();
+  EXPECT_EQ(TBOX(5, 5, 15, 15), MoveAndClipBlob(&src_it, &dest_it, clip));
+  src_it.forward();
+  EXPECT_EQ(TBOX(0, 0, 20, 20), MoveAndClipBlob(&src_it, &dest_it, clip));
+  EXPECT_TRUE(source.empty());
+  ASSERT_EQ(2, dest.length());
+  EXPECT_EQ(TBOX(0, 0, 20, 20), dest_it.data()->bounding_box());
+}
+
+} // namespace
+} // namespace zorvangel

@@ -1,0 +1,269 @@
+#include "seam.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block_fixtures.h"
+#include "outline_builder.h"
+#include "werd.h"
+
+namespace zorvangel {
+namespace {
+
+// A closed ring of points with their vectors set; returns the points in
+// ring order.
+std::vector<EDGEPT *> MakeRing(const std::vector<TPOINT> &positions) {
+  std::vector<EDGEPT *> points;
+  for (const TPOINT &pos : positions) {
+    auto *pt = new EDGEPT;
+    pt->pos = pos;
+    points.push_back(pt);
+  }
+  for (size_t i = 0; i < points.size(); ++i) {
+    points[i]->next = points[(i + 1) % points.size()];
+    points[i]->prev = points[(i + points.size() - 1) % points.size()];
+  }
+  for (EDGEPT *pt : points) {
+    pt->vec = pt->next->pos - pt->pos;
+  }
+  return points;
+}
+
+// A blob of one polygon over the ring.
+TBLOB *BlobOf(EDGEPT *start) {
+  auto *blob = new TBLOB;
+  blob->outlines = new ZORVLINE;
+  blob->outlines->loop = start;
+  blob->outlines->ComputeBoundingBox();
+  return blob;
+}
+
+// The ring from start in next order, as positions.
+std::vector<std::pair<int, int>> Walk(EDGEPT *start) {
+  std::vector<std::pair<int, int>> out;
+  EDGEPT *pt = start;
+  do {
+    out.emplace_back(pt->pos.x, pt->pos.y);
+    pt = pt->next;
+  } while (pt != start && out.size() < 100);
+  return out;
+}
+
+TEST(SeamTest, StartSeamList) {
+  std::unique_ptr<WERD> one(testing_blocks::MakeWord({TBOX(0, 0, 10, 20)}));
+  std::unique_ptr<TWERD> single(TWERD::PolygonalCopy(false, one.get()));
+  std::vector<SEAM *> seams;
+  start_seam_list(single.get(), &seams);
+  EXPECT_TRUE(seams.empty());
+
+  TWERD word;
+  word.blobs.push_back(BlobOf(MakeRing({TPOINT(0, 0), TPOINT(0, 20), TPOINT(10, 20), TPOINT(10, 0)})[0]));
+  word.blobs.push_back(BlobOf(MakeRing({TPOINT(14, 2), TPOINT(14, 22), TPOINT(30, 22), TPOINT(30, 2)})[0]));
+  start_seam_list(&word, &seams);
+  ASSERT_EQ(1u, seams.size());
+  EXPECT_EQ(12, seams[0]->location().x);
+  EXPECT_EQ(11, seams[0]->location().y);
+  EXPECT_FALSE(seams[0]->HasAnySplits());
+  EXPECT_TRUE(seams[0]->IsHealthy(*word.blobs[0], 1, 1));
+  seams[0]->set_priority(5.0f);
+  EXPECT_FLOAT_EQ(0.0f, seams[0]->FullPriority(0, 0, 1, 1, 1, 1));
+  delete seams[0];
+}
+
+// The two sides of a split across a ring laid out along x: the first
+// runs over xs1, the second over xs2.
+struct Sides {
+  std::vector<EDGEPT *> points;
+  SPLIT split;
+};
+
+Sides MakeSides(int left1, int right1, int left2, int right2) {
+  // point1 -> side 1 -> point2 -> side 2 -> point1.
+  std::vector<TPOINT> ring = {TPOINT(left1, 0), TPOINT(right1, 0), TPOINT(right1, 5),
+                              TPOINT(left2, 10), TPOINT(right2, 10), TPOINT(right2, 15)};
+  Sides sides;
+  sides.points = MakeRing(ring);
+  sides.split = SPLIT(sides.points[0], sides.points[3]);
+  return sides;
+}
+
+void DeleteRing(const std::vector<EDGEPT *> &points) {
+  for (EDGEPT *pt : points) {
+    delete pt;
+  }
+}
+
+TEST(SeamTest, SplitFullPriorityTerms) {
+  Sides sides = MakeSides(0, 10, 0, 10);
+  // Side boxes: point1..point2 covers x 0..10; point2..point1 covers 0..10.
+  EXPECT_FLOAT_EQ(999.0f, sides.split.FullPriority(-5, 50, 1, 0, 0, 0));
+  // Total overlap: 100, plus the width-change term 20 - (10 - 10) = 20.
+  EXPECT_FLOAT_EQ(100.0f + 20.0f * 0.5f, sides.split.FullPriority(5, 5, 1, 0, 0, 0.5));
+  DeleteRing(sides.points);
+}
+
+TEST(SeamTest, SplitPriorityOverlapAndCentreCap) {
+  // Box12 is x 0..10 (points 0,1,2,3), Box21 is x 0..12 (points 3,4,5,0).
+  Sides sides = MakeSides(0, 10, 7, 12);
+  TBOX box1 = sides.split.Box12();
+  TBOX box2 = sides.split.Box21();
+  ASSERT_EQ(10, box1.width());
+  ASSERT_EQ(12, box2.width());
+  // Overlap 10 = min width: total overlap.
+  EXPECT_FLOAT_EQ(100.0f, sides.split.FullPriority(5, 5, 1, 0, 0, 0));
+  DeleteRing(sides.points);
+
+  // Widths 2 and 40 with a narrow side: the centre term is capped at 25.
+  std::vector<EDGEPT *> ring = MakeRing({TPOINT(0, 0), TPOINT(2, 0), TPOINT(2, 5), TPOINT(3, 10),
+                                         TPOINT(43, 10), TPOINT(43, 15)});
+  SPLIT narrow(ring[0], ring[2]);
+  // Box12: x 0..2 (width 2); Box21: x 0..43 (width 43); overlap 2 = min width.
+  EXPECT_FLOAT_EQ(100.0f + 25.0f, narrow.FullPriority(1, 1, 0, 10, 5, 0));
+  DeleteRing(ring);
+}
+
+TEST(SeamTest, SplitAndUnsplitRestoreTheRing) {
+  std::vector<EDGEPT *> ring =
+      MakeRing({TPOINT(0, 0), TPOINT(0, 10), TPOINT(10, 10), TPOINT(10, 0)});
+  C_OUTLINE *outline = MakeRect(0, 0, 10, 10);
+  ring[0]->source_outline = outline;
+  ring[0]->start_step = 0;
+  ring[0]->step_count = 10;
+  ring[2]->source_outline = outline;
+  ring[2]->start_step = 20;
+  ring[2]->step_count = 10;
+  auto before = Walk(ring[0]);
+  SPLIT split(ring[0], ring[2]);
+  split.SplitOutline();
+  // Two rings of three points each.
+  EXPECT_EQ(3u, Walk(ring[0]).size());
+  EXPECT_EQ(3u, Walk(ring[2]).size());
+  EXPECT_EQ(nullptr, ring[0]->source_outline);
+  split.UnsplitOutlines();
+  EXPECT_EQ(before, Walk(ring[0]));
+  EXPECT_EQ(outline, ring[0]->source_outline);
+  EXPECT_EQ(10, ring[0]->step_count);
+  EXPECT_EQ(20, ring[2]->start_step);
+  EXPECT_EQ(TPOINT(0, 10), ring[0]->vec);
+  EXPECT_EQ(TPOINT(0, -10), ring[2]->vec);
+  DeleteRing(ring);
+  delete outline;
+}
+
+TEST(SeamTest, MakeAndRemoveEdgePointShareTheSteps) {
+  C_OUTLINE *outline = MakeRect(0, 0, 10, 10);
+  std::vector<EDGEPT *> ring = MakeRing({TPOINT(0, 0), TPOINT(10, 0), TPOINT(10, 10), TPOINT(0, 10)});
+  ring[0]->source_outline = outline;
+  ring[0]->start_step = 0;
+  ring[0]->step_count = 10;
+  EDGEPT *middle = make_edgept(4, 0, ring[1], ring[0]);
+  EXPECT_EQ(outline, middle->source_outline);
+  EXPECT_EQ(4, ring[0]->step_count);
+  EXPECT_EQ(4, middle->start_step);
+  EXPECT_EQ(6, middle->step_count);
+  EXPECT_EQ(TPOINT(4, 0), ring[0]->vec);
+  EXPECT_EQ(TPOINT(6, 0), middle->vec);
+  remove_edgept(middle);
+  EXPECT_EQ(10, ring[0]->step_count);
+  EXPECT_EQ(ring[1], ring[0]->next);
+  EXPECT_EQ(TPOINT(10, 0), ring[0]->vec);
+  // Not cutting an edge: no steps to share.
+  EDGEPT *apart = make_edgept(5, 5, ring[2], ring[0]);
+  EXPECT_EQ(nullptr, apart->source_outline);
+  DeleteRing(ring);
+  delete apart;
+  delete outline;
+}
+
+TEST(SeamTest, HideRevealAndPrint) {
+  std::vector<EDGEPT *> ring =
+      MakeRing({TPOINT(0, 0), TPOINT(0, 10), TPOINT(10, 10), TPOINT(10, 0)});
+  SEAM seam(1.5f, TPOINT(5, 5), SPLIT(ring[0], ring[2]));
+  seam.Hide();
+  for (EDGEPT *pt : ring) {
+    EXPECT_TRUE(pt->hidden);
+  }
+  seam.Reveal();
+  for (EDGEPT *pt : ring) {
+    EXPECT_FALSE(pt->hidden);
+  }
+  testing::internal::CaptureStderr();
+  seam.Print("S");
+  EXPECT_EQ("S   1.50 @ (5,5), p=0, n=0 (0,0)--(10,10)\n", testing::internal::GetCapturedStderr());
+  std::vector<SEAM *> seams = {&seam};
+  testing::internal::CaptureStderr();
+  SEAM::PrintSeams("L", seams);
+  EXPECT_EQ("L\n 0:      1.50 @ (5,5), p=0, n=0 (0,0)--(10,10)\n\n", testing::internal::GetCapturedStderr());
+  testing::internal::CaptureStderr();
+  SEAM::PrintSeams("L", {});
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ(TBOX(0, 0, 10, 10), seam.bounding_box());
+  DeleteRing(ring);
+}
+
+TEST(SeamTest, FindBlobWidthRecordsReach) {
+  std::vector<TBLOB *> blobs;
+  std::vector<std::vector<EDGEPT *>> rings;
+  for (int b = 0; b < 4; ++b) {
+    int x = b * 20;
+    rings.push_back(MakeRing({TPOINT(x, 0), TPOINT(x, 10), TPOINT(x + 10, 10), TPOINT(x + 10, 0)}));
+    blobs.push_back(BlobOf(rings.back()[0]));
+  }
+  // A split inside blob 2 only.
+  SEAM seam(0.0f, TPOINT(45, 5), SPLIT(rings[2][0], rings[2][2]));
+  EXPECT_TRUE(seam.FindBlobWidth(blobs, 0, true));
+  EXPECT_EQ(2, seam.reach_right());
+  EXPECT_EQ(0, seam.reach_left());
+  EXPECT_TRUE(seam.FindBlobWidth(blobs, 3, false));
+  EXPECT_EQ(2, seam.reach_right()); // unchanged without modify
+  EXPECT_TRUE(seam.FindBlobWidth(blobs, 3, true));
+  EXPECT_EQ(1, seam.reach_left());
+  // Inserted between pieces 2 and 3, the seams before and after it are
+  // checked at their new places.
+  SEAM before(0.0f, TPOINT(15, 5));
+  SEAM after(0.0f, TPOINT(55, 5));
+  std::vector<SEAM *> seams = {&before, &after};
+  EXPECT_TRUE(seam.PrepareToInsertSeam(seams, blobs, 1, true));
+  EXPECT_EQ(1, seam.reach_right());
+  SEAM lost(0.0f, TPOINT(0, 0), SPLIT(rings[2][0], rings[2][2]));
+  std::vector<TBLOB *> two(blobs.begin(), blobs.begin() + 2);
+  EXPECT_FALSE(lost.FindBlobWidth(two, 0, true));
+  std::vector<SEAM *> none;
+  EXPECT_FALSE(lost.PrepareToInsertSeam(none, two, 3, true));
+  SEAM empty(0.0f, TPOINT(0, 0));
+  EXPECT_TRUE(empty.FindBlobWidth(blobs, 1, true));
+  for (TBLOB *blob : blobs) {
+    delete blob;
+  }
+}
+
+TEST(SeamTest, JoinThenBreakRestoresTheChains) {
+  std::vector<TBLOB *> blobs;
+  for (int b = 0; b < 3; ++b) {
+    int x = b * 20;
+    blobs.push_back(BlobOf(MakeRing({TPOINT(x, 0), TPOINT(x, 10), TPOINT(x + 10, 10), TPOINT(x + 10, 0)})[0]));
+  }
+  std::vector<ZORVLINE *> firsts = {blobs[0]->outlines, blobs[1]->outlines, blobs[2]->outlines};
+  std::vector<SEAM *> seams = {new SEAM(0, TPOINT(15, 5)), new SEAM(0, TPOINT(35, 5))};
+  SEAM::JoinPieces(seams, blobs, 0, 2);
+  EXPECT_EQ(firsts[1], blobs[0]->outlines->next);
+  EXPECT_EQ(firsts[2], blobs[1]->outlines->next);
+  EXPECT_EQ(3, blobs[0]->NumOutlines());
+  SEAM::BreakPieces(seams, blobs, 0, 2);
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(firsts[b], blobs[b]->outlines);
+    EXPECT_EQ(nullptr, blobs[b]->outlines->next);
+  }
+  for (SEAM *seam : seams) {
+    delete seam;
+  }
+  for (TBLOB *blob : blobs) {
+    delete blob;
+  }
+}
+
+} // namespace
+} // namespace zorvangel
