@@ -13,9 +13,9 @@ QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   QPDFObjectHandle h = handle;
   if (h.isStream())
     return h.copyStream();
-  // qpdf's shallowCopy copies nested direct containers, and 11.3's unsafe
-  // form loses an array's items; a new container over the same child
-  // handles shares them under every version.
+  // qpdf's shallowCopy copies nested direct containers, and 12.2's unsafe
+  // form gives an array without its items; a new container over the same
+  // child handles shares them under every version.
   if (h.isArray())
     return QPDFObjectHandle::newArray(h.getArrayAsVector());
   if (h.isDictionary())
