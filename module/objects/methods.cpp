@@ -755,7 +755,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
               if (!self.isDictionary() && !self.isStream())
                 return nb::none();
             }
-            return nb::cast(Handle(self)).attr("keys")();
+            return converted(self).attr("keys")();
           })
       .def("__iter__",
            [](Handle &self) {

@@ -169,11 +169,21 @@ class TestFactories:
             (lambda: Integer(2**63), OverflowError, "64-bit PDF integer"),
             (lambda: _core.Boolean(1), TypeError, "Boolean requires a boolean value"),
             (lambda: String(5), TypeError, "String should be a str or bytes"),
+            (lambda: _core.Stream(5, b"x"), RuntimeError, "^bad cast$"),
+            (lambda: Dictionary({1: 2}), RuntimeError, "^bad cast$"),
+            (lambda: _core.Operator(5), TypeError, "expected str or bytes"),
         ],
     )
     def test_refusals(self, call, error, text):
         with pytest.raises(error, match=text):
             call()
+
+    def test_unchecked_real_text_fails_only_where_it_is_read_as_a_number(self):
+        bad = Real("abc")
+        assert bad._get_real_value() == "abc"
+        _core._set_explicit_conversion_mode(False)
+        with pytest.raises(ArithmeticError):
+            Real("abc")
 
     def test_values(self):
         pdf = _core.Pdf.new()
