@@ -41,6 +41,13 @@ class BLOCK : public ELIST_LINK {
   int32_t fixed_pitch() const { return pitch_; }
   // Marks the pitch as checked.
   void check_pitch() { pitch_ = -1; }
+  // The text properties found by word making; kerning keeps its low 8 bits.
+  void set_stats(bool prop, int16_t kern, int16_t space, int16_t ch_pitch) {
+    proportional_ = prop;
+    kerning_ = static_cast<int8_t>(kern);
+    spacing_ = space;
+    pitch_ = ch_pitch;
+  }
   const char *name() const { return filename_.c_str(); }
 
   int16_t font() const { return font_class_; }

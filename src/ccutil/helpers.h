@@ -33,6 +33,22 @@ inline int IntCastRounded(float x) {
   return x >= 0.0f ? static_cast<int>(x + 0.5f) : -static_cast<int>(0.5f - x);
 }
 
+// x truncated toward zero to an int32, held at the int32 limits beyond them
+// and 0 for a NaN: a conversion that cannot overflow, for values that
+// settings can push as far as they like.
+inline int32_t TruncToInt32(double x) {
+  if (!(x == x)) {
+    return 0;
+  }
+  if (x >= 2147483647.0) {
+    return INT32_MAX;
+  }
+  if (x <= -2147483648.0) {
+    return INT32_MIN;
+  }
+  return static_cast<int32_t>(x);
+}
+
 // 64-bit MurmurHash2 (the MurmurHash64A form) of len bytes; the 8-byte blocks
 // and the remaining bytes are read little-endian on every host.
 uint64_t MurmurHash64A(const void *key, size_t len, uint64_t seed);

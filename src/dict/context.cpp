@@ -104,7 +104,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
   }
   ASSERT_HOST(unicharset.contains_unichar_id(unichar_id));
   if (dawg_debug_level >= 3) {
-    zorverr << "def_letter_is_okay: current unichar=" << getUnicharset().debug_str(unichar_id)
+    zorverr << "def_letter_is_okay: current unichar=" << unicharset.debug_str(unichar_id)
             << " word_end=" << word_end
             << " num active dawgs=" << dawg_args->active_positions->size() << '\n';
   }

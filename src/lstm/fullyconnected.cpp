@@ -94,22 +94,11 @@ std::string FullyConnected::spec() const {
 }
 
 void FullyConnected::SetEnableTraining(TrainingState state) {
-  if (state == TRAIN_RESUME) {
-    if (training_state_ == TRAIN_PAUSED) {
-      training_state_ = TRAIN_ON;
-    }
-  } else if (state == TRAIN_PAUSED) {
-    if (training_state_ == TRAIN_ON) {
-      training_state_ = TRAIN_PAUSED;
-    }
-  } else if (state == TRAIN_ON) {
-    if (training_state_ != TRAIN_ON) {
-      matrix_.InitBackward();
-    }
-    training_state_ = TRAIN_ON;
-  } else {
-    training_state_ = TRAIN_OFF;
+  // The training buffers are made when training first starts and kept.
+  if (state == TRAIN_ON && training_state_ != TRAIN_ON) {
+    matrix_.InitBackward();
   }
+  Network::SetEnableTraining(state);
 }
 
 int FullyConnected::InitWeights(float range, TRand *randomizer) {

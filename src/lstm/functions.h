@@ -13,39 +13,27 @@ constexpr float kScaleFactor = 256.0f;
 extern const float TanhTable[kTableSize];
 extern const float LogisticTable[kTableSize];
 
-inline float Tanh(float x) {
-  if (x < 0.0f) {
-    return -Tanh(-x);
-  }
+// The table value at x >= 0 by linear interpolation, or 1 from the last
+// entry on: a separate multiply and add, each rounded to float.
+inline float Interpolate(const float *table, float x) {
   float s = x * kScaleFactor;
   // Compared before converting: a huge or infinite s must not overflow int.
   if (!(s < static_cast<float>(kTableSize - 1))) {
     return 1.0f;
   }
   int i = static_cast<int>(s);
-  float a = TanhTable[i];
-  float b = TanhTable[i + 1];
+  float a = table[i];
+  float b = table[i + 1];
   float d = s - static_cast<float>(i);
   float e = b - a;
   float p = d * e;
   return p + a;
 }
 
+inline float Tanh(float x) { return x < 0.0f ? -Interpolate(TanhTable, -x) : Interpolate(TanhTable, x); }
+
 inline float Logistic(float x) {
-  if (x < 0.0f) {
-    return 1.0f - Logistic(-x);
-  }
-  float s = x * kScaleFactor;
-  if (!(s < static_cast<float>(kTableSize - 1))) {
-    return 1.0f;
-  }
-  int i = static_cast<int>(s);
-  float a = LogisticTable[i];
-  float b = LogisticTable[i + 1];
-  float d = s - static_cast<float>(i);
-  float e = b - a;
-  float p = d * e;
-  return p + a;
+  return x < 0.0f ? 1.0f - Interpolate(LogisticTable, -x) : Interpolate(LogisticTable, x);
 }
 
 } // namespace zorvangel

@@ -59,6 +59,27 @@ bool Input::Backward(bool, const NetworkIO &, NetworkScratch *, NetworkIO *) {
   return false;
 }
 
+Image Input::PrepareLSTMInputs(const ImageData &image_data, const Network *network,
+                               int min_width, TRand *, float *image_scale) {
+  // A network of variable height takes the line at its own height, at
+  // most 48 pixels.
+  int target_height = network->NumInputs();
+  int width;
+  int height;
+  Image pix =
+      image_data.PreScale(target_height, 48, image_scale, &width, &height, nullptr);
+  if (pix == nullptr) {
+    tprintf("Bad pix from ImageData!\n");
+    return nullptr;
+  }
+  if (width < min_width || height < min_width) {
+    tprintf("Image too small to scale!! (%dx%d vs min width of %d)\n", width, height, min_width);
+    pix.destroy();
+    return nullptr;
+  }
+  return pix;
+}
+
 void Input::PreparePixInput(const StaticShape &shape, const Image pix, TRand *randomizer,
                             NetworkIO *input) {
   bool color = shape.depth() == 3;

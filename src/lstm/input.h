@@ -3,6 +3,7 @@
 #ifndef ZORVANGEL_LSTM_INPUT_H_
 #define ZORVANGEL_LSTM_INPUT_H_
 
+#include "imagedata.h"
 #include "network.h"
 
 namespace zorvangel {
@@ -26,6 +27,10 @@ class Input : public Network {
   bool Backward(bool debug, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
                 NetworkIO *back_deltas) override;
 
+  // The record's line image scaled for network (owned by the caller), or
+  // null with a message. image_scale receives the scale factor.
+  static Image PrepareLSTMInputs(const ImageData &image_data, const Network *network,
+                                 int min_width, TRand *randomizer, float *image_scale);
   // Fills input from a line image in the buffer's current int mode; the
   // caller keeps its image.
   static void PreparePixInput(const StaticShape &shape, const Image pix, TRand *randomizer,

@@ -120,24 +120,12 @@ std::string LSTM::spec() const {
 }
 
 void LSTM::SetEnableTraining(TrainingState state) {
-  if (state == TRAIN_RESUME) {
-    if (training_state_ == TRAIN_PAUSED) {
-      training_state_ = TRAIN_ON;
+  if (state == TRAIN_ON && training_state_ != TRAIN_ON) {
+    for (int w = 0; w < NumGates(); ++w) {
+      gate_matrices_[w].InitBackward();
     }
-  } else if (state == TRAIN_PAUSED) {
-    if (training_state_ == TRAIN_ON) {
-      training_state_ = TRAIN_PAUSED;
-    }
-  } else if (state == TRAIN_ON) {
-    if (training_state_ != TRAIN_ON) {
-      for (int w = 0; w < NumGates(); ++w) {
-        gate_matrices_[w].InitBackward();
-      }
-    }
-    training_state_ = TRAIN_ON;
-  } else {
-    training_state_ = TRAIN_OFF;
   }
+  Network::SetEnableTraining(state);
   if (softmax_layer_ != nullptr) {
     softmax_layer_->SetEnableTraining(state);
   }
@@ -158,8 +146,18 @@ int LSTM::InitWeights(float range, TRand *randomizer) {
 
 int LSTM::RemapOutputs(int old_no, const std::vector<int> &code_map) {
   if (softmax_layer_ != nullptr) {
+    // The softmax is fed back into the gates: a change of the feedback
+    // width would leave the gate matrices a width they no longer read.
+    int new_no = static_cast<int>(code_map.size());
+    if (softmax_layer_->NumOutputs() == old_no && FeedbackWidth(new_no) != feedback_width_) {
+      tprintf("LSTM layer %s cannot remap %d outputs to %d: its feedback width would change\n",
+              name_.c_str(), old_no, new_no);
+      return weight_count_;
+    }
     weight_count_ -= softmax_layer_->num_weights();
     weight_count_ += softmax_layer_->RemapOutputs(old_no, code_map);
+    // The output is sized from the layer's own count.
+    no_ = softmax_layer_->NumOutputs();
   }
   return weight_count_;
 }

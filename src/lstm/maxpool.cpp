@@ -38,14 +38,9 @@ void Maxpool::Forward(bool, const NetworkIO &input, const TransposedArray *, Net
     for (int i = 0; i < ni_; ++i) {
       max_line[i] = in_t;
     }
-    for (int x = 0; x < x_scale_; ++x) {
-      for (int y = 0; y < y_scale_; ++y) {
-        StrideMap::Index src_xy(src_index);
-        if (src_xy.AddOffset(x, FLEX_WIDTH) && src_xy.AddOffset(y, FLEX_HEIGHT)) {
-          output->MaxpoolTimeStep(out_t, input, src_xy.t(), max_line);
-        }
-      }
-    }
+    VisitBlock(input.stride_map(), dest_index, [&](int, int src_t) {
+      output->MaxpoolTimeStep(out_t, input, src_t, max_line);
+    });
   } while (dest_index.Increment());
 }
 

@@ -203,30 +203,43 @@ void Plumbing::EnumerateLayers(const std::string *prefix, std::vector<std::strin
   }
 }
 
-Network *Plumbing::GetLayer(const char *id) const {
+int Plumbing::ChildOfId(const char *id, const char **rest) const {
   char *next_id;
   long index = strtol(id, &next_id, 10);
   if (index < 0 || index >= static_cast<long>(stack_.size())) {
-    return nullptr;
+    return -1;
   }
   if (stack_[index]->IsPlumbingType()) {
     ASSERT_HOST(*next_id == ':');
-    return static_cast<const Plumbing *>(stack_[index])->GetLayer(next_id + 1);
+    *rest = next_id + 1;
+  } else {
+    *rest = nullptr;
+  }
+  return static_cast<int>(index);
+}
+
+Network *Plumbing::GetLayer(const char *id) const {
+  const char *rest;
+  int index = ChildOfId(id, &rest);
+  if (index < 0) {
+    return nullptr;
+  }
+  if (rest != nullptr) {
+    return static_cast<const Plumbing *>(stack_[index])->GetLayer(rest);
   }
   return stack_[index];
 }
 
 float *Plumbing::LayerLearningRatePtr(const char *id) {
-  char *next_id;
-  long index = strtol(id, &next_id, 10);
-  if (index < 0 || index >= static_cast<long>(stack_.size())) {
+  const char *rest;
+  int index = ChildOfId(id, &rest);
+  if (index < 0) {
     return nullptr;
   }
-  if (stack_[index]->IsPlumbingType()) {
-    ASSERT_HOST(*next_id == ':');
-    return static_cast<Plumbing *>(stack_[index])->LayerLearningRatePtr(next_id + 1);
+  if (rest != nullptr) {
+    return static_cast<Plumbing *>(stack_[index])->LayerLearningRatePtr(rest);
   }
-  if (index >= static_cast<long>(learning_rates_.size())) {
+  if (index >= static_cast<int>(learning_rates_.size())) {
     return nullptr;
   }
   return &learning_rates_[index];

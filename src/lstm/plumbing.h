@@ -48,6 +48,9 @@ class Plumbing : public Network {
   // Whether a child of this width may join the stack; DeSerialize refuses
   // a stored child that does not fit instead of asserting.
   virtual bool FitsStack(const Network *network) const;
+  // The child an id names (-1 for none); rest receives the id within it
+  // when the child is a container, else null.
+  int ChildOfId(const char *id, const char **rest) const;
 
   std::vector<Network *> stack_;
   std::vector<float> learning_rates_;

@@ -54,17 +54,9 @@ void Reconfig::Forward(bool, const NetworkIO &input, const TransposedArray *, Ne
   StrideMap::Index dest_index(output->stride_map());
   do {
     int out_t = dest_index.t();
-    StrideMap::Index src_index(input.stride_map(), dest_index.index(FLEX_BATCH),
-                               dest_index.index(FLEX_HEIGHT) * y_scale_,
-                               dest_index.index(FLEX_WIDTH) * x_scale_);
-    for (int x = 0; x < x_scale_; ++x) {
-      for (int y = 0; y < y_scale_; ++y) {
-        StrideMap::Index src_xy(src_index);
-        if (src_xy.AddOffset(x, FLEX_WIDTH) && src_xy.AddOffset(y, FLEX_HEIGHT)) {
-          output->CopyTimeStepGeneral(out_t, (x * y_scale_ + y) * ni_, ni_, input, src_xy.t(), 0);
-        }
-      }
-    }
+    VisitBlock(input.stride_map(), dest_index, [&](int offset, int src_t) {
+      output->CopyTimeStepGeneral(out_t, offset, ni_, input, src_t, 0);
+    });
   } while (dest_index.Increment());
 }
 
@@ -79,18 +71,9 @@ bool Reconfig::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *,
   StrideMap::Index src_index(fwd_deltas.stride_map());
   do {
     int t = src_index.t();
-    StrideMap::Index dest_index(back_deltas->stride_map(), src_index.index(FLEX_BATCH),
-                                src_index.index(FLEX_HEIGHT) * y_scale_,
-                                src_index.index(FLEX_WIDTH) * x_scale_);
-    for (int x = 0; x < x_scale_; ++x) {
-      for (int y = 0; y < y_scale_; ++y) {
-        StrideMap::Index dest_xy(dest_index);
-        if (dest_xy.AddOffset(x, FLEX_WIDTH) && dest_xy.AddOffset(y, FLEX_HEIGHT)) {
-          back_deltas->CopyTimeStepGeneral(dest_xy.t(), 0, ni_, fwd_deltas, t,
-                                           (x * y_scale_ + y) * ni_);
-        }
-      }
-    }
+    VisitBlock(back_deltas->stride_map(), src_index, [&](int offset, int dest_t) {
+      back_deltas->CopyTimeStepGeneral(dest_t, 0, ni_, fwd_deltas, t, offset);
+    });
   } while (src_index.Increment());
   return needs_backprop_;
 }

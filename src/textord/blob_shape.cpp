@@ -30,8 +30,8 @@ bool Textord::suspected_punct_blob(TO_ROW *row, TBOX box) {
 
 TBOX Textord::reduced_box_for_blob(BLOBNBOX *blob, TO_ROW *row, int16_t *left_above_xht) {
   const TBOX &full_box = blob->bounding_box();
-  const float baseline = static_cast<float>(
-      row->baseline.y((full_box.left() + full_box.right()) / 2.0));
+  const float baseline =
+      static_cast<float>(row->baseline.y((full_box.left() + full_box.right()) / 2.0));
   const float xheight = row->xheight;
   float left_limit;
   float right_limit;
@@ -49,8 +49,8 @@ TBOX Textord::reduced_box_for_blob(BLOBNBOX *blob, TO_ROW *row, int16_t *left_ab
     return TBOX();
   }
   const auto reduced_left = static_cast<int16_t>(std::floor(left_limit));
-  find_cblob_hlimits(blob->cblob(), static_cast<float>(-INT16_MAX), baseline + xheight,
-                     left_limit, right_limit);
+  find_cblob_hlimits(blob->cblob(), static_cast<float>(-INT16_MAX), baseline + xheight, left_limit,
+                     right_limit);
   if (left_limit > right_limit) {
     return TBOX();
   }

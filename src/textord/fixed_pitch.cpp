@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "errcode.h"
+#include "helpers.h"
 #include "pitch_params.h"
 #include "polyblk.h"
 #include "tprintf.h"
@@ -39,7 +40,25 @@ bool is_text_poly(const BLOCK *block) {
 
 // The widest gap worth counting in a row, at least 1 column.
 int32_t max_word_width(const TO_ROW *row) {
-  return std::max(static_cast<int32_t>(std::ceil(row->xheight * textord_words_maxspace)), 1);
+  return std::max(TruncToInt32(std::ceil(row->xheight * textord_words_maxspace)), 1);
+}
+
+// The rows of a block counted by decision.
+struct VoteCounts {
+  int32_t def_fixed = 0;
+  int32_t def_prop = 0;
+  int32_t maybe_fixed = 0;
+  int32_t maybe_prop = 0;
+  int32_t corr_fixed = 0;
+  int32_t corr_prop = 0;
+  int32_t dunno = 0;
+};
+
+VoteCounts tally_votes(TO_BLOCK *block) {
+  VoteCounts counts;
+  count_block_votes(block, counts.def_fixed, counts.def_prop, counts.maybe_fixed, counts.maybe_prop,
+                    counts.corr_fixed, counts.corr_prop, counts.dunno);
+  return counts;
 }
 
 } // namespace
@@ -48,8 +67,8 @@ bool is_text_block(const TO_BLOCK *block) {
   return is_text_poly(block->block);
 }
 
-void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *blocks, float gradient,
-                         FCOORD rotation, bool testing_on) {
+void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *blocks, float gradient, FCOORD rotation,
+                         bool testing_on) {
   TO_BLOCK_IT block_it(blocks);
   int32_t block_index = 1;
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
@@ -86,9 +105,8 @@ void compute_block_pitch(TO_BLOCK *block, FCOORD /*rotation*/, int32_t block_ind
             box.top());
   }
   const float xheight = block->xheight;
-  block->min_space = static_cast<int32_t>(std::floor(xheight * textord_words_default_minspace));
-  block->max_nonspace =
-      static_cast<int32_t>(std::ceil(xheight * textord_words_default_nonspace));
+  block->min_space = TruncToInt32(std::floor(xheight * textord_words_default_minspace));
+  block->max_nonspace = TruncToInt32(std::ceil(xheight * textord_words_default_nonspace));
   block->fixed_pitch = 0.0f;
   block->space_size = static_cast<float>(block->min_space);
   block->kern_size = static_cast<float>(block->max_nonspace);
@@ -111,8 +129,8 @@ bool compute_rows_pitch(TO_BLOCK *block, int32_t block_index, bool testing_on) {
     row->compute_vertical_projection();
     const int32_t maxwidth = max_word_width(row);
     if (row_pitch_stats(row, maxwidth, testing_on) &&
-        find_row_pitch(row, maxwidth, textord_dotmatrix_gap + 1, block, block_index, row_index,
-                       testing_on)) {
+        find_row_pitch(row, maxwidth, std::min<int32_t>(textord_dotmatrix_gap, INT32_MAX - 1) + 1,
+                       block, block_index, row_index, testing_on)) {
       if (row->fixed_pitch == 0) {
         row->kern_size = row->pr_nonsp;
         row->space_size = row->pr_space;
@@ -180,10 +198,11 @@ bool try_doc_fixed(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks, float gradient) {
                      static_cast<int16_t>(projection.get_rangemax()), 0.75f * median_pitch,
                      final_pitch, sp_sd, mid_cuts, &master->char_cells, false);
   if (textord_debug_pitch_metric) {
-    tprintf("try_doc:props=%d:fixed=%d:pitch=%d:final_pitch=%g:pitch_sd=%g:sp_sd=%g:"
-            "sd/trc=%g:sd/p=%g:sd/trc/p=%g\n",
-            0, 0, median_pitch, final_pitch, pitch_sd, sp_sd, pitch_sd / row_count,
-            pitch_sd / final_pitch, pitch_sd / row_count / final_pitch);
+    tprintf(
+        "try_doc:props=%d:fixed=%d:pitch=%d:final_pitch=%g:pitch_sd=%g:sp_sd=%g:"
+        "sd/trc=%g:sd/p=%g:sd/trc/p=%g\n",
+        0, 0, median_pitch, final_pitch, pitch_sd, sp_sd, pitch_sd / row_count,
+        pitch_sd / final_pitch, pitch_sd / row_count / final_pitch);
   }
   master->char_cells.clear();
   return false;
@@ -205,30 +224,22 @@ bool try_rows_fixed(TO_BLOCK *block, int32_t block_index, bool testing_on) {
       }
     }
   }
-  int32_t def_fixed = 0;
-  int32_t def_prop = 0;
-  int32_t maybe_fixed = 0;
-  int32_t maybe_prop = 0;
-  int32_t corr_fixed = 0;
-  int32_t corr_prop = 0;
-  int32_t dunno = 0;
-  count_block_votes(block, def_fixed, def_prop, maybe_fixed, maybe_prop, corr_fixed, corr_prop,
-                    dunno);
+  const VoteCounts votes = tally_votes(block);
   if (testing_on &&
       (textord_debug_pitch_test || textord_blocksall_prop || textord_blocksall_fixed)) {
     tprintf("Initially:");
     print_block_counts(block, block_index);
   }
   const int32_t veto = textord_words_veto_power;
-  if (def_prop * veto < def_fixed) {
+  if (votes.def_prop * veto < votes.def_fixed) {
     block->pitch_decision = PD_DEFINITE_FIXED;
-  } else if (def_fixed * veto < def_prop) {
+  } else if (votes.def_fixed * veto < votes.def_prop) {
     block->pitch_decision = PD_DEFINITE_PROP;
-  } else if (def_fixed > 0 || def_prop > 0) {
+  } else if (votes.def_fixed > 0 || votes.def_prop > 0) {
     block->pitch_decision = PD_UNDECIDED;
-  } else if (maybe_prop * veto < maybe_fixed) {
+  } else if (votes.maybe_prop * veto < votes.maybe_fixed) {
     block->pitch_decision = PD_MAYBE_FIXED;
-  } else if (maybe_fixed * veto < maybe_prop) {
+  } else if (votes.maybe_fixed * veto < votes.maybe_prop) {
     block->pitch_decision = PD_MAYBE_PROP;
   } else {
     block->pitch_decision = PD_UNDECIDED;
@@ -245,8 +256,8 @@ bool fixed_pitch_row(TO_ROW *row, BLOCK *block, int32_t block_index) {
     sd = static_cast<float>(row->fixed_pitch * textord_words_def_prop);
   } else {
     const float space = (3 * std::min(row->fixed_pitch, row->fp_nonsp) + row->fixed_pitch) / 4;
-    sd = tune_row_pitch(row, &row->projection, row->projection_left, row->projection_right,
-                        space, row->fixed_pitch, occupation, mid_cuts, &row->char_cells,
+    sd = tune_row_pitch(row, &row->projection, row->projection_left, row->projection_right, space,
+                        row->fixed_pitch, occupation, mid_cuts, &row->char_cells,
                         block_index == textord_debug_block);
     const float pitch = row->fixed_pitch;
     const bool linear = (pitsync_linear_version & 3) == 3;
@@ -274,8 +285,7 @@ bool fixed_pitch_row(TO_ROW *row, BLOCK *block, int32_t block_index) {
       prop_test = true;
     }
     if (prop_test) {
-      row->pitch_decision =
-          sd < textord_words_def_prop * pitch ? PD_MAYBE_PROP : PD_DEFINITE_PROP;
+      row->pitch_decision = sd < textord_words_def_prop * pitch ? PD_MAYBE_PROP : PD_DEFINITE_PROP;
     }
   }
   if (textord_debug_pitch_metric) {
@@ -318,10 +328,9 @@ void row_vote(const TO_ROW *row, int32_t &vote, int32_t &samples) {
 
 } // namespace
 
-void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks,
-                   int32_t row_target, int32_t block_target) {
-  if (row->pitch_decision == PD_DEFINITE_FIXED ||
-      row->pitch_decision == PD_DEFINITE_PROP) {
+void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks, int32_t row_target,
+                   int32_t block_target) {
+  if (row->pitch_decision == PD_DEFINITE_FIXED || row->pitch_decision == PD_DEFINITE_PROP) {
     if (textord_debug_pitch_metric) {
       tprintf(":b_votes=%d:l_votes=%d:o_votes=%d", 0, 0, 0);
       tprintf("x=%g:asc=%g\n", row->xheight, row->ascrise);
@@ -354,8 +363,8 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks,
       int32_t vote;
       int32_t samples;
       row_vote(voter, vote, samples);
-      const bool like = height < (1 + similarity) * row_height &&
-                        height > (1 - similarity) * row_height;
+      const bool like =
+          height < (1 + similarity) * row_height && height > (1 - similarity) * row_height;
       if (!like) {
         other_votes += vote;
       } else if (block == own_block) {
@@ -382,8 +391,8 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks,
     row->pitch_decision = PD_CORRECTED_PROP;
     if (block_votes == 0 && like_votes == 0 && other_votes > 0 &&
         (textord_debug_pitch_test || textord_debug_pitch_metric)) {
-      tprintf("Warning:row %d of block %d set prop with no like rows against trend\n",
-              row_target, block_target);
+      tprintf("Warning:row %d of block %d set prop with no like rows against trend\n", row_target,
+              block_target);
     }
   }
   if (textord_debug_pitch_metric) {
@@ -401,8 +410,7 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks,
     } else if (block_votes == 0 && like_votes > 0) {
       row->fixed_pitch = static_cast<float>(like_pitches.median());
     } else {
-      tprintf("Warning:guessing pitch as xheight on row %d, block %d\n", row_target,
-              block_target);
+      tprintf("Warning:guessing pitch as xheight on row %d, block %d\n", row_target, block_target);
       row->fixed_pitch = row->xheight;
     }
     if (row->fixed_pitch < textord_min_xheight) {
@@ -412,22 +420,21 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks,
   const float pitch = row->fixed_pitch;
   row->space_size = pitch;
   row->kern_size = pitch / 4;
-  row->min_space = static_cast<int32_t>(pitch * 0.6);
-  row->max_nonspace = static_cast<int32_t>(pitch * 0.4);
+  row->min_space = TruncToInt32(pitch * 0.6);
+  row->max_nonspace = TruncToInt32(pitch * 0.4);
   row->space_threshold = (row->min_space + row->max_nonspace) / 2;
   if (row->char_cells.empty() && !row->blob_list()->empty()) {
     float sp_sd;
     int16_t mid_cuts;
-    tune_row_pitch(row, &row->projection, row->projection_left,
-                   row->projection_right,
-                   (3 * row->max_nonspace + row->fixed_pitch) / 4, row->fixed_pitch,
-                   sp_sd, mid_cuts, &row->char_cells, false);
+    tune_row_pitch(row, &row->projection, row->projection_left, row->projection_right,
+                   (3 * row->max_nonspace + row->fixed_pitch) / 4, row->fixed_pitch, sp_sd,
+                   mid_cuts, &row->char_cells, false);
   }
 }
 
-void count_block_votes(TO_BLOCK *block, int32_t &def_fixed, int32_t &def_prop,
-                       int32_t &maybe_fixed, int32_t &maybe_prop, int32_t &corr_fixed,
-                       int32_t &corr_prop, int32_t &dunno) {
+void count_block_votes(TO_BLOCK *block, int32_t &def_fixed, int32_t &def_prop, int32_t &maybe_fixed,
+                       int32_t &maybe_prop, int32_t &corr_fixed, int32_t &corr_prop,
+                       int32_t &dunno) {
   TO_ROW_IT row_it(&block->row_list);
   for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
     switch (row_it.data()->pitch_decision) {
@@ -459,24 +466,17 @@ void count_block_votes(TO_BLOCK *block, int32_t &def_fixed, int32_t &def_prop,
 }
 
 void print_block_counts(TO_BLOCK *block, int32_t block_index) {
-  int32_t def_fixed = 0;
-  int32_t def_prop = 0;
-  int32_t maybe_fixed = 0;
-  int32_t maybe_prop = 0;
-  int32_t corr_fixed = 0;
-  int32_t corr_prop = 0;
-  int32_t dunno = 0;
-  count_block_votes(block, def_fixed, def_prop, maybe_fixed, maybe_prop, corr_fixed, corr_prop,
-                    dunno);
-  tprintf("Block %d has (%d,%d,%d)", block_index, def_fixed, maybe_fixed, corr_fixed);
-  if (textord_blocksall_prop && (def_fixed || maybe_fixed || corr_fixed)) {
+  const VoteCounts votes = tally_votes(block);
+  tprintf("Block %d has (%d,%d,%d)", block_index, votes.def_fixed, votes.maybe_fixed,
+          votes.corr_fixed);
+  if (textord_blocksall_prop && (votes.def_fixed || votes.maybe_fixed || votes.corr_fixed)) {
     tprintf(" (Wrongly)");
   }
-  tprintf(" fixed, (%d,%d,%d)", def_prop, maybe_prop, corr_prop);
-  if (textord_blocksall_fixed && (def_prop || maybe_prop || corr_prop)) {
+  tprintf(" fixed, (%d,%d,%d)", votes.def_prop, votes.maybe_prop, votes.corr_prop);
+  if (textord_blocksall_fixed && (votes.def_prop || votes.maybe_prop || votes.corr_prop)) {
     tprintf(" (Wrongly)");
   }
-  tprintf(" prop, %d dunno\n", dunno);
+  tprintf(" prop, %d dunno\n", votes.dunno);
 }
 
 } // namespace zorvangel

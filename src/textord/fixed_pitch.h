@@ -34,26 +34,24 @@ bool is_text_block(const TO_BLOCK *block);
 // Page, block and row decisions.
 void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *port_blocks, float gradient,
                          FCOORD rotation, bool testing_on);
-void compute_block_pitch(TO_BLOCK *block, FCOORD rotation, int32_t block_index,
-                         bool testing_on);
+void compute_block_pitch(TO_BLOCK *block, FCOORD rotation, int32_t block_index, bool testing_on);
 bool compute_rows_pitch(TO_BLOCK *block, int32_t block_index, bool testing_on);
 bool try_doc_fixed(ICOORD page_tr, TO_BLOCK_LIST *port_blocks, float gradient);
 bool try_block_fixed(TO_BLOCK *block, int32_t block_index);
 bool try_rows_fixed(TO_BLOCK *block, int32_t block_index, bool testing_on);
 bool fixed_pitch_row(TO_ROW *row, BLOCK *block, int32_t block_index);
-void fix_row_pitch(TO_ROW *bad_row, TO_BLOCK *bad_block, TO_BLOCK_LIST *blocks,
-                   int32_t row_target, int32_t block_target);
-void count_block_votes(TO_BLOCK *block, int32_t &def_fixed, int32_t &def_prop,
-                       int32_t &maybe_fixed, int32_t &maybe_prop, int32_t &corr_fixed,
-                       int32_t &corr_prop, int32_t &dunno);
+void fix_row_pitch(TO_ROW *bad_row, TO_BLOCK *bad_block, TO_BLOCK_LIST *blocks, int32_t row_target,
+                   int32_t block_target);
+void count_block_votes(TO_BLOCK *block, int32_t &def_fixed, int32_t &def_prop, int32_t &maybe_fixed,
+                       int32_t &maybe_prop, int32_t &corr_fixed, int32_t &corr_prop,
+                       int32_t &dunno);
 void print_block_counts(TO_BLOCK *block, int32_t block_index);
 void find_repeated_chars(TO_BLOCK *block, bool testing_on);
 
 // Row pitch estimation.
 bool row_pitch_stats(TO_ROW *row, int32_t maxwidth, bool testing_on);
 bool count_pitch_stats(TO_ROW *row, STATS *gap_stats, STATS *pitch_stats, float initial_pitch,
-                       float min_space, bool ignore_outsize, bool split_outsize,
-                       int32_t dm_gap);
+                       float min_space, bool ignore_outsize, bool split_outsize, int32_t dm_gap);
 bool find_row_pitch(TO_ROW *row, int32_t maxwidth, int32_t dm_gap, TO_BLOCK *block,
                     int32_t block_index, int32_t row_index, bool testing_on);
 float tune_row_pitch(TO_ROW *row, STATS *projection, int16_t projection_left,
@@ -69,8 +67,8 @@ int sort_floats(const void *arg1, const void *arg2);
 // Deviation from a pitch grid.
 float compute_pitch_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
                        int16_t projection_right, float space_size, float initial_pitch,
-                       float &sp_sd, int16_t &mid_cuts, ICOORDELT_LIST *row_cells,
-                       bool testing_on, int16_t start = 0, int16_t end = 0);
+                       float &sp_sd, int16_t &mid_cuts, ICOORDELT_LIST *row_cells, bool testing_on,
+                       int16_t start = 0, int16_t end = 0);
 float compute_pitch_sd2(TO_ROW *row, STATS *projection, int16_t projection_left,
                         int16_t projection_right, float initial_pitch, int16_t &occupation,
                         int16_t &mid_cuts, ICOORDELT_LIST *row_cells, bool testing_on,

@@ -55,7 +55,8 @@ GAPMAP::GAPMAP(TO_BLOCK *block) {
     make_empty();
     return;
   }
-  bucket_width = static_cast<int16_t>(static_cast<int32_t>(std::floor(xht_stats.median() + 0.5)) / 2);
+  bucket_width =
+      static_cast<int16_t>(static_cast<int32_t>(std::floor(xht_stats.median() + 0.5)) / 2);
   // Rows of a pixel or so in height give no bucket width to divide by.
   if (bucket_width <= 0) {
     make_empty();

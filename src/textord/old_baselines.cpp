@@ -113,8 +113,8 @@ void Textord::find_textlines(TO_BLOCK *block, TO_ROW *row, int degree, QSPLINE *
                                          sizes, &row->baseline, jump_limit, ydiffs.data());
     const int samples =
         partition_coords(boxes.data(), box_count, ids.data(), main_part, xs.data(), ys.data());
-    int segments = segment_spline(boxes.data(), box_count, xs.data(), ys.data(), degree, samples,
-                                  boundaries);
+    int segments =
+        segment_spline(boxes.data(), box_count, xs.data(), ys.data(), degree, samples, boundaries);
     if (!holed) {
       row->baseline = QSPLINE(boundaries, segments, xs.data(), ys.data(), samples, degree);
       while (textord_oldbl_split_splines &&
@@ -123,8 +123,7 @@ void Textord::find_textlines(TO_BLOCK *block, TO_ROW *row, int degree, QSPLINE *
         row->baseline = QSPLINE(boundaries, segments, xs.data(), ys.data(), samples, degree);
       }
     }
-    find_lesser_parts(row, boxes.data(), box_count, ids.data(), sizes, partition_count,
-                      main_part);
+    find_lesser_parts(row, boxes.data(), box_count, ids.data(), sizes, partition_count, main_part);
   } else {
     row->xheight = -1.0f;
     row->ascrise = 0.0f;
@@ -137,13 +136,11 @@ void Textord::find_textlines(TO_BLOCK *block, TO_ROW *row, int degree, QSPLINE *
   if (textord_really_old_xheight) {
     old_first_xheight(row, boxes.data(), height, box_count, &row->baseline, jump_limit);
   } else if (textord_old_xheight) {
-    make_first_xheight(row, boxes.data(), height, line_size, box_count, &row->baseline,
-                       jump_limit);
+    make_first_xheight(row, boxes.data(), height, line_size, box_count, &row->baseline, jump_limit);
   } else {
-    compute_row_xheight(row,
-                        block->block != nullptr ? block->block->classify_rotation()
-                                                : FCOORD(1.0f, 0.0f),
-                        row->m(), line_size);
+    compute_row_xheight(
+        row, block->block != nullptr ? block->block->classify_rotation() : FCOORD(1.0f, 0.0f),
+        row->m(), line_size);
   }
 }
 
@@ -412,8 +409,8 @@ void make_holed_baseline(TBOX boxes[], int box_count, QSPLINE *neighbour, QSPLIN
   const int right = boxes[box_count - 1].right();
   DetLineFit fitter;
   for (int b = 0; b < box_count; ++b) {
-    fitter.Add(ICOORD(static_cast<int16_t>((boxes[b].left() + boxes[b].right()) / 2),
-                      boxes[b].bottom()));
+    fitter.Add(
+        ICOORD(static_cast<int16_t>((boxes[b].left() + boxes[b].right()) / 2), boxes[b].bottom()));
   }
   float constant = 0.0f;
   fitter.ConstrainedFit(gradient, &constant);
@@ -428,38 +425,31 @@ void make_holed_baseline(TBOX boxes[], int box_count, QSPLINE *neighbour, QSPLIN
   }
 }
 
-int partition_line(TBOX boxes[], int box_count, int *partition_count, uint8_t ids[],
-                   int sizes[], QSPLINE *spline, float jump_limit, float ydiffs[]) {
+int partition_line(TBOX boxes[], int box_count, int *partition_count, uint8_t ids[], int sizes[],
+                   QSPLINE *spline, float jump_limit, float ydiffs[]) {
   float offsets[kMaxPartitions];
   std::fill(sizes, sizes + kMaxPartitions, 0);
   const int start = get_ydiffs(boxes, box_count, spline, ydiffs);
   int count = 1;
-  int last_part = -1;
-  float drift = 0.0f;
-  float last_delta = 0.0f;
-  for (int b = start; b < box_count; ++b) {
-    if (textord_oldbl_debug) {
-      tprintf("%d(%d,%d), ", b, boxes[b].left(), boxes[b].bottom());
+  // One pass from the start blob towards an end, with a fresh state.
+  auto pass = [&](int step) {
+    int last_part = -1;
+    float drift = 0.0f;
+    float last_delta = 0.0f;
+    for (int b = start; b >= 0 && b < box_count; b += step) {
+      if (textord_oldbl_debug) {
+        tprintf("%d(%d,%d), ", b, boxes[b].left(), boxes[b].bottom());
+      }
+      last_part =
+          choose_partition(ydiffs[b], offsets, last_part, jump_limit, &drift, &last_delta, &count);
+      ids[b] = static_cast<uint8_t>(last_part);
+      ++sizes[last_part];
     }
-    last_part = choose_partition(ydiffs[b], offsets, last_part, jump_limit, &drift, &last_delta,
-                                 &count);
-    ids[b] = static_cast<uint8_t>(last_part);
-    ++sizes[last_part];
-  }
+  };
+  pass(1);
   // The start blob is visited by both passes.
   --sizes[0];
-  last_part = -1;
-  drift = 0.0f;
-  last_delta = 0.0f;
-  for (int b = start; b >= 0; --b) {
-    if (textord_oldbl_debug) {
-      tprintf("%d(%d,%d), ", b, boxes[b].left(), boxes[b].bottom());
-    }
-    last_part = choose_partition(ydiffs[b], offsets, last_part, jump_limit, &drift, &last_delta,
-                                 &count);
-    ids[b] = static_cast<uint8_t>(last_part);
-    ++sizes[last_part];
-  }
+  pass(-1);
   int main_part = 0;
   for (int p = 1; p < count; ++p) {
     if (sizes[p] >= sizes[main_part]) {
@@ -733,8 +723,8 @@ bool split_stepped_spline(QSPLINE *baseline, float step_limit, int xs[], int sam
     }
     if (end - start < window * 3) {
       if (textord_debug_baselines) {
-        tprintf("Resegmenting spline failed - insufficient pts (%d,%d,%d,%d)\n", start, centre,
-                end, window);
+        tprintf("Resegmenting spline failed - insufficient pts (%d,%d,%d,%d)\n", start, centre, end,
+                window);
       }
       continue;
     }
@@ -752,15 +742,13 @@ bool split_stepped_spline(QSPLINE *baseline, float step_limit, int xs[], int sam
     while (left_index > 0 && xs[left_index] > left_target && left_index - start > window) {
       --left_index;
     }
-    while (left_index < last && xs[left_index] < left_target &&
-           centre - left_index > window / 2) {
+    while (left_index < last && xs[left_index] < left_target && centre - left_index > window / 2) {
       ++left_index;
     }
     if (left_index > 0 && xs[left_index] - left_target > left_target - xs[left_index - 1]) {
       --left_index;
     }
-    while (right_index > 0 && xs[right_index] > right_target &&
-           right_index - centre > window / 2) {
+    while (right_index > 0 && xs[right_index] > right_target && right_index - centre > window / 2) {
       --right_index;
     }
     while (right_index < last && xs[right_index] < right_target && end - right_index > window) {

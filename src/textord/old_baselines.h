@@ -45,8 +45,8 @@ void make_first_baseline(TBOX boxes[], int box_count, int xs[], int ys[], QSPLIN
 void make_holed_baseline(TBOX boxes[], int box_count, QSPLINE *neighbour, QSPLINE *baseline,
                          float gradient);
 // Partitions the blobs; returns the main partition.
-int partition_line(TBOX boxes[], int box_count, int *partition_count, uint8_t ids[],
-                   int sizes[], QSPLINE *spline, float jump_limit, float ydiffs[]);
+int partition_line(TBOX boxes[], int box_count, int *partition_count, uint8_t ids[], int sizes[],
+                   QSPLINE *spline, float jump_limit, float ydiffs[]);
 // The offsets of the blobs from the spline; returns the steadiest blob.
 int get_ydiffs(TBOX boxes[], int box_count, QSPLINE *spline, float ydiffs[]);
 // The partition of one blob.

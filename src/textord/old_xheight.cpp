@@ -88,8 +88,7 @@ void make_first_xheight(TO_ROW *row, TBOX boxes[], int height_estimate, int refe
   for (int b = 0; b < box_count; ++b) {
     const int xc = (boxes[b].left() + boxes[b].right()) / 2;
     const auto base = static_cast<float>(baseline->y(xc));
-    const int weight =
-        textord_marvosk_mode && std::fabs(base - boxes[b].bottom()) <= 2 ? 8 : 1;
+    const int weight = textord_marvosk_mode && std::fabs(base - boxes[b].bottom()) <= 2 ? 8 : 1;
     if (boxes[b].height() <= reference_height * 0.25) {
       continue;
     }
@@ -164,9 +163,8 @@ void pick_x_height(TO_ROW *row, int modes[], int lefts[], int rights[], STATS *h
       if (modes[y] == 0) {
         continue;
       }
-      if (textord_marvosk_mode &&
-          !(std::max(lefts[modes[x]], lefts[modes[y]]) <
-            std::min(rights[modes[x]], rights[modes[y]]))) {
+      if (textord_marvosk_mode && !(std::max(lefts[modes[x]], lefts[modes[y]]) <
+                                    std::min(rights[modes[x]], rights[modes[y]]))) {
         continue;
       }
       if (!ratio_ok(static_cast<float>(modes[y]) / modes[x])) {
@@ -177,8 +175,7 @@ void pick_x_height(TO_ROW *row, int modes[], int lefts[], int rights[], STATS *h
       for (bool grew = true; grew;) {
         grew = false;
         for (int z = 0; z < kModes; ++z) {
-          if (modes[z] == xheight + 1 &&
-              ratio_ok(static_cast<float>(modes[y]) / (xheight + 1)) &&
+          if (modes[z] == xheight + 1 && ratio_ok(static_cast<float>(modes[y]) / (xheight + 1)) &&
               heights->pile_count(modes[z]) > x_count * 0.5) {
             ++xheight;
             grew = true;

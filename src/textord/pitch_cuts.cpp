@@ -35,8 +35,8 @@ int16_t to_int16(double value) {
 
 } // namespace
 
-void FPCUTPT::setup(FPCUTPT *array, int16_t array_origin, STATS *projection,
-                    int16_t zero_count, int16_t pitch, int16_t x, int16_t offset) {
+void FPCUTPT::setup(FPCUTPT *array, int16_t array_origin, STATS *projection, int16_t zero_count,
+                    int16_t pitch, int16_t x, int16_t offset) {
   const int32_t half = half_pitch(pitch);
   prev = nullptr;
   faked = false;
@@ -115,9 +115,9 @@ void FPCUTPT::consider(const FPCUTPT &candidate, int16_t new_x, bool faking, boo
   }
 }
 
-void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool faking,
-                     bool mid_cut, int16_t offset, STATS *projection, float projection_scale,
-                     int16_t zero_count, int16_t pitch, int16_t pitch_error) {
+void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool faking, bool mid_cut,
+                     int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,
+                     int16_t pitch, int16_t pitch_error) {
   x = new_x;
   follow_ink(array, array_origin, projection, zero_count, pitch);
   reset(new_x, faking);
@@ -144,9 +144,8 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
 }
 
 void FPCUTPT::assign_cheap(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool faking,
-                           bool mid_cut, int16_t offset, STATS *projection,
-                           float projection_scale, int16_t zero_count, int16_t pitch,
-                           int16_t /*pitch_error*/) {
+                           bool mid_cut, int16_t offset, STATS *projection, float projection_scale,
+                           int16_t zero_count, int16_t pitch, int16_t /*pitch_error*/) {
   x = new_x;
   follow_ink(array, array_origin, projection, zero_count, pitch);
   reset(new_x, faking);
@@ -252,6 +251,20 @@ void clamp_pitch(int16_t &pitch, int16_t &pitch_error) {
   }
 }
 
+// The first and last inked columns between left and right; an empty
+// stretch trims to one column.
+void trim_edges(STATS *projection, int32_t left, int32_t right, int32_t &left_edge,
+                int32_t &right_edge) {
+  left_edge = left;
+  while (projection->pile_count(left_edge) == 0 && left_edge < right) {
+    ++left_edge;
+  }
+  right_edge = right;
+  while (projection->pile_count(right_edge) == 0 && right_edge > left_edge) {
+    --right_edge;
+  }
+}
+
 } // namespace
 
 double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch,
@@ -260,14 +273,9 @@ double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch
                          int16_t &occupation_count, FPSEGPT_LIST *seg_list, int16_t start,
                          int16_t end) {
   clamp_pitch(pitch, pitch_error);
-  int32_t left_edge = projection_left;
-  while (projection->pile_count(left_edge) == 0 && left_edge < projection_right) {
-    ++left_edge;
-  }
-  int32_t right_edge = projection_right;
-  while (projection->pile_count(right_edge) == 0 && right_edge > left_edge) {
-    --right_edge;
-  }
+  int32_t left_edge;
+  int32_t right_edge;
+  trim_edges(projection, projection_left, projection_right, left_edge, right_edge);
   ASSERT_HOST(right_edge >= left_edge);
   if (pitsync_linear_version > 3) {
     return check_pitch_sync3(projection_left, projection_right, 0, pitch, pitch_error, projection,
@@ -323,18 +331,13 @@ double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch
 
 double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int16_t zero_count,
                          int16_t pitch, int16_t pitch_error, STATS *projection,
-                         float projection_scale, int16_t &occupation_count,
-                         FPSEGPT_LIST *seg_list, int16_t start, int16_t end) {
+                         float projection_scale, int16_t &occupation_count, FPSEGPT_LIST *seg_list,
+                         int16_t start, int16_t end) {
   const int16_t passed_pitch = pitch;
   clamp_pitch(pitch, pitch_error);
-  int32_t left_edge = projection_left;
-  while (projection->pile_count(left_edge) == 0 && left_edge < projection_right) {
-    ++left_edge;
-  }
-  int32_t right_edge = projection_right;
-  while (projection->pile_count(right_edge) == 0 && right_edge > left_edge) {
-    --right_edge;
-  }
+  int32_t left_edge;
+  int32_t right_edge;
+  trim_edges(projection, projection_left, projection_right, left_edge, right_edge);
   CutArray array(left_edge, right_edge, pitch);
   set_start_points(array, left_edge, projection, zero_count, pitch, pitch_error);
 
@@ -376,8 +379,8 @@ double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int1
         }
         if (m <= pitch_error) {
           mid_cut = true;
-          offset = to_int16(std::max<double>(
-              m, std::trunc(projection->pile_count(x) / projection_scale)));
+          offset = to_int16(
+              std::max<double>(m, std::trunc(projection->pile_count(x) / projection_scale)));
         } else {
           faking = true;
           offset = projection->pile_count(x);
@@ -390,13 +393,12 @@ double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int1
       cheap = cheap_phase < (x - projection_left - start) % passed_pitch;
     }
     if (cheap) {
-      point.assign_cheap(array.cuts.data(), array.origin, static_cast<int16_t>(x), faking,
-                         mid_cut, to_int16(offset), projection, projection_scale, zero_count,
-                         pitch, pitch_error);
+      point.assign_cheap(array.cuts.data(), array.origin, static_cast<int16_t>(x), faking, mid_cut,
+                         to_int16(offset), projection, projection_scale, zero_count, pitch,
+                         pitch_error);
     } else {
       point.assign(array.cuts.data(), array.origin, static_cast<int16_t>(x), faking, mid_cut,
-                   to_int16(offset), projection, projection_scale, zero_count, pitch,
-                   pitch_error);
+                   to_int16(offset), projection, projection_scale, zero_count, pitch, pitch_error);
     }
     const int32_t next_x = x + 1;
     if (next_zero < next_x || next_zero == next_x + zero_run) {

@@ -1,5 +1,6 @@
 // How far a row deviates from a grid of a trial pitch, and the character
 // cells of that pitch.
+#include <algorithm>
 #include <cmath>
 
 #include "fixed_pitch.h"
@@ -41,8 +42,8 @@ double segment_word(TO_ROW *row, BLOBNBOX_IT *start_it, int16_t blob_count, floa
   if (blob_aware) {
     int16_t occupation;
     return check_pitch_sync2(start_it, blob_count, pitch, 2, projection, projection_left,
-                             projection_right, row->xheight * textord_projection_scale,
-                             occupation, seg_list, start, end);
+                             projection_right, row->xheight * textord_projection_scale, occupation,
+                             seg_list, start, end);
   }
   return check_pitch_sync(start_it, blob_count, pitch, 2, projection, seg_list);
 }
@@ -83,13 +84,13 @@ float word_by_word_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
       }
     } while (!word_end);
     FPSEGPT_LIST seg_list;
-    double rating = segment_word(row, &start_it, blob_count, initial_pitch, projection,
-                                 projection_left, projection_right, blob_aware, start, end,
-                                 &seg_list);
+    double rating =
+        segment_word(row, &start_it, blob_count, initial_pitch, projection, projection_left,
+                     projection_right, blob_aware, start, end, &seg_list);
     const int32_t points = seg_list.length();
     if (testing_on) {
-      tprintf("Word ending at (%d,%d), len=%d, sync rating=%g, ", last_box.right(),
-              last_box.top(), points - 1, rating);
+      tprintf("Word ending at (%d,%d), len=%d, sync rating=%g, ", last_box.right(), last_box.top(),
+              points - 1, rating);
       print_points(&seg_list);
     }
     FPSEGPT_IT seg_it(&seg_list);
@@ -115,8 +116,10 @@ float word_by_word_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
       const int32_t last = cell_it.data()->x();
       if (x > last + initial_pitch / 2) {
         int32_t cell = last;
-        while (x > cell + 1.5 * initial_pitch) {
-          cell += static_cast<int32_t>(initial_pitch);
+        // Filler cells advance by at least a column, whatever the pitch.
+        const int32_t step = std::max(static_cast<int32_t>(initial_pitch), 1);
+        while (x > cell + 1.5 * initial_pitch && x > cell + step) {
+          cell += step;
           cell_it.add_to_end(new ICOORDELT(static_cast<int16_t>(cell), 0));
         }
         cell_it.add_to_end(new ICOORDELT(static_cast<int16_t>(x), 0));
@@ -142,13 +145,12 @@ float word_by_word_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
 
 float compute_pitch_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
                        int16_t projection_right, float space_size, float initial_pitch,
-                       float &second, int16_t &mid_cuts, ICOORDELT_LIST *row_cells,
-                       bool testing_on, int16_t start, int16_t end) {
+                       float &second, int16_t &mid_cuts, ICOORDELT_LIST *row_cells, bool testing_on,
+                       int16_t start, int16_t end) {
   if ((pitsync_linear_version & 2) != 0) {
     int16_t occupation;
-    float sd = compute_pitch_sd2(row, projection, projection_left, projection_right,
-                                 initial_pitch, occupation, mid_cuts, row_cells, testing_on,
-                                 start, end);
+    float sd = compute_pitch_sd2(row, projection, projection_left, projection_right, initial_pitch,
+                                 occupation, mid_cuts, row_cells, testing_on, start, end);
     second = occupation;
     return sd;
   }
@@ -171,10 +173,9 @@ float compute_pitch_sd2(TO_ROW *row, STATS *projection, int16_t projection_left,
   BLOBNBOX_IT blob_it(blobs);
   const int16_t blob_count = count_boxes(blobs);
   FPSEGPT_LIST seg_list;
-  double rating = check_pitch_sync2(&blob_it, blob_count, static_cast<int16_t>(initial_pitch), 2,
-                                    projection, projection_left, projection_right,
-                                    row->xheight * textord_projection_scale, occupation,
-                                    &seg_list, start, end);
+  double rating = check_pitch_sync2(
+      &blob_it, blob_count, static_cast<int16_t>(initial_pitch), 2, projection, projection_left,
+      projection_right, row->xheight * textord_projection_scale, occupation, &seg_list, start, end);
   if (testing_on) {
     BLOBNBOX_IT last_it(blobs);
     last_it.move_to_last();
@@ -212,11 +213,10 @@ void print_pitch_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
   BLOBNBOX_IT blob_it(row->blob_list());
   FPSEGPT_LIST seg_list;
   int16_t occupation;
-  double rating = check_pitch_sync2(&blob_it, count_boxes(row->blob_list()),
-                                    static_cast<int16_t>(initial_pitch), 2, projection,
-                                    projection_left, projection_right,
-                                    row->xheight * textord_projection_scale, occupation,
-                                    &seg_list, 0, 0);
+  double rating = check_pitch_sync2(
+      &blob_it, count_boxes(row->blob_list()), static_cast<int16_t>(initial_pitch), 2, projection,
+      projection_left, projection_right, row->xheight * textord_projection_scale, occupation,
+      &seg_list, 0, 0);
   if (occupation > 1) {
     rating /= occupation;
   }
@@ -227,10 +227,10 @@ void print_pitch_sd(TO_ROW *row, STATS *projection, int16_t projection_left,
   } else {
     verdict = row_sd < textord_words_def_prop * initial_pitch ? "MP" : "DP";
   }
-  tprintf(
-      "row_sd=%g:sd/p=%g:res=%c:N=%d:res2=%s,init pitch=%g, row_pitch=%g, all_caps=%d\n", row_sd,
-      row_sd / initial_pitch, row_sd < textord_words_pitchsd_threshold * initial_pitch ? 'F' : 'P',
-      occupation, verdict, initial_pitch, row->fixed_pitch, row->all_caps);
+  tprintf("row_sd=%g:sd/p=%g:res=%c:N=%d:res2=%s,init pitch=%g, row_pitch=%g, all_caps=%d\n",
+          row_sd, row_sd / initial_pitch,
+          row_sd < textord_words_pitchsd_threshold * initial_pitch ? 'F' : 'P', occupation, verdict,
+          initial_pitch, row->fixed_pitch, row->all_caps);
 }
 
 } // namespace zorvangel

@@ -110,8 +110,7 @@ double check_pitch_sync(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch,
   lattice.push_back(std::make_unique<FPSEGPT_LIST>());
   {
     FPSEGPT_IT start_it(lattice.back().get());
-    for (int32_t x = left_edge + 3 * pitch_error - pitch + 1; x <= left_edge + pitch_error;
-         ++x) {
+    for (int32_t x = left_edge + 3 * pitch_error - pitch + 1; x <= left_edge + pitch_error; ++x) {
       start_it.add_to_end(new FPSEGPT(static_cast<int16_t>(x)));
     }
   }
@@ -248,10 +247,10 @@ void make_illegal_segment(FPSEGPT_LIST *prev_list, TBOX blob_box, BLOBNBOX_IT bl
       --steps_left;
     }
     int32_t offset = std::min(x - blob_box.left(), blob_box.right() - x);
-    auto *point = new FPSEGPT(static_cast<int16_t>(x), false,
-                              static_cast<int16_t>(ClipToRange<int32_t>(offset, INT16_MIN,
-                                                                        INT16_MAX)),
-                              stage, pitch, pitch_error, prev_list);
+    auto *point =
+        new FPSEGPT(static_cast<int16_t>(x), false,
+                    static_cast<int16_t>(ClipToRange<int32_t>(offset, INT16_MIN, INT16_MAX)), stage,
+                    pitch, pitch_error, prev_list);
     if (point->prev == nullptr) {
       delete point;
       continue;

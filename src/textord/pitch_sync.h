@@ -26,8 +26,8 @@ class FPSEGPT : public ELIST_LINK {
   explicit FPSEGPT(const FPCUTPT *point);
   // The best reachable successor of prev_list's points at column x, about
   // stage pitches from the start; prev stays null when none is in reach.
-  FPSEGPT(int16_t x, bool faking, int16_t offset, int16_t stage, int16_t pitch,
-          int16_t pitch_error, FPSEGPT_LIST *prev_list);
+  FPSEGPT(int16_t x, bool faking, int16_t offset, int16_t stage, int16_t pitch, int16_t pitch_error,
+          FPSEGPT_LIST *prev_list);
 
   bool faked = false;
   bool is_end = false;
@@ -98,8 +98,8 @@ double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch
 // The cut-point programme over the projection alone.
 double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int16_t zero_count,
                          int16_t pitch, int16_t pitch_error, STATS *projection,
-                         float projection_scale, int16_t &occupation_count,
-                         FPSEGPT_LIST *seg_list, int16_t start, int16_t end);
+                         float projection_scale, int16_t &occupation_count, FPSEGPT_LIST *seg_list,
+                         int16_t start, int16_t end);
 
 } // namespace zorvangel
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixed_pitch.h"
+#include "helpers.h"
 #include "pitch_params.h"
 #include "tprintf.h"
 
@@ -57,14 +58,14 @@ bool row_pitch_stats(TO_ROW *row, int32_t maxwidth, bool testing_on) {
   if (gap_stats.get_total() == 0) {
     return false;
   }
-  gap_stats.smooth(static_cast<int32_t>(xheight * textord_wordstats_smooth_factor + 1.5));
+  gap_stats.smooth(
+      ClipToRange(TruncToInt32(xheight * textord_wordstats_smooth_factor + 1.5), 1, maxwidth));
   STATS clusters[11];
   int32_t cluster_count = 0;
   int32_t prev_count;
   do {
     prev_count = cluster_count;
-    cluster_count = gap_stats.cluster(xheight * words_initial_lower,
-                                      xheight * words_initial_upper,
+    cluster_count = gap_stats.cluster(xheight * words_initial_lower, xheight * words_initial_upper,
                                       textord_spacesize_ratioprop, 10, clusters);
   } while (cluster_count > prev_count && cluster_count < 10);
   if (cluster_count < 1) {
@@ -136,15 +137,14 @@ bool row_pitch_stats(TO_ROW *row, int32_t maxwidth, bool testing_on) {
     row->fp_space = gaps[index];
   }
   if (testing_on) {
-    tprintf("Initial estimates:pr_nonsp=%g, pr_space=%g, fp_nonsp=%g, fp_space=%g\n",
-            row->pr_nonsp, row->pr_space, row->fp_nonsp, row->fp_space);
+    tprintf("Initial estimates:pr_nonsp=%g, pr_space=%g, fp_nonsp=%g, fp_space=%g\n", row->pr_nonsp,
+            row->pr_space, row->fp_nonsp, row->fp_space);
   }
   return true;
 }
 
 bool count_pitch_stats(TO_ROW *row, STATS *gap_stats, STATS *pitch_stats, float initial_pitch,
-                       float min_space, bool ignore_outsize, bool split_outsize,
-                       int32_t dm_gap) {
+                       float min_space, bool ignore_outsize, bool split_outsize, int32_t dm_gap) {
   gap_stats->clear();
   pitch_stats->clear();
   BLOBNBOX_LIST *blobs = row->blob_list();
@@ -168,40 +168,32 @@ bool count_pitch_stats(TO_ROW *row, STATS *gap_stats, STATS *pitch_stats, float 
       continue;
     }
     const TBOX &box = blob->bounding_box();
-    if (!at_first &&
-        (box.left() - pending.right() < dm_gap || blob->cblob() == nullptr)) {
+    if (!at_first && (box.left() - pending.right() < dm_gap || blob->cblob() == nullptr)) {
       pending += box;
       continue;
     }
-    // The pending box closes.
+    // The pending box closes; a valid box before it gives a gap and a pitch.
     const int32_t width = pending.width();
+    auto measure = [&](int32_t centre) {
+      if (last_valid) {
+        gap_stats->add(pending.left() - prev_right, 1);
+        pitch_stats->add(centre - prev_centre, 1);
+      }
+    };
     bool valid_width = true;
     if (split_outsize) {
       auto cells = static_cast<int32_t>(std::floor(width / initial_pitch + 0.5));
       cells = std::max(cells, 1);
       auto centre =
           static_cast<int32_t>(pending.left() + (width - (cells - 1) * initial_pitch) / 2);
-      if (last_valid) {
-        gap_stats->add(pending.left() - prev_right, 1);
-        pitch_stats->add(centre - prev_centre, 1);
-      }
+      measure(centre);
       prev_centre = static_cast<int32_t>((cells - 1) * initial_pitch + centre);
-    } else if (!ignore_outsize) {
-      auto centre = static_cast<int32_t>(pending.left() + width / 2.0f);
-      if (last_valid) {
-        gap_stats->add(pending.left() - prev_right, 1);
-        pitch_stats->add(centre - prev_centre, 1);
-      }
-      prev_centre = centre;
     } else {
-      double ratio = width / initial_pitch;
-      valid_width = ratio > 1 - limit && ratio < 1 + limit;
+      const double ratio = width / initial_pitch;
+      valid_width = !ignore_outsize || (ratio > 1 - limit && ratio < 1 + limit);
       if (valid_width) {
         auto centre = static_cast<int32_t>(pending.left() + width / 2.0f);
-        if (last_valid) {
-          gap_stats->add(pending.left() - prev_right, 1);
-          pitch_stats->add(centre - prev_centre, 1);
-        }
+        measure(centre);
         prev_centre = centre;
       } else {
         auto centre = static_cast<int32_t>(pending.left() + (width + initial_pitch) / 2);
@@ -247,7 +239,8 @@ bool find_row_pitch(TO_ROW *row, int32_t maxwidth, int32_t dm_gap, TO_BLOCK *blo
   double gap_iqr;
   double pitch_iqr;
   double pitch = initial_pitch;
-  if (count_pitch_stats(row, &gap_stats, &pitch_stats, initial_pitch, space_guess, true, false, 0)) {
+  if (count_pitch_stats(row, &gap_stats, &pitch_stats, initial_pitch, space_guess, true, false,
+                        0)) {
     gap_iqr = iqr(gap_stats);
     pitch_iqr = iqr(pitch_stats);
     if (testing_on) {
@@ -345,9 +338,8 @@ float tune_row_pitch(TO_ROW *row, STATS *projection, int16_t projection_left,
     second_best = initial_pitch;
     return initial_pitch;
   }
-  float best_sd = compute_pitch_sd(row, projection, projection_left, projection_right,
-                                   space_size, initial_pitch, second_best, cuts_best,
-                                   best_cells, testing_on);
+  float best_sd = compute_pitch_sd(row, projection, projection_left, projection_right, space_size,
+                                   initial_pitch, second_best, cuts_best, best_cells, testing_on);
   if (testing_on) {
     tprintf("tune_row_pitch:start pitch=%g, sd=%g\n", initial_pitch, best_sd);
   }
@@ -357,6 +349,10 @@ float tune_row_pitch(TO_ROW *row, STATS *projection, int16_t projection_left,
   for (int direction : {1, -1}) {
     for (int32_t delta = 1; delta <= range; ++delta) {
       float pitch = initial_pitch + direction * delta;
+      if (pitch < 1.0f) {
+        // A wide range setting cannot take the trial pitch to nothing.
+        break;
+      }
       float sp_sd;
       int16_t mid_cuts;
       ICOORDELT_LIST trial_cells;
@@ -420,8 +416,8 @@ float tune_row_pitch2(TO_ROW *row, STATS *projection, int16_t projection_left,
     }
   }
   if (testing_on) {
-    tprintf("tune_row_pitch:start pitch=%g, best_delta=%d, count=%d\n", initial_pitch,
-            best_delta, best_count);
+    tprintf("tune_row_pitch:start pitch=%g, best_delta=%d, count=%d\n", initial_pitch, best_delta,
+            best_count);
   }
   const int32_t pitch = whole_pitch + best_delta;
   initial_pitch = static_cast<float>(pitch);
@@ -435,16 +431,14 @@ float tune_row_pitch2(TO_ROW *row, STATS *projection, int16_t projection_left,
   while (end < best_offset + pitch && folded.pile_count(end % pitch) <= limit) {
     ++end;
   }
-  float best_sd = compute_pitch_sd(row, projection, projection_left, projection_right,
-                                   space_size, initial_pitch, second_best, cuts_best,
-                                   best_cells, testing_on, static_cast<int16_t>(start),
-                                   static_cast<int16_t>(end));
+  float best_sd = compute_pitch_sd(row, projection, projection_left, projection_right, space_size,
+                                   initial_pitch, second_best, cuts_best, best_cells, testing_on,
+                                   static_cast<int16_t>(start), static_cast<int16_t>(end));
   if (testing_on) {
     tprintf("tune_row_pitch:output pitch=%g, sd=%g\n", initial_pitch, best_sd);
   }
   if (textord_debug_pitch_metric) {
-    print_pitch_sd(row, projection, projection_left, projection_right, space_size,
-                   initial_pitch);
+    print_pitch_sd(row, projection, projection_left, projection_right, space_size, initial_pitch);
   }
   return best_sd;
 }

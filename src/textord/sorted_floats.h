@@ -43,11 +43,14 @@ class SORTED_FLOATS {
   SortedFloatEntry_IT it;
 };
 
-// The median of the values: the one at index size / 2 once sorted. The
-// values are reordered. The modulus does not change the choice: values
+// The median of the values: the one at index size / 2 once sorted (0 for
+// none). The values are reordered. The modulus does not change the choice: values
 // either side of the wrap-around point are taken as they are.
 template <typename T>
 T MedianOfCircularValues(T /*modulus*/, std::vector<T> &values) {
+  if (values.empty()) {
+    return T();
+  }
   const size_t middle = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + middle, values.end());
   return values[middle];

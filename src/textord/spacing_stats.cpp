@@ -6,6 +6,7 @@
 
 #include "fixed_pitch.h"
 #include "gapmap.h"
+#include "helpers.h"
 #include "statistc.h"
 #include "textord.h"
 #include "tprintf.h"
@@ -18,28 +19,6 @@ Textord::~Textord() = default;
 
 namespace {
 
-// Walks the statistics boxes of a row.
-class StatsBoxWalk {
- public:
-  StatsBoxWalk(Textord *textord, TO_ROW *row) : textord_(textord), row_(row), it_(row->blob_list()) {}
-  bool empty() const { return it_.empty(); }
-  bool at_first() const { return it_.at_first(); }
-  TBOX next() {
-    if (textord_->tosp_use_pre_chopping) {
-      return box_next_pre_chopped(&it_);
-    }
-    if (textord_->tosp_stats_use_xht_gaps) {
-      return textord_->reduced_box_next(row_, &it_);
-    }
-    return box_next(&it_);
-  }
-
- private:
-  Textord *textord_;
-  TO_ROW *row_;
-  BLOBNBOX_IT it_;
-};
-
 // The right edge of the row's last blob box.
 int32_t row_end(TO_ROW *row) {
   BLOBNBOX_IT it(row->blob_list());
@@ -47,8 +26,40 @@ int32_t row_end(TO_ROW *row) {
   return it.data()->bounding_box().right();
 }
 
+// A gap size from a computation that settings can push anywhere, kept far
+// enough inside the int32 range that adding a pixel cannot overflow.
+int32_t gap_limit(double value) {
+  return ClipToRange(TruncToInt32(value), -(1 << 30), 1 << 30);
+}
+
+// Calls visit(before, after, gap, row_length) for every gap between two
+// consecutive statistics boxes of a row with blobs, and first with no box
+// before for the row's first box.
+template <typename Visit>
+void walk_gaps(Textord *textord, TO_ROW *row, Visit visit) {
+  BLOBNBOX_IT it(row->blob_list());
+  auto next_box = [&]() {
+    if (textord->tosp_use_pre_chopping) {
+      return box_next_pre_chopped(&it);
+    }
+    if (textord->tosp_stats_use_xht_gaps) {
+      return textord->reduced_box_next(row, &it);
+    }
+    return box_next(&it);
+  };
+  TBOX box = next_box();
+  const int32_t row_length = row_end(row) - box.left();
+  visit(static_cast<const TBOX *>(nullptr), box, static_cast<int16_t>(0), row_length);
+  while (!it.at_first()) {
+    const TBOX prev_box = box;
+    box = next_box();
+    visit(&prev_box, box, static_cast<int16_t>(box.left() - prev_box.right()), row_length);
+  }
+}
+
 int16_t floor16(double value) {
-  return static_cast<int16_t>(std::floor(value));
+  return static_cast<int16_t>(
+      ClipToRange<int32_t>(TruncToInt32(std::floor(value)), INT16_MIN, INT16_MAX));
 }
 
 } // namespace
@@ -76,10 +87,8 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
     bool proportional;
     int16_t space_width;
     int16_t kern_width;
-    block_spacing_stats(block, gapmap, proportional, space_width,
-                        kern_width);
-    if (tosp_old_to_method && tosp_old_to_constrain_sp_kn &&
-        space_width / 3 < kern_width) {
+    block_spacing_stats(block, gapmap, proportional, space_width, kern_width);
+    if (tosp_old_to_method && tosp_old_to_constrain_sp_kn && space_width / 3 < kern_width) {
       kern_width = static_cast<int16_t>(space_width / 3);
     }
     TO_ROW_IT row_it(&block->row_list);
@@ -88,8 +97,7 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
       TO_ROW *row = row_it.data();
       const bool prop = is_prop_decision(row->pitch_decision);
       if (prop) {
-        row_spacing_stats(row, gapmap, block_index, row_index, space_width,
-                          kern_width);
+        row_spacing_stats(row, gapmap, block_index, row_index, space_width, kern_width);
       }
       if (tosp_debug_level > 0) {
         if (prop && !proportional) {
@@ -106,10 +114,8 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
   }
 }
 
-void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap,
-                                  bool &looks_proportional,
-                                  int16_t &space_width,
-                                  int16_t &kern_width) {
+void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap, bool &looks_proportional,
+                                  int16_t &space_width, int16_t &kern_width) {
   STATS centre_gaps(0, 127);
   STATS all_gaps(0, 127);
   STATS space_gaps(0, 127);
@@ -124,21 +130,14 @@ void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap,
     if (!used(row)) {
       continue;
     }
-    StatsBoxWalk walk(this, row);
-    TBOX box = walk.next();
-    const int32_t row_length = row_end(row) - box.left();
-    min_width = std::min(min_width, box.width());
-    while (!walk.at_first()) {
-      TBOX prev_box = box;
-      box = walk.next();
+    walk_gaps(this, row, [&](const TBOX *before, const TBOX &box, int16_t gap, int32_t row_length) {
       min_width = std::min(min_width, box.width());
-      const auto gap = static_cast<int16_t>(box.left() - prev_box.right());
-      if (!ignore_big_gap(row, row_length, gapmap, prev_box.right(), box.left())) {
+      if (before != nullptr &&
+          !ignore_big_gap(row, row_length, gapmap, before->right(), box.left())) {
         all_gaps.add(gap, 1);
-        centre_gaps.add(
-            (box.left() + box.right() - (prev_box.left() + prev_box.right())) / 2, 1);
+        centre_gaps.add((box.left() + box.right() - (before->left() + before->right())) / 2, 1);
       }
-    }
+    });
   }
   if (all_gaps.get_total() <= 1) {
     kern_width = min_width;
@@ -146,10 +145,10 @@ void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap,
     looks_proportional = true;
     return;
   }
-  const float centre_iqr = static_cast<float>(centre_gaps.ile(0.75)) -
-                           static_cast<float>(centre_gaps.ile(0.25));
-  const float gap_iqr = static_cast<float>(all_gaps.ile(0.75)) -
-                        static_cast<float>(all_gaps.ile(0.25));
+  const float centre_iqr =
+      static_cast<float>(centre_gaps.ile(0.75)) - static_cast<float>(centre_gaps.ile(0.25));
+  const float gap_iqr =
+      static_cast<float>(all_gaps.ile(0.75)) - static_cast<float>(all_gaps.ile(0.25));
   looks_proportional = 2 * centre_iqr > gap_iqr;
   kern_width = floor16(all_gaps.median());
 
@@ -158,34 +157,25 @@ void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap,
     if (!used(row)) {
       continue;
     }
-    const float threshold =
-        std::max(static_cast<float>(tosp_init_guess_kn_mult * kern_width),
-                 static_cast<float>(tosp_init_guess_xht_mult * row->xheight));
-    StatsBoxWalk walk(this, row);
-    TBOX box = walk.next();
-    const int32_t row_length = row_end(row) - box.left();
-    while (!walk.at_first()) {
-      TBOX prev_box = box;
-      box = walk.next();
-      const auto gap = static_cast<int16_t>(box.left() - prev_box.right());
-      if (gap > threshold && !ignore_big_gap(row, row_length, gapmap, prev_box.right(), box.left())) {
-        if (!tosp_block_use_cert_spaces || certain_space(this, row, prev_box, box, gap)) {
-          space_gaps.add(gap, 1);
-        }
+    const float threshold = std::max(static_cast<float>(tosp_init_guess_kn_mult * kern_width),
+                                     static_cast<float>(tosp_init_guess_xht_mult * row->xheight));
+    walk_gaps(this, row, [&](const TBOX *before, const TBOX &box, int16_t gap, int32_t row_length) {
+      if (before != nullptr && gap > threshold &&
+          !ignore_big_gap(row, row_length, gapmap, before->right(), box.left()) &&
+          (!tosp_block_use_cert_spaces || certain_space(this, row, *before, box, gap))) {
+        space_gaps.add(gap, 1);
       }
-    }
+    });
   }
   if (space_gaps.get_total() <= 2) {
     space_width = -1;
   } else {
-    space_width = std::max(floor16(space_gaps.median()),
-                                     static_cast<int16_t>(3 * kern_width));
+    space_width = std::max(floor16(space_gaps.median()), static_cast<int16_t>(3 * kern_width));
   }
 }
 
-void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index,
-                                int16_t row_index, int16_t space_width,
-                                int16_t kern_width) {
+void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index, int16_t row_index,
+                                int16_t space_width, int16_t kern_width) {
   STATS all_gaps(0, 127);
   STATS certain_gaps(0, 127);
   STATS space_gaps(0, 127);
@@ -200,47 +190,39 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
   if (!row->blob_list()->empty()) {
     if (tosp_threshold_bias1 > 0) {
       first_threshold = static_cast<int16_t>(
-          kern_width +
-          floor16(0.5 + tosp_threshold_bias1 *
-                            (space_width - kern_width)));
+          kern_width + floor16(0.5 + tosp_threshold_bias1 * (space_width - kern_width)));
     } else {
-      first_threshold =
-          static_cast<int16_t>((space_width + kern_width) / 2);
+      first_threshold = static_cast<int16_t>((space_width + kern_width) / 2);
     }
-    StatsBoxWalk walk(this, row);
-    TBOX box = walk.next();
-    row_length = row_end(row) - box.left();
-    while (!walk.at_first()) {
-      TBOX prev_box = box;
-      box = walk.next();
-      const auto gap = static_cast<int16_t>(box.left() - prev_box.right());
-      if (ignore_big_gap(row, row_length, gapmap, prev_box.right(), box.left())) {
+    walk_gaps(this, row, [&](const TBOX *before, const TBOX &box, int16_t gap, int32_t length) {
+      row_length = length;
+      if (before == nullptr) {
+        return;
+      }
+      if (ignore_big_gap(row, length, gapmap, before->right(), box.left())) {
         ++big_gaps;
-        continue;
+        return;
       }
       all_gaps.add(gap, 1);
       if (gap >= first_threshold) {
         space_gaps.add(gap, 1);
-        if (!tosp_row_use_cert_spaces || certain_space(this, row, prev_box, box, gap)) {
+        if (!tosp_row_use_cert_spaces || certain_space(this, row, *before, box, gap)) {
           certain_gaps.add(gap, 1);
         }
       } else {
         small_gaps.add(gap, 1);
       }
-    }
+    });
   }
   const bool suspected_table =
-      big_gaps > 1 ||
-      (big_gaps > 0 && all_gaps.get_total() <= tosp_few_samples);
+      big_gaps > 1 || (big_gaps > 0 && all_gaps.get_total() <= tosp_few_samples);
 
   if (certain_gaps.get_total() >= tosp_enough_space_samples_for_median ||
       (certain_gaps.get_total() > 0 &&
        (suspected_table || all_gaps.get_total() <= tosp_short_row))) {
-    old_to_method(row, &all_gaps, &certain_gaps, &small_gaps,
-                  space_width, kern_width);
+    old_to_method(row, &all_gaps, &certain_gaps, &small_gaps, space_width, kern_width);
   } else if (!tosp_recovery_isolated_row_stats ||
-             !isolated_row_stats(row, gapmap, &all_gaps, suspected_table, block_index,
-                                 row_index)) {
+             !isolated_row_stats(row, gapmap, &all_gaps, suspected_table, block_index, row_index)) {
     if (tosp_row_use_cert_spaces && tosp_debug_level > 5) {
       tprintf("B:%d R:%d -- Inadequate certain spaces.\n", block_index, row_index);
     }
@@ -251,11 +233,10 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
       } else {
         row->kern_size = kern_width;
       }
-      row->space_threshold = static_cast<int32_t>(
-          std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
+      row->space_threshold =
+          gap_limit(std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
     } else {
-      old_to_method(row, &all_gaps, &space_gaps, &small_gaps,
-                    space_width, kern_width);
+      old_to_method(row, &all_gaps, &space_gaps, &small_gaps, space_width, kern_width);
     }
   }
 
@@ -265,7 +246,7 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
 
   if (tosp_sanity_method == 0) {
     if (suspected_table && row->space_size < tosp_table_kn_sp_ratio * row->kern_size) {
-      row->space_threshold = static_cast<int32_t>(tosp_table_kn_sp_ratio * row->kern_size);
+      row->space_threshold = gap_limit(tosp_table_kn_sp_ratio * row->kern_size);
       row->space_size = std::max(row->space_threshold + 1.0f, row->xheight);
     }
   } else if (tosp_sanity_method == 1) {
@@ -274,19 +255,17 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
     if (row->space_size < tosp_min_sane_kn_sp * kern ||
         row->space_size - row->kern_size < tosp_silly_kn_sp_gap * row->xheight) {
       float sane_space;
-      if (good_block_space &&
-          space_width >= tosp_min_sane_kn_sp * row->kern_size) {
+      if (good_block_space && space_width >= tosp_min_sane_kn_sp * row->kern_size) {
         sane_space = space_width;
       } else {
         sane_space = std::max(static_cast<float>(tosp_min_sane_kn_sp * kern), row->xheight / 2);
       }
       row->space_size = sane_space;
-      row->space_threshold = static_cast<int32_t>(
-          std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
+      row->space_threshold =
+          gap_limit(std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
     }
     // Threshold too far from kern.
-    const auto sane_threshold =
-        static_cast<int32_t>(std::floor(tosp_max_sane_kn_thresh * kern));
+    const auto sane_threshold = gap_limit(std::floor(tosp_max_sane_kn_thresh * kern));
     if (row->space_threshold > sane_threshold) {
       row->space_threshold = sane_threshold;
       if (row->space_size <= sane_threshold) {
@@ -297,10 +276,9 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
     if (suspected_table) {
       const float sane_space = std::max(static_cast<float>(tosp_table_kn_sp_ratio * row->kern_size),
                                         static_cast<float>(tosp_table_xht_sp_ratio * row->xheight));
-      const auto sane_threshold_table =
-          static_cast<int32_t>(std::floor((sane_space + row->kern_size) / 2));
+      const auto sane_threshold_table = gap_limit(std::floor((sane_space + row->kern_size) / 2));
       if (row->space_size < sane_space || row->space_threshold < sane_threshold_table) {
-        row->space_threshold = static_cast<int32_t>(sane_space);
+        row->space_threshold = gap_limit(sane_space);
         row->space_size = std::max(row->space_threshold + 1.0f, row->xheight);
       }
     }
@@ -311,12 +289,12 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
     row->max_nonspace = row->space_threshold;
     row->min_space = row->space_threshold + 1;
   } else {
-    row->min_space = std::min(static_cast<int32_t>(std::ceil(tosp_fuzzy_space_factor * row->xheight)),
-                              static_cast<int32_t>(row->space_size));
+    row->min_space = std::min(gap_limit(std::ceil(tosp_fuzzy_space_factor * row->xheight)),
+                              gap_limit(row->space_size));
     if (row->min_space <= row->space_threshold) {
       row->min_space = row->space_threshold + 1;
     }
-    const auto upper = static_cast<int32_t>((row->space_threshold + row->kern_size) / 2);
+    const auto upper = gap_limit((row->space_threshold + row->kern_size) / 2);
     row->max_nonspace = upper;
     int32_t max_count = 0;
     for (int32_t index = 0; index <= upper; ++index) {
@@ -331,16 +309,15 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
   if (tosp_fuzzy_sp_fraction > 0 && row->space_size > row->space_threshold) {
     row->min_space = std::max(
         row->min_space,
-        static_cast<int32_t>(std::ceil(row->space_threshold +
-                                       tosp_fuzzy_sp_fraction *
-                                           (row->space_size - row->space_threshold))));
+        gap_limit(std::ceil(row->space_threshold +
+                            tosp_fuzzy_sp_fraction * (row->space_size - row->space_threshold))));
   }
   if (tosp_table_fuzzy_kn_sp_ratio > 0 && (suspected_table || tosp_fuzzy_limit_all)) {
-    row->min_space = std::max(
-        row->min_space, static_cast<int32_t>(std::ceil(tosp_table_fuzzy_kn_sp_ratio * row->kern_size)));
+    row->min_space = std::max(row->min_space,
+                              gap_limit(std::ceil(tosp_table_fuzzy_kn_sp_ratio * row->kern_size)));
   }
   if (tosp_fuzzy_kn_fraction > 0 && row->kern_size < row->space_threshold) {
-    row->max_nonspace = static_cast<int32_t>(std::floor(
+    row->max_nonspace = gap_limit(std::floor(
         row->kern_size + 0.5 + tosp_fuzzy_kn_fraction * (row->space_threshold - row->kern_size)));
   }
   if (row->max_nonspace > row->space_threshold) {
@@ -348,11 +325,10 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
   }
 
   if (tosp_debug_level > 5) {
-    tprintf(
-        "B:%d R:%d L:%d-- Kn:%d Sp:%d Thr:%d -- Kn:%3.2f (%d) Thr:%d (%d) Sp:%3.2f\n",
-        block_index, row_index, row_length, kern_width, space_width,
-        first_threshold, row->kern_size, row->max_nonspace, row->space_threshold,
-        row->min_space, row->space_size);
+    tprintf("B:%d R:%d L:%d-- Kn:%d Sp:%d Thr:%d -- Kn:%3.2f (%d) Thr:%d (%d) Sp:%3.2f\n",
+            block_index, row_index, row_length, kern_width, space_width, first_threshold,
+            row->kern_size, row->max_nonspace, row->space_threshold, row->min_space,
+            row->space_size);
   }
   if (tosp_debug_level > 10) {
     tprintf("row->kern_size = %3.2f, row->space_size = %3.2f, row->space_threshold = %d\n",
@@ -360,18 +336,15 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
   }
 }
 
-bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gaps,
-                                 bool suspected_table, int16_t block_index, int16_t row_index) {
+bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gaps, bool suspected_table,
+                                 int16_t block_index, int16_t row_index) {
   const float kern_guess = static_cast<float>(all_gaps->median());
-  const float crude =
-      std::max(static_cast<float>(tosp_init_guess_kn_mult * kern_guess),
-               static_cast<float>(tosp_init_guess_xht_mult * row->xheight));
-  const int16_t small_count =
-      stats_count_under(all_gaps, static_cast<int16_t>(std::ceil(crude)));
+  const float crude = std::max(static_cast<float>(tosp_init_guess_kn_mult * kern_guess),
+                               static_cast<float>(tosp_init_guess_xht_mult * row->xheight));
+  const int16_t small_count = stats_count_under(all_gaps, static_cast<int16_t>(std::ceil(crude)));
   const int32_t total = all_gaps->get_total();
   if (total <= tosp_redo_kern_limit ||
-      static_cast<float>(small_count) / total < tosp_enough_small_gaps ||
-      total - small_count < 1) {
+      static_cast<float>(small_count) / total < tosp_enough_small_gaps || total - small_count < 1) {
     if (tosp_debug_level > 5) {
       tprintf("B:%d R:%d -- Can't do isolated row stats.\n", block_index, row_index);
     }
@@ -380,24 +353,20 @@ bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gaps,
   STATS certain_gaps(0, 127);
   STATS space_gaps(0, 127);
   STATS small_gaps(0, 127);
-  StatsBoxWalk walk(this, row);
-  TBOX box = walk.next();
-  const int32_t row_length = row_end(row) - box.left();
-  while (!walk.at_first()) {
-    TBOX prev_box = box;
-    box = walk.next();
-    const auto gap = static_cast<int16_t>(box.left() - prev_box.right());
-    if (gap > crude &&
-        !ignore_big_gap(row, row_length, gapmap, prev_box.right(), box.left())) {
+  walk_gaps(this, row, [&](const TBOX *before, const TBOX &box, int16_t gap, int32_t row_length) {
+    if (before == nullptr) {
+      return;
+    }
+    if (gap > crude && !ignore_big_gap(row, row_length, gapmap, before->right(), box.left())) {
       space_gaps.add(gap, 1);
-      if (certain_space(this, row, prev_box, box, gap)) {
+      if (certain_space(this, row, *before, box, gap)) {
         certain_gaps.add(gap, 1);
       }
     }
     if (gap < crude) {
       small_gaps.add(gap, 1);
     }
-  }
+  });
   if (certain_gaps.get_total() >= tosp_enough_space_samples_for_median) {
     row->space_size = static_cast<float>(certain_gaps.median());
   } else if (suspected_table && certain_gaps.get_total() > 0) {
@@ -414,7 +383,7 @@ bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gaps,
   } else {
     row->kern_size = static_cast<float>(all_gaps->median());
   }
-  row->space_threshold = static_cast<int32_t>(std::floor((row->space_size + row->kern_size) / 2));
+  row->space_threshold = gap_limit(std::floor((row->space_size + row->kern_size) / 2));
   if (row->kern_size >= row->space_threshold || row->space_threshold >= row->space_size ||
       row->space_threshold <= 0) {
     if (tosp_debug_level > 5) {
@@ -441,15 +410,13 @@ int16_t Textord::stats_count_under(STATS *stats, int16_t threshold) {
   return static_cast<int16_t>(std::min<int32_t>(total, INT16_MAX));
 }
 
-void Textord::old_to_method(TO_ROW *row, STATS *all_gaps, STATS *space_gaps,
-                            STATS *small_gaps, int16_t space_width,
-                            int16_t kern_width) {
+void Textord::old_to_method(TO_ROW *row, STATS *all_gaps, STATS *space_gaps, STATS *small_gaps,
+                            int16_t space_width, int16_t kern_width) {
   const int32_t spaces = space_gaps->get_total();
   if (spaces >= tosp_enough_space_samples_for_median) {
     row->space_size = static_cast<float>(space_gaps->median());
     if (row->space_size > space_width * 1.5) {
-      row->space_size = tosp_old_to_bug_fix ? static_cast<float>(space_width * 1.5)
-                                            : space_width;
+      row->space_size = tosp_old_to_bug_fix ? static_cast<float>(space_width * 1.5) : space_width;
     }
     if (row->space_size < (kern_width * 2) + 1) {
       row->space_size = (kern_width * 2) + 1;
@@ -457,8 +424,7 @@ void Textord::old_to_method(TO_ROW *row, STATS *all_gaps, STATS *space_gaps,
   } else if (spaces >= 1) {
     row->space_size = static_cast<float>(space_gaps->mean());
     if (row->space_size > space_width * 1.5) {
-      row->space_size = tosp_old_to_bug_fix ? static_cast<float>(space_width * 1.5)
-                                            : space_width;
+      row->space_size = tosp_old_to_bug_fix ? static_cast<float>(space_width * 1.5) : space_width;
     }
     if (row->space_size < (kern_width * 3) + 1) {
       row->space_size = (kern_width * 3) + 1;
@@ -474,10 +440,10 @@ void Textord::old_to_method(TO_ROW *row, STATS *all_gaps, STATS *space_gaps,
     row->kern_size = kern_width;
   }
   if (tosp_threshold_bias2 > 0) {
-    row->space_threshold = static_cast<int32_t>(std::floor(
+    row->space_threshold = gap_limit(std::floor(
         row->kern_size + 0.5 + tosp_threshold_bias2 * (row->space_size - row->kern_size)));
   } else {
-    row->space_threshold = static_cast<int32_t>(std::floor((row->space_size + row->kern_size) / 2));
+    row->space_threshold = gap_limit(std::floor((row->space_size + row->kern_size) / 2));
   }
   if (tosp_old_to_constrain_sp_kn && tosp_sanity_method == 1 &&
       (row->space_size < tosp_min_sane_kn_sp * std::max(row->kern_size, 2.5f) ||
@@ -485,8 +451,8 @@ void Textord::old_to_method(TO_ROW *row, STATS *all_gaps, STATS *space_gaps,
     if (row->kern_size > 2.5) {
       row->kern_size = static_cast<float>(row->space_size / tosp_min_sane_kn_sp);
     }
-    row->space_threshold = static_cast<int32_t>(
-        std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
+    row->space_threshold =
+        gap_limit(std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
   }
 }
 
@@ -525,8 +491,8 @@ void Textord::improve_row_threshold(TO_ROW *row, STATS *all_gaps) {
   }
   --index;
   if (tosp_debug_level > 10) {
-    tprintf(" reqd_z_width: %d found %d 0's, starting %d; thresh: %d\n", needed_run,
-            run_length, run_start, row->space_threshold);
+    tprintf(" reqd_z_width: %d found %d 0's, starting %d; thresh: %d\n", needed_run, run_length,
+            run_start, row->space_threshold);
   }
   if (run_length < needed_run ||
       (row->space_threshold >= run_start && row->space_threshold <= index)) {
@@ -537,15 +503,15 @@ void Textord::improve_row_threshold(TO_ROW *row, STATS *all_gaps) {
   }
   if (row->space_threshold < run_start) {
     if (tosp_debug_level > 5) {
-      tprintf("Improve row kn:%5.2f sp:%5.2f 0's: %d -> %d  thresh:%d -> %d\n", kn, sp,
-              run_start, index, row->space_threshold, run_start);
+      tprintf("Improve row kn:%5.2f sp:%5.2f 0's: %d -> %d  thresh:%d -> %d\n", kn, sp, run_start,
+              index, row->space_threshold, run_start);
     }
     row->space_threshold = run_start;
   }
   if (row->space_threshold > index) {
     if (tosp_debug_level > 5) {
-      tprintf("Improve row kn:%5.2f sp:%5.2f 0's: %d -> %d  thresh:%d -> %d\n", kn, sp,
-              run_start, index, row->space_threshold, index);
+      tprintf("Improve row kn:%5.2f sp:%5.2f 0's: %d -> %d  thresh:%d -> %d\n", kn, sp, run_start,
+              index, row->space_threshold, index);
     }
     row->space_threshold = index;
   }

@@ -69,6 +69,29 @@ bool collect_blob(BLOBNBOX *entry, C_BLOB_LIST *collected) {
   return true;
 }
 
+// The text line of the row with the words, which move into it; with a
+// label, one line tells how many words it got.
+ROW *finish_row(TO_ROW *row, WERD_LIST *words, const char *label, int32_t word_count) {
+  auto *real_row =
+      new ROW(row, static_cast<int16_t>(row->kern_size), static_cast<int16_t>(row->space_size));
+  WERD_IT row_word_it(real_row->word_list());
+  row_word_it.add_list_after(words);
+  real_row->recalc_bounding_box();
+  if (label != nullptr) {
+    const TBOX &box = real_row->bounding_box();
+    tprintf("%s %d words in row ((%d,%d)(%d,%d))\n", label, word_count, box.left(), box.bottom(),
+            box.right(), box.top());
+  }
+  return real_row;
+}
+
+// The blanks before a repeated-character word of the given mean blob
+// spacing: none unless the gap exceeds the spacing by the set factor.
+uint8_t rep_blanks(int32_t gap, float rep_spacing, double rep_space, float space_size,
+                   bool truncate) {
+  return gap > rep_space * rep_spacing ? floor_blanks(gap, space_size, truncate) : 0;
+}
+
 } // namespace
 
 float Textord::find_mean_blob_spacing(WERD *word) {
@@ -127,12 +150,10 @@ void Textord::peek_at_next_gap(TO_ROW *row, BLOBNBOX_IT box_it, TBOX &next_blob_
   next_within = static_cast<int16_t>(reduced_beyond.left() - reduced_box.right());
 }
 
-bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
-                                TBOX prev_blob_box, int16_t real_gap,
-                                int16_t within_gap, TBOX next_blob_box,
-                                int16_t next_gap, uint8_t &blanks, bool &fuzzy_sp,
-                                bool &fuzzy_non, bool &space_before,
-                                bool &pending_break) {
+bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap, TBOX prev_blob_box,
+                                int16_t real_gap, int16_t within_gap, TBOX next_blob_box,
+                                int16_t next_gap, uint8_t &blanks, bool &fuzzy_sp, bool &fuzzy_non,
+                                bool &space_before, bool &pending_break) {
   if (pending_break) {
     pending_break = false;
     return true;
@@ -143,8 +164,7 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
        real_gap < tosp_dont_fool_with_small_kerns * row->kern_size)) {
     within_gap = real_gap;
   }
-  const int16_t current_gap =
-      tosp_use_xht_gaps && tosp_only_use_xht_gaps ? within_gap : real_gap;
+  const int16_t current_gap = tosp_use_xht_gaps && tosp_only_use_xht_gaps ? within_gap : real_gap;
 
   if (tosp_old_to_method) {
     const bool space = current_gap > row->max_nonspace;
@@ -191,8 +211,7 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
   if (tosp_use_xht_gaps && real <= row->max_nonspace && within > row->max_nonspace) {
     space = true;
     fuzzy_non = true;
-  } else if (tosp_use_xht_gaps && real <= row->space_threshold &&
-             within > row->space_threshold) {
+  } else if (tosp_use_xht_gaps && real <= row->space_threshold && within > row->space_threshold) {
     space = true;
     if (tosp_flip_fuzz_kn_to_sp) {
       fuzzy_sp = true;
@@ -206,11 +225,10 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
     pending_break = true;
   } else if (current_gap > row->space_threshold && current_gap < row->min_space) {
     // A doubtful space.
-    const double wide_limit =
-        tosp_pass_wide_fuzz_sp_to_context > 0
-            ? row->kern_size + tosp_pass_wide_fuzz_sp_to_context *
-                                   (row->space_size - row->kern_size)
-            : 99999.0;
+    const double wide_limit = tosp_pass_wide_fuzz_sp_to_context > 0
+                                  ? row->kern_size + tosp_pass_wide_fuzz_sp_to_context *
+                                                         (row->space_size - row->kern_size)
+                                  : 99999.0;
     auto flip_to_kern = [&]() {
       if (tosp_all_flips_fuzzy || current_gap > wide_limit) {
         if (tosp_flip_fuzz_sp_to_kn) {
@@ -224,8 +242,7 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
     };
     if (prev_narrow && space_before && current_gap <= tosp_gap_factor * prev_gap) {
       flip_to_kern();
-    } else if (prev_narrow && !space_before &&
-               current_gap * tosp_gap_factor <= prev_gap) {
+    } else if (prev_narrow && !space_before && current_gap * tosp_gap_factor <= prev_gap) {
       flip_to_kern();
     } else if (next_narrow && next_gap > row->space_threshold &&
                current_gap <= tosp_gap_factor * next_gap) {
@@ -263,8 +280,8 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap,
     }
   }
   if (tosp_debug_level > 10) {
-    tprintf("word break = %d current_gap = %d, prev_gap = %d, next_gap = %d\n", space,
-            current_gap, prev_gap, next_gap);
+    tprintf("word break = %d current_gap = %d, prev_gap = %d, next_gap = %d\n", space, current_gap,
+            prev_gap, next_gap);
   }
   space_before = space && !fuzzy_non;
   return space;
@@ -312,13 +329,10 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
     const float rep_spacing = find_mean_blob_spacing(rep);
     current_gap = static_cast<int16_t>(box_it.data()->bounding_box().left() - next_rep);
     current_within = current_gap;
-    blanks = current_gap > tosp_rep_space * rep_spacing
-                 ? floor_blanks(current_gap, row->space_size, false)
-                 : 0;
+    blanks = rep_blanks(current_gap, rep_spacing, tosp_rep_space, row->space_size, false);
     if (tosp_debug_level > 5) {
-      tprintf("Repch wd at BOL(%d, %d). rep spacing %5.2f;  Rgap:%d  ",
-              rep->bounding_box().left(), rep->bounding_box().bottom(), rep_spacing,
-              current_gap);
+      tprintf("Repch wd at BOL(%d, %d). rep spacing %5.2f;  Rgap:%d  ", rep->bounding_box().left(),
+              rep->bounding_box().bottom(), rep_spacing, current_gap);
     }
     next_rep = next_rep_right(rep_words);
   }
@@ -354,10 +368,9 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
     const int16_t side_next = tosp_only_use_xht_gaps ? next_within : next_gap;
     const bool rep_here = blob_box.left() > next_rep;
     if (!rep_here &&
-        !make_a_word_break(row, blob_box, side_prev, prev_blob_box, current_gap,
-                           current_within, next_blob_box, side_next, new_blanks,
-                           new_fuzzy_sp, new_fuzzy_non, space_before,
-                           pending_break) &&
+        !make_a_word_break(row, blob_box, side_prev, prev_blob_box, current_gap, current_within,
+                           next_blob_box, side_next, new_blanks, new_fuzzy_sp, new_fuzzy_non,
+                           space_before, pending_break) &&
         !box_it.at_first()) {
       continue;
     }
@@ -379,25 +392,20 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
       WERD *rep = take_first(rep_words);
       const float rep_spacing = find_mean_blob_spacing(rep);
       const int32_t left_gap = rep->bounding_box().left() - prev_x;
-      rep->set_blanks(left_gap > tosp_rep_space * rep_spacing
-                          ? floor_blanks(left_gap, row->space_size, false)
-                          : 0);
+      rep->set_blanks(rep_blanks(left_gap, rep_spacing, tosp_rep_space, row->space_size, false));
       rep->set_flag(W_FUZZY_SP, false);
       rep->set_flag(W_FUZZY_NON, false);
       word_it.add_to_end(rep);
       word_it.move_to_last();
       const auto right_gap = static_cast<int16_t>(blob_box.left() - next_rep);
-      new_blanks = right_gap > tosp_rep_space * rep_spacing
-                       ? floor_blanks(right_gap, row->space_size, true)
-                       : 0;
+      new_blanks = rep_blanks(right_gap, rep_spacing, tosp_rep_space, row->space_size, true);
       new_fuzzy_sp = false;
       new_fuzzy_non = false;
       current_gap = right_gap;
       current_within = static_cast<int16_t>(ClipToRange(left_gap, -INT16_MAX, INT16_MAX + 0));
       if (tosp_debug_level > 5) {
-        tprintf("Repch wd (%d,%d) rep gap %5.2f;  Lgap:%d (%d blanks);",
-                rep->bounding_box().left(), rep->bounding_box().bottom(), rep_spacing, left_gap,
-                rep->blanks());
+        tprintf("Repch wd (%d,%d) rep gap %5.2f;  Lgap:%d (%d blanks);", rep->bounding_box().left(),
+                rep->bounding_box().bottom(), rep_spacing, left_gap, rep->blanks());
         tprintf(" Rgap:%d (%d blanks)\n", right_gap, new_blanks);
       }
       next_rep = next_rep_right(rep_words);
@@ -415,9 +423,7 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
     WERD *rep = take_first(rep_words);
     const float rep_spacing = find_mean_blob_spacing(rep);
     const int32_t left_gap = rep->bounding_box().left() - prev_x;
-    rep->set_blanks(left_gap > tosp_rep_space * rep_spacing
-                        ? floor_blanks(left_gap, row->space_size, false)
-                        : 0);
+    rep->set_blanks(rep_blanks(left_gap, rep_spacing, tosp_rep_space, row->space_size, false));
     rep->set_flag(W_FUZZY_SP, false);
     rep->set_flag(W_FUZZY_NON, false);
     prev_x = rep->bounding_box().right();
@@ -432,17 +438,7 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
       rep->set_flag(W_EOL, true);
     }
   }
-  auto *real_row = new ROW(row, static_cast<int16_t>(row->kern_size),
-                           static_cast<int16_t>(row->space_size));
-  WERD_IT row_word_it(real_row->word_list());
-  row_word_it.add_list_after(&words);
-  real_row->recalc_bounding_box();
-  if (tosp_debug_level > 4) {
-    const TBOX &box = real_row->bounding_box();
-    tprintf("Row: Made %d words in row ((%d,%d)(%d,%d))\n", word_count, box.left(), box.bottom(),
-            box.right(), box.top());
-  }
-  return real_row;
+  return finish_row(row, &words, tosp_debug_level > 4 ? "Row: Made" : nullptr, word_count);
 }
 
 ROW *Textord::make_blob_words(TO_ROW *row, FCOORD /*rotation*/) {
@@ -471,17 +467,7 @@ ROW *Textord::make_blob_words(TO_ROW *row, FCOORD /*rotation*/) {
       word_it.add_to_end(word);
     }
   } while (!box_it.at_first());
-  auto *real_row = new ROW(row, static_cast<int16_t>(row->kern_size),
-                           static_cast<int16_t>(row->space_size));
-  WERD_IT row_word_it(real_row->word_list());
-  row_word_it.add_list_after(&words);
-  real_row->recalc_bounding_box();
-  if (tosp_debug_level > 4) {
-    const TBOX &box = real_row->bounding_box();
-    tprintf("Row:Made %d words in row ((%d,%d)(%d,%d))\n", word_count, box.left(), box.bottom(),
-            box.right(), box.top());
-  }
-  return real_row;
+  return finish_row(row, &words, tosp_debug_level > 4 ? "Row:Made" : nullptr, word_count);
 }
 
 } // namespace zorvangel

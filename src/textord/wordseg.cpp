@@ -1,12 +1,70 @@
 #include "wordseg.h"
 
+#include "errcode.h"
+#include "fixed_pitch.h"
+#include "fpwords.h"
 #include "ocrblock.h"
+#include "polyblk.h"
+#include "rowmaking.h"
 #include "stepblob.h"
+#include "textord.h"
 
 namespace zorvangel {
 
 BOOL_VAR(textord_force_make_prop_words, false, "Force proportional word segmentation on all rows");
 BOOL_VAR(textord_chopper_test, false, "Chopper is being tested.");
+
+void make_words(Textord *textord, ICOORD page_tr, float gradient, BLOCK_LIST * /*blocks*/,
+                TO_BLOCK_LIST *port_blocks) {
+  // The fixed-pitch model for CJK text is not part of this build; CJK pages
+  // go through the general pitch detector.
+  compute_fixed_pitch(page_tr, port_blocks, gradient, FCOORD(0.0f, -1.0f), !textord_test_landscape);
+  textord->to_spacing(page_tr, port_blocks);
+  TO_BLOCK_IT block_it(port_blocks);
+  if (block_it.empty()) {
+    return;
+  }
+  for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
+    make_real_words(textord, block_it.data(), FCOORD(1.0f, 0.0f));
+  }
+}
+
+void make_real_words(Textord *textord, TO_BLOCK *block, FCOORD rotation) {
+  TO_ROW_IT row_it(&block->row_list);
+  if (row_it.empty()) {
+    return;
+  }
+  ROW_IT real_row_it(block->block->row_list());
+  real_row_it.move_to_last();
+  const POLY_BLOCK *poly = block->block->pdblk.poly_block();
+  bool non_text = poly != nullptr && !poly->IsText();
+  for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+    TO_ROW *row = row_it.data();
+    ROW *real_row = nullptr;
+    if (row->blob_list()->empty()) {
+      if (!row->rep_words()->empty()) {
+        real_row = make_rep_words(row, block);
+      }
+    } else if (textord_chopper_test) {
+      real_row = textord->make_blob_words(row, rotation);
+    } else if (textord_force_make_prop_words || non_text || row->pitch_decision == PD_DEFINITE_PROP ||
+               row->pitch_decision == PD_CORRECTED_PROP) {
+      real_row = textord->make_prop_words(row, rotation);
+    } else if (row->pitch_decision == PD_DEFINITE_FIXED ||
+               row->pitch_decision == PD_CORRECTED_FIXED) {
+      real_row = fixed_pitch_words(row, rotation);
+    } else {
+      ASSERT_HOST(false);
+    }
+    if (real_row != nullptr) {
+      real_row_it.add_after_then_move(real_row);
+    }
+  }
+  block->block->set_stats(block->fixed_pitch == 0, static_cast<int16_t>(block->kern_size),
+                          static_cast<int16_t>(block->space_size),
+                          static_cast<int16_t>(block->fixed_pitch));
+  block->block->check_pitch();
+}
 
 // Adds the box's blob to the blob list: as outlines of the last blob when
 // the box is joined to its predecessor or merge is set and a blob exists,

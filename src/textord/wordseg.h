@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "blobbox.h"
+#include "ocrblock.h"
 #include "ocrrow.h"
 #include "params.h"
 #include "werd.h"
@@ -14,6 +15,15 @@ namespace zorvangel {
 
 BOOL_VAR_H(textord_force_make_prop_words);
 BOOL_VAR_H(textord_chopper_test);
+
+class Textord;
+
+// The rows of every block become page rows of words: pitch, then spacing,
+// then each row cut by its own pitch.
+void make_words(Textord *textord, ICOORD page_tr, float gradient, BLOCK_LIST *blocks,
+                TO_BLOCK_LIST *port_blocks);
+// The rows of one block.
+void make_real_words(Textord *textord, TO_BLOCK *block, FCOORD rotation);
 
 // The whole line of every layout row as one word; with one_blob all its
 // outlines become one blob.

@@ -231,3 +231,54 @@ TEST_F(StopperTest, CaseAmbiguityAtTheFirstCharacterNeverCounts) {
 
 } // namespace
 } // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+// Every diagnostic path at its highest level runs and says what it should.
+TEST_F(StopperTest, DiagnosticsAtTheHighestLevels) {
+  Load({"cot", "cat"}, "v2\na o 0\nrn m 1\n");
+  Dict &dict = *dict_;
+  dict.dawg_debug_level = 3;
+  dict.stopper_debug_level = 3;
+  dict.hyphen_debug_level = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dict.valid_word(Word("cat", *set_)), PERM_SYSTEM_DICT);
+  WERD_CHOICE word = Certain("crnt", {-1, -1, -1, -1});
+  MatrixFor(word, {1, 1, 1, 1});
+  std::vector<DANGERR_INFO> fixpt;
+  dict.NoDangerousAmbig(&word, &fixpt, true, matrix_);
+  WERD_CHOICE cat = Certain("cat", {-1, -1, -1});
+  dict.NoDangerousAmbig(&cat, &fixpt, false, nullptr);
+  dict.SetupStopperPass2();
+  dict.AcceptableChoice(Certain("cot", {-1, -1, -1}), XH_GOOD);
+  dict.reset_hyphen_vars(true);
+  dict.set_hyphen_word(Word("co-", *set_), DawgPositionVector());
+  Trie trie(DAWG_KIND_WORD, "tst", PERM_USER_DICT, set_->size(), 3);
+  trie.add_word_list({"cats", "hats", "a", "ab"}, *set_, RRP_DO_NO_REVERSE);
+  std::unique_ptr<SquishedDawg> packed(trie.trie_to_dawg());
+  SquishedDawg loud(nullptr, 0, DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, set_->size(), 4);
+  std::vector<char> bytes = DawgBytes(*packed);
+  SquishedDawg read(DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, 3);
+  TFile file;
+  file.Open(bytes.data(), bytes.size());
+  EXPECT_TRUE(read.read_squished_dawg(&file));
+  read.set_root_edge_count();
+  read.print_node(0, 1);
+  read.print_node(NO_EDGE, 5);
+  read.print_edge(NO_EDGE);
+  std::string log = testing::internal::GetCapturedStderr();
+  for (const char *text :
+       {"def_letter_is_okay: current unichar=", "Returning 8 for permuter code",
+        "Running NoDangerousAmbig() for", "Looking for replaceable ngrams starting with",
+        "ReplaceAmbig() ", "Resulting ambig_blob_choices:", "Stopper: Possible ambiguous word",
+        "Stopper:  cot (word=y, case=y, xht_ok=NORMAL", "set_hyphen_word: ",
+        "Before reduction:", "After reduction:", "Collapsing node", "new edge in nodes_[",
+        "removed edge in nodes_[", "SquishedDawg:", "Reading squished dawg",
+        "type: 1 lang: tst perm: 8", "NO_EDGE\n", "FORWARD"}) {
+    EXPECT_THAT(log, testing::HasSubstr(text)) << text;
+  }
+}
+
+} // namespace
+} // namespace zorvangel

@@ -39,13 +39,16 @@ void LoadAndRun(const std::string &bytes, bool int_mode) {
 
 class NetworkHostileTest : public ::testing::Test {
  protected:
-  static std::string Record(bool training, bool int8) {
-    std::unique_ptr<Series> network(MakeSmallNetwork());
+  static std::string Record(bool training, bool int8, bool other = false) {
+    std::unique_ptr<Series> network(other ? MakeOtherNetwork() : MakeSmallNetwork());
     TRand rand;
     ::testing::internal::CaptureStderr();
     network->InitWeights(0.3f, &rand);
     ::testing::internal::GetCapturedStderr();
     network->SetEnableTraining(training ? TRAIN_ON : TRAIN_OFF);
+    if (other) {
+      network->Update(0.1f, 0.5f, 0.999f, 1);
+    }
     if (int8) {
       network->ConvertToInt();
     }
@@ -82,6 +85,26 @@ TEST_F(NetworkHostileTest, Int8Record) {
     LoadAndRun(bytes, true);
     LoadAndRun(bytes, false);
   });
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(NetworkHostileTest, OtherLayerTypes) {
+  for (bool training : {false, true}) {
+    std::string valid = Record(training, false, true);
+    TFile fp;
+    fp.Open(valid.data(), valid.size());
+    std::unique_ptr<Network> back(Network::CreateFromFile(&fp));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->spec(), "[1,0,0,1L2xy1R2(Fr2)RyFn3LE2Fc5Fm4]");
+    HostileBytes hostile(24 + training);
+    ::testing::internal::CaptureStderr();
+    hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes, false); });
+    ::testing::internal::GetCapturedStderr();
+  }
+  std::string int8 = Record(false, true, true);
+  HostileBytes hostile(26);
+  ::testing::internal::CaptureStderr();
+  hostile.Sweep(int8, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes, true); });
   ::testing::internal::GetCapturedStderr();
 }
 

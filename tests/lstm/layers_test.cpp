@@ -1,4 +1,6 @@
 // Forward passes of every layer against values worked out by hand.
+#include <allheaders.h>
+
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -29,20 +31,10 @@ NetworkIO MakeInput(int height, int width, int features, Fn fn, bool int_mode = 
   return io;
 }
 
-void SetMatrix(WeightMatrix *m, const std::vector<std::vector<float>> &rows) {
-  m->InitWeightsFloat(rows.size(), rows[0].size(), false, 0.0f, nullptr);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    for (size_t j = 0; j < rows[i].size(); ++j) {
-      m->float_weights()(i, j) = rows[i][j];
-    }
-  }
-  m->InitBackward();
-}
-
 TEST(FullyConnectedTest, LinearIsTheMatrixProduct) {
   KernelScope kernels(nullptr);
   FullyConnected fc("fc", 2, 2, NT_LINEAR);
-  SetMatrix(&fc.matrix(), {{1, 2, 0.5f}, {-1, 3, -2}});
+  SetWeights(&fc.matrix(), {{1, 2, 0.5f}, {-1, 3, -2}});
   fc.SetEnableTraining(TRAIN_OFF);
   NetworkIO input = MakeInput(1, 3, 2, [](int, int x, int f) { return x + f * 0.25f; });
   NetworkIO output;
@@ -71,7 +63,7 @@ TEST(FullyConnectedTest, NonLinearities) {
   };
   for (const Case &c : cases) {
     FullyConnected fc("fc", 1, 1, c.type);
-    SetMatrix(&fc.matrix(), {{1.0f, 0.0f}});
+    SetWeights(&fc.matrix(), {{1.0f, 0.0f}});
     fc.SetEnableTraining(TRAIN_OFF);
     NetworkIO input = MakeInput(1, 5, 1, [](int, int x, int) { return -1.5f + 0.75f * x; });
     NetworkIO output;
@@ -302,7 +294,7 @@ TEST(SeriesTest, ChildrenRunInOrder) {
     Series series("s");
     for (int i = 0; i < n; ++i) {
       auto *fc = new FullyConnected("f", 1, 1, NT_LINEAR);
-      SetMatrix(&fc->matrix(), {{2.0f, 1.0f}});
+      SetWeights(&fc->matrix(), {{2.0f, 1.0f}});
       series.AddToStack(fc);
     }
     series.SetEnableTraining(TRAIN_OFF);
@@ -326,7 +318,7 @@ TEST(LSTMTest, OneStepByHand) {
   const float weights[4][3] = {{0.5f, 0.3f, 0.1f}, {1.0f, 0.2f, -0.2f}, {0.7f, 0.1f, 0.0f},
                                {-0.4f, 0.6f, 0.3f}};
   for (int g = 0; g < 4; ++g) {
-    SetMatrix(&lstm.gate_matrix(static_cast<LSTM::LstmGate>(g)),
+    SetWeights(&lstm.gate_matrix(static_cast<LSTM::LstmGate>(g)),
               {{weights[g][0], weights[g][1], weights[g][2]}});
   }
   lstm.SetEnableTraining(TRAIN_OFF);
@@ -347,10 +339,10 @@ TEST(LSTMTest, StateIsClipped) {
   LSTM lstm("l", 1, 1, 1, false, NT_LSTM);
   // Cell input and input gate saturate at 1, the forget gate keeps it all:
   // the state grows by 1 per step and stops at 100.
-  SetMatrix(&lstm.gate_matrix(LSTM::CELL_INPUT), {{0, 0, 50}});
-  SetMatrix(&lstm.gate_matrix(LSTM::INPUT_GATE), {{0, 0, 50}});
-  SetMatrix(&lstm.gate_matrix(LSTM::FORGET_GATE), {{0, 0, 50}});
-  SetMatrix(&lstm.gate_matrix(LSTM::OUTPUT_GATE), {{0, 0, 50}});
+  SetWeights(&lstm.gate_matrix(LSTM::CELL_INPUT), {{0, 0, 50}});
+  SetWeights(&lstm.gate_matrix(LSTM::INPUT_GATE), {{0, 0, 50}});
+  SetWeights(&lstm.gate_matrix(LSTM::FORGET_GATE), {{0, 0, 50}});
+  SetWeights(&lstm.gate_matrix(LSTM::OUTPUT_GATE), {{0, 0, 50}});
   lstm.SetEnableTraining(TRAIN_ON);
   NetworkIO input = MakeInput(1, 120, 1, [](int, int, int) { return 0.0f; });
   NetworkIO output;
@@ -399,11 +391,11 @@ TEST(LSTMTest, TwoDimensionalForgetChoice) {
   KernelScope kernels(nullptr);
   LSTM lstm("l", 1, 1, 1, true, NT_LSTM);
   ASSERT_EQ(lstm.source_width(), 3);
-  SetMatrix(&lstm.gate_matrix(LSTM::CELL_INPUT), {{1, 0, 0, 0.5f}});
-  SetMatrix(&lstm.gate_matrix(LSTM::INPUT_GATE), {{0, 0, 0, 1}});
-  SetMatrix(&lstm.gate_matrix(LSTM::FORGET_GATE), {{0, 0, 0, -3}});
-  SetMatrix(&lstm.gate_matrix(LSTM::FORGET_GATE_Y), {{0, 0, 0, 3}});
-  SetMatrix(&lstm.gate_matrix(LSTM::OUTPUT_GATE), {{0, 0, 0, 1}});
+  SetWeights(&lstm.gate_matrix(LSTM::CELL_INPUT), {{1, 0, 0, 0.5f}});
+  SetWeights(&lstm.gate_matrix(LSTM::INPUT_GATE), {{0, 0, 0, 1}});
+  SetWeights(&lstm.gate_matrix(LSTM::FORGET_GATE), {{0, 0, 0, -3}});
+  SetWeights(&lstm.gate_matrix(LSTM::FORGET_GATE_Y), {{0, 0, 0, 3}});
+  SetWeights(&lstm.gate_matrix(LSTM::OUTPUT_GATE), {{0, 0, 0, 1}});
   lstm.SetEnableTraining(TRAIN_OFF);
   NetworkIO input = MakeInput(2, 2, 1, [](int, int, int) { return 0.5f; });
   NetworkIO output;
@@ -447,6 +439,120 @@ TEST(LSTMTest, Int8ForwardIsCloseToFloat) {
       }
     }
   }
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+ImageData *LineRecord(int width, int height) {
+  ImageData *record = ImageData::Build("line", 0, "", nullptr, 0, "text", nullptr);
+  Pix *pix = pixCreate(width, height, 8);
+  pixSetAllArbitrary(pix, 200);
+  record->SetPix(pix);
+  return record;
+}
+
+TEST(InputTest, PrepareLSTMInputsScalesToTheNetworkHeight) {
+  struct Case {
+    int ni;
+    int height;
+    int want_height;
+  };
+  for (Case c : {Case{36, 60, 36}, Case{0, 100, 48}, Case{0, 30, 30}}) {
+    std::unique_ptr<ImageData> record(LineRecord(200, c.height));
+    FullyConnected network("n", c.ni, 1, NT_LINEAR);
+    float scale = 0;
+    Image pix = Input::PrepareLSTMInputs(*record, &network, 1, nullptr, &scale);
+    ASSERT_NE(pix, nullptr);
+    EXPECT_EQ(pixGetHeight(pix), c.want_height);
+    EXPECT_FLOAT_EQ(scale, static_cast<float>(c.want_height) / c.height);
+    pix.destroy();
+  }
+  std::unique_ptr<ImageData> small(LineRecord(4, 36));
+  FullyConnected network("n", 36, 1, NT_LINEAR);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Input::PrepareLSTMInputs(*small, &network, 8, nullptr, nullptr), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Image too small to scale!! (4x36 vs min width of 8)\n");
+  ImageData empty;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Input::PrepareLSTMInputs(empty, &network, 1, nullptr, nullptr), nullptr);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Bad pix from ImageData!\n"),
+            std::string::npos);
+}
+
+TEST(InputTest, PreparePixInputConvertsDepth) {
+  Pix *binary = pixCreate(20, 10, 1);
+  StaticShape grey;
+  grey.SetShape(1, 20, 0, 1);
+  NetworkIO input;
+  TRand rand;
+  Input::PreparePixInput(grey, binary, &rand, &input);
+  EXPECT_EQ(input.stride_map().Size(FLEX_HEIGHT), 20);
+  EXPECT_EQ(input.NumFeatures(), 1);
+  StaticShape color;
+  color.SetShape(1, 10, 0, 3);
+  Pix *eight = pixCreate(20, 10, 8);
+  Input::PreparePixInput(color, eight, &rand, &input);
+  EXPECT_EQ(input.NumFeatures(), 3);
+  pixDestroy(&binary);
+  pixDestroy(&eight);
+}
+
+TEST(InputTest, ForwardCopiesInt8WithItsMap) {
+  Input layer("i", 1, 1);
+  StrideMap map;
+  map.SetStride({{2, 3}});
+  NetworkIO in;
+  in.ResizeToMap(true, map, 1);
+  for (int t = 0; t < 6; ++t) {
+    in.i(t)[0] = static_cast<int8_t>(t * 10);
+  }
+  NetworkIO out;
+  NetworkScratch scratch;
+  layer.Forward(false, in, nullptr, &scratch, &out);
+  EXPECT_TRUE(out.int_mode());
+  EXPECT_EQ(out.stride_map().Size(FLEX_HEIGHT), 2);
+  EXPECT_EQ(out.i(5)[0], 50);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(layer.Backward(false, out, &scratch, &in));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input::Backward should not be called!!\n");
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+TEST(LSTMTest, RemapKeepsTheFeedbackWidthInLine) {
+  TRand rand;
+  LSTM binary("b", 2, 3, 5, false, NT_LSTM_BINARY_SOFTMAX);
+  binary.InitWeights(0.1f, &rand);
+  // Five to six classes: still three binary digits fed back.
+  binary.RemapOutputs(5, {0, 1, 2, 3, 4, -1});
+  EXPECT_EQ(binary.NumOutputs(), 6);
+  EXPECT_EQ(binary.softmax_layer()->NumOutputs(), 6);
+  NetworkIO input;
+  StrideMap map;
+  map.SetStride({{1, 3}});
+  input.ResizeToMap(false, map, 2);
+  input.Zero();
+  binary.SetEnableTraining(TRAIN_OFF);
+  NetworkIO output;
+  NetworkScratch scratch;
+  binary.Forward(false, input, nullptr, &scratch, &output);
+  EXPECT_EQ(output.NumFeatures(), 6);
+  // A fed-back softmax would need wider gates: refused.
+  LSTM full("f", 2, 3, 5, false, NT_LSTM_SOFTMAX);
+  int weights = full.InitWeights(0.1f, &rand);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(full.RemapOutputs(5, {0, 1}), weights);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot remap"), std::string::npos);
+  EXPECT_EQ(full.NumOutputs(), 5);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "intsimdmatrix.h"
 #include "serialis.h"
 #include "simddetect.h"
+#include "weightmatrix.h"
 
 namespace zorvangel {
 
@@ -30,6 +31,18 @@ class KernelScope {
   const IntSimdMatrix *saved_int_;
   DotProductFunction saved_dot_;
 };
+
+// A float matrix from explicit rows (the last column is the bias).
+inline void SetWeights(WeightMatrix *m, const std::vector<std::vector<float>> &rows,
+                       bool adam = false) {
+  m->InitWeightsFloat(rows.size(), rows[0].size(), adam, 0.0f, nullptr);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = 0; j < rows[i].size(); ++j) {
+      m->float_weights()(i, j) = rows[i][j];
+    }
+  }
+  m->InitBackward();
+}
 
 // Writes with the given writer into a byte string.
 template <typename Writer>

@@ -59,6 +59,31 @@ inline Series *MakeSmallNetwork() {
   return series;
 }
 
+// The other layer types and flags: two-dimensional LSTMs in a Par2dLSTM,
+// a replicated group, a binary softmax, a top-to-bottom reversal, layer
+// learning rates and Adam.
+inline Series *MakeOtherNetwork() {
+  auto *series = new Series("other");
+  series->AddToStack(MakeInput(0, 1));
+  auto *quad = new Parallel("2d", NT_PAR_2D_LSTM);
+  for (int i = 0; i < 2; ++i) {
+    quad->AddToStack(new LSTM("q", 1, 2, 2, true, NT_LSTM));
+  }
+  series->AddToStack(quad);
+  auto *replicated = new Parallel("rep", NT_REPLICATED);
+  for (int i = 0; i < 2; ++i) {
+    replicated->AddToStack(new FullyConnected("r", 4, 2, i == 0 ? NT_RELU : NT_LOGISTIC));
+  }
+  series->AddToStack(replicated);
+  auto *ttb = new Reversed("ttb", NT_TTB_REVERSED);
+  ttb->SetNetwork(new FullyConnected("lin", 4, 3, NT_LIN_TANH));
+  series->AddToStack(ttb);
+  series->AddToStack(new LSTM("bin", 3, 2, 5, false, NT_LSTM_BINARY_SOFTMAX));
+  series->AddToStack(new FullyConnected("out", 5, 4, NT_SOFTMAX_NO_CTC));
+  series->SetNetworkFlags(NF_LAYER_RATES | NF_ADAM_UPDATE);
+  return series;
+}
+
 } // namespace zorvangel
 
 #endif // ZORVANGEL_TESTS_LSTM_NETWORK_BUILDERS_H_

@@ -10,17 +10,6 @@
 namespace zorvangel {
 namespace {
 
-// A float matrix from explicit rows (the last column is the bias).
-void SetWeights(WeightMatrix *m, const std::vector<std::vector<float>> &rows, bool adam = false) {
-  m->InitWeightsFloat(rows.size(), rows[0].size(), adam, 0.0f, nullptr);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    for (size_t j = 0; j < rows[i].size(); ++j) {
-      m->float_weights()(i, j) = rows[i][j];
-    }
-  }
-  m->InitBackward();
-}
-
 TEST(WeightMatrixTest, RandomInitDrawsFromTheGenerator) {
   WeightMatrix m;
   TRand rand;

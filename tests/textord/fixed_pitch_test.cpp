@@ -231,7 +231,7 @@ namespace {
 
 TEST(RepeatedChars, LeaderRunsBecomeWordsWhereverTheyStand) {
   struct Case {
-    int letters_before;  // Letters before the run of leader dots.
+    int letters_before; // Letters before the run of leader dots.
     bool bol;
   } cases[] = {{0, true}, {3, false}};
   for (const Case &c : cases) {

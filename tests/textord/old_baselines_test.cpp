@@ -75,11 +75,11 @@ TEST_F(OldBaselines, BlockWithoutRowsTakesItsLineSize) {
 
 TEST_F(OldBaselines, KeptAndLostBlobs) {
   std::unique_ptr<TO_ROW> row(NewRow(20.0f, 0));
-  AddRectBlob(row.get(), 0, 0, 2, 2);      // First: always kept.
-  AddRectBlob(row.get(), 10, 0, 20, 20);   // Tall.
-  AddRectBlob(row.get(), 30, 0, 33, 3);    // Small dot: kept.
-  AddRectBlob(row.get(), 40, 0, 48, 2);    // Small dash: lost.
-  AddRectBlob(row.get(), 50, 0, 52, 1);    // Last: always kept.
+  AddRectBlob(row.get(), 0, 0, 2, 2);    // First: always kept.
+  AddRectBlob(row.get(), 10, 0, 20, 20); // Tall.
+  AddRectBlob(row.get(), 30, 0, 33, 3);  // Small dot: kept.
+  AddRectBlob(row.get(), 40, 0, 48, 2);  // Small dash: lost.
+  AddRectBlob(row.get(), 50, 0, 52, 1);  // Last: always kept.
   std::vector<TBOX> boxes(5);
   bool holed = true;
   int count = 0;
@@ -130,7 +130,7 @@ TEST_F(OldBaselines, FullSplineIsNeverSplit) {
     bounds[s] = s * 10;
   }
   for (int s = 0; s < kMaxSplineSegments; ++s) {
-    coeffs[3 * s + 2] = (s % 2) * 20.0;  // Steps of 20 at every boundary.
+    coeffs[3 * s + 2] = (s % 2) * 20.0; // Steps of 20 at every boundary.
   }
   QSPLINE spline(kMaxSplineSegments, bounds.data(), coeffs.data());
   std::vector<int> xs(230);
@@ -157,7 +157,7 @@ TEST_F(OldBaselines, SixPartitionsTakeTheNearest) {
 TEST_F(OldBaselines, RatioLimitsOfThePairOfModes) {
   STATS heights(0, 199);
   heights.add(20, 10);
-  heights.add(24, 10);  // Exactly 1.2 times: not a pair.
+  heights.add(24, 10); // Exactly 1.2 times: not a pair.
   int modes[10] = {20, 24, 0, 0, 0, 0, 0, 0, 0, 0};
   int lefts[200] = {};
   int rights[200] = {};
@@ -174,11 +174,11 @@ TEST_F(OldBaselines, RatioLimitsOfThePairOfModes) {
 
 TEST_F(OldBaselines, ShortBlobsGiveNoModes) {
   std::unique_ptr<TO_ROW> row(NewRow(1.0f, 0));
-  row->xheight = -1.0f;  // A failed fit.
+  row->xheight = -1.0f; // A failed fit.
   std::vector<TBOX> boxes(3, TBOX(ICOORD(0, 0), ICOORD(5, 5)));
   QSPLINE baseline = FlatBaseline(0);
   make_first_xheight(row.get(), boxes.data(), 5, 40, 3, &baseline, 2.0f);
-  EXPECT_EQ(row->xheight, 1.0f);  // -1 for no mode, negated for the failure.
+  EXPECT_EQ(row->xheight, 1.0f); // -1 for no mode, negated for the failure.
 }
 
 } // namespace

@@ -105,8 +105,8 @@ inline std::vector<C_BLOB *> BlobsFromPix(PIX *pix, int lift = 0) {
 // pixels when cell_width > 0 (monospaced), else glyph after glyph with
 // the font's own widths and kern pixels between glyphs. The text's
 // baseline lies baseline_from_top pixels below the image's top.
-inline void DrawText(PIX *pix, L_BMF *bmf, const std::string &text, int x0,
-                     int baseline_from_top, int cell_width, int kern) {
+inline void DrawText(PIX *pix, L_BMF *bmf, const std::string &text, int x0, int baseline_from_top,
+                     int cell_width, int kern) {
   int x = x0;
   for (char ch : text) {
     PIX *glyph = bmfGetPix(bmf, ch);
@@ -152,14 +152,13 @@ struct TextPage {
     bmfGetBaseline(bmf, 'x', &x_base);
     const int line_height = glyph_height * 2;
     const int base_from_top = glyph_height / 2 + x_base;
-    const int width = 40 + static_cast<int>(
-                               std::max_element(lines.begin(), lines.end(),
-                                                [](const std::string &a, const std::string &b) {
-                                                  return a.size() < b.size();
-                                                })
-                                   ->size()) *
-                               (cell_width > 0 ? cell_width : glyph_height);
-    const int height = line_height * static_cast<int>(lines.size()) + line_height;
+    const int width =
+        40 + static_cast<int>(std::max_element(lines.begin(), lines.end(),
+                                               [](const std::string &a, const std::string &b) {
+                                                 return a.size() < b.size();
+                                               })
+                                  ->size()) *
+                 (cell_width > 0 ? cell_width : glyph_height);
     PIX *x_pix = pixCreate(line_height, line_height, 1);
     DrawText(x_pix, bmf, "x", 0, base_from_top, 0, 0);
     BOX *x_box = nullptr;

@@ -18,10 +18,10 @@ TEST(SortedFloats, KeepsValuesInOrder) {
   EXPECT_EQ(window[2], 3.0f);
   EXPECT_EQ(window[-1], 3.0f);
   EXPECT_EQ(window[-5], 1.0f);
-  EXPECT_EQ(window[3], 1.0f);  // Round past the largest.
+  EXPECT_EQ(window[3], 1.0f); // Round past the largest.
   window.remove(2);
   EXPECT_EQ(window[0], 2.0f);
-  window.remove(99);  // Absent: nothing changes.
+  window.remove(99); // Absent: nothing changes.
   EXPECT_EQ(window[1], 3.0f);
 }
 
@@ -34,7 +34,7 @@ TEST(SortedFloats, EqualValuesNewestFirstAndRemovalByKey) {
   window.remove(3);
   EXPECT_EQ(window[0], 5.0f);
   window.remove(1);
-  window.add(4.0f, 9);  // The emptied window takes new values.
+  window.add(4.0f, 9); // The emptied window takes new values.
   EXPECT_EQ(window[0], 4.0f);
 }
 

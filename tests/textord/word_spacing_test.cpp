@@ -2,6 +2,7 @@
 // statistics and the cutting of proportional rows into words.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "ccstruct.h"
 #include "fixed_pitch.h"
 #include "gapmap.h"
+#include "pitch_params.h"
 #include "row_fixture.h"
 #include "textord.h"
 
@@ -150,8 +152,8 @@ TEST_F(WordSpacing, IgnoreBigGapsParameterSettings) {
   textord.tosp_ignore_big_gaps = 1000;
   EXPECT_FALSE(textord.ignore_big_gap(row, 300, &map, 0, 200));
   textord.tosp_ignore_big_gaps = 2;
-  EXPECT_TRUE(textord.ignore_big_gap(row, 300, &map, 0, 40));   // 41 > 40.
-  EXPECT_FALSE(textord.ignore_big_gap(row, 300, &map, 0, 39));  // 40 is not.
+  EXPECT_TRUE(textord.ignore_big_gap(row, 300, &map, 0, 40));  // 41 > 40.
+  EXPECT_FALSE(textord.ignore_big_gap(row, 300, &map, 0, 39)); // 40 is not.
   textord.tosp_ignore_big_gaps = -1;
 }
 
@@ -287,13 +289,13 @@ TEST_F(WordBreak, ThresholdAndFuzzyLimits) {
   uint8_t blanks = 0;
   bool fuzzy_sp = false;
   bool fuzzy_non = false;
-  EXPECT_FALSE(Break(6, blanks, fuzzy_sp, fuzzy_non));  // Equal to the threshold.
-  EXPECT_TRUE(Break(9, blanks, fuzzy_sp, fuzzy_non));   // At the least certain space.
+  EXPECT_FALSE(Break(6, blanks, fuzzy_sp, fuzzy_non)); // Equal to the threshold.
+  EXPECT_TRUE(Break(9, blanks, fuzzy_sp, fuzzy_non));  // At the least certain space.
   EXPECT_FALSE(fuzzy_sp);
   EXPECT_FALSE(fuzzy_non);
   EXPECT_EQ(blanks, 1);
   EXPECT_TRUE(Break(25, blanks, fuzzy_sp, fuzzy_non));
-  EXPECT_EQ(blanks, 3);  // 2.5 rounds away from zero.
+  EXPECT_EQ(blanks, 3); // 2.5 rounds away from zero.
 }
 
 TEST_F(WordBreak, BlankCountsSaturateInBothMethods) {
@@ -306,10 +308,10 @@ TEST_F(WordBreak, BlankCountsSaturateInBothMethods) {
   textord.tosp_old_to_method = true;
   EXPECT_TRUE(Break(3000, blanks, fuzzy_sp, fuzzy_non));
   EXPECT_EQ(blanks, 255);
-  EXPECT_TRUE(Break(7, blanks, fuzzy_sp, fuzzy_non));  // Between threshold and min space.
+  EXPECT_TRUE(Break(7, blanks, fuzzy_sp, fuzzy_non)); // Between threshold and min space.
   EXPECT_EQ(blanks, 1);
   EXPECT_TRUE(fuzzy_sp);
-  EXPECT_TRUE(Break(5, blanks, fuzzy_sp, fuzzy_non));  // Above max non-space only.
+  EXPECT_TRUE(Break(5, blanks, fuzzy_sp, fuzzy_non)); // Above max non-space only.
   EXPECT_EQ(blanks, 0);
   EXPECT_TRUE(fuzzy_non);
   EXPECT_FALSE(Break(4, blanks, fuzzy_sp, fuzzy_non));
@@ -358,6 +360,70 @@ TEST_F(WordSpacing, MemberParametersRegisterAndLeave) {
     EXPECT_EQ(second.tosp_rep_space, 1.6);
   }
   EXPECT_EQ(engine.params()->double_params.size(), before);
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+// Settings at zero or at extremes must not divide by zero, overflow or
+// loop: the whole pitch and spacing path runs under each of them.
+TEST(ExtremeSettings, PitchAndSpacingSurvive) {
+  struct Setting {
+    const char *name;
+    double value;
+  } settings[] = {
+      {"tosp_old_sp_kn_th_factor", 0.0}, {"tosp_min_sane_kn_sp", 0.0},
+      {"tosp_table_kn_sp_ratio", 1e300}, {"tosp_fuzzy_space_factor", -1e300},
+      {"tosp_threshold_bias1", 1e30},    {"tosp_old_to_method", 1.0},
+  };
+  struct GlobalSetting {
+    DoubleParam *param;
+    double value;
+  } globals[] = {
+      {&textord_projection_scale, 0.0},
+      {&textord_words_default_minspace, 1e300},
+      {&textord_wordstats_smooth_factor, 1e300},
+      {&pitsync_joined_edge, -5.0},
+  };
+  for (const Setting &setting : settings) {
+    CCStruct engine;
+    Textord textord(&engine);
+    for (DoubleParam *param : engine.params()->double_params) {
+      if (strcmp(param->name_str(), setting.name) == 0) {
+        param->set_value(setting.value);
+      }
+    }
+    for (BoolParam *param : engine.params()->bool_params) {
+      if (strcmp(param->name_str(), setting.name) == 0) {
+        param->set_value(setting.value != 0);
+      }
+    }
+    TextPage page({"we saw the  dogs run to   the old barn", "one more row of words here"}, 10, 0,
+                  2);
+    compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), false);
+    TO_ROW_IT row_it(&page.first_block()->row_list);
+    for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+      row_it.data()->pitch_decision = PD_DEFINITE_PROP;
+    }
+    textord.to_spacing(ICOORD(2000, 2000), &page.blocks);
+    for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+      std::unique_ptr<ROW> words(textord.make_prop_words(row_it.data(), FCOORD(1.0f, 0.0f)));
+      ASSERT_NE(words, nullptr) << setting.name;
+      EXPECT_GT(words->word_list()->length(), 0) << setting.name;
+    }
+  }
+  for (const GlobalSetting &setting : globals) {
+    const double saved = *setting.param;
+    *setting.param = setting.value;
+    textord_pitch_range = 1000;
+    TextPage page({"words set out on an old typewriter keep one pitch"}, 10, 30, 0);
+    compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), false);
+    textord_pitch_range = 2;
+    *setting.param = saved;
+  }
 }
 
 } // namespace
