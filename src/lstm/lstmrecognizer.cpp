@@ -430,13 +430,7 @@ const char *LSTMRecognizer::DecodeLabel(const std::vector<int> &labels, unsigned
     if (id == null_char_) {
       return "<null>";
     }
-    if (id == UNICHARSET::UNICHAR_SPACE) {
-      return " ";
-    }
-    if (!ccutil.unicharset.contains_unichar_id(id)) {
-      return "<Undecodable>";
-    }
-    return ccutil.unicharset.get_normed_unichar(id).c_str();
+    return UnicharText(id);
   }
   if (labels[start] == null_char_) {
     if (decoded != nullptr) {
@@ -461,13 +455,7 @@ const char *LSTMRecognizer::DecodeLabel(const std::vector<int> &labels, unsigned
       if (decoded != nullptr) {
         *decoded = unichar_id;
       }
-      if (unichar_id == UNICHARSET::UNICHAR_SPACE) {
-        return " ";
-      }
-      if (!ccutil.unicharset.contains_unichar_id(unichar_id)) {
-        return "<Undecodable>";
-      }
-      return ccutil.unicharset.get_normed_unichar(unichar_id).c_str();
+      return UnicharText(unichar_id);
     }
   }
   return "<Undecodable>";
@@ -499,6 +487,10 @@ const char *LSTMRecognizer::DecodeSingleLabel(int label) const {
       return "..";
     }
   }
+  return UnicharText(unichar_id);
+}
+
+const char *LSTMRecognizer::UnicharText(int unichar_id) const {
   if (unichar_id == UNICHARSET::UNICHAR_SPACE) {
     return " ";
   }
