@@ -192,10 +192,12 @@ bool LSTMRecognizer::LoadDictionary(const ParamsVectors *params, const std::stri
                                     ZorvdataManager *mgr) {
   delete dictionary;
   dictionary = new Dict(&ccutil);
-  dictionary->user_words_file.ResetFrom(params);
-  dictionary->user_words_suffix.ResetFrom(params);
-  dictionary->user_patterns_file.ResetFrom(params);
-  dictionary->user_patterns_suffix.ResetFrom(params);
+  if (params != nullptr) {
+    dictionary->user_words_file.ResetFrom(params);
+    dictionary->user_words_suffix.ResetFrom(params);
+    dictionary->user_patterns_file.ResetFrom(params);
+    dictionary->user_patterns_suffix.ResetFrom(params);
+  }
   dictionary->SetupForLoad(Dict::GlobalDawgCache());
   dictionary->LoadLSTM(lang, mgr);
   if (dictionary->FinishLoad()) {
@@ -371,7 +373,8 @@ void LSTMRecognizer::OutputStats(const NetworkIO &outputs, float *min_output, fl
   STATS stats(0, kOutputScale);
   for (int t = 0; t < outputs.Width(); ++t) {
     int best_label = outputs.BestLabel(t, nullptr);
-    if (best_label != null_char_) {
+    // No label at all means outputs that are not numbers.
+    if (best_label >= 0 && best_label != null_char_) {
       float best_output = outputs.f(t)[best_label];
       stats.add(static_cast<int>(kOutputScale * best_output), 1);
     }
@@ -404,7 +407,7 @@ void LSTMRecognizer::LabelsViaSimpleText(const NetworkIO &outputs, std::vector<i
   for (int t = 0; t < width; ++t) {
     float score = 0.0f;
     const int label = outputs.BestLabel(t, &score);
-    if (label != null_char_) {
+    if (label >= 0 && label != null_char_) {
       labels->push_back(label);
       xcoords->push_back(t);
     }
