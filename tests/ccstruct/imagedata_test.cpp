@@ -315,3 +315,56 @@ TEST_F(DocumentDataTest, CacheHandsOutPagesBySerial) {
 
 } // namespace
 } // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+class DocumentCacheTest : public ::testing::Test {
+ protected:
+  std::string Save(const std::string &name, int n) {
+    DocumentData doc(name);
+    for (int i = 0; i < n; ++i) {
+      doc.AddPageToDocument(MakeRecord(name + std::to_string(i)));
+    }
+    std::string path = dir_.Path(name);
+    EXPECT_TRUE(doc.SaveDocument(path.c_str(), nullptr));
+    return path;
+  }
+  ScopedTempDir dir_;
+};
+
+TEST_F(DocumentCacheTest, SequentialUnloadsWhatIsBehindWhenOverBudget) {
+  std::vector<std::string> names{Save("a", 2), Save("b", 2), Save("c", 2)};
+  DocumentCache cache(1);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(cache.LoadDocuments(names, CS_SEQUENTIAL, nullptr));
+  EXPECT_FALSE(cache.documents()[1]->IsCached());
+  const ImageData *page = cache.GetPageBySerial(2);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->transcription(), "b0");
+  EXPECT_FALSE(cache.documents()[0]->IsCached());
+  EXPECT_TRUE(cache.documents()[1]->IsCached());
+  EXPECT_NE(err.find("Unloaded document " + names[0]), std::string::npos) << err;
+  // Serial numbers wrap around the documents.
+  ::testing::internal::CaptureStderr();
+  page = cache.GetPageBySerial(7);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->transcription(), "a1");
+}
+
+TEST_F(DocumentCacheTest, RoundRobinSharesTheBudget) {
+  std::vector<std::string> names{Save("a", 3), Save("b", 3)};
+  DocumentCache cache(1 << 20);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(cache.LoadDocuments(names, CS_ROUND_ROBIN, nullptr));
+  EXPECT_EQ(cache.GetPageBySerial(3)->transcription(), "b1");
+  EXPECT_EQ(cache.TotalPages(), 6);
+  ::testing::internal::GetCapturedStderr();
+  DocumentCache empty(100);
+  EXPECT_FALSE(empty.LoadDocuments({}, CS_ROUND_ROBIN, nullptr));
+}
+
+} // namespace
+} // namespace zorvangel

@@ -247,3 +247,36 @@ TEST(NetworkScratchTest, HandlesReturnTheirBuffers) {
 
 } // namespace
 } // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+TEST(NetworkIOTest, ToPixShowsFeaturesAsBands) {
+  StrideMap map;
+  map.SetStride({{2, 3}});
+  NetworkIO io;
+  io.ResizeToMap(false, map, 5);
+  io.Zero();
+  io.f(4)[2] = -1.0f;  // (y 1, x 1), feature 2: blue
+  io.f(0)[0] = 0.5f;   // (y 0, x 0), feature 0: yellow
+  Pix *pix = io.ToPix();
+  ASSERT_NE(pix, nullptr);
+  EXPECT_EQ(pixGetWidth(pix), 3);
+  EXPECT_EQ(pixGetHeight(pix), 10);
+  l_uint32 value;
+  pixGetPixel(pix, 1, 1 + 2 * 2, &value);
+  EXPECT_EQ(value, 255u << 8);
+  pixGetPixel(pix, 0, 0, &value);
+  EXPECT_EQ(value, (128u << 24) | (128u << 16));
+  pixDestroy(&pix);
+  NetworkIO grey;
+  grey.ResizeToMap(true, map, 1);
+  grey.Zero();
+  pix = grey.ToPix();
+  pixGetPixel(pix, 2, 1, &value);
+  EXPECT_EQ(value, (128u << 24) | (128u << 16) | (128u << 8));
+  pixDestroy(&pix);
+}
+
+} // namespace
+} // namespace zorvangel
