@@ -260,3 +260,57 @@ TEST_F(GradientTest, NoBackpropStillGathersGradients) {
 
 } // namespace
 } // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+TEST(BackwardTest, SeriesStopsAtAFrozenLastLayer) {
+  Series series("s");
+  auto *first = new FullyConnected("a", 1, 2, NT_TANH);
+  auto *last = new FullyConnected("b", 2, 1, NT_LINEAR);
+  series.AddToStack(first);
+  series.AddToStack(last);
+  TRand rand;
+  ::testing::internal::CaptureStderr();
+  series.InitWeights(0.5f, &rand);
+  ::testing::internal::GetCapturedStderr();
+  series.SetEnableTraining(TRAIN_ON);
+  last->SetEnableTraining(TRAIN_OFF);
+  std::mt19937 rng(3);
+  NetworkIO input = RandomInput(1, 2, 1, rng);
+  NetworkIO output;
+  NetworkScratch scratch;
+  series.Forward(false, input, nullptr, &scratch, &output);
+  NetworkIO back;
+  EXPECT_FALSE(series.Backward(false, output, &scratch, &back));
+  // The first layer was never visited: no gradient.
+  EXPECT_EQ(first->matrix().GetDW(0, 0), 0.0f);
+}
+
+TEST(BackwardTest, ParallelWithoutBackpropDoesNotAverage) {
+  Parallel parallel("p", NT_PARALLEL);
+  parallel.AddToStack(new FullyConnected("a", 1, 1, NT_LINEAR));
+  parallel.AddToStack(new FullyConnected("b", 1, 1, NT_LINEAR));
+  TRand rand;
+  parallel.InitWeights(0.5f, &rand);
+  parallel.SetEnableTraining(TRAIN_ON);
+  parallel.SetupNeedsBackprop(true);
+  std::mt19937 rng(4);
+  NetworkIO input = RandomInput(1, 1, 1, rng);
+  NetworkIO output;
+  NetworkScratch scratch;
+  parallel.Forward(false, input, nullptr, &scratch, &output);
+  NetworkIO back;
+  EXPECT_TRUE(parallel.Backward(false, output, &scratch, &back));
+  // The mean of the two children's deltas (each weight times its delta).
+  auto weight = [&](int i) {
+    return static_cast<const FullyConnected *>(parallel.stack()[i])->matrix().GetWeights(0)[0];
+  };
+  float want = (weight(0) * output.f(0)[0] + weight(1) * output.f(0)[1]) * 0.5f;
+  EXPECT_FLOAT_EQ(back.f(0)[0], want);
+  parallel.SetupNeedsBackprop(false);
+  EXPECT_FALSE(parallel.Backward(false, output, &scratch, &back));
+}
+
+} // namespace
+} // namespace zorvangel
