@@ -8,6 +8,7 @@
 #include "ccstruct.h"
 #include "detlinefit.h"
 #include "errcode.h"
+#include "fixed_pitch.h"
 #include "ocrblock.h"
 #include "polyblk.h"
 #include "stepblob.h"
@@ -69,11 +70,6 @@ BOOL_VAR(textord_debug_blob, false, "Print test blob information");
 // Lines of more scan lines than this come only from broken fits; such a
 // block is not pruned.
 constexpr int64_t kMaxOccupationLines = 1 << 24;
-
-static bool IsTextBlock(const TO_BLOCK *block) {
-  const POLY_BLOCK *poly = block->block->pdblk.poly_block();
-  return poly == nullptr || poly->IsText();
-}
 
 // The test point of the debug traces, as the int16 coordinates boxes have.
 static ICOORD TestPoint() {
@@ -241,7 +237,7 @@ void compute_page_skew(TO_BLOCK_LIST *blocks, float &page_m, float &page_err) {
   TO_BLOCK_IT block_it(blocks);
   if (!block_it.empty()) {
     for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
-      if (!IsTextBlock(block_it.data())) {
+      if (!is_text_block(block_it.data())) {
         continue;
       }
       TO_ROW_IT row_it(&block_it.data()->row_list);
@@ -265,7 +261,7 @@ void compute_page_skew(TO_BLOCK_LIST *blocks, float &page_m, float &page_err) {
   errors.reserve(blob_count);
   for (int pass = 0; pass < 2 && gradients.empty(); ++pass) {
     for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
-      if (!IsTextBlock(block_it.data())) {
+      if (!is_text_block(block_it.data())) {
         continue;
       }
       TO_ROW_IT row_it(&block_it.data()->row_list);

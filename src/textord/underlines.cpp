@@ -1,12 +1,16 @@
 #include "underlines.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ccstruct.h"
 #include "coutln.h"
 #include "rowmaking.h"
 #include "statistc.h"
 #include "stepblob.h"
+#include "tprintf.h"
+#include "underline_restore.h"
+#include "errcode.h"
 
 namespace zorvangel {
 
@@ -190,6 +194,64 @@ void vigorous_noise_removal(TO_BLOCK *block) {
         delete speck;
       } else {
         big = blob;
+      }
+    }
+  }
+}
+
+void separate_underlines(TO_BLOCK *block, float gradient, FCOORD rotation, bool testing_on) {
+  float length = std::sqrt(1 + gradient * gradient);
+  FCOORD g_vec(1 / length, -gradient / length);
+  FCOORD blob_rotation(rotation.x(), -rotation.y());
+  blob_rotation.rotate(g_vec);
+  int min_blob_height =
+      static_cast<int>(std::floor(block->line_size * textord_min_blob_height_fraction + 0.5));
+  TO_ROW_IT row_it(&block->row_list);
+  if (row_it.empty()) {
+    return;
+  }
+  bool print = testing_on && textord_show_final_rows;
+  for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+    TO_ROW *row = row_it.data();
+    BLOBNBOX_IT blob_it(row->blob_list());
+    BLOBNBOX_IT under_it(&block->underlines);
+    BLOBNBOX_IT large_it(&block->large_blobs);
+    if (blob_it.empty()) {
+      continue;
+    }
+    for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
+      BLOBNBOX *blob = blob_it.data();
+      TBOX blob_box = blob->bounding_box();
+      if (blob_box.width() > block->line_size * textord_underline_width) {
+        ASSERT_HOST(blob->cblob() != nullptr);
+        C_BLOB *rotated_blob = crotate_cblob(blob->cblob(), blob_rotation);
+        if (test_underline(print, rotated_blob, static_cast<int16_t>(row->y_origin()),
+                           static_cast<int16_t>(block->line_size *
+                                                (CCStruct::kXHeightFraction +
+                                                 CCStruct::kAscenderFraction / 2.0f)))) {
+          under_it.add_after_then_move(blob_it.extract());
+          if (print) {
+            tprintf("Underlined blob at:");
+            TBOX rotated_box = rotated_blob->bounding_box();
+            tprintf("Bounding box=(%d,%d)->(%d,%d)\n", rotated_box.left(), rotated_box.bottom(),
+                    rotated_box.right(), rotated_box.top());
+            tprintf("Was:");
+            tprintf("Bounding box=(%d,%d)->(%d,%d)\n", blob_box.left(), blob_box.bottom(),
+                    blob_box.right(), blob_box.top());
+          }
+        } else {
+          int overlaps = CountOverlaps(blob->bounding_box(), min_blob_height, row->blob_list());
+          if (overlaps > textord_max_blob_overlaps) {
+            large_it.add_after_then_move(blob_it.extract());
+            if (print) {
+              TBOX large_box = large_it.data()->bounding_box();
+              tprintf("Large blob overlaps %d blobs at:", overlaps);
+              tprintf("Bounding box=(%d,%d)->(%d,%d)\n", large_box.left(), large_box.bottom(),
+                      large_box.right(), large_box.top());
+            }
+          }
+        }
+        delete rotated_blob;
       }
     }
   }

@@ -274,3 +274,67 @@ TEST_F(DictLoadTest, GlobalCacheIsOneObject) {
 
 } // namespace
 } // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+// A language-data file written by the project's writers, read back the way
+// an engine starts: the character set from the container, then the
+// dictionary through the process-wide cache.
+TEST(DictLanguageDataTest, WrittenLanguageDataLoadsAndAnswers) {
+  ScopedTempDir dir;
+  UNICHARSET source;
+  FillCharset(&source);
+  std::string set_text;
+  ASSERT_TRUE(source.save_to_string(set_text));
+  std::vector<char> set_bytes(set_text.begin(), set_text.end());
+  std::vector<char> words = DawgBytes(*PackWords({"the", "of", "cat", "co-op"}, source));
+  // A number dawg holds the class id where any digit may stand.
+  Trie number_trie(DAWG_KIND_NUMBER, "tst", PERM_NUMBER, source.size(), 0);
+  WERD_CHOICE any_digit(&source);
+  any_digit.append_unichar_id(kClassUnicharId, 1, 0.0f, 0.0f);
+  ASSERT_TRUE(number_trie.add_word_to_dawg(any_digit));
+  std::unique_ptr<SquishedDawg> number_dawg(number_trie.trie_to_dawg());
+  std::vector<char> numbers = DawgBytes(*number_dawg);
+  ZorvdataManager builder;
+  builder.OverwriteEntry(ZORV_UNICHARSET, set_bytes.data(), static_cast<int>(set_bytes.size()));
+  builder.OverwriteEntry(ZORV_LSTM_WORD_DAWG, words.data(), static_cast<int>(words.size()));
+  builder.OverwriteEntry(ZORV_LSTM_NUMBER_DAWG, numbers.data(), static_cast<int>(numbers.size()));
+  std::string path = dir.Path("tst.traineddata");
+  ASSERT_TRUE(builder.SaveFile(path.c_str(), nullptr));
+
+  CCUtil ccutil;
+  ccutil.language = "tst";
+  ccutil.data_path_prefix = dir.str() + "tst.";
+  ZorvdataManager mgr;
+  ASSERT_TRUE(mgr.Init(path.c_str()));
+  TFile set_file;
+  ASSERT_TRUE(mgr.GetComponent(ZORV_UNICHARSET, &set_file));
+  ASSERT_TRUE(ccutil.unicharset.load_from_file(&set_file, false));
+  std::ofstream(dir.Path("tst.user-words")) << "zebra\n";
+  Dict dict(&ccutil);
+  dict.user_words_suffix = std::string("user-words");
+  dict.SetupForLoad(Dict::GlobalDawgCache());
+  dict.LoadLSTM("tst", &mgr);
+  ASSERT_TRUE(dict.FinishLoad());
+  const UNICHARSET &set = dict.getUnicharset();
+  for (const char *w : {"the", "of", "cat", "co-op", "zebra"}) {
+    EXPECT_NE(dict.valid_word(WERD_CHOICE(w, set)), 0) << w;
+  }
+  EXPECT_EQ(dict.valid_word(WERD_CHOICE("dog", set)), 0);
+  EXPECT_EQ(dict.valid_word(WERD_CHOICE("7", set), true), PERM_NUMBER);
+  // A second engine over the same file shares the cached automata.
+  Dict other(&ccutil);
+  ZorvdataManager again;
+  again.LoadFileLater(path.c_str());
+  other.SetupForLoad(Dict::GlobalDawgCache());
+  other.LoadLSTM("tst", &again);
+  EXPECT_EQ(other.GetDawg(0), dict.GetDawg(0));
+  EXPECT_FALSE(again.is_loaded());
+  other.End();
+  dict.End();
+  Dict::GlobalDawgCache()->PurgeUnusedDawgs();
+}
+
+} // namespace
+} // namespace zorvangel

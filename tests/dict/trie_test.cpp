@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <set>
 
 #include "dict_fixtures.h"
 #include "scoped_temp_dir.h"
@@ -272,6 +274,61 @@ TEST_F(TrieTest, RightToLeftWordsAreStoredReversed) {
   EXPECT_FALSE(trie.word_in_dawg(Word("xy", set_)));
   EXPECT_TRUE(trie.word_in_dawg(Word("ab", set_)));
   EXPECT_STREQ(get_reverse_policy_name(RRP_FORCE_REVERSE), "RRP_FORCE_REVERSE");
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+// Random lists over a tiny alphabet share many prefixes and endings: the
+// packed automaton, also after writing and reading, holds exactly the list.
+TEST(TrieRandomTest, PackedRandomListsKeepExactlyTheirWords) {
+  UNICHARSET set;
+  FillCharset(&set);
+  std::mt19937 rng(1414);
+  for (int round = 0; round < 60; ++round) {
+    std::set<std::string> unique;
+    int count = 1 + static_cast<int>(rng() % 150);
+    std::vector<std::string> words;
+    for (int i = 0; i < count; ++i) {
+      int len = 1 + static_cast<int>(rng() % 7);
+      std::string w;
+      for (int k = 0; k < len; ++k) {
+        w.push_back("abc"[rng() % 3]);
+      }
+      words.push_back(w);
+      unique.insert(w);
+    }
+    Trie trie(DAWG_KIND_WORD, "tst", PERM_USER_DICT, set.size(), 0);
+    ASSERT_TRUE(trie.add_word_list(words, set, RRP_DO_NO_REVERSE));
+    std::unique_ptr<SquishedDawg> packed(trie.trie_to_dawg());
+    std::vector<char> bytes = DawgBytes(*packed);
+    SquishedDawg loaded(DAWG_KIND_WORD, "tst", PERM_USER_DICT, 0);
+    TFile file;
+    file.Open(bytes.data(), bytes.size());
+    ASSERT_TRUE(loaded.read_squished_dawg(&file)) << round;
+    loaded.set_root_edge_count();
+    for (const Dawg *dawg : {static_cast<const Dawg *>(packed.get()),
+                             static_cast<const Dawg *>(&loaded)}) {
+      std::vector<std::string> found = AllWords(*dawg, set);
+      EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), unique) << round;
+      EXPECT_EQ(found.size(), unique.size()) << round;
+      // And nothing else: every string of up to four letters is checked.
+      for (int len = 1; len <= 4; ++len) {
+        for (int code = 0; code < 81; ++code) {
+          std::string w;
+          int c = code;
+          for (int k = 0; k < len; ++k, c /= 3) {
+            w.push_back("abc"[c % 3]);
+          }
+          EXPECT_EQ(dawg->word_in_dawg(Word(w.c_str(), set)), unique.count(w) == 1)
+              << round << " " << w;
+        }
+      }
+    }
+  }
 }
 
 } // namespace
