@@ -28,7 +28,7 @@ inline void MultiplyGroup(__m256i inputs, __m256i ones, const int8_t *&weights, 
 }
 
 template <int kRegisters>
-void PartialMatrixDotVector(const int8_t *weights, const float *scales, const int8_t *u,
+void MultiplySet(const int8_t *weights, const float *scales, const int8_t *u,
                             int rounded_num_in, float *v) {
   const __m256i ones = _mm256_set1_epi16(1);
   const __m256i shift = _mm256_set_epi32(0, 7, 6, 5, 4, 3, 2, 1);
@@ -68,27 +68,27 @@ void matrixDotVector(int num_out, int num_cols, const int8_t *shaped, const floa
   const size_t group_bytes = static_cast<size_t>(rounded_num_in) + 1;
   int output = 0;
   for (; output + 64 <= rounded_num_out; output += 64) {
-    PartialMatrixDotVector<8>(shaped, scales, u, rounded_num_in, v);
+    MultiplySet<8>(shaped, scales, u, rounded_num_in, v);
     shaped += 64 * group_bytes;
     scales += 64;
     v += 64;
   }
   if (output + 32 <= rounded_num_out) {
-    PartialMatrixDotVector<4>(shaped, scales, u, rounded_num_in, v);
+    MultiplySet<4>(shaped, scales, u, rounded_num_in, v);
     shaped += 32 * group_bytes;
     scales += 32;
     v += 32;
     output += 32;
   }
   if (output + 16 <= rounded_num_out) {
-    PartialMatrixDotVector<2>(shaped, scales, u, rounded_num_in, v);
+    MultiplySet<2>(shaped, scales, u, rounded_num_in, v);
     shaped += 16 * group_bytes;
     scales += 16;
     v += 16;
     output += 16;
   }
   if (output + 8 <= rounded_num_out) {
-    PartialMatrixDotVector<1>(shaped, scales, u, rounded_num_in, v);
+    MultiplySet<1>(shaped, scales, u, rounded_num_in, v);
   }
 }
 
