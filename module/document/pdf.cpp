@@ -17,7 +17,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
+#include <qpdf/QPDFPageObjectHelper.hh>
+
 #include "conversion.h"
+#include "document.h"
+#include "ownership.h"
 #include "owner_guard.h"
 
 namespace {
@@ -28,6 +32,35 @@ template <class F>
 auto with_document(QPDF &q, F &&body) {
   OwnerGuard guard(Nested::own_owners_only, q);
   return body();
+}
+
+// Runs body under the owner guard of the document and of the owners of one
+// object argument.
+template <class A, class F>
+auto with_document_and(QPDF &q, const A &arg, F &&body) {
+  OwnerGuard guard(Nested::with_nested_owners, q, arg);
+  return body();
+}
+
+// The indirect object that h is or becomes in q.
+QPDFObjectHandle make_indirect_in(QPDF &q, const QPDFObjectHandle &h) {
+  check_make_indirect(h, &q);
+  if (h.isIndirect()) {
+    // An indirect object of another document would become shared by both.
+    QPDF *owner = h.getOwningQPDF();
+    if (owner != nullptr && owner != &q)
+      check_not_foreign(&q, h);
+    return q.makeIndirectObject(h);
+  }
+  return make_indirect_checked(&q, h);
+}
+
+QPDFObjGen objgen_of(const ObjGenArg &og) { return QPDFObjGen(og.first, og.second); }
+
+[[noreturn]] void refuse_page_copy() {
+  PyErr_SetString(PyExc_NotImplementedError,
+                  "Use vexopdf.Pdf.pages interface to copy pages from one PDF to another.");
+  throw nb::python_error();
 }
 
 const char *const bad_conversion_mode = "conversion_mode must be 'implicit', 'explicit' or None";
@@ -140,17 +173,24 @@ void init_late_enums(nb::module_ &m) {
 }
 
 void init_pdf_class(nb::module_ &m) {
-  nb::class_<QPDF>(m, "Pdf")
-      .def_static(
-          "new",
-          [](nb::handle conversion_mode) {
-            ConversionMode mode = parse_conversion_mode(conversion_mode);
-            std::shared_ptr<QPDF> q = new_registered_qpdf(mode);
-            q->emptyPDF();
-            configure_qpdf(*q);
-            return q;
-          },
-          nb::kw_only(), nb::arg("conversion_mode").none() = nb::none())
+  nb::class_<QPDF> cls(m, "Pdf");
+  cls.def_static(
+         "new",
+         [](nb::handle conversion_mode) {
+           ConversionMode mode = parse_conversion_mode(conversion_mode);
+           std::shared_ptr<QPDF> q = new_registered_qpdf(mode);
+           q->emptyPDF();
+           configure_qpdf(*q);
+           return q;
+         },
+         nb::kw_only(), nb::arg("conversion_mode").none() = nb::none())
+      .def_static("_open", &open_pdf, nb::arg("stream"), nb::kw_only(),
+                  nb::arg("password").none() = nb::str(""), nb::arg("hex_password") = false,
+                  nb::arg("ignore_xref_streams") = false, nb::arg("suppress_warnings") = true,
+                  nb::arg("attempt_recovery") = true, nb::arg("inherit_page_attributes") = true,
+                  nb::arg("access_mode") = access_default, nb::arg("description") = "",
+                  nb::arg("closing_stream") = false,
+                  nb::arg("conversion_mode").none() = nb::none())
       .def("__repr__",
            [](QPDF &q) {
              return with_document(
@@ -177,6 +217,12 @@ void init_pdf_class(nb::module_ &m) {
                    [](QPDF &q) { return with_document(q, [&] { return q.isEncrypted(); }); })
       .def_prop_ro("is_linearized",
                    [](QPDF &q) { return with_document(q, [&] { return q.isLinearized(); }); })
+      .def(
+          "check_linearization",
+          [](QPDF &q, nb::handle stream) {
+            return with_document(q, [&] { return check_linearization(q, stream); });
+          },
+          nb::arg("stream").none() = nb::none())
       .def("get_warnings", &warnings_of)
       .def("show_xref_table", [](QPDF &q) { with_document(q, [&] { q.showXRefTable(); }); })
       .def("get_xref_table", &xref_table)
@@ -184,11 +230,131 @@ void init_pdf_class(nb::module_ &m) {
           "fix_dangling_references",
           [](QPDF &q, bool force) { with_document(q, [&] { q.fixDanglingReferences(force); }); },
           nb::arg("force") = false)
+      .def(
+          "_write_qpdf_json",
+          [](QPDF &q, nb::object stream, qpdf_stream_decode_level_e decode_level,
+             qpdf_json_stream_data_e json_stream_data, const std::string &file_prefix,
+             IndexArg<int> version) {
+            with_document(q, [&] {
+              write_qpdf_json(q, stream, decode_level, json_stream_data, file_prefix, version);
+            });
+          },
+          nb::arg("stream"), nb::kw_only(), nb::arg("decode_level") = qpdf_dl_generalized,
+          nb::arg("json_stream_data") = qpdf_sj_inline, nb::arg("file_prefix") = "",
+          nb::arg("version") = IndexArg<int>{2})
+      .def_static("_from_qpdf_json", &from_qpdf_json, nb::arg("stream"),
+                  nb::arg("description") = "", nb::arg("conversion_mode").none() = nb::none())
+      .def(
+          "_update_from_qpdf_json",
+          [](QPDF &q, nb::object stream, const std::string &description) {
+            with_document(q, [&] { update_from_qpdf_json(q, stream, description); });
+          },
+          nb::arg("stream"), nb::arg("description") = "")
+      .def(
+          "_add_page",
+          [](QPDF &q, QPDFObjectHandle &page, bool first) {
+            with_document_and(q, page, [&] { q.addPage(page, first); });
+          },
+          nb::arg("page"), nb::arg("first") = false)
       .def("remove_unreferenced_resources",
            [](QPDF &q) {
              with_document(q, [&] { QPDFPageDocumentHelper(q).removeUnreferencedResources(); });
            })
+      .def(
+          "_save",
+          [](QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa, nb::handle min_version,
+             nb::handle force_version, bool fix_metadata_version, bool compress_streams,
+             nb::handle stream_decode_level, qpdf_object_stream_e object_stream_mode,
+             bool normalize_content, bool linearize, bool qdf, nb::object progress,
+             nb::handle encryption, bool recompress_flate, bool deterministic_id) {
+            with_document(q, [&] {
+              save_pdf(q, stream, static_id, preserve_pdfa, min_version, force_version,
+                       fix_metadata_version, compress_streams, stream_decode_level,
+                       object_stream_mode, normalize_content, linearize, qdf, progress,
+                       encryption, recompress_flate, deterministic_id);
+            });
+          },
+          nb::arg("stream"), nb::kw_only(), nb::arg("static_id") = false,
+          nb::arg("preserve_pdfa") = true, nb::arg("min_version").none() = nb::none(),
+          nb::arg("force_version").none() = nb::none(), nb::arg("fix_metadata_version") = true,
+          nb::arg("compress_streams") = true, nb::arg("stream_decode_level").none() = nb::none(),
+          nb::arg("object_stream_mode") = qpdf_o_preserve, nb::arg("normalize_content") = false,
+          nb::arg("linearize") = false, nb::arg("qdf") = false,
+          nb::arg("progress").none() = nb::none(), nb::arg("encryption").none() = nb::none(),
+          nb::arg("recompress_flate") = false, nb::arg("deterministic_id") = false)
+      .def(
+          "get_object",
+          [](QPDF &q, ObjGenArg objgen) {
+            return with_document(q, [&] { return q.getObjectByID(objgen.first, objgen.second); });
+          },
+          nb::arg("objgen"))
+      .def(
+          "get_object",
+          [](QPDF &q, IndexArg<int> objid, IndexArg<int> gen) {
+            return with_document(q, [&] { return q.getObjectByID(objid, gen); });
+          },
+          nb::arg("objid"), nb::arg("gen"))
+      .def(
+          "make_indirect",
+          [](QPDF &q, QPDFObjectHandle &h) {
+            return with_document_and(q, h, [&] { return make_indirect_in(q, h); });
+          },
+          nb::arg("h"))
+      .def(
+          "make_indirect",
+          [](QPDF &q, const EncodableHandle &obj) {
+            return with_document_and(q, obj, [&] { return make_indirect_in(q, obj.get()); });
+          },
+          nb::arg("obj"))
+      .def(
+          "copy_foreign",
+          [](QPDF &q, QPDFObjectHandle &h) {
+            return with_document_and(q, h, [&] {
+              QPDFObjectHandle copy = q.copyForeignObject(h);
+              adopt_into(&q, copy);
+              return copy;
+            });
+          },
+          nb::arg("h"))
+      .def("copy_foreign",
+           [](QPDF &q, QPDFPageObjectHelper &page) {
+             with_document_and(q, page, [&] { refuse_page_copy(); });
+           })
+      .def("_replace_object",
+           [](QPDF &q, ObjGenArg objgen, QPDFObjectHandle &h) {
+             with_document_and(q, h, [&] {
+               q.replaceObject(objgen.first, objgen.second, h);
+               h = q.getObject(objgen.first, objgen.second);
+             });
+           })
+      .def("_count_orphaned_widgets",
+           [](QPDF &q) { return with_document(q, [&] { return count_orphaned_widgets(q); }); })
+      .def("_swap_objects",
+           [](QPDF &q, ObjGenArg a, ObjGenArg b) {
+             with_document(q, [&] { q.swapObjects(objgen_of(a), objgen_of(b)); });
+           })
       .def("_close", [](QPDF &q) { with_document(q, [&] { q.closeInputSource(); }); })
+      .def("_check_document_structures",
+           [](QPDF &q) { with_document(q, [&] { check_document_structures(q); }); })
+      .def(
+          "_decode_all_streams_and_discard",
+          [](QPDF &q, nb::object progress) {
+            with_document(q, [&] { decode_all_streams_and_discard(q, progress); });
+          },
+          nb::arg("progress").none() = nb::none());
+  auto permission = [&cls](const char *name, bool (QPDF::*test)()) {
+    cls.def_prop_ro(name, [test](QPDF &q) { return with_document(q, [&] { return (q.*test)(); }); });
+  };
+  permission("_allow_accessibility", &QPDF::allowAccessibility);
+  permission("_allow_extract", &QPDF::allowExtractAll);
+  permission("_allow_print_lowres", &QPDF::allowPrintLowRes);
+  permission("_allow_print_highres", &QPDF::allowPrintHighRes);
+  permission("_allow_modify_assembly", &QPDF::allowModifyAssembly);
+  permission("_allow_modify_form", &QPDF::allowModifyForm);
+  permission("_allow_modify_annotation", &QPDF::allowModifyAnnotation);
+  permission("_allow_modify_other", &QPDF::allowModifyOther);
+  cls.def_prop_ro("_encryption_data",
+                  [](QPDF &q) { return with_document(q, [&] { return encryption_data(q); }); })
       .def_prop_ro(
           "user_password_matched",
           [](QPDF &q) { return with_document(q, [&] { return q.userPasswordMatched(); }); })
@@ -199,6 +365,12 @@ void init_pdf_class(nb::module_ &m) {
            [](QPDF &q) {
              with_document(q, [&] { QPDFAcroFormDocumentHelper(q).generateAppearancesIfNeeded(); });
            })
+      .def(
+          "flatten_annotations",
+          [](QPDF &q, const std::string &mode) {
+            with_document(q, [&] { flatten_annotations(q, mode); });
+          },
+          nb::arg("mode") = "all")
       .def("_acquire_lock",
            [](QPDF &q) {
              if (std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q))
@@ -233,8 +405,10 @@ void configure_qpdf(QPDF &q) {
 }
 
 void init_qpdf(nb::module_ &m) {
+  register_jbig2_filter();
   init_enums(m);
   init_xref_entry(m);
+  init_owner_lock(m);
   init_late_enums(m);
   init_pdf_class(m);
 }

@@ -80,14 +80,6 @@ int64_t NamePath::hash() const {
 
 namespace {
 
-std::string utf8_of(nb::handle s) {
-  Py_ssize_t size = 0;
-  const char *data = PyUnicode_AsUTF8AndSize(s.ptr(), &size);
-  if (!data)
-    throw nb::python_error();
-  return std::string(data, static_cast<size_t>(size));
-}
-
 int32_t index_of(nb::handle o) {
   return nb::cast<int32_t>(o);
 }
@@ -95,7 +87,7 @@ int32_t index_of(nb::handle o) {
 // A component from a Python value; false for a value of no component kind.
 bool append_component(NamePath &path, nb::handle o) {
   if (PyUnicode_Check(o.ptr())) {
-    path = path.with_name(utf8_of(o));
+    path = path.with_name(str_or_bytes_to_string(o));
     return true;
   }
   if (PyLong_Check(o.ptr())) {
@@ -141,7 +133,7 @@ void init_namepath(nb::module_ &m) {
                  throw nb::type_error("NamePath components must be str, int, or Name");
              new (self) NamePath(std::move(p));
            })
-      .def("_append_name", [](const NamePath &p, nb::str s) { return p.with_name(utf8_of(s)); })
+      .def("_append_name", [](const NamePath &p, nb::str s) { return p.with_name(str_or_bytes_to_string(s)); })
       .def("_append_index", [](const NamePath &p, int32_t i) { return p.with_index(i); })
       .def("_format_path",
            [](const NamePath &p, size_t count) { return NamePath::format_path(p, count); })

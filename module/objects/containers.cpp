@@ -62,6 +62,15 @@ nb::object list_eq(const ObjectList &self, nb::handle other) {
   return nb::bool_(true);
 }
 
+// != as the negation of ==, passing NotImplemented on.
+template <class T, nb::object (*Equal)(const T &, nb::handle)>
+nb::object not_equal(const T &self, nb::handle other) {
+  nb::object r = Equal(self, other);
+  if (r.is(Py_NotImplemented))
+    return r;
+  return nb::bool_(!nb::cast<bool>(r));
+}
+
 } // namespace
 
 void init_object_list(nb::module_ &m) {
@@ -80,15 +89,7 @@ void init_object_list(nb::module_ &m) {
   for (const char *name : {"__eq__", "__ne__", "__contains__", "count", "remove"})
     remove_generated_method(cls, name);
   cls.def("__eq__", &list_eq, nb::is_operator())
-      .def(
-          "__ne__",
-          [](const ObjectList &self, nb::handle other) -> nb::object {
-            nb::object r = list_eq(self, other);
-            if (r.is(Py_NotImplemented))
-              return r;
-            return nb::bool_(!nb::cast<bool>(r));
-          },
-          nb::is_operator())
+      .def("__ne__", &not_equal<ObjectList, list_eq>, nb::is_operator())
       .def("__contains__",
            [](const ObjectList &self, nb::handle value) {
              QPDFObjectHandle h;
@@ -244,15 +245,7 @@ void init_object_mapping(nb::module_ &m) {
        {"__eq__", "__ne__", "__contains__", "__getitem__", "__setitem__", "__delitem__"})
     remove_generated_method(cls, name);
   cls.def("__eq__", &mapping_eq, nb::is_operator())
-      .def(
-          "__ne__",
-          [](const ObjectMap &self, nb::handle other) -> nb::object {
-            nb::object r = mapping_eq(self, other);
-            if (r.is(Py_NotImplemented))
-              return r;
-            return nb::bool_(!nb::cast<bool>(r));
-          },
-          nb::is_operator())
+      .def("__ne__", &not_equal<ObjectMap, mapping_eq>, nb::is_operator())
       .def("__contains__",
            [](const ObjectMap &self, nb::handle key) {
              auto k = mapping_key(key);

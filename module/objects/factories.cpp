@@ -39,14 +39,6 @@ bool instance_check(nb::handle cls, nb::handle instance) {
   }
 }
 
-std::string utf8_text(nb::handle s) {
-  Py_ssize_t size = 0;
-  const char *data = PyUnicode_AsUTF8AndSize(s.ptr(), &size);
-  if (!data)
-    throw nb::python_error();
-  return std::string(data, static_cast<size_t>(size));
-}
-
 nb::object make_name(nb::handle, nb::handle name) {
   if (PyBytes_Check(name.ptr()))
     throw nb::type_error("Name should be str");
@@ -55,10 +47,10 @@ nb::object make_name(nb::handle, nb::handle name) {
       return nb::borrow(name);
   if (!PyUnicode_Check(name.ptr()))
     throw nb::type_error("Name should be str");
-  std::string text = utf8_text(name);
+  std::string text = str_or_bytes_to_string(name);
   if (text.empty() || text[0] != '/')
     throw nb::value_error("Name objects must begin with '/'");
-  return nb::cast(Handle::newName(text));
+  return handle_to_python(Handle::newName(text));
 }
 
 nb::object make_string(nb::handle, nb::handle s) {
@@ -67,12 +59,12 @@ nb::object make_string(nb::handle, nb::handle s) {
     nb::object b = nb::steal(PyBytes_FromObject(o));
     if (!b.is_valid())
       throw nb::python_error();
-    return nb::cast(Handle::newString(
+    return handle_to_python(Handle::newString(
         std::string(PyBytes_AsString(b.ptr()), static_cast<size_t>(PyBytes_Size(b.ptr())))));
   }
   if (!PyUnicode_Check(o))
     throw nb::type_error("String should be a str or bytes");
-  return nb::cast(Handle::newUnicodeString(utf8_text(s)));
+  return handle_to_python(Handle::newUnicodeString(str_or_bytes_to_string(s)));
 }
 
 bool is_iterable(nb::handle o) {
@@ -83,7 +75,7 @@ nb::object make_array(nb::handle, nb::handle a, nb::handle rectangle, nb::handle
   if (PyUnicode_Check(a.ptr()) || PyBytes_Check(a.ptr()))
     throw nb::type_error("Strings cannot be converted to arrays of chars");
   if (a.is_none())
-    return nb::cast(Handle::newArray());
+    return handle_to_python(Handle::newArray());
   for (nb::handle cls : {rectangle, matrix}) {
     if (!cls.is_valid() || cls.is_none())
       continue;
@@ -104,7 +96,7 @@ nb::object make_array(nb::handle, nb::handle a, nb::handle rectangle, nb::handle
   } catch (nb::cast_error &) {
     throw nb::type_error("Array must be constructed from an iterable of objects");
   }
-  return nb::cast(new_array_checked(items));
+  return handle_to_python(new_array_checked(items));
 }
 
 nb::object make_dictionary(nb::handle, nb::handle d, nb::kwargs kwargs) {
@@ -114,7 +106,7 @@ nb::object make_dictionary(nb::handle, nb::handle d, nb::kwargs kwargs) {
     nb::dict items;
     for (auto [k, v] : kwargs)
       items[nb::str(("/" + nb::cast<std::string>(k)).c_str())] = v;
-    return nb::cast(new_dictionary_checked(dict_builder(items)));
+    return handle_to_python(new_dictionary_checked(dict_builder(items)));
   }
   if (auto *h = bound_value<Handle>(d))
     if (h->isDictionary())
@@ -123,7 +115,7 @@ nb::object make_dictionary(nb::handle, nb::handle d, nb::kwargs kwargs) {
   if (truth < 0)
     throw nb::python_error();
   if (!truth)
-    return nb::cast(Handle::newDictionary());
+    return handle_to_python(Handle::newDictionary());
   if (!PyDict_Check(d.ptr())) {
     if (nb::hasattr(d, "keys"))
       throw nb::type_error(
@@ -132,11 +124,13 @@ nb::object make_dictionary(nb::handle, nb::handle d, nb::kwargs kwargs) {
   }
   for (auto [k, v] : nb::borrow<nb::dict>(d)) {
     (void)v;
-    std::string key = nb::cast<std::string>(k);
+    if (!PyUnicode_Check(k.ptr()))
+      raise_cast_error_text("bad cast");
+    std::string key = str_or_bytes_to_string(k);
     if (key.empty() || key[0] != '/')
       throw nb::key_error("Dictionary created from strings must begin with '/'");
   }
-  return nb::cast(new_dictionary_checked(dict_builder(d)));
+  return handle_to_python(new_dictionary_checked(dict_builder(d)));
 }
 
 nb::object make_stream(nb::handle, nb::handle owner, nb::handle data, nb::handle d,
@@ -146,7 +140,10 @@ nb::object make_stream(nb::handle, nb::handle owner, nb::handle data, nb::handle
   nb::object dict;
   if (!d.is_none() || kwargs.size() > 0)
     dict = dictionary_class(d, **kwargs);
-  QPDF &pdf = nb::cast<QPDF &>(owner);
+  QPDF *owner_pdf = bound_value<QPDF>(owner);
+  if (owner_pdf == nullptr)
+    raise_cast_error_text("bad cast");
+  QPDF &pdf = *owner_pdf;
   Handle stream;
   {
     SingleOwnerLock lock;
@@ -155,7 +152,7 @@ nb::object make_stream(nb::handle, nb::handle owner, nb::handle data, nb::handle
       check_not_foreign(&pdf, nb::cast<Handle &>(dict));
     stream = Handle::newStream(&pdf, str_or_bytes_to_string(data));
   }
-  nb::object result = nb::cast(stream);
+  nb::object result = handle_to_python(stream);
   if (dict.is_valid())
     result.attr("stream_dict") = dict;
   return result;
@@ -185,7 +182,7 @@ nb::object make_integer(nb::handle, nb::handle val) {
   }
   if (value == -1 && PyErr_Occurred())
     throw nb::python_error();
-  return nb::cast(Handle::newInteger(value));
+  return handle_to_python(Handle::newInteger(value));
 }
 
 nb::object make_boolean(nb::handle, nb::handle val) {
@@ -194,7 +191,7 @@ nb::object make_boolean(nb::handle, nb::handle val) {
       return nb::borrow(val);
   if (val.ptr() != Py_True && val.ptr() != Py_False)
     throw nb::type_error("Boolean requires a boolean value");
-  return nb::cast(Handle::newBool(val.ptr() == Py_True));
+  return handle_to_python(Handle::newBool(val.ptr() == Py_True));
 }
 
 nb::object make_real(nb::handle, nb::handle val, int places) {
@@ -202,13 +199,13 @@ nb::object make_real(nb::handle, nb::handle val, int places) {
     if (h->isReal())
       return nb::borrow(val);
   if (PyFloat_Check(val.ptr()))
-    return nb::cast(Handle::newReal(PyFloat_AsDouble(val.ptr()), places, true));
-  return nb::cast(Handle::newReal(nb::cast<std::string>(nb::str(val))));
+    return handle_to_python(Handle::newReal(PyFloat_AsDouble(val.ptr()), places, true));
+  return handle_to_python(Handle::newReal(nb::cast<std::string>(nb::str(val))));
 }
 
 nb::object random_name(nb::handle, IndexArg<int> length, const std::string &prefix) {
   nb::object token = nb::module_::import_("secrets").attr("token_urlsafe")(length.value);
-  return nb::cast(Handle::newName("/" + prefix + nb::cast<std::string>(token)));
+  return handle_to_python(Handle::newName("/" + prefix + nb::cast<std::string>(token)));
 }
 
 } // namespace
@@ -232,7 +229,7 @@ void init_object_types(nb::module_ &m) {
       [](nb::handle, const std::string &attr) {
         if (!attr.empty() && attr[0] == '_')
           raise_attribute(attr);
-        return nb::cast(Handle::newName("/" + attr));
+        return handle_to_python(Handle::newName("/" + attr));
       },
       nb::arg("attr"), nb::is_method());
   name_ns["__setattr__"] = nb::cpp_function(
@@ -251,7 +248,7 @@ void init_object_types(nb::module_ &m) {
       [](nb::handle, nb::handle item) {
         std::string text;
         if (PyUnicode_Check(item.ptr())) {
-          text = utf8_text(item);
+          text = str_or_bytes_to_string(item);
           if (!text.empty() && text[0] == '/')
             text.erase(0, 1);
         }
@@ -288,7 +285,7 @@ void init_object_types(nb::module_ &m) {
   make_class("Operator", object_meta, "operator",
              nb::cpp_function(
                  [](nb::handle, nb::handle name) {
-                   return nb::cast(Handle::newOperator(str_or_bytes_to_string(name)));
+                   return handle_to_python(Handle::newOperator(str_or_bytes_to_string(name)));
                  },
                  nb::arg("cls"), nb::arg("name").none()),
              nb::object());

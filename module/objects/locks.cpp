@@ -162,8 +162,19 @@ void QpdfRegistry::wait_out_teardown() {
 
 const void *lock_key(const QPDFObjectHandle &handle) {
   QPDFObjectHandle h = handle;
-  if (QPDF *owner = h.getOwningQPDF())
-    return owner;
+  if (QPDF *owner = h.getOwningQPDF()) {
+    if (QpdfRegistry::find_lock(owner))
+      return owner;
+    // The owner has closed. qpdf reaches a direct object's owner when it
+    // warns about the object, so the object is made free before any call.
+    QpdfRegistry::wait_out_teardown();
+    if (QpdfRegistry::find_lock(owner))
+      return owner;
+    if (!h.isIndirect() && !h.isDestroyed())
+      h.setObjectDescription(nullptr, "");
+    else
+      return owner;
+  }
   QpdfRegistry::wait_out_teardown();
   if (h.isDictionary() || h.isArray())
     return unowned_container_key;

@@ -540,7 +540,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
               return;
             }
             nb::object base = nb::module_::import_("builtins").attr("object");
-            base.attr("__setattr__")(self_obj, nb::str(name.c_str()), value);
+            base.attr("__setattr__")(converted(self), nb::str(name.c_str()), value);
           },
           nb::arg("name"), nb::arg("value").none())
       .def("__delattr__",
@@ -629,7 +629,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
             OwnerGuard guard(own, self);
             nb::set out;
             for (auto &k : keys_of(self))
-              out.add(nb::str(k.data(), k.size()));
+              out.add(str_from_utf8_surrogateescape(k));
             return out;
           })
       .def("__contains__",
@@ -755,7 +755,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
               if (!self.isDictionary() && !self.isStream())
                 return nb::none();
             }
-            return nb::cast(Handle(self)).attr("keys")();
+            return converted(self).attr("keys")();
           })
       .def("__iter__",
            [](Handle &self) {

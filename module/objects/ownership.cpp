@@ -1,6 +1,7 @@
 #include "ownership.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -253,8 +254,13 @@ void check_tree_value_owner(const QPDFObjectHandle &handle, QPDF *target) {
     raise_foreign_object_error(std::string(kIndirectText) + kIndirectAdvice);
 }
 
-QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectHandle dict,
-                                  const std::string &key, const QPDFObjectHandle &value) {
+namespace {
+
+// Adopts a value read out of a document's container that no document owns,
+// and stores the adopted form back in its place.
+template <class Store>
+QPDFObjectHandle adopt_read_child(const QPDFObjectHandle &container,
+                                  const QPDFObjectHandle &value, Store store) {
   if (!is_unowned_direct(value))
     return value;
   QPDF *owner = registered_owner(container);
@@ -264,23 +270,23 @@ QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectH
   UnownedLockFlag flag;
   QPDFObjectHandle adopted = adopt_value(owner, entry.get(), value, 0, flag);
   if (!adopted.isSameObjectAs(value))
-    dict.replaceKey(key, adopted);
+    store(adopted);
   return adopted;
+}
+
+} // namespace
+
+QPDFObjectHandle adopt_dict_value(const QPDFObjectHandle &container, QPDFObjectHandle dict,
+                                  const std::string &key, const QPDFObjectHandle &value) {
+  return adopt_read_child(container, value,
+                          [&](const QPDFObjectHandle &adopted) { dict.replaceKey(key, adopted); });
 }
 
 QPDFObjectHandle adopt_array_item(const QPDFObjectHandle &array, int index,
                                   const QPDFObjectHandle &item) {
-  if (!is_unowned_direct(item))
-    return item;
-  QPDF *owner = registered_owner(array);
-  if (owner == nullptr)
-    return item;
-  auto entry = QpdfRegistry::find_lock(owner);
-  UnownedLockFlag flag;
-  QPDFObjectHandle adopted = adopt_value(owner, entry.get(), item, 0, flag);
-  if (!adopted.isSameObjectAs(item))
+  return adopt_read_child(array, item, [&](const QPDFObjectHandle &adopted) {
     const_cast<QPDFObjectHandle &>(array).setArrayItem(index, adopted);
-  return adopted;
+  });
 }
 
 void adopt_children_if_needed(const QPDFObjectHandle &owner, const QPDFObjectHandle &handle) {
@@ -322,31 +328,77 @@ void disown_walk(QPDF *owner, QPDFObjectHandle h, int depth, UnownedLockFlag &fl
   }
 }
 
+std::vector<QPDFObjectHandle> direct_children(QPDFObjectHandle &h) {
+  std::vector<QPDFObjectHandle> out;
+  if (h.isDictionary()) {
+    for (auto item : h.ditems())
+      out.push_back(item.second);
+  } else if (h.isArray()) {
+    out = h.getArrayAsVector();
+  }
+  return out;
+}
+
+bool is_direct_container(QPDFObjectHandle &h) {
+  return h.isInitialized() && !h.isIndirect() && is_container(h);
+}
+
 // Measures how deep direct containers nest below a value, each shared part
-// once; refuses as soon as a level beyond the bound is met.
+// once; refuses as soon as a level beyond the bound is met. The walk keeps
+// its own stack: the native one is too small for deep values in threads
+// with small stacks.
 struct DepthWalk {
   std::unordered_map<const QPDFObject *, int> height;
 
-  // Levels of direct containers from h down, h at the given level.
-  int measure(QPDFObjectHandle h, int level) {
-    if (!h.isInitialized() || h.isIndirect() || !is_container(h))
-      return 0;
-    if (level > kMaxDirectNesting)
-      raise_too_deep();
-    auto found = height.find(h.getObjectPtr());
-    if (found != height.end())
-      return found->second;
-    height[h.getObjectPtr()] = 0; // a loop back here adds nothing
+  struct Frame {
+    QPDFObjectHandle h;
+    std::vector<QPDFObjectHandle> children;
+    size_t next = 0;
+    int level = 0;
     int deepest = 0;
-    if (h.isDictionary()) {
-      for (auto item : h.ditems())
-        deepest = std::max(deepest, measure(item.second, level + 1));
-    } else {
-      for (auto item : h.aitems())
-        deepest = std::max(deepest, measure(item, level + 1));
+  };
+
+  // Levels of direct containers from h down, h at the given level.
+  int measure(QPDFObjectHandle root, int level) {
+    std::vector<Frame> stack;
+    int result = 0;
+    // The height of h when already known, else h is put on the stack.
+    auto enter = [&](QPDFObjectHandle h, int at) -> std::optional<int> {
+      if (!is_direct_container(h))
+        return 0;
+      if (at > kMaxDirectNesting)
+        raise_too_deep();
+      auto found = height.find(h.getObjectPtr());
+      if (found != height.end())
+        return found->second;
+      height[h.getObjectPtr()] = 0; // a loop back here adds nothing
+      Frame frame;
+      frame.children = direct_children(h);
+      frame.h = h;
+      frame.level = at;
+      stack.push_back(std::move(frame));
+      return std::nullopt;
+    };
+    if (auto known = enter(root, level))
+      return *known;
+    while (!stack.empty()) {
+      Frame &top = stack.back();
+      if (top.next < top.children.size()) {
+        QPDFObjectHandle child = top.children[top.next++];
+        int at = top.level + 1;
+        if (auto known = enter(child, at))
+          stack.back().deepest = std::max(stack.back().deepest, *known);
+        continue;
+      }
+      int h = top.deepest + 1;
+      height[top.h.getObjectPtr()] = h;
+      stack.pop_back();
+      if (stack.empty())
+        result = h;
+      else
+        stack.back().deepest = std::max(stack.back().deepest, h);
     }
-    height[h.getObjectPtr()] = deepest + 1;
-    return deepest + 1;
+    return result;
   }
 };
 
@@ -386,22 +438,20 @@ QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHa
 
 namespace {
 
-bool holds_object(QPDFObjectHandle h, const QPDFObjectHandle &target, int depth,
-                  std::unordered_set<const QPDFObject *> &visited) {
-  if (depth > kMaxDirectNesting + 1 || !h.isInitialized() || h.isIndirect())
-    return false;
-  if (h.isSameObjectAs(target))
-    return true;
-  if (!is_container(h) || !visited.insert(h.getObjectPtr()).second)
-    return false;
-  if (h.isDictionary()) {
-    for (auto item : h.ditems())
-      if (holds_object(item.second, target, depth + 1, visited))
-        return true;
-  } else {
-    for (auto item : h.aitems())
-      if (holds_object(item, target, depth + 1, visited))
-        return true;
+bool holds_object(QPDFObjectHandle value, const QPDFObjectHandle &target) {
+  std::unordered_set<const QPDFObject *> visited;
+  std::vector<QPDFObjectHandle> pending{value};
+  while (!pending.empty()) {
+    QPDFObjectHandle h = pending.back();
+    pending.pop_back();
+    if (!h.isInitialized() || h.isIndirect())
+      continue;
+    if (h.isSameObjectAs(target))
+      return true;
+    if (!is_container(h) || !visited.insert(h.getObjectPtr()).second)
+      continue;
+    for (auto &child : direct_children(h))
+      pending.push_back(child);
   }
   return false;
 }
@@ -412,7 +462,6 @@ void check_no_direct_cycle(const QPDFObjectHandle &container, const QPDFObjectHa
   QPDFObjectHandle c = container;
   if (!c.isInitialized() || c.isIndirect())
     return;
-  std::unordered_set<const QPDFObject *> visited;
-  if (holds_object(value, c, 0, visited))
+  if (holds_object(value, c))
     throw std::logic_error("storing this object here would make a cycle of direct objects");
 }

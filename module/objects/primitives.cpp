@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "document/core.h"
 #include "equality.h"
 #include "ownership.h"
 
@@ -12,9 +13,9 @@ QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   QPDFObjectHandle h = handle;
   if (h.isStream())
     return h.copyStream();
-  // qpdf's shallowCopy copies nested direct containers, and 11.3's unsafe
-  // form loses an array's items; a new container over the same child
-  // handles shares them under every version.
+  // qpdf's shallowCopy copies nested direct containers, and 12.2's unsafe
+  // form gives an array without its items; a new container over the same
+  // child handles shares them under every version.
   if (h.isArray())
     return QPDFObjectHandle::newArray(h.getArrayAsVector());
   if (h.isDictionary())
@@ -22,14 +23,9 @@ QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   return h.shallowCopy();
 }
 
-std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
-  std::string text = const_cast<QPDFObjectHandle &>(real).getRealValue();
-  const char *space = " \t\n\r";
-  size_t begin = text.find_first_not_of(space);
-  if (begin == std::string::npos)
+std::optional<double> parse_finite_double(const std::string &text) {
+  if (text.empty())
     return std::nullopt;
-  size_t end = text.find_last_not_of(space) + 1;
-  text = text.substr(begin, end - begin);
   for (char c : text) {
     bool ok = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
     if (!ok)
@@ -45,6 +41,16 @@ std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
   if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
     return std::nullopt;
   return value;
+}
+
+std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
+  std::string text = const_cast<QPDFObjectHandle &>(real).getRealValue();
+  const char *space = " \t\n\r";
+  size_t begin = text.find_first_not_of(space);
+  if (begin == std::string::npos)
+    return std::nullopt;
+  size_t end = text.find_last_not_of(space) + 1;
+  return parse_finite_double(text.substr(begin, end - begin));
 }
 
 [[noreturn]] void raise_python(PyObject *type, const std::string &text) {
@@ -175,4 +181,108 @@ void object_del_key(QPDFObjectHandle &h, const std::string &key) {
   QPDFObjectHandle old = dict.getKey(key);
   dict.removeKey(key);
   disown_direct(registered_owner(h), old);
+}
+
+namespace {
+
+thread_local PythonErrorCapture *innermost_capture = nullptr;
+
+} // namespace
+
+PythonErrorCapture::PythonErrorCapture() : previous_(innermost_capture) {
+  innermost_capture = this;
+}
+
+PythonErrorCapture::~PythonErrorCapture() {
+  innermost_capture = previous_;
+}
+
+void PythonErrorCapture::rethrow_captured() {
+  if (!captured_)
+    return;
+  nb::python_error e = std::move(*captured_);
+  captured_.reset();
+  throw e;
+}
+
+bool PythonErrorCapture::capture_current() {
+  PythonErrorCapture *frame = innermost_capture;
+  if (frame == nullptr || !PyErr_Occurred())
+    return false;
+  if (frame->captured_)
+    PyErr_Clear();
+  else
+    frame->captured_.emplace();
+  return true;
+}
+
+std::string objgen_to_string(int number, int generation, char separator) {
+  return std::to_string(number) + separator + std::to_string(generation);
+}
+
+bool message_with_read_bytes(std::string &text) {
+  const std::string from = "getStreamData";
+  size_t at = text.find(from);
+  if (at == std::string::npos)
+    return false;
+  text.replace(at, from.size(), "read_bytes");
+  return true;
+}
+
+std::optional<std::string> find_decode_warning(QPDF &pdf, QpdfEntry *entry, int number,
+                                               int generation, size_t before) {
+  if (pdf.numWarnings() <= before)
+    return std::nullopt;
+  const std::string prefix =
+      "error decoding stream data for object " + objgen_to_string(number, generation, ' ') + ": ";
+  std::vector<QPDFExc> warnings = pdf.getWarnings();
+  std::optional<std::string> reason;
+  for (size_t i = before; i < warnings.size(); ++i) {
+    const std::string &detail = warnings[i].getMessageDetail();
+    if (detail.size() >= prefix.size() && detail.compare(0, prefix.size(), prefix) == 0) {
+      reason = detail.substr(prefix.size());
+      break;
+    }
+  }
+  // Put the warnings back without printing them a second time.
+  const bool silence = entry != nullptr && !entry->suppress_warnings;
+  if (silence)
+    pdf.setSuppressWarnings(true);
+  for (const QPDFExc &w : warnings)
+    pdf.warn(w);
+  if (silence)
+    pdf.setSuppressWarnings(false);
+  return reason;
+}
+
+std::shared_ptr<Buffer> get_stream_data_checked(QPDFObjectHandle &stream,
+                                                qpdf_stream_decode_level_e level) {
+  QPDF *pdf = registered_owner(stream);
+  SingleOwnerLock lock;
+  if (pdf != nullptr)
+    lock.acquire(pdf, true);
+  PythonErrorCapture capture;
+  const size_t before = pdf ? pdf->numWarnings() : 0;
+  try {
+    return stream.getStreamData(level);
+  } catch (QPDFExc &e) {
+    capture.rethrow_captured();
+    std::optional<std::string> reason;
+    if (pdf != nullptr) {
+      auto entry = QpdfRegistry::find_lock(pdf);
+      reason = find_decode_warning(*pdf, entry.get(), stream.getObjectID(), stream.getGeneration(),
+                                   before);
+    }
+    std::string message = reason ? *reason : e.getMessageDetail();
+    message_with_read_bytes(message);
+    QPDFExc rebuilt(e.getErrorCode(), e.getFilename(),
+                    "object " + objgen_to_string(stream.getObjectID(), stream.getGeneration(), ','),
+                    e.getFilePosition(), message);
+    if (reason)
+      raise_data_decoding_error(rebuilt.what());
+    throw rebuilt;
+  } catch (...) {
+    capture.rethrow_captured();
+    throw;
+  }
 }

@@ -15,6 +15,9 @@ namespace nb = nanobind;
 // A Stream copied with its data into a new stream; an array or dictionary
 // as a new direct container holding the same child handles; a scalar copied.
 QPDFObjectHandle object_copy(const QPDFObjectHandle &h);
+// A plain finite number in decimal notation (digits, + - . e E only), else
+// none.
+std::optional<double> parse_finite_double(const std::string &text);
 // The value of a Real whose text is a plain finite number, else none.
 std::optional<double> parse_real_strict(const QPDFObjectHandle &real);
 
@@ -49,3 +52,39 @@ class ValueOwnerLock {
 
 // A Python error of the given class with a text.
 [[noreturn]] void raise_python(PyObject *type, const std::string &text);
+
+// One frame of the calling thread's stack of Python error captures: a
+// Python decoder called by qpdf during a stream read leaves its exception
+// here, so the read can raise it in place of qpdf's own error.
+class PythonErrorCapture {
+ public:
+  PythonErrorCapture();
+  PythonErrorCapture(const PythonErrorCapture &) = delete;
+  PythonErrorCapture &operator=(const PythonErrorCapture &) = delete;
+  ~PythonErrorCapture();
+
+  // Raises the captured exception, if any.
+  void rethrow_captured();
+  bool has_captured() const { return captured_.has_value(); }
+
+  // Keeps the pending Python error in the innermost frame when that frame
+  // holds none yet, so the first error of a decoding wins; false without
+  // a frame.
+  static bool capture_current();
+
+ private:
+  PythonErrorCapture *previous_;
+  std::optional<nb::python_error> captured_;
+};
+
+std::string objgen_to_string(int number, int generation, char separator);
+// "getStreamData" in a message becomes "read_bytes", the method the user
+// called.
+bool message_with_read_bytes(std::string &text);
+// The reason a stream's decoding failed, found in the warnings qpdf issued
+// for it since warning number `before`; the warning list is kept as it was.
+std::optional<std::string> find_decode_warning(QPDF &pdf, QpdfEntry *entry, int number,
+                                               int generation, size_t before);
+// The decoded data of a stream, with the precise reason when decoding fails.
+std::shared_ptr<Buffer> get_stream_data_checked(QPDFObjectHandle &stream,
+                                                qpdf_stream_decode_level_e level);

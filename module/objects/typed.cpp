@@ -75,26 +75,6 @@ std::optional<int64_t> parse_int64_text(const std::string &text) {
   return static_cast<int64_t>(magnitude);
 }
 
-std::optional<double> parse_finite_double(const std::string &text) {
-  if (text.empty())
-    return std::nullopt;
-  for (char c : text) {
-    bool ok = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-    if (!ok)
-      return std::nullopt;
-  }
-  size_t start = text[0] == '+' ? 1 : 0;
-  if (start == text.size())
-    return std::nullopt;
-  double value = 0.0;
-  const char *first = text.data() + start;
-  const char *last = text.data() + text.size();
-  auto result = std::from_chars(first, last, value, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
 std::optional<int64_t> object_to_int(QPDFObjectHandle &h, bool coerce) {
   switch (h.getTypeCode()) {
     case ::ot_integer:

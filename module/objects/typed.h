@@ -10,10 +10,10 @@
 
 #include "conversion.h"
 #include "helpers/namepath.h"
+#include "primitives.h"
 
 std::string trim_blanks(const std::string &text);
 std::optional<int64_t> parse_int64_text(const std::string &text);
-std::optional<double> parse_finite_double(const std::string &text);
 
 std::optional<int64_t> object_to_int(QPDFObjectHandle &h, bool coerce);
 std::optional<bool> object_to_bool(QPDFObjectHandle &h, bool coerce);

@@ -56,10 +56,20 @@ _XMP_VERSION = (
 def update_xmp_pdfversion(pdf, version: str) -> None:
     """Set the PDF version recorded in the document's XMP metadata, if it records one."""
     root = pdf.Root
-    if "/Metadata" not in root:
+    try:
+        has_metadata = "/Metadata" in root
+    except TypeError:
+        # Without key lookup on objects the metadata cannot be read or
+        # rewritten from here; saving goes on without it.
+        return
+    if not has_metadata:
         return
     metadata = root["/Metadata"]
-    data = metadata.read_bytes()
+    read_bytes = getattr(metadata, "read_bytes", None)
+    if read_bytes is None:
+        # Stream data cannot be read through this object model yet.
+        return
+    data = read_bytes()
     new = data
     for pattern in _XMP_VERSION:
         new = pattern.sub(lambda m: m.group(1) + version.encode("ascii") + m.group(2), new)

@@ -231,7 +231,6 @@ class Dict {
                         MATRIX *ratings);
   void ReplaceAmbig(int wrong_ngram_begin_index, int wrong_ngram_size, UNICHAR_ID correct_ngram_id,
                     WERD_CHOICE *werd_choice, MATRIX *ratings);
-  float reject_offset_for_pass() const { return reject_offset; }
 
   GoDeeperHook go_deeper_hook = nullptr;
   LetterTest letter_test = &Dict::def_letter_is_okay;

@@ -410,5 +410,62 @@ TEST_F(ChoicesTest, PrintFormats) {
   EXPECT_NE(std::string::npos, out.find("pos\tNORM\tNORM\nstr\ta\tb\nstate:\t1 \t2 \nC\t-1.000\t-1.000\n"));
 }
 
+// A polygonal blob whose one polygon is the box.
+TBLOB *BoxBlob(int left, int bottom, int right, int top) {
+  std::vector<TPOINT> corners = {TPOINT(left, bottom), TPOINT(left, top), TPOINT(right, top),
+                                 TPOINT(right, bottom)};
+  std::vector<EDGEPT *> points;
+  for (const TPOINT &pos : corners) {
+    auto *pt = new EDGEPT;
+    pt->pos = pos;
+    points.push_back(pt);
+  }
+  for (size_t i = 0; i < points.size(); ++i) {
+    points[i]->next = points[(i + 1) % points.size()];
+    points[i]->prev = points[(i + points.size() - 1) % points.size()];
+    points[i]->vec = points[i]->next->pos - points[i]->pos;
+  }
+  auto *blob = new TBLOB;
+  blob->outlines = new ZORVLINE;
+  blob->outlines->loop = points[0];
+  blob->outlines->ComputeBoundingBox();
+  return blob;
+}
+
+TEST_F(ChoicesTest, SetScriptPositionsAndTheWrongBaselineRule) {
+  UNICHAR_ID a = Id("a");
+  set_.set_top_bottom(a, 60, 70, 180, 200);
+  TWERD word;
+  word.blobs.push_back(BoxBlob(0, 64, 10, 192));   // normal
+  word.blobs.push_back(BoxBlob(12, 100, 20, 250)); // superscript
+  word.blobs.push_back(BoxBlob(22, 100, 30, 250));
+  word.blobs.push_back(BoxBlob(32, 100, 40, 250));
+  WERD_CHOICE choice = Word({"a", "a", "a", "a"}, {1, 1, 1, 1});
+  choice.SetScriptPositions(false, &word);
+  EXPECT_EQ(SP_NORM, choice.BlobPosition(0));
+  EXPECT_EQ(SP_SUPER, choice.BlobPosition(1)); // 4 x 3 is not above 3 x 4
+  choice.SetScriptPositions(true, &word);      // small caps
+  EXPECT_EQ(SP_NORM, choice.BlobPosition(1));
+
+  // Every character raised: the baseline must be wrong.
+  TWERD raised;
+  for (int b = 0; b < 4; ++b) {
+    raised.blobs.push_back(BoxBlob(b * 10, 100, b * 10 + 8, 250));
+  }
+  choice.SetScriptPositions(false, &raised);
+  for (unsigned i = 0; i < 4; ++i) {
+    EXPECT_EQ(SP_NORM, choice.BlobPosition(i));
+  }
+  // Two pieces for one character: the union of their boxes counts.
+  WERD_CHOICE joined = Word({"a", "a", "a"}, {1, 2, 1});
+  joined.SetScriptPositions(false, &word);
+  EXPECT_EQ(SP_SUPER, joined.BlobPosition(1));
+  // States that do not cover the blobs leave every position normal.
+  WERD_CHOICE short_word = Word({"a"}, {1});
+  short_word.SetAllScriptPositions(SP_SUB);
+  short_word.SetScriptPositions(false, &word);
+  EXPECT_EQ(SP_NORM, short_word.BlobPosition(0));
+}
+
 } // namespace
 } // namespace zorvangel

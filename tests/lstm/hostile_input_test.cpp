@@ -5,6 +5,7 @@
 #include "hostile_bytes.h"
 #include "network_builders.h"
 #include "networkscratch.h"
+#include "tiny_language.h"
 
 namespace zorvangel {
 namespace {
@@ -165,6 +166,72 @@ TEST_F(NetworkHostileTest, ShapesThatBreakTheLayersAreRefused) {
     lstm.gate_matrix(LSTM::OUTPUT_GATE).InitWeightsFloat(4, 6, false, 0.1f, &rand);
     EXPECT_FALSE(load(lstm));
   }
+}
+
+// A damaged recogniser model, character set or recoder fails the load, or
+// loads into a model whose decoding stays inside its outputs.
+void LoadRecognizer(const TinyParts &parts) {
+  ZorvdataManager mgr;
+  TinyContainer(&mgr, "hostile", parts);
+  LSTMRecognizer recognizer;
+  ParamsVectors params;
+  if (!recognizer.Load(&params, "", &mgr)) {
+    return;
+  }
+  const int outputs = recognizer.GetNetwork()->NumOutputs();
+  if (outputs <= 0 || outputs > 256) {
+    return;
+  }
+  std::vector<std::vector<float>> rows;
+  for (int t = 0; t < 4; ++t) {
+    rows.push_back(std::vector<float>(outputs, 1.0f / outputs));
+    rows.back()[t % outputs] = 0.5f;
+  }
+  NetworkIO io = MakeOutputs(rows);
+  PointerVector<WERD_RES> words;
+  recognizer.DecodeOutputs(io, 1.0f, false, -3.5, TBOX(0, 0, 4, 4), &words, 1, 1);
+  std::vector<int> labels, xcoords;
+  recognizer.LabelsFromOutputs(io, &labels, &xcoords);
+  recognizer.DecodeLabels(labels);
+}
+
+TEST(RecognizerHostileTest, DamagedModelsFailCleanly) {
+  auto built = TinyRecognizer();
+  const std::vector<char> model = ModelBytes(*built);
+  const std::vector<char> charset = CharsetBytes(built->CharacterSet());
+  const std::vector<char> recoder = RecoderBytes(built->GetRecoder());
+  ZorvdataManager split_mgr;
+  TinyContainer(&split_mgr, "split", {{ZORV_LSTM_UNICHARSET, charset}, {ZORV_LSTM_RECODER, recoder}});
+  const std::vector<char> bare_model = ModelBytes(*built, &split_mgr);
+  auto bytes = [](const std::string &s) { return std::vector<char>(s.begin(), s.end()); };
+  HostileBytes hostile(1616);
+  ::testing::internal::CaptureStderr();
+  hostile.Sweep(std::string(model.begin(), model.end()), 300, 30, [&](const std::string &damaged) {
+    LoadRecognizer({{ZORV_LSTM, bytes(damaged)}});
+  });
+  hostile.Sweep(std::string(recoder.begin(), recoder.end()), 200, 20, [&](const std::string &damaged) {
+    LoadRecognizer({{ZORV_LSTM, bare_model}, {ZORV_LSTM_UNICHARSET, charset},
+                    {ZORV_LSTM_RECODER, bytes(damaged)}});
+  });
+  hostile.Sweep(std::string(charset.begin(), charset.end()), 200, 20, [&](const std::string &damaged) {
+    LoadRecognizer({{ZORV_LSTM, bare_model}, {ZORV_LSTM_UNICHARSET, bytes(damaged)},
+                    {ZORV_LSTM_RECODER, recoder}});
+  });
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST(RecognizerHostileTest, TruncatedModelNeverLoads) {
+  auto built = TinyRecognizer();
+  const std::vector<char> model = ModelBytes(*built);
+  ::testing::internal::CaptureStderr();
+  for (size_t len = 0; len < model.size(); ++len) {
+    ZorvdataManager mgr;
+    TinyContainer(&mgr, "cut", {{ZORV_LSTM, std::vector<char>(model.begin(), model.begin() + len)}});
+    LSTMRecognizer recognizer;
+    ParamsVectors params;
+    EXPECT_FALSE(recognizer.Load(&params, "", &mgr)) << len;
+  }
+  ::testing::internal::GetCapturedStderr();
 }
 
 } // namespace

@@ -31,3 +31,100 @@ def qpdf_exe_fixture():
         pytest.skip("ZORV_QPDF_EXE is not set (run the tests through ctest)")
     assert os.access(exe, os.X_OK), exe
     return exe
+
+
+def stream_object(data, extra=b""):
+    """The body of a stream object holding data as it stands."""
+    return b"<< /Length %d %s>>\nstream\n" % (len(data), extra) + data + b"\nendstream"
+
+
+def make_pdf(objects, root=1, trailer_extra=b"", eol=b"\n"):
+    """A PDF file with a correct cross-reference table.
+
+    objects maps object numbers to the bytes between "obj" and "endobj".
+    """
+    out = bytearray(b"%PDF-1.7" + eol + b"%\xe2\xe3\xcf\xd3" + eol)
+    offsets = {}
+    for n in sorted(objects):
+        offsets[n] = len(out)
+        out += b"%d 0 obj" % n + eol + objects[n] + eol + b"endobj" + eol
+    size = max(objects) + 1
+    xref = len(out)
+    out += b"xref" + eol + b"0 %d" % size + eol
+    for n in range(size):
+        if n in offsets:
+            out += b"%010d 00000 n \n" % offsets[n]
+        else:
+            out += b"0000000000 65535 f \n"
+    out += b"trailer" + eol + b"<< /Size %d /Root %d 0 R %s>>" % (size, root, trailer_extra)
+    out += eol + b"startxref" + eol + b"%d" % xref + eol + b"%%EOF" + eol
+    return bytes(out)
+
+
+def page_objects(count=1, first=3):
+    """Catalog (1), page tree (2) and count pages with one content stream each."""
+    kids = b" ".join(b"%d 0 R" % (first + 2 * i) for i in range(count))
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ %s ] /Count %d /MediaBox [ 0 0 200 200 ] >>" % (kids, count),
+    }
+    for i in range(count):
+        page, content = first + 2 * i, first + 2 * i + 1
+        objects[page] = b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % content
+        objects[content] = stream_object(b"BT /F1 12 Tf 10 10 Td (page %d) Tj ET" % (i + 1))
+    return objects
+
+
+def json_objects(pdf):
+    """Every object of a document as qpdf's JSON (version 2) gives it."""
+    import io
+    import json
+
+    out = io.BytesIO()
+    pdf._write_qpdf_json(out)
+    return json.loads(out.getvalue())["qpdf"][1]
+
+
+@pytest.fixture(name="gs_exe")
+def gs_exe_fixture():
+    """Ghostscript, for documents made by another producer."""
+    import shutil
+
+    exe = shutil.which("gs")
+    if exe is None:
+        pytest.skip("ghostscript is not installed (scripts/install-deps installs it)")
+    return exe
+
+
+def document_shape(pdf):
+    """The objects reachable from the catalog, in the order a walk meets them.
+
+    References become ("ref", index) so that documents compare equal however
+    a writer numbered their objects.
+    """
+    import re
+
+    objects = json_objects(pdf)
+    order = {}
+    shapes = []
+
+    def walk(value):
+        if isinstance(value, str) and re.fullmatch(r"\d+ \d+ R", value):
+            if value not in order:
+                order[value] = len(shapes)
+                shapes.append(None)
+                shapes[order[value]] = walk_object(objects.get("obj:" + value, {"value": None}))
+            return ("ref", order[value])
+        if isinstance(value, dict):
+            return {k: walk(v) for k, v in value.items()}
+        if isinstance(value, list):
+            return [walk(v) for v in value]
+        return value
+
+    def walk_object(obj):
+        if "stream" in obj:
+            return {"dict": walk(obj["stream"]["dict"]), "data": obj["stream"].get("data")}
+        return walk(obj["value"])
+
+    walk(objects["trailer"]["value"]["/Root"])
+    return shapes

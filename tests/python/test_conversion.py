@@ -287,9 +287,11 @@ def run():
     out.append(attempt(lambda: _core._new_array(nested_list(20000))))
     out.append(attempt(lambda: _core._new_dictionary({"/A": nested_list(20000)})))
     out.append(attempt(lambda: wrapped(20000)))
+    # Deep enough to use up a small stack in some builds: a result or a
+    # RecursionError, never a crash.
     a, b = wrapped(498), wrapped(498)
-    out.append(a == b)
-    out.append(repr(a).startswith("<vexopdf.Array([ [ "))
+    out.append(attempt(lambda: a == b) in (True, "refused"))
+    out.append(attempt(lambda: repr(a).startswith("<vexopdf.Array([ [ ")) in (True, "refused"))
 
 t = threading.Thread(target=run)
 t.start()

@@ -379,3 +379,21 @@ class TestDirectCycles:
     def test_indirect_self_reference_is_allowed(self, pdf):
         pdf.Root.Me = pdf.Root
         assert pdf.Root.Me.is_same_object_as(pdf.Root)
+
+
+class TestClosedOwner:
+    def test_values_of_a_closed_document_are_free(self):
+        pdf = _core.Pdf.new()
+        pdf.Root.Box = Array([1, 2])
+        name, box = pdf.Root.Type, pdf.Root.Box
+        pdf._close()
+        del pdf
+        # qpdf warns through an object's owner about calls of the wrong type;
+        # none of these may reach the closed document.
+        assert not name.is_owned_by(_core.Pdf.new())
+        # Without an owner to warn through, qpdf raises, as for any free name.
+        with pytest.raises(_core.PdfError, match="operation for dictionary attempted"):
+            name.keys()
+        assert name == Name.Catalog and repr(box) == "vexopdf.Array([ vexopdf.Integer(1), vexopdf.Integer(2) ])"
+        box.append(3)
+        assert len(box) == 3

@@ -169,11 +169,21 @@ class TestFactories:
             (lambda: Integer(2**63), OverflowError, "64-bit PDF integer"),
             (lambda: _core.Boolean(1), TypeError, "Boolean requires a boolean value"),
             (lambda: String(5), TypeError, "String should be a str or bytes"),
+            (lambda: _core.Stream(5, b"x"), RuntimeError, "^bad cast$"),
+            (lambda: Dictionary({1: 2}), RuntimeError, "^bad cast$"),
+            (lambda: _core.Operator(5), TypeError, "expected str or bytes"),
         ],
     )
     def test_refusals(self, call, error, text):
         with pytest.raises(error, match=text):
             call()
+
+    def test_unchecked_real_text_fails_only_where_it_is_read_as_a_number(self):
+        bad = Real("abc")
+        assert bad._get_real_value() == "abc"
+        _core._set_explicit_conversion_mode(False)
+        with pytest.raises(ArithmeticError):
+            Real("abc")
 
     def test_values(self):
         pdf = _core.Pdf.new()
@@ -309,3 +319,50 @@ class TestNamePath:
             NamePath._x
         with pytest.raises(AttributeError):
             NamePath.A._x
+
+
+class TestReprOfDocuments:
+    @pytest.fixture
+    def pdf(self):
+        _core._set_explicit_conversion_mode(False)
+        return _core.Pdf.new()
+
+    def test_back_references_and_pages(self, pdf):
+        a = Array([1]).with_same_owner_as(pdf.Root)
+        a.append(a)
+        num, gen = a.objgen
+        assert repr(a) == f"<vexopdf.Array([ 1, <.get_object({num},{gen})> ])>"
+        page = Dictionary(Type=Name.Page).with_same_owner_as(pdf.Root)
+        page.Parent = pdf.Root.Pages
+        assert '"/Parent": <reference to /Pages>' in repr(page)
+        num, gen = page.objgen
+        assert repr(Dictionary(Kids=[page])) == (
+            "vexopdf.Dictionary({\n  \"/Kids\": [ <Pdf.pages.from_objgen(%d,%d)> ]\n})" % (num, gen))
+
+    def test_bounded_output(self, pdf):
+        assert "data=<...>" in repr(_core.Stream(pdf, b"x" * 10001))
+        assert "data=b'xxxxxxxxxxxxxxxxxxxx'..." in repr(_core.Stream(pdf, b"x" * 25))
+        big = repr(Array([Array([i]) for i in range(45)]))
+        assert big.startswith("<vexopdf.Array(") and big.endswith("[ <...> ] ])>")
+
+    def test_closed_document(self):
+        pdf = _core.Pdf.new()
+        page = Dictionary(Type=Name.Page).with_same_owner_as(pdf.Root)
+        pdf._close()
+        del pdf
+        assert repr(page) == "<Object was inside a closed or deleted vexopdf.Pdf>"
+
+    def test_cyclic_structures_of_two_documents_compare_equal(self, pdf):
+        other = _core.Pdf.new()
+        first = Dictionary(A=1).with_same_owner_as(pdf.Root)
+        first.Self = first
+        second = Dictionary(A=1).with_same_owner_as(other.Root)
+        second.Self = second
+        assert first == second
+        second.A = 2
+        assert first != second
+
+    def test_streams_compare_by_dictionary_and_raw_data(self, pdf):
+        assert _core.Stream(pdf, b"abc") == _core.Stream(pdf, b"abc")
+        assert _core.Stream(pdf, b"abc") != _core.Stream(pdf, b"abd")
+        assert _core.Stream(pdf, b"abc", Type=Name.X) != _core.Stream(pdf, b"abc")

@@ -1,0 +1,115 @@
+// Opening, saving and the whole-document members of Pdf.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <nanobind/nanobind.h>
+
+#include <qpdf/Constants.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "index_arg.h"
+#include "pdf.h"
+
+namespace nb = nanobind;
+
+// An object identity passed from Python: any sequence of two ints.
+struct ObjGenArg {
+  int first = 0;
+  int second = 0;
+};
+
+namespace nanobind::detail {
+
+template <>
+struct type_caster<ObjGenArg> {
+  NB_TYPE_CASTER(ObjGenArg, const_name("tuple[int, int]"))
+
+  bool from_python(handle src, uint8_t flags, cleanup_list *cleanup) noexcept {
+    PyObject *o = src.ptr();
+    if (!PySequence_Check(o) || PyUnicode_Check(o) || PyBytes_Check(o))
+      return false;
+    Py_ssize_t size = PySequence_Size(o);
+    if (size != 2) {
+      PyErr_Clear();
+      return false;
+    }
+    int items[2];
+    for (Py_ssize_t i = 0; i < 2; ++i) {
+      object item = steal(PySequence_GetItem(o, i));
+      make_caster<IndexArg<int>> inner;
+      if (!item.is_valid()) {
+        PyErr_Clear();
+        return false;
+      }
+      if (!inner.from_python(item, flags, cleanup))
+        return false;
+      items[i] = inner.value.value;
+    }
+    value.first = items[0];
+    value.second = items[1];
+    return true;
+  }
+
+  static handle from_cpp(const ObjGenArg &v, rv_policy, cleanup_list *) noexcept {
+    return make_tuple(v.first, v.second).release();
+  }
+};
+
+} // namespace nanobind::detail
+
+// str as UTF-8 or bytes as they are; a zero byte is ValueError
+// "<label> may not contain a NUL character".
+std::string string_without_nul(nb::handle value, const std::string &label);
+
+std::shared_ptr<QPDF> open_pdf(nb::object stream, nb::handle password, bool hex_password,
+                               bool ignore_xref_streams, bool suppress_warnings,
+                               bool attempt_recovery, bool inherit_page_attributes,
+                               access_mode_e access_mode, const std::string &description,
+                               bool closing_stream, nb::handle conversion_mode);
+std::shared_ptr<QPDF> from_qpdf_json(nb::object stream, const std::string &description,
+                                     nb::handle conversion_mode);
+
+// Passes each progress percentage to a Python callable.
+class VexoProgressReporter : public QPDFWriter::ProgressReporter {
+ public:
+  explicit VexoProgressReporter(nb::object callback);
+  ~VexoProgressReporter() override;
+  void reportProgress(int percent) override;
+
+ private:
+  nb::object callback_;
+};
+
+void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
+              nb::handle min_version, nb::handle force_version, bool fix_metadata_version,
+              bool compress_streams, nb::handle stream_decode_level,
+              qpdf_object_stream_e object_stream_mode, bool normalize_content, bool linearize,
+              bool qdf, nb::object progress, nb::handle encryption, bool recompress_flate,
+              bool deterministic_id);
+
+// (version text, extension level) of "1.7" or ("1.7", 3).
+std::pair<std::string, int> parse_pdf_version(nb::handle value);
+
+// Checks, flattening and JSON.
+bool check_linearization(QPDF &q, nb::handle stream);
+void check_document_structures(QPDF &q);
+int count_orphaned_widgets(QPDF &q);
+void decode_all_streams_and_discard(QPDF &q, nb::object progress);
+void flatten_annotations(QPDF &q, const std::string &mode);
+void write_qpdf_json(QPDF &q, nb::object stream, qpdf_stream_decode_level_e decode_level,
+                     qpdf_json_stream_data_e json_stream_data, const std::string &file_prefix,
+                     int version);
+void update_from_qpdf_json(QPDF &q, nb::object stream, const std::string &description);
+
+// Encryption state.
+nb::dict encryption_data(QPDF &q);
+
+// Registers the stream filter for /JBIG2Decode with qpdf.
+void register_jbig2_filter();
+// Registers the context manager _OwnerLock.
+void init_owner_lock(nb::module_ &m);

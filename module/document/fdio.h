@@ -1,0 +1,36 @@
+// Descriptor I/O of the C runtime, in the few calls the descriptor source
+// and pipeline make. Each returns -1 with errno set on failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fdio {
+
+// The most one read or write call moves: the largest signed 32-bit value.
+constexpr size_t max_count = 2147483647;
+
+inline long long read(int fd, void *buffer, unsigned int count) {
+  return static_cast<long long>(::read(fd, buffer, count));
+}
+
+inline long long write(int fd, const void *buffer, unsigned int count) {
+  return static_cast<long long>(::write(fd, buffer, count));
+}
+
+inline int64_t seek(int fd, int64_t offset, int whence) {
+  return static_cast<int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
+}
+
+inline int64_t file_length(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+} // namespace fdio

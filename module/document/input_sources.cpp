@@ -1,0 +1,407 @@
+// The input sources qpdf reads documents through.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include <unistd.h>
+
+#include <qpdf/QPDFSystemError.hh>
+
+#include "fdio.h"
+#include "streams.h"
+
+namespace {
+
+bool is_eol(char c) { return c == '\r' || c == '\n'; }
+
+// Runs body for a destructor: nothing escapes. Python errors go to the
+// unraisable hook, runtime errors to standard error.
+template <class F>
+void run_quietly(const char *place, F &&body) noexcept {
+  try {
+    body();
+  } catch (nb::python_error &e) {
+    e.discard_as_unraisable(place);
+  } catch (const std::runtime_error &e) {
+    const char *text = e.what();
+    if (std::strncmp(text, "StopIteration", 13) != 0)
+      std::fprintf(stderr, "Exception in %s: %s\n", place, text);
+  } catch (...) {
+  }
+}
+
+// A memory view over bytes that qpdf owns; released after the call so that
+// Python code cannot reach the memory once qpdf reuses it.
+class TransientView {
+ public:
+  TransientView(char *data, size_t length, int flags) {
+    if (length > static_cast<size_t>(PY_SSIZE_T_MAX))
+      throw std::length_error("buffer too large for a memory view");
+    PyObject *view = PyMemoryView_FromMemory(data, static_cast<Py_ssize_t>(length), flags);
+    if (!view)
+      throw nb::python_error();
+    view_ = nb::steal(view);
+  }
+  ~TransientView() {
+    nb::error_scope scope;
+    PyObject *result = PyObject_CallMethod(view_.ptr(), "release", nullptr);
+    if (result == nullptr)
+      PyErr_Clear(); // a view still exported elsewhere stays valid as it is
+    else
+      Py_DECREF(result);
+  }
+  TransientView(const TransientView &) = delete;
+  TransientView &operator=(const TransientView &) = delete;
+  nb::handle get() const { return view_; }
+
+ private:
+  nb::object view_;
+};
+
+} // namespace
+
+void close_owned_stream(nb::handle stream) noexcept {
+  if (!Py_IsInitialized())
+    return;
+  nb::gil_scoped_acquire gil;
+  nb::error_scope scope;
+  run_quietly("close_owned_stream", [&] {
+    if (nb::hasattr(stream, "close"))
+      stream.attr("close")();
+  });
+}
+
+// ---------------------------------------------------------------- memory map
+
+MmapInputSource::MmapInputSource(nb::object stream, const std::string &description,
+                                 bool close_stream)
+    : stream_(std::move(stream)), close_stream_(close_stream) {
+  nb::gil_scoped_acquire gil;
+  try {
+    int fd = nb::cast<int>(stream_.attr("fileno")());
+    nb::module_ mmap_module = nb::module_::import_("mmap");
+    mmap_ = mmap_module.attr("mmap")(fd, 0, nb::arg("access") = mmap_module.attr("ACCESS_READ"));
+    if (PyObject_GetBuffer(mmap_.ptr(), &view_, PyBUF_SIMPLE) != 0)
+      throw nb::python_error();
+    view_held_ = true;
+    mapped_size_ = static_cast<size_t>(view_.len);
+    size_fd_ = ::dup(fd);
+    if (size_fd_ < 0) {
+      PyErr_SetFromErrno(PyExc_OSError);
+      throw nb::python_error();
+    }
+    check_not_truncated();
+    buffer_ = std::make_unique<Buffer>(static_cast<unsigned char *>(view_.buf), mapped_size_);
+    inner_ = std::make_unique<BufferInputSource>(description, buffer_.get());
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void MmapInputSource::release() noexcept {
+  inner_.reset();
+  buffer_.reset();
+  if (view_held_) {
+    PyBuffer_Release(&view_);
+    view_held_ = false;
+  }
+  if (mmap_.is_valid() && !mmap_.is_none()) {
+    run_quietly("~MmapInputSource", [&] { mmap_.attr("close")(); });
+  }
+  mmap_.reset();
+  if (size_fd_ >= 0) {
+    ::close(size_fd_);
+    size_fd_ = -1;
+  }
+}
+
+MmapInputSource::~MmapInputSource() {
+  if (!Py_IsInitialized()) {
+    inner_.reset();
+    mmap_.release();
+    stream_.release();
+    return;
+  }
+  nb::gil_scoped_acquire gil;
+  nb::error_scope scope;
+  release();
+  run_quietly("~MmapInputSource", [&] {
+    if (close_stream_ && nb::hasattr(stream_, "close"))
+      stream_.attr("close")();
+  });
+  stream_.reset();
+}
+
+void MmapInputSource::check_not_truncated() {
+  int64_t length = fdio::file_length(size_fd_);
+  if (length < 0)
+    throw QPDFSystemError(getName(), errno);
+  if (static_cast<uint64_t>(length) < mapped_size_)
+    throw std::runtime_error(getName() + ": the file was truncated while the document was open");
+}
+
+qpdf_offset_t MmapInputSource::findAndSkipNextEOL() {
+  check_not_truncated();
+  qpdf_offset_t result = inner_->findAndSkipNextEOL();
+  last_offset = inner_->getLastOffset();
+  return result;
+}
+
+const std::string &MmapInputSource::getName() const {
+  static const std::string unnamed;
+  return inner_ ? inner_->getName() : unnamed;
+}
+
+qpdf_offset_t MmapInputSource::tell() {
+  qpdf_offset_t result = inner_->tell();
+  last_offset = inner_->getLastOffset();
+  return result;
+}
+
+void MmapInputSource::seek(qpdf_offset_t offset, int whence) {
+  inner_->seek(offset, whence);
+  last_offset = inner_->getLastOffset();
+}
+
+void MmapInputSource::rewind() {
+  inner_->rewind();
+  last_offset = inner_->getLastOffset();
+}
+
+size_t MmapInputSource::read(char *buffer, size_t length) {
+  check_not_truncated();
+  size_t result = inner_->read(buffer, length);
+  last_offset = inner_->getLastOffset();
+  return result;
+}
+
+void MmapInputSource::unreadCh(char ch) {
+  inner_->unreadCh(ch);
+  last_offset = inner_->getLastOffset();
+}
+
+// ------------------------------------------------------------- Python stream
+
+PythonStreamInputSource::PythonStreamInputSource(nb::object stream, std::string description,
+                                                 bool close_stream)
+    : stream_(std::move(stream)), description_(std::move(description)),
+      close_stream_(close_stream) {
+  nb::gil_scoped_acquire gil;
+  if (!nb::cast<bool>(stream_.attr("readable")()))
+    throw nb::value_error("not readable");
+  if (!nb::cast<bool>(stream_.attr("seekable")()))
+    throw nb::value_error("not seekable");
+}
+
+PythonStreamInputSource::~PythonStreamInputSource() {
+  if (!Py_IsInitialized()) {
+    stream_.release();
+    return;
+  }
+  if (close_stream_)
+    close_owned_stream(stream_);
+  nb::gil_scoped_acquire gil;
+  stream_.reset();
+}
+
+const std::string &PythonStreamInputSource::getName() const { return description_; }
+
+qpdf_offset_t PythonStreamInputSource::tell() {
+  nb::gil_scoped_acquire gil;
+  return nb::cast<int64_t>(stream_.attr("tell")());
+}
+
+void PythonStreamInputSource::seek(qpdf_offset_t offset, int whence) {
+  nb::gil_scoped_acquire gil;
+  stream_.attr("seek")(static_cast<int64_t>(offset), whence);
+}
+
+void PythonStreamInputSource::rewind() { seek(0, 0); }
+
+void PythonStreamInputSource::unreadCh(char) { seek(-1, 1); }
+
+size_t PythonStreamInputSource::read(char *buffer, size_t length) {
+  nb::gil_scoped_acquire gil;
+  uint64_t count;
+  {
+    TransientView view(buffer, length, PyBUF_WRITE);
+    last_offset = tell();
+    nb::object result = stream_.attr("readinto")(view.get());
+    if (result.is_none())
+      throw nb::value_error("Stream readinto() returned None; non-blocking streams are not supported");
+    count = nb::cast<uint64_t>(result);
+  }
+  if (count > length)
+    throw nb::value_error("Read more bytes than requested");
+  if (count == 0 && length != 0) {
+    seek(0, 2);
+    last_offset = tell();
+  }
+  return static_cast<size_t>(count);
+}
+
+qpdf_offset_t PythonStreamInputSource::findAndSkipNextEOL() {
+  constexpr size_t chunk_size = 4096;
+  char chunk[chunk_size];
+  bool seen_eol = false;
+  for (;;) {
+    size_t count = read(chunk, chunk_size);
+    if (count == 0)
+      return tell();
+    qpdf_offset_t chunk_start = last_offset; // read() recorded where it began
+    size_t i = 0;
+    if (!seen_eol) {
+      while (i < count && !is_eol(chunk[i]))
+        ++i;
+      if (i == count)
+        continue;
+    }
+    while (i < count && is_eol(chunk[i]))
+      ++i;
+    if (i < count) {
+      qpdf_offset_t result = chunk_start + static_cast<qpdf_offset_t>(i);
+      seek(result, 0);
+      return result;
+    }
+    seen_eol = true;
+  }
+}
+
+// ----------------------------------------------------------- file descriptor
+
+FdInputSource::FdInputSource(nb::object stream, int fd, std::string description)
+    : stream_(std::move(stream)), fd_(fd), description_(std::move(description)),
+      buffer_(buffer_size) {}
+
+FdInputSource::~FdInputSource() {
+  if (!Py_IsInitialized()) {
+    stream_.release();
+    return;
+  }
+  close_owned_stream(stream_);
+  nb::gil_scoped_acquire gil;
+  stream_.reset();
+}
+
+const std::string &FdInputSource::getName() const { return description_; }
+
+qpdf_offset_t FdInputSource::tell() { return position_; }
+
+qpdf_offset_t FdInputSource::file_length() {
+  int64_t length = fdio::file_length(fd_);
+  if (length < 0)
+    throw QPDFSystemError(description_, errno);
+  return length;
+}
+
+void FdInputSource::seek(qpdf_offset_t offset, int whence) {
+  qpdf_offset_t target;
+  switch (whence) {
+    case 0:
+      target = offset;
+      break;
+    case 1:
+      target = position_ + offset;
+      break;
+    case 2:
+      target = file_length() + offset;
+      break;
+    default:
+      throw std::logic_error("FdInputSource: invalid whence");
+  }
+  if (target < 0) {
+    errno = EINVAL;
+    throw QPDFSystemError(description_, EINVAL);
+  }
+  position_ = target;
+}
+
+void FdInputSource::rewind() { seek(0, 0); }
+
+void FdInputSource::unreadCh(char) { seek(-1, 1); }
+
+size_t FdInputSource::read_at(char *buffer, size_t length, qpdf_offset_t offset) {
+  size_t done = 0;
+  while (done < length) {
+    if (fdio::seek(fd_, offset + static_cast<qpdf_offset_t>(done), SEEK_SET) < 0)
+      throw QPDFSystemError(description_, errno);
+    size_t want = std::min(length - done, fdio::max_count);
+    long long got = fdio::read(fd_, buffer + done, static_cast<unsigned int>(want));
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      throw QPDFSystemError(description_, errno);
+    }
+    if (got == 0)
+      break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+size_t FdInputSource::read(char *buffer, size_t length) {
+  last_offset = position_;
+  size_t total = 0;
+  if (in_buffer(position_)) {
+    size_t from = static_cast<size_t>(position_ - buffer_start_);
+    size_t n = std::min(buffered_ - from, length);
+    std::memcpy(buffer, buffer_.data() + from, n);
+    position_ += static_cast<qpdf_offset_t>(n);
+    total = n;
+  }
+  if (total < length) {
+    size_t rest = length - total;
+    if (rest < buffer_size) {
+      buffered_ = 0; // stays empty should the refill fail
+      buffer_start_ = position_;
+      buffered_ = read_at(buffer_.data(), buffer_size, position_);
+      size_t n = std::min(buffered_, rest);
+      std::memcpy(buffer + total, buffer_.data(), n);
+      position_ += static_cast<qpdf_offset_t>(n);
+      total += n;
+    } else {
+      total += read_at(buffer + total, rest, position_);
+      position_ = last_offset + static_cast<qpdf_offset_t>(total);
+    }
+  }
+  if (total == 0 && length != 0) {
+    qpdf_offset_t end = file_length();
+    position_ = end;
+    last_offset = end;
+  }
+  return total;
+}
+
+qpdf_offset_t FdInputSource::findAndSkipNextEOL() {
+  bool seen_eol = false;
+  for (;;) {
+    if (!in_buffer(position_)) {
+      char c;
+      if (read(&c, 1) == 0)
+        return position_;
+      position_ -= 1;
+    }
+    size_t i = static_cast<size_t>(position_ - buffer_start_);
+    const char *data = buffer_.data();
+    if (!seen_eol) {
+      while (i < buffered_ && !is_eol(data[i]))
+        ++i;
+      if (i == buffered_) {
+        position_ = buffer_start_ + static_cast<qpdf_offset_t>(buffered_);
+        continue;
+      }
+    }
+    while (i < buffered_ && is_eol(data[i]))
+      ++i;
+    position_ = buffer_start_ + static_cast<qpdf_offset_t>(i);
+    if (i < buffered_)
+      return position_;
+    seen_eol = true;
+  }
+}

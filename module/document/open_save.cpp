@@ -1,0 +1,410 @@
+// Opening documents from Python streams and saving them to Python streams.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QUtil.hh>
+
+#include <nanobind/stl/string.h>
+
+#include "conversion.h"
+#include "document.h"
+#include "module.h"
+#include "streams.h"
+
+namespace {
+
+void warn(const char *text) {
+  if (PyErr_WarnEx(PyExc_UserWarning, text, 1) != 0)
+    throw nb::python_error();
+}
+
+// A new registered document with the caller's reading options applied.
+std::shared_ptr<QPDF> new_document_for_reading(ConversionMode mode, bool hex_password,
+                                               bool ignore_xref_streams, bool suppress_warnings,
+                                               bool attempt_recovery) {
+  std::shared_ptr<QPDF> q = new_registered_qpdf(mode);
+  configure_qpdf(*q);
+  q->setSuppressWarnings(suppress_warnings);
+  require_qpdf_entry(q.get())->suppress_warnings = suppress_warnings;
+  q->setPasswordIsHexKey(hex_password);
+  q->setIgnoreXRefStreams(ignore_xref_streams);
+  q->setAttemptRecovery(attempt_recovery);
+  return q;
+}
+
+void process_without_gil(QPDF &q, std::shared_ptr<InputSource> source, const std::string &pw) {
+  nb::gil_scoped_release nogil;
+  q.processInputSource(std::move(source), pw.c_str());
+}
+
+} // namespace
+
+std::string string_without_nul(nb::handle value, const std::string &label) {
+  std::string result = str_or_bytes_to_string(value);
+  if (result.find('\0') != std::string::npos)
+    throw nb::value_error((label + " may not contain a NUL character").c_str());
+  return result;
+}
+
+std::shared_ptr<QPDF> open_pdf(nb::object stream, nb::handle password, bool hex_password,
+                               bool ignore_xref_streams, bool suppress_warnings,
+                               bool attempt_recovery, bool inherit_page_attributes,
+                               access_mode_e access_mode, const std::string &description,
+                               bool closing_stream, nb::handle conversion_mode) {
+  ConversionMode mode = parse_conversion_mode(conversion_mode);
+  std::string pw = string_without_nul(password, "Password");
+  auto make_document = [&] {
+    return new_document_for_reading(mode, hex_password, ignore_xref_streams, suppress_warnings,
+                                    attempt_recovery);
+  };
+  std::shared_ptr<QPDF> q = make_document();
+
+  if (access_mode == access_default)
+    access_mode = access_default_mmap.load() ? access_mmap : access_stream;
+
+  bool opened = false;
+  if (access_mode == access_mmap || access_mode == access_mmap_only) {
+    std::shared_ptr<MmapInputSource> source;
+    try {
+      source = std::make_shared<MmapInputSource>(stream, description, closing_stream);
+      process_without_gil(*q, source, pw);
+      opened = true;
+    } catch (nb::python_error &) {
+      if (access_mode == access_mmap_only)
+        throw;
+      // qpdf may have read part of the file already: the stream attempt
+      // starts on a fresh document, and the abandoned source must not close
+      // the stream it shares with that attempt.
+      if (source)
+        source->keep_stream_open();
+      source.reset();
+      q = make_document();
+      stream.attr("seek")(0);
+      access_mode = access_stream;
+    }
+  }
+  if (!opened && access_mode == access_stream) {
+    nb::object fd = nb::none();
+    if (closing_stream)
+      fd = nb::module_::import_("vexopdf._io").attr("input_fd")(stream);
+    std::shared_ptr<InputSource> source;
+    if (fd.is_none())
+      source = std::make_shared<PythonStreamInputSource>(stream, description, closing_stream);
+    else
+      source = std::make_shared<FdInputSource>(stream, nb::cast<int>(fd), description);
+    process_without_gil(*q, std::move(source), pw);
+    opened = true;
+  }
+  if (!opened)
+    throw std::logic_error("open_pdf: should have succeeded or thrown a Python exception");
+
+  if (inherit_page_attributes) {
+    nb::gil_scoped_release nogil;
+    q->pushInheritedAttributesToPage();
+  }
+  if (!pw.empty() && !q->isEncrypted())
+    warn("A password was provided, but no password was needed to open this PDF.");
+  return q;
+}
+
+std::shared_ptr<QPDF> from_qpdf_json(nb::object stream, const std::string &description,
+                                     nb::handle conversion_mode) {
+  ConversionMode mode = parse_conversion_mode(conversion_mode);
+  std::shared_ptr<QPDF> q = new_registered_qpdf(mode);
+  configure_qpdf(*q);
+  q->createFromJSON(std::make_shared<PythonStreamInputSource>(stream, description, false));
+  return q;
+}
+
+// ------------------------------------------------------------------ saving
+
+VexoProgressReporter::VexoProgressReporter(nb::object callback) : callback_(std::move(callback)) {}
+
+VexoProgressReporter::~VexoProgressReporter() {
+  if (!Py_IsInitialized()) {
+    callback_.release();
+    return;
+  }
+  nb::gil_scoped_acquire gil;
+  callback_.reset();
+}
+
+void VexoProgressReporter::reportProgress(int percent) {
+  nb::gil_scoped_acquire gil;
+  callback_(percent);
+}
+
+std::pair<std::string, int> parse_pdf_version(nb::handle value) {
+  if (nb::isinstance<nb::str>(value))
+    return {nb::cast<std::string>(value), 0};
+  const char *bad = "PDF version must be a tuple: (str, int)";
+  if (!PySequence_Check(value.ptr()) || PySequence_Size(value.ptr()) != 2) {
+    PyErr_Clear();
+    throw nb::type_error(bad);
+  }
+  try {
+    nb::object text = nb::steal(PySequence_GetItem(value.ptr(), 0));
+    nb::object level = nb::steal(PySequence_GetItem(value.ptr(), 1));
+    if (!text.is_valid() || !level.is_valid())
+      throw nb::python_error();
+    std::string version = nb::cast<std::string>(text, false);
+    int extension = nb::cast<int32_t>(level, false);
+    return {version, extension};
+  } catch (nb::python_error &) {
+    PyErr_Clear();
+  } catch (const nb::cast_error &) {
+  }
+  throw nb::type_error(bad);
+}
+
+namespace {
+
+// The number of leaf pages under node, or none when part of the tree lies
+// beyond the depth limit: a count that cannot be known is not rewritten, so
+// the /Count entries above such a subtree stay as they were.
+std::optional<long long> fix_page_tree_counts(QPDFObjectHandle node, std::set<QPDFObjGen> &visited,
+                                              int depth) {
+  if (depth > 100)
+    return std::nullopt;
+  if (node.isIndirect()) {
+    if (!visited.insert(node.getObjGen()).second)
+      return 0;
+  }
+  long long sum = 0;
+  bool known = true;
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (kids.isArray()) {
+    for (QPDFObjectHandle kid : kids.aitems()) {
+      if (!kid.isDictionary())
+        continue;
+      if (kid.hasKey("/Kids")) {
+        std::optional<long long> below = fix_page_tree_counts(kid, visited, depth + 1);
+        if (below)
+          sum += *below;
+        else
+          known = false;
+      } else {
+        sum += 1;
+      }
+    }
+  }
+  if (!known)
+    return std::nullopt;
+  QPDFObjectHandle count = node.getKey("/Count");
+  if (!count.isInteger() || count.getIntValue() != sum)
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(sum));
+  return sum;
+}
+
+bool is_exact_bool(nb::handle h) { return h.is(Py_True) || h.is(Py_False); }
+
+std::string encryption_password(nb::dict settings, int R, const char *key) {
+  if (!settings.contains(key))
+    return std::string();
+  nb::object value = settings[key];
+  std::string label = std::string("Encryption ") + key;
+  if (value.is_none())
+    throw nb::value_error((label + " may not be None; use empty string?").c_str());
+  std::string password = string_without_nul(value, label);
+  if (R >= 5)
+    return password;
+  std::string pdfdoc;
+  if (!QUtil::utf8_to_pdf_doc(password, pdfdoc, '?'))
+    throw nb::value_error("Encryption level is R3/R4 and password is not encodable as PDFDocEncoding");
+  return pdfdoc;
+}
+
+void setup_encryption(QPDFWriter &w, nb::handle encryption) {
+  nb::dict settings;
+  if (PyTuple_Check(encryption.ptr()))
+    settings = nb::cast<nb::dict>(encryption.attr("_asdict")());
+  else if (PyDict_Check(encryption.ptr()))
+    settings = nb::borrow<nb::dict>(encryption);
+  else
+    throw nb::type_error("encryption must be an Encryption object, dict, bool, or None");
+
+  int R = 6;
+  if (settings.contains("R")) {
+    nb::object r = settings["R"];
+    if (!PyLong_Check(r.ptr()))
+      throw nb::type_error("Encryption level 'R' must be an integer");
+    int overflow = 0;
+    long long value = PyLong_AsLongLongAndOverflow(r.ptr(), &overflow);
+    if (value == -1 && PyErr_Occurred())
+      throw nb::python_error();
+    if (overflow != 0 || value < 2 || value > 6)
+      throw nb::value_error("Invalid encryption level: must be 2, 3, 4 or 6");
+    R = static_cast<int>(value);
+    if (R == 5)
+      warn("Encryption R=5 is deprecated");
+  }
+
+  std::string owner = encryption_password(settings, R, "owner");
+  std::string user = encryption_password(settings, R, "user");
+
+  bool accessibility = false, extract = false, modify_assembly = false, modify_annotation = false,
+       modify_form = false, modify_other = false, print_lowres = false, print_highres = false;
+  if (settings.contains("allow")) {
+    nb::object allow = settings["allow"];
+    auto read = [&](const char *name) { return nb::cast<bool>(allow.attr(name), false); };
+    accessibility = read("accessibility");
+    extract = read("extract");
+    modify_assembly = read("modify_assembly");
+    modify_annotation = read("modify_annotation");
+    modify_form = read("modify_form");
+    modify_other = read("modify_other");
+    print_lowres = read("print_lowres");
+    print_highres = read("print_highres");
+  }
+  qpdf_r3_print_e print = print_highres  ? qpdf_r3p_full
+                          : print_lowres ? qpdf_r3p_low
+                                         : qpdf_r3p_none;
+
+  bool aes = R >= 4;
+  bool metadata = R >= 4;
+  if (settings.contains("aes")) {
+    nb::object v = settings["aes"];
+    if (!is_exact_bool(v))
+      throw nb::type_error("aes must be bool");
+    aes = v.is(Py_True);
+  }
+  if (settings.contains("metadata")) {
+    nb::object v = settings["metadata"];
+    if (!is_exact_bool(v))
+      throw nb::type_error("metadata must be bool");
+    metadata = v.is(Py_True);
+  }
+  if (metadata && R < 4)
+    throw nb::value_error("Cannot encrypt metadata when R < 4");
+  if (aes && R < 4)
+    throw nb::value_error("Cannot encrypt with AES when R < 4");
+  if (R == 6 && !aes)
+    throw nb::value_error("When R = 6, AES encryption must be enabled");
+  if (metadata && !aes)
+    throw nb::value_error("Cannot encrypt metadata unless AES encryption is enabled");
+
+  const char *u = user.c_str();
+  const char *o = owner.c_str();
+  switch (R) {
+    case 2:
+      w.setR2EncryptionParametersInsecure(u, o, print != qpdf_r3p_none, modify_assembly, extract,
+                                          modify_annotation);
+      break;
+    case 3:
+      w.setR3EncryptionParametersInsecure(u, o, accessibility, extract, modify_assembly,
+                                          modify_annotation, modify_form, modify_other, print);
+      break;
+    case 4:
+      w.setR4EncryptionParametersInsecure(u, o, accessibility, extract, modify_assembly,
+                                          modify_annotation, modify_form, modify_other, print,
+                                          metadata, aes);
+      break;
+    case 5:
+      w.setR5EncryptionParameters(u, o, accessibility, extract, modify_assembly, modify_annotation,
+                                  modify_form, modify_other, print, metadata);
+      break;
+    default:
+      w.setR6EncryptionParameters(u, o, accessibility, extract, modify_assembly, modify_annotation,
+                                  modify_form, modify_other, print, metadata);
+      break;
+  }
+}
+
+void fix_metadata_pdf_version(QPDF &q, const std::string &version) {
+  nb::object pdf = nb::find(&q);
+  if (!pdf.is_valid())
+    throw std::logic_error("fix_metadata_pdf_version: the document has no Python object");
+  nb::module_::import_("vexopdf._cpphelpers").attr("update_xmp_pdfversion")(pdf, version);
+}
+
+} // namespace
+
+void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
+              nb::handle min_version, nb::handle force_version, bool fix_metadata_version,
+              bool compress_streams, nb::handle stream_decode_level,
+              qpdf_object_stream_e object_stream_mode, bool normalize_content, bool linearize,
+              bool qdf, nb::object progress, nb::handle encryption, bool recompress_flate,
+              bool deterministic_id) {
+  if (q.everCalledGetAllPages()) {
+    QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
+    if (pages.isDictionary()) {
+      std::set<QPDFObjGen> visited;
+      fix_page_tree_counts(pages, visited, 0);
+    }
+  }
+
+  // Declared before the writer, which holds it, so it outlives the writer.
+  std::unique_ptr<Pipeline> pipeline;
+  QPDFWriter w(q);
+  if (static_id)
+    w.setStaticID(true);
+  if (deterministic_id)
+    w.setDeterministicID(true);
+  w.setNewlineBeforeEndstream(preserve_pdfa);
+  if (!min_version.is_none()) {
+    auto [version, extension] = parse_pdf_version(min_version);
+    w.setMinimumPDFVersion(version, extension);
+  }
+  w.setCompressStreams(compress_streams);
+  if (!stream_decode_level.is_none())
+    w.setDecodeLevel(nb::cast<qpdf_stream_decode_level_e>(stream_decode_level));
+  else if (!compress_streams)
+    w.setDecodeLevel(qpdf_dl_none);
+  w.setObjectStreamMode(object_stream_mode);
+  w.setRecompressFlate(recompress_flate);
+
+  std::string identifier = nb::cast<std::string>(nb::repr(stream));
+  nb::module_ os = nb::module_::import_("os");
+  nb::object fd = nb::module_::import_("vexopdf._io").attr("output_fd")(stream);
+  int descriptor = -1;
+  if (fd.is_none()) {
+    pipeline = std::make_unique<Pl_PythonOutput>(identifier.c_str(), stream);
+  } else {
+    stream.attr("flush")();
+    os.attr("lseek")(fd, stream.attr("tell")(), 0);
+    descriptor = nb::cast<int>(fd);
+    pipeline = std::make_unique<Pl_FdOutput>(identifier.c_str(), descriptor);
+  }
+  w.setOutputPipeline(pipeline.get());
+
+  bool no_encryption = encryption.is_none() || encryption.equal(nb::bool_(false));
+  if (!no_encryption && (normalize_content || !stream_decode_level.is_none()))
+    throw nb::value_error("cannot save with encryption and normalize_content or stream_decode_level");
+  if (!no_encryption && encryption.equal(nb::bool_(true))) {
+    if (!q.isEncrypted())
+      throw nb::value_error("can't preserve encryption parameters on a file with no encryption");
+    w.setPreserveEncryption(true);
+  } else if (no_encryption) {
+    w.setPreserveEncryption(false);
+  } else {
+    setup_encryption(w, encryption);
+  }
+
+  if (normalize_content && linearize)
+    throw nb::value_error("cannot save with both normalize_content and linearize");
+  w.setContentNormalization(normalize_content);
+  w.setLinearization(linearize);
+  w.setQDFMode(qdf);
+
+  if (!force_version.is_none()) {
+    auto [version, extension] = parse_pdf_version(force_version);
+    w.forcePDFVersion(version, extension);
+  }
+  if (fix_metadata_version)
+    fix_metadata_pdf_version(q, w.getFinalVersion());
+  if (!progress.is_none())
+    w.registerProgressReporter(std::make_shared<VexoProgressReporter>(progress));
+
+  w.write();
+
+  if (descriptor >= 0)
+    stream.attr("seek")(os.attr("lseek")(fd, 0, 1));
+}

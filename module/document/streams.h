@@ -1,0 +1,140 @@
+// The byte sources qpdf reads documents from and the sinks it writes them
+// to: memory maps, file descriptors and Python streams.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nanobind/nanobind.h>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Buffer.hh>
+#include <qpdf/InputSource.hh>
+#include <qpdf/Pipeline.hh>
+
+namespace nb = nanobind;
+
+// Calls the stream's close method, if it has one. Never throws.
+void close_owned_stream(nb::handle stream) noexcept;
+
+// A read-only memory map of the stream's file. qpdf reads the mapped bytes
+// directly; the file's size is checked before each read, so a file cut
+// short while it is open gives an error instead of a bus fault.
+class MmapInputSource : public InputSource {
+ public:
+  MmapInputSource(nb::object stream, const std::string &description, bool close_stream);
+  ~MmapInputSource() override;
+  MmapInputSource(const MmapInputSource &) = delete;
+  MmapInputSource &operator=(const MmapInputSource &) = delete;
+  // The stream outlives this source after all (another source reads it).
+  void keep_stream_open() { close_stream_ = false; }
+
+  qpdf_offset_t findAndSkipNextEOL() override;
+  const std::string &getName() const override;
+  qpdf_offset_t tell() override;
+  void seek(qpdf_offset_t offset, int whence) override;
+  void rewind() override;
+  size_t read(char *buffer, size_t length) override;
+  void unreadCh(char ch) override;
+
+ private:
+  void check_not_truncated();
+  void release() noexcept;
+
+  nb::object stream_;
+  bool close_stream_;
+  nb::object mmap_;
+  Py_buffer view_{};
+  bool view_held_ = false;
+  int size_fd_ = -1; // a duplicate of the file's descriptor, for size checks
+  size_t mapped_size_ = 0;
+  std::unique_ptr<Buffer> buffer_;
+  std::unique_ptr<BufferInputSource> inner_;
+};
+
+// Reads through the Python stream's own methods.
+class PythonStreamInputSource : public InputSource {
+ public:
+  PythonStreamInputSource(nb::object stream, std::string description, bool close_stream);
+  ~PythonStreamInputSource() override;
+  PythonStreamInputSource(const PythonStreamInputSource &) = delete;
+  PythonStreamInputSource &operator=(const PythonStreamInputSource &) = delete;
+
+  qpdf_offset_t findAndSkipNextEOL() override;
+  const std::string &getName() const override;
+  qpdf_offset_t tell() override;
+  void seek(qpdf_offset_t offset, int whence) override;
+  void rewind() override;
+  size_t read(char *buffer, size_t length) override;
+  void unreadCh(char ch) override;
+
+ private:
+  nb::object stream_;
+  std::string description_;
+  bool close_stream_;
+};
+
+// Reads an operating-system file descriptor directly, through a buffer of
+// its own; the stream is kept only to be closed at the end.
+class FdInputSource : public InputSource {
+ public:
+  static constexpr size_t buffer_size = 16384;
+
+  FdInputSource(nb::object stream, int fd, std::string description);
+  ~FdInputSource() override;
+  FdInputSource(const FdInputSource &) = delete;
+  FdInputSource &operator=(const FdInputSource &) = delete;
+
+  qpdf_offset_t findAndSkipNextEOL() override;
+  const std::string &getName() const override;
+  qpdf_offset_t tell() override;
+  void seek(qpdf_offset_t offset, int whence) override;
+  void rewind() override;
+  size_t read(char *buffer, size_t length) override;
+  void unreadCh(char ch) override;
+
+ private:
+  size_t read_at(char *buffer, size_t length, qpdf_offset_t offset);
+  qpdf_offset_t file_length();
+  bool in_buffer(qpdf_offset_t pos) const {
+    return pos >= buffer_start_ && pos < buffer_start_ + static_cast<qpdf_offset_t>(buffered_);
+  }
+
+  nb::object stream_;
+  int fd_;
+  std::string description_;
+  std::vector<char> buffer_;
+  qpdf_offset_t buffer_start_ = 0;
+  size_t buffered_ = 0;
+  qpdf_offset_t position_ = 0;
+};
+
+// Hands each write to the Python stream's write method.
+class Pl_PythonOutput : public Pipeline {
+ public:
+  Pl_PythonOutput(const char *identifier, nb::object stream);
+  ~Pl_PythonOutput() override;
+  void write(const unsigned char *data, size_t len) override;
+  void finish() override;
+
+ private:
+  nb::object stream_;
+};
+
+// Collects writes into blocks and writes them to a file descriptor.
+class Pl_FdOutput : public Pipeline {
+ public:
+  static constexpr size_t block_size = 65536;
+
+  Pl_FdOutput(const char *identifier, int fd);
+  void write(const unsigned char *data, size_t len) override;
+  void finish() override;
+
+ private:
+  void write_all(const unsigned char *data, size_t len);
+
+  int fd_;
+  std::vector<unsigned char> buffer_;
+};
