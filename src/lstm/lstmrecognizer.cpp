@@ -318,7 +318,7 @@ bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_thr
   }
   const int width = pixGetWidth(pix);
   const int height = pixGetHeight(pix);
-  if (network->IsTraining() && width > kMaxTrainWidthFactor * height) {
+  if (network->training() && width > kMaxTrainWidthFactor * height) {
     tprintf("Image too large to learn!! Size = %dx%d\n", width, height);
     pix.destroy();
     return false;
@@ -375,7 +375,7 @@ void LSTMRecognizer::OutputStats(const NetworkIO &outputs, float *min_output, fl
     int best_label = outputs.BestLabel(t, nullptr);
     // No label at all means outputs that are not numbers.
     if (best_label >= 0 && best_label != null_char_) {
-      float best_output = outputs.f(t)[best_label];
+      float best_output = outputs.float_row(t)[best_label];
       stats.add(static_cast<int>(kOutputScale * best_output), 1);
     }
   }
@@ -532,7 +532,7 @@ void LSTMRecognizer::DebugActivationRange(const NetworkIO &outputs, const char *
   double mean_score = 0.0;
   const int width = x_end - x_start;
   for (int x = x_start; x < x_end; ++x) {
-    const float *line = outputs.f(x);
+    const float *line = outputs.float_row(x);
     const double score = line[best_choice] * kDebugScoreScale;
     if (score > max_score) {
       max_score = score;

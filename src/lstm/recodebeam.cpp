@@ -122,7 +122,7 @@ void RecodeBeamSearch::Decode(const NetworkIO &output, double dict_ratio, double
     return;
   }
   for (int t = 0; t < width; ++t) {
-    const float *row = output.f(t);
+    const float *row = output.float_row(t);
     ComputeTopN(row, num_outputs, kTopN);
     DecodeStep(row, t, dict_ratio, cert_offset, worst_dict_cert, charset);
     if (lstm_choice_mode) {
@@ -169,8 +169,8 @@ void RecodeBeamSearch::DecodeSecondaryBeams(const NetworkIO &output, double dict
     }
     std::unordered_set<int> *excluded =
         bucket < excluded_codes.size() ? &excluded_codes[bucket] : &no_codes;
-    ComputeSecTopN(excluded, output.f(t), num_outputs, kTopN);
-    DecodeSecondaryStep(output.f(t), t, dict_ratio, cert_offset, worst_dict_cert, charset);
+    ComputeSecTopN(excluded, output.float_row(t), num_outputs, kTopN);
+    DecodeSecondaryStep(output.float_row(t), t, dict_ratio, cert_offset, worst_dict_cert, charset);
   }
 }
 

@@ -65,7 +65,7 @@ inline Network *TinyNetwork(int height, int num_outputs, const std::vector<int> 
                             int null_code) {
   auto *series = new Series("tiny");
   StaticShape shape;
-  shape.SetShape(1, height, 0, 1);
+  shape.Assign(1, height, 0, 1);
   series->AddToStack(new Input("input", shape));
   // Every row of a column becomes one feature of its timestep.
   series->AddToStack(new Reconfig("columns", 1, 1, height));
@@ -194,7 +194,7 @@ inline NetworkIO MakeOutputs(const std::vector<std::vector<float>> &rows) {
                    rows.empty() ? 1 : static_cast<int>(rows[0].size()));
   for (size_t t = 0; t < rows.size(); ++t) {
     for (size_t k = 0; k < rows[t].size(); ++k) {
-      outputs.f(static_cast<int>(t))[k] = rows[t][k];
+      outputs.float_row(static_cast<int>(t))[k] = rows[t][k];
     }
   }
   return outputs;

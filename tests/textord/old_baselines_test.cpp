@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ccstruct.h"
+#include "ocrblock.h"
 #include "old_baselines.h"
 #include "row_fixture.h"
 #include "rowmaking.h"
@@ -179,6 +180,32 @@ TEST_F(OldBaselines, ShortBlobsGiveNoModes) {
   QSPLINE baseline = FlatBaseline(0);
   make_first_xheight(row.get(), boxes.data(), 5, 40, 3, &baseline, 2.0f);
   EXPECT_EQ(row->xheight, 1.0f); // -1 for no mode, negated for the failure.
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+TEST(OldBaselinesDefault, NewerXHeightFollowsTheRefittedBaseline) {
+  // With the default parameters the refit keeps the spline and the newer
+  // x-height measure replaces the success flag: never negative.
+  CCStruct engine;
+  Textord textord(&engine);
+  BLOCK page_block("", true, 0, 0, 0, -20, 300, 40);
+  auto block = std::make_unique<TO_BLOCK>();
+  block->block = &page_block;
+  block->line_size = 30.0f;
+  TO_ROW *row = NewRow(20.0f, 3);
+  for (int i = 0; i < 20; ++i) {
+    AddRectBlob(row, i * 14, 0, i * 14 + 10, i % 4 == 0 ? 28 : 20);
+  }
+  TO_ROW_IT(&block->row_list).add_to_end(row);
+  textord.make_old_baselines(block.get(), false, 0.0f);
+  EXPECT_NEAR(row->baseline.y(100), 0.0, 0.5);
+  EXPECT_GE(row->xheight, 0.0f);
+  EXPECT_GT(block->xheight, 0.0f);
 }
 
 } // namespace
