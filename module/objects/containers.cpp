@@ -86,6 +86,21 @@ nb::object not_equal(const T &self, nb::handle other) {
 
 void init_object_list(nb::module_ &m) {
   auto cls = nb::bind_vector<ObjectList>(m, "_ObjectList");
+  // The generated constructor from an iterable lets the C++ cast error of a
+  // non-Object item through as "std::bad_cast"; the module's cast error reads
+  // "bad cast" everywhere else.
+  remove_generated_method(cls, "__init__");
+  cls.def(nb::init<>())
+      .def(nb::init<const ObjectList &>())
+      .def("__init__", [](ObjectList *self, nb::iterable items) {
+        ObjectList out;
+        for (nb::handle item : items) {
+          if (!nb::isinstance<QPDFObjectHandle>(item))
+            raise_cast_error_text("bad cast");
+          out.push_back(*nb::inst_ptr<QPDFObjectHandle>(item));
+        }
+        new (self) ObjectList(std::move(out));
+      });
   remove_generated_method(cls, "__repr__");
   cls.def("__repr__", [](const ObjectList &self) {
     ObjectList items = self;

@@ -242,8 +242,10 @@ class TestObjectList:
         with pytest.raises(ValueError):
             items.extend([1, float("nan")])
         assert len(items) == 5
-        with pytest.raises((TypeError, RuntimeError)):
-            _core._ObjectList([1, 2])
+        with pytest.raises(RuntimeError, match="^bad cast$"):
+            _core._ObjectList([Name.A, 2])
+        assert _core._ObjectList([Name.A, Name.B]) == [Name.A, Name.B]
+        assert _core._ObjectList(_core._ObjectList([Name.A])) == [Name.A]
         empty = _core._ObjectList()
         empty.extend([1, 2])
         assert empty == [1, 2]
