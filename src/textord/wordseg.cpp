@@ -182,6 +182,32 @@ void smooth_gaps(STATS *gap_stats, const TO_BLOCK *block, int32_t maxwidth) {
       TruncToInt32(block->xheight * textord_wordstats_smooth_factor + 1.5), 1, maxwidth));
 }
 
+// Adds to gap_stats every gap below maxwidth between successive boxes not
+// joined to their predecessor, where both boxes are at least min_width
+// wide. Returns the number of such boxes.
+int32_t add_row_gaps(BLOBNBOX_LIST *blobs, int32_t maxwidth, int32_t min_width, STATS *gap_stats) {
+  BLOBNBOX_IT blob_it(blobs);
+  int32_t blob_count = 0;
+  int32_t prev_right = 0;
+  bool prev_valid = false;
+  for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
+    BLOBNBOX *blob = blob_it.data();
+    if (blob->joined()) {
+      continue;
+    }
+    const TBOX &box = blob->bounding_box();
+    const bool valid = box.width() >= min_width;
+    // The first box has no gap before it.
+    if (valid && prev_valid && box.left() - prev_right < maxwidth) {
+      gap_stats->add(box.left() - prev_right, 1);
+    }
+    ++blob_count;
+    prev_valid = valid;
+    prev_right = box.right();
+  }
+  return blob_count;
+}
+
 void print_minspace(const TO_ROW *row) {
   tprintf("Row at %g has minspace=%d(%g), max_non=%d(%g)\n", row->para_c(), row->min_space,
           row->space_size, row->max_nonspace, row->kern_size);
@@ -223,23 +249,7 @@ int32_t row_words(TO_BLOCK *block, TO_ROW *row, int32_t maxwidth, FCOORD /*rotat
     }
   }
   testing_on = testing_on || testpt;
-  bool first = true;
-  int32_t prev_right = 0;
-  for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
-    BLOBNBOX *blob = blob_it.data();
-    if (blob->joined()) {
-      continue;
-    }
-    const TBOX &box = blob->bounding_box();
-    if (!first) {
-      const int32_t gap = box.left() - prev_right;
-      if (gap < maxwidth) {
-        gap_stats.add(gap, 1);
-      }
-    }
-    first = false;
-    prev_right = box.right();
-  }
+  add_row_gaps(row->blob_list(), maxwidth, INT32_MIN, &gap_stats);
   if (gap_stats.get_total() == 0) {
     return unknown_spacing(row);
   }
@@ -313,45 +323,15 @@ int32_t row_words2(TO_BLOCK *block, TO_ROW *row, int32_t maxwidth, FCOORD /*rota
                    bool testing_on) {
   maxwidth = std::max(maxwidth, 1);
   STATS gap_stats(0, maxwidth - 1);
-  BLOBNBOX_IT blob_it(row->blob_list());
-  if (blob_it.empty()) {
+  if (row->blob_list()->empty()) {
     return unknown_spacing(row);
   }
-  const int32_t min_width = TruncToInt32(block->pr_space);
-  int32_t blob_count = 0;
-  int32_t prev_right = -32767;
-  bool prev_valid = false;
-  for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
-    BLOBNBOX *blob = blob_it.data();
-    if (blob->joined()) {
-      continue;
-    }
-    const TBOX &box = blob->bounding_box();
-    ++blob_count;
-    const bool valid = box.width() >= min_width;
-    const int32_t gap = box.left() - prev_right;
-    if (valid && prev_valid && gap < maxwidth) {
-      gap_stats.add(gap, 1);
-    }
-    prev_valid = valid;
-    prev_right = box.right();
-  }
+  const int32_t blob_count =
+      add_row_gaps(row->blob_list(), maxwidth, TruncToInt32(block->pr_space), &gap_stats);
   if (gap_stats.get_total() < blob_count * textord_words_minlarge) {
-    // Too few wide boxes: every gap counts. The first box has none before it.
+    // Too few wide boxes: every gap counts.
     gap_stats.clear();
-    bool first = true;
-    for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
-      BLOBNBOX *blob = blob_it.data();
-      if (blob->joined()) {
-        continue;
-      }
-      const TBOX &box = blob->bounding_box();
-      if (!first && box.left() - prev_right < maxwidth) {
-        gap_stats.add(box.left() - prev_right, 1);
-      }
-      first = false;
-      prev_right = box.right();
-    }
+    add_row_gaps(row->blob_list(), maxwidth, INT32_MIN, &gap_stats);
   }
   if (gap_stats.get_total() == 0) {
     return unknown_spacing(row);
