@@ -375,13 +375,16 @@ void RecodeBeamSearch::ContinueContext(const RecodeNode *prev, int index, const 
     }
     return prob;
   };
+  // Codes of this class only; a repeat of the previous code is a duplicate,
+  // offered above.
+  auto tried_here = [&](int code) {
+    return code_classes_[code] == top_n_flag &&
+           (prev == nullptr || prev->code != code || simple_text_);
+  };
   const std::vector<int> *final_codes = recoder_.FinalCodesFor(prefix);
   if (final_codes != nullptr) {
     for (int code : *final_codes) {
-      if (code_classes_[code] != top_n_flag) {
-        continue;
-      }
-      if (prev != nullptr && prev->code == code && !simple_text_) {
+      if (!tried_here(code)) {
         continue;
       }
       float cert = NetworkIO::ProbToCertainty(outputs[code]) + cert_offset;
@@ -408,10 +411,7 @@ void RecodeBeamSearch::ContinueContext(const RecodeNode *prev, int index, const 
   const std::vector<int> *next_codes = recoder_.NextCodesFor(prefix);
   if (next_codes != nullptr) {
     for (int code : *next_codes) {
-      if (code_classes_[code] != top_n_flag) {
-        continue;
-      }
-      if (prev != nullptr && prev->code == code && !simple_text_) {
+      if (!tried_here(code)) {
         continue;
       }
       float cert = NetworkIO::ProbToCertainty(outputs[code]) + cert_offset;

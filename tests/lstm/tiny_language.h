@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../dict/dict_fixtures.h"
 #include "choices.h"
 #include "dawg.h"
 #include "fullyconnected.h"
@@ -145,28 +146,14 @@ inline std::vector<char> RecoderBytes(const UnicharCompress &recoder) {
 // The stored automaton of the words.
 inline std::vector<char> WordDawgBytes(const std::vector<std::string> &words,
                                        const UNICHARSET &set, const std::string &lang) {
-  Trie trie(DAWG_KIND_WORD, lang, PERM_SYSTEM_DICT, set.size(), 0);
-  trie.add_word_list(words, set, RRP_DO_NO_REVERSE);
-  std::unique_ptr<SquishedDawg> dawg(trie.trie_to_dawg());
-  std::vector<char> bytes;
-  TFile fp;
-  fp.OpenWrite(&bytes);
-  dawg->write_squished_dawg(&fp);
-  return bytes;
+  return DawgBytes(*PackWords(words, set, DAWG_KIND_WORD, PERM_SYSTEM_DICT, lang));
 }
 
 using TinyParts = std::vector<std::pair<ZorvdataType, std::vector<char>>>;
 
 // A language-data container, loaded from memory under the given name.
 inline void TinyContainer(ZorvdataManager *mgr, const std::string &name, const TinyParts &parts) {
-  ZorvdataManager builder;
-  builder.OverwriteEntry(ZORV_VERSION, "tiny", 4);
-  for (const auto &part : parts) {
-    builder.OverwriteEntry(part.first, part.second.data(), static_cast<int>(part.second.size()));
-  }
-  std::vector<char> image;
-  builder.Serialize(&image);
-  mgr->LoadMemBuffer(name.c_str(), image.data(), static_cast<int>(image.size()));
+  MakeContainer(mgr, name, parts);
 }
 
 // The row of the tiny line image that carries a character ("" for space).
