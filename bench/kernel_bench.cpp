@@ -17,25 +17,25 @@ namespace {
 
 struct FloatKernel {
   const char *name;
-  DotProductFunction function;
+  DotProductKernel function;
   bool (*available)();
 };
 
 bool Always() { return true; }
-bool HasFMA() { return SIMDDetect::IsFMAAvailable() && SIMDDetect::IsAVXAvailable(); }
+bool HasFMA() { return SIMDDetect::fma_available() && SIMDDetect::avx_available(); }
 
 const FloatKernel kFloatKernels[] = {
     {"generic", DotProductGeneric, Always},
     {"native", DotProductNative, Always},
-    {"sse", DotProductSSE, SIMDDetect::IsSSEAvailable},
-    {"avx", DotProductAVX, SIMDDetect::IsAVXAvailable},
+    {"sse", DotProductSSE, SIMDDetect::sse_available},
+    {"avx", DotProductAVX, SIMDDetect::avx_available},
     {"fma", DotProductFMA, HasFMA},
-    {"avx512f", DotProductAVX512F, SIMDDetect::IsAVX512FAvailable},
+    {"avx512f", DotProductAVX512F, SIMDDetect::avx512F_available},
 };
 
 // A float matrix-times-vector product of rows x cols through one kernel,
 // as WeightMatrix runs it: one dot product per row.
-void FloatMatrixDotVector(benchmark::State &state, DotProductFunction kernel, int rows, int cols) {
+void FloatMatrixDotVector(benchmark::State &state, DotProductKernel kernel, int rows, int cols) {
   std::mt19937 rng(1);
   std::uniform_real_distribution<float> dist(-1, 1);
   std::vector<float> w(static_cast<size_t>(rows) * cols);
@@ -67,8 +67,8 @@ struct IntKernel {
 
 const IntKernel kIntKernels[] = {
     {"generic", nullptr, Always},
-    {"sse", &IntSimdMatrix::intSimdMatrixSSE, SIMDDetect::IsSSEAvailable},
-    {"avx2", &IntSimdMatrix::intSimdMatrixAVX2, SIMDDetect::IsAVX2Available},
+    {"sse", &IntSimdMatrix::intSimdMatrixSSE, SIMDDetect::sse_available},
+    {"avx2", &IntSimdMatrix::intSimdMatrixAVX2, SIMDDetect::avx2_available},
 };
 
 void IntMatrixDotVector(benchmark::State &state, const IntSimdMatrix *matrix, int rows, int cols) {

@@ -26,6 +26,17 @@ namespace {
   throw nb::python_error();
 }
 
+// The position of a possibly negative index; the end itself only where
+// inserting.
+long long list_position(const ObjectList &self, long long index, bool end_allowed) {
+  const long long n = static_cast<long long>(self.size());
+  if (index < 0)
+    index += n;
+  if (index < 0 || index > n || (index == n && !end_allowed))
+    raise_bare_index_error();
+  return index;
+}
+
 // Another list, or a list or tuple whose every item encodes.
 std::optional<ObjectList> as_sequence(nb::handle other) {
   if (nb::isinstance<ObjectList>(other))
@@ -138,15 +149,9 @@ void init_object_list(nb::module_ &m) {
       .def("append",
            [](ObjectList &self, nb::handle value) { self.push_back(objecthandle_encode(value)); })
       .def("insert",
-           [](ObjectList &self, IndexArg<long long> index_arg, nb::handle value) {
-             long long index = index_arg;
+           [](ObjectList &self, IndexArg<long long> index, nb::handle value) {
              QPDFObjectHandle h = objecthandle_encode(value);
-             long long n = static_cast<long long>(self.size());
-             if (index < 0)
-               index += n;
-             if (index < 0 || index > n)
-               raise_bare_index_error();
-             self.insert(self.begin() + index, h);
+             self.insert(self.begin() + list_position(self, index, true), h);
            })
       .def("extend",
            [](ObjectList &self, nb::iterable items) {
@@ -154,15 +159,9 @@ void init_object_list(nb::module_ &m) {
              self.insert(self.end(), added.begin(), added.end());
            })
       .def("__setitem__",
-           [](ObjectList &self, IndexArg<long long> index_arg, nb::handle value) {
-             long long index = index_arg;
+           [](ObjectList &self, IndexArg<long long> index, nb::handle value) {
              QPDFObjectHandle h = objecthandle_encode(value);
-             long long n = static_cast<long long>(self.size());
-             if (index < 0)
-               index += n;
-             if (index < 0 || index >= n)
-               raise_bare_index_error();
-             self[static_cast<size_t>(index)] = h;
+             self[static_cast<size_t>(list_position(self, index, false))] = h;
            })
       .def("__setitem__", [](ObjectList &self, nb::slice slice, nb::iterable items) {
         ObjectList added = encode_all(items);

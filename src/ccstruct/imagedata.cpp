@@ -16,40 +16,40 @@
 
 namespace zorvangel {
 
-ImageData::ImageData() : page_number_(-1), vertical_text_(false) {}
+ImageData::ImageData() : page_number_(-1), vertical_(false) {}
 
-ImageData::ImageData(bool vertical, Image pix) : page_number_(0), vertical_text_(vertical) {
+ImageData::ImageData(bool vertical, Image pix) : page_number_(0), vertical_(vertical) {
   SetPix(pix);
 }
 
 ImageData *ImageData::Build(const char *name, int page_number, const char *lang,
-                            const char *imagedata, int imagedatasize, const char *truth_text,
+                            const char *image_bytes, int image_size, const char *truth_text,
                             const char *box_text) {
-  auto *image_data = new ImageData();
-  image_data->imagefilename_ = name;
-  image_data->page_number_ = page_number;
-  image_data->language_ = lang;
-  if (imagedata != nullptr && imagedatasize > 0) {
-    image_data->image_data_.assign(imagedata, imagedata + imagedatasize);
+  auto *record = new ImageData();
+  record->image_file_name_ = name;
+  record->page_number_ = page_number;
+  record->language_ = lang;
+  if (image_bytes != nullptr && image_size > 0) {
+    record->image_bytes_.assign(image_bytes, image_bytes + image_size);
   }
-  if (!image_data->AddBoxes(box_text)) {
+  if (!record->AddBoxes(box_text)) {
     if (truth_text == nullptr || truth_text[0] == '\0') {
       tprintf("Error: No text corresponding to page %d from image %s!\n", page_number, name);
-      delete image_data;
+      delete record;
       return nullptr;
     }
-    image_data->transcription_ = truth_text;
-    image_data->box_texts_.emplace_back(truth_text);
+    record->transcription_ = truth_text;
+    record->box_texts_.emplace_back(truth_text);
   } else if (truth_text != nullptr && truth_text[0] != '\0' &&
-             image_data->transcription_ != truth_text) {
-    image_data->transcription_ = truth_text;
+             record->transcription_ != truth_text) {
+    record->transcription_ = truth_text;
   }
-  return image_data;
+  return record;
 }
 
 bool ImageData::Serialize(TFile *fp) const {
-  if (!fp->Serialize(imagefilename_) || !fp->Serialize(&page_number_) ||
-      !fp->Serialize(image_data_) || !fp->Serialize(language_) ||
+  if (!fp->Serialize(image_file_name_) || !fp->Serialize(&page_number_) ||
+      !fp->Serialize(image_bytes_) || !fp->Serialize(language_) ||
       !fp->Serialize(transcription_)) {
     return false;
   }
@@ -71,13 +71,13 @@ bool ImageData::Serialize(TFile *fp) const {
       return false;
     }
   }
-  int8_t vertical = vertical_text_;
+  int8_t vertical = vertical_;
   return fp->Serialize(&vertical);
 }
 
 bool ImageData::DeSerialize(TFile *fp) {
-  if (!fp->DeSerialize(imagefilename_) || !fp->DeSerialize(&page_number_) ||
-      !fp->DeSerialize(image_data_) || !fp->DeSerialize(language_) ||
+  if (!fp->DeSerialize(image_file_name_) || !fp->DeSerialize(&page_number_) ||
+      !fp->DeSerialize(image_bytes_) || !fp->DeSerialize(language_) ||
       !fp->DeSerialize(transcription_)) {
     return false;
   }
@@ -87,7 +87,7 @@ bool ImageData::DeSerialize(TFile *fp) {
   }
   // Eight bytes per box: a count the data cannot hold is refused.
   if (count > kMaxSerializedCount || static_cast<uint64_t>(count) * 8 > fp->Remaining()) {
-    tprintf("Image record of %s has %u boxes, more than its data\n", imagefilename_.c_str(), count);
+    tprintf("Image record of %s has %u boxes, more than its data\n", image_file_name_.c_str(), count);
     return false;
   }
   boxes_.clear();
@@ -103,7 +103,7 @@ bool ImageData::DeSerialize(TFile *fp) {
     return false;
   }
   if (count > kMaxSerializedCount || static_cast<uint64_t>(count) * 4 > fp->Remaining()) {
-    tprintf("Image record of %s has %u box texts, more than its data\n", imagefilename_.c_str(),
+    tprintf("Image record of %s has %u box texts, more than its data\n", image_file_name_.c_str(),
             count);
     return false;
   }
@@ -119,7 +119,7 @@ bool ImageData::DeSerialize(TFile *fp) {
   if (!fp->DeSerialize(&vertical)) {
     return false;
   }
-  vertical_text_ = vertical != 0;
+  vertical_ = vertical != 0;
   return true;
 }
 
@@ -157,16 +157,16 @@ void ImageData::SetPix(Image pix) {
       size = 0;
     }
   }
-  image_data_.assign(reinterpret_cast<char *>(data), reinterpret_cast<char *>(data) + size);
+  image_bytes_.assign(reinterpret_cast<char *>(data), reinterpret_cast<char *>(data) + size);
   lept_free(data);
   pix.destroy();
 }
 
 Image ImageData::GetPix() const {
-  if (image_data_.empty()) {
+  if (image_bytes_.empty()) {
     return nullptr;
   }
-  return pixReadMem(reinterpret_cast<const l_uint8 *>(image_data_.data()), image_data_.size());
+  return pixReadMem(reinterpret_cast<const l_uint8 *>(image_bytes_.data()), image_bytes_.size());
 }
 
 Image ImageData::PreScale(int target_height, int max_height, float *scale_factor,
@@ -174,26 +174,26 @@ Image ImageData::PreScale(int target_height, int max_height, float *scale_factor
   Image src_pix = GetPix();
   if (src_pix == nullptr) {
     // No image, or bytes that do not decode (a damaged document).
-    tprintf("Cannot decode the image of page %d of %s\n", page_number_, imagefilename_.c_str());
+    tprintf("Cannot decode the image of page %d of %s\n", page_number_, image_file_name_.c_str());
     return nullptr;
   }
-  int input_width = pixGetWidth(src_pix);
-  int input_height = pixGetHeight(src_pix);
+  int width = pixGetWidth(src_pix);
+  int height = pixGetHeight(src_pix);
   if (target_height == 0) {
-    target_height = std::min(input_height, max_height);
+    target_height = std::min(height, max_height);
   }
-  float im_factor = static_cast<float>(target_height) / input_height;
+  float factor = static_cast<float>(target_height) / height;
   if (scaled_width != nullptr) {
-    float w = input_width * im_factor;
+    float w = width * factor;
     *scaled_width = static_cast<int>(w >= 0 ? std::trunc(w + 0.5f) : -std::trunc(0.5f - w));
   }
   if (scaled_height != nullptr) {
     *scaled_height = target_height;
   }
-  Image pix = pixScale(src_pix, im_factor, im_factor);
+  Image pix = pixScale(src_pix, factor, factor);
   if (pix == nullptr) {
-    tprintf("Scaling pix of size %d, %d by factor %g made null pix!!\n", input_width,
-            input_height, im_factor);
+    tprintf("Scaling pix of size %d, %d by factor %g made null pix!!\n", width,
+            height, factor);
     src_pix.destroy();
     return nullptr;
   }
@@ -207,18 +207,18 @@ Image ImageData::PreScale(int target_height, int max_height, float *scale_factor
   if (boxes != nullptr) {
     boxes->clear();
     for (const TBOX &box : boxes_) {
-      boxes->push_back(TBOX(static_cast<int16_t>(std::floor(box.left() * im_factor)),
-                            static_cast<int16_t>(std::floor(box.bottom() * im_factor)),
-                            static_cast<int16_t>(std::ceil(box.right() * im_factor)),
-                            static_cast<int16_t>(std::ceil(box.top() * im_factor))));
+      boxes->push_back(TBOX(static_cast<int16_t>(std::floor(box.left() * factor)),
+                            static_cast<int16_t>(std::floor(box.bottom() * factor)),
+                            static_cast<int16_t>(std::ceil(box.right() * factor)),
+                            static_cast<int16_t>(std::ceil(box.top() * factor))));
     }
     if (boxes_.empty()) {
-      boxes->push_back(TBOX(0, 0, static_cast<int16_t>(input_width * im_factor),
+      boxes->push_back(TBOX(0, 0, static_cast<int16_t>(width * factor),
                             static_cast<int16_t>(target_height)));
     }
   }
   if (scale_factor != nullptr) {
-    *scale_factor = im_factor;
+    *scale_factor = factor;
   }
   return pix;
 }
@@ -236,7 +236,7 @@ bool ImageData::AddBoxes(const char *box_text) {
     return true;
   }
 #endif
-  tprintf("Error: No boxes for page %d from image %s!\n", page_number_, imagefilename_.c_str());
+  tprintf("Error: No boxes for page %d from image %s!\n", page_number_, image_file_name_.c_str());
   return false;
 }
 
@@ -253,16 +253,16 @@ void ImageData::AddBoxes(const std::vector<TBOX> &boxes, const std::vector<std::
 }
 
 DocumentData::DocumentData(const std::string &name)
-    : document_name_(name),
-      pages_offset_(-1),
-      total_pages_(-1),
+    : name_(name),
+      page_offset_(-1),
+      page_count_(-1),
       memory_used_(0),
-      max_memory_(0),
-      reader_(nullptr) {}
+      memory_limit_(0),
+      file_reader_(nullptr) {}
 
 DocumentData::~DocumentData() {
-  std::lock_guard<std::mutex> pages_lock(pages_mutex_);
-  std::lock_guard<std::mutex> lock(general_mutex_);
+  std::lock_guard<std::mutex> pages_lock(pages_lock_);
+  std::lock_guard<std::mutex> lock(general_lock_);
   for (ImageData *page : pages_) {
     delete page;
   }
@@ -276,23 +276,23 @@ void DocumentData::ClearPages() {
 }
 
 void DocumentData::SetDocument(const char *filename, int64_t max_memory, FileReader reader) {
-  std::lock_guard<std::mutex> pages_lock(pages_mutex_);
-  std::lock_guard<std::mutex> lock(general_mutex_);
-  document_name_ = filename;
-  pages_offset_ = -1;
-  max_memory_ = max_memory;
-  reader_ = reader;
+  std::lock_guard<std::mutex> pages_lock(pages_lock_);
+  std::lock_guard<std::mutex> lock(general_lock_);
+  name_ = filename;
+  page_offset_ = -1;
+  memory_limit_ = max_memory;
+  file_reader_ = reader;
 }
 
 bool DocumentData::LoadDocument(const char *filename, int start_page, int64_t max_memory,
                                 FileReader reader) {
   SetDocument(filename, max_memory, reader);
-  pages_offset_ = start_page;
+  page_offset_ = start_page;
   return ReCachePages();
 }
 
 bool DocumentData::SaveDocument(const char *filename, FileWriter writer) {
-  std::lock_guard<std::mutex> lock(pages_mutex_);
+  std::lock_guard<std::mutex> lock(pages_lock_);
   TFile fp;
   fp.OpenWrite(nullptr);
   int32_t count = static_cast<int32_t>(pages_.size());
@@ -309,9 +309,9 @@ bool DocumentData::SaveDocument(const char *filename, FileWriter writer) {
 }
 
 void DocumentData::AddPageToDocument(ImageData *page) {
-  std::lock_guard<std::mutex> lock(pages_mutex_);
+  std::lock_guard<std::mutex> lock(pages_lock_);
   pages_.push_back(page);
-  std::lock_guard<std::mutex> general(general_mutex_);
+  std::lock_guard<std::mutex> general(general_lock_);
   memory_used_ += page->MemoryUsed();
 }
 
@@ -320,8 +320,8 @@ const ImageData *DocumentData::GetPage(int index) {
   while (!IsPageAvailable(index, &page)) {
     int offset;
     {
-      std::lock_guard<std::mutex> lock(pages_mutex_);
-      offset = pages_offset_;
+      std::lock_guard<std::mutex> lock(pages_lock_);
+      offset = page_offset_;
     }
     if (offset != index) {
       LoadPageInBackground(index);
@@ -332,16 +332,16 @@ const ImageData *DocumentData::GetPage(int index) {
 }
 
 bool DocumentData::IsPageAvailable(int index, ImageData **page) {
-  std::lock_guard<std::mutex> lock(pages_mutex_);
-  int num_pages = NumPages();
+  std::lock_guard<std::mutex> lock(pages_lock_);
+  int num_pages = PageCount();
   if (num_pages == 0 || index < 0) {
     *page = nullptr;
     return true;
   }
   if (num_pages > 0) {
     index = ((index % num_pages) + num_pages) % num_pages;
-    if (pages_offset_ <= index && index < pages_offset_ + static_cast<int>(pages_.size())) {
-      *page = pages_[index - pages_offset_];
+    if (page_offset_ <= index && index < page_offset_ + static_cast<int>(pages_.size())) {
+      *page = pages_[index - page_offset_];
       return true;
     }
   }
@@ -354,136 +354,136 @@ void DocumentData::LoadPageInBackground(int index) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(pages_mutex_);
-    if (pages_offset_ == index) {
+    std::lock_guard<std::mutex> lock(pages_lock_);
+    if (page_offset_ == index) {
       return;
     }
-    pages_offset_ = index;
+    page_offset_ = index;
     ClearPages();
   }
   ReCachePages();
 }
 
 bool DocumentData::ReCachePages() {
-  std::lock_guard<std::mutex> lock(pages_mutex_);
+  std::lock_guard<std::mutex> lock(pages_lock_);
   {
-    std::lock_guard<std::mutex> general(general_mutex_);
-    total_pages_ = 0;
+    std::lock_guard<std::mutex> general(general_lock_);
+    page_count_ = 0;
     memory_used_ = 0;
   }
   ClearPages();
-  std::string name = document_name();
+  std::string name = this->name();
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
-    std::string gt_name = name.substr(0, name.size() - 3) + "gt.txt";
+    std::string text_name = name.substr(0, name.size() - 3) + "gt.txt";
     std::string line;
-    if (FILE *fp = fopen(gt_name.c_str(), "rb")) {
+    if (FILE *fp = fopen(text_name.c_str(), "rb")) {
       int ch;
       while ((ch = fgetc(fp)) != EOF && ch != '\n') {
         line += static_cast<char>(ch);
       }
       fclose(fp);
     }
-    ImageData *image_data = ImageData::Build(name.c_str(), 0, "", nullptr, 0, line.c_str(), nullptr);
-    if (image_data == nullptr) {
+    ImageData *record = ImageData::Build(name.c_str(), 0, "", nullptr, 0, line.c_str(), nullptr);
+    if (record == nullptr) {
       return false;
     }
     Image pix = pixRead(name.c_str());
     if (pix == nullptr) {
       // Held without an image it would fail later, far from here.
       tprintf("Cannot read image %s\n", name.c_str());
-      delete image_data;
+      delete record;
       return false;
     }
-    image_data->SetPix(pix);
-    pages_.push_back(image_data);
-    pages_offset_ = 0;
-    std::lock_guard<std::mutex> general(general_mutex_);
-    total_pages_ = 1;
-    memory_used_ += image_data->MemoryUsed();
+    record->SetPix(pix);
+    pages_.push_back(record);
+    page_offset_ = 0;
+    std::lock_guard<std::mutex> general(general_lock_);
+    page_count_ = 1;
+    memory_used_ += record->MemoryUsed();
     return true;
   }
   TFile fp;
-  int32_t loaded_pages = 0;
-  if (!fp.Open(name.c_str(), reader_) || !fp.DeSerializeSize(&loaded_pages) || loaded_pages <= 0) {
+  int32_t count = 0;
+  if (!fp.Open(name.c_str(), file_reader_) || !fp.DeSerializeSize(&count) || count <= 0) {
     tprintf("Deserialize header failed: %s\n", name.c_str());
     return false;
   }
-  pages_offset_ %= loaded_pages;
+  page_offset_ %= count;
   int page = 0;
-  for (; page < loaded_pages; ++page) {
-    int8_t non_null;
-    if (!fp.DeSerialize(&non_null)) {
+  for (; page < count; ++page) {
+    int8_t present;
+    if (!fp.DeSerialize(&present)) {
       break;
     }
     int64_t used;
     {
-      std::lock_guard<std::mutex> general(general_mutex_);
+      std::lock_guard<std::mutex> general(general_lock_);
       used = memory_used_;
     }
-    if (page < pages_offset_ || (max_memory_ > 0 && used > max_memory_)) {
-      if (non_null && !ImageData::SkipDeSerialize(&fp)) {
+    if (page < page_offset_ || (memory_limit_ > 0 && used > memory_limit_)) {
+      if (present && !ImageData::SkipDeSerialize(&fp)) {
         break;
       }
       continue;
     }
-    ImageData *image_data = nullptr;
-    if (non_null) {
-      image_data = new ImageData();
-      if (!image_data->DeSerialize(&fp)) {
-        delete image_data;
+    ImageData *record = nullptr;
+    if (present) {
+      record = new ImageData();
+      if (!record->DeSerialize(&fp)) {
+        delete record;
         break;
       }
-      if (image_data->imagefilename().empty()) {
-        image_data->set_imagefilename(name);
-        image_data->set_page_number(page);
+      if (record->image_file_name().empty()) {
+        record->set_image_file_name(name);
+        record->set_page_number(page);
       }
     }
-    pages_.push_back(image_data);
-    std::lock_guard<std::mutex> general(general_mutex_);
-    if (image_data != nullptr) {
-      memory_used_ += image_data->MemoryUsed();
+    pages_.push_back(record);
+    std::lock_guard<std::mutex> general(general_lock_);
+    if (record != nullptr) {
+      memory_used_ += record->MemoryUsed();
     }
   }
-  if (page < loaded_pages) {
-    tprintf("Deserialize failed: %s read %d/%d lines\n", name.c_str(), page, loaded_pages);
+  if (page < count) {
+    tprintf("Deserialize failed: %s read %d/%d lines\n", name.c_str(), page, count);
     ClearPages();
     // Treated as empty: its pages can never be held, and a caller waiting
     // for one would wait for ever.
-    std::lock_guard<std::mutex> general(general_mutex_);
-    total_pages_ = 0;
+    std::lock_guard<std::mutex> general(general_lock_);
+    page_count_ = 0;
     memory_used_ = 0;
     return false;
   }
-  if (loaded_pages > 1) {
-    zorverr << "Loaded " << pages_.size() << "/" << loaded_pages << " lines (" << pages_offset_ + 1
-            << "-" << pages_offset_ + static_cast<int>(pages_.size()) << ") of document " << name
+  if (count > 1) {
+    zorverr << "Loaded " << pages_.size() << "/" << count << " lines (" << page_offset_ + 1
+            << "-" << page_offset_ + static_cast<int>(pages_.size()) << ") of document " << name
             << "\n";
   }
-  std::lock_guard<std::mutex> general(general_mutex_);
-  total_pages_ = loaded_pages;
+  std::lock_guard<std::mutex> general(general_lock_);
+  page_count_ = count;
   return !pages_.empty();
 }
 
 int64_t DocumentData::UnCache() {
-  std::lock_guard<std::mutex> lock(pages_mutex_);
-  int64_t memory_saved = memory_used();
+  std::lock_guard<std::mutex> lock(pages_lock_);
+  int64_t saved = memory_used();
   ClearPages();
-  pages_offset_ = -1;
+  page_offset_ = -1;
   std::string name;
   {
-    std::lock_guard<std::mutex> general(general_mutex_);
-    total_pages_ = -1;
+    std::lock_guard<std::mutex> general(general_lock_);
+    page_count_ = -1;
     memory_used_ = 0;
-    name = document_name_;
+    name = name_;
   }
   tprintf("Unloaded document %s, saving %lld memory\n", name.c_str(),
-          static_cast<long long>(memory_saved));
-  return memory_saved;
+          static_cast<long long>(saved));
+  return saved;
 }
 
 void DocumentData::Shuffle() {
   TRand random;
-  random.set_seed(document_name_);
+  random.set_seed(name_);
   int num_pages = static_cast<int>(pages_.size());
   for (int i = 0; i < num_pages; ++i) {
     int src = random.IntRand() % num_pages;
@@ -492,7 +492,7 @@ void DocumentData::Shuffle() {
   }
 }
 
-DocumentCache::DocumentCache(int64_t max_memory) : max_memory_(max_memory) {}
+DocumentCache::DocumentCache(int64_t max_memory) : memory_limit_(max_memory) {}
 
 DocumentCache::~DocumentCache() {
   for (DocumentData *document : documents_) {
@@ -502,18 +502,18 @@ DocumentCache::~DocumentCache() {
 
 bool DocumentCache::LoadDocuments(const std::vector<std::string> &filenames,
                                   CachingStrategy cache_strategy, FileReader reader) {
-  cache_strategy_ = cache_strategy;
-  int64_t fair_share_memory = 0;
-  if (cache_strategy_ == CS_ROUND_ROBIN && !filenames.empty()) {
-    fair_share_memory = max_memory_ / static_cast<int64_t>(filenames.size());
+  strategy_ = cache_strategy;
+  int64_t share = 0;
+  if (strategy_ == CACHING_ROUND_ROBIN && !filenames.empty()) {
+    share = memory_limit_ / static_cast<int64_t>(filenames.size());
   }
   for (const std::string &filename : filenames) {
     auto *document = new DocumentData(filename);
-    document->SetDocument(filename.c_str(), fair_share_memory, reader);
+    document->SetDocument(filename.c_str(), share, reader);
     AddToCache(document);
   }
   if (!documents_.empty()) {
-    if (GetPageBySerial(0) != nullptr) {
+    if (PageOfSerial(0) != nullptr) {
       return true;
     }
     tprintf("Load of page 0 failed!\n");
@@ -526,9 +526,9 @@ bool DocumentCache::AddToCache(DocumentData *data) {
   return true;
 }
 
-DocumentData *DocumentCache::FindDocument(const std::string &document_name) const {
+DocumentData *DocumentCache::FindDocument(const std::string &name) const {
   for (DocumentData *document : documents_) {
-    if (document->document_name() == document_name) {
+    if (document->name() == name) {
       return document;
     }
   }
@@ -536,7 +536,7 @@ DocumentData *DocumentCache::FindDocument(const std::string &document_name) cons
 }
 
 int DocumentCache::TotalPages() {
-  if (cache_strategy_ == CS_SEQUENTIAL) {
+  if (strategy_ == CACHING_SEQUENTIAL) {
     if (num_pages_per_doc_ == 0) {
       GetPageSequential(0);
     }
@@ -545,21 +545,21 @@ int DocumentCache::TotalPages() {
   int total_pages = 0;
   for (DocumentData *document : documents_) {
     document->GetPage(0);
-    total_pages += document->NumPages();
+    total_pages += document->PageCount();
   }
   return total_pages;
 }
 
 const ImageData *DocumentCache::GetPageRoundRobin(int serial) {
   int num_docs = static_cast<int>(documents_.size());
-  int doc_index = serial % num_docs;
-  const ImageData *doc = documents_[doc_index]->GetPage(serial / num_docs);
+  int doc = serial % num_docs;
+  const ImageData *page = documents_[doc]->GetPage(serial / num_docs);
   for (int offset = 1; offset <= 8 && offset < num_docs; ++offset) {
-    doc_index = (serial + offset) % num_docs;
-    int page = (serial + offset) / num_docs;
-    documents_[doc_index]->LoadPageInBackground(page);
+    doc = (serial + offset) % num_docs;
+    int ahead = (serial + offset) / num_docs;
+    documents_[doc]->LoadPageInBackground(ahead);
   }
-  return doc;
+  return page;
 }
 
 const ImageData *DocumentCache::GetPageSequential(int serial) {
@@ -567,7 +567,7 @@ const ImageData *DocumentCache::GetPageSequential(int serial) {
   ASSERT_HOST(num_docs > 0);
   if (num_pages_per_doc_ == 0) {
     documents_[0]->GetPage(0);
-    num_pages_per_doc_ = documents_[0]->NumPages();
+    num_pages_per_doc_ = documents_[0]->PageCount();
     if (num_pages_per_doc_ == 0) {
       tprintf("First document cannot be empty!!\n");
       ASSERT_HOST(num_pages_per_doc_ > 0);
@@ -576,36 +576,36 @@ const ImageData *DocumentCache::GetPageSequential(int serial) {
       documents_[0]->UnCache();
     }
   }
-  int doc_index = serial / num_pages_per_doc_ % num_docs;
-  const ImageData *doc = documents_[doc_index]->GetPage(serial % num_pages_per_doc_);
-  int64_t total_memory = 0;
+  int doc = serial / num_pages_per_doc_ % num_docs;
+  const ImageData *page = documents_[doc]->GetPage(serial % num_pages_per_doc_);
+  int64_t total = 0;
   for (DocumentData *document : documents_) {
-    total_memory += document->memory_used();
+    total += document->memory_used();
   }
-  if (total_memory >= max_memory_) {
-    int num_in_front = CountNeighbourDocs(doc_index, 1);
-    for (int offset = num_in_front - 2; offset > 1 && total_memory >= max_memory_; --offset) {
-      int next_index = (doc_index + offset) % num_docs;
-      total_memory -= documents_[next_index]->UnCache();
+  if (total >= memory_limit_) {
+    int in_front = CountNeighbourDocs(doc, 1);
+    for (int offset = in_front - 2; offset > 1 && total >= memory_limit_; --offset) {
+      int neighbour = (doc + offset) % num_docs;
+      total -= documents_[neighbour]->UnCache();
     }
-    int num_behind = CountNeighbourDocs(doc_index, -1);
-    for (int offset = num_behind; offset < 0 && total_memory >= max_memory_; ++offset) {
-      int next_index = (doc_index + offset + num_docs) % num_docs;
-      total_memory -= documents_[next_index]->UnCache();
+    int behind = CountNeighbourDocs(doc, -1);
+    for (int offset = behind; offset < 0 && total >= memory_limit_; ++offset) {
+      int neighbour = (doc + offset + num_docs) % num_docs;
+      total -= documents_[neighbour]->UnCache();
     }
   }
-  int next_index = (doc_index + 1) % num_docs;
-  if (!documents_[next_index]->IsCached() && total_memory < max_memory_) {
-    documents_[next_index]->LoadPageInBackground(0);
+  int neighbour = (doc + 1) % num_docs;
+  if (!documents_[neighbour]->IsLoaded() && total < memory_limit_) {
+    documents_[neighbour]->LoadPageInBackground(0);
   }
-  return doc;
+  return page;
 }
 
 int DocumentCache::CountNeighbourDocs(int index, int dir) {
   int num_docs = static_cast<int>(documents_.size());
   for (int offset = dir; abs(offset) < num_docs; offset += dir) {
-    int offset_index = (index + offset + num_docs) % num_docs;
-    if (!documents_[offset_index]->IsCached()) {
+    int neighbour_index = (index + offset + num_docs) % num_docs;
+    if (!documents_[neighbour_index]->IsLoaded()) {
       return offset - dir;
     }
   }

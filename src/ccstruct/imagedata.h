@@ -17,9 +17,9 @@ namespace zorvangel {
 // The strategies of DocumentCache for handing out pages.
 enum CachingStrategy {
   // Each document is read in turn, as few as possible in memory.
-  CS_SEQUENTIAL,
+  CACHING_SEQUENTIAL,
   // Pages are taken from every document in turn.
-  CS_ROUND_ROBIN,
+  CACHING_ROUND_ROBIN,
 };
 
 class ImageData {
@@ -32,25 +32,25 @@ class ImageData {
   // A new record from an encoded image, its truth text and box-file text;
   // null (with a message) when there is neither a box nor a truth text.
   static ImageData *Build(const char *name, int page_number, const char *lang,
-                          const char *imagedata, int imagedatasize, const char *truth_text,
+                          const char *image_bytes, int image_size, const char *truth_text,
                           const char *box_text);
 
   bool Serialize(TFile *fp) const;
   bool DeSerialize(TFile *fp);
   static bool SkipDeSerialize(TFile *fp);
 
-  const std::string &imagefilename() const { return imagefilename_; }
-  void set_imagefilename(const std::string &name) { imagefilename_ = name; }
+  const std::string &image_file_name() const { return image_file_name_; }
+  void set_image_file_name(const std::string &name) { image_file_name_ = name; }
   int page_number() const { return page_number_; }
   void set_page_number(int num) { page_number_ = num; }
-  const std::vector<char> &image_data() const { return image_data_; }
+  const std::vector<char> &image_bytes() const { return image_bytes_; }
   const std::string &language() const { return language_; }
   void set_language(const std::string &lang) { language_ = lang; }
   const std::string &transcription() const { return transcription_; }
   const std::vector<TBOX> &boxes() const { return boxes_; }
   const std::vector<std::string> &box_texts() const { return box_texts_; }
   const std::string &box_text(int index) const { return box_texts_[index]; }
-  bool vertical_text() const { return vertical_text_; }
+  bool vertical() const { return vertical_; }
 
   // Encodes the image (PNG, else PNM) as the record's bytes; frees it.
   void SetPix(Image pix);
@@ -61,21 +61,21 @@ class ImageData {
   Image PreScale(int target_height, int max_height, float *scale_factor, int *scaled_width,
                  int *scaled_height, std::vector<TBOX> *boxes) const;
 
-  int MemoryUsed() const { return static_cast<int>(image_data_.size()); }
+  int MemoryUsed() const { return static_cast<int>(image_bytes_.size()); }
 
   bool AddBoxes(const char *box_text);
   void AddBoxes(const std::vector<TBOX> &boxes, const std::vector<std::string> &texts,
                 const std::vector<int> &box_pages);
 
  private:
-  std::string imagefilename_;
+  std::string image_file_name_;
   int32_t page_number_;
-  std::vector<char> image_data_;
+  std::vector<char> image_bytes_;
   std::string language_;
   std::string transcription_;
   std::vector<TBOX> boxes_;
   std::vector<std::string> box_texts_;
-  bool vertical_text_;
+  bool vertical_;
 };
 
 // One training document: pages loaded wholly or from an offset up to a
@@ -93,20 +93,20 @@ class DocumentData {
   // Takes ownership of page.
   void AddPageToDocument(ImageData *page);
 
-  std::string document_name() const {
-    std::lock_guard<std::mutex> lock(general_mutex_);
-    return document_name_;
+  std::string name() const {
+    std::lock_guard<std::mutex> lock(general_lock_);
+    return name_;
   }
-  int NumPages() const {
-    std::lock_guard<std::mutex> lock(general_mutex_);
-    return total_pages_;
+  int PageCount() const {
+    std::lock_guard<std::mutex> lock(general_lock_);
+    return page_count_;
   }
-  size_t PagesSize() const { return pages_.size(); }
+  size_t HeldPages() const { return pages_.size(); }
   int64_t memory_used() const {
-    std::lock_guard<std::mutex> lock(general_mutex_);
+    std::lock_guard<std::mutex> lock(general_lock_);
     return memory_used_;
   }
-  bool IsCached() const { return NumPages() >= 0; }
+  bool IsLoaded() const { return PageCount() >= 0; }
 
   // The page of index (taken modulo the page count), loading as needed;
   // null for an empty document. The document keeps the page.
@@ -120,15 +120,15 @@ class DocumentData {
  private:
   void ClearPages();
 
-  std::string document_name_;
+  std::string name_;
   std::vector<ImageData *> pages_;
-  int pages_offset_;
-  int total_pages_;
+  int page_offset_;
+  int page_count_;
   int64_t memory_used_;
-  int64_t max_memory_;
-  FileReader reader_;
-  std::mutex pages_mutex_;
-  mutable std::mutex general_mutex_;
+  int64_t memory_limit_;
+  FileReader file_reader_;
+  std::mutex pages_lock_;
+  mutable std::mutex general_lock_;
 };
 
 // Several documents handing out pages by a running serial number.
@@ -142,9 +142,9 @@ class DocumentCache {
   bool LoadDocuments(const std::vector<std::string> &filenames, CachingStrategy cache_strategy,
                      FileReader reader);
   bool AddToCache(DocumentData *data);
-  DocumentData *FindDocument(const std::string &document_name) const;
-  const ImageData *GetPageBySerial(int serial) {
-    return cache_strategy_ == CS_ROUND_ROBIN ? GetPageRoundRobin(serial)
+  DocumentData *FindDocument(const std::string &name) const;
+  const ImageData *PageOfSerial(int serial) {
+    return strategy_ == CACHING_ROUND_ROBIN ? GetPageRoundRobin(serial)
                                              : GetPageSequential(serial);
   }
   const ImageData *GetPageRoundRobin(int serial);
@@ -156,9 +156,9 @@ class DocumentCache {
 
  private:
   std::vector<DocumentData *> documents_;
-  CachingStrategy cache_strategy_ = CS_SEQUENTIAL;
+  CachingStrategy strategy_ = CACHING_SEQUENTIAL;
   int num_pages_per_doc_ = 0;
-  int64_t max_memory_;
+  int64_t memory_limit_;
 };
 
 } // namespace zorvangel

@@ -44,57 +44,57 @@ void Convolve::Forward(bool, const NetworkIO &input, const TransposedArray *, Ne
   if (input.Width() == 0) {
     return;
   }
-  int y_scale = 2 * half_y_ + 1;
-  StrideMap::Index dest_index(output->stride_map());
+  int window_height = 2 * half_y_ + 1;
+  StrideMap::Index cursor(output->stride_map());
   do {
-    int t = dest_index.t();
-    int out_ix = 0;
-    for (int x = -half_x_; x <= half_x_; ++x, out_ix += y_scale * ni_) {
-      StrideMap::Index x_index(dest_index);
-      if (!x_index.AddOffset(x, FLEX_WIDTH)) {
-        output->Randomize(t, out_ix, y_scale * ni_, randomizer_);
+    int t = cursor.t();
+    int x_block = 0;
+    for (int x = -half_x_; x <= half_x_; ++x, x_block += window_height * ni_) {
+      StrideMap::Index moved_x(cursor);
+      if (!moved_x.AddOffset(x, FLEX_WIDTH)) {
+        output->Randomize(t, x_block, window_height * ni_, randomizer_);
       } else {
-        int out_iy = out_ix;
-        for (int y = -half_y_; y <= half_y_; ++y, out_iy += ni_) {
-          StrideMap::Index y_index(x_index);
-          if (!y_index.AddOffset(y, FLEX_HEIGHT)) {
-            output->Randomize(t, out_iy, ni_, randomizer_);
+        int y_block = x_block;
+        for (int y = -half_y_; y <= half_y_; ++y, y_block += ni_) {
+          StrideMap::Index moved_y(moved_x);
+          if (!moved_y.AddOffset(y, FLEX_HEIGHT)) {
+            output->Randomize(t, y_block, ni_, randomizer_);
           } else {
-            output->CopyTimeStepGeneral(t, out_iy, ni_, input, y_index.t(), 0);
+            output->CopyTimeStepGeneral(t, y_block, ni_, input, moved_y.t(), 0);
           }
         }
       }
     }
-  } while (dest_index.Increment());
+  } while (cursor.Increment());
 }
 
 bool Convolve::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
                         NetworkIO *back_deltas) {
   back_deltas->ResizeToMap(fwd_deltas, ni_);
-  NetworkScratch::IO delta_sum;
-  delta_sum.ResizeFloat(fwd_deltas, ni_, scratch);
-  delta_sum->Zero();
-  int y_scale = 2 * half_y_ + 1;
+  NetworkScratch::IO sum;
+  sum.ResizeLikeFloat(fwd_deltas, ni_, scratch);
+  sum->Zero();
+  int window_height = 2 * half_y_ + 1;
   if (fwd_deltas.Width() > 0) {
-    StrideMap::Index src_index(fwd_deltas.stride_map());
+    StrideMap::Index source_cursor(fwd_deltas.stride_map());
     do {
-      int t = src_index.t();
-      int out_ix = 0;
-      for (int x = -half_x_; x <= half_x_; ++x, out_ix += y_scale * ni_) {
-        StrideMap::Index x_index(src_index);
-        if (x_index.AddOffset(x, FLEX_WIDTH)) {
-          int out_iy = out_ix;
-          for (int y = -half_y_; y <= half_y_; ++y, out_iy += ni_) {
-            StrideMap::Index y_index(x_index);
-            if (y_index.AddOffset(y, FLEX_HEIGHT)) {
-              fwd_deltas.AddTimeStepPart(t, out_iy, ni_, delta_sum->f(y_index.t()));
+      int t = source_cursor.t();
+      int x_block = 0;
+      for (int x = -half_x_; x <= half_x_; ++x, x_block += window_height * ni_) {
+        StrideMap::Index moved_x(source_cursor);
+        if (moved_x.AddOffset(x, FLEX_WIDTH)) {
+          int y_block = x_block;
+          for (int y = -half_y_; y <= half_y_; ++y, y_block += ni_) {
+            StrideMap::Index moved_y(moved_x);
+            if (moved_y.AddOffset(y, FLEX_HEIGHT)) {
+              fwd_deltas.AddTimeStepPart(t, y_block, ni_, sum->float_row(moved_y.t()));
             }
           }
         }
       }
-    } while (src_index.Increment());
+    } while (source_cursor.Increment());
   }
-  back_deltas->CopyAll(*delta_sum);
+  back_deltas->CopyAll(*sum);
   return true;
 }
 

@@ -12,7 +12,7 @@ namespace zorvangel {
 namespace {
 
 // e to the power -86: the floor of every softmax value before normalising.
-constexpr float kMinSoftmaxValue = 4.4737793e-38f;
+constexpr float kSoftmaxFloor = 4.4737793e-38f;
 
 int RoundedOutputs(int count) {
   const IntSimdMatrix *kernel = IntSimdMatrix::intSimdMatrix;
@@ -21,7 +21,7 @@ int RoundedOutputs(int count) {
 
 } // namespace
 
-void SoftmaxInPlace(int n, float *inout) {
+void ApplySoftmax(int n, float *inout) {
   if (n <= 0) {
     return;
   }
@@ -34,7 +34,7 @@ void SoftmaxInPlace(int n, float *inout) {
   float prob_total = 0.0f;
   for (int i = 0; i < n; ++i) {
     float prob = inout[i] - max_output;
-    prob = prob < -86.0f ? kMinSoftmaxValue : std::exp(std::min(prob, 0.0f));
+    prob = prob < -86.0f ? kSoftmaxFloor : std::exp(std::min(prob, 0.0f));
     prob_total += prob;
     inout[i] = prob;
   }
@@ -104,7 +104,7 @@ void FullyConnected::SetEnableTraining(TrainingState state) {
 int FullyConnected::InitWeights(float range, TRand *randomizer) {
   Network::SetRandomizer(randomizer);
   weight_count_ =
-      matrix_.InitWeightsFloat(no_, ni_ + 1, TestFlag(NF_ADAM_UPDATE), range, randomizer);
+      matrix_.InitWeightsFloat(no_, ni_ + 1, HasFlag(NF_ADAM_UPDATE), range, randomizer);
   return weight_count_;
 }
 
@@ -121,17 +121,17 @@ void FullyConnected::ConvertToInt() { matrix_.ConvertToInt(); }
 void FullyConnected::DebugWeights() { matrix_.Debug2D(name_.c_str()); }
 
 bool FullyConnected::Serialize(TFile *fp) const {
-  return Network::Serialize(fp) && matrix_.Serialize(IsTraining(), fp);
+  return Network::Serialize(fp) && matrix_.Serialize(training(), fp);
 }
 
 bool FullyConnected::DeSerialize(TFile *fp) {
-  if (!matrix_.DeSerialize(IsTraining(), fp)) {
+  if (!matrix_.DeSerialize(training(), fp)) {
     return false;
   }
   // The products read ni_ inputs and write no_ outputs per timestep.
-  if (matrix_.NumOutputs() != no_ || matrix_.NumInputs() != ni_) {
+  if (matrix_.output_count() != no_ || matrix_.input_count() != ni_) {
     tprintf("Fully connected layer %s has a %d x %d matrix for %d inputs and %d outputs\n",
-            name_.c_str(), matrix_.NumOutputs(), matrix_.NumInputs() + 1, ni_, no_);
+            name_.c_str(), matrix_.output_count(), matrix_.input_count() + 1, ni_, no_);
     return false;
   }
   return true;
@@ -152,33 +152,33 @@ void FullyConnected::Forward(bool, const NetworkIO &input, const TransposedArray
                              NetworkScratch *scratch, NetworkIO *output) {
   int width = input.Width();
   if (type_ == NT_SOFTMAX) {
-    output->ResizeFloat(input, no_);
+    output->ResizeLikeFloat(input, no_);
   } else {
     output->ResizeToMap(input, no_);
   }
   SetupForward(input, input_transpose);
-  NetworkScratch::FloatVec curr_output(no_, RoundedOutputs(no_), scratch);
-  NetworkScratch::FloatVec curr_input(ni_, ni_, scratch);
+  NetworkScratch::FloatVec output_line(no_, RoundedOutputs(no_), scratch);
+  NetworkScratch::FloatVec source_line(ni_, ni_, scratch);
   for (int t = 0; t < width; ++t) {
     if (input.int_mode()) {
-      ForwardTimeStep(input.i(t), t, curr_output);
+      ForwardTimeStep(input.int_row(t), t, output_line);
     } else {
-      input.ReadTimeStep(t, curr_input);
-      ForwardTimeStep(curr_input, t, curr_output);
+      input.ReadTimeStep(t, source_line);
+      ForwardTimeStep(source_line, t, output_line);
     }
-    output->WriteTimeStep(t, curr_output);
-    if (IsTraining() && type_ != NT_SOFTMAX) {
+    output->WriteTimeStep(t, output_line);
+    if (training() && type_ != NT_SOFTMAX) {
       activations_.CopyTimeStepFrom(t, *output, t);
     }
   }
-  if (IsTraining() && type_ != NT_SOFTMAX) {
+  if (training() && type_ != NT_SOFTMAX) {
     activations_.ZeroInvalidElements();
   }
   output->ZeroInvalidElements();
 }
 
 void FullyConnected::SetupForward(const NetworkIO &input, const TransposedArray *input_transpose) {
-  if (IsTraining()) {
+  if (training()) {
     activations_.ResizeToMap(input, no_);
     shared_inputs_ = input_transpose;
     if (shared_inputs_ == nullptr) {
@@ -222,25 +222,25 @@ void FullyConnected::ForwardTimeStep(int, float *output_line) {
       break;
     case NT_SOFTMAX:
     case NT_SOFTMAX_NO_CTC:
-      SoftmaxInPlace(no_, output_line);
+      ApplySoftmax(no_, output_line);
       break;
     default:
       ASSERT_HOST_MSG(false, "Invalid fully-connected type!\n");
   }
 }
 
-void FullyConnected::ForwardTimeStep(const float *d_input, int t, float *output_line) {
-  if (IsTraining() && shared_inputs_ == nullptr) {
+void FullyConnected::ForwardTimeStep(const float *float_input, int t, float *output_line) {
+  if (training() && shared_inputs_ == nullptr) {
     for (int i = 0; i < ni_; ++i) {
-      saved_inputs_(i, t) = d_input[i];
+      saved_inputs_(i, t) = float_input[i];
     }
   }
-  matrix_.MatrixDotVector(d_input, output_line);
+  matrix_.MatrixDotVector(float_input, output_line);
   ForwardTimeStep(t, output_line);
 }
 
-void FullyConnected::ForwardTimeStep(const int8_t *i_input, int t, float *output_line) {
-  matrix_.MatrixDotVector(i_input, output_line);
+void FullyConnected::ForwardTimeStep(const int8_t *int8_input, int t, float *output_line) {
+  matrix_.MatrixDotVector(int8_input, output_line);
   ForwardTimeStep(t, output_line);
 }
 
@@ -264,45 +264,45 @@ struct ReluDerivative {
 
 } // namespace
 
-void FullyConnected::BackwardTimeStep(const NetworkIO &fwd_deltas, int t, float *curr_errors,
-                                      TransposedArray *errors_t, float *backprop) {
+void FullyConnected::BackwardTimeStep(const NetworkIO &fwd_deltas, int t, float *error_line,
+                                      TransposedArray *error_record, float *backprop_line) {
   switch (type_) {
     case NT_TANH:
-      activations_.FuncProduct<TanhDerivative>(fwd_deltas, t, curr_errors);
+      activations_.FuncProduct<TanhDerivative>(fwd_deltas, t, error_line);
       break;
     case NT_LOGISTIC:
-      activations_.FuncProduct<LogisticDerivative>(fwd_deltas, t, curr_errors);
+      activations_.FuncProduct<LogisticDerivative>(fwd_deltas, t, error_line);
       break;
     case NT_LIN_LOGISTIC:
-      activations_.FuncProduct<LinLogisticDerivative>(fwd_deltas, t, curr_errors);
+      activations_.FuncProduct<LinLogisticDerivative>(fwd_deltas, t, error_line);
       break;
     case NT_LIN_TANH:
-      activations_.FuncProduct<LinTanhDerivative>(fwd_deltas, t, curr_errors);
+      activations_.FuncProduct<LinTanhDerivative>(fwd_deltas, t, error_line);
       break;
     case NT_RELU:
-      activations_.FuncProduct<ReluDerivative>(fwd_deltas, t, curr_errors);
+      activations_.FuncProduct<ReluDerivative>(fwd_deltas, t, error_line);
       break;
     case NT_LINEAR:
     case NT_SOFTMAX:
     case NT_SOFTMAX_NO_CTC:
-      fwd_deltas.ReadTimeStep(t, curr_errors);
+      fwd_deltas.ReadTimeStep(t, error_line);
       break;
     default:
       ASSERT_HOST_MSG(false, "Invalid fully-connected type!\n");
   }
-  if (backprop != nullptr) {
-    matrix_.VectorDotMatrix(curr_errors, backprop);
+  if (backprop_line != nullptr) {
+    matrix_.VectorDotMatrix(error_line, backprop_line);
   }
   for (int i = 0; i < no_; ++i) {
-    (*errors_t)(i, t) = curr_errors[i];
+    (*error_record)(i, t) = error_line[i];
   }
 }
 
-void FullyConnected::FinishBackward(const TransposedArray &errors_t) {
+void FullyConnected::FinishBackward(const TransposedArray &error_record) {
   if (shared_inputs_ == nullptr) {
-    matrix_.SumOuterTransposed(errors_t, saved_inputs_, true);
+    matrix_.SumOuterTransposed(error_record, saved_inputs_, true);
   } else {
-    matrix_.SumOuterTransposed(errors_t, *shared_inputs_, true);
+    matrix_.SumOuterTransposed(error_record, *shared_inputs_, true);
   }
 }
 
@@ -310,21 +310,21 @@ bool FullyConnected::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch 
                               NetworkIO *back_deltas) {
   back_deltas->ResizeToMap(fwd_deltas, ni_);
   int width = fwd_deltas.Width();
-  NetworkScratch::FloatVec errors(no_, no_, scratch);
-  NetworkScratch::FloatVec backprop;
+  NetworkScratch::FloatVec error_line(no_, no_, scratch);
+  NetworkScratch::FloatVec input_errors;
   if (needs_backprop_) {
-    backprop.Init(ni_, ni_, scratch);
+    input_errors.Init(ni_, ni_, scratch);
   }
-  NetworkScratch::ArrayHolder errors_t;
-  errors_t.Init(no_, width, scratch);
+  NetworkScratch::ArrayHolder error_record;
+  error_record.Init(no_, width, scratch);
   for (int t = 0; t < width; ++t) {
-    float *backprop_line = needs_backprop_ ? backprop.get() : nullptr;
-    BackwardTimeStep(fwd_deltas, t, errors, errors_t, backprop_line);
+    float *backprop_line = needs_backprop_ ? input_errors.get() : nullptr;
+    BackwardTimeStep(fwd_deltas, t, error_line, error_record, backprop_line);
     if (backprop_line != nullptr) {
       back_deltas->WriteTimeStep(t, backprop_line);
     }
   }
-  FinishBackward(*errors_t.get());
+  FinishBackward(*error_record.get());
   if (needs_backprop_) {
     back_deltas->ZeroInvalidElements();
     return true;

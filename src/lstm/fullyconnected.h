@@ -32,11 +32,11 @@ class FullyConnected : public Network {
   // The steps of Forward and Backward, also driven by an owning LSTM.
   void SetupForward(const NetworkIO &input, const TransposedArray *input_transpose);
   void ForwardTimeStep(int t, float *output_line);
-  void ForwardTimeStep(const float *d_input, int t, float *output_line);
-  void ForwardTimeStep(const int8_t *i_input, int t, float *output_line);
-  void BackwardTimeStep(const NetworkIO &fwd_deltas, int t, float *curr_errors,
-                        TransposedArray *errors_t, float *backprop);
-  void FinishBackward(const TransposedArray &errors_t);
+  void ForwardTimeStep(const float *float_input, int t, float *output_line);
+  void ForwardTimeStep(const int8_t *int8_input, int t, float *output_line);
+  void BackwardTimeStep(const NetworkIO &fwd_deltas, int t, float *error_line,
+                        TransposedArray *error_record, float *backprop_line);
+  void FinishBackward(const TransposedArray &error_record);
 
   const WeightMatrix &matrix() const { return matrix_; }
   WeightMatrix &matrix() { return matrix_; }
@@ -49,7 +49,7 @@ class FullyConnected : public Network {
 };
 
 // Softmax over n values in place; no output is ever exactly 0.
-void SoftmaxInPlace(int n, float *inout);
+void ApplySoftmax(int n, float *inout);
 
 } // namespace zorvangel
 

@@ -5,20 +5,20 @@
 
 namespace zorvangel {
 
-constexpr int kTableSize = 4096;
+constexpr int kTableEntries = 4096;
 // Entries per unit of the argument.
-constexpr float kScaleFactor = 256.0f;
+constexpr float kEntriesPerUnit = 256.0f;
 
 // Entry i: tanh(i / 256) and 1 / (1 + e^(-i / 256)), nearest floats.
-extern const float TanhTable[kTableSize];
-extern const float LogisticTable[kTableSize];
+extern const float TanhTable[kTableEntries];
+extern const float LogisticTable[kTableEntries];
 
 // The table value at x >= 0 by linear interpolation, or 1 from the last
 // entry on: a separate multiply and add, each rounded to float.
 inline float Interpolate(const float *table, float x) {
-  float s = x * kScaleFactor;
+  float s = x * kEntriesPerUnit;
   // Compared before converting: a huge or infinite s must not overflow int.
-  if (!(s < static_cast<float>(kTableSize - 1))) {
+  if (!(s < static_cast<float>(kTableEntries - 1))) {
     return 1.0f;
   }
   int i = static_cast<int>(s);

@@ -44,7 +44,7 @@ bool Input::DeSerialize(TFile *fp) {
             fields[2], fields[3], no_);
     return false;
   }
-  shape_.SetShape(fields[0], fields[1], fields[2], fields[3]);
+  shape_.Assign(fields[0], fields[1], fields[2], fields[3]);
   shape_.set_loss_kind(static_cast<LossKind>(fields[4]));
   return true;
 }
@@ -59,7 +59,7 @@ bool Input::Backward(bool, const NetworkIO &, NetworkScratch *, NetworkIO *) {
   return false;
 }
 
-Image Input::PrepareLSTMInputs(const ImageData &image_data, const Network *network,
+Image Input::PrepareLSTMInputs(const ImageData &record, const Network *network,
                                int min_width, TRand *, float *image_scale) {
   // A network of variable height takes the line at its own height, at
   // most 48 pixels.
@@ -67,7 +67,7 @@ Image Input::PrepareLSTMInputs(const ImageData &image_data, const Network *netwo
   int width;
   int height;
   Image pix =
-      image_data.PreScale(target_height, 48, image_scale, &width, &height, nullptr);
+      record.PreScale(target_height, 48, image_scale, &width, &height, nullptr);
   if (pix == nullptr) {
     tprintf("Bad pix from ImageData!\n");
     return nullptr;

@@ -29,7 +29,7 @@ class Input : public Network {
 
   // The record's line image scaled for network (owned by the caller), or
   // null with a message. image_scale receives the scale factor.
-  static Image PrepareLSTMInputs(const ImageData &image_data, const Network *network,
+  static Image PrepareLSTMInputs(const ImageData &record, const Network *network,
                                  int min_width, TRand *randomizer, float *image_scale);
   // Fills input from a line image in the buffer's current int mode; the
   // caller keeps its image.

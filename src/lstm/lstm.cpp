@@ -13,11 +13,11 @@ namespace zorvangel {
 namespace {
 
 // The cell state is held within this range before the output is formed.
-constexpr float kStateClip = 100.0f;
+constexpr float kStateLimit = 100.0f;
 // Gate errors, and state errors of one- and two-dimensional layers.
-constexpr float kErrClip = 1.0f;
-constexpr float kStateErrClip1d = 4.0f;
-constexpr float kStateErrClip2d = 9.0f;
+constexpr float kGateErrorLimit = 1.0f;
+constexpr float kStateErrorLimit1d = 4.0f;
+constexpr float kStateErrorLimit2d = 9.0f;
 
 const IntSimdMatrix *Kernel() { return IntSimdMatrix::intSimdMatrix; }
 
@@ -32,7 +32,7 @@ void ClipVector(int n, float lower, float upper, float *v) {
 }
 
 // The first f values become the binary digits of the best class.
-void CodeInBinary(int n, int nf, float *vec) {
+void WriteBestClassBits(int n, int nf, float *vec) {
   if (nf <= 0 || n < nf) {
     return;
   }
@@ -136,7 +136,7 @@ int LSTM::InitWeights(float range, TRand *randomizer) {
   weight_count_ = 0;
   for (int w = 0; w < NumGates(); ++w) {
     weight_count_ += gate_matrices_[w].InitWeightsFloat(
-        state_width_, source_width_ + 1, TestFlag(NF_ADAM_UPDATE), range, randomizer);
+        state_width_, source_width_ + 1, HasFlag(NF_ADAM_UPDATE), range, randomizer);
   }
   if (softmax_layer_ != nullptr) {
     weight_count_ += softmax_layer_->InitWeights(range, randomizer);
@@ -154,7 +154,7 @@ int LSTM::RemapOutputs(int old_no, const std::vector<int> &code_map) {
               name_.c_str(), old_no, new_no);
       return weight_count_;
     }
-    weight_count_ -= softmax_layer_->num_weights();
+    weight_count_ -= softmax_layer_->weight_count();
     weight_count_ += softmax_layer_->RemapOutputs(old_no, code_map);
     // The output is sized from the layer's own count.
     no_ = softmax_layer_->NumOutputs();
@@ -186,7 +186,7 @@ bool LSTM::Serialize(TFile *fp) const {
     return false;
   }
   for (int w = 0; w < NumGates(); ++w) {
-    if (!gate_matrices_[w].Serialize(IsTraining(), fp)) {
+    if (!gate_matrices_[w].Serialize(training(), fp)) {
       return false;
     }
   }
@@ -199,10 +199,10 @@ bool LSTM::DeSerialize(TFile *fp) {
   }
   feedback_width_ = FeedbackWidth(no_);
   two_d_ = false;
-  if (!gate_matrices_[CELL_INPUT].DeSerialize(IsTraining(), fp)) {
+  if (!gate_matrices_[CELL_INPUT].DeSerialize(training(), fp)) {
     return false;
   }
-  state_width_ = gate_matrices_[CELL_INPUT].NumOutputs();
+  state_width_ = gate_matrices_[CELL_INPUT].output_count();
   int64_t one_d_width = static_cast<int64_t>(ni_) + feedback_width_ + state_width_;
   two_d_ = source_width_ - feedback_width_ == ni_ + 2 * state_width_;
   // Every gate reads a row of source_width_ and writes state_width_ cells.
@@ -216,13 +216,13 @@ bool LSTM::DeSerialize(TFile *fp) {
     return false;
   }
   for (int w = CELL_INPUT + 1; w < NumGates(); ++w) {
-    if (!gate_matrices_[w].DeSerialize(IsTraining(), fp)) {
+    if (!gate_matrices_[w].DeSerialize(training(), fp)) {
       return false;
     }
   }
   for (int w = 0; w < NumGates(); ++w) {
-    if (gate_matrices_[w].NumOutputs() != state_width_ ||
-        gate_matrices_[w].NumInputs() != source_width_) {
+    if (gate_matrices_[w].output_count() != state_width_ ||
+        gate_matrices_[w].input_count() != source_width_) {
       tprintf("LSTM layer %s: gate %d matrix does not fit %d states of width %d\n",
               name_.c_str(), w, state_width_, source_width_);
       return false;
@@ -269,15 +269,15 @@ void LSTM::CountAlternators(const Network &other, float *same, float *changed) c
 
 void LSTM::ResizeForward(const NetworkIO &input) {
   int rounded_inputs = source_width_;
-  if (gate_matrices_[CELL_INPUT].int_mode() && Kernel() != nullptr) {
+  if (gate_matrices_[CELL_INPUT].int8_mode() && Kernel() != nullptr) {
     rounded_inputs = Kernel()->RoundUpInputs(source_width_);
   }
   gate_source_.ResizeToMap(input.int_mode(), input.stride_map(), rounded_inputs);
   forget_choice_.ResizeNoInit(input.Width(), state_width_);
-  if (IsTraining()) {
-    cell_states_.ResizeFloat(input, state_width_);
+  if (training()) {
+    cell_states_.ResizeLikeFloat(input, state_width_);
     for (int w = 0; w < NumGates(); ++w) {
-      gate_outputs_[w].ResizeFloat(input, state_width_);
+      gate_outputs_[w].ResizeLikeFloat(input, state_width_);
     }
   }
 }
@@ -287,7 +287,7 @@ void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *,
   input_stride_map_ = input.stride_map();
   input_steps_ = input.Width();
   if (softmax_layer_ != nullptr) {
-    output->ResizeFloat(input, no_);
+    output->ResizeLikeFloat(input, no_);
   } else if (type_ == NT_SUMM_LSTM) {
     output->ResizeXTo1(input, no_);
   } else {
@@ -297,100 +297,100 @@ void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *,
   const int ns = state_width_;
   const bool int_source = gate_source_.int_mode();
   const int gate_room = RoundOutputsIf(int_source, ns);
-  NetworkScratch::FloatVec temp_lines[WT_COUNT];
-  for (auto &line : temp_lines) {
+  NetworkScratch::FloatVec gate_lines[GATE_COUNT];
+  for (auto &line : gate_lines) {
     line.Init(ns, gate_room, scratch);
   }
-  NetworkScratch::FloatVec curr_state;
-  NetworkScratch::FloatVec curr_output;
-  curr_state.Init(ns, ns, scratch);
-  curr_output.Init(ns, ns, scratch);
-  std::fill_n(curr_state.get(), ns, 0.0f);
-  std::fill_n(curr_output.get(), ns, 0.0f);
+  NetworkScratch::FloatVec state_line;
+  NetworkScratch::FloatVec output_line;
+  state_line.Init(ns, ns, scratch);
+  output_line.Init(ns, ns, scratch);
+  std::fill_n(state_line.get(), ns, 0.0f);
+  std::fill_n(output_line.get(), ns, 0.0f);
   // Saved state and output of each column, for the recurrence along y.
-  int buf_width = two_d_ ? input_stride_map_.Size(FLEX_WIDTH) : 1;
+  int columns = two_d_ ? input_stride_map_.DimensionSize(FLEX_WIDTH) : 1;
   std::vector<NetworkScratch::FloatVec> states;
   std::vector<NetworkScratch::FloatVec> outputs;
   if (two_d_) {
-    states.resize(buf_width);
-    outputs.resize(buf_width);
-    for (int i = 0; i < buf_width; ++i) {
+    states.resize(columns);
+    outputs.resize(columns);
+    for (int i = 0; i < columns; ++i) {
       states[i].Init(ns, ns, scratch);
       std::fill_n(states[i].get(), ns, 0.0f);
       outputs[i].Init(ns, ns, scratch);
       std::fill_n(outputs[i].get(), ns, 0.0f);
     }
   }
-  NetworkScratch::FloatVec softmax_output;
-  NetworkScratch::IO int_output;
+  NetworkScratch::FloatVec softmax_line;
+  NetworkScratch::IO int8_output;
   if (softmax_layer_ != nullptr) {
     const int softmax_room =
         Kernel() != nullptr ? Kernel()->RoundUpOutputs(no_) : no_;
-    softmax_output.Init(no_, softmax_room, scratch);
-    std::fill_n(softmax_output.get(), no_, 0.0f);
+    softmax_line.Init(no_, softmax_room, scratch);
+    std::fill_n(softmax_line.get(), no_, 0.0f);
     if (input.int_mode()) {
-      int_output.Resize2d(true, 1, ns, scratch);
+      int8_output.Resize2d(true, 1, ns, scratch);
     }
     softmax_layer_->SetupForward(input, nullptr);
   }
-  NetworkScratch::FloatVec curr_input;
+  NetworkScratch::FloatVec source_line;
   // The row may be wider than source_width_ (rounded for the int8 kernel).
-  curr_input.Init(source_width_, gate_source_.NumFeatures(), scratch);
+  source_line.Init(source_width_, gate_source_.NumFeatures(), scratch);
   if (input_steps_ == 0) {
     return;
   }
-  StrideMap::Index dest_index(input.stride_map());
-  StrideMap::Index sum_index(output->stride_map());
+  StrideMap::Index cursor(input.stride_map());
+  StrideMap::Index output_cursor(output->stride_map());
   do {
-    int t = dest_index.t();
+    int t = cursor.t();
     bool has_above = false;
     if (two_d_) {
-      StrideMap::Index above(dest_index);
+      StrideMap::Index above(cursor);
       has_above = above.AddOffset(-1, FLEX_HEIGHT);
     }
-    int slot = t % buf_width;
+    int slot = t % columns;
     // Assemble the gate input row.
     gate_source_.CopyTimeStepGeneral(t, 0, ni_, input, t, 0);
     if (softmax_layer_ != nullptr) {
-      gate_source_.WriteTimeStepPart(t, ni_, feedback_width_, softmax_output);
+      gate_source_.WriteTimeStepPart(t, ni_, feedback_width_, softmax_line);
     }
-    gate_source_.WriteTimeStepPart(t, ni_ + feedback_width_, ns, curr_output);
+    gate_source_.WriteTimeStepPart(t, ni_ + feedback_width_, ns, output_line);
     if (two_d_) {
       gate_source_.WriteTimeStepPart(t, ni_ + feedback_width_ + ns, ns, outputs[slot]);
     }
     if (!int_source) {
-      gate_source_.ReadTimeStep(t, curr_input);
+      gate_source_.ReadTimeStep(t, source_line);
     }
     auto gate_product = [&](int gate) {
       if (int_source) {
-        gate_matrices_[gate].MatrixDotVector(gate_source_.i(t), temp_lines[gate]);
+        gate_matrices_[gate].MatrixDotVector(gate_source_.int_row(t), gate_lines[gate]);
       } else {
-        gate_matrices_[gate].MatrixDotVector(curr_input, temp_lines[gate]);
+        gate_matrices_[gate].MatrixDotVector(source_line, gate_lines[gate]);
       }
     };
     gate_product(CELL_INPUT);
     for (int i = 0; i < ns; ++i) {
-      temp_lines[CELL_INPUT][i] = Tanh(temp_lines[CELL_INPUT][i]);
+      gate_lines[CELL_INPUT][i] = Tanh(gate_lines[CELL_INPUT][i]);
     }
     for (int gate : {INPUT_GATE, FORGET_GATE}) {
       gate_product(gate);
       for (int i = 0; i < ns; ++i) {
-        temp_lines[gate][i] = Logistic(temp_lines[gate][i]);
+        gate_lines[gate][i] = Logistic(gate_lines[gate][i]);
       }
     }
     if (two_d_) {
       gate_product(FORGET_GATE_Y);
       for (int i = 0; i < ns; ++i) {
-        temp_lines[FORGET_GATE_Y][i] = Logistic(temp_lines[FORGET_GATE_Y][i]);
+        gate_lines[FORGET_GATE_Y][i] = Logistic(gate_lines[FORGET_GATE_Y][i]);
       }
     }
     gate_product(OUTPUT_GATE);
     for (int i = 0; i < ns; ++i) {
-      temp_lines[OUTPUT_GATE][i] = Logistic(temp_lines[OUTPUT_GATE][i]);
+      gate_lines[OUTPUT_GATE][i] = Logistic(gate_lines[OUTPUT_GATE][i]);
     }
     // The cell update.
     for (int i = 0; i < ns; ++i) {
-      curr_state[i] *= temp_lines[FORGET_GATE][i];
+      state_line[i] *= gate_lines[FORGET_GATE][i];
     }
     if (two_d_) {
       int8_t *choice = forget_choice_[t];
@@ -398,262 +398,262 @@ void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *,
       if (has_above) {
         const float *above_state = states[slot];
         for (int i = 0; i < ns; ++i) {
-          if (temp_lines[FORGET_GATE_Y][i] > temp_lines[FORGET_GATE][i]) {
-            curr_state[i] = temp_lines[FORGET_GATE_Y][i] * above_state[i];
+          if (gate_lines[FORGET_GATE_Y][i] > gate_lines[FORGET_GATE][i]) {
+            state_line[i] = gate_lines[FORGET_GATE_Y][i] * above_state[i];
             choice[i] = 2;
           }
         }
       }
     }
     for (int i = 0; i < ns; ++i) {
-      curr_state[i] += temp_lines[CELL_INPUT][i] * temp_lines[INPUT_GATE][i];
+      state_line[i] += gate_lines[CELL_INPUT][i] * gate_lines[INPUT_GATE][i];
     }
-    ClipVector(ns, -kStateClip, kStateClip, curr_state);
-    if (IsTraining()) {
+    ClipVector(ns, -kStateLimit, kStateLimit, state_line);
+    if (training()) {
       for (int w = 0; w < NumGates(); ++w) {
-        gate_outputs_[w].WriteTimeStep(t, temp_lines[w]);
+        gate_outputs_[w].WriteTimeStep(t, gate_lines[w]);
       }
     }
     for (int i = 0; i < ns; ++i) {
-      curr_output[i] = Tanh(curr_state[i]) * temp_lines[OUTPUT_GATE][i];
+      output_line[i] = Tanh(state_line[i]) * gate_lines[OUTPUT_GATE][i];
     }
-    if (IsTraining()) {
-      cell_states_.WriteTimeStep(t, curr_state);
+    if (training()) {
+      cell_states_.WriteTimeStep(t, state_line);
     }
     if (softmax_layer_ != nullptr) {
       if (input.int_mode()) {
-        int_output->WriteTimeStepPart(0, 0, ns, curr_output);
-        softmax_layer_->ForwardTimeStep(int_output->i(0), t, softmax_output);
+        int8_output->WriteTimeStepPart(0, 0, ns, output_line);
+        softmax_layer_->ForwardTimeStep(int8_output->int_row(0), t, softmax_line);
       } else {
-        softmax_layer_->ForwardTimeStep(curr_output, t, softmax_output);
+        softmax_layer_->ForwardTimeStep(output_line, t, softmax_line);
       }
-      output->WriteTimeStep(t, softmax_output);
+      output->WriteTimeStep(t, softmax_line);
       if (type_ == NT_LSTM_BINARY_SOFTMAX) {
-        CodeInBinary(no_, feedback_width_, softmax_output);
+        WriteBestClassBits(no_, feedback_width_, softmax_line);
       }
     } else if (type_ == NT_SUMM_LSTM) {
-      if (dest_index.IsLast(FLEX_WIDTH)) {
-        output->WriteTimeStep(sum_index.t(), curr_output);
-        sum_index.Increment();
+      if (cursor.IsLast(FLEX_WIDTH)) {
+        output->WriteTimeStep(output_cursor.t(), output_line);
+        output_cursor.Increment();
       }
     } else {
-      output->WriteTimeStep(t, curr_output);
+      output->WriteTimeStep(t, output_line);
     }
     if (two_d_) {
-      std::copy_n(curr_state.get(), ns, states[slot].get());
-      std::copy_n(curr_output.get(), ns, outputs[slot].get());
+      std::copy_n(state_line.get(), ns, states[slot].get());
+      std::copy_n(output_line.get(), ns, outputs[slot].get());
     }
-    if (dest_index.IsLast(FLEX_WIDTH)) {
-      std::fill_n(curr_state.get(), ns, 0.0f);
-      std::fill_n(curr_output.get(), ns, 0.0f);
+    if (cursor.IsLast(FLEX_WIDTH)) {
+      std::fill_n(state_line.get(), ns, 0.0f);
+      std::fill_n(output_line.get(), ns, 0.0f);
     }
-  } while (dest_index.Increment());
+  } while (cursor.Increment());
 }
 
 bool LSTM::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
                     NetworkIO *back_deltas) {
   back_deltas->ResizeToMap(fwd_deltas.int_mode(), input_stride_map_, ni_);
   const int ns = state_width_;
-  const int na = source_width_;
-  NetworkScratch::FloatVec outputerr;
-  outputerr.Init(ns, ns, scratch);
-  NetworkScratch::FloatVec curr_stateerr;
-  curr_stateerr.Init(ns, ns, scratch);
-  std::fill_n(curr_stateerr.get(), ns, 0.0f);
-  NetworkScratch::FloatVec curr_sourceerr;
-  curr_sourceerr.Init(na, na, scratch);
-  std::fill_n(curr_sourceerr.get(), na, 0.0f);
-  NetworkScratch::FloatVec gate_errors[WT_COUNT];
-  NetworkScratch::FloatVec sourceerr_temps[WT_COUNT];
-  NetworkScratch::ArrayHolder gate_errors_t[WT_COUNT];
-  for (int w = 0; w < WT_COUNT; ++w) {
-    gate_errors[w].Init(ns, ns, scratch);
-    sourceerr_temps[w].Init(na, na, scratch);
-    gate_errors_t[w].Init(ns, input_steps_, scratch);
+  const int source_width = source_width_;
+  NetworkScratch::FloatVec output_error;
+  output_error.Init(ns, ns, scratch);
+  NetworkScratch::FloatVec state_error;
+  state_error.Init(ns, ns, scratch);
+  std::fill_n(state_error.get(), ns, 0.0f);
+  NetworkScratch::FloatVec source_error;
+  source_error.Init(source_width, source_width, scratch);
+  std::fill_n(source_error.get(), source_width, 0.0f);
+  NetworkScratch::FloatVec gate_error_lines[GATE_COUNT];
+  NetworkScratch::FloatVec source_error_parts[GATE_COUNT];
+  NetworkScratch::ArrayHolder gate_error_records[GATE_COUNT];
+  for (int w = 0; w < GATE_COUNT; ++w) {
+    gate_error_lines[w].Init(ns, ns, scratch);
+    source_error_parts[w].Init(source_width, source_width, scratch);
+    gate_error_records[w].Init(ns, input_steps_, scratch);
   }
-  int buf_width = two_d_ ? input_stride_map_.Size(FLEX_WIDTH) : 1;
-  std::vector<NetworkScratch::FloatVec> stateerr;
-  std::vector<NetworkScratch::FloatVec> sourceerr;
+  int columns = two_d_ ? input_stride_map_.DimensionSize(FLEX_WIDTH) : 1;
+  std::vector<NetworkScratch::FloatVec> column_state_errors;
+  std::vector<NetworkScratch::FloatVec> column_source_errors;
   if (two_d_) {
-    stateerr.resize(buf_width);
-    sourceerr.resize(buf_width);
-    for (int t = 0; t < buf_width; ++t) {
-      stateerr[t].Init(ns, ns, scratch);
-      std::fill_n(stateerr[t].get(), ns, 0.0f);
-      sourceerr[t].Init(na, na, scratch);
-      std::fill_n(sourceerr[t].get(), na, 0.0f);
+    column_state_errors.resize(columns);
+    column_source_errors.resize(columns);
+    for (int t = 0; t < columns; ++t) {
+      column_state_errors[t].Init(ns, ns, scratch);
+      std::fill_n(column_state_errors[t].get(), ns, 0.0f);
+      column_source_errors[t].Init(source_width, source_width, scratch);
+      std::fill_n(column_source_errors[t].get(), source_width, 0.0f);
     }
   }
-  NetworkScratch::FloatVec softmax_errors;
-  NetworkScratch::ArrayHolder softmax_errors_t;
+  NetworkScratch::FloatVec softmax_error_line;
+  NetworkScratch::ArrayHolder softmax_error_record;
   if (softmax_layer_ != nullptr) {
-    softmax_errors.Init(no_, no_, scratch);
-    softmax_errors_t.Init(no_, input_steps_, scratch);
+    softmax_error_line.Init(no_, no_, scratch);
+    softmax_error_record.Init(no_, input_steps_, scratch);
   }
-  const float state_clip = two_d_ ? kStateErrClip2d : kStateErrClip1d;
+  const float state_clip = two_d_ ? kStateErrorLimit2d : kStateErrorLimit1d;
   if (input_steps_ > 0) {
-    StrideMap::Index dest_index(input_stride_map_);
-    dest_index.InitToLastOfBatch(input_stride_map_.Size(FLEX_BATCH) - 1);
-    StrideMap::Index src_index(fwd_deltas.stride_map());
-    src_index.InitToLastOfBatch(fwd_deltas.stride_map().Size(FLEX_BATCH) - 1);
+    StrideMap::Index cursor(input_stride_map_);
+    cursor.InitToLastOfBatch(input_stride_map_.DimensionSize(FLEX_BATCH) - 1);
+    StrideMap::Index source_cursor(fwd_deltas.stride_map());
+    source_cursor.InitToLastOfBatch(fwd_deltas.stride_map().DimensionSize(FLEX_BATCH) - 1);
     do {
-      int t = dest_index.t();
-      bool at_last_x = dest_index.IsLast(FLEX_WIDTH);
-      int up_pos = -1;
-      int down_pos = -1;
+      int t = cursor.t();
+      bool last_x = cursor.IsLast(FLEX_WIDTH);
+      int up = -1;
+      int down = -1;
       if (two_d_) {
-        if (dest_index.index(FLEX_HEIGHT) > 0) {
-          StrideMap::Index up_index(dest_index);
+        if (cursor.index(FLEX_HEIGHT) > 0) {
+          StrideMap::Index up_index(cursor);
           if (up_index.AddOffset(-1, FLEX_HEIGHT)) {
-            up_pos = up_index.t();
+            up = up_index.t();
           }
         }
-        if (!dest_index.IsLast(FLEX_HEIGHT)) {
-          StrideMap::Index down_index(dest_index);
+        if (!cursor.IsLast(FLEX_HEIGHT)) {
+          StrideMap::Index down_index(cursor);
           if (down_index.AddOffset(1, FLEX_HEIGHT)) {
-            down_pos = down_index.t();
+            down = down_index.t();
           }
         }
       }
-      int slot = t % buf_width;
-      if (at_last_x) {
-        std::fill_n(curr_sourceerr.get(), na, 0.0f);
-        std::fill_n(curr_stateerr.get(), ns, 0.0f);
+      int slot = t % columns;
+      if (last_x) {
+        std::fill_n(source_error.get(), source_width, 0.0f);
+        std::fill_n(state_error.get(), ns, 0.0f);
       }
       if (type_ == NT_SUMM_LSTM) {
-        if (at_last_x) {
-          fwd_deltas.ReadTimeStep(src_index.t(), outputerr);
-          src_index.Decrement();
+        if (last_x) {
+          fwd_deltas.ReadTimeStep(source_cursor.t(), output_error);
+          source_cursor.Decrement();
         } else {
-          std::fill_n(outputerr.get(), ns, 0.0f);
+          std::fill_n(output_error.get(), ns, 0.0f);
         }
       } else if (softmax_layer_ != nullptr) {
-        softmax_layer_->BackwardTimeStep(fwd_deltas, t, softmax_errors, softmax_errors_t.get(),
-                                         outputerr);
+        softmax_layer_->BackwardTimeStep(fwd_deltas, t, softmax_error_line, softmax_error_record.get(),
+                                         output_error);
       } else {
-        fwd_deltas.ReadTimeStep(t, outputerr);
+        fwd_deltas.ReadTimeStep(t, output_error);
       }
-      if (!at_last_x) {
+      if (!last_x) {
         for (int i = 0; i < ns; ++i) {
-          outputerr[i] += curr_sourceerr[ni_ + feedback_width_ + i];
+          output_error[i] += source_error[ni_ + feedback_width_ + i];
         }
       }
-      if (down_pos >= 0) {
-        const float *below = sourceerr[slot];
+      if (down >= 0) {
+        const float *below = column_source_errors[slot];
         for (int i = 0; i < ns; ++i) {
-          outputerr[i] += below[ni_ + feedback_width_ + ns + i];
+          output_error[i] += below[ni_ + feedback_width_ + ns + i];
         }
       }
-      if (!at_last_x) {
-        const float *forget = gate_outputs_[FORGET_GATE].f(t + 1);
+      if (!last_x) {
+        const float *forget = gate_outputs_[FORGET_GATE].float_row(t + 1);
         for (int i = 0; i < ns; ++i) {
-          curr_stateerr[i] *= forget[i];
+          state_error[i] *= forget[i];
         }
       }
       if (two_d_ && t + 1 < input_steps_) {
         const int8_t *next_choice = forget_choice_[t + 1];
         for (int i = 0; i < ns; ++i) {
           if (next_choice[i] != 1) {
-            curr_stateerr[i] = 0.0f;
+            state_error[i] = 0.0f;
           }
         }
-        if (down_pos >= 0) {
-          const int8_t *down_choice = forget_choice_[down_pos];
-          const float *fy = gate_outputs_[FORGET_GATE_Y].f(down_pos);
-          const float *below = stateerr[slot];
+        if (down >= 0) {
+          const int8_t *down_choice = forget_choice_[down];
+          const float *fy = gate_outputs_[FORGET_GATE_Y].float_row(down);
+          const float *below = column_state_errors[slot];
           for (int i = 0; i < ns; ++i) {
             if (down_choice[i] == 2) {
-              curr_stateerr[i] += below[i] * fy[i];
+              state_error[i] += below[i] * fy[i];
             }
           }
         }
       }
-      const float *state = cell_states_.f(t);
-      const float *og = gate_outputs_[OUTPUT_GATE].f(t);
+      const float *state = cell_states_.float_row(t);
+      const float *og = gate_outputs_[OUTPUT_GATE].float_row(t);
       for (int i = 0; i < ns; ++i) {
         float tanh_state = Tanh(state[i]);
-        curr_stateerr[i] += (1.0f - tanh_state * tanh_state) * og[i] * outputerr[i];
+        state_error[i] += (1.0f - tanh_state * tanh_state) * og[i] * output_error[i];
       }
-      ClipVector(ns, -state_clip, state_clip, curr_stateerr);
-      const float *ci = gate_outputs_[CELL_INPUT].f(t);
-      const float *ig = gate_outputs_[INPUT_GATE].f(t);
+      ClipVector(ns, -state_clip, state_clip, state_error);
+      const float *ci = gate_outputs_[CELL_INPUT].float_row(t);
+      const float *ig = gate_outputs_[INPUT_GATE].float_row(t);
       auto finish_gate = [&](int gate, bool active) {
         if (active) {
-          ClipVector(ns, -kErrClip, kErrClip, gate_errors[gate]);
-          gate_matrices_[gate].VectorDotMatrix(gate_errors[gate], sourceerr_temps[gate]);
+          ClipVector(ns, -kGateErrorLimit, kGateErrorLimit, gate_error_lines[gate]);
+          gate_matrices_[gate].VectorDotMatrix(gate_error_lines[gate], source_error_parts[gate]);
         } else {
-          std::fill_n(gate_errors[gate].get(), ns, 0.0f);
-          std::fill_n(sourceerr_temps[gate].get(), na, 0.0f);
+          std::fill_n(gate_error_lines[gate].get(), ns, 0.0f);
+          std::fill_n(source_error_parts[gate].get(), source_width, 0.0f);
         }
-        TransposedArray *record = gate_errors_t[gate].get();
+        TransposedArray *record = gate_error_records[gate].get();
         for (int i = 0; i < ns; ++i) {
-          (*record)(i, t) = gate_errors[gate][i];
+          (*record)(i, t) = gate_error_lines[gate][i];
         }
       };
       for (int i = 0; i < ns; ++i) {
-        gate_errors[CELL_INPUT][i] = (1.0f - ci[i] * ci[i]) * ig[i] * curr_stateerr[i];
+        gate_error_lines[CELL_INPUT][i] = (1.0f - ci[i] * ci[i]) * ig[i] * state_error[i];
       }
       finish_gate(CELL_INPUT, true);
       for (int i = 0; i < ns; ++i) {
-        gate_errors[INPUT_GATE][i] = ig[i] * (1.0f - ig[i]) * ci[i] * curr_stateerr[i];
+        gate_error_lines[INPUT_GATE][i] = ig[i] * (1.0f - ig[i]) * ci[i] * state_error[i];
       }
       finish_gate(INPUT_GATE, true);
       if (t > 0) {
-        const float *fg = gate_outputs_[FORGET_GATE].f(t);
-        const float *prev_state = cell_states_.f(t - 1);
+        const float *fg = gate_outputs_[FORGET_GATE].float_row(t);
+        const float *prev_state = cell_states_.float_row(t - 1);
         for (int i = 0; i < ns; ++i) {
-          gate_errors[FORGET_GATE][i] = fg[i] * (1.0f - fg[i]) * prev_state[i] * curr_stateerr[i];
+          gate_error_lines[FORGET_GATE][i] = fg[i] * (1.0f - fg[i]) * prev_state[i] * state_error[i];
         }
       }
       finish_gate(FORGET_GATE, t > 0);
       if (two_d_) {
-        if (up_pos >= 0) {
-          const float *fy = gate_outputs_[FORGET_GATE_Y].f(t);
-          const float *up_state = cell_states_.f(up_pos);
+        if (up >= 0) {
+          const float *fy = gate_outputs_[FORGET_GATE_Y].float_row(t);
+          const float *up_state = cell_states_.float_row(up);
           for (int i = 0; i < ns; ++i) {
-            gate_errors[FORGET_GATE_Y][i] = fy[i] * (1.0f - fy[i]) * up_state[i] * curr_stateerr[i];
+            gate_error_lines[FORGET_GATE_Y][i] = fy[i] * (1.0f - fy[i]) * up_state[i] * state_error[i];
           }
         }
-        finish_gate(FORGET_GATE_Y, up_pos >= 0);
+        finish_gate(FORGET_GATE_Y, up >= 0);
       }
       for (int i = 0; i < ns; ++i) {
         float tanh_state = Tanh(state[i]);
-        gate_errors[OUTPUT_GATE][i] = tanh_state * og[i] * (1.0f - og[i]) * outputerr[i];
+        gate_error_lines[OUTPUT_GATE][i] = tanh_state * og[i] * (1.0f - og[i]) * output_error[i];
       }
       finish_gate(OUTPUT_GATE, true);
       // The source error is the sum of the gates' parts.
-      std::copy_n(sourceerr_temps[CELL_INPUT].get(), na, curr_sourceerr.get());
+      std::copy_n(source_error_parts[CELL_INPUT].get(), source_width, source_error.get());
       for (int w : {INPUT_GATE, FORGET_GATE, OUTPUT_GATE}) {
-        for (int i = 0; i < na; ++i) {
-          curr_sourceerr[i] += sourceerr_temps[w][i];
+        for (int i = 0; i < source_width; ++i) {
+          source_error[i] += source_error_parts[w][i];
         }
       }
       if (two_d_) {
-        for (int i = 0; i < na; ++i) {
-          curr_sourceerr[i] += sourceerr_temps[FORGET_GATE_Y][i];
+        for (int i = 0; i < source_width; ++i) {
+          source_error[i] += source_error_parts[FORGET_GATE_Y][i];
         }
       }
-      back_deltas->WriteTimeStep(t, curr_sourceerr);
+      back_deltas->WriteTimeStep(t, source_error);
       if (two_d_) {
-        std::copy_n(curr_stateerr.get(), ns, stateerr[slot].get());
-        std::copy_n(curr_sourceerr.get(), na, sourceerr[slot].get());
+        std::copy_n(state_error.get(), ns, column_state_errors[slot].get());
+        std::copy_n(source_error.get(), source_width, column_source_errors[slot].get());
       }
-    } while (dest_index.Decrement());
+    } while (cursor.Decrement());
   }
   NetworkScratch::ArrayHolder source_t;
-  source_t.Init(na, input_steps_, scratch);
-  // The gate source may be wider than na (int8 rows); only na columns count.
+  source_t.Init(source_width, input_steps_, scratch);
+  // The gate source may be wider than source_width (int8 rows); only source_width columns count.
   for (int t = 0; t < input_steps_; ++t) {
-    const float *row = gate_source_.f(t);
-    for (int i = 0; i < na; ++i) {
+    const float *row = gate_source_.float_row(t);
+    for (int i = 0; i < source_width; ++i) {
       (*source_t.get())(i, t) = row[i];
     }
   }
   for (int w = 0; w < NumGates(); ++w) {
-    gate_matrices_[w].SumOuterTransposed(*gate_errors_t[w].get(), *source_t.get(), false);
+    gate_matrices_[w].SumOuterTransposed(*gate_error_records[w].get(), *source_t.get(), false);
   }
   if (softmax_layer_ != nullptr) {
-    softmax_layer_->FinishBackward(*softmax_errors_t.get());
+    softmax_layer_->FinishBackward(*softmax_error_record.get());
   }
   return needs_backprop_;
 }

@@ -17,7 +17,7 @@ class LSTM : public Network {
     FORGET_GATE,
     OUTPUT_GATE,
     FORGET_GATE_Y,
-    WT_COUNT,
+    GATE_COUNT,
   };
 
   LSTM(const std::string &name, int ni, int ns, int no, bool two_dimensional, NetworkType type);
@@ -51,7 +51,7 @@ class LSTM : public Network {
   const GENERIC_2D_ARRAY<int8_t> &forget_choice() const { return forget_choice_; }
 
  private:
-  int NumGates() const { return two_d_ ? WT_COUNT : WT_COUNT - 1; }
+  int NumGates() const { return two_d_ ? GATE_COUNT : GATE_COUNT - 1; }
   // The feedback width of a softmax layer of `no` classes.
   int FeedbackWidth(int no) const;
 
@@ -59,12 +59,12 @@ class LSTM : public Network {
   int32_t state_width_;
   int32_t feedback_width_;
   bool two_d_;
-  WeightMatrix gate_matrices_[WT_COUNT];
+  WeightMatrix gate_matrices_[GATE_COUNT];
   FullyConnected *softmax_layer_ = nullptr;
   NetworkIO gate_source_;
   NetworkIO cell_states_;
   GENERIC_2D_ARRAY<int8_t> forget_choice_;
-  NetworkIO gate_outputs_[WT_COUNT];
+  NetworkIO gate_outputs_[GATE_COUNT];
   StrideMap input_stride_map_;
   int32_t input_steps_ = 0;
 };

@@ -192,10 +192,12 @@ bool LSTMRecognizer::LoadDictionary(const ParamsVectors *params, const std::stri
                                     ZorvdataManager *mgr) {
   delete dictionary;
   dictionary = new Dict(&ccutil);
-  dictionary->user_words_file.ResetFrom(params);
-  dictionary->user_words_suffix.ResetFrom(params);
-  dictionary->user_patterns_file.ResetFrom(params);
-  dictionary->user_patterns_suffix.ResetFrom(params);
+  if (params != nullptr) {
+    dictionary->user_words_file.ResetFrom(params);
+    dictionary->user_words_suffix.ResetFrom(params);
+    dictionary->user_patterns_file.ResetFrom(params);
+    dictionary->user_patterns_suffix.ResetFrom(params);
+  }
   dictionary->SetupForLoad(Dict::GlobalDawgCache());
   dictionary->LoadLSTM(lang, mgr);
   if (dictionary->FinishLoad()) {
@@ -316,7 +318,7 @@ bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_thr
   }
   const int width = pixGetWidth(pix);
   const int height = pixGetHeight(pix);
-  if (network->IsTraining() && width > kMaxTrainWidthFactor * height) {
+  if (network->training() && width > kMaxTrainWidthFactor * height) {
     tprintf("Image too large to learn!! Size = %dx%d\n", width, height);
     pix.destroy();
     return false;
@@ -371,8 +373,9 @@ void LSTMRecognizer::OutputStats(const NetworkIO &outputs, float *min_output, fl
   STATS stats(0, kOutputScale);
   for (int t = 0; t < outputs.Width(); ++t) {
     int best_label = outputs.BestLabel(t, nullptr);
-    if (best_label != null_char_) {
-      float best_output = outputs.f(t)[best_label];
+    // No label at all means outputs that are not numbers.
+    if (best_label >= 0 && best_label != null_char_) {
+      float best_output = outputs.float_row(t)[best_label];
       stats.add(static_cast<int>(kOutputScale * best_output), 1);
     }
   }
@@ -404,7 +407,7 @@ void LSTMRecognizer::LabelsViaSimpleText(const NetworkIO &outputs, std::vector<i
   for (int t = 0; t < width; ++t) {
     float score = 0.0f;
     const int label = outputs.BestLabel(t, &score);
-    if (label != null_char_) {
+    if (label >= 0 && label != null_char_) {
       labels->push_back(label);
       xcoords->push_back(t);
     }
@@ -430,13 +433,7 @@ const char *LSTMRecognizer::DecodeLabel(const std::vector<int> &labels, unsigned
     if (id == null_char_) {
       return "<null>";
     }
-    if (id == UNICHARSET::UNICHAR_SPACE) {
-      return " ";
-    }
-    if (!ccutil.unicharset.contains_unichar_id(id)) {
-      return "<Undecodable>";
-    }
-    return ccutil.unicharset.get_normed_unichar(id).c_str();
+    return UnicharText(id);
   }
   if (labels[start] == null_char_) {
     if (decoded != nullptr) {
@@ -461,13 +458,7 @@ const char *LSTMRecognizer::DecodeLabel(const std::vector<int> &labels, unsigned
       if (decoded != nullptr) {
         *decoded = unichar_id;
       }
-      if (unichar_id == UNICHARSET::UNICHAR_SPACE) {
-        return " ";
-      }
-      if (!ccutil.unicharset.contains_unichar_id(unichar_id)) {
-        return "<Undecodable>";
-      }
-      return ccutil.unicharset.get_normed_unichar(unichar_id).c_str();
+      return UnicharText(unichar_id);
     }
   }
   return "<Undecodable>";
@@ -499,6 +490,10 @@ const char *LSTMRecognizer::DecodeSingleLabel(int label) const {
       return "..";
     }
   }
+  return UnicharText(unichar_id);
+}
+
+const char *LSTMRecognizer::UnicharText(int unichar_id) const {
   if (unichar_id == UNICHARSET::UNICHAR_SPACE) {
     return " ";
   }
@@ -537,7 +532,7 @@ void LSTMRecognizer::DebugActivationRange(const NetworkIO &outputs, const char *
   double mean_score = 0.0;
   const int width = x_end - x_start;
   for (int x = x_start; x < x_end; ++x) {
-    const float *line = outputs.f(x);
+    const float *line = outputs.float_row(x);
     const double score = line[best_choice] * kDebugScoreScale;
     if (score > max_score) {
       max_score = score;

@@ -133,6 +133,8 @@ class LSTMRecognizer {
   // The recoder must fit the network's outputs and the character set.
   bool ModelIsConsistent() const;
   void CreateBeamSearchIfNeeded();
+  // " " for the space, else the character's normalised text.
+  const char *UnicharText(int unichar_id) const;
 
   Network *network;
   CCUtil ccutil;

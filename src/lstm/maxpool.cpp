@@ -21,33 +21,33 @@ bool Maxpool::DeSerialize(TFile *fp) {
 void Maxpool::Forward(bool, const NetworkIO &input, const TransposedArray *, NetworkScratch *,
                       NetworkIO *output) {
   output->ResizeScaled(input, x_scale_, y_scale_, no_);
-  maxes_.ResizeNoInit(output->Width(), ni_);
+  winners_.ResizeNoInit(output->Width(), ni_);
   input_map_ = input.stride_map();
   if (output->Width() == 0) {
     return;
   }
-  StrideMap::Index dest_index(output->stride_map());
+  StrideMap::Index cursor(output->stride_map());
   do {
-    int out_t = dest_index.t();
-    StrideMap::Index src_index(input.stride_map(), dest_index.index(FLEX_BATCH),
-                               dest_index.index(FLEX_HEIGHT) * y_scale_,
-                               dest_index.index(FLEX_WIDTH) * x_scale_);
-    int in_t = src_index.t();
+    int out_t = cursor.t();
+    StrideMap::Index source_cursor(input.stride_map(), cursor.index(FLEX_BATCH),
+                               cursor.index(FLEX_HEIGHT) * y_scale_,
+                               cursor.index(FLEX_WIDTH) * x_scale_);
+    int in_t = source_cursor.t();
     output->CopyTimeStepFrom(out_t, input, in_t);
-    int *max_line = maxes_[out_t];
+    int *max_line = winners_[out_t];
     for (int i = 0; i < ni_; ++i) {
       max_line[i] = in_t;
     }
-    VisitBlock(input.stride_map(), dest_index, [&](int, int src_t) {
+    VisitBlock(input.stride_map(), cursor, [&](int, int src_t) {
       output->MaxpoolTimeStep(out_t, input, src_t, max_line);
     });
-  } while (dest_index.Increment());
+  } while (cursor.Increment());
 }
 
 bool Maxpool::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *,
                        NetworkIO *back_deltas) {
   back_deltas->ResizeToMap(fwd_deltas.int_mode(), input_map_, ni_);
-  back_deltas->MaxpoolBackward(fwd_deltas, maxes_);
+  back_deltas->MaxpoolBackward(fwd_deltas, winners_);
   return true;
 }
 

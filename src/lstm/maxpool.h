@@ -19,10 +19,10 @@ class Maxpool : public Reconfig {
   bool Backward(bool debug, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
                 NetworkIO *back_deltas) override;
 
-  const GENERIC_2D_ARRAY<int> &maxes() const { return maxes_; }
+  const GENERIC_2D_ARRAY<int> &maxes() const { return winners_; }
 
  private:
-  GENERIC_2D_ARRAY<int> maxes_;
+  GENERIC_2D_ARRAY<int> winners_;
 };
 
 } // namespace zorvangel

@@ -48,7 +48,7 @@ enum NetworkType : int32_t {
   NT_COUNT,
 };
 
-enum NetworkFlags : uint32_t {
+enum NetworkFlagBits : uint32_t {
   NF_LAYER_RATES = 64,
   NF_ADAM_UPDATE = 128,
 };
@@ -74,14 +74,14 @@ class Network {
   NetworkType type() const { return type_; }
   // Only for splitting a series, which turns its trailing softmax into tanh.
   void set_type(NetworkType type) { type_ = type; }
-  bool IsTraining() const { return training_state_ == TRAIN_ON; }
+  bool training() const { return training_state_ == TRAIN_ON; }
   TrainingState training_state() const { return training_state_; }
-  bool needs_to_backprop() const { return needs_backprop_; }
-  int num_weights() const { return weight_count_; }
+  bool needs_backprop() const { return needs_backprop_; }
+  int weight_count() const { return weight_count_; }
   int NumInputs() const { return ni_; }
   int NumOutputs() const { return no_; }
   uint32_t network_flags() const { return network_flags_; }
-  bool TestFlag(NetworkFlags flag) const { return (network_flags_ & flag) != 0; }
+  bool HasFlag(NetworkFlagBits flag) const { return (network_flags_ & flag) != 0; }
   const std::string &name() const { return name_; }
 
   virtual StaticShape InputShape() const { return StaticShape(); }

@@ -22,7 +22,7 @@ int8_t ClipToInt8(double x) {
 }
 
 // Black and contrast estimated from the local extremes of the middle row.
-void ComputeBlackWhite(Image pix, float *black, float *contrast) {
+void EstimateBlackAndContrast(Image pix, float *black, float *contrast) {
   int width = pixGetWidth(pix);
   int height = pixGetHeight(pix);
   STATS mins(0, 255);
@@ -73,12 +73,12 @@ NetworkIO &NetworkIO::operator=(const NetworkIO &src) {
   if (&src == this) {
     return *this;
   }
-  f_ = src.f_;
-  int width = src.i_.dim1();
-  int num_features = src.i_.dim2();
-  i_.ResizeNoInit(width, num_features, GetPadding(num_features));
+  floats_ = src.floats_;
+  int width = src.int8s_.dim1();
+  int num_features = src.int8s_.dim2();
+  int8s_.ResizeNoInit(width, num_features, GetPadding(num_features));
   for (int t = 0; t < width; ++t) {
-    std::copy_n(src.i_[t], num_features, i_[t]);
+    std::copy_n(src.int8s_[t], num_features, int8s_[t]);
   }
   int_mode_ = src.int_mode_;
   stride_map_ = src.stride_map_;
@@ -89,9 +89,9 @@ void NetworkIO::Resize2d(bool int_mode, int width, int num_features) {
   stride_map_ = StrideMap();
   int_mode_ = int_mode;
   if (int_mode_) {
-    i_.ResizeNoInit(width, num_features, GetPadding(num_features));
+    int8s_.ResizeNoInit(width, num_features, GetPadding(num_features));
   } else {
-    f_.ResizeNoInit(width, num_features);
+    floats_.ResizeNoInit(width, num_features);
   }
 }
 
@@ -99,9 +99,9 @@ void NetworkIO::ResizeToMap(bool int_mode, const StrideMap &stride_map, int num_
   stride_map_ = stride_map;
   int_mode_ = int_mode;
   if (int_mode_) {
-    i_.ResizeNoInit(stride_map.Width(), num_features, GetPadding(num_features));
+    int8s_.ResizeNoInit(stride_map.TimestepCount(), num_features, GetPadding(num_features));
   } else {
-    f_.ResizeNoInit(stride_map.Width(), num_features);
+    floats_.ResizeNoInit(stride_map.TimestepCount(), num_features);
   }
   ZeroInvalidElements();
 }
@@ -122,9 +122,9 @@ void NetworkIO::Zero() {
   int width = Width();
   for (int t = 0; t < width; ++t) {
     if (int_mode_) {
-      std::fill_n(i_[t], NumFeatures(), 0);
+      std::fill_n(int8s_[t], NumFeatures(), 0);
     } else {
-      std::fill_n(f_[t], NumFeatures(), 0.0f);
+      std::fill_n(floats_[t], NumFeatures(), 0.0f);
     }
   }
 }
@@ -136,14 +136,14 @@ void NetworkIO::ZeroInvalidElements() {
       return;
     }
     if (int_mode_) {
-      std::fill_n(i_[t], static_cast<size_t>(count) * num_features, 0);
+      std::fill_n(int8s_[t], static_cast<size_t>(count) * num_features, 0);
     } else {
-      std::fill_n(f_[t], static_cast<size_t>(count) * num_features, 0.0f);
+      std::fill_n(floats_[t], static_cast<size_t>(count) * num_features, 0.0f);
     }
   };
-  int batch = stride_map_.Size(FLEX_BATCH);
-  int max_height = stride_map_.Size(FLEX_HEIGHT);
-  int max_width = stride_map_.Size(FLEX_WIDTH);
+  int batch = stride_map_.DimensionSize(FLEX_BATCH);
+  int max_height = stride_map_.DimensionSize(FLEX_HEIGHT);
+  int max_width = stride_map_.DimensionSize(FLEX_WIDTH);
   for (int b = 0; b < batch; ++b) {
     int own_height = stride_map_.heights()[b];
     int own_width = stride_map_.widths()[b];
@@ -167,23 +167,23 @@ void NetworkIO::FromPix(const StaticShape &shape, const Image pix, TRand *random
 
 void NetworkIO::FromPixes(const StaticShape &shape, const std::vector<Image> &pixes,
                           TRand *randomizer) {
-  int target_height = shape.height();
-  int target_width = shape.width();
-  std::vector<std::pair<int, int>> h_w_pairs;
+  int slot_height = shape.height();
+  int slot_width = shape.width();
+  std::vector<std::pair<int, int>> sizes;
   for (Image pix : pixes) {
-    int height = target_height != 0 ? target_height : pixGetHeight(pix);
-    int width = target_width != 0 ? target_width : pixGetWidth(pix);
-    h_w_pairs.emplace_back(height, width);
+    int height = slot_height != 0 ? slot_height : pixGetHeight(pix);
+    int width = slot_width != 0 ? slot_width : pixGetWidth(pix);
+    sizes.emplace_back(height, width);
   }
   stride_map_ = StrideMap();
-  stride_map_.SetStride(h_w_pairs);
+  stride_map_.SetStride(sizes);
   ResizeToMap(int_mode_, stride_map_, shape.depth());
   for (size_t b = 0; b < pixes.size(); ++b) {
     Image pix = pixes[b];
     float black = 0.0f;
     float contrast = 127.5f;
     if (shape.depth() != 3) {
-      ComputeBlackWhite(pix, &black, &contrast);
+      EstimateBlackAndContrast(pix, &black, &contrast);
     }
     if (shape.height() == 1) {
       Copy1DGreyImage(static_cast<int>(b), pix, black, contrast, randomizer);
@@ -200,15 +200,15 @@ void NetworkIO::Copy2DImage(int batch, Image pix, float black, float contrast,
   int wpl = pixGetWpl(pix);
   StrideMap::Index index(stride_map_, batch, 0, 0);
   int t = index.t();
-  int target_height = stride_map_.Size(FLEX_HEIGHT);
-  int target_width = stride_map_.Size(FLEX_WIDTH);
+  int slot_height = stride_map_.DimensionSize(FLEX_HEIGHT);
+  int slot_width = stride_map_.DimensionSize(FLEX_WIDTH);
   int num_features = NumFeatures();
   bool color = num_features == 3;
-  if (width > target_width) {
-    width = target_width;
+  if (width > slot_width) {
+    width = slot_width;
   }
   const l_uint32 *data = pixGetData(pix);
-  for (int y = 0; y < target_height; ++y, data += wpl) {
+  for (int y = 0; y < slot_height; ++y, data += wpl) {
     int x = 0;
     if (y < height) {
       for (x = 0; x < width; ++x, ++t) {
@@ -224,7 +224,7 @@ void NetworkIO::Copy2DImage(int batch, Image pix, float black, float contrast,
         }
       }
     }
-    for (; x < target_width; ++x) {
+    for (; x < slot_width; ++x) {
       Randomize(t++, 0, num_features, randomizer);
     }
   }
@@ -238,9 +238,9 @@ void NetworkIO::Copy1DGreyImage(int batch, Image pix, float black, float contras
   int wpl = pixGetWpl(pix);
   StrideMap::Index index(stride_map_, batch, 0, 0);
   int t = index.t();
-  int target_width = stride_map_.Size(FLEX_WIDTH);
-  if (width > target_width) {
-    width = target_width;
+  int slot_width = stride_map_.DimensionSize(FLEX_WIDTH);
+  if (width > slot_width) {
+    width = slot_width;
   }
   int x;
   for (x = 0; x < width; ++x, ++t) {
@@ -250,29 +250,29 @@ void NetworkIO::Copy1DGreyImage(int batch, Image pix, float black, float contras
       SetPixel(t, y, pixel, black, contrast);
     }
   }
-  for (; x < target_width; ++x) {
+  for (; x < slot_width; ++x) {
     Randomize(t++, 0, height, randomizer);
   }
 }
 
 void NetworkIO::SetPixel(int t, int f, int pixel, float black, float contrast) {
-  float float_pixel = (pixel - black) / contrast - 1.0f;
+  float value = (pixel - black) / contrast - 1.0f;
   if (int_mode_) {
-    i_(t, f) = ClipToInt8(float_pixel * 128.0);
+    int8s_(t, f) = ClipToInt8(value * 128.0);
   } else {
-    f_(t, f) = float_pixel;
+    floats_(t, f) = value;
   }
 }
 
 void NetworkIO::Randomize(int t, int offset, int num_features, TRand *randomizer) {
   ASSERT_HOST(randomizer != nullptr);
   if (int_mode_) {
-    int8_t *line = i_[t] + offset;
+    int8_t *line = int8s_[t] + offset;
     for (int i = 0; i < num_features; ++i) {
       line[i] = ClipToInt8(254.0 * randomizer->IntRand() / INT32_MAX - 127.0);
     }
   } else {
-    float *line = f_[t] + offset;
+    float *line = floats_[t] + offset;
     for (int i = 0; i < num_features; ++i) {
       line[i] = static_cast<float>(2.0 * randomizer->IntRand() / INT32_MAX - 1.0);
     }
@@ -280,11 +280,11 @@ void NetworkIO::Randomize(int t, int offset, int num_features, TRand *randomizer
 }
 
 Image NetworkIO::ToPix() const {
-  int width = stride_map_.Size(FLEX_WIDTH);
-  int height = stride_map_.Size(FLEX_HEIGHT);
+  int width = stride_map_.DimensionSize(FLEX_WIDTH);
+  int height = stride_map_.DimensionSize(FLEX_HEIGHT);
   int num_features = NumFeatures();
-  int feature_factor = num_features == 3 ? 1 : num_features;
-  Image pix = pixCreate(std::max(width, 1), std::max(height * feature_factor, 1), 32);
+  int bands = num_features == 3 ? 1 : num_features;
+  Image pix = pixCreate(std::max(width, 1), std::max(height * bands, 1), 32);
   if (pix == nullptr) {
     return pix;
   }
@@ -300,7 +300,7 @@ Image NetworkIO::ToPix() const {
     if (num_features == 3) {
       int rgb[3];
       for (int c = 0; c < 3; ++c) {
-        rgb[c] = int_mode_ ? i_(t, c) + 128 : clip((f_(t, c) + 1.0) * 127.5);
+        rgb[c] = int_mode_ ? int8s_(t, c) + 128 : clip((floats_(t, c) + 1.0) * 127.5);
       }
       pixSetPixel(pix, x, y, (rgb[0] << 24) | (rgb[1] << 16) | (rgb[2] << 8));
       continue;
@@ -311,15 +311,15 @@ Image NetworkIO::ToPix() const {
         int a;
         bool positive;
         if (int_mode_) {
-          a = 2 * std::abs(static_cast<int>(i_(t, f)));
-          positive = i_(t, f) >= 0;
+          a = 2 * std::abs(static_cast<int>(int8s_(t, f)));
+          positive = int8s_(t, f) >= 0;
         } else {
-          a = clip(std::fabs(f_(t, f)) * 255.0);
-          positive = f_(t, f) >= 0;
+          a = clip(std::fabs(floats_(t, f)) * 255.0);
+          positive = floats_(t, f) >= 0;
         }
         value = positive ? (a << 24) | (a << 16) : a << 8;
       } else {
-        int grey = int_mode_ ? i_(t, f) + 128 : clip((f_(t, f) + 1.0) * 127.5);
+        int grey = int_mode_ ? int8s_(t, f) + 128 : clip((floats_(t, f) + 1.0) * 127.5);
         value = (grey << 24) | (grey << 16) | (grey << 8);
       }
       pixSetPixel(pix, x, y + f * height, value);
@@ -343,9 +343,9 @@ void NetworkIO::Print(int num) const {
 void NetworkIO::CopyTimeStepFrom(int dest_t, const NetworkIO &src, int src_t) {
   ASSERT_HOST(int_mode_ == src.int_mode_);
   if (int_mode_) {
-    std::copy_n(src.i_[src_t], i_.dim2(), i_[dest_t]);
+    std::copy_n(src.int8s_[src_t], int8s_.dim2(), int8s_[dest_t]);
   } else {
-    std::copy_n(src.f_[src_t], f_.dim2(), f_[dest_t]);
+    std::copy_n(src.floats_[src_t], floats_.dim2(), floats_[dest_t]);
   }
 }
 
@@ -353,21 +353,21 @@ void NetworkIO::CopyTimeStepGeneral(int dest_t, int dest_offset, int num_feature
                                     const NetworkIO &src, int src_t, int src_offset) {
   ASSERT_HOST(int_mode_ == src.int_mode_);
   if (int_mode_) {
-    std::copy_n(src.i_[src_t] + src_offset, num_features, i_[dest_t] + dest_offset);
+    std::copy_n(src.int8s_[src_t] + src_offset, num_features, int8s_[dest_t] + dest_offset);
   } else {
-    std::copy_n(src.f_[src_t] + src_offset, num_features, f_[dest_t] + dest_offset);
+    std::copy_n(src.floats_[src_t] + src_offset, num_features, floats_[dest_t] + dest_offset);
   }
 }
 
 void NetworkIO::ReadTimeStep(int t, float *output) const {
   int n = NumFeatures();
   if (int_mode_) {
-    const int8_t *line = i_[t];
+    const int8_t *line = int8s_[t];
     for (int i = 0; i < n; ++i) {
       output[i] = line[i] / 127.0f;
     }
   } else {
-    std::copy_n(f_[t], n, output);
+    std::copy_n(floats_[t], n, output);
   }
 }
 
@@ -375,12 +375,12 @@ void NetworkIO::AddTimeStep(int t, float *inout) const { AddTimeStepPart(t, 0, N
 
 void NetworkIO::AddTimeStepPart(int t, int offset, int num_features, float *inout) const {
   if (int_mode_) {
-    const int8_t *line = i_[t] + offset;
+    const int8_t *line = int8s_[t] + offset;
     for (int i = 0; i < num_features; ++i) {
       inout[i] += line[i] / 127.0f;
     }
   } else {
-    const float *line = f_[t] + offset;
+    const float *line = floats_[t] + offset;
     for (int i = 0; i < num_features; ++i) {
       inout[i] += line[i];
     }
@@ -391,12 +391,12 @@ void NetworkIO::WriteTimeStep(int t, const float *input) { WriteTimeStepPart(t, 
 
 void NetworkIO::WriteTimeStepPart(int t, int offset, int num_features, const float *input) {
   if (int_mode_) {
-    int8_t *line = i_[t] + offset;
+    int8_t *line = int8s_[t] + offset;
     for (int i = 0; i < num_features; ++i) {
       line[i] = ClipToInt8(input[i] * 127.0);
     }
   } else {
-    std::copy_n(input, num_features, f_[t] + offset);
+    std::copy_n(input, num_features, floats_[t] + offset);
   }
 }
 
@@ -404,8 +404,8 @@ void NetworkIO::MaxpoolTimeStep(int dest_t, const NetworkIO &src, int src_t, int
   ASSERT_HOST(int_mode_ == src.int_mode_);
   int dim = NumFeatures();
   if (int_mode_) {
-    int8_t *dest = i_[dest_t];
-    const int8_t *source = src.i_[src_t];
+    int8_t *dest = int8s_[dest_t];
+    const int8_t *source = src.int8s_[src_t];
     for (int i = 0; i < dim; ++i) {
       if (source[i] > dest[i]) {
         dest[i] = source[i];
@@ -413,8 +413,8 @@ void NetworkIO::MaxpoolTimeStep(int dest_t, const NetworkIO &src, int src_t, int
       }
     }
   } else {
-    float *dest = f_[dest_t];
-    const float *source = src.f_[src_t];
+    float *dest = floats_[dest_t];
+    const float *source = src.floats_[src_t];
     for (int i = 0; i < dim; ++i) {
       if (source[i] > dest[i]) {
         dest[i] = source[i];
@@ -426,8 +426,8 @@ void NetworkIO::MaxpoolTimeStep(int dest_t, const NetworkIO &src, int src_t, int
 
 void NetworkIO::ClipVector(int t, float range) {
   ASSERT_HOST(!int_mode_);
-  float *v = f_[t];
-  int dim = f_.dim2();
+  float *v = floats_[t];
+  int dim = floats_.dim2();
   for (int i = 0; i < dim; ++i) {
     v[i] = std::max(-range, std::min(range, v[i]));
   }
@@ -435,40 +435,40 @@ void NetworkIO::ClipVector(int t, float range) {
 
 void NetworkIO::CopyAll(const NetworkIO &src) {
   ASSERT_HOST(src.int_mode_ == int_mode_);
-  f_ = src.f_;
+  floats_ = src.floats_;
 }
 
 void NetworkIO::AddAllToFloat(const NetworkIO &src) {
   ASSERT_HOST(!int_mode_);
   ASSERT_HOST(!src.int_mode_);
-  f_ += src.f_;
+  floats_ += src.floats_;
 }
 
 void NetworkIO::SubtractAllFromFloat(const NetworkIO &src) {
   ASSERT_HOST(!int_mode_);
   ASSERT_HOST(!src.int_mode_);
-  f_ -= src.f_;
+  floats_ -= src.floats_;
 }
 
 void NetworkIO::CopyWithNormalization(const NetworkIO &src, const NetworkIO &scale) {
   ASSERT_HOST(!int_mode_);
   ASSERT_HOST(!src.int_mode_);
   ASSERT_HOST(!scale.int_mode_);
-  float src_max = src.f_.MaxAbs();
+  float src_max = src.floats_.MaxAbs();
   ASSERT_HOST(std::isfinite(src_max));
-  float scale_max = scale.f_.MaxAbs();
+  float scale_max = scale.floats_.MaxAbs();
   ASSERT_HOST(std::isfinite(scale_max));
   if (src_max > 0.0f) {
     float factor = scale_max / src_max;
     for (int t = 0; t < src.Width(); ++t) {
-      const float *source = src.f_[t];
-      float *dest = f_[t];
-      for (int i = 0; i < src.f_.dim2(); ++i) {
+      const float *source = src.floats_[t];
+      float *dest = floats_[t];
+      for (int i = 0; i < src.floats_.dim2(); ++i) {
         dest[i] = source[i] * factor;
       }
     }
   } else {
-    f_.Clear();
+    floats_.Clear();
   }
 }
 
@@ -478,20 +478,20 @@ void NetworkIO::CopyWithYReversal(const NetworkIO &src) {
   if (src.Width() == 0) {
     return;
   }
-  StrideMap::Index b_index(src.stride_map_);
+  StrideMap::Index image_cursor(src.stride_map_);
   do {
-    int width = b_index.MaxIndexOfDim(FLEX_WIDTH) + 1;
-    StrideMap::Index fwd_index(b_index);
-    StrideMap::Index rev_index(b_index);
-    rev_index.AddOffset(rev_index.MaxIndexOfDim(FLEX_HEIGHT), FLEX_HEIGHT);
+    int width = image_cursor.MaxIndexOfDim(FLEX_WIDTH) + 1;
+    StrideMap::Index forward_cursor(image_cursor);
+    StrideMap::Index reverse_cursor(image_cursor);
+    reverse_cursor.AddOffset(reverse_cursor.MaxIndexOfDim(FLEX_HEIGHT), FLEX_HEIGHT);
     do {
-      int fwd_t = fwd_index.t();
-      int rev_t = rev_index.t();
+      int fwd_t = forward_cursor.t();
+      int rev_t = reverse_cursor.t();
       for (int x = 0; x < width; ++x) {
         CopyTimeStepFrom(rev_t++, src, fwd_t++);
       }
-    } while (fwd_index.AddOffset(1, FLEX_HEIGHT) && rev_index.AddOffset(-1, FLEX_HEIGHT));
-  } while (b_index.AddOffset(1, FLEX_BATCH));
+    } while (forward_cursor.AddOffset(1, FLEX_HEIGHT) && reverse_cursor.AddOffset(-1, FLEX_HEIGHT));
+  } while (image_cursor.AddOffset(1, FLEX_BATCH));
 }
 
 void NetworkIO::CopyWithXReversal(const NetworkIO &src) {
@@ -500,18 +500,18 @@ void NetworkIO::CopyWithXReversal(const NetworkIO &src) {
   if (src.Width() == 0) {
     return;
   }
-  StrideMap::Index b_index(src.stride_map_);
+  StrideMap::Index image_cursor(src.stride_map_);
   do {
-    StrideMap::Index y_index(b_index);
+    StrideMap::Index moved_y(image_cursor);
     do {
-      StrideMap::Index fwd_index(y_index);
-      StrideMap::Index rev_index(y_index);
-      rev_index.AddOffset(rev_index.MaxIndexOfDim(FLEX_WIDTH), FLEX_WIDTH);
+      StrideMap::Index forward_cursor(moved_y);
+      StrideMap::Index reverse_cursor(moved_y);
+      reverse_cursor.AddOffset(reverse_cursor.MaxIndexOfDim(FLEX_WIDTH), FLEX_WIDTH);
       do {
-        CopyTimeStepFrom(rev_index.t(), src, fwd_index.t());
-      } while (fwd_index.AddOffset(1, FLEX_WIDTH) && rev_index.AddOffset(-1, FLEX_WIDTH));
-    } while (y_index.AddOffset(1, FLEX_HEIGHT));
-  } while (b_index.AddOffset(1, FLEX_BATCH));
+        CopyTimeStepFrom(reverse_cursor.t(), src, forward_cursor.t());
+      } while (forward_cursor.AddOffset(1, FLEX_WIDTH) && reverse_cursor.AddOffset(-1, FLEX_WIDTH));
+    } while (moved_y.AddOffset(1, FLEX_HEIGHT));
+  } while (image_cursor.AddOffset(1, FLEX_BATCH));
 }
 
 void NetworkIO::CopyWithXYTranspose(const NetworkIO &src) {
@@ -522,19 +522,19 @@ void NetworkIO::CopyWithXYTranspose(const NetworkIO &src) {
   if (src.Width() == 0) {
     return;
   }
-  StrideMap::Index src_b_index(src.stride_map_);
-  StrideMap::Index dest_b_index(stride_map_);
+  StrideMap::Index src_image(src.stride_map_);
+  StrideMap::Index dest_image(stride_map_);
   do {
-    StrideMap::Index src_y_index(src_b_index);
-    StrideMap::Index dest_x_index(dest_b_index);
+    StrideMap::Index src_row(src_image);
+    StrideMap::Index dest_column(dest_image);
     do {
-      StrideMap::Index src_x_index(src_y_index);
-      StrideMap::Index dest_y_index(dest_x_index);
+      StrideMap::Index src_cell(src_row);
+      StrideMap::Index dest_cell(dest_column);
       do {
-        CopyTimeStepFrom(dest_y_index.t(), src, src_x_index.t());
-      } while (src_x_index.AddOffset(1, FLEX_WIDTH) && dest_y_index.AddOffset(1, FLEX_HEIGHT));
-    } while (src_y_index.AddOffset(1, FLEX_HEIGHT) && dest_x_index.AddOffset(1, FLEX_WIDTH));
-  } while (src_b_index.AddOffset(1, FLEX_BATCH) && dest_b_index.AddOffset(1, FLEX_BATCH));
+        CopyTimeStepFrom(dest_cell.t(), src, src_cell.t());
+      } while (src_cell.AddOffset(1, FLEX_WIDTH) && dest_cell.AddOffset(1, FLEX_HEIGHT));
+    } while (src_row.AddOffset(1, FLEX_HEIGHT) && dest_column.AddOffset(1, FLEX_WIDTH));
+  } while (src_image.AddOffset(1, FLEX_BATCH) && dest_image.AddOffset(1, FLEX_BATCH));
 }
 
 int NetworkIO::CopyPacking(const NetworkIO &src, int feature_offset) {
@@ -545,17 +545,17 @@ int NetworkIO::CopyPacking(const NetworkIO &src, int feature_offset) {
   ASSERT_HOST(num_features + feature_offset <= NumFeatures());
   if (int_mode_) {
     for (int t = 0; t < width; ++t) {
-      std::copy_n(src.i_[t], num_features, i_[t] + feature_offset);
+      std::copy_n(src.int8s_[t], num_features, int8s_[t] + feature_offset);
     }
-    for (int t = width; t < i_.dim1(); ++t) {
-      std::fill_n(i_[t] + feature_offset, num_features, 0);
+    for (int t = width; t < int8s_.dim1(); ++t) {
+      std::fill_n(int8s_[t] + feature_offset, num_features, 0);
     }
   } else {
     for (int t = 0; t < width; ++t) {
-      std::copy_n(src.f_[t], num_features, f_[t] + feature_offset);
+      std::copy_n(src.floats_[t], num_features, floats_[t] + feature_offset);
     }
-    for (int t = width; t < f_.dim1(); ++t) {
-      std::fill_n(f_[t] + feature_offset, num_features, 0.0f);
+    for (int t = width; t < floats_.dim1(); ++t) {
+      std::fill_n(floats_[t] + feature_offset, num_features, 0.0f);
     }
   }
   return num_features + feature_offset;
@@ -568,11 +568,11 @@ void NetworkIO::CopyUnpacking(const NetworkIO &src, int feature_offset, int num_
   ASSERT_HOST(num_features + feature_offset <= src.NumFeatures());
   if (int_mode_) {
     for (int t = 0; t < width; ++t) {
-      std::copy_n(src.i_[t] + feature_offset, num_features, i_[t]);
+      std::copy_n(src.int8s_[t] + feature_offset, num_features, int8s_[t]);
     }
   } else {
     for (int t = 0; t < width; ++t) {
-      std::copy_n(src.f_[t] + feature_offset, num_features, f_[t]);
+      std::copy_n(src.floats_[t] + feature_offset, num_features, floats_[t]);
     }
   }
 }
@@ -581,7 +581,7 @@ void NetworkIO::Transpose(TransposedArray *dest) const {
   int width = Width();
   dest->ResizeNoInit(NumFeatures(), width);
   for (int t = 0; t < width; ++t) {
-    const float *row = f_[t];
+    const float *row = floats_[t];
     for (int f = 0; f < NumFeatures(); ++f) {
       (*dest)(f, t) = row[f];
     }
@@ -598,10 +598,10 @@ void NetworkIO::MaxpoolBackward(const NetworkIO &fwd, const GENERIC_2D_ARRAY<int
   do {
     int t = index.t();
     const int *max_line = maxes[t];
-    const float *fwd_line = fwd.f_[t];
-    int num_features = fwd.f_.dim2();
+    const float *fwd_line = fwd.floats_[t];
+    int num_features = fwd.floats_.dim2();
     for (int i = 0; i < num_features; ++i) {
-      f_[max_line[i]][i] = fwd_line[i];
+      floats_[max_line[i]][i] = fwd_line[i];
     }
   } while (index.Increment());
 }
@@ -614,8 +614,8 @@ int NetworkIO::BestLabel(int t, int not_this, int not_that, float *score) const 
   ASSERT_HOST(!int_mode_);
   int best_index = -1;
   float best_score = -FLT_MAX;
-  const float *line = f_[t];
-  for (int i = 0; i < f_.dim2(); ++i) {
+  const float *line = floats_[t];
+  for (int i = 0; i < floats_.dim2(); ++i) {
     if (line[i] > best_score && i != not_this && i != not_that) {
       best_score = line[i];
       best_index = i;
@@ -638,7 +638,7 @@ void NetworkIO::ScoresOverRange(int t_start, int t_end, int choice, int null_ch,
   float ratings[3] = {0.0f, 0.0f, 0.0f};
   float certs[3] = {0.0f, 0.0f, 0.0f};
   for (int t = t_start; t < t_end; ++t) {
-    const float *line = f_[t];
+    const float *line = floats_[t];
     float score = ProbToCertainty(line[choice]);
     float zero = ProbToCertainty(line[null_ch]);
     if (t == t_start) {
@@ -676,31 +676,31 @@ int NetworkIO::BestChoiceOverRange(int t_start, int t_end, int not_this, int nul
   if (t_end <= t_start) {
     return -1;
   }
-  int max_char = -1;
-  float min_score = 0.0f;
+  int best_choice = -1;
+  float best_rating = 0.0f;
   for (int c = 0; c < NumFeatures(); ++c) {
     if (c == not_this || c == null_ch) {
       continue;
     }
     ScoresOverRange(t_start, t_end, c, null_ch, rating, certainty);
-    if (max_char < 0 || *rating < min_score) {
-      min_score = *rating;
-      max_char = c;
+    if (best_choice < 0 || *rating < best_rating) {
+      best_rating = *rating;
+      best_choice = c;
     }
   }
-  if (max_char < 0) {
+  if (best_choice < 0) {
     *rating = 0.0f;
     *certainty = 0.0f;
     return -1;
   }
-  ScoresOverRange(t_start, t_end, max_char, null_ch, rating, certainty);
-  return max_char;
+  ScoresOverRange(t_start, t_end, best_choice, null_ch, rating, certainty);
+  return best_choice;
 }
 
 double NetworkIO::ScoreOfLabels(const std::vector<int> &labels, int start) const {
   double score = 0.0;
   for (size_t i = 0; i < labels.size(); ++i) {
-    score += f_(start + static_cast<int>(i), labels[i]);
+    score += floats_(start + static_cast<int>(i), labels[i]);
   }
   return score;
 }
@@ -721,29 +721,29 @@ int NetworkIO::PositionOfBestMatch(const std::vector<int> &labels, int start, in
 }
 
 float NetworkIO::MinOfMaxes() const {
-  float min_max = 0.0f;
+  float smallest = 0.0f;
   int width = Width();
   int num_features = NumFeatures();
   for (int t = 0; t < width; ++t) {
     float max_value = -FLT_MAX;
     for (int i = 0; i < num_features; ++i) {
-      float value = int_mode_ ? static_cast<float>(i_(t, i)) : f_(t, i);
+      float value = int_mode_ ? static_cast<float>(int8s_(t, i)) : floats_(t, i);
       max_value = std::max(max_value, value);
     }
-    if (t == 0 || max_value < min_max) {
-      min_max = max_value;
+    if (t == 0 || max_value < smallest) {
+      smallest = max_value;
     }
   }
-  return min_max;
+  return smallest;
 }
 
 void NetworkIO::SetActivations(int t, int label, float ok_score) {
   ASSERT_HOST(!int_mode_);
   int num_classes = NumFeatures();
-  float bad_score = (1.0f - ok_score) / (num_classes - 1);
-  float *targets = f_[t];
+  float other_score = (1.0f - ok_score) / (num_classes - 1);
+  float *targets = floats_[t];
   for (int i = 0; i < num_classes; ++i) {
-    targets[i] = bad_score;
+    targets[i] = other_score;
   }
   targets[label] = ok_score;
 }
@@ -753,7 +753,7 @@ void NetworkIO::EnsureBestLabel(int t, int label) {
   int best_label = BestLabel(t, -1, -1, nullptr);
   if (best_label != label) {
     int num_classes = NumFeatures();
-    float *targets = f_[t];
+    float *targets = floats_[t];
     for (int c = 0; c < num_classes; ++c) {
       if (c == label) {
         targets[c] = static_cast<float>(targets[c] + (1.0 - targets[c]) * (2.0 / 3.0));
@@ -768,12 +768,12 @@ bool NetworkIO::AnySuspiciousTruth(float confidence_thr) const {
   int num_features = NumFeatures();
   int width = Width();
   for (int t = 0; t < width; ++t) {
-    const float *features = f_[t];
+    const float *features = floats_[t];
     for (int y = 0; y < num_features; ++y) {
       float grad = features[y];
       if (grad < -confidence_thr) {
-        if ((t == 0 || f_(t - 1, y) < confidence_thr / 2) &&
-            (t + 1 == width || f_(t + 1, y) < confidence_thr / 2)) {
+        if ((t == 0 || floats_(t - 1, y) < confidence_thr / 2) &&
+            (t + 1 == width || floats_(t + 1, y) < confidence_thr / 2)) {
           return true;
         }
       }
@@ -789,24 +789,24 @@ void NetworkIO::CombineOutputs(const NetworkIO &base_output, const NetworkIO &co
   int width = Width();
   if (int_mode_) {
     for (int t = 0; t < width; ++t) {
-      int8_t *out_line = i_[t];
-      const int8_t *base_line = base_output.i_[t];
-      const int8_t *comb_line = combiner_output.i_[t];
-      float base_weight = static_cast<float>(comb_line[no]) / 127.0f;
-      float boost_weight = 1.0f - base_weight;
+      int8_t *out_row = int8s_[t];
+      const int8_t *base_row = base_output.int8s_[t];
+      const int8_t *combiner_row = combiner_output.int8s_[t];
+      float weight = static_cast<float>(combiner_row[no]) / 127.0f;
+      float other_weight = 1.0f - weight;
       for (int i = 0; i < no; ++i) {
-        out_line[i] = ClipToInt8(base_line[i] * base_weight + comb_line[i] * boost_weight);
+        out_row[i] = ClipToInt8(base_row[i] * weight + combiner_row[i] * other_weight);
       }
     }
   } else {
     for (int t = 0; t < width; ++t) {
-      float *out_line = f_[t];
-      const float *base_line = base_output.f_[t];
-      const float *comb_line = combiner_output.f_[t];
-      float base_weight = comb_line[no];
-      float boost_weight = 1.0f - base_weight;
+      float *out_row = floats_[t];
+      const float *base_row = base_output.floats_[t];
+      const float *combiner_row = combiner_output.floats_[t];
+      float weight = combiner_row[no];
+      float other_weight = 1.0f - weight;
       for (int i = 0; i < no; ++i) {
-        out_line[i] = base_line[i] * base_weight + comb_line[i] * boost_weight;
+        out_row[i] = base_row[i] * weight + combiner_row[i] * other_weight;
       }
     }
   }
@@ -819,30 +819,30 @@ void NetworkIO::ComputeCombinerDeltas(const NetworkIO &fwd_deltas, const Network
   ASSERT_HOST(base_output.NumFeatures() == no);
   int width = Width();
   for (int t = 0; t < width; ++t) {
-    const float *delta_line = fwd_deltas.f_[t];
-    const float *base_line = base_output.f_[t];
-    float *comb_line = f_[t];
-    float base_weight = comb_line[no];
-    float boost_weight = 1.0f - base_weight;
-    float max_base_target = 0.0f;
+    const float *delta_row = fwd_deltas.floats_[t];
+    const float *base_row = base_output.floats_[t];
+    float *combiner_row = floats_[t];
+    float weight = combiner_row[no];
+    float other_weight = 1.0f - weight;
+    float largest_change = 0.0f;
     for (int i = 0; i < no; ++i) {
-      float output = base_line[i] * base_weight + comb_line[i] * boost_weight;
-      float target = output + delta_line[i];
-      comb_line[i] = target - comb_line[i];
-      float base_target = std::fabs(target - base_line[i]);
-      if (base_target > max_base_target) {
-        max_base_target = base_target;
+      float output = base_row[i] * weight + combiner_row[i] * other_weight;
+      float target = output + delta_row[i];
+      combiner_row[i] = target - combiner_row[i];
+      float change = std::fabs(target - base_row[i]);
+      if (change > largest_change) {
+        largest_change = change;
       }
     }
-    if (max_base_target >= 0.5f) {
-      comb_line[no] = 0.0f - base_weight;
+    if (largest_change >= 0.5f) {
+      combiner_row[no] = 0.0f - weight;
     } else {
       for (int i = 0; i < no; ++i) {
-        if (comb_line[i] > 0.0f) {
-          comb_line[i] -= 1.0f;
+        if (combiner_row[i] > 0.0f) {
+          combiner_row[i] -= 1.0f;
         }
       }
-      comb_line[no] = 1.0f - base_weight;
+      combiner_row[no] = 1.0f - weight;
     }
   }
 }

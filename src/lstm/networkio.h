@@ -31,7 +31,7 @@ class NetworkIO {
   void ResizeToMap(const NetworkIO &src, int num_features) {
     ResizeToMap(src.int_mode(), src.stride_map(), num_features);
   }
-  void ResizeFloat(const NetworkIO &src, int num_features) {
+  void ResizeLikeFloat(const NetworkIO &src, int num_features) {
     ResizeToMap(false, src.stride_map(), num_features);
   }
   void ResizeScaled(const NetworkIO &src, int x_scale, int y_scale, int num_features);
@@ -52,30 +52,30 @@ class NetworkIO {
   Image ToPix() const;
   void Print(int num) const;
 
-  int Width() const { return int_mode_ ? i_.dim1() : f_.dim1(); }
-  int NumFeatures() const { return int_mode_ ? i_.dim2() : f_.dim2(); }
+  int Width() const { return int_mode_ ? int8s_.dim1() : floats_.dim1(); }
+  int NumFeatures() const { return int_mode_ ? int8s_.dim2() : floats_.dim2(); }
   bool int_mode() const { return int_mode_; }
   void set_int_mode(bool is_quantized) { int_mode_ = is_quantized; }
   const StrideMap &stride_map() const { return stride_map_; }
   void set_stride_map(const StrideMap &map) { stride_map_ = map; }
-  const GENERIC_2D_ARRAY<float> &float_array() const { return f_; }
-  GENERIC_2D_ARRAY<float> *mutable_float_array() { return &f_; }
+  const GENERIC_2D_ARRAY<float> &float_storage() const { return floats_; }
+  GENERIC_2D_ARRAY<float> *mutable_float_storage() { return &floats_; }
 
-  float *f(int t) {
+  float *float_row(int t) {
     ASSERT_HOST(!int_mode_);
-    return f_[t];
+    return floats_[t];
   }
-  const float *f(int t) const {
+  const float *float_row(int t) const {
     ASSERT_HOST(!int_mode_);
-    return f_[t];
+    return floats_[t];
   }
-  int8_t *i(int t) {
+  int8_t *int_row(int t) {
     ASSERT_HOST(int_mode_);
-    return i_[t];
+    return int8s_[t];
   }
-  const int8_t *i(int t) const {
+  const int8_t *int_row(int t) const {
     ASSERT_HOST(int_mode_);
-    return i_[t];
+    return int8s_[t];
   }
 
   // Single timesteps.
@@ -109,9 +109,9 @@ class NetworkIO {
     ASSERT_HOST(!int_mode_);
     ASSERT_HOST(!v_io.int_mode_);
     Func func;
-    const float *u = f_[t];
-    const float *v = v_io.f_[t];
-    int dim = f_.dim2();
+    const float *u = floats_[t];
+    const float *v = v_io.floats_[t];
+    int dim = floats_.dim2();
     for (int i = 0; i < dim; ++i) {
       product[i] = func(u[i]) * v[i];
     }
@@ -137,10 +137,10 @@ class NetworkIO {
   void ComputeCombinerDeltas(const NetworkIO &fwd_deltas, const NetworkIO &base_output);
 
  private:
-  float Value(int t, int f) const { return int_mode_ ? i_(t, f) / 127.0f : f_(t, f); }
+  float Value(int t, int f) const { return int_mode_ ? int8s_(t, f) / 127.0f : floats_(t, f); }
 
-  GENERIC_2D_ARRAY<float> f_;
-  GENERIC_2D_ARRAY<int8_t> i_;
+  GENERIC_2D_ARRAY<float> floats_;
+  GENERIC_2D_ARRAY<int8_t> int8s_;
   bool int_mode_ = false;
   StrideMap stride_map_;
 };

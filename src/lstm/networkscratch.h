@@ -31,7 +31,7 @@ class NetworkScratch {
    public:
     Stack() = default;
     ~Stack() {
-      for (T *item : stack_) {
+      for (T *item : items_) {
         delete item;
       }
     }
@@ -40,32 +40,32 @@ class NetworkScratch {
 
     T *Borrow() {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (stack_top_ == stack_.size()) {
-        stack_.push_back(new T);
-        flags_.push_back(false);
+      if (top_ == items_.size()) {
+        items_.push_back(new T);
+        lent_.push_back(false);
       }
-      flags_[stack_top_] = true;
-      return stack_[stack_top_++];
+      lent_[top_] = true;
+      return items_[top_++];
     }
     void Return(T *item) {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (size_t index = stack_top_; index > 0; --index) {
-        if (stack_[index - 1] == item) {
-          flags_[index - 1] = false;
+      for (size_t index = top_; index > 0; --index) {
+        if (items_[index - 1] == item) {
+          lent_[index - 1] = false;
           break;
         }
       }
-      while (stack_top_ > 0 && !flags_[stack_top_ - 1]) {
-        --stack_top_;
+      while (top_ > 0 && !lent_[top_ - 1]) {
+        --top_;
       }
     }
-    size_t size() const { return stack_.size(); }
-    size_t top() const { return stack_top_; }
+    size_t size() const { return items_.size(); }
+    size_t top() const { return top_; }
 
    private:
-    std::vector<T *> stack_;
-    std::vector<bool> flags_;
-    size_t stack_top_ = 0;
+    std::vector<T *> items_;
+    std::vector<bool> lent_;
+    size_t top_ = 0;
     std::mutex mutex_;
   };
 
@@ -73,44 +73,44 @@ class NetworkScratch {
   class IO {
    public:
     IO() = default;
-    IO(const NetworkIO &src, NetworkScratch *scratch) : int_mode_(scratch->int_mode_ && src.int_mode()), scratch_space_(scratch) {
-      network_io_ = int_mode_ ? scratch_space_->int_stack_.Borrow() : scratch_space_->float_stack_.Borrow();
+    IO(const NetworkIO &src, NetworkScratch *scratch) : int_mode_(scratch->int_mode_ && src.int_mode()), pool_(scratch) {
+      network_io_ = int_mode_ ? pool_->int_stack_.Borrow() : pool_->float_stack_.Borrow();
     }
     ~IO() {
-      if (scratch_space_ == nullptr) {
+      if (pool_ == nullptr) {
         ASSERT_HOST(network_io_ == nullptr);
       } else if (int_mode_) {
-        scratch_space_->int_stack_.Return(network_io_);
+        pool_->int_stack_.Return(network_io_);
       } else {
-        scratch_space_->float_stack_.Return(network_io_);
+        pool_->float_stack_.Return(network_io_);
       }
     }
     IO(const IO &) = delete;
     IO &operator=(const IO &) = delete;
 
     // Sized like src to num_features, in src's mode.
-    void Resize(const NetworkIO &src, int num_features, NetworkScratch *scratch) {
-      if (scratch_space_ == nullptr) {
+    void ResizeLike(const NetworkIO &src, int num_features, NetworkScratch *scratch) {
+      if (pool_ == nullptr) {
         int_mode_ = scratch->int_mode_ && src.int_mode();
-        scratch_space_ = scratch;
-        network_io_ = int_mode_ ? scratch_space_->int_stack_.Borrow() : scratch_space_->float_stack_.Borrow();
+        pool_ = scratch;
+        network_io_ = int_mode_ ? pool_->int_stack_.Borrow() : pool_->float_stack_.Borrow();
       }
       network_io_->ResizeToMap(src.int_mode(), src.stride_map(), num_features);
     }
     // Float, sized like src to num_features.
-    void ResizeFloat(const NetworkIO &src, int num_features, NetworkScratch *scratch) {
-      if (scratch_space_ == nullptr) {
+    void ResizeLikeFloat(const NetworkIO &src, int num_features, NetworkScratch *scratch) {
+      if (pool_ == nullptr) {
         int_mode_ = false;
-        scratch_space_ = scratch;
-        network_io_ = scratch_space_->float_stack_.Borrow();
+        pool_ = scratch;
+        network_io_ = pool_->float_stack_.Borrow();
       }
-      network_io_->ResizeFloat(src, num_features);
+      network_io_->ResizeLikeFloat(src, num_features);
     }
     void Resize2d(bool int_mode, int width, int num_features, NetworkScratch *scratch) {
-      if (scratch_space_ == nullptr) {
+      if (pool_ == nullptr) {
         int_mode_ = scratch->int_mode_ && int_mode;
-        scratch_space_ = scratch;
-        network_io_ = int_mode_ ? scratch_space_->int_stack_.Borrow() : scratch_space_->float_stack_.Borrow();
+        pool_ = scratch;
+        network_io_ = int_mode_ ? pool_->int_stack_.Borrow() : pool_->float_stack_.Borrow();
       }
       network_io_->Resize2d(int_mode, width, num_features);
     }
@@ -122,7 +122,7 @@ class NetworkScratch {
    private:
     bool int_mode_ = false;
     NetworkIO *network_io_ = nullptr;
-    NetworkScratch *scratch_space_ = nullptr;
+    NetworkScratch *pool_ = nullptr;
   };
 
   // A borrowed float vector.
@@ -131,18 +131,18 @@ class NetworkScratch {
     FloatVec() = default;
     FloatVec(int, int reserve, NetworkScratch *scratch) { Init(0, reserve, scratch); }
     ~FloatVec() {
-      if (scratch_space_ != nullptr && vec_ != nullptr) {
-        scratch_space_->vec_stack_.Return(vec_);
+      if (pool_ != nullptr && vector_ != nullptr) {
+        pool_->vector_stack_.Return(vector_);
       }
     }
     FloatVec(const FloatVec &) = delete;
     FloatVec &operator=(const FloatVec &) = delete;
     // Movable, so that a pass can keep a vector of them.
     FloatVec(FloatVec &&other) noexcept
-        : vec_(other.vec_), data_(other.data_), scratch_space_(other.scratch_space_) {
-      other.vec_ = nullptr;
+        : vector_(other.vector_), data_(other.data_), pool_(other.pool_) {
+      other.vector_ = nullptr;
       other.data_ = nullptr;
-      other.scratch_space_ = nullptr;
+      other.pool_ = nullptr;
     }
     FloatVec &operator=(FloatVec &&) = delete;
 
@@ -150,13 +150,13 @@ class NetworkScratch {
     // room asked for is the rounded count. Entries it had keep their
     // values, new ones are 0.
     void Init(int, int reserve, NetworkScratch *scratch) {
-      if (scratch_space_ != nullptr && vec_ != nullptr) {
-        scratch_space_->vec_stack_.Return(vec_);
+      if (pool_ != nullptr && vector_ != nullptr) {
+        pool_->vector_stack_.Return(vector_);
       }
-      scratch_space_ = scratch;
-      vec_ = scratch_space_->vec_stack_.Borrow();
-      vec_->resize(reserve);
-      data_ = vec_->data();
+      pool_ = scratch;
+      vector_ = pool_->vector_stack_.Borrow();
+      vector_->resize(reserve);
+      data_ = vector_->data();
     }
 
     float &operator[](int i) { return data_[i]; }
@@ -164,9 +164,9 @@ class NetworkScratch {
     operator float *() const { return data_; }
 
    private:
-    std::vector<float> *vec_ = nullptr;
+    std::vector<float> *vector_ = nullptr;
     float *data_ = nullptr;
-    NetworkScratch *scratch_space_ = nullptr;
+    NetworkScratch *pool_ = nullptr;
   };
 
   // A borrowed TransposedArray, every element 0.
@@ -174,19 +174,19 @@ class NetworkScratch {
    public:
     ArrayHolder() = default;
     ~ArrayHolder() {
-      if (scratch_space_ != nullptr) {
-        scratch_space_->array_stack_.Return(array_);
+      if (pool_ != nullptr) {
+        pool_->array_stack_.Return(array_);
       }
     }
     ArrayHolder(const ArrayHolder &) = delete;
     ArrayHolder &operator=(const ArrayHolder &) = delete;
 
     void Init(int rows, int cols, NetworkScratch *scratch) {
-      if (scratch_space_ != nullptr && array_ != nullptr) {
-        scratch_space_->array_stack_.Return(array_);
+      if (pool_ != nullptr && array_ != nullptr) {
+        pool_->array_stack_.Return(array_);
       }
-      scratch_space_ = scratch;
-      array_ = scratch_space_->array_stack_.Borrow();
+      pool_ = scratch;
+      array_ = pool_->array_stack_.Borrow();
       array_->Resize(rows, cols, 0.0f);
     }
 
@@ -195,7 +195,7 @@ class NetworkScratch {
 
    private:
     TransposedArray *array_ = nullptr;
-    NetworkScratch *scratch_space_ = nullptr;
+    NetworkScratch *pool_ = nullptr;
   };
 
   Stack<NetworkIO> &int_stack() { return int_stack_; }
@@ -205,7 +205,7 @@ class NetworkScratch {
   bool int_mode_ = false;
   Stack<NetworkIO> int_stack_;
   Stack<NetworkIO> float_stack_;
-  Stack<std::vector<float>> vec_stack_;
+  Stack<std::vector<float>> vector_stack_;
   Stack<TransposedArray> array_stack_;
 };
 

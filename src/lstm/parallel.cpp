@@ -75,7 +75,7 @@ bool Parallel::DeSerialize(TFile *fp) {
 
 void Parallel::Forward(bool debug, const NetworkIO &input, const TransposedArray *,
                        NetworkScratch *scratch, NetworkIO *output) {
-  bool parallel_debug = debug && type_ == NT_PARALLEL;
+  bool child_debug = debug && type_ == NT_PARALLEL;
   int stack_size = static_cast<int>(stack_.size());
   if (type_ == NT_PAR_2D_LSTM) {
     std::vector<std::unique_ptr<NetworkScratch::IO>> results;
@@ -84,76 +84,76 @@ void Parallel::Forward(bool debug, const NetworkIO &input, const TransposedArray
       (*results[i])->ResizeToMap(input, stack_[i]->NumOutputs());
     }
     for (int i = 0; i < stack_size; ++i) {
-      stack_[i]->Forward(parallel_debug, input, nullptr, scratch, *results[i]);
+      stack_[i]->Forward(child_debug, input, nullptr, scratch, *results[i]);
     }
     if (stack_size == 0) {
       return;
     }
     output->ResizeToMap(**results[0], no_);
-    int out_offset = 0;
+    int offset = 0;
     for (int i = 0; i < stack_size; ++i) {
       const NetworkIO &result = **results[i];
       if (result.Width() > output->Width() || result.int_mode() != output->int_mode()) {
         tprintf("Parallel layer %s: child %d does not match the first\n", name_.c_str(), i);
-        ZeroFeatures(output, out_offset, stack_[i]->NumOutputs());
-        out_offset += stack_[i]->NumOutputs();
+        ZeroFeatures(output, offset, stack_[i]->NumOutputs());
+        offset += stack_[i]->NumOutputs();
         continue;
       }
-      out_offset = output->CopyPacking(result, out_offset);
+      offset = output->CopyPacking(result, offset);
     }
     return;
   }
   NetworkScratch::IO result(input, scratch);
-  const TransposedArray *src_transpose = nullptr;
-  if (IsTraining() && type_ == NT_REPLICATED) {
+  const TransposedArray *shared_transpose = nullptr;
+  if (training() && type_ == NT_REPLICATED) {
     input.Transpose(&replica_transpose_);
-    src_transpose = &replica_transpose_;
+    shared_transpose = &replica_transpose_;
   }
-  int out_offset = 0;
+  int offset = 0;
   for (int i = 0; i < stack_size; ++i) {
-    stack_[i]->Forward(parallel_debug, input, src_transpose, scratch, result);
+    stack_[i]->Forward(child_debug, input, shared_transpose, scratch, result);
     if (i == 0) {
       output->ResizeToMap(*result, no_);
     } else if (result->Width() != output->Width() || result->int_mode() != output->int_mode()) {
       // Only a damaged model gets here (children that scale y apart, or
       // give int8 and float outputs): its features stay 0.
       tprintf("Parallel layer %s: child %d does not match the first\n", name_.c_str(), i);
-      ZeroFeatures(output, out_offset, stack_[i]->NumOutputs());
-      out_offset += stack_[i]->NumOutputs();
+      ZeroFeatures(output, offset, stack_[i]->NumOutputs());
+      offset += stack_[i]->NumOutputs();
       continue;
     }
-    out_offset = output->CopyPacking(*result, out_offset);
+    offset = output->CopyPacking(*result, offset);
   }
 }
 
 bool Parallel::Backward(bool debug, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
                         NetworkIO *back_deltas) {
-  bool parallel_debug = debug && type_ == NT_PARALLEL;
+  bool child_debug = debug && type_ == NT_PARALLEL;
   int stack_size = static_cast<int>(stack_.size());
   if (type_ == NT_PAR_2D_LSTM) {
-    std::vector<std::unique_ptr<NetworkScratch::IO>> in_deltas;
-    std::vector<std::unique_ptr<NetworkScratch::IO>> out_deltas;
+    std::vector<std::unique_ptr<NetworkScratch::IO>> child_deltas;
+    std::vector<std::unique_ptr<NetworkScratch::IO>> child_back_deltas;
     int feature_offset = 0;
     for (int i = 0; i < stack_size; ++i) {
       int num_features = stack_[i]->NumOutputs();
-      in_deltas.push_back(std::make_unique<NetworkScratch::IO>(fwd_deltas, scratch));
-      out_deltas.push_back(std::make_unique<NetworkScratch::IO>(fwd_deltas, scratch));
-      (*in_deltas[i])->ResizeToMap(fwd_deltas, num_features);
-      (*out_deltas[i])->ResizeToMap(fwd_deltas, stack_[i]->NumInputs());
-      (*in_deltas[i])->CopyUnpacking(fwd_deltas, feature_offset, num_features);
+      child_deltas.push_back(std::make_unique<NetworkScratch::IO>(fwd_deltas, scratch));
+      child_back_deltas.push_back(std::make_unique<NetworkScratch::IO>(fwd_deltas, scratch));
+      (*child_deltas[i])->ResizeToMap(fwd_deltas, num_features);
+      (*child_back_deltas[i])->ResizeToMap(fwd_deltas, stack_[i]->NumInputs());
+      (*child_deltas[i])->CopyUnpacking(fwd_deltas, feature_offset, num_features);
       feature_offset += num_features;
     }
     for (int i = 0; i < stack_size; ++i) {
-      stack_[i]->Backward(parallel_debug, **in_deltas[i], scratch,
-                          i == 0 ? back_deltas : static_cast<NetworkIO *>(*out_deltas[i]));
+      stack_[i]->Backward(child_debug, **child_deltas[i], scratch,
+                          i == 0 ? back_deltas : static_cast<NetworkIO *>(*child_back_deltas[i]));
     }
     if (needs_backprop_) {
       for (int i = 1; i < stack_size; ++i) {
-        back_deltas->AddAllToFloat(**out_deltas[i]);
+        back_deltas->AddAllToFloat(**child_back_deltas[i]);
       }
     }
   } else {
-    NetworkScratch::IO delta_sum;
+    NetworkScratch::IO sum;
     NetworkScratch::IO deltas(fwd_deltas, scratch);
     bool started = false;
     int feature_offset = 0;
@@ -161,24 +161,24 @@ bool Parallel::Backward(bool debug, const NetworkIO &fwd_deltas, NetworkScratch 
       int num_features = stack_[i]->NumOutputs();
       deltas->CopyUnpacking(fwd_deltas, feature_offset, num_features);
       feature_offset += num_features;
-      if (stack_[i]->Backward(parallel_debug, *deltas, scratch, back_deltas)) {
+      if (stack_[i]->Backward(child_debug, *deltas, scratch, back_deltas)) {
         // The sum starts at the first child that produced deltas.
         if (!started) {
-          delta_sum.ResizeFloat(*back_deltas, back_deltas->NumFeatures(), scratch);
-          delta_sum->CopyAll(*back_deltas);
+          sum.ResizeLikeFloat(*back_deltas, back_deltas->NumFeatures(), scratch);
+          sum->CopyAll(*back_deltas);
           started = true;
-        } else if (back_deltas->NumFeatures() == delta_sum->NumFeatures()) {
-          delta_sum->AddAllToFloat(*back_deltas);
+        } else if (back_deltas->NumFeatures() == sum->NumFeatures()) {
+          sum->AddAllToFloat(*back_deltas);
         }
       }
     }
     if (needs_backprop_ && started) {
-      back_deltas->CopyAll(*delta_sum);
+      back_deltas->CopyAll(*sum);
     }
   }
   if (needs_backprop_ && stack_size > 0) {
     float factor = 1.0f / stack_size;
-    GENERIC_2D_ARRAY<float> *values = back_deltas->mutable_float_array();
+    GENERIC_2D_ARRAY<float> *values = back_deltas->mutable_float_storage();
     *values *= factor;
   }
   return needs_backprop_;

@@ -57,7 +57,7 @@ void Plumbing::SetRandomizer(TRand *randomizer) {
 }
 
 bool Plumbing::SetupNeedsBackprop(bool needs_backprop) {
-  if (IsTraining()) {
+  if (training()) {
     needs_backprop_ = needs_backprop;
     bool retval = needs_backprop;
     for (Network *network : stack_) {
@@ -113,7 +113,7 @@ bool Plumbing::Serialize(TFile *fp) const {
       return false;
     }
   }
-  if (TestFlag(NF_LAYER_RATES)) {
+  if (HasFlag(NF_LAYER_RATES)) {
     uint32_t count = static_cast<uint32_t>(learning_rates_.size());
     if (!fp->Serialize(&count)) {
       return false;
@@ -148,7 +148,7 @@ bool Plumbing::DeSerialize(TFile *fp) {
     }
     AddToStack(network);
   }
-  if (TestFlag(NF_LAYER_RATES)) {
+  if (HasFlag(NF_LAYER_RATES)) {
     uint32_t count;
     if (!fp->DeSerialize(&count)) {
       return false;
@@ -169,14 +169,14 @@ bool Plumbing::DeSerialize(TFile *fp) {
 
 void Plumbing::Update(float learning_rate, float momentum, float adam_beta, int num_samples) {
   for (size_t i = 0; i < stack_.size(); ++i) {
-    if (TestFlag(NF_LAYER_RATES)) {
+    if (HasFlag(NF_LAYER_RATES)) {
       if (i < learning_rates_.size()) {
         learning_rate = learning_rates_[i];
       } else {
         learning_rates_.push_back(learning_rate);
       }
     }
-    if (stack_[i]->IsTraining()) {
+    if (stack_[i]->training()) {
       stack_[i]->Update(learning_rate, momentum, adam_beta, num_samples);
     }
   }
@@ -193,12 +193,12 @@ void Plumbing::CountAlternators(const Network &other, float *same, float *change
 
 void Plumbing::EnumerateLayers(const std::string *prefix, std::vector<std::string> &layers) const {
   for (size_t i = 0; i < stack_.size(); ++i) {
-    std::string layer_name = prefix != nullptr ? *prefix : std::string();
-    layer_name += ":" + std::to_string(i);
+    std::string id = prefix != nullptr ? *prefix : std::string();
+    id += ":" + std::to_string(i);
     if (stack_[i]->IsPlumbingType()) {
-      static_cast<const Plumbing *>(stack_[i])->EnumerateLayers(&layer_name, layers);
+      static_cast<const Plumbing *>(stack_[i])->EnumerateLayers(&id, layers);
     } else {
-      layers.push_back(layer_name);
+      layers.push_back(id);
     }
   }
 }

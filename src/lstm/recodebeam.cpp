@@ -122,7 +122,7 @@ void RecodeBeamSearch::Decode(const NetworkIO &output, double dict_ratio, double
     return;
   }
   for (int t = 0; t < width; ++t) {
-    const float *row = output.f(t);
+    const float *row = output.float_row(t);
     ComputeTopN(row, num_outputs, kTopN);
     DecodeStep(row, t, dict_ratio, cert_offset, worst_dict_cert, charset);
     if (lstm_choice_mode) {
@@ -169,8 +169,8 @@ void RecodeBeamSearch::DecodeSecondaryBeams(const NetworkIO &output, double dict
     }
     std::unordered_set<int> *excluded =
         bucket < excluded_codes.size() ? &excluded_codes[bucket] : &no_codes;
-    ComputeSecTopN(excluded, output.f(t), num_outputs, kTopN);
-    DecodeSecondaryStep(output.f(t), t, dict_ratio, cert_offset, worst_dict_cert, charset);
+    ComputeSecTopN(excluded, output.float_row(t), num_outputs, kTopN);
+    DecodeSecondaryStep(output.float_row(t), t, dict_ratio, cert_offset, worst_dict_cert, charset);
   }
 }
 
@@ -375,13 +375,16 @@ void RecodeBeamSearch::ContinueContext(const RecodeNode *prev, int index, const 
     }
     return prob;
   };
+  // Codes of this class only; a repeat of the previous code is a duplicate,
+  // offered above.
+  auto tried_here = [&](int code) {
+    return code_classes_[code] == top_n_flag &&
+           (prev == nullptr || prev->code != code || simple_text_);
+  };
   const std::vector<int> *final_codes = recoder_.FinalCodesFor(prefix);
   if (final_codes != nullptr) {
     for (int code : *final_codes) {
-      if (code_classes_[code] != top_n_flag) {
-        continue;
-      }
-      if (prev != nullptr && prev->code == code && !simple_text_) {
+      if (!tried_here(code)) {
         continue;
       }
       float cert = NetworkIO::ProbToCertainty(outputs[code]) + cert_offset;
@@ -408,10 +411,7 @@ void RecodeBeamSearch::ContinueContext(const RecodeNode *prev, int index, const 
   const std::vector<int> *next_codes = recoder_.NextCodesFor(prefix);
   if (next_codes != nullptr) {
     for (int code : *next_codes) {
-      if (code_classes_[code] != top_n_flag) {
-        continue;
-      }
-      if (prev != nullptr && prev->code == code && !simple_text_) {
+      if (!tried_here(code)) {
         continue;
       }
       float cert = NetworkIO::ProbToCertainty(outputs[code]) + cert_offset;

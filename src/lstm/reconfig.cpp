@@ -51,13 +51,13 @@ void Reconfig::Forward(bool, const NetworkIO &input, const TransposedArray *, Ne
   if (output->Width() == 0) {
     return;
   }
-  StrideMap::Index dest_index(output->stride_map());
+  StrideMap::Index cursor(output->stride_map());
   do {
-    int out_t = dest_index.t();
-    VisitBlock(input.stride_map(), dest_index, [&](int offset, int src_t) {
+    int out_t = cursor.t();
+    VisitBlock(input.stride_map(), cursor, [&](int offset, int src_t) {
       output->CopyTimeStepGeneral(out_t, offset, ni_, input, src_t, 0);
     });
-  } while (dest_index.Increment());
+  } while (cursor.Increment());
 }
 
 bool Reconfig::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *,
@@ -68,13 +68,13 @@ bool Reconfig::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *,
   if (fwd_deltas.Width() == 0) {
     return needs_backprop_;
   }
-  StrideMap::Index src_index(fwd_deltas.stride_map());
+  StrideMap::Index source_cursor(fwd_deltas.stride_map());
   do {
-    int t = src_index.t();
-    VisitBlock(back_deltas->stride_map(), src_index, [&](int offset, int dest_t) {
+    int t = source_cursor.t();
+    VisitBlock(back_deltas->stride_map(), source_cursor, [&](int offset, int dest_t) {
       back_deltas->CopyTimeStepGeneral(dest_t, 0, ni_, fwd_deltas, t, offset);
     });
-  } while (src_index.Increment());
+  } while (source_cursor.Increment());
   return needs_backprop_;
 }
 

@@ -66,20 +66,20 @@ void Reversed::ReverseData(const NetworkIO &source, NetworkIO *target) const {
 
 void Reversed::Forward(bool debug, const NetworkIO &input, const TransposedArray *,
                        NetworkScratch *scratch, NetworkIO *output) {
-  NetworkScratch::IO rev_input(input, scratch);
-  ReverseData(input, rev_input);
-  NetworkScratch::IO rev_output(input, scratch);
-  stack_[0]->Forward(debug, *rev_input, nullptr, scratch, rev_output);
-  ReverseData(*rev_output, output);
+  NetworkScratch::IO reversed_in(input, scratch);
+  ReverseData(input, reversed_in);
+  NetworkScratch::IO reversed_out(input, scratch);
+  stack_[0]->Forward(debug, *reversed_in, nullptr, scratch, reversed_out);
+  ReverseData(*reversed_out, output);
 }
 
 bool Reversed::Backward(bool debug, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
                         NetworkIO *back_deltas) {
-  NetworkScratch::IO rev_input(fwd_deltas, scratch);
-  ReverseData(fwd_deltas, rev_input);
-  NetworkScratch::IO rev_output(fwd_deltas, scratch);
-  if (stack_[0]->Backward(debug, *rev_input, scratch, rev_output)) {
-    ReverseData(*rev_output, back_deltas);
+  NetworkScratch::IO reversed_in(fwd_deltas, scratch);
+  ReverseData(fwd_deltas, reversed_in);
+  NetworkScratch::IO reversed_out(fwd_deltas, scratch);
+  if (stack_[0]->Backward(debug, *reversed_in, scratch, reversed_out)) {
+    ReverseData(*reversed_out, back_deltas);
     return true;
   }
   return false;

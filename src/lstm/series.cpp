@@ -104,42 +104,42 @@ void Series::Forward(bool debug, const NetworkIO &input, const TransposedArray *
                      NetworkScratch *scratch, NetworkIO *output) {
   int stack_size = static_cast<int>(stack_.size());
   ASSERT_HOST(stack_size > 1);
-  NetworkScratch::IO buffer1(input, scratch);
-  NetworkScratch::IO buffer2(input, scratch);
-  stack_[0]->Forward(debug, input, input_transpose, scratch, buffer1);
+  NetworkScratch::IO b1(input, scratch);
+  NetworkScratch::IO b2(input, scratch);
+  stack_[0]->Forward(debug, input, input_transpose, scratch, b1);
   for (int i = 1; i < stack_size; i += 2) {
-    stack_[i]->Forward(debug, *buffer1, nullptr, scratch, i + 1 < stack_size ? buffer2 : output);
+    stack_[i]->Forward(debug, *b1, nullptr, scratch, i + 1 < stack_size ? b2 : output);
     if (i + 1 == stack_size) {
       return;
     }
-    stack_[i + 1]->Forward(debug, *buffer2, nullptr, scratch,
-                           i + 2 < stack_size ? buffer1 : output);
+    stack_[i + 1]->Forward(debug, *b2, nullptr, scratch,
+                           i + 2 < stack_size ? b1 : output);
   }
 }
 
 bool Series::Backward(bool debug, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
                       NetworkIO *back_deltas) {
-  if (!IsTraining()) {
+  if (!training()) {
     return false;
   }
   int stack_size = static_cast<int>(stack_.size());
   ASSERT_HOST(stack_size > 1);
-  NetworkScratch::IO buffer1(fwd_deltas, scratch);
-  NetworkScratch::IO buffer2(fwd_deltas, scratch);
-  if (!stack_.back()->IsTraining() ||
-      !stack_.back()->Backward(debug, fwd_deltas, scratch, buffer1)) {
+  NetworkScratch::IO b1(fwd_deltas, scratch);
+  NetworkScratch::IO b2(fwd_deltas, scratch);
+  if (!stack_.back()->training() ||
+      !stack_.back()->Backward(debug, fwd_deltas, scratch, b1)) {
     return false;
   }
   for (int i = stack_size - 2; i >= 0; i -= 2) {
-    if (!stack_[i]->IsTraining() ||
-        !stack_[i]->Backward(debug, *buffer1, scratch, i > 0 ? buffer2 : back_deltas)) {
+    if (!stack_[i]->training() ||
+        !stack_[i]->Backward(debug, *b1, scratch, i > 0 ? b2 : back_deltas)) {
       return false;
     }
     if (i == 0) {
       return needs_backprop_;
     }
-    if (!stack_[i - 1]->IsTraining() ||
-        !stack_[i - 1]->Backward(debug, *buffer2, scratch, i > 1 ? buffer1 : back_deltas)) {
+    if (!stack_[i - 1]->training() ||
+        !stack_[i - 1]->Backward(debug, *b2, scratch, i > 1 ? b1 : back_deltas)) {
       return false;
     }
   }
@@ -154,23 +154,23 @@ void Series::SplitAt(unsigned last_start, Series **start, Series **end) {
             << stack_.size() - 1 << "]!\n";
     return;
   }
-  auto *master_series = new Series("MasterSeries");
-  auto *boosted_series = new Series("BoostedSeries");
+  auto *first = new Series("MasterSeries");
+  auto *second = new Series("BoostedSeries");
   for (unsigned s = 0; s <= last_start; ++s) {
     if (s + 1 == stack_.size() && stack_[s]->type() == NT_SOFTMAX) {
       // The master part no longer ends the network: its softmax becomes
       // a tanh layer.
       stack_[s]->set_type(NT_TANH);
     }
-    master_series->AddToStack(stack_[s]);
+    first->AddToStack(stack_[s]);
     stack_[s] = nullptr;
   }
   for (unsigned s = last_start + 1; s < stack_.size(); ++s) {
-    boosted_series->AddToStack(stack_[s]);
+    second->AddToStack(stack_[s]);
     stack_[s] = nullptr;
   }
-  *start = master_series;
-  *end = boosted_series;
+  *start = first;
+  *end = second;
   delete this;
 }
 

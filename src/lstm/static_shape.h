@@ -18,7 +18,7 @@ class StaticShape {
  public:
   StaticShape() = default;
 
-  void SetShape(int batch, int height, int width, int depth) {
+  void Assign(int batch, int height, int width, int depth) {
     batch_ = batch;
     height_ = height;
     width_ = width;

@@ -18,7 +18,7 @@ int StrideMap::Index::MaxIndexOfDim(FlexDimensions dim) const {
 }
 
 bool StrideMap::Index::IsValid() const {
-  for (int d = 0; d < FD_DIMSIZE; ++d) {
+  for (int d = 0; d < FLEX_COUNT; ++d) {
     if (indices_[d] < 0) {
       return false;
     }
@@ -38,7 +38,7 @@ bool StrideMap::Index::AddOffset(int offset, FlexDimensions dimension) {
 
 bool StrideMap::Index::Increment() {
   const int *inc = stride_map_->t_increments_;
-  for (int d = FD_DIMSIZE - 1; d >= 0; --d) {
+  for (int d = FLEX_COUNT - 1; d >= 0; --d) {
     if (!IsLast(static_cast<FlexDimensions>(d))) {
       t_ += inc[d];
       ++indices_[d];
@@ -53,7 +53,7 @@ bool StrideMap::Index::Increment() {
 
 bool StrideMap::Index::Decrement() {
   const int *inc = stride_map_->t_increments_;
-  for (int d = FD_DIMSIZE - 1; d >= 0; --d) {
+  for (int d = FLEX_COUNT - 1; d >= 0; --d) {
     if (indices_[d] > 0) {
       --indices_[d];
       if (d == FLEX_BATCH) {
@@ -79,7 +79,7 @@ void StrideMap::Index::InitToLastOfBatch(int batch) {
 
 void StrideMap::Index::SetTFromIndices() {
   t_ = 0;
-  for (int d = 0; d < FD_DIMSIZE; ++d) {
+  for (int d = 0; d < FLEX_COUNT; ++d) {
     t_ += stride_map_->t_increments_[d] * indices_[d];
   }
 }

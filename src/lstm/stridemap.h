@@ -14,7 +14,7 @@ enum FlexDimensions {
   FLEX_BATCH,
   FLEX_HEIGHT,
   FLEX_WIDTH,
-  FD_DIMSIZE,
+  FLEX_COUNT,
 };
 
 class StrideMap {
@@ -53,7 +53,7 @@ class StrideMap {
 
     const StrideMap *stride_map_;
     int t_ = 0;
-    int indices_[FD_DIMSIZE];
+    int indices_[FLEX_COUNT];
   };
 
   StrideMap() = default;
@@ -64,17 +64,17 @@ class StrideMap {
   void ReduceWidthTo1();
   void TransposeXY();
 
-  int Size(FlexDimensions dimension) const { return shape_[dimension]; }
-  int Width() const { return t_increments_[FLEX_BATCH] * shape_[FLEX_BATCH]; }
-  int Stride(FlexDimensions dimension) const { return t_increments_[dimension]; }
+  int DimensionSize(FlexDimensions dimension) const { return shape_[dimension]; }
+  int TimestepCount() const { return t_increments_[FLEX_BATCH] * shape_[FLEX_BATCH]; }
+  int TIncrement(FlexDimensions dimension) const { return t_increments_[dimension]; }
   const std::vector<int> &heights() const { return heights_; }
   const std::vector<int> &widths() const { return widths_; }
 
  private:
   void ComputeTIncrements();
 
-  int shape_[FD_DIMSIZE] = {0, 0, 0};
-  int t_increments_[FD_DIMSIZE] = {0, 0, 0};
+  int shape_[FLEX_COUNT] = {0, 0, 0};
+  int t_increments_[FLEX_COUNT] = {0, 0, 0};
   std::vector<int> heights_;
   std::vector<int> widths_;
 };

@@ -13,9 +13,9 @@ namespace {
 
 constexpr int32_t kMaxDimension = 65535;
 // Mode byte: int8 weights, Adam, and the current layout (float64 values).
-constexpr uint8_t kInt8Flag = 1;
-constexpr uint8_t kAdamFlag = 4;
-constexpr uint8_t kDoubleFlag = 128;
+constexpr uint8_t kModeInt8 = 1;
+constexpr uint8_t kModeAdam = 4;
+constexpr uint8_t kModeFloat64 = 128;
 
 int8_t RoundToInt8(double h) {
   double r = h >= 0 ? std::trunc(h + 0.5) : -std::trunc(0.5 - h);
@@ -181,8 +181,8 @@ void WeightMatrix::ConvertToInt() {
 }
 
 void WeightMatrix::InitBackward() {
-  int rows = NumOutputs();
-  int cols = NumInputs() + 1;
+  int rows = output_count();
+  int cols = input_count() + 1;
   deltas_.Resize(rows, cols, 0.0f);
   momentum_updates_.Resize(rows, cols, 0.0f);
   transposed_weights_.Transpose(float_weights_);
@@ -192,7 +192,7 @@ void WeightMatrix::InitBackward() {
 }
 
 bool WeightMatrix::Serialize(bool training, TFile *fp) const {
-  uint8_t mode = (adam_enabled_ ? kAdamFlag : 0) | (int8_mode_ ? kInt8Flag : 0) | kDoubleFlag;
+  uint8_t mode = (adam_enabled_ ? kModeAdam : 0) | (int8_mode_ ? kModeInt8 : 0) | kModeFloat64;
   if (!fp->Serialize(&mode)) {
     return false;
   }
@@ -239,11 +239,11 @@ bool WeightMatrix::DeSerialize(bool training, TFile *fp) {
   if (!fp->DeSerialize(&mode)) {
     return false;
   }
-  if ((mode & kDoubleFlag) == 0) {
+  if ((mode & kModeFloat64) == 0) {
     return DeSerializeOld(training, fp);
   }
-  bool int8 = (mode & kInt8Flag) != 0;
-  bool adam = (mode & kAdamFlag) != 0;
+  bool int8 = (mode & kModeInt8) != 0;
+  bool adam = (mode & kModeAdam) != 0;
   if (int8) {
     int32_t rows;
     int32_t cols;
@@ -352,13 +352,13 @@ void WeightMatrix::MatrixDotVector(const float *u, float *v) const {
   if (int8_mode_) {
     // Float input to int8 weights (a model mixing both forms): quantised
     // as the buffers would, with room for whole kernel registers.
-    int num_in = NumInputs();
+    int num_in = input_count();
     const IntSimdMatrix *kernel = IntSimdMatrix::intSimdMatrix;
     std::vector<int8_t> quantised(kernel != nullptr ? kernel->RoundUpInputs(num_in) : num_in, 0);
     for (int j = 0; j < num_in; ++j) {
       quantised[j] = RoundToInt8(std::min(127.0, std::max(-127.0, u[j] * 127.0)));
     }
-    int rows = NumOutputs();
+    int rows = output_count();
     std::vector<float> result(kernel != nullptr ? kernel->RoundUpOutputs(rows) : rows);
     MatrixDotVector(quantised.data(), result.data());
     std::copy_n(result.data(), rows, v);
@@ -375,7 +375,7 @@ void WeightMatrix::MatrixDotVector(const float *u, float *v) const {
 void WeightMatrix::MatrixDotVector(const int8_t *u, float *v) const {
   if (!int8_mode_) {
     // Int8 input to float weights (a model mixing both forms).
-    int num_in = NumInputs();
+    int num_in = input_count();
     std::vector<float> values(num_in);
     for (int j = 0; j < num_in; ++j) {
       values[j] = u[j] / 127.0f;

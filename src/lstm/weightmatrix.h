@@ -48,14 +48,14 @@ class WeightMatrix {
   // The older float layout, which is not supported: always refused.
   bool DeSerializeOld(bool training, TFile *fp);
 
-  int NumOutputs() const { return int8_mode_ ? int_weights_.dim1() : float_weights_.dim1(); }
-  int NumInputs() const {
+  int output_count() const { return int8_mode_ ? int_weights_.dim1() : float_weights_.dim1(); }
+  int input_count() const {
     return (int8_mode_ ? int_weights_.dim2() : float_weights_.dim2()) - 1;
   }
-  bool int_mode() const { return int8_mode_; }
+  bool int8_mode() const { return int8_mode_; }
   bool adam_enabled() const { return adam_enabled_; }
-  const float *GetWeights(int index) const { return float_weights_[index]; }
-  float GetDW(int i, int j) const { return deltas_(i, j); }
+  const float *float_row(int index) const { return float_weights_[index]; }
+  float delta(int i, int j) const { return deltas_(i, j); }
   const GENERIC_2D_ARRAY<int8_t> &int_weights() const { return int_weights_; }
   const std::vector<float> &row_scales() const { return row_scales_; }
   const std::vector<int8_t> &kernel_weights() const { return kernel_weights_; }

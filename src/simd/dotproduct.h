@@ -6,10 +6,10 @@
 
 namespace zorvangel {
 
-using DotProductFunction = float (*)(const float *u, const float *v, int n);
+using DotProductKernel = float (*)(const float *u, const float *v, int n);
 
 // The kernel selected for this process (see SIMDDetect).
-extern DotProductFunction DotProduct;
+extern DotProductKernel DotProduct;
 
 float DotProductGeneric(const float *u, const float *v, int n);
 float DotProductStdInnerProduct(const float *u, const float *v, int n);

@@ -14,7 +14,7 @@ namespace zorvangel {
 // sizes that fix its weight layout and the padding of its buffers.
 struct IntSimdMatrix {
   // num_cols is the number of inputs plus one (the bias column).
-  using MatrixDotVectorFunction = void (*)(int num_out, int num_cols,
+  using KernelFunction = void (*)(int num_out, int num_cols,
                                            const int8_t *shaped_weights, const float *scales,
                                            const int8_t *u, float *v);
 
@@ -33,7 +33,7 @@ struct IntSimdMatrix {
   int RoundUpInputs(int count) const { return RoundUp(count, inputs_per_register_); }
   int RoundUpOutputs(int count) const { return RoundUp(count, outputs_per_register_); }
 
-  MatrixDotVectorFunction kernel_;
+  KernelFunction kernel_;
   int32_t outputs_per_register_;
   int32_t max_registers_;
   int32_t inputs_per_register_;

@@ -18,19 +18,20 @@ constexpr int kInputsPerGroup = 4;
 // bytes with the broadcast input bytes. The weight's sign moves onto the
 // input so that the unsigned-by-signed multiply never saturates for values
 // in -127..127.
-inline void MultiplyGroup(__m256i inputs, __m256i ones, const int8_t *&weights, __m256i &sum) {
+inline void AddGroupProducts(__m256i inputs, __m256i pair_ones, const int8_t *&weights,
+                             __m256i &sum) {
   __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights));
   weights += kInputsPerRegister;
   __m256i signed_inputs = _mm256_sign_epi8(inputs, w);
   __m256i abs_weights = _mm256_sign_epi8(w, w);
   __m256i pairs = _mm256_maddubs_epi16(abs_weights, signed_inputs);
-  sum = _mm256_add_epi32(sum, _mm256_madd_epi16(pairs, ones));
+  sum = _mm256_add_epi32(sum, _mm256_madd_epi16(pairs, pair_ones));
 }
 
 template <int kRegisters>
-void PartialMatrixDotVector(const int8_t *weights, const float *scales, const int8_t *u,
+void MultiplySet(const int8_t *weights, const float *scales, const int8_t *u,
                             int rounded_num_in, float *v) {
-  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i pair_ones = _mm256_set1_epi16(1);
   const __m256i shift = _mm256_set_epi32(0, 7, 6, 5, 4, 3, 2, 1);
   __m256i sums[kRegisters];
   for (int r = 0; r < kRegisters; ++r) {
@@ -42,7 +43,7 @@ void PartialMatrixDotVector(const int8_t *weights, const float *scales, const in
          ++g) {
       __m256i broadcast = _mm256_broadcastd_epi32(_mm256_castsi256_si128(inputs));
       for (int r = 0; r < kRegisters; ++r) {
-        MultiplyGroup(broadcast, ones, weights, sums[r]);
+        AddGroupProducts(broadcast, pair_ones, weights, sums[r]);
       }
       inputs = _mm256_permutevar8x32_epi32(inputs, shift);
     }
@@ -68,27 +69,27 @@ void matrixDotVector(int num_out, int num_cols, const int8_t *shaped, const floa
   const size_t group_bytes = static_cast<size_t>(rounded_num_in) + 1;
   int output = 0;
   for (; output + 64 <= rounded_num_out; output += 64) {
-    PartialMatrixDotVector<8>(shaped, scales, u, rounded_num_in, v);
+    MultiplySet<8>(shaped, scales, u, rounded_num_in, v);
     shaped += 64 * group_bytes;
     scales += 64;
     v += 64;
   }
   if (output + 32 <= rounded_num_out) {
-    PartialMatrixDotVector<4>(shaped, scales, u, rounded_num_in, v);
+    MultiplySet<4>(shaped, scales, u, rounded_num_in, v);
     shaped += 32 * group_bytes;
     scales += 32;
     v += 32;
     output += 32;
   }
   if (output + 16 <= rounded_num_out) {
-    PartialMatrixDotVector<2>(shaped, scales, u, rounded_num_in, v);
+    MultiplySet<2>(shaped, scales, u, rounded_num_in, v);
     shaped += 16 * group_bytes;
     scales += 16;
     v += 16;
     output += 16;
   }
   if (output + 8 <= rounded_num_out) {
-    PartialMatrixDotVector<1>(shaped, scales, u, rounded_num_in, v);
+    MultiplySet<1>(shaped, scales, u, rounded_num_in, v);
   }
 }
 

@@ -7,7 +7,7 @@ namespace zorvangel {
 
 namespace {
 
-int IntDotProductSSE(const int8_t *u, const int8_t *v, int n) {
+int RowDotProduct(const int8_t *u, const int8_t *v, int n) {
   int k = 0;
   __m128i sum = _mm_setzero_si128();
   for (; k + 8 <= n; k += 8) {
@@ -29,7 +29,7 @@ void matrixDotVector(int num_out, int num_cols, const int8_t *shaped, const floa
   const int num_in = num_cols - 1;
   for (int i = 0; i < num_out; ++i) {
     const int8_t *row = shaped + static_cast<size_t>(i) * num_cols;
-    int total = IntDotProductSSE(row, u, num_in);
+    int total = RowDotProduct(row, u, num_in);
     // The two terms are converted apart and added in single precision.
     v[i] = (static_cast<float>(total) + static_cast<float>(127 * row[num_in])) * scales[i];
   }

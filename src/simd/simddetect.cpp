@@ -15,7 +15,7 @@
 namespace zorvangel {
 
 // Constant-initialised, so a call before detection runs the generic kernel.
-DotProductFunction DotProduct = DotProductGeneric;
+DotProductKernel DotProduct = DotProductGeneric;
 
 bool SIMDDetect::avx_available_ = false;
 bool SIMDDetect::avx2_available_ = false;
@@ -29,7 +29,7 @@ namespace {
 
 // What detection chose, for "auto", and the name of what is in use (there is
 // no name for detection's own choice, so that reads "auto").
-DotProductFunction detected_dot_product = DotProductGeneric;
+DotProductKernel detected_dot_product = DotProductGeneric;
 const IntSimdMatrix *detected_int_matrix = nullptr;
 const char *selected_name = "auto";
 
@@ -128,7 +128,7 @@ void SIMDDetect::set_features(const Features &f) {
 void SIMDDetect::Update() {
   struct Choice {
     const char *name;
-    DotProductFunction dot;
+    DotProductKernel dot;
     // Null with keep_int set: the int8 kernel stays as it is.
     const IntSimdMatrix *int_matrix;
     bool keep_int;
@@ -145,7 +145,7 @@ void SIMDDetect::Update() {
       {"std::inner_product", DotProductStdInnerProduct, nullptr, true, true},
   };
   const std::string requested = dotproduct.value();
-  DotProductFunction dot = DotProduct;
+  DotProductKernel dot = DotProduct;
   const IntSimdMatrix *int_matrix = IntSimdMatrix::intSimdMatrix;
   const char *name = selected_name;
   if (requested == "auto") {

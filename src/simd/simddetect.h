@@ -11,13 +11,13 @@ STRING_VAR_H(dotproduct);
 
 class SIMDDetect {
  public:
-  static bool IsAVXAvailable() { return avx_available_; }
-  static bool IsAVX2Available() { return avx2_available_; }
-  static bool IsAVX512FAvailable() { return avx512F_available_; }
-  static bool IsAVX512BWAvailable() { return avx512BW_available_; }
-  static bool IsAVX512VNNIAvailable() { return avx512VNNI_available_; }
-  static bool IsFMAAvailable() { return fma_available_; }
-  static bool IsSSEAvailable() { return sse_available_; }
+  static bool avx_available() { return avx_available_; }
+  static bool avx2_available() { return avx2_available_; }
+  static bool avx512F_available() { return avx512F_available_; }
+  static bool avx512BW_available() { return avx512BW_available_; }
+  static bool avx512VNNI_available() { return avx512VNNI_available_; }
+  static bool fma_available() { return fma_available_; }
+  static bool sse_available() { return sse_available_; }
 
   // Applies the value of the dotproduct parameter. A name whose processor
   // features are missing is refused with a warning and keeps the kernels;

@@ -112,7 +112,7 @@ TEST(ImageDataTest, RecordRoundTripsAndSkips) {
   EXPECT_EQ(back.transcription(), record->transcription());
   EXPECT_EQ(back.box_texts(), record->box_texts());
   EXPECT_EQ(back.boxes()[0], TBOX(1, 2, 3, 4));
-  EXPECT_EQ(back.image_data(), record->image_data());
+  EXPECT_EQ(back.image_bytes(), record->image_bytes());
   EXPECT_EQ(back.language(), "eng");
   EXPECT_EQ(Serialized(back), bytes);
   EXPECT_EQ(fp.Remaining(), 0u);
@@ -164,7 +164,7 @@ TEST_F(DocumentDataTest, LoadsEveryPage) {
   ASSERT_TRUE(doc.LoadDocument(path.c_str(), 0, 0, nullptr));
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "Loaded 3/3 lines (1-3) of document " + path + "\n");
-  EXPECT_EQ(doc.NumPages(), 3);
+  EXPECT_EQ(doc.PageCount(), 3);
   ImageData *page = nullptr;
   ASSERT_TRUE(doc.IsPageAvailable(7, &page));
   EXPECT_EQ(page->transcription(), "page1");
@@ -186,7 +186,7 @@ TEST_F(DocumentDataTest, StartPageAndMemoryLimit) {
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(limited.LoadDocument(path.c_str(), 0, 1, nullptr));
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(limited.PagesSize(), 1u);
+  EXPECT_EQ(limited.HeldPages(), 1u);
 }
 
 TEST_F(DocumentDataTest, DamagedDocumentsHoldNothingAndNeverHang) {
@@ -240,7 +240,7 @@ TEST_F(DocumentDataTest, SingleImageDocuments) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(no_text.LoadDocument(png.c_str(), 0, 0, nullptr));
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(no_text.NumPages(), 0);
+  EXPECT_EQ(no_text.PageCount(), 0);
   {
     std::ofstream out(dir_.Path("line.gt.txt"));
     out << "the text\nmore";
@@ -296,15 +296,15 @@ TEST_F(DocumentDataTest, ShuffleIsReproducible) {
 TEST_F(DocumentDataTest, CacheHandsOutPagesBySerial) {
   std::string a = Save("a.lstmf", 2);
   std::string b = Save("b.lstmf", 2);
-  for (CachingStrategy strategy : {CS_SEQUENTIAL, CS_ROUND_ROBIN}) {
+  for (CachingStrategy strategy : {CACHING_SEQUENTIAL, CACHING_ROUND_ROBIN}) {
     DocumentCache cache(1 << 30);
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(cache.LoadDocuments({a, b}, strategy, nullptr));
     EXPECT_EQ(cache.TotalPages(), 4);
-    const ImageData *page = cache.GetPageBySerial(1);
+    const ImageData *page = cache.PageOfSerial(1);
     ::testing::internal::GetCapturedStderr();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->transcription(), strategy == CS_SEQUENTIAL ? "page1" : "page0");
+    EXPECT_EQ(page->transcription(), strategy == CACHING_SEQUENTIAL ? "page1" : "page0");
     EXPECT_NE(cache.FindDocument(b), nullptr);
     EXPECT_EQ(cache.FindDocument("none"), nullptr);
   }
@@ -337,18 +337,18 @@ TEST_F(DocumentCacheTest, SequentialUnloadsWhatIsBehindWhenOverBudget) {
   std::vector<std::string> names{Save("a", 2), Save("b", 2), Save("c", 2)};
   DocumentCache cache(1);
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(cache.LoadDocuments(names, CS_SEQUENTIAL, nullptr));
-  EXPECT_FALSE(cache.documents()[1]->IsCached());
-  const ImageData *page = cache.GetPageBySerial(2);
+  ASSERT_TRUE(cache.LoadDocuments(names, CACHING_SEQUENTIAL, nullptr));
+  EXPECT_FALSE(cache.documents()[1]->IsLoaded());
+  const ImageData *page = cache.PageOfSerial(2);
   std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->transcription(), "b0");
-  EXPECT_FALSE(cache.documents()[0]->IsCached());
-  EXPECT_TRUE(cache.documents()[1]->IsCached());
+  EXPECT_FALSE(cache.documents()[0]->IsLoaded());
+  EXPECT_TRUE(cache.documents()[1]->IsLoaded());
   EXPECT_NE(err.find("Unloaded document " + names[0]), std::string::npos) << err;
   // Serial numbers wrap around the documents.
   ::testing::internal::CaptureStderr();
-  page = cache.GetPageBySerial(7);
+  page = cache.PageOfSerial(7);
   ::testing::internal::GetCapturedStderr();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->transcription(), "a1");
@@ -358,12 +358,12 @@ TEST_F(DocumentCacheTest, RoundRobinSharesTheBudget) {
   std::vector<std::string> names{Save("a", 3), Save("b", 3)};
   DocumentCache cache(1 << 20);
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(cache.LoadDocuments(names, CS_ROUND_ROBIN, nullptr));
-  EXPECT_EQ(cache.GetPageBySerial(3)->transcription(), "b1");
+  ASSERT_TRUE(cache.LoadDocuments(names, CACHING_ROUND_ROBIN, nullptr));
+  EXPECT_EQ(cache.PageOfSerial(3)->transcription(), "b1");
   EXPECT_EQ(cache.TotalPages(), 6);
   ::testing::internal::GetCapturedStderr();
   DocumentCache empty(100);
-  EXPECT_FALSE(empty.LoadDocuments({}, CS_ROUND_ROBIN, nullptr));
+  EXPECT_FALSE(empty.LoadDocuments({}, CACHING_ROUND_ROBIN, nullptr));
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace {
 TEST(FunctionsTest, TablesHoldTheNearestFloats) {
   EXPECT_EQ(TanhTable[0], 0.0f);
   EXPECT_EQ(LogisticTable[0], 0.5f);
-  for (int i = 0; i < kTableSize; i += 37) {
+  for (int i = 0; i < kTableEntries; i += 37) {
     EXPECT_EQ(TanhTable[i], static_cast<float>(std::tanh(i / 256.0))) << i;
     EXPECT_EQ(LogisticTable[i], static_cast<float>(1.0 / (1.0 + std::exp(-i / 256.0)))) << i;
   }

@@ -35,7 +35,7 @@ double Loss(Network *network, const NetworkIO &input, const NetworkIO &r, Networ
   double loss = 0;
   for (int t = 0; t < output.Width(); ++t) {
     for (int f = 0; f < output.NumFeatures(); ++f) {
-      loss += static_cast<double>(output.f(t)[f]) * r.f(t)[f];
+      loss += static_cast<double>(output.float_row(t)[f]) * r.float_row(t)[f];
     }
   }
   return loss;
@@ -49,7 +49,7 @@ NetworkIO RandomInput(int height, int width, int features, std::mt19937 &rng) {
   io.ResizeToMap(false, map, features);
   for (int t = 0; t < io.Width(); ++t) {
     for (int f = 0; f < features; ++f) {
-      io.f(t)[f] = dist(rng);
+      io.float_row(t)[f] = dist(rng);
     }
   }
   return io;
@@ -66,7 +66,7 @@ NetworkIO Analytic(Network *network, const NetworkIO &input, NetworkIO *r, std::
   std::uniform_real_distribution<float> dist(-1, 1);
   for (int t = 0; t < r->Width(); ++t) {
     for (int f = 0; f < r->NumFeatures(); ++f) {
-      r->f(t)[f] = dist(rng);
+      r->float_row(t)[f] = dist(rng);
     }
   }
   NetworkIO back;
@@ -88,10 +88,10 @@ void CheckInputGradient(Network *network, int height, int width, int features, u
     for (int f = 0; f < features; ++f) {
       NetworkIO plus = input;
       NetworkIO minus = input;
-      plus.f(t)[f] += eps;
-      minus.f(t)[f] -= eps;
+      plus.float_row(t)[f] += eps;
+      minus.float_row(t)[f] -= eps;
       double numeric = (Loss(network, plus, r, &scratch) - Loss(network, minus, r, &scratch)) / (2 * eps);
-      EXPECT_NEAR(back.f(t)[f], numeric, tolerance * (1 + std::fabs(numeric)))
+      EXPECT_NEAR(back.float_row(t)[f], numeric, tolerance * (1 + std::fabs(numeric)))
           << network->spec() << " t=" << t << " f=" << f;
     }
   }
@@ -116,7 +116,7 @@ void CheckWeightGradient(Network *network, WeightMatrix *matrix, int height, int
       double down = Loss(network, input, r, &scratch);
       w(i, j) = saved;
       double numeric = (up - down) / (2 * eps);
-      EXPECT_NEAR(matrix->GetDW(i, j), numeric, tolerance * (1 + std::fabs(numeric)))
+      EXPECT_NEAR(matrix->delta(i, j), numeric, tolerance * (1 + std::fabs(numeric)))
           << network->spec() << " w(" << i << "," << j << ")";
     }
   }
@@ -143,7 +143,7 @@ class GradientTest : public ::testing::Test {
     return network;
   }
   TRand rand_;
-  DotProductFunction saved_ = DotProduct;
+  DotProductKernel saved_ = DotProduct;
 };
 
 TEST_F(GradientTest, FullyConnectedOfEveryType) {
@@ -210,11 +210,11 @@ TEST_F(GradientTest, Containers) {
       for (int f = 0; f < 2; ++f) {
         NetworkIO plus = input;
         NetworkIO minus = input;
-        plus.f(t)[f] += eps;
-        minus.f(t)[f] -= eps;
+        plus.float_row(t)[f] += eps;
+        minus.float_row(t)[f] -= eps;
         double numeric =
             (Loss(&parallel, plus, r, &scratch) - Loss(&parallel, minus, r, &scratch)) / (2 * eps);
-        EXPECT_NEAR(back.f(t)[f], numeric / 2, 0.03 * (1 + std::fabs(numeric)));
+        EXPECT_NEAR(back.float_row(t)[f], numeric / 2, 0.03 * (1 + std::fabs(numeric)));
       }
     }
   }
@@ -255,7 +255,61 @@ TEST_F(GradientTest, NoBackpropStillGathersGradients) {
   fc.Forward(false, input, nullptr, &scratch, &output);
   NetworkIO back;
   EXPECT_FALSE(fc.Backward(false, output, &scratch, &back));
-  EXPECT_NE(fc.matrix().GetDW(0, 0), 0.0f);
+  EXPECT_NE(fc.matrix().delta(0, 0), 0.0f);
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+TEST(BackwardTest, SeriesStopsAtAFrozenLastLayer) {
+  Series series("s");
+  auto *first = new FullyConnected("a", 1, 2, NT_TANH);
+  auto *last = new FullyConnected("b", 2, 1, NT_LINEAR);
+  series.AddToStack(first);
+  series.AddToStack(last);
+  TRand rand;
+  ::testing::internal::CaptureStderr();
+  series.InitWeights(0.5f, &rand);
+  ::testing::internal::GetCapturedStderr();
+  series.SetEnableTraining(TRAIN_ON);
+  last->SetEnableTraining(TRAIN_OFF);
+  std::mt19937 rng(3);
+  NetworkIO input = RandomInput(1, 2, 1, rng);
+  NetworkIO output;
+  NetworkScratch scratch;
+  series.Forward(false, input, nullptr, &scratch, &output);
+  NetworkIO back;
+  EXPECT_FALSE(series.Backward(false, output, &scratch, &back));
+  // The first layer was never visited: no gradient.
+  EXPECT_EQ(first->matrix().delta(0, 0), 0.0f);
+}
+
+TEST(BackwardTest, ParallelWithoutBackpropDoesNotAverage) {
+  Parallel parallel("p", NT_PARALLEL);
+  parallel.AddToStack(new FullyConnected("a", 1, 1, NT_LINEAR));
+  parallel.AddToStack(new FullyConnected("b", 1, 1, NT_LINEAR));
+  TRand rand;
+  parallel.InitWeights(0.5f, &rand);
+  parallel.SetEnableTraining(TRAIN_ON);
+  parallel.SetupNeedsBackprop(true);
+  std::mt19937 rng(4);
+  NetworkIO input = RandomInput(1, 1, 1, rng);
+  NetworkIO output;
+  NetworkScratch scratch;
+  parallel.Forward(false, input, nullptr, &scratch, &output);
+  NetworkIO back;
+  EXPECT_TRUE(parallel.Backward(false, output, &scratch, &back));
+  // The mean of the two children's deltas (each weight times its delta).
+  auto weight = [&](int i) {
+    return static_cast<const FullyConnected *>(parallel.stack()[i])->matrix().float_row(0)[0];
+  };
+  float want = (weight(0) * output.float_row(0)[0] + weight(1) * output.float_row(0)[1]) * 0.5f;
+  EXPECT_FLOAT_EQ(back.float_row(0)[0], want);
+  parallel.SetupNeedsBackprop(false);
+  EXPECT_FALSE(parallel.Backward(false, output, &scratch, &back));
 }
 
 } // namespace

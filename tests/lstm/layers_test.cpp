@@ -43,8 +43,8 @@ TEST(FullyConnectedTest, LinearIsTheMatrixProduct) {
   for (int x = 0; x < 3; ++x) {
     float a = x;
     float b = x + 0.25f;
-    EXPECT_EQ(output.f(x)[0], a * 1 + b * 2 + 0.5f);
-    EXPECT_EQ(output.f(x)[1], -a + b * 3 - 2);
+    EXPECT_EQ(output.float_row(x)[0], a * 1 + b * 2 + 0.5f);
+    EXPECT_EQ(output.float_row(x)[1], -a + b * 3 - 2);
   }
 }
 
@@ -70,19 +70,19 @@ TEST(FullyConnectedTest, NonLinearities) {
     NetworkScratch scratch;
     fc.Forward(false, input, nullptr, &scratch, &output);
     for (int x = 0; x < 5; ++x) {
-      EXPECT_EQ(output.f(x)[0], c.fn(-1.5f + 0.75f * x)) << c.type << " " << x;
+      EXPECT_EQ(output.float_row(x)[0], c.fn(-1.5f + 0.75f * x)) << c.type << " " << x;
     }
   }
 }
 
 TEST(FullyConnectedTest, Softmax) {
   float equal[4] = {2, 2, 2, 2};
-  SoftmaxInPlace(4, equal);
+  ApplySoftmax(4, equal);
   for (float v : equal) {
     EXPECT_EQ(v, 0.25f);
   }
   float far[2] = {100, 0};
-  SoftmaxInPlace(2, far);
+  ApplySoftmax(2, far);
   EXPECT_GT(far[1], 0.0f);
   EXPECT_EQ(far[1], 4.4737793e-38f / (1.0f + 4.4737793e-38f));
 }
@@ -127,8 +127,8 @@ TEST(ConvolveTest, ZeroHalfWidthsCopy) {
   conv.Forward(false, input, nullptr, &scratch, &output);
   ASSERT_EQ(output.NumFeatures(), 2);
   for (int t = 0; t < 6; ++t) {
-    EXPECT_EQ(output.f(t)[0], input.f(t)[0]);
-    EXPECT_EQ(output.f(t)[1], input.f(t)[1]);
+    EXPECT_EQ(output.float_row(t)[0], input.float_row(t)[0]);
+    EXPECT_EQ(output.float_row(t)[1], input.float_row(t)[1]);
   }
   EXPECT_EQ(rand.seed(), TRand().seed());
 }
@@ -144,13 +144,13 @@ TEST(ConvolveTest, WindowAndRandomEdges) {
   ASSERT_EQ(output.NumFeatures(), 3);
   // Middle blocks equal the input at the same position.
   for (int x = 0; x < 3; ++x) {
-    EXPECT_EQ(output.f(x)[1], 5.0f + x);
+    EXPECT_EQ(output.float_row(x)[1], 5.0f + x);
   }
-  EXPECT_EQ(output.f(1)[0], 5.0f);
-  EXPECT_EQ(output.f(1)[2], 7.0f);
+  EXPECT_EQ(output.float_row(1)[0], 5.0f);
+  EXPECT_EQ(output.float_row(1)[2], 7.0f);
   // The edges are random values in [-1, 1].
-  EXPECT_LE(std::fabs(output.f(0)[0]), 1.0f);
-  EXPECT_LE(std::fabs(output.f(2)[2]), 1.0f);
+  EXPECT_LE(std::fabs(output.float_row(0)[0]), 1.0f);
+  EXPECT_LE(std::fabs(output.float_row(2)[2]), 1.0f);
   EXPECT_NE(rand.seed(), TRand().seed());
 }
 
@@ -163,17 +163,17 @@ TEST(ConvolveTest, NeighboursStayInTheirImage) {
   NetworkIO input;
   input.ResizeToMap(false, map, 1);
   for (int t = 0; t < 6; ++t) {
-    input.f(t)[0] = 10.0f + t;
+    input.float_row(t)[0] = 10.0f + t;
   }
   NetworkIO output;
   NetworkScratch scratch;
   conv.Forward(false, input, nullptr, &scratch, &output);
   // The second image starts at t = 3: its left neighbour is not t = 2.
-  EXPECT_NE(output.f(3)[0], 12.0f);
-  EXPECT_LE(std::fabs(output.f(3)[0]), 1.0f);
-  EXPECT_EQ(output.f(3)[2], 14.0f);
+  EXPECT_NE(output.float_row(3)[0], 12.0f);
+  EXPECT_LE(std::fabs(output.float_row(3)[0]), 1.0f);
+  EXPECT_EQ(output.float_row(3)[2], 14.0f);
   // Its right edge is random, not the padding at t = 5.
-  EXPECT_LE(std::fabs(output.f(4)[2]), 1.0f);
+  EXPECT_LE(std::fabs(output.float_row(4)[2]), 1.0f);
 }
 
 TEST(ReconfigTest, StacksBlocksColumnByColumn) {
@@ -185,17 +185,17 @@ TEST(ReconfigTest, StacksBlocksColumnByColumn) {
   ASSERT_EQ(output.Width(), 2);
   ASSERT_EQ(output.NumFeatures(), 6);
   for (int f = 0; f < 6; ++f) {
-    EXPECT_EQ(output.f(0)[f], (f / 3) * 10 + f % 3);
-    EXPECT_EQ(output.f(1)[f], (2 + f / 3) * 10 + f % 3);
+    EXPECT_EQ(output.float_row(0)[f], (f / 3) * 10 + f % 3);
+    EXPECT_EQ(output.float_row(1)[f], (2 + f / 3) * 10 + f % 3);
   }
   Reconfig rows("r", 1, 1, 2);
   NetworkIO tall = MakeInput(4, 1, 1, [](int y, int, int) { return y; });
   rows.Forward(false, tall, nullptr, &scratch, &output);
   ASSERT_EQ(output.Width(), 2);
-  EXPECT_EQ(output.f(0)[0], 0);
-  EXPECT_EQ(output.f(0)[1], 1);
-  EXPECT_EQ(output.f(1)[0], 2);
-  EXPECT_EQ(output.f(1)[1], 3);
+  EXPECT_EQ(output.float_row(0)[0], 0);
+  EXPECT_EQ(output.float_row(0)[1], 1);
+  EXPECT_EQ(output.float_row(1)[0], 2);
+  EXPECT_EQ(output.float_row(1)[1], 3);
 }
 
 TEST(MaxpoolTest, KeepsTheFirstLargest) {
@@ -206,13 +206,13 @@ TEST(MaxpoolTest, KeepsTheFirstLargest) {
   NetworkScratch scratch;
   pool.Forward(false, input, nullptr, &scratch, &output);
   ASSERT_EQ(output.Width(), 1);
-  EXPECT_EQ(output.f(0)[0], 5);
+  EXPECT_EQ(output.float_row(0)[0], 5);
   // (x 0, y 1) is visited before (x 1, y 0): t = 2.
   EXPECT_EQ(pool.maxes()(0, 0), 2);
   NetworkIO negative = MakeInput(1, 2, 1, [](int, int x, int) { return -3.0f + x; });
   Maxpool pairs("m", 1, 2, 1);
   pairs.Forward(false, negative, nullptr, &scratch, &output);
-  EXPECT_EQ(output.f(0)[0], -2.0f);
+  EXPECT_EQ(output.float_row(0)[0], -2.0f);
 }
 
 TEST(MaxpoolTest, BackwardRoutesToTheWinner) {
@@ -224,14 +224,14 @@ TEST(MaxpoolTest, BackwardRoutesToTheWinner) {
   ASSERT_EQ(output.Width(), 2);
   NetworkIO deltas;
   deltas.ResizeToMap(output, 1);
-  deltas.f(0)[0] = 1.0f;
-  deltas.f(1)[0] = 2.0f;
+  deltas.float_row(0)[0] = 1.0f;
+  deltas.float_row(1)[0] = 2.0f;
   NetworkIO back;
   EXPECT_TRUE(pool.Backward(false, deltas, &scratch, &back));
   // Values 0 5 3 1 6 4 2: winners at x = 1 and x = 4; x = 6 gets nothing.
   std::vector<float> want{0, 1, 0, 0, 2, 0, 0};
   for (int x = 0; x < 7; ++x) {
-    EXPECT_EQ(back.f(x)[0], want[x]) << x;
+    EXPECT_EQ(back.float_row(x)[0], want[x]) << x;
   }
 }
 
@@ -257,14 +257,14 @@ TEST(ParallelTest, PacksOutputsSideBySide) {
   b->Forward(false, input, nullptr, &scratch, &out_b);
   for (int t = 0; t < 2; ++t) {
     for (int f = 0; f < 3; ++f) {
-      EXPECT_EQ(output.f(t)[f], out_a.f(t)[f]);
+      EXPECT_EQ(output.float_row(t)[f], out_a.float_row(t)[f]);
     }
     for (int f = 0; f < 5; ++f) {
-      EXPECT_EQ(output.f(t)[3 + f], out_b.f(t)[f]);
+      EXPECT_EQ(output.float_row(t)[3 + f], out_b.float_row(t)[f]);
     }
   }
   StaticShape shape;
-  shape.SetShape(1, 1, 0, 2);
+  shape.Assign(1, 1, 0, 2);
   EXPECT_EQ(parallel.OutputShape(shape).depth(), 8);
 }
 
@@ -276,13 +276,13 @@ TEST(ReversedTest, ReversalOfACopyIsTheInput) {
   NetworkScratch scratch;
   reversed.Forward(false, input, nullptr, &scratch, &output);
   for (int t = 0; t < 6; ++t) {
-    EXPECT_EQ(output.f(t)[0], input.f(t)[0]);
-    EXPECT_EQ(output.f(t)[1], input.f(t)[1]);
+    EXPECT_EQ(output.float_row(t)[0], input.float_row(t)[0]);
+    EXPECT_EQ(output.float_row(t)[1], input.float_row(t)[1]);
   }
   Reversed transpose("t", NT_XY_TRANSPOSE);
   transpose.SetNetwork(new Convolve("c", 1, 0, 0));
   StaticShape shape;
-  shape.SetShape(1, 2, 5, 1);
+  shape.Assign(1, 2, 5, 1);
   StaticShape out = transpose.OutputShape(shape);
   EXPECT_EQ(out.height(), 2);
   EXPECT_EQ(out.width(), 5);
@@ -307,7 +307,7 @@ TEST(SeriesTest, ChildrenRunInOrder) {
     for (int i = 0; i < n; ++i) {
       want = 2 * want + 1;
     }
-    EXPECT_EQ(output.f(0)[0], want) << n;
+    EXPECT_EQ(output.float_row(0)[0], want) << n;
   }
 }
 
@@ -331,7 +331,7 @@ TEST(LSTMTest, OneStepByHand) {
   float ig = Logistic(weights[1][0] * x + weights[1][2]);
   float og = Logistic(weights[3][0] * x + weights[3][2]);
   float state = ci * ig;
-  EXPECT_FLOAT_EQ(output.f(0)[0], Tanh(state) * og);
+  EXPECT_FLOAT_EQ(output.float_row(0)[0], Tanh(state) * og);
 }
 
 TEST(LSTMTest, StateIsClipped) {
@@ -353,7 +353,7 @@ TEST(LSTMTest, StateIsClipped) {
   deltas.Zero();
   NetworkIO back;
   lstm.Backward(false, deltas, &scratch, &back);
-  EXPECT_EQ(output.f(119)[0], Tanh(100.0f));
+  EXPECT_EQ(output.float_row(119)[0], Tanh(100.0f));
 }
 
 TEST(LSTMTest, SummaryGivesOneOutputPerRow) {
@@ -374,8 +374,8 @@ TEST(LSTMTest, SummaryGivesOneOutputPerRow) {
   NetworkIO full;
   plain.Forward(false, input, nullptr, &scratch, &full);
   for (int y = 0; y < 3; ++y) {
-    EXPECT_EQ(output.f(y)[0], full.f(y * 4 + 3)[0]);
-    EXPECT_EQ(output.f(y)[1], full.f(y * 4 + 3)[1]);
+    EXPECT_EQ(output.float_row(y)[0], full.float_row(y * 4 + 3)[0]);
+    EXPECT_EQ(output.float_row(y)[1], full.float_row(y * 4 + 3)[1]);
   }
 }
 
@@ -435,7 +435,7 @@ TEST(LSTMTest, Int8ForwardIsCloseToFloat) {
     ASSERT_FALSE(int_out.int_mode());
     for (int t = 0; t < float_out.Width(); ++t) {
       for (int f = 0; f < float_out.NumFeatures(); ++f) {
-        EXPECT_NEAR(int_out.f(t)[f], float_out.f(t)[f], 0.05f);
+        EXPECT_NEAR(int_out.float_row(t)[f], float_out.float_row(t)[f], 0.05f);
       }
     }
   }
@@ -487,14 +487,14 @@ TEST(InputTest, PrepareLSTMInputsScalesToTheNetworkHeight) {
 TEST(InputTest, PreparePixInputConvertsDepth) {
   Pix *binary = pixCreate(20, 10, 1);
   StaticShape grey;
-  grey.SetShape(1, 20, 0, 1);
+  grey.Assign(1, 20, 0, 1);
   NetworkIO input;
   TRand rand;
   Input::PreparePixInput(grey, binary, &rand, &input);
-  EXPECT_EQ(input.stride_map().Size(FLEX_HEIGHT), 20);
+  EXPECT_EQ(input.stride_map().DimensionSize(FLEX_HEIGHT), 20);
   EXPECT_EQ(input.NumFeatures(), 1);
   StaticShape color;
-  color.SetShape(1, 10, 0, 3);
+  color.Assign(1, 10, 0, 3);
   Pix *eight = pixCreate(20, 10, 8);
   Input::PreparePixInput(color, eight, &rand, &input);
   EXPECT_EQ(input.NumFeatures(), 3);
@@ -509,14 +509,14 @@ TEST(InputTest, ForwardCopiesInt8WithItsMap) {
   NetworkIO in;
   in.ResizeToMap(true, map, 1);
   for (int t = 0; t < 6; ++t) {
-    in.i(t)[0] = static_cast<int8_t>(t * 10);
+    in.int_row(t)[0] = static_cast<int8_t>(t * 10);
   }
   NetworkIO out;
   NetworkScratch scratch;
   layer.Forward(false, in, nullptr, &scratch, &out);
   EXPECT_TRUE(out.int_mode());
-  EXPECT_EQ(out.stride_map().Size(FLEX_HEIGHT), 2);
-  EXPECT_EQ(out.i(5)[0], 50);
+  EXPECT_EQ(out.stride_map().DimensionSize(FLEX_HEIGHT), 2);
+  EXPECT_EQ(out.int_row(5)[0], 50);
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(layer.Backward(false, out, &scratch, &in));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input::Backward should not be called!!\n");

@@ -17,7 +17,7 @@ namespace zorvangel {
 // Selects kernels for the life of the object and restores the old ones.
 class KernelScope {
  public:
-  KernelScope(const IntSimdMatrix *int_matrix, DotProductFunction dot = DotProductGeneric)
+  KernelScope(const IntSimdMatrix *int_matrix, DotProductKernel dot = DotProductGeneric)
       : saved_int_(IntSimdMatrix::intSimdMatrix), saved_dot_(DotProduct) {
     IntSimdMatrix::intSimdMatrix = int_matrix;
     DotProduct = dot;
@@ -29,7 +29,7 @@ class KernelScope {
 
  private:
   const IntSimdMatrix *saved_int_;
-  DotProductFunction saved_dot_;
+  DotProductKernel saved_dot_;
 };
 
 // A float matrix from explicit rows (the last column is the bias).

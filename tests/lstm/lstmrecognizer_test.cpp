@@ -207,6 +207,30 @@ TEST(LSTMRecognizerTest, DictionaryLoadsAndChangesTheDecoding) {
   EXPECT_EQ(words[0]->best_choice->permuter(), PERM_SYSTEM_DICT);
 }
 
+TEST(LSTMRecognizerTest, DictionaryTakesOnlyTheUserFileParameters) {
+  auto built = TinyRecognizer();
+  const UNICHARSET &set = built->CharacterSet();
+  ZorvdataManager mgr;
+  TinyContainer(&mgr, "tiny-params",
+                {{ZORV_LSTM, ModelBytes(*built)},
+                 {ZORV_LSTM_WORD_DAWG, WordDawgBytes({"cab"}, set, "tny")}});
+  ParamsVectors params;
+  StringParam suffix("my-words", "user_words_suffix", "", false, &params);
+  StringParam patterns("/nowhere/patterns", "user_patterns_file", "", false, &params);
+  BoolParam no_system(false, "load_system_dawg", "", false, &params);
+  LSTMRecognizer recognizer;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(recognizer.Load(&params, "tny", &mgr));
+  ::testing::internal::GetCapturedStderr();
+  // A missing user file is only reported; the other automata still load.
+  Dict *dict = recognizer.GetDictionary();
+  ASSERT_NE(dict, nullptr);
+  EXPECT_EQ(dict->user_words_suffix.value(), "my-words");
+  EXPECT_EQ(dict->user_patterns_file.value(), "/nowhere/patterns");
+  EXPECT_EQ(dict->user_words_file.value(), "");
+  EXPECT_TRUE(dict->load_system_dawg);
+}
+
 TEST(LSTMRecognizerTest, MissingDictionaryLeavesTheLoadGood) {
   bool loaded = false;
   int saved = log_level;

@@ -19,11 +19,11 @@ namespace zorvangel {
 
 inline Input *MakeInput(int height, int depth) {
   StaticShape shape;
-  shape.SetShape(1, height, 0, depth);
+  shape.Assign(1, height, 0, depth);
   return new Input("input", shape);
 }
 
-// The network of the specification example: every common layer type.
+// A recognition network of the usual shape, with every common layer type.
 inline Series *MakeExampleNetwork() {
   auto *series = new Series("series");
   series->AddToStack(MakeInput(36, 1));

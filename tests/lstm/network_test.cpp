@@ -1,5 +1,5 @@
 // The layer header, the factory, the stored form of whole networks and the
-// specification texts.
+// layers' description texts.
 #include <gtest/gtest.h>
 
 #include "network_builders.h"
@@ -45,7 +45,7 @@ TEST(NetworkFactoryTest, TypeByNameOrByByte) {
   ASSERT_NE(by_byte, nullptr);
   EXPECT_EQ(by_byte->type(), NT_MAXPOOL);
   EXPECT_EQ(by_byte->NumOutputs(), 10);
-  EXPECT_TRUE(by_byte->IsTraining());
+  EXPECT_TRUE(by_byte->training());
 }
 
 TEST(NetworkFactoryTest, NamesMatchExactly) {
@@ -97,7 +97,7 @@ TEST(NetworkFactoryTest, WholeNetworkRoundTrips) {
   EXPECT_EQ(back->type(), NT_SERIES);
   EXPECT_EQ(back->NumInputs(), network->NumInputs());
   EXPECT_EQ(back->NumOutputs(), 111);
-  EXPECT_EQ(back->num_weights(), network->num_weights());
+  EXPECT_EQ(back->weight_count(), network->weight_count());
   EXPECT_EQ(back->XScaleFactor(), 3);
   EXPECT_EQ(Save(*back), bytes);
   StaticShape shape = back->InputShape();
@@ -117,7 +117,7 @@ TEST(NetworkFactoryTest, TrainingRecordsRoundTrip) {
   std::string bytes = Save(*network);
   auto back = Load(bytes);
   ASSERT_NE(back, nullptr);
-  EXPECT_TRUE(back->IsTraining());
+  EXPECT_TRUE(back->training());
   EXPECT_EQ(Save(*back), bytes);
 }
 
@@ -252,7 +252,7 @@ TEST(NetworkTest, DefaultsOfWeightlessLayers) {
             "Must override Network::DebugWeights for type 3\n");
   Convolve conv("c", 1, 2, 0);
   StaticShape shape;
-  shape.SetShape(1, 36, 0, 1);
+  shape.Assign(1, 36, 0, 1);
   StaticShape out = conv.OutputShape(shape);
   EXPECT_EQ(out.depth(), 5);
   EXPECT_EQ(out.height(), 36);

@@ -19,11 +19,11 @@ TEST(NetworkIOTest, ResizeToMapZeroesPaddingOnly) {
   NetworkIO io;
   io.Resize2d(false, 6, 1);
   for (int t = 0; t < 6; ++t) {
-    io.f(t)[0] = 9.0f;
+    io.float_row(t)[0] = 9.0f;
   }
   io.ResizeToMap(false, MapOf({{1, 3}, {1, 2}}), 1);
   for (int t = 0; t < 6; ++t) {
-    EXPECT_EQ(io.f(t)[0], t == 5 ? 0.0f : 9.0f) << t;
+    EXPECT_EQ(io.float_row(t)[0], t == 5 ? 0.0f : 9.0f) << t;
   }
 }
 
@@ -43,17 +43,17 @@ TEST(NetworkIOTest, Int8Encoding) {
   io.Resize2d(true, 2, 2);
   float in[2] = {1.0f, -1.0f};
   io.WriteTimeStep(0, in);
-  EXPECT_EQ(io.i(0)[0], 127);
-  EXPECT_EQ(io.i(0)[1], -127);
+  EXPECT_EQ(io.int_row(0)[0], 127);
+  EXPECT_EQ(io.int_row(0)[1], -127);
   float out[2];
   io.ReadTimeStep(0, out);
   EXPECT_EQ(out[0], 1.0f);
   EXPECT_EQ(out[1], -1.0f);
   // White pixel saturates: (255 - 0) / 127.5 - 1 = 1, times 128, clipped.
   io.SetPixel(1, 0, 255, 0.0f, 127.5f);
-  EXPECT_EQ(io.i(1)[0], 127);
+  EXPECT_EQ(io.int_row(1)[0], 127);
   io.SetPixel(1, 1, 0, 0.0f, 127.5f);
-  EXPECT_EQ(io.i(1)[1], -127);
+  EXPECT_EQ(io.int_row(1)[1], -127);
 }
 
 TEST(NetworkIOTest, FromPixNormalisesAGreyLine) {
@@ -65,7 +65,7 @@ TEST(NetworkIOTest, FromPixNormalisesAGreyLine) {
     }
   }
   StaticShape shape;
-  shape.SetShape(1, 0, 0, 1);
+  shape.Assign(1, 0, 0, 1);
   NetworkIO io;
   TRand rand;
   io.FromPix(shape, pix, &rand);
@@ -76,8 +76,8 @@ TEST(NetworkIOTest, FromPixNormalisesAGreyLine) {
   float black = static_cast<float>(51.0 - 2.0 / 3.0);
   float white = static_cast<float>(201.0 - 0.75 / 3.0);
   float contrast = (white - black) * 0.5f;
-  EXPECT_FLOAT_EQ(io.f(0)[0], (50 - black) / contrast - 1.0f);
-  EXPECT_FLOAT_EQ(io.f(1)[0], (200 - black) / contrast - 1.0f);
+  EXPECT_FLOAT_EQ(io.float_row(0)[0], (50 - black) / contrast - 1.0f);
+  EXPECT_FLOAT_EQ(io.float_row(1)[0], (200 - black) / contrast - 1.0f);
   EXPECT_EQ(rand.seed(), TRand().seed());
   pixDestroy(&pix);
 }
@@ -86,11 +86,11 @@ TEST(NetworkIOTest, FlatImageHasFullContrast) {
   Pix *pix = pixCreate(2, 2, 8);
   pixSetAllArbitrary(pix, 128);
   StaticShape shape;
-  shape.SetShape(1, 0, 0, 1);
+  shape.Assign(1, 0, 0, 1);
   NetworkIO io;
   io.FromPix(shape, pix, nullptr);
   // black 1, white 256, contrast 127.5.
-  EXPECT_FLOAT_EQ(io.f(0)[0], (128 - 1.0f) / 127.5f - 1.0f);
+  EXPECT_FLOAT_EQ(io.float_row(0)[0], (128 - 1.0f) / 127.5f - 1.0f);
   pixDestroy(&pix);
 }
 
@@ -98,26 +98,26 @@ TEST(NetworkIOTest, Reversals) {
   NetworkIO src;
   src.ResizeToMap(false, MapOf({{2, 3}}), 1);
   for (int t = 0; t < 6; ++t) {
-    src.f(t)[0] = t;
+    src.float_row(t)[0] = t;
   }
   NetworkIO x;
   x.CopyWithXReversal(src);
-  EXPECT_EQ(x.f(0)[0], 2);
-  EXPECT_EQ(x.f(3)[0], 5);
+  EXPECT_EQ(x.float_row(0)[0], 2);
+  EXPECT_EQ(x.float_row(3)[0], 5);
   NetworkIO y;
   y.CopyWithYReversal(src);
-  EXPECT_EQ(y.f(0)[0], 3);
-  EXPECT_EQ(y.f(5)[0], 2);
+  EXPECT_EQ(y.float_row(0)[0], 3);
+  EXPECT_EQ(y.float_row(5)[0], 2);
   NetworkIO xy;
   xy.CopyWithXYTranspose(src);
-  EXPECT_EQ(xy.stride_map().Size(FLEX_HEIGHT), 3);
-  EXPECT_EQ(xy.stride_map().Size(FLEX_WIDTH), 2);
+  EXPECT_EQ(xy.stride_map().DimensionSize(FLEX_HEIGHT), 3);
+  EXPECT_EQ(xy.stride_map().DimensionSize(FLEX_WIDTH), 2);
   // (y 0, x 2) goes to (y 2, x 0).
-  EXPECT_EQ(xy.f(4)[0], 2);
+  EXPECT_EQ(xy.float_row(4)[0], 2);
   NetworkIO back;
   back.CopyWithXYTranspose(xy);
   for (int t = 0; t < 6; ++t) {
-    EXPECT_EQ(back.f(t)[0], t);
+    EXPECT_EQ(back.float_row(t)[0], t);
   }
 }
 
@@ -128,21 +128,21 @@ TEST(NetworkIOTest, PackingAndUnpacking) {
   NetworkIO part;
   part.Resize2d(false, 2, 2);
   for (int t = 0; t < 2; ++t) {
-    part.f(t)[0] = 1;
-    part.f(t)[1] = 2;
+    part.float_row(t)[0] = 1;
+    part.float_row(t)[1] = 2;
   }
-  wide.f(2)[1] = 7;
-  wide.f(2)[0] = 7;
+  wide.float_row(2)[1] = 7;
+  wide.float_row(2)[0] = 7;
   EXPECT_EQ(wide.CopyPacking(part, 1), 3);
-  EXPECT_EQ(wide.f(0)[1], 1);
-  EXPECT_EQ(wide.f(1)[2], 2);
+  EXPECT_EQ(wide.float_row(0)[1], 1);
+  EXPECT_EQ(wide.float_row(1)[2], 2);
   // Only its own slice of the extra rows is cleared.
-  EXPECT_EQ(wide.f(2)[1], 0);
-  EXPECT_EQ(wide.f(2)[0], 7);
+  EXPECT_EQ(wide.float_row(2)[1], 0);
+  EXPECT_EQ(wide.float_row(2)[0], 7);
   NetworkIO out;
   out.CopyUnpacking(wide, 1, 2);
   EXPECT_EQ(out.NumFeatures(), 2);
-  EXPECT_EQ(out.f(0)[1], 2);
+  EXPECT_EQ(out.float_row(0)[1], 2);
 }
 
 TEST(NetworkIOTest, OutputAnalysis) {
@@ -183,14 +183,14 @@ TEST(NetworkIOTest, SuspiciousTruthOnOneTimestep) {
 TEST(NetworkIOTest, Maxpool) {
   NetworkIO src;
   src.Resize2d(false, 2, 1);
-  src.f(0)[0] = 1;
-  src.f(1)[0] = 3;
+  src.float_row(0)[0] = 1;
+  src.float_row(1)[0] = 3;
   NetworkIO dest;
   dest.Resize2d(false, 1, 1);
   dest.CopyTimeStepFrom(0, src, 0);
   int max_line[1] = {0};
   dest.MaxpoolTimeStep(0, src, 1, max_line);
-  EXPECT_EQ(dest.f(0)[0], 3);
+  EXPECT_EQ(dest.float_row(0)[0], 3);
   EXPECT_EQ(max_line[0], 1);
 }
 
@@ -257,8 +257,8 @@ TEST(NetworkIOTest, ToPixShowsFeaturesAsBands) {
   NetworkIO io;
   io.ResizeToMap(false, map, 5);
   io.Zero();
-  io.f(4)[2] = -1.0f;  // (y 1, x 1), feature 2: blue
-  io.f(0)[0] = 0.5f;   // (y 0, x 0), feature 0: yellow
+  io.float_row(4)[2] = -1.0f;  // (y 1, x 1), feature 2: blue
+  io.float_row(0)[0] = 0.5f;   // (y 0, x 0), feature 0: yellow
   Pix *pix = io.ToPix();
   ASSERT_NE(pix, nullptr);
   EXPECT_EQ(pixGetWidth(pix), 3);

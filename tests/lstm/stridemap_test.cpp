@@ -13,13 +13,13 @@ StrideMap TwoImages() {
 
 TEST(StrideMapTest, ShapeAndIncrements) {
   StrideMap map = TwoImages();
-  EXPECT_EQ(map.Size(FLEX_BATCH), 2);
-  EXPECT_EQ(map.Size(FLEX_HEIGHT), 2);
-  EXPECT_EQ(map.Size(FLEX_WIDTH), 3);
-  EXPECT_EQ(map.Stride(FLEX_BATCH), 6);
-  EXPECT_EQ(map.Stride(FLEX_HEIGHT), 3);
-  EXPECT_EQ(map.Stride(FLEX_WIDTH), 1);
-  EXPECT_EQ(map.Width(), 12);
+  EXPECT_EQ(map.DimensionSize(FLEX_BATCH), 2);
+  EXPECT_EQ(map.DimensionSize(FLEX_HEIGHT), 2);
+  EXPECT_EQ(map.DimensionSize(FLEX_WIDTH), 3);
+  EXPECT_EQ(map.TIncrement(FLEX_BATCH), 6);
+  EXPECT_EQ(map.TIncrement(FLEX_HEIGHT), 3);
+  EXPECT_EQ(map.TIncrement(FLEX_WIDTH), 1);
+  EXPECT_EQ(map.TimestepCount(), 12);
 }
 
 TEST(StrideMapTest, IncrementVisitsValidPositionsOnly) {
@@ -70,28 +70,28 @@ TEST(StrideMapTest, ScaleReduceAndTranspose) {
   map.ScaleXY(2, 2);
   EXPECT_EQ(map.heights(), std::vector<int>{2});
   EXPECT_EQ(map.widths(), std::vector<int>{3});
-  EXPECT_EQ(map.Size(FLEX_HEIGHT), 2);
-  EXPECT_EQ(map.Size(FLEX_WIDTH), 3);
+  EXPECT_EQ(map.DimensionSize(FLEX_HEIGHT), 2);
+  EXPECT_EQ(map.DimensionSize(FLEX_WIDTH), 3);
   StrideMap two = TwoImages();
   StrideMap copy = two;
   copy.TransposeXY();
-  EXPECT_EQ(copy.Size(FLEX_HEIGHT), 3);
+  EXPECT_EQ(copy.DimensionSize(FLEX_HEIGHT), 3);
   EXPECT_EQ(copy.heights(), (std::vector<int>{3, 2}));
   copy.TransposeXY();
   EXPECT_EQ(copy.heights(), two.heights());
   EXPECT_EQ(copy.widths(), two.widths());
-  EXPECT_EQ(copy.Width(), two.Width());
+  EXPECT_EQ(copy.TimestepCount(), two.TimestepCount());
   two.ReduceWidthTo1();
-  EXPECT_EQ(two.Stride(FLEX_BATCH), 2);
-  EXPECT_EQ(two.Stride(FLEX_HEIGHT), 1);
+  EXPECT_EQ(two.TIncrement(FLEX_BATCH), 2);
+  EXPECT_EQ(two.TIncrement(FLEX_HEIGHT), 1);
   EXPECT_EQ(two.widths(), (std::vector<int>{1, 1}));
 }
 
 TEST(StrideMapTest, EmptyList) {
   StrideMap map;
   map.SetStride({});
-  EXPECT_EQ(map.Size(FLEX_BATCH), 0);
-  EXPECT_EQ(map.Width(), 0);
+  EXPECT_EQ(map.DimensionSize(FLEX_BATCH), 0);
+  EXPECT_EQ(map.TimestepCount(), 0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../dict/dict_fixtures.h"
 #include "choices.h"
 #include "dawg.h"
 #include "fullyconnected.h"
@@ -64,7 +65,7 @@ inline Network *TinyNetwork(int height, int num_outputs, const std::vector<int> 
                             int null_code) {
   auto *series = new Series("tiny");
   StaticShape shape;
-  shape.SetShape(1, height, 0, 1);
+  shape.Assign(1, height, 0, 1);
   series->AddToStack(new Input("input", shape));
   // Every row of a column becomes one feature of its timestep.
   series->AddToStack(new Reconfig("columns", 1, 1, height));
@@ -145,28 +146,14 @@ inline std::vector<char> RecoderBytes(const UnicharCompress &recoder) {
 // The stored automaton of the words.
 inline std::vector<char> WordDawgBytes(const std::vector<std::string> &words,
                                        const UNICHARSET &set, const std::string &lang) {
-  Trie trie(DAWG_KIND_WORD, lang, PERM_SYSTEM_DICT, set.size(), 0);
-  trie.add_word_list(words, set, RRP_DO_NO_REVERSE);
-  std::unique_ptr<SquishedDawg> dawg(trie.trie_to_dawg());
-  std::vector<char> bytes;
-  TFile fp;
-  fp.OpenWrite(&bytes);
-  dawg->write_squished_dawg(&fp);
-  return bytes;
+  return DawgBytes(*PackWords(words, set, DAWG_KIND_WORD, PERM_SYSTEM_DICT, lang));
 }
 
 using TinyParts = std::vector<std::pair<ZorvdataType, std::vector<char>>>;
 
 // A language-data container, loaded from memory under the given name.
 inline void TinyContainer(ZorvdataManager *mgr, const std::string &name, const TinyParts &parts) {
-  ZorvdataManager builder;
-  builder.OverwriteEntry(ZORV_VERSION, "tiny", 4);
-  for (const auto &part : parts) {
-    builder.OverwriteEntry(part.first, part.second.data(), static_cast<int>(part.second.size()));
-  }
-  std::vector<char> image;
-  builder.Serialize(&image);
-  mgr->LoadMemBuffer(name.c_str(), image.data(), static_cast<int>(image.size()));
+  MakeContainer(mgr, name, parts);
 }
 
 // The row of the tiny line image that carries a character ("" for space).
@@ -207,7 +194,7 @@ inline NetworkIO MakeOutputs(const std::vector<std::vector<float>> &rows) {
                    rows.empty() ? 1 : static_cast<int>(rows[0].size()));
   for (size_t t = 0; t < rows.size(); ++t) {
     for (size_t k = 0; k < rows[t].size(); ++k) {
-      outputs.f(static_cast<int>(t))[k] = rows[t][k];
+      outputs.float_row(static_cast<int>(t))[k] = rows[t][k];
     }
   }
   return outputs;

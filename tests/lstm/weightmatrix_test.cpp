@@ -54,7 +54,7 @@ TEST(WeightMatrixTest, ConvertToIntScalesAndRounds) {
   // Row 0: largest 2.54, so one step is 0.02; 0.01 is half a step.
   SetWeights(&m, {{2.54f, -2.54f, 0.01f, -0.01f}, {0, 0, 0, 0}});
   m.ConvertToInt();
-  ASSERT_TRUE(m.int_mode());
+  ASSERT_TRUE(m.int8_mode());
   EXPECT_EQ(m.int_weights()(0, 0), 127);
   EXPECT_EQ(m.int_weights()(0, 1), -127);
   EXPECT_EQ(std::abs(m.int_weights()(0, 2)), 1);
@@ -79,8 +79,8 @@ TEST(WeightMatrixTest, Int8ProductApproximatesFloatForEveryKernel) {
     const IntSimdMatrix *kernel;
     bool available;
   };
-  for (Case c : {Case{nullptr, true}, Case{&IntSimdMatrix::intSimdMatrixSSE, SIMDDetect::IsSSEAvailable()},
-                 Case{&IntSimdMatrix::intSimdMatrixAVX2, SIMDDetect::IsAVX2Available()}}) {
+  for (Case c : {Case{nullptr, true}, Case{&IntSimdMatrix::intSimdMatrixSSE, SIMDDetect::sse_available()},
+                 Case{&IntSimdMatrix::intSimdMatrixAVX2, SIMDDetect::avx2_available()}}) {
     if (!c.available) {
       continue;
     }
@@ -113,7 +113,7 @@ TEST(WeightMatrixTest, Int8ProductApproximatesFloatForEveryKernel) {
 }
 
 TEST(WeightMatrixTest, ScaleCountFollowsTheKernel) {
-  if (!SIMDDetect::IsAVX2Available()) {
+  if (!SIMDDetect::avx2_available()) {
     GTEST_SKIP();
   }
   std::string bytes;
@@ -173,8 +173,8 @@ TEST(WeightMatrixTest, FloatRecordRoundTripsWithTrainingState) {
   TFile fp2;
   OpenRecord(plain, &fp2);
   ASSERT_TRUE(plain_back.DeSerialize(false, &fp2));
-  EXPECT_EQ(plain_back.NumOutputs(), 2);
-  EXPECT_EQ(plain_back.NumInputs(), 2);
+  EXPECT_EQ(plain_back.output_count(), 2);
+  EXPECT_EQ(plain_back.input_count(), 2);
 }
 
 TEST(WeightMatrixTest, Int8RecordRoundTrips) {
@@ -188,7 +188,7 @@ TEST(WeightMatrixTest, Int8RecordRoundTrips) {
   TFile fp;
   OpenRecord(bytes, &fp);
   ASSERT_TRUE(back.DeSerialize(true, &fp));
-  EXPECT_TRUE(back.int_mode());
+  EXPECT_TRUE(back.int8_mode());
   ASSERT_EQ(back.row_scales().size(), 2u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_FLOAT_EQ(back.row_scales()[i], m.row_scales()[i]);
@@ -284,8 +284,8 @@ TEST(WeightMatrixTest, UpdateWithMomentum) {
   errors(0, 0) = 1.0f;
   inputs(0, 0) = 3.0f;
   m.SumOuterTransposed(errors, inputs, true);
-  EXPECT_EQ(m.GetDW(0, 0), 3.0f);
-  EXPECT_EQ(m.GetDW(0, 1), 1.0f);
+  EXPECT_EQ(m.delta(0, 0), 3.0f);
+  EXPECT_EQ(m.delta(0, 1), 1.0f);
   // Momentum 0: nothing applied, updates cleared.
   m.Update(0.5f, 0.0f, 0.999f, 1);
   EXPECT_EQ(m.float_weights()(0, 0), 1.0f);

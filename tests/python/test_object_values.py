@@ -234,6 +234,11 @@ class TestObjectList:
             items[0:3] = [7, 8]
         items[::2] = [0, 0, 0]
         assert items == [0, 2, 0, 5, 0]
+        items[-1] = 9
+        assert items == [0, 2, 0, 5, 9]
+        for bad in (5, -6):
+            with pytest.raises(IndexError):
+                items[bad] = 1
         with pytest.raises(ValueError):
             items.extend([1, float("nan")])
         assert len(items) == 5

@@ -347,3 +347,26 @@ def test_metadata_version_goes_to_the_package(monkeypatch, pdf):
     assert calls == [(pdf, "1.6")]
     pdf._save(io.BytesIO(), fix_metadata_version=False)
     assert len(calls) == 1
+
+
+def test_views_of_qpdfs_buffers_do_not_outlive_the_call(pdf):
+    kept = []
+
+    class Keeper(io.BytesIO):
+        def write(self, b):
+            kept.append(b)
+            return super().write(b)
+
+    pdf._save(Keeper())
+    assert kept
+    with pytest.raises(ValueError):
+        bytes(kept[0])
+
+    class KeepReader(io.BytesIO):
+        def readinto(self, b):
+            kept.append(b)
+            return super().readinto(b)
+
+    _core.Pdf._open(KeepReader(saved(pdf)))
+    with pytest.raises(ValueError):
+        kept[-1][0]

@@ -113,22 +113,22 @@ float ModelAVX512(const float *u, const float *v, int n) {
 
 struct KernelCase {
   const char *name;
-  DotProductFunction kernel;
-  DotProductFunction model;
+  DotProductKernel kernel;
+  DotProductKernel model;
   bool (*available)();
 };
 
 bool Always() { return true; }
-bool HasFMA() { return SIMDDetect::IsFMAAvailable() && SIMDDetect::IsAVXAvailable(); }
+bool HasFMA() { return SIMDDetect::fma_available() && SIMDDetect::avx_available(); }
 
 const KernelCase kKernels[] = {
     {"generic", DotProductGeneric, DotProductGeneric, Always},
     {"std::inner_product", DotProductStdInnerProduct, DotProductGeneric, Always},
     {"native", DotProductNative, ModelNative, Always},
-    {"sse", DotProductSSE, ModelSSE, SIMDDetect::IsSSEAvailable},
-    {"avx", DotProductAVX, ModelAVX, SIMDDetect::IsAVXAvailable},
+    {"sse", DotProductSSE, ModelSSE, SIMDDetect::sse_available},
+    {"avx", DotProductAVX, ModelAVX, SIMDDetect::avx_available},
     {"fma", DotProductFMA, ModelFMA, HasFMA},
-    {"avx512f", DotProductAVX512F, ModelAVX512, SIMDDetect::IsAVX512FAvailable},
+    {"avx512f", DotProductAVX512F, ModelAVX512, SIMDDetect::avx512F_available},
 };
 
 class DotProductKernelTest : public ::testing::TestWithParam<KernelCase> {};

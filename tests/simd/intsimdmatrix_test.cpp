@@ -191,8 +191,8 @@ TEST_P(ShapedKernelTest, MatchesGenericExactly) {
 }
 
 const ShapedCase kShaped[] = {
-    {"avx2", &IntSimdMatrix::intSimdMatrixAVX2, SIMDDetect::IsAVX2Available},
-    {"sse", &IntSimdMatrix::intSimdMatrixSSE, SIMDDetect::IsSSEAvailable},
+    {"avx2", &IntSimdMatrix::intSimdMatrixAVX2, SIMDDetect::avx2_available},
+    {"sse", &IntSimdMatrix::intSimdMatrixSSE, SIMDDetect::sse_available},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ShapedKernelTest, ::testing::ValuesIn(kShaped),

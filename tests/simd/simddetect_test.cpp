@@ -40,7 +40,7 @@ class SIMDDetectTest : public ::testing::Test {
     return f;
   }
 
-  DotProductFunction saved_dot_;
+  DotProductKernel saved_dot_;
   const IntSimdMatrix *saved_int_;
   SIMDDetect::Features saved_features_;
   std::string saved_value_;
@@ -62,7 +62,7 @@ TEST_F(SIMDDetectTest, NamesSelectTheirKernels) {
   SIMDDetect::set_features(All());
   struct Case {
     const char *name;
-    DotProductFunction dot;
+    DotProductKernel dot;
     const IntSimdMatrix *int_matrix;
     bool keeps_int;
   };
@@ -105,7 +105,7 @@ TEST_F(SIMDDetectTest, UnsupportedNamesWarnAndKeepKernels) {
 
 TEST_F(SIMDDetectTest, AutoRestoresTheDetectedKernelsAndStaysAuto) {
   Select("auto");
-  DotProductFunction detected = DotProduct;
+  DotProductKernel detected = DotProduct;
   const IntSimdMatrix *detected_int = IntSimdMatrix::intSimdMatrix;
   EXPECT_EQ(dotproduct.value(), "auto");
   Select("generic");
@@ -121,16 +121,16 @@ TEST_F(SIMDDetectTest, AutoRestoresTheDetectedKernelsAndStaysAuto) {
 
 TEST_F(SIMDDetectTest, DetectionPicksTheBestFamily) {
   Select("auto");
-  if (SIMDDetect::IsAVX512FAvailable()) {
+  if (SIMDDetect::avx512F_available()) {
     EXPECT_EQ(DotProduct, DotProductAVX512F);
-  } else if (SIMDDetect::IsAVX2Available() || SIMDDetect::IsAVXAvailable()) {
+  } else if (SIMDDetect::avx2_available() || SIMDDetect::avx_available()) {
     EXPECT_EQ(DotProduct, DotProductAVX);
-  } else if (SIMDDetect::IsSSEAvailable()) {
+  } else if (SIMDDetect::sse_available()) {
     EXPECT_EQ(DotProduct, DotProductSSE);
   } else {
     EXPECT_EQ(DotProduct, DotProductGeneric);
   }
-  if (SIMDDetect::IsAVX2Available()) {
+  if (SIMDDetect::avx2_available()) {
     EXPECT_EQ(IntSimdMatrix::intSimdMatrix, &IntSimdMatrix::intSimdMatrixAVX2);
   }
 }

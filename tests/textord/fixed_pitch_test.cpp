@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "fixed_pitch.h"
+#include "ocrblock.h"
 #include "pitch_params.h"
 #include "pitch_sync.h"
+#include "polyblk.h"
 #include "row_fixture.h"
 
 namespace zorvangel {
@@ -259,6 +261,31 @@ TEST(RepeatedChars, LeaderRunsBecomeWordsWhereverTheyStand) {
     EXPECT_EQ(word->cblob_list()->length(), 6);
     EXPECT_EQ(row->blob_list()->length(), c.letters_before + 3);
   }
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+TEST(FixedPitchDecision, RowsOfAnImageBlockAreProportionalAndNotVotedOn) {
+  TextPage page(kLines, 10, 30, 0);
+  BLOCK image_block("", true, 0, 0, 0, 0, 2000, 2000);
+  image_block.pdblk.set_poly_block(
+      new POLY_BLOCK(TBOX(ICOORD(0, 0), ICOORD(2000, 2000)), PBT_FLOWING_IMAGE));
+  page.first_block()->block = &image_block;
+  compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), true);
+  TO_ROW_IT row_it(&page.first_block()->row_list);
+  for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+    TO_ROW *row = row_it.data();
+    // Classified at once, and never corrected by votes: the measured pitch
+    // stays.
+    EXPECT_EQ(row->pitch_decision, PD_DEFINITE_PROP);
+    EXPECT_GT(row->fixed_pitch, 0.0f);
+    EXPECT_TRUE(row->rep_words()->empty());
+  }
+  page.first_block()->block = nullptr;
 }
 
 } // namespace

@@ -61,3 +61,27 @@ TEST(CircularMedian, PlainMedianOfTheValues) {
 
 } // namespace
 } // namespace zorvangel
+
+#include "baselinedetect.h"
+#include "row_fixture.h"
+
+namespace zorvangel {
+namespace {
+
+TEST(BaselineDetectTeardown, FreesEveryBlockAndRowButNoLayoutData) {
+  // The sanitizer build reports anything the detector leaks or frees twice.
+  TextPage page({"two rows of text", "for the detector"}, 6, 0, 1);
+  auto empty = new TO_BLOCK;
+  TO_BLOCK_IT(&page.blocks).add_to_end(empty);
+  {
+    BaselineDetect detector(0, FCOORD(1.0f, 0.0f), &page.blocks);
+    EXPECT_EQ(detector.blocks().size(), 2u);
+  }
+  // The layout rows and their blobs are untouched.
+  EXPECT_EQ(page.first_block()->row_list.length(), 2);
+  TO_ROW *row = TO_ROW_IT(&page.first_block()->row_list).data();
+  EXPECT_GT(row->blob_list()->length(), 5);
+}
+
+} // namespace
+} // namespace zorvangel
