@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "cjkpitch.h"
 #include "errcode.h"
 #include "helpers.h"
 #include "pitch_params.h"
@@ -24,9 +25,12 @@ BOOL_VAR(textord_chopper_test, false, "Chopper is being tested.");
 
 void make_words(Textord *textord, ICOORD page_tr, float gradient, BLOCK_LIST * /*blocks*/,
                 TO_BLOCK_LIST *port_blocks) {
-  // The fixed-pitch model for CJK text is not part of this build; CJK pages
-  // go through the general pitch detector.
-  compute_fixed_pitch(page_tr, port_blocks, gradient, FCOORD(0.0f, -1.0f), !textord_test_landscape);
+  if (textord->cjk_fixed_pitch()) {
+    compute_fixed_pitch_cjk(page_tr, port_blocks);
+  } else {
+    compute_fixed_pitch(page_tr, port_blocks, gradient, FCOORD(0.0f, -1.0f),
+                        !textord_test_landscape);
+  }
   textord->to_spacing(page_tr, port_blocks);
   TO_BLOCK_IT block_it(port_blocks);
   if (block_it.empty()) {
