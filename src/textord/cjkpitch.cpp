@@ -307,14 +307,12 @@ bool FPRow::Pass2Analyze() {
 void FPRow::MergeFragments() {
   size_t last = 0;
   for (size_t j = 0; j < chars.size(); ++j) {
-    if (chars[j].join_left) {
+    // Nothing stands left of the first character to join.
+    if (chars[j].join_left && j > 0) {
       chars[last].Merge(chars[j]);
       chars[j].to_delete = true;
       chars[last].pitch_fit = PitchFit::kUnset;
-      // Nothing stands left of the first character to join.
-      if (j > 0) {
-        chars[j - 1].join_left = false;
-      }
+      chars[j - 1].join_left = false;
     } else {
       last = j;
     }
