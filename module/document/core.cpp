@@ -3,6 +3,7 @@
 
 #include "core.h"
 
+#include "content_stream.h"
 #include "factories.h"
 #include "helpers/geometry.h"
 #include "helpers/namepath.h"
@@ -476,6 +477,7 @@ void init_core_module(nb::module_ &m) {
   init_namepath(m);
   init_rectangle(m);
   init_object_types(m);
+  init_content_stream(m);
 
   init_test_submodule(m);
   init_module_functions(m);

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFObjectHelper.hh>
 
 #include "conversion.h"
+#include "document/content_stream.h"
 #include "equality.h"
 #include "object.h"
 #include "owner_guard.h"
@@ -202,10 +203,27 @@ void init_parse_methods(nb::class_<Handle> &cls) {
            });
            return handle_to_python(h);
          },
-         nb::arg("stream"), nb::arg("description") = "")
-      .def_static("_parse_stream", [](Handle &stream, Callbacks &parser) {
+         nb::arg("stream"), nb::arg("description") = "");
+  cls.def("_parse_page_contents_grouped", [](Handle &self, const std::string &whitelist) {
+    OwnerGuard guard(own, self);
+    OperandGrouper grouper(whitelist, self.getKey("/Resources"));
+    self.parsePageContents(&grouper);
+    return grouper.result();
+  });
+  cls.def_static("_parse_stream",
+                  [](Handle &stream, Callbacks &parser) {
+                    OwnerGuard guard(own, stream);
+                    Handle::parseContentStream(stream, &parser);
+                  })
+      .def_static("_parse_stream_grouped", [](Handle &stream, const std::string &whitelist) {
         OwnerGuard guard(own, stream);
-        Handle::parseContentStream(stream, &parser);
+        Handle resources = stream.isStream() ? stream.getDict().getKey("/Resources") : Handle();
+        OperandGrouper grouper(whitelist, resources);
+        Handle::parseContentStream(stream, &grouper);
+        if (!grouper.warning_text().empty() &&
+            PyErr_WarnEx(PyExc_UserWarning, grouper.warning_text().c_str(), 1) != 0)
+          throw nb::python_error();
+        return grouper.result();
       });
   cls.def(
          "_get_unique_resource_name",
