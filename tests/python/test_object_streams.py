@@ -16,6 +16,7 @@ from vexopdf._core import (
     Name,
     Object,
     ObjectHelper,
+    Operator,
     Stream,
     StreamDecodeLevel,
     StreamParser,
@@ -386,3 +387,19 @@ class TestParseAndSerialise:
         resources = Dictionary(XObject=Dictionary(Im0=1), Font=Dictionary(F1=1, F2=2))
         assert resources._get_resource_names() == {"/Im0", "/F1", "/F2"}
         assert Dictionary()._get_resource_names() == set()
+
+
+class TestMethodTable:
+    def test_static_members_need_no_instance(self, pdf):
+        assert int(Object.parse(b"7")) == 7
+        assert Object._parse_stream_grouped(Stream(pdf, b"q"), "")[0].operator == Operator("q")
+        with pytest.raises(TypeError):
+            Dictionary(A=1).parse()
+
+    def test_defaults_and_keywords(self, pdf):
+        s = Stream(pdf, b"abc")
+        assert s.read_bytes() == s.read_bytes(StreamDecodeLevel.generalized)
+        assert bytes(s.get_stream_buffer(decode_level=StreamDecodeLevel.all)) == b"abc"
+        assert s._write(data=b"x", filter=None, decode_parms=None) is None
+        with pytest.raises(TypeError):
+            s.read_raw_bytes(StreamDecodeLevel.none)
