@@ -7,6 +7,7 @@
 
 #include "objects/conversion.h"
 #include "objects/owner_guard.h"
+#include "objects/ownership.h"
 #include "objects/repr.h"
 
 namespace {
@@ -36,15 +37,10 @@ const Handle &lock_handle(const ContentStreamInlineImage &image) {
 }
 
 void validate_operands(Handle h) {
+  // Operators are scalars but never operands.
+  if (is_scalar_type(h) && !h.isOperator())
+    return;
   switch (h.getTypeCode()) {
-    case ::ot_null:
-    case ::ot_boolean:
-    case ::ot_integer:
-    case ::ot_real:
-    case ::ot_string:
-    case ::ot_name:
-    case ::ot_inlineimage:
-      return;
     case ::ot_array:
       if (h.isIndirect())
         throw nb::type_error("Indirect arrays are not allowed in content stream instructions");

@@ -22,16 +22,7 @@ CONTENT = b"q 1 0 0 1 0 0 cm Q"
 IMAGE = b"BI /W 4 /H 4 /BPC 8 /CS /G ID 0123456789abcdef EI"
 
 
-@pytest.fixture(autouse=True)
-def explicit():
-    previous = _core._set_explicit_conversion_mode(True)
-    yield
-    _core._set_explicit_conversion_mode(previous)
-
-
-@pytest.fixture
-def pdf():
-    return _core.Pdf.new()
+pytestmark = pytest.mark.usefixtures("explicit")
 
 
 def shape(records):

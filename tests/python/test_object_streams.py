@@ -23,16 +23,7 @@ from vexopdf._core import (
 )
 
 
-@pytest.fixture(autouse=True)
-def explicit():
-    previous = _core._set_explicit_conversion_mode(True)
-    yield
-    _core._set_explicit_conversion_mode(previous)
-
-
-@pytest.fixture
-def pdf():
-    return _core.Pdf.new()
+pytestmark = pytest.mark.usefixtures("explicit")
 
 
 def open_objects(objects):
