@@ -34,6 +34,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "object.h"
 #include "pdf.h"
 #include "translate.h"
+#include "unpack.h"
 
 std::atomic<uint32_t> decimal_precision{15};
 std::atomic<bool> access_default_mmap{false};
@@ -470,6 +471,7 @@ void init_core_module(nb::module_ &m) {
   init_matrix(m);
   init_namepath(m);
   init_rectangle(m);
+  init_unpack(m);
   init_object_types(m);
 
   init_test_submodule(m);
