@@ -221,6 +221,18 @@ class TestStreamParser:
             Object._parse_stream(Stream(pdf, b"q Q"), Chained())
         assert calls == [0]
 
+    def test_super_handle_eof_reaches_the_missing_base(self, pdf):
+        ends = []
+
+        class Chained(Recorder):
+            def handle_eof(self):
+                ends.append(1)
+                super().handle_eof()
+
+        with pytest.raises(RuntimeError, match="pure virtual"):
+            Object._parse_stream(Stream(pdf, b"q"), Chained())
+        assert ends == [1]
+
     def test_errors_of_overrides_pass_unchanged(self, pdf):
         class Fails(StreamParser):
             def handle_object(self, obj, offset, length):
