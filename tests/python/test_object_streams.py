@@ -224,7 +224,10 @@ class TestStreamParser:
     def test_super_handle_eof_reaches_the_missing_base(self, pdf):
         ends = []
 
-        class Chained(Recorder):
+        class Chained(StreamParser):
+            def handle_object(self, obj, offset, length):
+                pass
+
             def handle_eof(self):
                 ends.append(1)
                 super().handle_eof()
