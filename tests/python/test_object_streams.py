@@ -343,6 +343,8 @@ class TestParseAndSerialise:
     def test_parse_errors_and_argument_types(self):
         with pytest.raises(_core.PdfError, match="mine"):
             Object.parse(b"<< /A", "mine")
+        with pytest.raises(UnicodeEncodeError):
+            Object.parse(b"42", "\udcff")
         for args in [("42",), (b"42", b"desc"), (bytearray(b"42"),)]:
             with pytest.raises(TypeError, match="incompatible"):
                 Object.parse(*args)
