@@ -105,6 +105,28 @@ def test_writer_errors_reach_the_caller(pdf):
         pdf._save(Failing())
 
 
+@pytest.mark.parametrize("fails", [False, True])
+def test_views_of_written_bytes_do_not_outlive_the_write(pdf, fails):
+    kept = []
+
+    class Keeping(io.BytesIO):
+        def write(self, b):
+            kept.append(b)
+            if fails:
+                raise KeyError("full")
+            return super().write(b)
+
+    if fails:
+        with pytest.raises(KeyError, match="full"):
+            pdf._save(Keeping())
+    else:
+        pdf._save(Keeping())
+    assert kept
+    for view in kept:
+        with pytest.raises(ValueError, match="released"):
+            bytes(view)
+
+
 @pytest.mark.parametrize(
     "version, expected",
     [("1.7", ("1.7", 0)), (("1.7", 3), ("1.7", 3)), (["1.7", 5], ("1.7", 5)), ("2.0", ("2.0", 0))],
