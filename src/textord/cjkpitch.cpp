@@ -224,16 +224,36 @@ void FPRow::Pass1Analyze() {
   chars[n - 1].pitch_fit = chars[n - 2].pitch_fit;
 }
 
-bool FPRow::Pass2Analyze() {
+void FPRow::FitCellBeside(int i, int dir, bool *crossed, bool *filled) {
   const int n = num_chars();
-  if (n < 2 || target_pitch == 0.0f) {
-    return false;
-  }
   const float p = target_pitch;
-  bool changed = false;
-  // Character i fills a cell alone: good unless the cell was not the next
-  // one, widened to the cell when narrow, and settled.
-  auto fill_alone = [this, p](int i, const TBOX &cell, bool skipped) {
+  // The cell next to the final neighbour on the side dir points to, or a
+  // whole number of pitches further when that does not reach character i.
+  float c = centre_x(chars[i + dir].box) - dir * 1.5f * p;
+  bool skipped = false;
+  while (dir > 0 ? c > chars[i].box.right() : c < chars[i].box.left()) {
+    c -= dir * p;
+    skipped = true;
+  }
+  const TBOX cell = dir > 0 ? cell_box(c, c + p, chars[i].box) : cell_box(c - p, c, chars[i].box);
+  // The run of open characters from i away from the neighbour that the
+  // cell holds.
+  int j = i;
+  TBOX united;
+  while (j >= 0 && j < n && !chars[j].is_final && mostly_overlaps(cell, chars[j].box) &&
+         united_box(united, chars[j].box).height() < p * 1.1f) {
+    united += chars[j].box;
+    j -= dir;
+  }
+  if (j >= 0 && j < n && notably_overlaps(cell, chars[j].box)) {
+    // Character j straddles the cell's edge.
+    if (!chars[j].is_final) {
+      *crossed = true;
+    }
+    return;
+  }
+  *filled = true;
+  if (j == i - dir) {
     RowChar &ch = chars[i];
     if (!skipped) {
       ch.pitch_fit = PitchFit::kGood;
@@ -243,7 +263,22 @@ bool FPRow::Pass2Analyze() {
     }
     ch.join_left = false;
     ch.is_final = true;
-  };
+  } else if (j != i) {
+    // Every character of the run but its leftmost joins its left neighbour.
+    const int low = std::min(i, j + dir);
+    const int high = std::max(i, j + dir);
+    for (int k = low + 1; k <= high; ++k) {
+      chars[k].join_left = true;
+    }
+  }
+}
+
+bool FPRow::Pass2Analyze() {
+  const int n = num_chars();
+  if (n < 2 || target_pitch == 0.0f) {
+    return false;
+  }
+  bool changed = false;
   for (int i = 0; i < n; ++i) {
     if (chars[i].is_final) {
       continue;
@@ -252,64 +287,12 @@ bool FPRow::Pass2Analyze() {
     bool crossed = false;
     bool filled = false;
     if (i < n - 1 && chars[i + 1].is_final) {
-      float c = centre_x(chars[i + 1].box) - 1.5f * p;
-      bool skipped = false;
-      while (c > chars[i].box.right()) {
-        c -= p;
-        skipped = true;
-      }
-      const TBOX cell = cell_box(c, c + p, chars[i].box);
-      int j = i;
-      TBOX united;
-      while (j >= 0 && !chars[j].is_final && mostly_overlaps(cell, chars[j].box) &&
-             united_box(united, chars[j].box).height() < p * 1.1f) {
-        united += chars[j].box;
-        --j;
-      }
-      if (j >= 0 && notably_overlaps(cell, chars[j].box)) {
-        if (!chars[j].is_final) {
-          crossed = true;
-        }
-      } else {
-        filled = true;
-        if (j + 1 == i) {
-          fill_alone(i, cell, skipped);
-        } else {
-          for (int k = j + 2; k <= i; ++k) {
-            chars[k].join_left = true;
-          }
-        }
-      }
+      FitCellBeside(i, 1, &crossed, &filled);
     }
+    // Also when the cell on the right has just settled character i: it
+    // then changes nothing.
     if (i > 0 && chars[i - 1].is_final) {
-      float c = centre_x(chars[i - 1].box) + 1.5f * p;
-      bool skipped = false;
-      while (c < chars[i].box.left()) {
-        c += p;
-        skipped = true;
-      }
-      const TBOX cell = cell_box(c - p, c, chars[i].box);
-      int j = i;
-      TBOX united;
-      while (j < n && !chars[j].is_final && mostly_overlaps(cell, chars[j].box) &&
-             united_box(united, chars[j].box).height() < p * 1.1f) {
-        united += chars[j].box;
-        ++j;
-      }
-      if (j < n && notably_overlaps(cell, chars[j].box)) {
-        if (!chars[j].is_final) {
-          crossed = true;
-        }
-      } else {
-        filled = true;
-        if (j - 1 == i) {
-          fill_alone(i, cell, skipped);
-        } else {
-          for (int k = i + 1; k <= j - 1; ++k) {
-            chars[k].join_left = true;
-          }
-        }
-      }
+      FitCellBeside(i, -1, &crossed, &filled);
     }
     if (crossed && !filled) {
       chars[i].pitch_fit = PitchFit::kBad;
@@ -324,14 +307,12 @@ bool FPRow::Pass2Analyze() {
 void FPRow::MergeFragments() {
   size_t last = 0;
   for (size_t j = 0; j < chars.size(); ++j) {
-    if (chars[j].join_left) {
+    // Nothing stands left of the first character to join.
+    if (chars[j].join_left && j > 0) {
       chars[last].Merge(chars[j]);
       chars[j].to_delete = true;
       chars[last].pitch_fit = PitchFit::kUnset;
-      // Nothing stands left of the first character to join.
-      if (j > 0) {
-        chars[j - 1].join_left = false;
-      }
+      chars[j - 1].join_left = false;
     } else {
       last = j;
     }

@@ -84,6 +84,10 @@ class FPRow {
   const RowChar &character(int index) const { return chars[index]; }
 
  private:
+  // One step of Pass2Analyze: fits character i into the cell beside its
+  // final neighbour i + dir (dir is 1 or -1).
+  void FitCellBeside(int i, int dir, bool *crossed, bool *filled);
+
   float pitch_ = 0.0f;
   float target_pitch = 0.0f;
   float char_height = 0.0f;

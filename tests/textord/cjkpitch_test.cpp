@@ -243,6 +243,21 @@ TEST(CjkFixedPitch, BrokenGlyphsAreMergedIntoTheirCells) {
   }
 }
 
+TEST(CjkFixedPitch, NarrowGlyphsKeepTheirCells) {
+  Page page({CellGlyphs(12, 30, {}, {3, 7}), CellGlyphs(12, 30, {}, {5}), CellGlyphs(12, 30)});
+  compute_fixed_pitch_cjk(ICOORD(2000, 300), &page.blocks);
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    TO_ROW *row = page.row(r);
+    EXPECT_FLOAT_EQ(row->fixed_pitch, 30.0f);
+    EXPECT_TRUE(row->pitch_decision == PD_DEFINITE_FIXED ||
+                row->pitch_decision == PD_CORRECTED_FIXED);
+    // The wide gaps beside a narrow glyph are not kerning.
+    EXPECT_FLOAT_EQ(row->kern_size, 6.0f);
+    EXPECT_EQ(page.cells(r).size(), 13u);
+  }
+}
+
 TEST(CjkFixedPitch, WideGapsBetweenFinalCharactersGetEmptyCells) {
   // Cells 4 and 5 of twelve left empty.
   std::vector<Glyph> gapped = CellGlyphs(12, 30);
