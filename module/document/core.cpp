@@ -37,6 +37,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "object.h"
 #include "pdf.h"
 #include "translate.h"
+#include "trees.h"
 #include "unpack.h"
 
 std::atomic<uint32_t> decimal_precision{15};
@@ -476,6 +477,8 @@ void init_core_module(nb::module_ &m) {
   init_object(m);
   init_matrix(m);
   init_namepath(m);
+  init_nametree(m);
+  init_numbertree(m);
   init_rectangle(m);
   init_unpack(m);
   init_object_types(m);

@@ -65,7 +65,7 @@ void unpack(nb::handle in, nb::handle out, int scale) {
 
 void init_unpack(nb::module_ &m) {
   m.def("_unpack_subbyte_2bit", [](nb::handle in_, nb::handle out, int scale) { unpack<2>(in_, out, scale); },
-        nb::arg("in_"), nb::arg("out"), nb::arg("scale"));
+        nb::arg("in_").none(), nb::arg("out").none(), nb::arg("scale"));
   m.def("_unpack_subbyte_4bit", [](nb::handle in_, nb::handle out, int scale) { unpack<4>(in_, out, scale); },
-        nb::arg("in_"), nb::arg("out"), nb::arg("scale"));
+        nb::arg("in_").none(), nb::arg("out").none(), nb::arg("scale"));
 }

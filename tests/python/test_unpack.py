@@ -68,7 +68,7 @@ def test_scale_checked_first(func, per, top):
         # unusable buffers: the scale test comes first
         with pytest.raises(ValueError, match=msg):
             func(None, b"", scale)
-    for bad in (2**31, 1.5, "1"):
+    for bad in (2**31, 1.5, None):
         with pytest.raises(TypeError):
             func(b"\x00", bytearray(per), bad)
 
@@ -89,7 +89,7 @@ def test_output_too_small(func, per, top):
 @pytest.mark.parametrize("func, per, top", FORMS)
 def test_refused_buffers(func, per, top):
     data = bytearray(b"\x12\x34")
-    with pytest.raises(TypeError):
+    with pytest.raises(BufferError):
         func(data, bytes(8), 1)  # read-only output
     assert data == b"\x12\x34"
     with pytest.raises(TypeError):
