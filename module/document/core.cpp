@@ -36,6 +36,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "module.h"
 #include "object.h"
 #include "pdf.h"
+#include "attachments.h"
 #include "translate.h"
 #include "trees.h"
 #include "unpack.h"
@@ -476,6 +477,7 @@ void init_core_module(nb::module_ &m) {
   init_qpdf(m);
   init_object(m);
   init_matrix(m);
+  init_attachments(m);
   init_namepath(m);
   init_nametree(m);
   init_numbertree(m);
