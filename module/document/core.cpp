@@ -36,7 +36,10 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "module.h"
 #include "object.h"
 #include "pdf.h"
+#include "attachments.h"
 #include "translate.h"
+#include "trees.h"
+#include "unpack.h"
 
 std::atomic<uint32_t> decimal_precision{15};
 std::atomic<bool> access_default_mmap{false};
@@ -474,8 +477,12 @@ void init_core_module(nb::module_ &m) {
   init_qpdf(m);
   init_object(m);
   init_matrix(m);
+  init_attachments(m);
   init_namepath(m);
+  init_nametree(m);
+  init_numbertree(m);
   init_rectangle(m);
+  init_unpack(m);
   init_object_types(m);
   init_content_stream(m);
 

@@ -36,6 +36,15 @@ nb::bytes to_bytes(const Buffer &b) {
   return nb::bytes(reinterpret_cast<const char *>(b.getBuffer()), b.getSize());
 }
 
+// A str as strict UTF-8; a lone surrogate raises the encoding error.
+std::string utf8_text(nb::str text) {
+  Py_ssize_t size = 0;
+  const char *data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+  if (data == nullptr)
+    throw nb::python_error();
+  return std::string(data, static_cast<size_t>(size));
+}
+
 // The buffer is exported read-only and in place: the view's owner is the
 // Python instance, which holds its share of qpdf's bytes.
 int buffer_get(PyObject *self, Py_buffer *view, int flags) {
@@ -199,7 +208,7 @@ void init_parse_methods(nb::class_<Handle> &cls) {
          "parse",
          [](nb::bytes stream, nb::str description) {
            Handle h = call_guarded([&] {
-             return Handle::parse(str_or_bytes_to_string(stream), description.c_str());
+             return Handle::parse(str_or_bytes_to_string(stream), utf8_text(description));
            });
            return handle_to_python(h);
          },

@@ -221,6 +221,21 @@ class TestStreamParser:
             Object._parse_stream(Stream(pdf, b"q Q"), Chained())
         assert calls == [0]
 
+    def test_super_handle_eof_reaches_the_missing_base(self, pdf):
+        ends = []
+
+        class Chained(StreamParser):
+            def handle_object(self, obj, offset, length):
+                pass
+
+            def handle_eof(self):
+                ends.append(1)
+                super().handle_eof()
+
+        with pytest.raises(RuntimeError, match="pure virtual"):
+            Object._parse_stream(Stream(pdf, b"q"), Chained())
+        assert ends == [1]
+
     def test_errors_of_overrides_pass_unchanged(self, pdf):
         class Fails(StreamParser):
             def handle_object(self, obj, offset, length):
@@ -328,6 +343,8 @@ class TestParseAndSerialise:
     def test_parse_errors_and_argument_types(self):
         with pytest.raises(_core.PdfError, match="mine"):
             Object.parse(b"<< /A", "mine")
+        with pytest.raises(UnicodeEncodeError):
+            Object.parse(b"42", "\udcff")
         for args in [("42",), (b"42", b"desc"), (bytearray(b"42"),)]:
             with pytest.raises(TypeError, match="incompatible"):
                 Object.parse(*args)
