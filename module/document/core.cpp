@@ -2,6 +2,8 @@
 // exception translator of vexopdf._core.
 
 #include "core.h"
+
+#include "content_stream.h"
 #include "factories.h"
 #include "helpers/geometry.h"
 #include "helpers/namepath.h"
@@ -21,6 +23,7 @@
 #include <qpdf/DLL.h>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjectHelper.hh>
 #include <qpdf/QUtil.hh>
 #if ZORV_QPDF_GLOBAL_PARAMS
 #include <qpdf/qpdf-c.h>
@@ -33,7 +36,10 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "module.h"
 #include "object.h"
 #include "pdf.h"
+#include "attachments.h"
 #include "translate.h"
+#include "trees.h"
+#include "unpack.h"
 
 std::atomic<uint32_t> decimal_precision{15};
 std::atomic<bool> access_default_mmap{false};
@@ -256,6 +262,9 @@ void init_test_submodule(nb::module_ &m) {
   test.def(
       "log_info", [](const std::string &s) { QPDFLogger::defaultLogger()->info(s); },
       "Used to test routing of qpdf's logger to Python logging.");
+  test.def(
+      "object_helper", [](QPDFObjectHandle &h) { return QPDFObjectHelper(h); },
+      "A plain object helper over an object, for tests of ObjectHelper.");
 }
 
 void init_module_functions(nb::module_ &m) {
@@ -468,9 +477,14 @@ void init_core_module(nb::module_ &m) {
   init_qpdf(m);
   init_object(m);
   init_matrix(m);
+  init_attachments(m);
   init_namepath(m);
+  init_nametree(m);
+  init_numbertree(m);
   init_rectangle(m);
+  init_unpack(m);
   init_object_types(m);
+  init_content_stream(m);
 
   init_test_submodule(m);
   init_module_functions(m);

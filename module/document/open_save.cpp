@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QUtil.hh>
 

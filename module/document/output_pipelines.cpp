@@ -33,12 +33,22 @@ void Pl_PythonOutput::write(const unsigned char *data, size_t len) {
     if (!raw)
       throw nb::python_error();
     nb::object view = nb::steal(raw);
-    nb::object result = stream_.attr("write")(view);
-    // The view points into qpdf's buffer: no use of it may outlive the call.
-    if (PyObject *r = PyObject_CallMethod(view.ptr(), "release", nullptr))
-      Py_DECREF(r);
-    else
-      PyErr_Clear();
+    nb::object result;
+    {
+      // The view points into qpdf's buffer: no use of it may outlive the
+      // call, also when write() raises after keeping it.
+      struct Release {
+        nb::handle view;
+        ~Release() {
+          nb::error_scope scope;
+          if (PyObject *r = PyObject_CallMethod(view.ptr(), "release", nullptr))
+            Py_DECREF(r);
+          else
+            PyErr_Clear();
+        }
+      } release{view};
+      result = stream_.attr("write")(view);
+    }
     long long written;
     if (!PyLong_Check(result.ptr()))
       throw nb::type_error("Unexpected return type of write()");

@@ -265,12 +265,13 @@ void init_pdf_class(nb::module_ &m) {
           [](QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa, nb::handle min_version,
              nb::handle force_version, bool fix_metadata_version, bool compress_streams,
              nb::handle stream_decode_level, qpdf_object_stream_e object_stream_mode,
-             bool normalize_content, bool linearize, bool qdf, nb::object progress,
+             bool normalize_content, bool linearize, bool qdf, std::optional<nb::callable> progress,
              nb::handle encryption, bool recompress_flate, bool deterministic_id) {
             with_document(q, [&] {
               save_pdf(q, stream, static_id, preserve_pdfa, min_version, force_version,
                        fix_metadata_version, compress_streams, stream_decode_level,
-                       object_stream_mode, normalize_content, linearize, qdf, progress,
+                       object_stream_mode, normalize_content, linearize, qdf,
+                       progress ? nb::object(*progress) : nb::none(),
                        encryption, recompress_flate, deterministic_id);
             });
           },
@@ -338,8 +339,10 @@ void init_pdf_class(nb::module_ &m) {
            [](QPDF &q) { with_document(q, [&] { check_document_structures(q); }); })
       .def(
           "_decode_all_streams_and_discard",
-          [](QPDF &q, nb::object progress) {
-            with_document(q, [&] { decode_all_streams_and_discard(q, progress); });
+          [](QPDF &q, std::optional<nb::callable> progress) {
+            with_document(q, [&] {
+              decode_all_streams_and_discard(q, progress ? nb::object(*progress) : nb::none());
+            });
           },
           nb::arg("progress").none() = nb::none());
   auto permission = [&cls](const char *name, bool (QPDF::*test)()) {

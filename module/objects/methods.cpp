@@ -13,6 +13,7 @@
 #include "ownership.h"
 #include "primitives.h"
 #include "repr.h"
+#include "streams.h"
 #include "typed.h"
 
 namespace {
@@ -947,7 +948,9 @@ void init_object_methods(nb::class_<Handle> &cls) {
           },
           nb::arg("value").none());
 
+  init_stream_methods(cls);
   cls.def_prop_ro("_objgen", &objgen).def_prop_ro("objgen", &objgen);
+  init_parse_methods(cls);
 
   // The typed getters.
   def_getter_family(cls, "get_int", object_as_int, true);

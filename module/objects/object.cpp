@@ -16,10 +16,8 @@
 #include "ownership.h"
 #include "primitives.h"
 #include "repr.h"
+#include "streams.h"
 
-namespace {
-
-// Instances hold no Python references; the collector needs only the type.
 int object_traverse(PyObject *self, visitproc visit, void *arg) {
   Py_VISIT(Py_TYPE(self));
   return 0;
@@ -27,6 +25,8 @@ int object_traverse(PyObject *self, visitproc visit, void *arg) {
 int object_clear(PyObject *) {
   return 0;
 }
+
+namespace {
 
 PyType_Slot object_slots[] = {
     {Py_tp_traverse, reinterpret_cast<void *>(object_traverse)},
@@ -384,6 +384,7 @@ void register_constructors(nb::module_ &m) {
 
 void init_object(nb::module_ &m) {
   register_object_type(m);
+  init_buffer(m);
   init_object_list(m);
   init_object_mapping(m);
   nb::class_<QPDFObjectHandle> cls(m, "Object", nb::type_slots(object_slots));
@@ -392,4 +393,7 @@ void init_object(nb::module_ &m) {
   init_object_methods(cls);
   init_typed_access(m);
   register_constructors(m);
+  init_stream_parser(m);
+  init_object_helper(m);
+  init_encoding_functions(m);
 }

@@ -74,4 +74,5 @@ def update_xmp_pdfversion(pdf, version: str) -> None:
     for pattern in _XMP_VERSION:
         new = pattern.sub(lambda m: m.group(1) + version.encode("ascii") + m.group(2), new)
     if new != data:
-        metadata.write(new)
+        # The data were decoded on reading, so they are stored unfiltered.
+        metadata._write(new, None, None)

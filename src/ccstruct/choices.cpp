@@ -388,17 +388,16 @@ void WERD_CHOICE::SetScriptPositions(bool small_caps, TWERD *word, int debug) {
   }
 
   int position_counts[4] = {0, 0, 0, 0};
+  const unsigned num_blobs = word->NumBlobs();
   unsigned chunk_index = 0;
-  for (unsigned blob_index = 0; blob_index < length_; ++blob_index, ++chunk_index) {
-    TBLOB *tblob = word->blobs[chunk_index];
+  for (unsigned blob_index = 0; blob_index < length_; ++blob_index) {
     int uni_id = unichar_id(blob_index);
-    TBOX blob_box = tblob->bounding_box();
-    if (!state_.empty()) {
-      for (int i = 1; i < state_[blob_index]; ++i) {
-        ++chunk_index;
-        tblob = word->blobs[chunk_index];
-        blob_box += tblob->bounding_box();
-      }
+    // A character of no pieces has the empty box; the walk never passes
+    // the last blob.
+    int pieces = state_.empty() ? 1 : std::max(state_[blob_index], 0);
+    TBOX blob_box;
+    for (int i = 0; i < pieces && chunk_index < num_blobs; ++i, ++chunk_index) {
+      blob_box += word->blobs[chunk_index]->bounding_box();
     }
     script_pos_[blob_index] = ScriptPositionOf(false, *unicharset_, blob_box, uni_id);
     if (small_caps && script_pos_[blob_index] != SP_DROPC) {
@@ -430,11 +429,11 @@ void WERD_CHOICE::SetScriptPositions(bool small_caps, TWERD *word, int debug) {
     tprintf("SetScriptPosition on %s\n", text_string().c_str());
     unsigned chunk = 0;
     for (unsigned blob_index = 0; blob_index < length_; ++blob_index) {
-      if (debug >= 2 || script_pos_[blob_index] != SP_NORM) {
+      if ((debug >= 2 || script_pos_[blob_index] != SP_NORM) && chunk < num_blobs) {
         TBLOB *tblob = word->blobs[chunk];
         ScriptPositionOf(true, *unicharset_, tblob->bounding_box(), unichar_id(blob_index));
       }
-      chunk += state_.empty() ? 1 : state_[blob_index];
+      chunk += state_.empty() ? 1 : std::max(state_[blob_index], 0);
     }
   }
 }

@@ -5,14 +5,10 @@
 #include <cmath>
 #include <thread>
 
+#include "boxread.h"
 #include "errcode.h"
 #include "helpers.h"
 #include "tprintf.h"
-
-#if __has_include("boxread.h")
-#  include "boxread.h"
-#  define ZORV_HAVE_BOXREAD 1
-#endif
 
 namespace zorvangel {
 
@@ -230,12 +226,10 @@ bool ImageData::AddBoxes(const char *box_text) {
   std::vector<TBOX> boxes;
   std::vector<std::string> texts;
   std::vector<int> box_pages;
-#ifdef ZORV_HAVE_BOXREAD
   if (ReadMemBoxes(page_number_, false, box_text, true, &boxes, &texts, nullptr, &box_pages)) {
     AddBoxes(boxes, texts, box_pages);
     return true;
   }
-#endif
   tprintf("Error: No boxes for page %d from image %s!\n", page_number_, image_file_name_.c_str());
   return false;
 }

@@ -61,13 +61,13 @@ bool MatchFrom(const Dawg &dawg, WERD_CHOICE *word, uint32_t index, NodeRef node
     NodeChildVector children;
     dawg.unichar_ids_of(node, &children, false);
     bool any = false;
+    // Every child is tried, so that each match is reported when debugging.
     for (const NodeChild &child : children) {
       word->set_unichar_id(child.unichar_id, index);
       // A child that itself carries the wildcard letter is matched
       // literally; trying the wildcard again would never end.
       if (MatchLetter(dawg, word, index, node, wildcard)) {
         any = true;
-        break;
       }
     }
     word->set_unichar_id(wildcard, index);

@@ -563,7 +563,8 @@ bool Trie::read_pattern_list(const char *filename, const UNICHARSET &unicharset)
     }
     // Bytes left that no character of the set begins make the line as
     // invalid as an unknown escape: the pattern would silently be cut short.
-    if (invalid || pos < size || word.empty()) {
+    // An empty line is no such line: it fails at insertion below.
+    if (invalid || pos < size) {
       tprintf("Line %d of %s: ", line.first, filename);
       tprintf("Invalid user pattern %s\n", text);
       continue;

@@ -98,16 +98,19 @@ bool LSTMRecognizer::DeSerialize(const ZorvdataManager *mgr, TFile *fp) {
   delete network;
   network = Network::CreateFromFile(fp);
   if (network == nullptr) {
+    tprintf("Model network could not be read\n");
     return false;
   }
   const bool include_charsets = CharsetsIncluded(mgr);
   if (include_charsets && !ccutil.unicharset.load_from_file(fp, false)) {
+    tprintf("Model character set could not be read\n");
     return false;
   }
   if (!fp->DeSerialize(model_text) || !fp->DeSerialize(&model_flags) ||
       !fp->DeSerialize(&stored_int) || !fp->DeSerialize(&seed_base) ||
       !fp->DeSerialize(&null_char_) || !fp->DeSerialize(&stored_float_1) ||
       !fp->DeSerialize(&stored_float_2) || !fp->DeSerialize(&stored_float_3)) {
+    tprintf("Model fields are truncated\n");
     return false;
   }
   if (include_charsets) {
@@ -162,6 +165,7 @@ bool LSTMRecognizer::LoadCharsets(const ZorvdataManager *mgr) {
     return false;
   }
   if (!ccutil.unicharset.load_from_file(&fp, false)) {
+    tprintf("Model character set could not be read\n");
     return false;
   }
   if (!mgr->GetComponent(ZORV_LSTM_RECODER, &fp)) {

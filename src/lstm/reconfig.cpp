@@ -33,14 +33,16 @@ bool Reconfig::DeSerialize(TFile *fp) {
   if (!fp->DeSerialize(&x_scale_) || !fp->DeSerialize(&y_scale_)) {
     return false;
   }
-  // The scales divide the image sizes and multiply the features.
+  // The scales divide the image sizes and, except in pooling, which keeps
+  // its features, multiply the features.
   constexpr int64_t kMaxOutputs = 65535;
+  const bool stacks = type_ != NT_MAXPOOL;
   if (x_scale_ < 1 || y_scale_ < 1 || x_scale_ > kMaxOutputs || y_scale_ > kMaxOutputs ||
-      static_cast<int64_t>(x_scale_) * y_scale_ * ni_ > kMaxOutputs) {
+      (stacks && static_cast<int64_t>(x_scale_) * y_scale_ * ni_ > kMaxOutputs)) {
     tprintf("Layer %s has impossible scales %d, %d\n", name_.c_str(), x_scale_, y_scale_);
     return false;
   }
-  no_ = ni_ * x_scale_ * y_scale_;
+  no_ = stacks ? ni_ * x_scale_ * y_scale_ : ni_;
   return true;
 }
 

@@ -366,7 +366,12 @@ bool UnicharCompress::Serialize(TFile *fp) const {
 
 bool UnicharCompress::DeSerialize(TFile *fp) {
   uint32_t count;
-  if (!fp->DeSerialize(&count) || count > kMaxStoredEntries) {
+  if (!fp->DeSerialize(&count)) {
+    tprintf("Recoder is truncated before its entry count\n");
+    return false;
+  }
+  if (count > kMaxStoredEntries) {
+    tprintf("Recoder entry count %u is too large\n", count);
     return false;
   }
   // Grow as records arrive so that a damaged count cannot claim memory the
@@ -375,6 +380,7 @@ bool UnicharCompress::DeSerialize(TFile *fp) {
   for (uint32_t i = 0; i < count; ++i) {
     RecodedCharID code;
     if (!code.DeSerialize(fp)) {
+      tprintf("Recoder entry %u of %u is damaged or truncated\n", i, count);
       return false;
     }
     encoder.push_back(code);

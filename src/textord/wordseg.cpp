@@ -1,6 +1,15 @@
 #include "wordseg.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "cjkpitch.h"
 #include "errcode.h"
+#include "helpers.h"
+#include "pitch_params.h"
+#include "statistc.h"
+#include "tprintf.h"
 #include "fixed_pitch.h"
 #include "fpwords.h"
 #include "ocrblock.h"
@@ -16,9 +25,12 @@ BOOL_VAR(textord_chopper_test, false, "Chopper is being tested.");
 
 void make_words(Textord *textord, ICOORD page_tr, float gradient, BLOCK_LIST * /*blocks*/,
                 TO_BLOCK_LIST *port_blocks) {
-  // The fixed-pitch model for CJK text is not part of this build; CJK pages
-  // go through the general pitch detector.
-  compute_fixed_pitch(page_tr, port_blocks, gradient, FCOORD(0.0f, -1.0f), !textord_test_landscape);
+  if (textord->cjk_fixed_pitch()) {
+    compute_fixed_pitch_cjk(page_tr, port_blocks);
+  } else {
+    compute_fixed_pitch(page_tr, port_blocks, gradient, FCOORD(0.0f, -1.0f),
+                        !textord_test_landscape);
+  }
   textord->to_spacing(page_tr, port_blocks);
   TO_BLOCK_IT block_it(port_blocks);
   if (block_it.empty()) {
@@ -146,6 +158,244 @@ WERD *make_real_word(BLOBNBOX_IT *box_it, int32_t blob_count, bool bol, uint8_t 
     word->set_flag(W_EOL, true);
   }
   return word;
+}
+
+namespace {
+
+// The row's spacing from its non-space size lower and space size upper: a
+// fuzzy band of the spread fraction at either end.
+void set_spaces_from(TO_ROW *row, float lower, float upper) {
+  const double spread = textord_words_definite_spread;
+  row->min_space = TruncToInt32(std::ceil(upper - (upper - lower) * spread));
+  row->max_nonspace = TruncToInt32(std::floor(lower + (upper - lower) * spread));
+  row->space_threshold =
+      static_cast<int32_t>((static_cast<int64_t>(row->max_nonspace) + row->min_space) / 2);
+  row->space_size = upper;
+  row->kern_size = lower;
+}
+
+int32_t unknown_spacing(TO_ROW *row) {
+  row->min_space = 0;
+  row->max_nonspace = 0;
+  return 0;
+}
+
+// Smoothing over a width proportional to the block's x-height.
+void smooth_gaps(STATS *gap_stats, const TO_BLOCK *block, int32_t maxwidth) {
+  gap_stats->smooth(ClipToRange(
+      TruncToInt32(block->xheight * textord_wordstats_smooth_factor + 1.5), 1, maxwidth));
+}
+
+// Adds to gap_stats every gap below maxwidth between successive boxes not
+// joined to their predecessor, where both boxes are at least min_width
+// wide. Returns the number of such boxes.
+int32_t add_row_gaps(BLOBNBOX_LIST *blobs, int32_t maxwidth, int32_t min_width, STATS *gap_stats) {
+  BLOBNBOX_IT blob_it(blobs);
+  int32_t blob_count = 0;
+  int32_t prev_right = 0;
+  bool prev_valid = false;
+  for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
+    BLOBNBOX *blob = blob_it.data();
+    if (blob->joined()) {
+      continue;
+    }
+    const TBOX &box = blob->bounding_box();
+    const bool valid = box.width() >= min_width;
+    // The first box has no gap before it.
+    if (valid && prev_valid && box.left() - prev_right < maxwidth) {
+      gap_stats->add(box.left() - prev_right, 1);
+    }
+    ++blob_count;
+    prev_valid = valid;
+    prev_right = box.right();
+  }
+  return blob_count;
+}
+
+void print_minspace(const TO_ROW *row) {
+  tprintf("Row at %g has minspace=%d(%g), max_non=%d(%g)\n", row->para_c(), row->min_space,
+          row->space_size, row->max_nonspace, row->kern_size);
+}
+
+} // namespace
+
+void set_row_spaces(TO_BLOCK *block, FCOORD /*rotation*/, bool testing_on) {
+  TO_ROW_IT row_it(&block->row_list);
+  if (row_it.empty()) {
+    return;
+  }
+  for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+    TO_ROW *row = row_it.data();
+    if (row->fixed_pitch == 0) {
+      set_spaces_from(row, row->pr_nonsp, row->pr_space);
+      if (testing_on && textord_show_initial_words) {
+        tprintf("Assigning defaults %d non, %d space to row at %g\n", row->max_nonspace,
+                row->min_space, row->para_c());
+      }
+    }
+  }
+}
+
+int32_t row_words(TO_BLOCK *block, TO_ROW *row, int32_t maxwidth, FCOORD /*rotation*/,
+                  bool testing_on) {
+  // No gap fits in a histogram without buckets.
+  maxwidth = std::max(maxwidth, 1);
+  STATS gap_stats(0, maxwidth - 1);
+  BLOBNBOX_IT blob_it(row->blob_list());
+  if (blob_it.empty()) {
+    return unknown_spacing(row);
+  }
+  bool testpt = false;
+  const ICOORD testpt_pos(textord_test_x, textord_test_y);
+  for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
+    if (blob_it.data()->bounding_box().contains(testpt_pos)) {
+      testpt = true;
+    }
+  }
+  testing_on = testing_on || testpt;
+  add_row_gaps(row->blob_list(), maxwidth, INT32_MIN, &gap_stats);
+  if (gap_stats.get_total() == 0) {
+    return unknown_spacing(row);
+  }
+  smooth_gaps(&gap_stats, block, maxwidth);
+  float lower = row->xheight * textord_words_initial_lower;
+  float upper = row->xheight * textord_words_initial_upper;
+  STATS cluster_stats[4];
+  int32_t cluster_count =
+      gap_stats.cluster(lower, upper, textord_spacesize_ratioprop, 3, cluster_stats);
+  while (cluster_count < 2) {
+    if (!(std::ceil(lower) < std::floor(upper))) {
+      return unknown_spacing(row);
+    }
+    upper = (upper * 3 + lower) / 4;
+    lower = (lower * 3 + upper) / 4;
+    cluster_count = gap_stats.cluster(lower, upper, textord_spacesize_ratioprop, 3, cluster_stats);
+  }
+  float gaps[3];
+  for (int32_t i = 0; i < cluster_count; ++i) {
+    gaps[i] = static_cast<float>(cluster_stats[i + 1].median());
+  }
+  const float min_minspace = block->xheight * textord_words_min_minspace;
+  if (cluster_count == 2) {
+    lower = std::min(gaps[0], gaps[1]);
+    upper = std::max(gaps[0], gaps[1]);
+  } else {
+    if (testing_on && textord_show_initial_words) {
+      tprintf("Row at %g has 3 sizes of gap:%g,%g,%g\n", row->para_c(), gaps[0], gaps[1],
+              gaps[2]);
+    }
+    lower = gaps[0];
+    if (gaps[1] > gaps[0]) {
+      upper = gaps[1];
+      if (upper < min_minspace && gaps[2] > gaps[1]) {
+        upper = gaps[2];
+      }
+    } else if (gaps[2] > gaps[0] && gaps[2] >= min_minspace) {
+      upper = gaps[2];
+    } else if (gaps[0] >= min_minspace) {
+      upper = gaps[0];
+      lower = gaps[1];
+      if (testing_on && textord_show_initial_words) {
+        tprintf("Had to switch most common from lower to upper!!\n");
+      }
+    } else {
+      return unknown_spacing(row);
+    }
+  }
+  if (upper < min_minspace) {
+    return unknown_spacing(row);
+  }
+  set_spaces_from(row, lower, upper);
+  if (testing_on && textord_show_initial_words) {
+    const double block_band = 2.0 * block->min_space + block->max_nonspace;
+    if (3 * upper < block_band || 3 * lower > block_band) {
+      tprintf("Disagreement between block and row at %g!!\n", row->para_c());
+      tprintf("Lower=%g, upper=%g, Stats:\n", lower, upper);
+      tprintf("GAP STATS\n");
+      gap_stats.print();
+      tprintf("SPACE stats\n");
+      cluster_stats[2].print_summary();
+      tprintf("NONSPACE stats\n");
+      cluster_stats[1].print_summary();
+    }
+    print_minspace(row);
+  }
+  return cluster_stats[2].get_total();
+}
+
+int32_t row_words2(TO_BLOCK *block, TO_ROW *row, int32_t maxwidth, FCOORD /*rotation*/,
+                   bool testing_on) {
+  maxwidth = std::max(maxwidth, 1);
+  STATS gap_stats(0, maxwidth - 1);
+  if (row->blob_list()->empty()) {
+    return unknown_spacing(row);
+  }
+  const int32_t blob_count =
+      add_row_gaps(row->blob_list(), maxwidth, TruncToInt32(block->pr_space), &gap_stats);
+  if (gap_stats.get_total() < blob_count * textord_words_minlarge) {
+    // Too few wide boxes: every gap counts.
+    gap_stats.clear();
+    add_row_gaps(row->blob_list(), maxwidth, INT32_MIN, &gap_stats);
+  }
+  if (gap_stats.get_total() == 0) {
+    return unknown_spacing(row);
+  }
+  smooth_gaps(&gap_stats, block, maxwidth);
+  const float init_lower = block->xheight * words_initial_lower;
+  const float init_upper = block->xheight * words_initial_upper;
+  STATS cluster_stats[11];
+  int32_t cluster_count = 0;
+  int32_t prev_count;
+  do {
+    prev_count = cluster_count;
+    cluster_count =
+        gap_stats.cluster(init_lower, init_upper, textord_spacesize_ratioprop, 10, cluster_stats);
+  } while (cluster_count > prev_count && cluster_count < 10);
+  if (cluster_count < 1) {
+    return unknown_spacing(row);
+  }
+  float gaps[10];
+  for (int32_t i = 0; i < cluster_count; ++i) {
+    gaps[i] = static_cast<float>(cluster_stats[i + 1].median());
+  }
+  if (testing_on) {
+    tprintf("cluster_count=%d:", cluster_count);
+    for (int32_t i = 0; i < cluster_count; ++i) {
+      tprintf(" %g(%d)", gaps[i], cluster_stats[i + 1].get_total());
+    }
+    tprintf("\n");
+  }
+  int32_t index = 0;
+  while (index < cluster_count && gaps[index] > block->max_nonspace) {
+    ++index;
+  }
+  float lower;
+  if (index < cluster_count) {
+    lower = gaps[index];
+  } else {
+    if (testing_on) {
+      tprintf("No cluster below block threshold!, using default=%g\n", block->pr_nonsp);
+    }
+    lower = block->pr_nonsp;
+  }
+  index = 0;
+  while (index < cluster_count && gaps[index] <= block->max_nonspace) {
+    ++index;
+  }
+  float upper;
+  if (index < cluster_count) {
+    upper = gaps[index];
+  } else {
+    if (testing_on) {
+      tprintf("No cluster above block threshold!, using default=%g\n", block->pr_space);
+    }
+    upper = block->pr_space;
+  }
+  set_spaces_from(row, lower, upper);
+  if (testing_on) {
+    print_minspace(row);
+  }
+  return 1;
 }
 
 } // namespace zorvangel

@@ -35,6 +35,20 @@ ROW *make_rep_words(TO_ROW *row, TO_BLOCK *block);
 // blob. At least one blank; W_EOL when the word ends the row.
 WERD *make_real_word(BLOBNBOX_IT *box_it, int32_t blob_count, bool bol, uint8_t blanks);
 
+// Spacing estimators of proportional rows. Each sets a row's min space,
+// max non-space, space threshold, space and kern sizes; where the spacing
+// cannot be told, min space and max non-space are 0 and the result is 0.
+// Every row of the block with no fixed pitch takes the spacing of its own
+// first guesses (pr_nonsp, pr_space).
+void set_row_spaces(TO_BLOCK *block, FCOORD rotation, bool testing_on);
+// From the row's gaps below maxwidth in two or three clusters; returns the
+// number of gaps in the second cluster.
+int32_t row_words(TO_BLOCK *block, TO_ROW *row, int32_t maxwidth, FCOORD rotation, bool testing_on);
+// From the row's gaps below maxwidth between boxes at least as wide as the
+// block's space, split at the block's max non-space; returns 1 when known.
+int32_t row_words2(TO_BLOCK *block, TO_ROW *row, int32_t maxwidth, FCOORD rotation,
+                   bool testing_on);
+
 } // namespace zorvangel
 
 #endif // ZORVANGEL_TEXTORD_WORDSEG_H_

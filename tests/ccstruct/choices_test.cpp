@@ -467,5 +467,23 @@ TEST_F(ChoicesTest, SetScriptPositionsAndTheWrongBaselineRule) {
   EXPECT_EQ(SP_NORM, short_word.BlobPosition(0));
 }
 
+// A character that covers no piece takes no blob: the next character's
+// pieces start where it stands, and the walk stays inside the word.
+TEST_F(ChoicesTest, SetScriptPositionsWithAnEmptyState) {
+  UNICHAR_ID a = Id("a");
+  set_.set_top_bottom(a, 60, 70, 180, 200);
+  TWERD word;
+  word.blobs.push_back(BoxBlob(0, 64, 10, 192));   // normal
+  word.blobs.push_back(BoxBlob(12, 100, 20, 250)); // superscript alone
+  for (int debug : {0, 2}) {
+    WERD_CHOICE choice = Word({"a", "a"}, {0, 2});
+    testing::internal::CaptureStderr();
+    choice.SetScriptPositions(false, &word, debug);
+    testing::internal::GetCapturedStderr();
+    // The second character covers both blobs, so their union is normal.
+    EXPECT_EQ(SP_NORM, choice.BlobPosition(1)) << debug;
+  }
+}
+
 } // namespace
 } // namespace zorvangel

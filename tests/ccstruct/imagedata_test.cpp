@@ -80,6 +80,65 @@ TEST(ImageDataTest, BoxesByPageAndScaling) {
   EXPECT_EQ(any.transcription(), "xy");
 }
 
+TEST(ImageDataTest, BoxTextOfThePage) {
+  // Page 1 of a three-page box text, a bad line skipped on the way.
+  const char *box_text =
+      "a 1 2 3 4 0\n"
+      "b 5 6 7 8 1\n"
+      "c x 6 7 8 1\n"
+      "d 9 10 11 12 1\n"
+      "e 1 1 2 2 2\n";
+  ImageData record;
+  record.set_page_number(1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(record.AddBoxes(box_text));
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Bad box coordinates"), std::string::npos) << err;
+  EXPECT_EQ(record.transcription(), "bd");
+  EXPECT_EQ(record.boxes(), (std::vector<TBOX>{TBOX(5, 6, 7, 8), TBOX(9, 10, 11, 12)}));
+  EXPECT_EQ(record.box_texts(), (std::vector<std::string>{"b", "d"}));
+
+  // Boxes win over a truth text equal to them; no truth text is needed.
+  std::unique_ptr<ImageData> built(
+      ImageData::Build("img", 1, "eng", nullptr, 0, nullptr, box_text));
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->transcription(), "bd");
+  EXPECT_EQ(built->boxes().size(), 2u);
+}
+
+TEST(ImageDataTest, BoxTextWithoutBoxesOfThePage) {
+  struct Case {
+    const char *box_text;
+    bool prints;
+  };
+  const Case cases[] = {
+      {nullptr, false},
+      {"", false},
+      {"\n\n", true},
+      {"a 1 2 3 4 0\n", true},      // another page
+      {"a 7 2 3 4 1\n", true},      // a bad line only
+  };
+  for (const Case &c : cases) {
+    ImageData record;
+    record.set_page_number(1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(record.AddBoxes(c.box_text)) << (c.box_text ? c.box_text : "null");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Error: No boxes for page 1 from image !\n") != std::string::npos,
+              c.prints)
+        << err;
+    EXPECT_TRUE(record.boxes().empty());
+  }
+  // Build then falls back to the truth text.
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<ImageData> built(
+      ImageData::Build("img", 1, "eng", nullptr, 0, "truth", "a 1 2 3 4 0\n"));
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->transcription(), "truth");
+  EXPECT_TRUE(built->boxes().empty());
+}
+
 TEST(ImageDataTest, VariableHeightKeepsSmallLines) {
   std::unique_ptr<ImageData> tall(MakeRecord("t", 50, 100));
   int height = 0;

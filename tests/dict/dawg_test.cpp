@@ -247,6 +247,26 @@ TEST_F(DawgTest, WildcardChildCarryingTheWildcardItselfEnds) {
   EXPECT_FALSE(dawg->match_words(&none, 0, 0, star));
 }
 
+TEST_F(DawgTest, WildcardTriesEveryChildAndReportsEachMatch) {
+  std::vector<char> bytes = DawgBytes(*PackWords({"cat", "cot", "cut", "cab"}, set_));
+  SquishedDawg dawg(DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, 2);
+  TFile file;
+  file.Open(bytes.data(), bytes.size());
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(dawg.read_squished_dawg(&file));
+  dawg.set_root_edge_count();
+  WERD_CHOICE word = Word("c*t", set_);
+  EXPECT_TRUE(dawg.match_words(&word, 0, 0, set_.unichar_to_id("*")));
+  std::string log = testing::internal::GetCapturedStderr();
+  size_t found = 0;
+  for (size_t at = log.find("match_words() found: "); at != std::string::npos;
+       at = log.find("match_words() found: ", at + 1)) {
+    ++found;
+  }
+  EXPECT_EQ(found, 3u) << log;
+  EXPECT_EQ(word.unichar_id(1), set_.unichar_to_id("*"));
+}
+
 TEST_F(DawgTest, LongChainIteratesWithoutDeepRecursion) {
   std::string longest(400, 'a');
   auto dawg = PackWords({longest, "b"}, set_);

@@ -208,6 +208,20 @@ TEST_F(TrieTest, BackslashOutsideTheSetMakesEscapesInvalid) {
               testing::HasSubstr("Error opening pattern file"));
 }
 
+TEST_F(TrieTest, EmptyPatternLineFailsInsertionAndStillCounts) {
+  std::string path = File("p", "ab\n\ncd\n");
+  Trie trie(DAWG_KIND_PATTERN, "tst", PERM_USER_PATTERN, set_.size(), 1);
+  trie.initialize_patterns(&set_);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(trie.read_pattern_list(path.c_str(), set_));
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log, testing::HasSubstr("Error: failed to insert pattern ''\n"));
+  EXPECT_THAT(log, testing::Not(testing::HasSubstr("Invalid user pattern")));
+  EXPECT_THAT(log, testing::HasSubstr("Read 3 valid patterns from " + path + "\n"));
+  EXPECT_TRUE(trie.word_in_dawg(Word("ab", set_)));
+  EXPECT_TRUE(trie.word_in_dawg(Word("cd", set_)));
+}
+
 TEST_F(TrieTest, PatternClassesOfACharacter) {
   Trie trie(DAWG_KIND_PATTERN, "tst", PERM_USER_PATTERN, set_.size(), 0);
   trie.initialize_patterns(&set_);

@@ -220,18 +220,39 @@ TEST(RecognizerHostileTest, DamagedModelsFailCleanly) {
   ::testing::internal::GetCapturedStderr();
 }
 
+// Every cut, whichever item it falls in, fails the load and says so.
 TEST(RecognizerHostileTest, TruncatedModelNeverLoads) {
   auto built = TinyRecognizer();
   const std::vector<char> model = ModelBytes(*built);
-  ::testing::internal::CaptureStderr();
-  for (size_t len = 0; len < model.size(); ++len) {
+  for (size_t len = 1; len < model.size(); ++len) {
     ZorvdataManager mgr;
     TinyContainer(&mgr, "cut", {{ZORV_LSTM, std::vector<char>(model.begin(), model.begin() + len)}});
     LSTMRecognizer recognizer;
     ParamsVectors params;
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(recognizer.Load(&params, "", &mgr)) << len;
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "") << len;
   }
-  ::testing::internal::GetCapturedStderr();
+}
+
+// A recoder component cut short fails the load with a message too.
+TEST(RecognizerHostileTest, TruncatedRecoderComponentNeverLoads) {
+  auto built = TinyRecognizer();
+  const std::vector<char> charset = CharsetBytes(built->CharacterSet());
+  const std::vector<char> recoder = RecoderBytes(built->GetRecoder());
+  ZorvdataManager split_mgr;
+  TinyContainer(&split_mgr, "split", {{ZORV_LSTM_UNICHARSET, charset}, {ZORV_LSTM_RECODER, recoder}});
+  const std::vector<char> bare_model = ModelBytes(*built, &split_mgr);
+  for (size_t len = 1; len < recoder.size(); ++len) {
+    ZorvdataManager mgr;
+    TinyContainer(&mgr, "cut", {{ZORV_LSTM, bare_model}, {ZORV_LSTM_UNICHARSET, charset},
+                                {ZORV_LSTM_RECODER, std::vector<char>(recoder.begin(), recoder.begin() + len)}});
+    LSTMRecognizer recognizer;
+    ParamsVectors params;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(recognizer.Load(&params, "", &mgr)) << len;
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "") << len;
+  }
 }
 
 } // namespace

@@ -69,6 +69,11 @@ TEST(LSTMRecognizerTest, ModelRoundTripKeepsEveryField) {
   EXPECT_FALSE(recognizer->OutputIsSoftmax());
   EXPECT_EQ(recognizer->GetDictionary(), nullptr);
   EXPECT_EQ(ModelBytes(*recognizer), model);
+  // Every line starts from the state the seed base gives.
+  recognizer->ReseedGenerator();
+  const uint64_t line_seed = 42ULL * 0x10000001ULL;
+  EXPECT_EQ(recognizer->generator_state().seed(),
+            line_seed * 6364136223846793005ULL + 1442695040888963407ULL);
 }
 
 TEST(LSTMRecognizerTest, CharsetsComeFromComponentsOnlyWhenBothArePresent) {

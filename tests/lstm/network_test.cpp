@@ -241,6 +241,38 @@ TEST(NetworkTest, RandomStaysInRange) {
   }
 }
 
+TEST(NetworkFactoryTest, PoolingWindowsDoNotMultiplyTheFeatures) {
+  // Pooling keeps ni features however large its window; only the stacking
+  // layer multiplies them by the window.
+  struct Case {
+    std::string type;
+    int32_t ni;
+    int32_t x_scale;
+    int32_t y_scale;
+    bool loads;
+    int no;
+  };
+  const Case cases[] = {
+      {"Maxpool", 300, 16, 16, true, 300},
+      {"Maxpool", 65535, 65535, 65535, true, 65535},
+      {"Maxpool", 4, 0, 2, false, 0},
+      {"Reconfig", 300, 16, 16, false, 0},
+      {"Reconfig", 255, 16, 16, true, 65280},
+  };
+  for (const Case &c : cases) {
+    RecordBuilder b;
+    b.Put<int32_t>(c.x_scale).Put<int32_t>(c.y_scale);
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Network> layer = Load(Header(&c.type, 0, 0, c.ni, c.ni) + b.str());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(layer != nullptr, c.loads) << c.type << " " << c.ni << " " << c.x_scale;
+    if (layer != nullptr) {
+      EXPECT_EQ(layer->NumOutputs(), c.no);
+      EXPECT_EQ(layer->XScaleFactor(), c.x_scale);
+    }
+  }
+}
+
 TEST(NetworkTest, DefaultsOfWeightlessLayers) {
   Maxpool pool("m", 4, 2, 2);
   std::vector<int> map{0, 1};

@@ -23,6 +23,24 @@ def run_python_fixture():
     return run_python
 
 
+@pytest.fixture(name="explicit")
+def explicit_fixture():
+    """The explicit conversion mode for one test, restored afterwards."""
+    from vexopdf import _core
+
+    previous = _core._set_explicit_conversion_mode(True)
+    yield
+    _core._set_explicit_conversion_mode(previous)
+
+
+@pytest.fixture(name="pdf")
+def pdf_fixture():
+    """A new empty document."""
+    from vexopdf import _core
+
+    return _core.Pdf.new()
+
+
 @pytest.fixture(name="qpdf_exe")
 def qpdf_exe_fixture():
     """The qpdf command line of the qpdf the module is built against."""

@@ -364,3 +364,10 @@ def test_decode_all_streams_warning_as_error():
         warnings.simplefilter("error")
         with pytest.raises(UserWarning, match="missing some specialized decoders"):
             open_bytes(make_pdf(page_objects(1)))._decode_all_streams_and_discard(progress)
+
+
+def test_decode_all_streams_takes_only_a_callable_or_none():
+    pdf = open_bytes(make_pdf(page_objects(1)))
+    pdf._decode_all_streams_and_discard(None)
+    with pytest.raises(TypeError, match="incompatible function arguments"):
+        pdf._decode_all_streams_and_discard(3)

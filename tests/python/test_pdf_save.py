@@ -4,6 +4,7 @@ import collections
 import io
 import os
 import warnings
+import zlib
 
 import pytest
 
@@ -103,6 +104,28 @@ def test_writer_errors_reach_the_caller(pdf):
 
     with pytest.raises(KeyError, match="full"):
         pdf._save(Failing())
+
+
+@pytest.mark.parametrize("fails", [False, True])
+def test_views_of_written_bytes_do_not_outlive_the_write(pdf, fails):
+    kept = []
+
+    class Keeping(io.BytesIO):
+        def write(self, b):
+            kept.append(b)
+            if fails:
+                raise KeyError("full")
+            return super().write(b)
+
+    if fails:
+        with pytest.raises(KeyError, match="full"):
+            pdf._save(Keeping())
+    else:
+        pdf._save(Keeping())
+    assert kept
+    for view in kept:
+        with pytest.raises(ValueError, match="released"):
+            bytes(view)
 
 
 @pytest.mark.parametrize(
@@ -347,6 +370,23 @@ def test_metadata_version_goes_to_the_package(monkeypatch, pdf):
     assert calls == [(pdf, "1.6")]
     pdf._save(io.BytesIO(), fix_metadata_version=False)
     assert len(calls) == 1
+
+
+@pytest.mark.parametrize("compressed", [False, True])
+def test_metadata_version_is_rewritten(compressed):
+    xmp = b'<x:xmpmeta><rdf:RDF><rdf:Description pdf:PDFVersion="1.4"/></rdf:RDF></x:xmpmeta>'
+    body, extra = xmp, b"/Type /Metadata /Subtype /XML "
+    if compressed:
+        body, extra = zlib.compress(xmp), extra + b"/Filter /FlateDecode "
+    data = make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>",
+        2: b"<< /Type /Pages /Kids [] /Count 0 >>",
+        3: stream_object(body, extra)})
+    again = reopen(saved(reopen(data), force_version="1.6"))
+    assert again.Root["/Metadata"].read_bytes() == xmp.replace(b'"1.4"', b'"1.6"')
+    # Without the fix the recorded version stays as it was.
+    again = reopen(saved(reopen(data), force_version="1.6", fix_metadata_version=False))
+    assert again.Root["/Metadata"].read_bytes() == xmp
 
 
 def test_views_of_qpdfs_buffers_do_not_outlive_the_call(pdf):
