@@ -1,6 +1,7 @@
 // The text form of a UNICHARSET: a count line, then one line per entry in id
 // order. Numbers are written and read in the classic "C" locale.
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <locale>
 #include <sstream>
@@ -89,9 +90,22 @@ class LineScanner {
       return false;
     }
     float result = 0.0f;
-    auto [ptr, ec] =
-        std::from_chars(*start == '+' ? digits : start, end_, result, std::chars_format::general);
-    if (ec != std::errc()) {
+    const char *first = *start == '+' ? digits : start;
+    auto [ptr, ec] = std::from_chars(first, end_, result, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+      // A stream reads a number too small for a float as zero and fails
+      // only on one too large; so does this reader.
+      double wide = 0.0;
+      auto [wide_ptr, wide_ec] = std::from_chars(first, end_, wide, std::chars_format::general);
+      bool tiny = wide_ec == std::errc() ? std::fabs(wide) < 1.0 : NegativeExponent(first, ptr);
+      if (!tiny) {
+        return false;
+      }
+      result = std::signbit(wide) || *first == '-' ? -0.0f : 0.0f;
+      if (wide_ec == std::errc()) {
+        result = static_cast<float>(wide);
+      }
+    } else if (ec != std::errc()) {
       return false;
     }
     pos_ = ptr;
@@ -100,6 +114,16 @@ class LineScanner {
   }
 
  private:
+  // Whether the number in [first, last) has an exponent below zero.
+  static bool NegativeExponent(const char *first, const char *last) {
+    for (const char *p = first; p + 1 < last; ++p) {
+      if (*p == 'e' || *p == 'E') {
+        return p[1] == '-';
+      }
+    }
+    return false;
+  }
+
   void SkipBlanks() {
     while (pos_ < end_ && IsBlank(*pos_)) {
       ++pos_;

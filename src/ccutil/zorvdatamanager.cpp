@@ -75,6 +75,7 @@ bool ZorvdataManager::LoadMemBuffer(const char *name, const char *data, int size
     return false;
   }
   swap_ = num_entries > kMaxNumEntries;
+  entries_swapped_ = swap_;
   if (swap_) {
     fp.set_swap(true);
     num_entries = ReverseBytes32(num_entries);
@@ -164,7 +165,7 @@ void ZorvdataManager::Serialize(std::vector<char> *data) const {
   // The components are opaque bytes in the byte order they were loaded in;
   // the header is written in that order too, so that the file reads back
   // with the byte order its components need.
-  if (swap_) {
+  if (entries_swapped_) {
     ReverseItems(reinterpret_cast<char *>(&num_entries), sizeof(num_entries), 1);
     ReverseItems(reinterpret_cast<char *>(offset_table), sizeof(offset_table[0]),
                  ZORV_NUM_ENTRIES);
@@ -184,6 +185,7 @@ void ZorvdataManager::Clear() {
   for (auto &entry : entries_) {
     entry.clear();
   }
+  entries_swapped_ = false;
   is_loaded_ = false;
 }
 

@@ -132,6 +132,9 @@ class ZorvdataManager {
   FileReader reader_ = nullptr;
   bool is_loaded_ = false;
   bool swap_ = false;
+  // Whether the entries held are in the other byte order: set by a load
+  // from such a file, cleared with the entries (swap_ outlives them).
+  bool entries_swapped_ = false;
   std::vector<char> entries_[ZORV_NUM_ENTRIES];
 };
 

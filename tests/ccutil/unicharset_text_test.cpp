@@ -208,6 +208,14 @@ TEST(UnicharsetTextTest, OlderShorterForms) {
        "1,2,3,4,5,6,7,8,9,10", 2, 0, 2, "a"},
       {"script that begins like numbers", "a 3 5,0,0,0,0x 1", 255, 0, "5,0,0,0,0x", 1, 0, 2,
        "a"},
+      // As a stream reads them: a number too small for a float is zero, one
+      // too large rejects the form.
+      {"statistic too small for a float", "a 3 1,2,3,4,5,6,7,8,1e-46,10 Latin 1 1 2 n", 2, 0,
+       "Latin", 1, 1, 2, "n"},
+      {"statistic far too small for a double", "a 3 1,2,3,4,5,6,7,8,-1e-999,10 Latin 1 1 2 n",
+       2, 0, "Latin", 1, 1, 2, "n"},
+      {"statistic too large for a float", "a 3 1,2,3,4,5,6,7,8,1e39,10 Latin 1 1 2 n", 255, 0,
+       "1,2,3,4,5,6,7,8,1e39,10", 2, 0, 2, "a"},
   };
   for (const Case &c : cases) {
     UNICHARSET set;

@@ -197,6 +197,30 @@ TEST(ZorvdataManagerTest, OtherByteOrderSetsSwapOnComponents) {
   EXPECT_EQ(value, 0x01020304u);
 }
 
+TEST(ZorvdataManagerTest, ClearedContainerWritesItsNewEntriesNatively) {
+  std::vector<size_t> sizes(24, 0);
+  sizes[ZORV_VERSION] = 3;
+  std::vector<char> image = RawContainer(24, OffsetsFor(sizes), "4.1", true);
+  ZorvdataManager mgr;
+  ASSERT_TRUE(mgr.LoadMemBuffer("be", image.data(), static_cast<int>(image.size())));
+  ASSERT_TRUE(mgr.swap());
+  // Entries given after a Clear are in this machine's order, whatever the
+  // order of the file loaded before.
+  mgr.Clear();
+  const uint32_t number = 0x01020304u;
+  mgr.OverwriteEntry(ZORV_LSTM, reinterpret_cast<const char *>(&number), sizeof(number));
+  std::vector<char> saved;
+  mgr.Serialize(&saved);
+  ZorvdataManager again;
+  ASSERT_TRUE(again.LoadMemBuffer("new", saved.data(), static_cast<int>(saved.size())));
+  EXPECT_FALSE(again.swap());
+  TFile fp;
+  ASSERT_TRUE(again.GetComponent(ZORV_LSTM, &fp));
+  uint32_t value = 0;
+  ASSERT_TRUE(fp.DeSerialize(&value));
+  EXPECT_EQ(value, number);
+}
+
 TEST(ZorvdataManagerTest, ShortTableOfAnOlderWriter) {
   std::vector<size_t> sizes(17, 0);
   sizes[ZORV_CONFIG] = 2;
