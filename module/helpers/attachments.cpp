@@ -9,6 +9,7 @@
 #include <nanobind/stl/string.h>
 
 #include <qpdf/QPDFEFStreamObjectHelper.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 
 #include "conversion.h"
 #include "owner_guard.h"
@@ -38,6 +39,51 @@ PyType_Slot helper_slots[] = {
 
 QPDFEFStreamObjectHelper file_of(QPDFFileSpecObjectHelper &spec, const std::string &key) {
   return QPDFEFStreamObjectHelper(spec.getEmbeddedFileStream(key));
+}
+
+// Keeps each attached file specification in the catalogue's /AF once.
+void add_associated_file(QPDF &q, const Handle &spec) {
+  Handle root = q.getRoot();
+  Handle af = root.getKey("/AF");
+  if (af.isNull()) {
+    root.replaceKey("/AF", Handle::newArray(std::vector<Handle>{spec}));
+  } else if (af.isArray()) {
+    for (auto &item : af.aitems())
+      if (item.isSameObjectAs(spec))
+        return;
+    af.appendItem(spec);
+  }
+}
+
+void remove_associated_file(QPDF &q, const Handle &spec) {
+  Handle root = q.getRoot();
+  Handle af = root.getKey("/AF");
+  if (!af.isArray())
+    return;
+  for (int i = af.getArrayNItems() - 1; i >= 0; --i)
+    if (af.getArrayItem(i).isSameObjectAs(spec))
+      af.eraseItem(i);
+  if (af.getArrayNItems() == 0)
+    root.removeKey("/AF");
+}
+
+void set_attachment(QPDFEmbeddedFileDocumentHelper &files, const std::string &name,
+                    QPDFFileSpecObjectHelper &spec) {
+  QPDF &q = files.getQPDF();
+  SingleOwnerLock lock;
+  lock.acquire(lock_key(q), true);
+  auto old = files.getEmbeddedFile(name);
+  if (old && !old->getObjectHandle().isSameObjectAs(spec.getObjectHandle()))
+    remove_associated_file(q, old->getObjectHandle());
+  files.replaceEmbeddedFile(name, spec);
+  add_associated_file(q, spec.getObjectHandle());
+}
+
+nb::list attachment_names(QPDFEmbeddedFileDocumentHelper &files) {
+  nb::list names;
+  for (auto &entry : files.getEmbeddedFiles())
+    names.append(nb::str(entry.first.c_str()));
+  return names;
 }
 
 } // namespace
@@ -224,4 +270,69 @@ void init_attachments(nb::module_ &m) {
         auto data = get_stream_data_checked(stream, qpdf_dl_generalized);
         return nb::bytes(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
       });
+
+  nb::class_<QPDFEmbeddedFileDocumentHelper>(m, "Attachments")
+      .def_prop_ro("_has_embedded_files",
+                   [](QPDFEmbeddedFileDocumentHelper &files) {
+                     OwnerGuard guard(own, files);
+                     return files.hasEmbeddedFiles();
+                   })
+      .def("__getitem__",
+           [](QPDFEmbeddedFileDocumentHelper &files, const std::string &name) {
+             OwnerGuard guard(own, files);
+             auto found = files.getEmbeddedFile(name);
+             if (!found)
+               throw nb::key_error(name.c_str());
+             return QPDFFileSpecObjectHelper(*found);
+           })
+      .def("__setitem__",
+           [](QPDFEmbeddedFileDocumentHelper &files, const std::string &name, nb::bytes data) {
+             OwnerGuard guard(own, files);
+             auto spec = make_attached_file_spec(files.getQPDF(), data, "", name, "", "", "",
+                                                 Handle::newName("/Unspecified"));
+             set_attachment(files, name, spec);
+           })
+      .def("__setitem__",
+           [](QPDFEmbeddedFileDocumentHelper &files, const std::string &name,
+              QPDFFileSpecObjectHelper &spec) {
+             OwnerGuard guard(own, files, spec);
+             if (spec.getFilename().empty())
+               spec.setFilename(name, "");
+             set_attachment(files, name, spec);
+           })
+      .def("__delitem__",
+           [](QPDFEmbeddedFileDocumentHelper &files, const std::string &name) {
+             OwnerGuard guard(own, files);
+             auto found = files.getEmbeddedFile(name);
+             // A missing name is a KeyError, as the mapping protocol requires.
+             if (!found)
+               throw nb::key_error(name.c_str());
+             remove_associated_file(files.getQPDF(), found->getObjectHandle());
+             files.removeEmbeddedFile(name);
+           })
+      .def("__len__",
+           [](QPDFEmbeddedFileDocumentHelper &files) {
+             OwnerGuard guard(own, files);
+             return files.getEmbeddedFiles().size();
+           })
+      .def("__iter__",
+           [](QPDFEmbeddedFileDocumentHelper &files) {
+             OwnerGuard guard(own, files);
+             return nb::iter(attachment_names(files));
+           })
+      .def("__repr__", [](QPDFEmbeddedFileDocumentHelper &files) {
+        OwnerGuard guard(own, files);
+        return nb::str("<vexopdf._core.Attachments: {}>").attr("format")(attachment_names(files));
+      });
+
+  // Pdf.attachments: a new mapping on every access, keeping its Pdf alive
+  // since the helper refers to the document.
+  nb::object pdf_type = nb::module_::import_("builtins").attr("getattr")(m, "Pdf");
+  nb::object getter = nb::cpp_function(
+      [](QPDF &q) {
+        OwnerGuard guard(own, q);
+        return QPDFEmbeddedFileDocumentHelper(q);
+      },
+      nb::keep_alive<0, 1>());
+  nb::setattr(pdf_type, "attachments", nb::module_::import_("builtins").attr("property")(getter));
 }
