@@ -1,0 +1,126 @@
+// Annotation: an annotation dictionary read through qpdf's annotation helper;
+// AnnotationFlag: the flag bits of its /F entry.
+#include "annotation.h"
+
+#include <string>
+
+#include <nanobind/stl/string.h>
+
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+
+#include "conversion.h"
+#include "owner_guard.h"
+
+namespace {
+
+using Handle = QPDFObjectHandle;
+using Annot = QPDFAnnotationObjectHelper;
+constexpr Nested own = Nested::own_owners_only;
+
+int annotation_traverse(PyObject *self, visitproc visit, void *arg) {
+  Py_VISIT(Py_TYPE(self));
+  return 0;
+}
+
+int annotation_clear(PyObject *) {
+  return 0;
+}
+
+PyType_Slot annotation_slots[] = {
+    {Py_tp_traverse, reinterpret_cast<void *>(annotation_traverse)},
+    {Py_tp_clear, reinterpret_cast<void *>(annotation_clear)},
+    {0, nullptr},
+};
+
+// Runs body under the guard and converts its handle after the guard is gone.
+template <class F>
+nb::object handle_result(F &&body) {
+  Handle h = std::forward<F>(body)();
+  return handle_to_python(h);
+}
+
+}  // namespace
+
+void init_annotation(nb::module_ &m) {
+  nb::enum_<pdf_annotation_flag_e>(m, "AnnotationFlag", nb::is_flag(), nb::is_arithmetic())
+      .value("invisible", an_invisible)
+      .value("hidden", an_hidden)
+      .value("print", an_print)
+      .value("no_zoom", an_no_zoom)
+      .value("no_rotate", an_no_rotate)
+      .value("no_view", an_no_view)
+      .value("read_only", an_read_only)
+      .value("locked", an_locked)
+      .value("toggle_no_view", an_toggle_no_view)
+      .value("locked_contents", an_locked_contents);
+
+  nb::class_<Annot, QPDFObjectHelper> cls(m, "Annotation", nb::type_slots(annotation_slots));
+  cls.def("__init__",
+          [](Annot *self, Handle &obj) {
+            OwnerGuard guard(own, obj);
+            new (self) Annot(obj);
+          })
+      .def_prop_ro("subtype",
+                   [](Annot &a) {
+                     return handle_result([&] {
+                       OwnerGuard guard(own, a);
+                       return a.getObjectHandle().getKey("/Subtype");
+                     });
+                   })
+      .def_prop_ro("rect",
+                   [](Annot &a) {
+                     OwnerGuard guard(own, a);
+                     return a.getRect();
+                   })
+      .def_prop_ro("flags",
+                   [](Annot &a) {
+                     OwnerGuard guard(own, a);
+                     return a.getFlags();
+                   })
+      .def_prop_ro("appearance_state",
+                   [](Annot &a) {
+                     return handle_result([&] {
+                       OwnerGuard guard(own, a);
+                       Handle state = a.getObjectHandle().getKey("/AS");
+                       return state.isName() ? state : Handle::newNull();
+                     });
+                   })
+      .def_prop_ro("appearance_dict",
+                   [](Annot &a) {
+                     return handle_result([&] {
+                       OwnerGuard guard(own, a);
+                       return a.getAppearanceDictionary();
+                     });
+                   })
+      .def(
+          "get_appearance_stream",
+          [](Annot &a, Handle &which) {
+            return handle_result([&] {
+              OwnerGuard guard(own, a, which);
+              return a.getAppearanceStream(which.getName(), "");
+            });
+          },
+          nb::arg("which"))
+      .def(
+          "get_appearance_stream",
+          [](Annot &a, Handle &which, Handle &state) {
+            return handle_result([&] {
+              OwnerGuard guard(own, a, which, state);
+              return a.getAppearanceStream(which.getName(), state.getName());
+            });
+          },
+          nb::arg("which"), nb::arg("state"))
+      .def(
+          "get_page_content_for_appearance",
+          [](Annot &a, Handle &name, int rotate, int required_flags, int forbidden_flags) {
+            std::string content;
+            {
+              OwnerGuard guard(own, a, name);
+              content = a.getPageContentForAppearance(name.getName(), rotate, required_flags,
+                                                      forbidden_flags);
+            }
+            return nb::bytes(content.data(), content.size());
+          },
+          nb::arg("name"), nb::arg("rotate").noconvert(), nb::arg("required_flags").noconvert() = 0,
+          nb::arg("forbidden_flags").noconvert() = int(an_invisible | an_hidden));
+}
