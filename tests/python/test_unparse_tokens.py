@@ -1,5 +1,7 @@
 """Writing instructions back as content-stream bytes; tokens and token filters."""
 
+import threading
+
 import pytest
 
 from vexopdf import PdfInlineImage, _core
@@ -42,6 +44,33 @@ def test_any_iterable_is_accepted_and_its_lock_is_let_go(pdf):
     array = pdf.make_indirect(_core.Array([1, 2]))
     pairs = [([array[0], array[1]], "m"), ([], "h")]
     assert unparse(x for x in pairs) == unparse(pairs) == b"1 2 m\nh"
+
+
+@pytest.mark.parametrize("as_list", [True, False])
+def test_document_lock_is_held_across_a_list_only(as_list):
+    pdf = _core.Pdf.new()
+    owned = pdf.make_indirect(_core.Dictionary())
+    seen = []
+
+    class Probe:
+        # Runs while the next element is read: another thread tries the lock.
+        def __len__(self):
+            done = threading.Event()
+            worker = threading.Thread(target=lambda: (repr(owned), done.set()), daemon=True)
+            worker.start()
+            seen.append(done.wait(0.3))
+            self.worker = worker
+            return 2
+
+        def __getitem__(self, i):
+            return ([], "h")[i]
+
+    probe = Probe()
+    pairs = [([owned], "m"), probe]
+    out = unparse(pairs if as_list else iter(pairs))
+    probe.worker.join(10)
+    assert out.endswith(b" m\nh")
+    assert seen == [not as_list]
 
 
 def test_string_operands_use_pdf_string_syntax():
