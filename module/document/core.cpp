@@ -6,6 +6,7 @@
 #include "content_stream.h"
 #include "factories.h"
 #include "helpers/geometry.h"
+#include "helpers/job.h"
 #include "helpers/namepath.h"
 
 #include <cerrno>
@@ -479,6 +480,7 @@ void init_core_module(nb::module_ &m) {
   init_logger();
   init_qpdf(m);
   init_object(m);
+  init_job(m);
   init_matrix(m);
   init_attachments(m);
   init_namepath(m);

@@ -1,0 +1,147 @@
+// Job: qpdf's job interface, built from a JSON description or from
+// command-line arguments.
+#include "job.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <nanobind/stl/shared_ptr.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include <qpdf/QPDFJob.hh>
+
+#include "owner_guard.h"
+#include "pdf.h"
+
+namespace {
+
+// The argument texts are copied here before qpdf sees them: qpdf may keep or
+// rewrite the array it is given, so its storage must live as long as the job.
+struct Job : QPDFJob {
+  std::vector<std::vector<char>> argument_texts;
+  std::vector<char *> argument_pointers;
+};
+
+constexpr const char *message_prefix = "vexopdf";
+// The newest version of qpdf's JSON output; qpdf 12 names no constant for it.
+constexpr int latest_json = 2;
+
+// Runs init on a job built in place; a job that qpdf refuses is torn down
+// again so the Python object stays unconstructed.
+template <class F>
+void construct(Job *self, F &&init) {
+  new (self) Job();
+  try {
+    call_guarded([&] {
+      init(*self);
+      self->setMessagePrefix(message_prefix);
+    });
+  } catch (...) {
+    self->~Job();
+    throw;
+  }
+}
+
+void from_json(Job *self, const std::string &json) {
+  construct(self, [&](Job &job) { job.initializeFromJson(json, false); });
+}
+
+}  // namespace
+
+void init_job(nb::module_ &m) {
+  nb::class_<Job> cls(m, "Job");
+  cls.def("__init__", [](Job *self, const std::string &json) { from_json(self, json); },
+          nb::arg("json"))
+      .def(
+          "__init__",
+          [](Job *self, nb::dict json_dict) {
+            // Serialised first: a dict that dumps refuses builds no job.
+            nb::object text = nb::module_::import_("json").attr("dumps")(json_dict);
+            from_json(self, nb::cast<std::string>(text));
+          },
+          nb::arg("json_dict"))
+      .def(
+          "__init__",
+          [](Job *self, const std::vector<std::string> &args, nb::handle progname) {
+            if (!progname.is_none() &&
+                PyErr_WarnEx(PyExc_DeprecationWarning,
+                             "Job(progname=...) is deprecated and ignored; the program name is "
+                             "taken from args[0]",
+                             1) < 0)
+              throw nb::python_error();
+            construct(self, [&](Job &job) {
+              for (const std::string &a : args) {
+                job.argument_texts.emplace_back(a.begin(), a.end());
+                job.argument_texts.back().push_back('\0');
+              }
+              for (auto &text : job.argument_texts)
+                job.argument_pointers.push_back(text.data());
+              job.argument_pointers.push_back(nullptr);
+              job.initializeFromArgv(job.argument_pointers.data(), nullptr);
+            });
+          },
+          nb::arg("args"), nb::kw_only(), nb::arg("progname").none() = nb::none());
+
+  cls.def_prop_ro_static("EXIT_ERROR", [](nb::handle) { return int(QPDFJob::EXIT_ERROR); })
+      .def_prop_ro_static("EXIT_WARNING", [](nb::handle) { return int(QPDFJob::EXIT_WARNING); })
+      .def_prop_ro_static("EXIT_IS_NOT_ENCRYPTED",
+                          [](nb::handle) { return int(QPDFJob::EXIT_IS_NOT_ENCRYPTED); })
+      .def_prop_ro_static("EXIT_CORRECT_PASSWORD",
+                          [](nb::handle) { return int(QPDFJob::EXIT_CORRECT_PASSWORD); })
+      .def_prop_ro_static("LATEST_JOB_JSON",
+                          [](nb::handle) { return int(QPDFJob::LATEST_JOB_JSON); })
+      .def_prop_ro_static("LATEST_JSON", [](nb::handle) { return latest_json; });
+
+  cls.def_static(
+         "json_out_schema",
+         [](int schema) { return call_guarded([&] { return QPDFJob::json_out_schema(schema); }); },
+         nb::kw_only(), nb::arg("schema") = latest_json)
+      .def_static(
+          "job_json_schema",
+          [](int schema) {
+            return call_guarded([&] { return QPDFJob::job_json_schema(schema); });
+          },
+          nb::kw_only(), nb::arg("schema") = int(QPDFJob::LATEST_JOB_JSON));
+
+  cls.def("check_configuration",
+          [](Job &job) { call_guarded([&] { job.checkConfiguration(); }); })
+      .def("run", [](Job &job) { call_guarded([&] { job.run(); }); })
+      .def("create_pdf",
+           [](Job &job) -> std::shared_ptr<QPDF> {
+             return call_guarded([&]() -> std::shared_ptr<QPDF> {
+               std::unique_ptr<QPDF> q = job.createQPDF();
+               if (!q)
+                 return nullptr;
+               return register_qpdf(std::move(q), ConversionMode::unset);
+             });
+           })
+      .def(
+          "write_pdf",
+          [](Job &job, QPDF &pdf) {
+            OwnerGuard guard(Nested::own_owners_only, pdf);
+            job.writeQPDF(pdf);
+          },
+          nb::arg("pdf"))
+      .def_prop_ro("creates_output",
+                   [](Job &job) { return call_guarded([&] { return job.createsOutput(); }); })
+      .def_prop_ro("has_warnings",
+                   [](Job &job) { return call_guarded([&] { return job.hasWarnings(); }); })
+      .def_prop_rw(
+          "message_prefix",
+          [](Job &job) { return call_guarded([&] { return job.getMessagePrefix(); }); },
+          [](Job &job, const std::string &prefix) {
+            call_guarded([&] { job.setMessagePrefix(prefix); });
+          })
+      .def_prop_ro("exit_code",
+                   [](Job &job) { return call_guarded([&] { return job.getExitCode(); }); })
+      .def_prop_ro("encryption_status", [](Job &job) {
+        unsigned long status = call_guarded([&] { return job.getEncryptionStatus(); });
+        nb::dict d;
+        d["encrypted"] = (status & 1) != 0;
+        d["password_incorrect"] = (status & 2) != 0;
+        return d;
+      });
+}

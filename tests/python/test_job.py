@@ -1,0 +1,228 @@
+"""The job interface: construction, runs, documents in and out, schemas."""
+
+import gc
+import io
+import json
+import subprocess
+import warnings
+
+import pytest
+
+from conftest import make_pdf, stream_object
+from vexopdf import _core
+from vexopdf._core import Job
+
+
+def one_page(text=b"BT /F1 12 Tf 72 720 Td (Hello) Tj ET"):
+    return make_pdf(
+        {
+            1: b"<< /Type /Catalog /Pages 2 0 R >>",
+            2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] /Contents 4 0 R >>",
+            4: stream_object(text),
+        }
+    )
+
+
+@pytest.fixture(name="plain")
+def plain_fixture(tmp_path):
+    path = tmp_path / "plain.pdf"
+    path.write_bytes(one_page())
+    return path
+
+
+@pytest.fixture(name="encrypted")
+def encrypted_fixture(tmp_path, plain, qpdf_exe):
+    path = tmp_path / "encrypted.pdf"
+    subprocess.run(
+        [qpdf_exe, "--encrypt", "user", "owner", "256", "--", str(plain), str(path)], check=True
+    )
+    return path
+
+
+def test_constants():
+    table = {
+        "EXIT_ERROR": 2,
+        "EXIT_WARNING": 3,
+        "EXIT_IS_NOT_ENCRYPTED": 2,
+        "EXIT_CORRECT_PASSWORD": 3,
+        "LATEST_JOB_JSON": 1,
+        "LATEST_JSON": 2,
+    }
+    for name, value in table.items():
+        assert getattr(Job, name) == value and type(getattr(Job, name)) is int, name
+    with pytest.raises(AttributeError):
+        Job.EXIT_ERROR = 5
+    assert Job.EXIT_ERROR == 2
+
+
+@pytest.mark.parametrize(
+    "method, latest, key", [("json_out_schema", 2, "version"), ("job_json_schema", 1, "inputFile")]
+)
+def test_schemas(method, latest, key):
+    fn = getattr(Job, method)
+    text = fn()
+    assert isinstance(text, str)
+    assert text == fn(schema=latest)
+    assert key in json.loads(text)
+    with pytest.raises(TypeError):
+        fn(latest)
+
+
+def copy_description(src, dst):
+    return {"inputFile": str(src), "outputFile": str(dst), "staticId": ""}
+
+
+def test_constructors_agree(tmp_path, plain):
+    class Sub(dict):
+        pass
+
+    outs = []
+    for i, make in enumerate(
+        [
+            lambda d: Job(d),
+            lambda d: Job(json.dumps(d)),
+            lambda d: Job(Sub(d)),
+            lambda d: Job(["qpdf", "--static-id", d["inputFile"], d["outputFile"]]),
+        ]
+    ):
+        out = tmp_path / ("out%d.pdf" % i)
+        job = make(copy_description(plain, out))
+        assert job.message_prefix == "vexopdf"
+        assert job.creates_output
+        job.check_configuration()
+        assert job.run() is None
+        assert job.exit_code == 0
+        assert not job.has_warnings
+        outs.append(out.read_bytes())
+    assert outs[0] == outs[1] == outs[2] == outs[3]
+    assert _core.Pdf._open(io.BytesIO(outs[0])).Root is not None
+
+
+def test_message_prefix_is_writable(plain):
+    job = Job(["qpdf", str(plain), "--check"])
+    job.message_prefix = "mine"
+    assert job.message_prefix == "mine"
+
+
+def test_argument_strings_outlive_the_list(tmp_path, plain):
+    # The texts are built on the fly and dropped before the job runs.
+    args = ["".join(["q", "pdf"]), "".join([str(plain)]), str(tmp_path / "a.pdf") + ""]
+    job = Job(args)
+    args[2] = str(tmp_path / "other.pdf")
+    del args
+    gc.collect()
+    job.run()
+    assert (tmp_path / "a.pdf").exists() and not (tmp_path / "other.pdf").exists()
+
+
+def test_progname_is_deprecated(plain):
+    args = ["qpdf", str(plain), "--check"]
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        Job(args)
+        Job(args, progname=None)
+    assert seen == []
+    with pytest.warns(DeprecationWarning, match=r"^Job\(progname=\.\.\.\) is deprecated and ignored; the program name is taken from args\[0\]$") as seen:
+        job = Job(args, progname="other")
+    assert len(seen) == 1
+    assert job.message_prefix == "vexopdf"
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(DeprecationWarning):
+            Job(args, progname="other")
+
+
+@pytest.mark.parametrize(
+    "make, error",
+    [
+        (lambda p: Job(["qpdf", str(p)], "extra"), TypeError),
+        (lambda p: Job(["qpdf", "--no-such-option"]), _core.JobUsageError),
+        (lambda p: Job(["qpdf"]), _core.JobUsageError),
+        # qpdf reports a malformed description as a plain runtime error.
+        (lambda p: Job('{"inputFile": '), _core.QpdfRuntimeError),
+        (lambda p: Job('{"noSuchKey": 1}'), _core.QpdfRuntimeError),
+        (lambda p: Job({"inputFile": str(p), "outputFile": object()}), TypeError),
+        (lambda p: Job(42), TypeError),
+    ],
+    ids=["positional", "option", "no-input", "bad-json", "bad-key", "undumpable", "int"],
+)
+def test_construction_errors(plain, make, error):
+    with pytest.raises(error):
+        make(plain)
+
+
+def test_missing_input(tmp_path):
+    job = Job(["qpdf", str(tmp_path / "missing.pdf"), str(tmp_path / "out.pdf")])
+    with pytest.raises(FileNotFoundError):
+        job.run()
+    with pytest.raises(FileNotFoundError):
+        job.create_pdf()
+    assert not (tmp_path / "out.pdf").exists()
+
+
+def test_damaged_input_warns(tmp_path, plain):
+    data = plain.read_bytes()
+    damaged = tmp_path / "damaged.pdf"
+    damaged.write_bytes(data[: data.rindex(b"xref")])
+    out = tmp_path / "out.pdf"
+    job = Job(["qpdf", str(damaged), str(out)])
+    job.run()
+    assert job.has_warnings
+    assert job.exit_code == Job.EXIT_WARNING
+    assert out.exists()
+
+
+def test_encryption_status(plain, encrypted):
+    status = Job(["qpdf", str(plain), "--check"]).encryption_status
+    assert list(status.items()) == [("encrypted", False), ("password_incorrect", False)]
+
+    job = Job(["qpdf", "--requires-password", str(encrypted)])
+    job.run()
+    assert job.encryption_status == {"encrypted": True, "password_incorrect": True}
+
+    job = Job(["qpdf", "--password=user", "--requires-password", str(encrypted)])
+    job.run()
+    assert job.exit_code == Job.EXIT_CORRECT_PASSWORD
+    assert job.encryption_status == {"encrypted": True, "password_incorrect": False}
+
+    job = Job(["qpdf", "--is-encrypted", str(plain)])
+    job.run()
+    assert job.exit_code == Job.EXIT_IS_NOT_ENCRYPTED
+
+
+def test_wrong_password(tmp_path, encrypted):
+    job = Job(["qpdf", "--password=wrong", str(encrypted), str(tmp_path / "out.pdf")])
+    with pytest.raises(_core.PasswordError):
+        job.create_pdf()
+
+
+def test_create_and_write(tmp_path, plain, encrypted):
+    out = tmp_path / "out.pdf"
+    job = Job(
+        {
+            "inputFile": str(encrypted),
+            "password": "user",
+            "outputFile": str(out),
+            "qdf": "",
+            "staticId": "",
+        }
+    )
+    pdf = job.create_pdf()
+    assert isinstance(pdf, _core.Pdf)
+    assert pdf.is_encrypted
+    assert len(pdf.Root.Pages.Kids) == 1
+    other = _core.Pdf._open(io.BytesIO(one_page(b"0 0 m 10 10 l S")))
+    job.write_pdf(other)
+    written = out.read_bytes()
+    assert written.startswith(b"%PDF") and b"%QDF-1.0" in written
+    assert b"0 0 m 10 10 l S" in written
+    # The document from create_pdf lives on its own after the job is gone.
+    del job
+    gc.collect()
+    assert len(pdf.Root.Pages.Kids) == 1
+
+
+def test_create_pdf_without_document(plain):
+    job = Job(["qpdf", "--is-encrypted", str(plain)])
+    assert job.create_pdf() is None
