@@ -3,9 +3,11 @@
 
 #include "content_stream.h"
 
+#include <optional>
 #include <utility>
 
 #include "objects/conversion.h"
+#include "objects/locks.h"
 #include "objects/owner_guard.h"
 #include "objects/ownership.h"
 #include "objects/repr.h"
@@ -79,6 +81,92 @@ nb::list inline_image_operands(const ContentStreamInlineImage &image) {
   nb::list out;
   out.append(make_pdf_inline_image(image));
   return out;
+}
+
+// Holds one lock key at a time while instructions are written, moving to
+// the next owner's lock as the owners change.
+class HeldOwner {
+ public:
+  void take(const Handle &h) {
+    const void *key = lock_key(h);
+    if (key == nullptr) {
+      if (!held)
+        QpdfRegistry::wait_out_teardown();
+      return;
+    }
+    if (held && key == held_key)
+      return;
+    release();
+    held.emplace();
+    held_key = key;
+    try {
+      held->acquire(key, true);
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  void release() {
+    held.reset();
+    held_key = nullptr;
+  }
+
+ private:
+  std::optional<SingleOwnerLock> held;
+  const void *held_key = nullptr;
+};
+
+void append_unparsed(std::string &out, const Handle &h) {
+  out += const_cast<Handle &>(h).unparse();
+}
+
+void append_inline_image(std::string &out, nb::handle image) {
+  out += str_or_bytes_to_string(image.attr("unparse")());
+}
+
+void append_instruction(std::string &out, HeldOwner &owner, const ContentStreamInstruction &ins) {
+  owner.take(lock_handle(ins));
+  for (const Handle &operand : ins.operands) {
+    append_unparsed(out, operand);
+    out += ' ';
+  }
+  append_unparsed(out, ins.op);
+}
+
+void append_pair(std::string &out, HeldOwner &owner, nb::handle element, size_t n) {
+  if (nb::len(element) != 2)
+    throw nb::value_error(("Wrong number of operands at content stream instruction " +
+                           std::to_string(n) + "; expected 2")
+                              .c_str());
+  nb::object op_item = element[nb::int_(1)];
+  Handle op;
+  if (PyUnicode_Check(op_item.ptr()) || PyBytes_Check(op_item.ptr())) {
+    op = Handle::newOperator(str_or_bytes_to_string(op_item));
+  } else {
+    op = nb::cast<Handle>(op_item);
+    if (!op.isOperator())
+      throw nb::type_error(("At content stream instruction " + std::to_string(n) +
+                            ", the operator is not of type vexopdf.Operator, bytes or str")
+                               .c_str());
+    owner.take(op);
+  }
+  nb::object operands = element[nb::int_(0)];
+  if (op.getOperatorValue() == "INLINE IMAGE") {
+    nb::object image = operands[nb::int_(0)];
+    nb::object image_class = nb::module_::import_("vexopdf").attr("PdfInlineImage");
+    if (!PyObject_IsInstance(image.ptr(), image_class.ptr()))
+      throw nb::value_error(
+          ("Expected PdfInlineImage as operand for instruction " + std::to_string(n)).c_str());
+    append_inline_image(out, image);
+    return;
+  }
+  for (nb::handle item : nb::iter(operands)) {
+    Handle operand = objecthandle_encode(item);
+    owner.take(operand);
+    append_unparsed(out, operand);
+    out += ' ';
+  }
+  append_unparsed(out, op);
 }
 
 [[noreturn]] void invalid_index(int index) {
@@ -255,4 +343,32 @@ void init_content_stream(nb::module_ &m) {
         return "<vexopdf.ContentStreamInlineImage([" + std::string(text.c_str()) +
                "], vexopdf.Operator('INLINE IMAGE'))>";
       });
+}
+
+nb::bytes unparse_content_stream(nb::handle contents) {
+  // A list or tuple cannot run Python code between its items, so the lock
+  // may stay held from one instruction to the next.
+  const bool keep_lock = PyList_Check(contents.ptr()) || PyTuple_Check(contents.ptr());
+  HeldOwner owner;
+  std::string out;
+  size_t n = 0;
+  bool first = true;
+  for (nb::handle element : nb::iter(contents)) {
+    if (!first)
+      out += '\n';
+    first = false;
+    if (nb::isinstance<ContentStreamInstruction>(element)) {
+      append_instruction(out, owner, nb::cast<ContentStreamInstruction &>(element));
+    } else if (nb::isinstance<ContentStreamInlineImage>(element)) {
+      auto &image = nb::cast<ContentStreamInlineImage &>(element);
+      owner.take(lock_handle(image));
+      append_inline_image(out, make_pdf_inline_image(image));
+    } else {
+      append_pair(out, owner, element, n);
+      ++n;
+    }
+    if (!keep_lock)
+      owner.release();
+  }
+  return nb::bytes(out.data(), out.size());
 }

@@ -86,5 +86,8 @@ class OperandGrouper : public InstructionGrouper {
   nb::list instructions;
 };
 
+// Writes instructions back as content-stream bytes, one per line.
+nb::bytes unparse_content_stream(nb::handle contents);
+
 // Registers ContentStreamInstruction and ContentStreamInlineImage.
 void init_content_stream(nb::module_ &m);

@@ -41,6 +41,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "attachments.h"
 #include "translate.h"
 #include "trees.h"
+#include "tokens.h"
 #include "unpack.h"
 
 std::atomic<uint32_t> decimal_precision{15};
@@ -327,6 +328,8 @@ void init_module_functions(nb::module_ &m) {
   });
   m.def("_get_qpdf_global", &get_qpdf_global, nb::arg("name"));
   m.def("_set_qpdf_global", &set_qpdf_global, nb::arg("name"), nb::arg("value"));
+  m.def("_unparse_content_stream",
+        [](nb::iterable contents) { return unparse_content_stream(contents); });
 }
 
 bool leak_warnings_wanted() {
@@ -486,6 +489,7 @@ void init_core_module(nb::module_ &m) {
   init_nametree(m);
   init_numbertree(m);
   init_rectangle(m);
+  init_tokens(m);
   init_unpack(m);
   init_object_types(m);
   init_content_stream(m);

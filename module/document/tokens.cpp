@@ -1,0 +1,109 @@
+#include <nanobind/stl/string.h>
+#include <nanobind/trampoline.h>
+
+#include "tokens.h"
+
+#include <string>
+
+namespace {
+
+using Token = QPDFTokenizer::Token;
+
+nb::bytes to_bytes(const std::string &s) {
+  return nb::bytes(s.data(), s.size());
+}
+
+// Strict UTF-8 decoding; a bad byte raises Python's decoding error.
+nb::str utf8_str(const std::string &s) {
+  PyObject *text = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "strict");
+  if (text == nullptr)
+    throw nb::python_error();
+  return nb::steal<nb::str>(text);
+}
+
+class TokenFilterTrampoline : public TokenFilter {
+ public:
+  NB_TRAMPOLINE(TokenFilter, 1);
+
+  // The ticket of the override takes the interpreter lock.
+  nb::object handle_token(Token const &token) override {
+    NB_OVERRIDE_PURE(handle_token, Token(token));
+  }
+};
+
+} // namespace
+
+void TokenFilter::handleToken(Token const &token) {
+  nb::gil_scoped_acquire gil;
+  nb::object result = handle_token(token);
+  if (result.is_none())
+    return;
+  if (nb::hasattr(result, "__iter__")) {
+    for (nb::handle item : nb::iter(result)) {
+      if (!nb::isinstance<Token>(item))
+        throw nb::type_error("returned object that is not a token");
+      writeToken(nb::cast<Token>(item));
+    }
+    return;
+  }
+  if (!nb::isinstance<Token>(result))
+    throw nb::type_error("returned object that is not a token");
+  writeToken(nb::cast<Token>(result));
+}
+
+std::shared_ptr<QPDFObjectHandle::TokenFilter> token_filter_holder(nb::handle filter) {
+  TokenFilter *native = nb::cast<TokenFilter *>(filter);
+  nb::object keep = nb::borrow(filter);
+  PyObject *owner = keep.release().ptr();
+  return std::shared_ptr<QPDFObjectHandle::TokenFilter>(native, [owner](QPDFObjectHandle::TokenFilter *) {
+    if (!Py_IsInitialized())
+      return; // the interpreter is gone, and the filter with it
+    nb::gil_scoped_acquire gil;
+    Py_DECREF(owner);
+  });
+}
+
+void init_tokens(nb::module_ &m) {
+  nb::enum_<QPDFTokenizer::token_type_e>(m, "TokenType")
+      .value("bad", QPDFTokenizer::tt_bad)
+      .value("array_close", QPDFTokenizer::tt_array_close)
+      .value("array_open", QPDFTokenizer::tt_array_open)
+      .value("brace_close", QPDFTokenizer::tt_brace_close)
+      .value("brace_open", QPDFTokenizer::tt_brace_open)
+      .value("dict_close", QPDFTokenizer::tt_dict_close)
+      .value("dict_open", QPDFTokenizer::tt_dict_open)
+      .value("integer", QPDFTokenizer::tt_integer)
+      .value("name_", QPDFTokenizer::tt_name)
+      .value("real", QPDFTokenizer::tt_real)
+      .value("string", QPDFTokenizer::tt_string)
+      .value("null", QPDFTokenizer::tt_null)
+      .value("bool", QPDFTokenizer::tt_bool)
+      .value("word", QPDFTokenizer::tt_word)
+      .value("eof", QPDFTokenizer::tt_eof)
+      .value("space", QPDFTokenizer::tt_space)
+      .value("comment", QPDFTokenizer::tt_comment)
+      .value("inline_image", QPDFTokenizer::tt_inline_image);
+
+  nb::class_<Token>(m, "Token")
+      .def("__init__",
+           [](Token *self, QPDFTokenizer::token_type_e type, nb::bytes raw) {
+             new (self) Token(type, std::string(raw.c_str(), raw.size()));
+           })
+      .def_prop_ro("type_", &Token::getType)
+      .def_prop_ro("value", [](const Token &t) { return utf8_str(t.getValue()); })
+      .def_prop_ro("raw_value", [](const Token &t) { return to_bytes(t.getRawValue()); })
+      .def_prop_ro("error_msg", [](const Token &t) { return utf8_str(t.getErrorMessage()); })
+      .def("__repr__",
+           [](const Token &t) {
+             nb::str format("vexopdf.Token({}, {})");
+             return nb::str(format.attr("format")(nb::cast(t.getType()), to_bytes(t.getRawValue())));
+           })
+      .def(
+          "__eq__", [](const Token &a, const Token &b) { return a == b; }, nb::is_operator());
+
+  nb::class_<QPDFObjectHandle::TokenFilter>(m, "_QPDFTokenFilter");
+
+  nb::class_<TokenFilter, QPDFObjectHandle::TokenFilter, TokenFilterTrampoline>(m, "TokenFilter")
+      .def(nb::init<>())
+      .def("handle_token", &TokenFilter::handle_token, nb::arg("token"));
+}

@@ -1,0 +1,30 @@
+// qpdf's lexical tokens and token filters, as Python classes.
+#pragma once
+
+#include <memory>
+
+#include <nanobind/nanobind.h>
+
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+namespace nb = nanobind;
+
+// A token filter whose work is done by Python: handle_token says which
+// tokens take the place of each one qpdf delivers.
+class TokenFilter : public QPDFObjectHandle::TokenFilter {
+ public:
+  TokenFilter() = default;
+  ~TokenFilter() override = default;
+
+  void handleToken(QPDFTokenizer::Token const &token) override;
+  virtual nb::object handle_token(QPDFTokenizer::Token const &token) = 0;
+};
+
+// A shared pointer for qpdf to hold a Python filter by; it keeps the Python
+// object alive. qpdf may drop it while a document is torn down, on a thread
+// without the interpreter lock, so the deleter takes that lock itself.
+std::shared_ptr<QPDFObjectHandle::TokenFilter> token_filter_holder(nb::handle filter);
+
+// Registers TokenType, Token, _QPDFTokenFilter and TokenFilter.
+void init_tokens(nb::module_ &m);
