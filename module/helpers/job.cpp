@@ -2,6 +2,7 @@
 // command-line arguments.
 #include "job.h"
 
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 #include <nanobind/stl/vector.h>
 
 #include <qpdf/QPDFJob.hh>
+#include <qpdf/QPDFUsage.hh>
 
 #include "owner_guard.h"
 #include "pdf.h"
@@ -45,6 +47,29 @@ void construct(Job *self, F &&init) {
   }
 }
 
+// qpdf acts on a few options, given first, by printing and ending the whole
+// process; in a job they would end the interpreter, so they are refused. An
+// argument file given first is checked by its first line, which qpdf reads as
+// the first argument.
+bool ends_process(std::string arg) {
+  if (arg.size() > 1 && arg[0] == '@' && arg != "@-") {
+    std::ifstream file(arg.substr(1));
+    if (!file || !std::getline(file, arg))
+      return false;
+    if (!arg.empty() && arg.back() == '\r')
+      arg.pop_back();
+  }
+  if (arg.size() < 2 || arg[0] != '-')
+    return false;
+  std::string option = arg.substr(arg[1] == '-' ? 2 : 1);
+  option = option.substr(0, option.find('='));
+  for (const char *word : {"version", "copyright", "help", "show-crypto", "json-help",
+                           "job-json-help", "completion-bash", "completion-zsh", "zopfli"})
+    if (option == word)
+      return true;
+  return false;
+}
+
 void from_json(Job *self, const std::string &json) {
   construct(self, [&](Job &job) { job.initializeFromJson(json, false); });
 }
@@ -72,6 +97,8 @@ void init_job(nb::module_ &m) {
                              "taken from args[0]",
                              1) < 0)
               throw nb::python_error();
+            if (args.size() > 1 && ends_process(args[1]))
+              throw QPDFUsage(args[1] + " is not available in a job: qpdf would end the program");
             construct(self, [&](Job &job) {
               for (const std::string &a : args) {
                 job.argument_texts.emplace_back(a.begin(), a.end());

@@ -226,3 +226,42 @@ def test_create_and_write(tmp_path, plain, encrypted):
 def test_create_pdf_without_document(plain):
     job = Job(["qpdf", "--is-encrypted", str(plain)])
     assert job.create_pdf() is None
+
+
+@pytest.mark.parametrize(
+    "first",
+    ["--version", "-version", "--copyright", "--help", "--help=usage", "--show-crypto",
+     "--json-help", "--job-json-help", "--completion-bash", "--completion-zsh", "--zopfli", "@FILE"],
+)
+def test_options_that_end_the_program_are_refused(tmp_path, run_python, first):
+    # qpdf would print and end the interpreter; the job refuses them instead.
+    if first == "@FILE":
+        argfile = tmp_path / "args"
+        argfile.write_text("--version\r\n")
+        first = "@" + str(argfile)
+    code = (
+        "from vexopdf import _core\n"
+        "try:\n"
+        f"    _core.Job(['qpdf', {first!r}])\n"
+        "except _core.JobUsageError as e:\n"
+        "    print('refused', e)\n"
+        "print('alive')\n"
+    )
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    assert "refused" in result.stdout and result.stdout.endswith("alive\n")
+
+
+def test_pages_from_another_file_outlive_the_job(tmp_path, plain):
+    other = tmp_path / "other.pdf"
+    other.write_bytes(one_page(b"0 0 m 5 5 l S"))
+    job = Job(["qpdf", str(plain), "--pages", str(plain), str(other), "--", str(tmp_path / "o.pdf")])
+    pdf = job.create_pdf()
+    del job
+    gc.collect()
+    out = io.BytesIO()
+    pdf._save(out)
+    reread = _core.Pdf._open(io.BytesIO(out.getvalue()))
+    kids = reread.Root.Pages.Kids
+    assert len(kids) == 2
+    assert kids[1].Contents.read_bytes() == b"0 0 m 5 5 l S"
