@@ -42,6 +42,10 @@ class ContentStreamInlineImage {
   QPDFObjectHandle resources;
 };
 
+// Raises TypeError unless h may stand in a content stream as an operand:
+// a scalar, or a direct array or dictionary of such operands.
+void validate_operands(QPDFObjectHandle h);
+
 // Gathers operands until their operator arrives; "BI" ... "ID" data "EI"
 // becomes one inline image.
 class InstructionGrouper : public QPDFObjectHandle::ParserCallbacks {
