@@ -1,4 +1,5 @@
 #include <nanobind/stl/optional.h>
+#include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -180,7 +181,7 @@ bool ContentChecker::real_within_limits(const std::string &text) const {
   return true;
 }
 
-nb::tuple ContentChecker::check(Handle &stream) const {
+std::pair<nb::list, uint64_t> ContentChecker::check(Handle &stream) const {
   OwnerGuard guard(own, stream);
   Handle resources = stream.isStream() ? stream.getDict().getKey("/Resources") : Handle();
   ContentCheckCallbacks callbacks(resources, this);
@@ -188,7 +189,7 @@ nb::tuple ContentChecker::check(Handle &stream) const {
   if (!callbacks.warning_text().empty() &&
       PyErr_WarnEx(PyExc_UserWarning, callbacks.warning_text().c_str(), 1) != 0)
     throw nb::python_error();
-  return nb::make_tuple(callbacks.findings(), nb::int_(callbacks.instruction_count()));
+  return {callbacks.findings(), callbacks.instruction_count()};
 }
 
 ContentCheckCallbacks::ContentCheckCallbacks(Handle resources_, const ContentChecker *checker_)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nanobind/nanobind.h>
@@ -45,7 +46,7 @@ class ContentChecker {
   ContentChecker(nb::dict operators, nb::dict handlers, ContentLimits limits);
 
   // (findings, number of instructions) for a stream or an array of streams.
-  nb::tuple check(QPDFObjectHandle &stream) const;
+  std::pair<nb::list, uint64_t> check(QPDFObjectHandle &stream) const;
 
   const OperatorRule *find_rule(const std::string &op_text) const;
   bool object_within_limits(QPDFObjectHandle obj, int64_t depth) const;
