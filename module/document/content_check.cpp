@@ -183,12 +183,9 @@ bool ContentChecker::real_within_limits(const std::string &text) const {
 
 std::pair<nb::list, uint64_t> ContentChecker::check(Handle &stream) const {
   OwnerGuard guard(own, stream);
-  Handle resources = stream.isStream() ? stream.getDict().getKey("/Resources") : Handle();
-  ContentCheckCallbacks callbacks(resources, this);
+  ContentCheckCallbacks callbacks(stream_resources(stream), this);
   Handle::parseContentStream(stream, &callbacks);
-  if (!callbacks.warning_text().empty() &&
-      PyErr_WarnEx(PyExc_UserWarning, callbacks.warning_text().c_str(), 1) != 0)
-    throw nb::python_error();
+  callbacks.warn_if_unfinished();
   return {callbacks.findings(), callbacks.instruction_count()};
 }
 

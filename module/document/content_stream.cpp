@@ -223,6 +223,15 @@ void InstructionGrouper::handleEOF() {
     warning = "Unexpected end of stream";
 }
 
+void InstructionGrouper::warn_if_unfinished() const {
+  if (!warning.empty() && PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
+    throw nb::python_error();
+}
+
+Handle stream_resources(Handle &stream) {
+  return stream.isStream() ? stream.getDict().getKey("/Resources") : Handle();
+}
+
 bool InstructionGrouper::accepts_operator(const std::string &) {
   return true;
 }
