@@ -93,7 +93,8 @@ def qpdf_form_json(qpdf_exe, path):
     """The interactive form as the qpdf command line reads it from a file."""
     run = subprocess.run([qpdf_exe, "--json=2", "--json-key=acroform", str(path)],
                          capture_output=True, check=True)
-    return json.loads(run.stdout)["acroform"]
+    # Names are written as their bytes stand, which need not be UTF-8.
+    return json.loads(run.stdout.decode("utf-8", "replace"))["acroform"]
 
 
 def qpdf_check(qpdf_exe, path):
@@ -601,6 +602,37 @@ def test_form_keeps_its_document_alive():
         assert form.needs_appearances
 
 
+@pytest.mark.parametrize("call", [
+    lambda form, f: form.fields,
+    lambda form, f: form.needs_appearances,
+    lambda form, f: f.value_as_string,
+    lambda form, f: f.set_value("waited"),
+], ids=["fields", "needs_appearances", "value_as_string", "set_value"])
+def test_members_wait_for_the_document_lock(call):
+    import threading
+
+    pdf = open_bytes(make_pdf(FORM_OBJECTS))
+    form, f = pdf.acroform, field(pdf, 12)
+    held, release, order = threading.Event(), threading.Event(), []
+
+    def holder():
+        pdf._acquire_lock()
+        held.set()
+        release.wait()
+        order.append("released")
+        pdf._release_lock()
+
+    thread = threading.Thread(target=holder)
+    thread.start()
+    held.wait()
+    # The call can only finish once the other thread has let the document go.
+    threading.Timer(0.05, release.set).start()
+    call(form, f)
+    order.append("called")
+    thread.join()
+    assert order == ["released", "called"]
+
+
 # --- Forms as real documents -------------------------------------------------
 
 def build_form():
@@ -762,3 +794,74 @@ def test_ghostscript_form(gs_form, qpdf_exe, tmp_path):
     fill_and_save(pdf, out)
     qpdf_check(qpdf_exe, out)
     assert qpdf_values(qpdf_exe, out) == {"name": ("u:Ada", ""), "agree": ("/Yes", "/Yes")}
+
+
+# --- Pages -----------------------------------------------------------------
+
+WIDGETS_ON_PAGE = [11, 12, 20, 21, 22, 23, 32, 33, 40, 50, 60, 70, 71, 72]
+
+
+def test_widgets_and_fields_of_a_page(form_pdf):
+    form = form_pdf.acroform
+    page = _core.Page(form_pdf.Root.Pages.Kids[0])
+    widgets = form.get_widget_annotations_for_page(page)
+    assert all(type(w) is Annotation for w in widgets)
+    # The text annotation (95) is no widget.
+    assert [og[0] for og in objgens(widgets)] == WIDGETS_ON_PAGE
+    fields = form.get_form_fields_for_page(page)
+    assert all(type(f) is AcroFormField for f in fields)
+    # Each widget's top-level field, once.
+    assert sorted(og[0] for og in objgens(fields)) == [10, 20, 21, 22, 23, 30, 40, 50, 60, 70,
+                                                        71, 72]
+    with pytest.raises(TypeError):
+        form.get_widget_annotations_for_page(form_pdf.Root.Pages.Kids[0])
+    bare = _core.Pdf.new()
+    bare._add_page(bare.make_indirect(dictionary({"/Type": name("/Page"),
+                                                  "/MediaBox": array([0, 0, 10, 10])})))
+    assert bare.acroform.get_widget_annotations_for_page(_core.Page(bare.Root.Pages.Kids[0])) == []
+
+
+def copy_first_page(source, target):
+    """Copies the first page of source to the end of target, as qpdf copies pages."""
+    target._add_page(target.copy_foreign(source.Root.Pages.Kids[0]))
+    return _core.Page(target.Root.Pages.Kids[-1]), _core.Page(source.Root.Pages.Kids[0])
+
+
+def test_fix_copied_annotations_between_documents(form_pdf, qpdf_exe, tmp_path):
+    target = build_form()
+    before = len(target.acroform.fields)
+    to_page, from_page = copy_first_page(form_pdf, target)
+    added = target.acroform.fix_copied_annotations(to_page, from_page, form_pdf.acroform)
+    assert added and all(type(f) is AcroFormField for f in added)
+    assert all(f.obj.is_owned_by(target) for f in added)
+    assert objgens(added) == sorted(objgens(added))
+    form = target.acroform
+    assert len(form.fields) == before + len(WIDGETS_ON_PAGE)
+    # The copied page's widgets are its own, and the clashing names were changed.
+    assert all(w.obj.is_owned_by(target) for w in form.get_widget_annotations_for_page(to_page))
+    assert len(form.get_fields_with_qualified_name("size")) == 1
+    assert len(form.get_fields_with_qualified_name("person.last")) == 1
+    out = tmp_path / "merged.pdf"
+    out.write_bytes(saved(target))
+    qpdf_check(qpdf_exe, out)
+    listed = qpdf_form_json(qpdf_exe, out)["fields"]
+    assert len(listed) == before + len(WIDGETS_ON_PAGE)
+    assert sorted(f["pageposfrom1"] for f in listed) == [1] * before + [2] * len(WIDGETS_ON_PAGE)
+    # The source is as it was.
+    assert len(form_pdf.acroform.fields) == len(WIDGETS_ON_PAGE)
+
+
+def test_fix_copied_annotations_without_fields():
+    source = open_bytes(make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 10 10 ] /Annots [ 4 0 R ] >>",
+        4: b"<< /Type /Annot /Subtype /Text /Rect [ 0 0 5 5 ] >>",
+    }))
+    target = build_form()
+    to_page, from_page = copy_first_page(source, target)
+    assert target.acroform.fix_copied_annotations(to_page, from_page, source.acroform) == []
+    annots = to_page.obj.Annots
+    assert len(annots) == 1 and annots[0].is_owned_by(target)
+    with pytest.raises(TypeError):
+        target.acroform.fix_copied_annotations(to_page, from_page, source)
