@@ -32,13 +32,6 @@ PyType_Slot annotation_slots[] = {
     {0, nullptr},
 };
 
-// Runs body under the guard and converts its handle after the guard is gone.
-template <class F>
-nb::object handle_result(F &&body) {
-  Handle h = std::forward<F>(body)();
-  return handle_to_python(h);
-}
-
 }  // namespace
 
 void init_annotation(nb::module_ &m) {

@@ -103,6 +103,16 @@ def json_objects(pdf):
     return json.loads(out.getvalue())["qpdf"][1]
 
 
+def ghostscript_pdf(gs_exe, postscript, folder, name="gs.pdf"):
+    """The PDF that ghostscript's pdfwrite makes of a PostScript program."""
+    ps = folder / (name + ".ps")
+    ps.write_bytes(postscript)
+    out = folder / name
+    subprocess.run([gs_exe, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
+    return out
+
+
 @pytest.fixture(name="gs_exe")
 def gs_exe_fixture():
     """Ghostscript, for documents made by another producer."""

@@ -5,12 +5,11 @@ import gc
 import io
 import json
 import os
-import shutil
 import subprocess
 
 import pytest
 
-from conftest import make_pdf, stream_object
+from conftest import ghostscript_pdf, make_pdf, stream_object
 from vexopdf import _core
 from vexopdf._core import AcroForm, AcroFormField, Annotation, FormFieldFlag
 
@@ -289,10 +288,12 @@ def test_value_of_another_document_is_refused(form_pdf):
     with pytest.raises(_core.ForeignObjectError):
         last.value = foreign
     assert last.value_as_string == "Lovelace"
-    # A new direct value becomes part of the field's document.
+    # A new direct value becomes part of the field's document (checked before
+    # reading it back, which would adopt it on the way out).
     multi = field(form_pdf, 50)
-    multi.value = array([string("small"), string("large")])
-    assert multi.obj.V.is_owned_by(form_pdf)
+    value = array([string("small"), string("large")])
+    multi.value = value
+    assert value.is_owned_by(form_pdf)
     assert [str(v) for v in multi.obj.V] == ["small", "large"]
 
 
@@ -772,12 +773,7 @@ showpage
 
 @pytest.fixture(name="gs_form")
 def gs_form_fixture(gs_exe, tmp_path):
-    ps = tmp_path / "form.ps"
-    ps.write_bytes(GS_FORM)
-    out = tmp_path / "gs-form.pdf"
-    subprocess.run([gs_exe, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
-    return out
+    return ghostscript_pdf(gs_exe, GS_FORM, tmp_path, "gs-form.pdf")
 
 
 def test_ghostscript_form(gs_form, qpdf_exe, tmp_path):
