@@ -589,18 +589,25 @@ def test_invalidate_cache(form_pdf):
     assert len(form.get_fields_with_qualified_name("late")) == 1
 
 
-def test_form_keeps_its_document_alive():
-    def forms():
-        pdf = open_bytes(make_pdf(FORM_OBJECTS))
-        return AcroForm(pdf), open_bytes(make_pdf(FORM_OBJECTS)).acroform
-
-    made, from_property = forms()
+@pytest.mark.parametrize("make", [AcroForm, lambda pdf: pdf.acroform],
+                         ids=["constructor", "property"])
+def test_form_keeps_its_document_alive(make):
+    pdf = open_bytes(make_pdf(FORM_OBJECTS))
+    form = make(pdf)
+    # A field alone would not keep the document (see above): it shows whether
+    # the document is still there.
+    probe = field(pdf, 12)
+    del pdf
     gc.collect()
-    for form in (made, from_property):
-        assert len(form.fields) == 14
-        assert objgens(form.get_fields_with_qualified_name("person.last")) == [(12, 0)]
-        form.needs_appearances = True
-        assert form.needs_appearances
+    assert probe.partial_name == "last"
+    assert len(form.fields) == 14
+    assert objgens(form.get_fields_with_qualified_name("person.last")) == [(12, 0)]
+    form.needs_appearances = True
+    assert form.needs_appearances
+    del form
+    gc.collect()
+    with pytest.raises(_core.DeletedObjectError):
+        probe.partial_name
 
 
 @pytest.mark.parametrize("call", [
