@@ -385,8 +385,14 @@ void bind_form(nb::module_ &m) {
             std::set<QPDFObjGen> old_fields;
             {
               OwnerGuard guard(own, form, old_annots, from_qpdf, from_acroform);
+              // Given this form's own document and no form, qpdf 12.2 reads
+              // through a null form (a crash): the form is this one, as qpdf
+              // takes it when no document is given.
+              Form *source_form = from_acroform;
+              if (!source_form && from_qpdf == &form.getQPDF())
+                source_form = &form;
               form.transformAnnotations(old_annots, new_annots, new_fields, old_fields,
-                                        matrix ? *matrix : QPDFMatrix(), from_qpdf, from_acroform);
+                                        matrix ? *matrix : QPDFMatrix(), from_qpdf, source_form);
             }
             nb::object annots = nb::cast(std::move(new_annots));
             nb::object fields = nb::cast(std::move(new_fields));

@@ -503,6 +503,17 @@ def test_transform_annotations_identity(form_pdf):
     assert len(new_fields) == 2
 
 
+def test_transform_annotations_from_its_own_document(form_pdf):
+    form = form_pdf.acroform
+    old = form_pdf.Root.Pages.Kids[0].Annots
+    # Naming the form's own document, without its form, once crashed in qpdf.
+    same = form.transform_annotations(old, from_qpdf=form_pdf)
+    plain = form.transform_annotations(old)
+    assert [len(same[0]), len(same[1])] == [len(plain[0]), len(plain[1])] == [15, 12]
+    assert same[2] == plain[2] and (10, 0) in same[2] and (30, 0) in same[2]
+    assert form.transform_annotations(old, from_qpdf=form_pdf, from_acroform=form)[2] == plain[2]
+
+
 def test_transform_annotations_with_matrix(form_pdf):
     form = form_pdf.acroform
     old = array([form_pdf.get_object(50, 0)])
