@@ -330,6 +330,40 @@ def test_field_of_a_closed_document():
         f.set_value("x")
 
 
+def test_damaged_field_chains_end():
+    depth = 3000
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 10 0 R 20 0 R 100 0 R ] >> >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 10 10 ] /Annots [ 11 0 R 21 0 R ] >>",
+        # Two fields that are each other's parent and kid.
+        10: b"<< /T (a) /FT /Tx /Parent 11 0 R /Kids [ 11 0 R ] >>",
+        11: b"<< %s /T (b) /Parent 10 0 R /Kids [ 10 0 R ] >>" % widget(),
+        # A field that is its own parent and kid.
+        20: b"<< /T (self) /Parent 20 0 R /Kids [ 20 0 R 21 0 R ] >>",
+        21: b"<< %s /Parent 20 0 R >>" % widget(),
+    }
+    # And a chain of parents deeper than any real form.
+    for i in range(depth):
+        up = b"/Parent %d 0 R" % (99 + i) if i else b"/FT /Tx"
+        objects[100 + i] = b"<< /T (n%d) %s >>" % (i, up)
+    objects[100 + depth] = b"<< %s /T (leaf) /Parent %d 0 R >>" % (widget(), 99 + depth)
+    pdf = open_bytes(make_pdf(objects))
+    assert field(pdf, 11).fully_qualified_name == "a.b"
+    assert field(pdf, 21).fully_qualified_name == "self"
+    assert field(pdf, 21).top_level_field.obj.objgen == (20, 0)
+    assert field(pdf, 20).get_inheritable_field_value_as_name("/FT") == name("/")
+    leaf = field(pdf, 100 + depth)
+    assert leaf.field_type == "/Tx" and leaf.top_level_field.obj.objgen == (100, 0)
+    assert leaf.fully_qualified_name.endswith("n%d.leaf" % (depth - 1))
+    form = pdf.acroform
+    assert len(form.fields) >= 2
+    assert any("loop detected" in w for w in pdf.get_warnings())
+    field(pdf, 11).value_as_string = "typed"
+    form.generate_appearances_if_needed()
+    assert field(pdf, 11).value_as_string == "typed"
+
+
 # --- AcroForm --------------------------------------------------------------
 
 def objgens(items):
