@@ -3,6 +3,7 @@
 // class does not define is passed on to the page dictionary's Object.
 #include "page.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -82,7 +83,8 @@ template <const char *Key>
 void def_box(nb::class_<Page, QPDFObjectHelper> &cls, const char *name) {
   cls.def_prop_rw(
       name, [](Page &page) { return get_box(page, Key); },
-      [](Page &page, const EncodableHandle &value) { set_page_box(page, Key, value); });
+      [](Page &page, const EncodableHandle &value) { set_page_box(page, Key, value); },
+      nb::for_setter(nb::arg("value").none()));
 }
 
 constexpr char media_key[] = "/MediaBox";
@@ -169,6 +171,27 @@ nb::bytes filtered_contents(Page &page, TokenFilter &tf) {
   return nb::bytes(data.data(), data.size());
 }
 
+// What qpdf attaches for one Python filter. A filter that qpdf runs writes
+// to the pipeline of the stage it is attached to, and qpdf clears that
+// pipeline when the stage ends: one filter object attached twice to the same
+// content would send the tokens of its second stage nowhere. Each attachment
+// therefore gets a filter of its own that hands every token to the Python one.
+class AttachedFilter : public TokenFilter {
+ public:
+  explicit AttachedFilter(nb::handle filter)
+      : held(token_filter_holder(filter)), target(static_cast<TokenFilter *>(held.get())) {}
+
+  nb::object handle_token(QPDFTokenizer::Token const &token) override {
+    return target->handle_token(token);
+  }
+
+ private:
+  // Releases the Python filter under the interpreter lock, whichever thread
+  // drops the attachment.
+  std::shared_ptr<QPDFObjectHandle::TokenFilter> held;
+  TokenFilter *target;
+};
+
 // qpdf applies the filter whenever it writes the page, so the Python filter
 // must live as long as the document: the Pdf keeps a list of them.
 void add_token_filter(Page &page, TokenFilter &tf) {
@@ -188,7 +211,7 @@ void add_token_filter(Page &page, TokenFilter &tf) {
   nb::object filter = nb::find(&tf);
   nb::borrow<nb::list>(refs).append(filter);
   OwnerGuard guard(own, page);
-  page.addContentTokenFilter(token_filter_holder(filter));
+  page.addContentTokenFilter(std::make_shared<AttachedFilter>(filter));
 }
 
 nb::object page_label(Page &page) {
@@ -282,7 +305,7 @@ void init_page(nb::module_ &m) {
           [](Page &page, IndexArg<int> angle, nb::args args, nb::object relative) {
             rotate_page(page, angle, args, std::move(relative));
           },
-          nb::arg("angle"), nb::arg("args"), nb::kw_only(), nb::arg("relative") = false)
+          nb::arg("angle"), nb::arg("args"), nb::kw_only(), nb::arg("relative").none() = false)
       .def_prop_rw("rotation", &page_rotation,
                    [](Page &page, IndexArg<int> angle) {
                      OwnerGuard guard(own, page);
@@ -393,7 +416,7 @@ void init_page(nb::module_ &m) {
             else
               nb::setattr(page_object(*self.p), name, value);
           },
-          nb::arg("name"), nb::arg("value"))
+          nb::arg("name"), nb::arg("value").none())
       .def("__delattr__",
            [](PageRef self, nb::str name) {
              if (class_has(self.h, name))
@@ -401,22 +424,30 @@ void init_page(nb::module_ &m) {
              else
                nb::delattr(page_object(*self.p), name);
            })
-      .def("__getitem__",
-           [](Page &page, nb::object key) { return nb::object(page_object(page)[key]); })
-      .def("__setitem__",
-           [](Page &page, nb::object key, nb::object value) { page_object(page)[key] = value; })
-      .def("__delitem__",
-           [](Page &page, nb::object key) {
-             if (PyObject_DelItem(page_object(page).ptr(), key.ptr()) != 0)
-               throw nb::python_error();
-           })
-      .def("__contains__",
-           [](Page &page, nb::object key) {
-             int found = PySequence_Contains(page_object(page).ptr(), key.ptr());
-             if (found < 0)
-               throw nb::python_error();
-             return found != 0;
-           })
+      .def(
+          "__getitem__",
+          [](Page &page, nb::object key) { return nb::object(page_object(page)[key]); },
+          nb::arg("key").none())
+      .def(
+          "__setitem__",
+          [](Page &page, nb::object key, nb::object value) { page_object(page)[key] = value; },
+          nb::arg("key").none(), nb::arg("value").none())
+      .def(
+          "__delitem__",
+          [](Page &page, nb::object key) {
+            if (PyObject_DelItem(page_object(page).ptr(), key.ptr()) != 0)
+              throw nb::python_error();
+          },
+          nb::arg("key").none())
+      .def(
+          "__contains__",
+          [](Page &page, nb::object key) {
+            int found = PySequence_Contains(page_object(page).ptr(), key.ptr());
+            if (found < 0)
+              throw nb::python_error();
+            return found != 0;
+          },
+          nb::arg("key").none())
       .def(
           "get",
           [](Page &page, nb::object key, nb::object default_) -> nb::object {
@@ -428,7 +459,7 @@ void init_page(nb::module_ &m) {
             PyErr_Clear();
             return default_;
           },
-          nb::arg("key"), nb::arg("default").none() = nb::none())
+          nb::arg("key").none(), nb::arg("default").none() = nb::none())
       .def_prop_ro("index",
                    [](Page &page) {
                      OwnerGuard guard(own, page);

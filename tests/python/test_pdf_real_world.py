@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from conftest import document_shape
+from conftest import document_shape, ghostscript_pdf
 from vexopdf import _core
 
 # Text pages, a small image, a Type 3 font and a tiling pattern.
@@ -34,18 +34,7 @@ showpage
 
 @pytest.fixture(name="gs_pdf", scope="module")
 def gs_pdf_fixture(tmp_path_factory):
-    import shutil
-
-    gs = shutil.which("gs")
-    if gs is None:
-        pytest.skip("ghostscript is not installed (scripts/install-deps installs it)")
-    folder = tmp_path_factory.mktemp("gs")
-    ps = folder / "in.ps"
-    ps.write_bytes(POSTSCRIPT)
-    out = folder / "gs.pdf"
-    subprocess.run([gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
-    return out
+    return ghostscript_pdf(tmp_path_factory.mktemp("gs"), POSTSCRIPT)
 
 
 def open_path(path, **kw):
