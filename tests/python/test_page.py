@@ -646,6 +646,29 @@ class TestTokenFilters:
         gc.collect()
         assert alive() is None
 
+    def test_content_stream_that_outlives_its_document(self):
+        import threading
+
+        pdf = open_bytes(three_pages())
+        page = pages_of(pdf)[0]
+        tf = Lower()
+        alive = weakref.ref(tf)
+        page.add_content_token_filter(tf)
+        del tf
+        stream = page.obj.Contents
+        # The document goes away on another thread.
+        holder = [pdf]
+        del pdf, page
+        worker = threading.Thread(target=holder.clear)
+        worker.start()
+        worker.join()
+        gc.collect()
+        with pytest.raises(_core.DeletedObjectError):
+            stream.read_bytes()
+        del stream
+        gc.collect()
+        assert alive() is None
+
     def test_interpreter_exit_with_a_filter_attached(self, run_python):
         code = (
             "import io, sys\n"
