@@ -18,6 +18,7 @@
 #include "conversion.h"
 #include "index_arg.h"
 #include "owner_guard.h"
+#include "objects/streams.h"
 #include "ownership.h"
 #include "tokens.h"
 
@@ -30,21 +31,6 @@ using Rect = QPDFObjectHandle::Rectangle;
 using PageRef = nb::pointer_and_handle<Page>;
 constexpr Nested own = Nested::own_owners_only;
 constexpr Nested nested = Nested::with_nested_owners;
-
-int page_traverse(PyObject *self, visitproc visit, void *arg) {
-  Py_VISIT(Py_TYPE(self));
-  return 0;
-}
-
-int page_clear(PyObject *) {
-  return 0;
-}
-
-PyType_Slot page_slots[] = {
-    {Py_tp_traverse, reinterpret_cast<void *>(page_traverse)},
-    {Py_tp_clear, reinterpret_cast<void *>(page_clear)},
-    {0, nullptr},
-};
 
 // The document that owns the page dictionary; ValueError when there is none.
 QPDF &attached_owner(Page &page) {
@@ -263,7 +249,7 @@ uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
 }
 
 void init_page(nb::module_ &m) {
-  nb::class_<Page, QPDFObjectHelper> cls(m, "Page", nb::type_slots(page_slots));
+  nb::class_<Page, QPDFObjectHelper> cls(m, "Page", nb::type_slots(gc_slots));
   cls.def("__init__",
           [](Page *self, Handle &obj) {
             OwnerGuard guard(own, obj);

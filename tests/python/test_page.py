@@ -9,7 +9,7 @@ import weakref
 
 import pytest
 
-from conftest import ghostscript_pdf, make_pdf, stream_object
+from conftest import GS_PATTERN, GS_SMALL_IMAGE, GS_TYPE3_FONT, ghostscript_pdf, make_pdf, stream_object
 from vexopdf import _core
 from vexopdf._core import Page, Rectangle, StreamParser, Token, TokenFilter, TokenType
 
@@ -814,31 +814,25 @@ class TestGhostscriptPages:
     object, a form XObject drawn twice that holds the same image, a Type 3
     font and a tiling pattern."""
 
-    POSTSCRIPT = b"""%!PS
+    POSTSCRIPT = (
+        b"""%!PS
 /Helvetica findfont 14 scalefont setfont
 72 720 moveto (Text, an image and a form) show
-gsave 72 600 translate 40 40 scale
-8 8 8 [8 0 0 8 0 0] {<00ff00ff00ff00ff ff00ff00ff00ff00 00ff00ff00ff00ff ff00ff00ff00ff00
-00ff00ff00ff00ff ff00ff00ff00ff00 00ff00ff00ff00ff ff00ff00ff00ff00>} image
-grestore
-/Grad 4096 string def 0 1 4095 { Grad exch dup 7 mul 256 mod put } for
+"""
+        + GS_SMALL_IMAGE
+        + b"""/Grad 4096 string def 0 1 4095 { Grad exch dup 7 mul 256 mod put } for
 gsave 300 500 translate 200 200 scale 64 64 8 [64 0 0 64 0 0] {Grad} image grestore
 /Box << /FormType 1 /BBox [0 0 100 100] /Matrix [1 0 0 1 0 0]
   /PaintProc { pop 0 0 1 setrgbcolor 10 10 80 80 rectfill
     gsave 20 20 translate 60 60 scale 64 64 8 [64 0 0 64 0 0] {Grad} image grestore } >> def
 gsave 72 300 translate Box execform grestore
 gsave 272 300 translate Box execform grestore
-8 dict begin
-/FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def
-/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for Encoding 65 /box put
-/BuildChar {pop 1000 0 0 0 1000 1000 setcachedevice 0 0 1000 1000 rectfill} def
-currentdict end /BoxFont exch definefont pop
-/BoxFont findfont 24 scalefont setfont 72 200 moveto (AAA) show
-<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10
-   /PaintProc { pop 1 0 0 setrgbcolor 0 0 5 5 rectfill } >> matrix makepattern setpattern
-300 100 100 100 rectfill
-showpage
 """
+        + GS_TYPE3_FONT
+        + b"/BoxFont findfont 24 scalefont setfont 72 200 moveto (AAA) show\n"
+        + GS_PATTERN
+        + b"300 100 100 100 rectfill\nshowpage\n"
+    )
 
     @pytest.fixture(name="gs_page", scope="class")
     def gs_page_fixture(self, tmp_path_factory):
