@@ -213,7 +213,9 @@ nb::object page_label(Page &page) {
     return nb::str(std::to_string(index + 1).c_str());
   nb::object helpers = nb::module_::import_("vexopdf._cpphelpers");
   nb::object text = helpers.attr("label_from_label_dict")(handle_to_python(label));
-  return nb::str(nb::cast<std::string>(text).c_str());
+  if (!PyUnicode_Check(text.ptr()))
+    throw nb::cast_error();
+  return text;
 }
 
 // The page dictionary as an Object, made afresh for every delegated call.
@@ -413,18 +415,18 @@ void init_page(nb::module_ &m) {
       .def(
           "__getitem__",
           [](Page &page, nb::object key) { return nb::object(page_object(page)[key]); },
-          nb::arg("key").none())
+          nb::arg().none())
       .def(
           "__setitem__",
           [](Page &page, nb::object key, nb::object value) { page_object(page)[key] = value; },
-          nb::arg("key").none(), nb::arg("value").none())
+          nb::arg().none(), nb::arg().none())
       .def(
           "__delitem__",
           [](Page &page, nb::object key) {
             if (PyObject_DelItem(page_object(page).ptr(), key.ptr()) != 0)
               throw nb::python_error();
           },
-          nb::arg("key").none())
+          nb::arg().none())
       .def(
           "__contains__",
           [](Page &page, nb::object key) {
@@ -433,7 +435,7 @@ void init_page(nb::module_ &m) {
               throw nb::python_error();
             return found != 0;
           },
-          nb::arg("key").none())
+          nb::arg().none())
       .def(
           "get",
           [](Page &page, nb::object key, nb::object default_) -> nb::object {

@@ -179,6 +179,9 @@ class TestIndexAndLabel:
         monkeypatch.setattr(helpers, "label_from_label_dict", boom)
         with pytest.raises(LookupError, match="no label here"):
             page.label
+        # The result is a str as it stands, or refused.
+        monkeypatch.setattr(helpers, "label_from_label_dict", lambda d: "p\x00 3\udc80")
+        assert page.label == "p\x00 3\udc80"
         monkeypatch.setattr(helpers, "label_from_label_dict", lambda d: 7)
         with pytest.raises(RuntimeError):
             page.label
@@ -442,6 +445,8 @@ class TestDelegation:
         assert page.get("/Type") == name("/Page")
         assert page.get("/Nothing") is None and page.get("/Nothing", 5) == 5
         assert page.get(key="/Nothing", default="x") == "x"
+        with pytest.raises(TypeError):
+            page.__getitem__(key="/Type")
 
     def test_get_lets_errors_other_than_key_error_through(self, doc):
         page = pages_of(doc)[0]
