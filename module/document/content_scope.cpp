@@ -66,12 +66,12 @@ std::vector<ContentScope> ContentScopeWalk::walk_scopes(const QPDFObjectHandle &
   if (!root.isInitialized() || !(root.isDictionary() || root.isStream()))
     return {};
   bool form = root.isFormXObject();
+  // qpdf reads attributes of pages and form XObjects; of any other stream
+  // it would only warn and give null.
   Handle res;
-  if (root.isStream() && !form)
-    res = dict_under(root, "/Resources"); // no page tree to inherit from
-  else
+  if (root.isDictionary() || form)
     res = QPDFPageObjectHelper(root).getAttribute("/Resources", false);
-  if (!res.isDictionary())
+  if (!res.isInitialized() || !res.isDictionary())
     res = Handle();
   inherited_resources = form ? Handle() : res;
   visit_scope(form ? scope_form : scope_page, root, res);
@@ -180,10 +180,9 @@ void ContentScopeWalk::mark_inheriting(const QPDFObjectHandle &res) {
 }
 
 void ContentScopeWalk::visit_annotations(const QPDFObjectHandle &page) {
-  Handle page_dict = dictionary_of(page);
-  if (!page_dict.isInitialized())
+  if (!page.isDictionary())
     return;
-  Handle annots = page_dict.getKey("/Annots");
+  Handle annots = Handle(page).getKey("/Annots");
   if (!annots.isArray())
     return;
   int count = annots.getArrayNItems();

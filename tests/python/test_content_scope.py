@@ -100,6 +100,29 @@ class TestFormsAndPages:
         })
         assert walk(pdf, 3) == [("page", 3, 5), ("form", 6, 5)]
 
+    def test_page_tree_loop(self):
+        # Inheritance through /Parent ends at a loop of parents.
+        pdf = document({
+            3: b"<< /Type /Page /Parent 4 0 R >>",
+            4: b"<< /Type /Pages /Parent 5 0 R >>",
+            5: b"<< /Type /Pages /Parent 4 0 R >>",
+        })
+        assert walk(pdf, 3) == [("page", 3, None)]
+
+    def test_stream_root_that_is_not_a_form(self):
+        # An image stream is no page: its dictionary is neither searched for
+        # resources nor for annotations.
+        pdf = document({
+            3: page(3),
+            6: stream_object(b"\x00", b"/Subtype /Image /Resources << /XObject << /F 7 0 R >> >>"
+                             b" /Annots [ 8 0 R ] "),
+            7: form(),
+            8: b"<< /AP << /N 9 0 R >> >>",
+            9: form(),
+        })
+        assert walk(pdf, 6) == [("page", 6, None)]
+        assert pdf.get_warnings() == []
+
     # A form without resources is reported once for each page whose
     # resources it takes; with resources of its own only the first time.
     @pytest.mark.parametrize("form_extra, second_page", [
@@ -213,6 +236,24 @@ class TestFormsAndPages:
         # Walking the page afterwards reports only what is new: the page, and
         # the nested form under the page's resources.
         assert walk(pdf, 3, ALL, walker) == [("page", 3, 5), ("form", 7, 5)]
+
+    def test_walker_outlives_a_document(self):
+        import gc
+
+        walker = _ContentScopeWalk()
+        objects = {
+            3: page(3, b"5 0 R"),
+            5: b"<< /XObject << /F 6 0 R >> >>",
+            6: form(b"/Resources 8 0 R"),
+            8: b"<< >>",
+        }
+        pdf = document(objects)
+        assert len(walk(pdf, 3, ALL, walker)) == 2
+        del pdf
+        gc.collect()
+        # Objects of another document are other objects, even at the same
+        # numbers.
+        assert walk(document(objects), 3, ALL, walker) == [("page", 3, 5), ("form", 6, 8)]
 
     def test_arguments(self):
         pdf = document({3: page(3)})
@@ -426,3 +467,61 @@ def test_damaged_ghostscript_document(gs_exe, tmp_path, cut):
             _core._reachable_objects(pdf, [pdf.Root, pdf.trailer])
         except _core.PdfError:
             pass
+
+
+WALK_WHILE_READING = r"""
+import io, threading, time
+from conftest import make_pdf, stream_object
+from vexopdf import _core
+
+FORM = b"/Type /XObject /Subtype /Form /BBox [ 0 0 10 10 ] "
+count = 300
+objects = {
+    1: b"<< /Type /Catalog /Pages 2 0 R >>",
+    2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+    3: b"<< /Type /Page /Parent 2 0 R /Resources << /XObject << %s >> >> >>"
+    % b" ".join(b"/F%d %d 0 R" % (i, 10 + i) for i in range(count)),
+}
+for i in range(count):
+    objects[10 + i] = stream_object(b"%" + b"padding " * 200, FORM)
+data = make_pdf(objects)
+
+reading = threading.Event()
+armed = False
+
+class Slow(io.BytesIO):
+    # Reads give up the interpreter lock, as a file or socket would.
+    def readinto(self, b):
+        if armed:
+            reading.set()
+            time.sleep(0.001)
+        return super().readinto(b)
+
+first = _core.Pdf._open(Slow(data), access_mode=_core.AccessMode.stream)
+second = _core.Pdf._open(io.BytesIO(data))
+first_page = _core.Page(first.get_object(3, 0))
+second_page = _core.Page(second.get_object(3, 0))
+walker = _core._ContentScopeWalk()
+other = []
+
+def walk_second():
+    reading.wait()
+    other.append(walker.walk(second_page, 63))
+
+t = threading.Thread(target=walk_second, daemon=True)
+t.start()
+armed = True
+mine = walker.walk(first_page, 63)
+t.join(60)
+print(len(mine), len(other[0]) if other else "stuck")
+"""
+
+
+def test_second_thread_waits_for_a_walk_that_reads_its_file(run_python):
+    # The first walk reads its objects through Python while it holds the
+    # walker; a second thread that wants the walker must let it go on.
+    import os
+    here = os.path.dirname(os.path.abspath(__file__))
+    result = run_python("import sys; sys.path.insert(0, %r)\n" % here + WALK_WHILE_READING)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["301", "301"]

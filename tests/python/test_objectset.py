@@ -148,13 +148,30 @@ class TestObjectSet:
             iter(s)
         assert not hasattr(s, "remove")
 
-    def test_member_set_outlives_its_document_object(self):
+    def test_set_outlives_its_documents(self):
+        import gc
+
         pdf = open_objects(page_objects(1))
         s = ObjectSet([pdf.get_object(3, 0)])
         page = pdf.get_object(3, 0)
+        s.add(page.Contents)
         del pdf
+        gc.collect()
+        # With the document gone, the set still holds handles of its torn
+        # down objects: membership, counting, clearing and dropping them is
+        # safe.
         assert page in s
-        assert len(s) == 1
+        del page
+        gc.collect()
+        assert len(s) == 2
+        s.discard(_core._new_dictionary({}))
+        s.clear()
+        assert len(s) == 0
+        other = open_objects(page_objects(1))
+        s.add(other.Root)
+        del other
+        gc.collect()
+        del s
 
 
 # A1 /Next [A2 A3], A2 /Next A4, A4 /Next A1.
