@@ -5,6 +5,7 @@
 
 #include "content_stream.h"
 #include "factories.h"
+#include "helpers/acroform.h"
 #include "helpers/annotation.h"
 #include "helpers/geometry.h"
 #include "helpers/job.h"
@@ -38,6 +39,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "module.h"
 #include "object.h"
 #include "objectset.h"
+#include "page.h"
 #include "pdf.h"
 #include "attachments.h"
 #include "translate.h"
@@ -484,17 +486,19 @@ void init_core_module(nb::module_ &m) {
   init_object(m);
   init_job(m);
   init_matrix(m);
+  init_acroform(m);
   init_annotation(m);
   init_attachments(m);
   init_namepath(m);
   init_nametree(m);
   init_numbertree(m);
+  init_page(m);
+  init_content_stream(m);
   init_rectangle(m);
   init_tokens(m);
   init_objectset(m);
   init_unpack(m);
   init_object_types(m);
-  init_content_stream(m);
 
   init_test_submodule(m);
   init_module_functions(m);
