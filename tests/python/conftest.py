@@ -73,24 +73,6 @@ grestore
 """
 
 
-def ghostscript_pdf(folder, postscript, name="gs.pdf"):
-    """The PDF that ghostscript's pdfwrite makes of a PostScript program.
-
-    Skips the calling test when ghostscript is not installed.
-    """
-    import shutil
-
-    gs = shutil.which("gs")
-    if gs is None:
-        pytest.skip("ghostscript is not installed (scripts/install-deps installs it)")
-    ps = folder / (name + ".ps")
-    ps.write_bytes(postscript)
-    out = folder / name
-    subprocess.run([gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
-    return out
-
-
 def stream_object(data, extra=b""):
     """The body of a stream object holding data as it stands."""
     return b"<< /Length %d %s>>\nstream\n" % (len(data), extra) + data + b"\nendstream"
@@ -152,6 +134,18 @@ def gs_exe_fixture():
     if exe is None:
         pytest.skip("ghostscript is not installed (scripts/install-deps installs it)")
     return exe
+
+
+def run_ghostscript(gs_exe, folder, postscript):
+    """The PDF file that ghostscript's pdfwrite makes of a PostScript program."""
+    import subprocess
+
+    ps = folder / "in.ps"
+    ps.write_bytes(postscript)
+    out = folder / "gs.pdf"
+    subprocess.run([gs_exe, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
+    return out
 
 
 def document_shape(pdf):

@@ -9,7 +9,7 @@ import weakref
 
 import pytest
 
-from conftest import GS_PATTERN, GS_SMALL_IMAGE, GS_TYPE3_FONT, ghostscript_pdf, make_pdf, stream_object
+from conftest import GS_PATTERN, GS_SMALL_IMAGE, GS_TYPE3_FONT, make_pdf, run_ghostscript, stream_object
 from vexopdf import _core
 from vexopdf._core import Page, Rectangle, StreamParser, Token, TokenFilter, TokenType
 
@@ -839,9 +839,9 @@ gsave 272 300 translate Box execform grestore
         + b"300 100 100 100 rectfill\nshowpage\n"
     )
 
-    @pytest.fixture(name="gs_page", scope="class")
-    def gs_page_fixture(self, tmp_path_factory):
-        return ghostscript_pdf(tmp_path_factory.mktemp("gs_page"), self.POSTSCRIPT).read_bytes()
+    @pytest.fixture(name="gs_page")
+    def gs_page_fixture(self, gs_exe, tmp_path):
+        return run_ghostscript(gs_exe, tmp_path, self.POSTSCRIPT).read_bytes()
 
     def test_images_and_forms(self, gs_page):
         page, _ = first_page(gs_page)

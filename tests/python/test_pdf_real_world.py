@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from conftest import GS_PATTERN, GS_SMALL_IMAGE, GS_TYPE3_FONT, document_shape, ghostscript_pdf
+from conftest import GS_PATTERN, GS_SMALL_IMAGE, GS_TYPE3_FONT, document_shape, run_ghostscript
 from vexopdf import _core
 
 # Text pages, a small image, a Type 3 font and a tiling pattern.
@@ -29,7 +29,12 @@ showpage
 
 @pytest.fixture(name="gs_pdf", scope="module")
 def gs_pdf_fixture(tmp_path_factory):
-    return ghostscript_pdf(tmp_path_factory.mktemp("gs"), POSTSCRIPT)
+    import shutil
+
+    gs = shutil.which("gs")
+    if gs is None:
+        pytest.skip("ghostscript is not installed (scripts/install-deps installs it)")
+    return run_ghostscript(gs, tmp_path_factory.mktemp("gs"), POSTSCRIPT)
 
 
 def open_path(path, **kw):
