@@ -16,9 +16,9 @@
 #include <qpdf/QPDFMatrix.hh>
 
 #include "conversion.h"
-#include "object.h"
 #include "owner_guard.h"
 #include "ownership.h"
+#include "objects/streams.h"
 
 // Optional documents and forms (None gives a null pointer) lock nothing
 // when absent. Declared here, beside QPDF's own namespace, so that the
@@ -40,12 +40,6 @@ using Form = QPDFAcroFormDocumentHelper;
 using Annot = QPDFAnnotationObjectHelper;
 using Page = QPDFPageObjectHelper;
 constexpr Nested own = Nested::own_owners_only;
-
-PyType_Slot helper_slots[] = {
-    {Py_tp_traverse, reinterpret_cast<void *>(object_traverse)},
-    {Py_tp_clear, reinterpret_cast<void *>(object_clear)},
-    {0, nullptr},
-};
 
 nb::bytes to_bytes(const std::string &s) {
   return nb::bytes(s.data(), s.size());
@@ -132,7 +126,7 @@ void guarded_method(Cls &cls, const char *name, F call) {
 }
 
 void bind_field(nb::module_ &m) {
-  nb::class_<Field, QPDFObjectHelper> cls(m, "AcroFormField", nb::type_slots(helper_slots));
+  nb::class_<Field, QPDFObjectHelper> cls(m, "AcroFormField", nb::type_slots(gc_slots));
   cls.def("__init__", [](Field *self, Handle &obj) {
     OwnerGuard guard(own, obj);
     new (self) Field(obj);
@@ -262,7 +256,7 @@ void raise_no_validate() {
 }
 
 void bind_form(nb::module_ &m) {
-  nb::class_<Form> cls(m, "AcroForm", nb::type_slots(helper_slots));
+  nb::class_<Form> cls(m, "AcroForm", nb::type_slots(gc_slots));
   // The helper refers to the document: the form keeps its Pdf alive.
   cls.def(
       "__init__",

@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from conftest import ghostscript_pdf, make_pdf, stream_object
+from conftest import make_pdf, run_ghostscript, stream_object
 from vexopdf import _core
 from vexopdf._core import AcroForm, AcroFormField, Annotation, FormFieldFlag
 
@@ -825,7 +825,7 @@ showpage
 
 @pytest.fixture(name="gs_form")
 def gs_form_fixture(gs_exe, tmp_path):
-    return ghostscript_pdf(gs_exe, GS_FORM, tmp_path, "gs-form.pdf")
+    return run_ghostscript(gs_exe, tmp_path, GS_FORM)
 
 
 def test_ghostscript_form(gs_form, qpdf_exe, tmp_path):
