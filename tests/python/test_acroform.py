@@ -281,7 +281,7 @@ def test_setter_argument_types(form_pdf):
     assert last.value_as_string == "Lovelace"
 
 
-def test_value_of_another_document_is_refused(form_pdf):
+def test_stored_values_follow_the_document_rules(form_pdf):
     other = _core.Pdf.new()
     foreign = other.make_indirect(string("elsewhere"))
     last = field(form_pdf, 12)
