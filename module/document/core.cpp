@@ -38,6 +38,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "locks.h"
 #include "module.h"
 #include "object.h"
+#include "page.h"
 #include "pdf.h"
 #include "attachments.h"
 #include "translate.h"
@@ -490,11 +491,12 @@ void init_core_module(nb::module_ &m) {
   init_namepath(m);
   init_nametree(m);
   init_numbertree(m);
+  init_page(m);
+  init_content_stream(m);
   init_rectangle(m);
   init_tokens(m);
   init_unpack(m);
   init_object_types(m);
-  init_content_stream(m);
 
   init_test_submodule(m);
   init_module_functions(m);

@@ -173,7 +173,7 @@ void init_late_enums(nb::module_ &m) {
 }
 
 void init_pdf_class(nb::module_ &m) {
-  nb::class_<QPDF> cls(m, "Pdf");
+  nb::class_<QPDF> cls(m, "Pdf", nb::dynamic_attr());
   cls.def_static(
          "new",
          [](nb::handle conversion_mode) {

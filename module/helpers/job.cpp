@@ -2,11 +2,20 @@
 // command-line arguments.
 #include "job.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include <nanobind/stl/shared_ptr.h>
 #include <nanobind/stl/string.h>
@@ -70,6 +79,43 @@ bool ends_process(std::string arg) {
   return false;
 }
 
+// An argument file read from standard input ("@-") given first could hold one
+// of those options too, and standard input can be read only once: its text is
+// read here, kept in a private file for qpdf to read as it would have read
+// standard input, and checked like any other argument file.
+class StdinArguments {
+public:
+  StdinArguments() {
+    std::string text;
+    {
+      nb::gil_scoped_release unlocked;
+      text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+      std::cin.clear();
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "vexopdf-args-XXXXXX").string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+      throw std::runtime_error("cannot keep the arguments read from standard input");
+    path_ = pattern;
+    FILE *file = ::fdopen(fd, "wb");
+    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file ? std::fclose(file) != 0 : ::close(fd) != 0)
+      written = false;
+    if (!written)
+      throw std::runtime_error("cannot keep the arguments read from standard input");
+  }
+  ~StdinArguments() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  StdinArguments(const StdinArguments &) = delete;
+  StdinArguments &operator=(const StdinArguments &) = delete;
+  const std::string &path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
 void from_json(Job *self, const std::string &json) {
   construct(self, [&](Job &job) { job.initializeFromJson(json, false); });
 }
@@ -90,15 +136,21 @@ void init_job(nb::module_ &m) {
           nb::arg("json_dict"))
       .def(
           "__init__",
-          [](Job *self, const std::vector<std::string> &args, nb::handle progname) {
+          [](Job *self, std::vector<std::string> args, nb::handle progname) {
             if (!progname.is_none() &&
                 PyErr_WarnEx(PyExc_DeprecationWarning,
                              "Job(progname=...) is deprecated and ignored; the program name is "
                              "taken from args[0]",
                              1) < 0)
               throw nb::python_error();
+            std::unique_ptr<StdinArguments> from_stdin;
+            if (args.size() > 1 && args[1] == "@-") {
+              from_stdin = std::make_unique<StdinArguments>();
+              args[1] = "@" + from_stdin->path();
+            }
             if (args.size() > 1 && ends_process(args[1]))
-              throw QPDFUsage(args[1] + " is not available in a job: qpdf would end the program");
+              throw QPDFUsage((from_stdin ? std::string("@-") : args[1]) +
+                              " is not available in a job: qpdf would end the program");
             construct(self, [&](Job &job) {
               for (const std::string &a : args) {
                 job.argument_texts.emplace_back(a.begin(), a.end());

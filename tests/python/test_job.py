@@ -4,6 +4,7 @@ import gc
 import io
 import json
 import subprocess
+import sys
 import warnings
 
 import pytest
@@ -250,6 +251,46 @@ def test_options_that_end_the_program_are_refused(tmp_path, run_python, first):
     result = run_python(code)
     assert result.returncode == 0, result.stderr
     assert "refused" in result.stdout and result.stdout.endswith("alive\n")
+
+
+@pytest.mark.parametrize("first_line", ["--version", "--help=usage", "--zopfli"])
+def test_arguments_from_standard_input_that_end_the_program_are_refused(first_line):
+    code = (
+        "from vexopdf import _core\n"
+        "try:\n"
+        "    _core.Job(['qpdf', '@-'])\n"
+        "except _core.JobUsageError as e:\n"
+        "    print('refused', e)\n"
+        "print('alive')\n"
+    )
+    result = subprocess.run(
+        [sys.executable, "-c", code], input=first_line + "\n", capture_output=True, text=True,
+        timeout=120,
+    )
+    assert result.returncode == 0, result.stderr
+    assert "refused @-" in result.stdout and result.stdout.endswith("alive\n")
+
+
+def test_arguments_from_standard_input_are_used(tmp_path, plain):
+    out = tmp_path / "out.pdf"
+    code = (
+        "import os, tempfile\n"
+        "from vexopdf import _core\n"
+        "before = set(os.listdir(tempfile.gettempdir()))\n"
+        "job = _core.Job(['qpdf', '@-'])\n"
+        "job.run()\n"
+        "print('exit', job.exit_code)\n"
+        "print('left', sorted(set(os.listdir(tempfile.gettempdir())) - before))\n"
+    )
+    result = subprocess.run(
+        [sys.executable, "-c", code], input=f"{plain}\n--linearize\n{out}\n",
+        capture_output=True, text=True, timeout=120,
+    )
+    assert result.returncode == 0, result.stderr
+    assert "exit 0" in result.stdout
+    # The private copy of the arguments is gone once the job is built.
+    assert "left []" in result.stdout
+    assert _core.Pdf._open(io.BytesIO(out.read_bytes())).is_linearized
 
 
 def test_pages_from_another_file_outlive_the_job(tmp_path, plain):
