@@ -30,26 +30,14 @@
 #include "locks.h"
 #include "owner_guard.h"
 #include "ownership.h"
+#include "page.h"
 
 namespace {
 
 constexpr const char *nonexistent_page = "Accessing nonexistent PDF page number";
 constexpr const char *one_based_range = "page access out of range in 1-based indexing";
+constexpr const char *not_referenced = "vexopdf.Page is not referenced in the PDF";
 
-// TEMPORARY until the page class lands: the page's position in q.
-uint64_t page_index(QPDF &q, QPDFObjectHandle page) {
-  if (page.getOwningQPDF() != &q)
-    throw nb::value_error("Page is not in this Pdf");
-  int pos;
-  try {
-    pos = q.findPage(page);
-  } catch (const QPDFExc &) {
-    throw nb::value_error("Page is not consistently registered with Pdf");
-  }
-  if (pos < 0)
-    throw std::logic_error("Page index is negative");
-  return static_cast<uint64_t>(pos);
-}
 
 // The class name of a value's type, with its module for classes made at run
 // time.
@@ -531,8 +519,9 @@ void init_pagelist(nb::module_ &m) {
                result.append(nb::cast(std::move(page)));
              return result;
            })
-      .def("__setitem__",
-           [](PageList &pl, IndexArg<int64_t> index, nb::object value) {
+      .def(
+          "__setitem__",
+          [](PageList &pl, IndexArg<int64_t> index, nb::object value) {
              std::optional<QPDFPageObjectHelper> page = try_page(value);
              std::optional<QPDFObjectHandle> key;
              if (page)
@@ -541,7 +530,8 @@ void init_pagelist(nb::module_ &m) {
              if (!page)
                raise_not_a_page(value);
              pl.replace_page_at(pl.resolve_index(index), *page);
-           })
+          },
+          nb::arg("index"), nb::arg("value").none())
       .def("__setitem__",
            [](PageList &pl, const nb::slice &s, const nb::iterable &value) {
              std::vector<QPDFPageObjectHelper> pages = pages_from_iterable(value);
@@ -629,10 +619,15 @@ void init_pagelist(nb::module_ &m) {
       .def("remove",
            [](PageList &pl, QPDFPageObjectHelper &page) {
              OwnerGuard guard(Nested::with_nested_owners, *pl.qpdf, page);
+             // qpdf finds the page by its object number alone, so a page of
+             // another document would remove this document's page that
+             // happens to have the same number.
+             if (page.getObjectHandle().getOwningQPDF() != pl.qpdf.get())
+               throw nb::value_error(not_referenced);
              try {
                pl.doc.removePage(page);
              } catch (const QPDFExc &) {
-               throw nb::value_error("vexopdf.Page is not referenced in the PDF");
+               throw nb::value_error(not_referenced);
              }
            })
       .def(

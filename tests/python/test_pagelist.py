@@ -410,9 +410,13 @@ def test_iterator_copies_continue_independently(abc):
     assert type(it).__name__ == "_PageListIterator"
     assert int(next(it).obj.Mark) == 1
     copy = iter(it)
-    assert copy is not it
-    assert [int(p.obj.Mark) for p in copy] == [2, 3]
+    assert copy is not it and type(copy) is type(it)
+    assert [int(next(copy).obj.Mark) for _ in range(2)] == [2, 3]
+    with pytest.raises(StopIteration):
+        next(copy)
+    # A for loop iterates a copy too: the iterator itself stays where it was.
     assert [int(p.obj.Mark) for p in it] == [2, 3]
+    assert [int(next(it).obj.Mark) for _ in range(2)] == [2, 3]
     with pytest.raises(StopIteration):
         next(it)
 
@@ -423,7 +427,11 @@ def test_one_iterator_shared_by_threads_hands_each_page_out_once():
     seen = []
 
     def drain():
-        for page in it:
+        while True:
+            try:
+                page = next(it)
+            except StopIteration:
+                return
             seen.append(int(page.obj.Mark))
 
     threads = [threading.Thread(target=drain) for _ in range(4)]

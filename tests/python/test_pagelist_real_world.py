@@ -45,7 +45,7 @@ def source_fixture(gs_exe, qpdf_exe, tmp_path):
 
 
 def width(page):
-    return int(page.mediabox[2])
+    return int(page.obj.MediaBox[2])
 
 
 def widths(pdf):
