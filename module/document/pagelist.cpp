@@ -133,37 +133,38 @@ struct CopyLoss {
       named_destinations = has_named_destination(page);
   }
 
-  static bool has_widget(QPDFObjectHandle page) {
+  // Whether any item of the page's /Annots array passes the test.
+  template <class Test>
+  static bool any_annotation(QPDFObjectHandle page, Test test) {
     if (!page.isDictionary())
       return false;
     QPDFObjectHandle annots = page.getKey("/Annots");
     if (!annots.isArray())
       return false;
     for (QPDFObjectHandle annot : annots.aitems())
-      if (annot.isDictionaryOfType("", "/Widget"))
+      if (test(annot))
         return true;
     return false;
+  }
+
+  static bool has_widget(QPDFObjectHandle page) {
+    return any_annotation(page, [](QPDFObjectHandle annot) {
+      return annot.isDictionaryOfType("", "/Widget");
+    });
   }
 
   static bool is_name_or_string(QPDFObjectHandle h) { return h.isString() || h.isName(); }
 
   static bool has_named_destination(QPDFObjectHandle page) {
-    if (!page.isDictionary())
-      return false;
-    QPDFObjectHandle annots = page.getKey("/Annots");
-    if (!annots.isArray())
-      return false;
-    for (QPDFObjectHandle annot : annots.aitems()) {
+    return any_annotation(page, [](QPDFObjectHandle annot) {
       if (!annot.isDictionary())
-        continue;
+        return false;
       if (is_name_or_string(annot.getKey("/Dest")))
         return true;
       QPDFObjectHandle action = annot.getKey("/A");
-      if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") &&
-          is_name_or_string(action.getKey("/D")))
-        return true;
-    }
-    return false;
+      return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") &&
+             is_name_or_string(action.getKey("/D"));
+    });
   }
 
   void warn() const {
@@ -667,6 +668,9 @@ void init_pagelist(nb::module_ &m) {
   // Pdf.pages: a new live list on every access, holding its own reference
   // to the document.
   nb::object pdf_type = nb::getattr(m, "Pdf");
-  nb::object getter = nb::cpp_function([](std::shared_ptr<QPDF> q) { return PageList(std::move(q)); });
+  nb::object getter = nb::cpp_function([](std::shared_ptr<QPDF> q) {
+    OwnerGuard guard(Nested::own_owners_only, *q);
+    return PageList(std::move(q));
+  });
   nb::setattr(pdf_type, "pages", nb::module_::import_("builtins").attr("property")(getter));
 }

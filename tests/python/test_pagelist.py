@@ -524,9 +524,15 @@ def test_extend_refuses_what_is_not_iterable(abc):
 
 
 def test_pages_copied_between_documents_survive_a_save(abc, donor):
+    third = doc(5, 6)
     abc.pages.extend(donor.pages)
     abc.pages.insert(0, donor.pages[1])
     abc.pages[1:2] = [donor.pages[0]]
-    del donor
+    # Pages of two other documents and of this one in one assignment.
+    abc.pages[2:2] = [third.pages[1], donor.pages[0], abc.pages[-1]]
+    abc.pages.extend([third.pages[0], donor.pages[1]])
+    del donor, third
     gc.collect()
-    assert marks(reopened(abc)) == [9, 8, 2, 3, 8, 9]
+    expected = [9, 8, 6, 8, 9, 2, 3, 8, 5, 9]
+    assert marks(abc) == expected
+    assert marks(reopened(abc)) == expected
