@@ -2,6 +2,7 @@
 #include <nanobind/stl/vector.h>
 
 #include "content_stream.h"
+#include "content_check.h"
 
 #include <optional>
 #include <utility>
@@ -36,30 +37,6 @@ const Handle &lock_handle(const ContentStreamInstruction &ins) {
 
 const Handle &lock_handle(const ContentStreamInlineImage &image) {
   return owned_first({&image.resources, &image.image_data}, image.image_object);
-}
-
-void validate_operands(Handle h) {
-  // Operators are scalars but never operands.
-  if (is_scalar_type(h) && !h.isOperator())
-    return;
-  switch (h.getTypeCode()) {
-    case ::ot_array:
-      if (h.isIndirect())
-        throw nb::type_error("Indirect arrays are not allowed in content stream instructions");
-      for (auto &item : h.getArrayAsVector())
-        validate_operands(item);
-      return;
-    case ::ot_dictionary:
-      if (h.isIndirect())
-        throw nb::type_error(
-            "Indirect dictionaries are not allowed in content stream instructions");
-      for (auto &entry : h.getDictAsMap())
-        validate_operands(entry.second);
-      return;
-    default:
-      throw nb::type_error(
-          "Only scalar types, arrays, and dictionaries are allowed in content streams.");
-  }
 }
 
 Handle inline_image_operator() {
@@ -175,6 +152,30 @@ void append_pair(std::string &out, HeldOwner &owner, nb::handle element, size_t 
 
 } // namespace
 
+void validate_operands(Handle h) {
+  // Operators are scalars but never operands.
+  if (is_scalar_type(h) && !h.isOperator())
+    return;
+  switch (h.getTypeCode()) {
+    case ::ot_array:
+      if (h.isIndirect())
+        throw nb::type_error("Indirect arrays are not allowed in content stream instructions");
+      for (auto &item : h.getArrayAsVector())
+        validate_operands(item);
+      return;
+    case ::ot_dictionary:
+      if (h.isIndirect())
+        throw nb::type_error(
+            "Indirect dictionaries are not allowed in content stream instructions");
+      for (auto &entry : h.getDictAsMap())
+        validate_operands(entry.second);
+      return;
+    default:
+      throw nb::type_error(
+          "Only scalar types, arrays, and dictionaries are allowed in content streams.");
+  }
+}
+
 ContentStreamInstruction::ContentStreamInstruction(std::vector<Handle> operands_, Handle op_)
     : operands(std::move(operands_)), op(std::move(op_)) {
   if (!op.isOperator())
@@ -220,6 +221,15 @@ void InstructionGrouper::handleObject(Handle obj) {
 void InstructionGrouper::handleEOF() {
   if (!operands.empty())
     warning = "Unexpected end of stream";
+}
+
+void InstructionGrouper::warn_if_unfinished() const {
+  if (!warning.empty() && PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
+    throw nb::python_error();
+}
+
+Handle stream_resources(Handle &stream) {
+  return stream.isStream() ? stream.getDict().getKey("/Resources") : Handle();
 }
 
 bool InstructionGrouper::accepts_operator(const std::string &) {
@@ -343,6 +353,8 @@ void init_content_stream(nb::module_ &m) {
         return "<vexopdf.ContentStreamInlineImage([" + std::string(text.c_str()) +
                "], vexopdf.Operator('INLINE IMAGE'))>";
       });
+
+  init_content_check(m);
 }
 
 nb::bytes unparse_content_stream(nb::handle contents) {

@@ -42,6 +42,14 @@ class ContentStreamInlineImage {
   QPDFObjectHandle resources;
 };
 
+// Raises TypeError unless h may stand in a content stream as an operand:
+// a scalar, or a direct array or dictionary of such operands.
+void validate_operands(QPDFObjectHandle h);
+
+// The resources of a content stream: a stream's "/Resources" entry; none
+// for an array of streams.
+QPDFObjectHandle stream_resources(QPDFObjectHandle &stream);
+
 // Gathers operands until their operator arrives; "BI" ... "ID" data "EI"
 // becomes one inline image.
 class InstructionGrouper : public QPDFObjectHandle::ParserCallbacks {
@@ -59,6 +67,9 @@ class InstructionGrouper : public QPDFObjectHandle::ParserCallbacks {
   virtual void handle_inline_image(ContentStreamInlineImage image) = 0;
 
   const std::string &warning_text() const { return warning; }
+  // Issues the leftover-operands warning as a Python UserWarning; raises
+  // when the warning filter makes it an error.
+  void warn_if_unfinished() const;
 
  protected:
   std::vector<QPDFObjectHandle> operands;

@@ -5,6 +5,7 @@
 
 #include "content_stream.h"
 #include "factories.h"
+#include "helpers/acroform.h"
 #include "helpers/annotation.h"
 #include "helpers/geometry.h"
 #include "helpers/job.h"
@@ -486,6 +487,7 @@ void init_core_module(nb::module_ &m) {
   init_object(m);
   init_job(m);
   init_matrix(m);
+  init_acroform(m);
   init_annotation(m);
   init_attachments(m);
   init_namepath(m);

@@ -15,6 +15,7 @@
 #include "conversion.h"
 #include "core.h"
 #include "document.h"
+#include "primitives.h"
 
 namespace {
 
@@ -56,10 +57,17 @@ class Pl_JBIG2 : public Pipeline {
     try {
       result = decode_jbig2(data, globals);
     } catch (nb::python_error &e) {
-      if (!e.matches(module_exceptions().DataDecodingError))
-        throw;
-      std::string text = nb::cast<std::string>(nb::str(e.value()));
-      throw std::runtime_error("Pl_JBIG2: " + text);
+      if (e.matches(module_exceptions().DataDecodingError)) {
+        std::string text = nb::cast<std::string>(nb::str(e.value()));
+        throw std::runtime_error("Pl_JBIG2: " + text);
+      }
+      // qpdf turns whatever leaves a pipeline into an error of its own:
+      // keep the decoder's exception for the reader, which raises it in
+      // place of qpdf's.
+      e.restore();
+      if (!PythonErrorCapture::capture_current())
+        throw nb::python_error();
+      throw std::runtime_error("Pl_JBIG2: the decoder raised an exception");
     }
     return str_or_bytes_to_string(result);
   }

@@ -226,12 +226,9 @@ void init_parse_methods(nb::class_<Handle> &cls) {
                   })
       .def_static("_parse_stream_grouped", [](Handle &stream, const std::string &whitelist) {
         OwnerGuard guard(own, stream);
-        Handle resources = stream.isStream() ? stream.getDict().getKey("/Resources") : Handle();
-        OperandGrouper grouper(whitelist, resources);
+        OperandGrouper grouper(whitelist, stream_resources(stream));
         Handle::parseContentStream(stream, &grouper);
-        if (!grouper.warning_text().empty() &&
-            PyErr_WarnEx(PyExc_UserWarning, grouper.warning_text().c_str(), 1) != 0)
-          throw nb::python_error();
+        grouper.warn_if_unfinished();
         return grouper.result();
       });
   cls.def(

@@ -221,6 +221,26 @@ class TestStreamParser:
             Object._parse_stream(Stream(pdf, b"q Q"), Chained())
         assert calls == [0]
 
+    @pytest.mark.parametrize(
+        "contents",
+        [lambda pdf: Stream(pdf, b"q 1 0 0 1 0 0 cm Q"),
+         lambda pdf: Array([Stream(pdf, b""), Stream(pdf, b"BI /W 1 ID x EI")])],
+    )
+    def test_only_handle_eof_gets_qpdfs_base_handling(self, pdf, contents):
+        # qpdf's base handling of an object is an error of its own: it must
+        # reach Python as an exception, and the end is never signalled.
+        ends = []
+
+        class EndOnly(StreamParser):
+            def handle_eof(self):
+                ends.append(1)
+
+        with pytest.raises(_core.QpdfRuntimeError, match="override one of the handleObject"):
+            Object._parse_stream(contents(pdf), EndOnly())
+        assert ends == []
+        Object._parse_stream(Stream(pdf, b" % nothing but a comment"), EndOnly())
+        assert ends == [1]
+
     def test_super_handle_eof_reaches_the_missing_base(self, pdf):
         ends = []
 

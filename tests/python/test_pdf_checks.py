@@ -311,6 +311,39 @@ def test_jbig2_decoder_failure_keeps_the_encoded_data(decoder):
     assert any("Pl_JBIG2: broken data" in w for w in pdf.get_warnings())
 
 
+JBIG2_READERS = {
+    "read_bytes": lambda s: s.read_bytes(_core.StreamDecodeLevel.all),
+    "get_stream_buffer": lambda s: bytes(s.get_stream_buffer(_core.StreamDecodeLevel.all)),
+}
+
+
+@pytest.mark.parametrize("reader", list(JBIG2_READERS))
+def test_jbig2_decoder_exception_reaches_the_reader_unchanged(decoder, reader):
+    read = JBIG2_READERS[reader]
+    pdf = jbig2_document()
+    image = pdf.get_object(5, 0)
+    raised = KeyError("not a PDF error")
+    decoder.result = raised
+    with pytest.raises(KeyError) as caught:
+        read(image)
+    assert caught.value is raised
+    # The kept exception does not outlive its read.
+    decoder.result = b"\x55"
+    assert read(image) == b"\x55"
+    decoder.result = _core.DataDecodingError("broken data")
+    with pytest.raises(_core.DataDecodingError, match="Pl_JBIG2: broken data"):
+        read(image)
+
+
+def test_jbig2_decoder_exception_while_saving_keeps_the_encoded_data(decoder):
+    # No reader waits for the exception: qpdf's writer reports it and keeps
+    # the data.
+    decoder.result = KeyError("not a PDF error")
+    pdf = jbig2_document()
+    assert b"ENCODED" in decoded_save(pdf)
+    assert any("KeyError" in w for w in pdf.get_warnings())
+
+
 def test_jbig2_result_of_the_wrong_type_keeps_the_encoded_data(decoder):
     decoder.result = 42
     pdf = jbig2_document()

@@ -1,0 +1,430 @@
+// AcroFormField over qpdf's form-field helper, FormFieldFlag, and AcroForm
+// over qpdf's interactive-form document helper.
+#include "acroform.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include <qpdf/DLL.h>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFMatrix.hh>
+
+#include "conversion.h"
+#include "object.h"
+#include "owner_guard.h"
+#include "ownership.h"
+
+// Optional documents and forms (None gives a null pointer) lock nothing
+// when absent. Declared here, beside QPDF's own namespace, so that the
+// guard's calls find them.
+static const void *lock_key(const QPDF *q) {
+  return q;
+}
+static const void *lock_key(const QPDFAcroFormDocumentHelper *form) {
+  return form ? lock_key(*form) : nullptr;
+}
+template <class T>
+static void add_nested_owners(std::vector<const void *> &, const T *) {}
+
+namespace {
+
+using Handle = QPDFObjectHandle;
+using Field = QPDFFormFieldObjectHelper;
+using Form = QPDFAcroFormDocumentHelper;
+using Annot = QPDFAnnotationObjectHelper;
+using Page = QPDFPageObjectHelper;
+constexpr Nested own = Nested::own_owners_only;
+
+PyType_Slot helper_slots[] = {
+    {Py_tp_traverse, reinterpret_cast<void *>(object_traverse)},
+    {Py_tp_clear, reinterpret_cast<void *>(object_clear)},
+    {0, nullptr},
+};
+
+// Runs body under the guard and converts its handle once the guard is gone.
+template <class F>
+nb::object handle_result(F &&body) {
+  Handle h = std::forward<F>(body)();
+  return handle_to_python(h);
+}
+
+nb::bytes to_bytes(const std::string &s) {
+  return nb::bytes(s.data(), s.size());
+}
+
+// The fields named in a set of object identities, fetched from q in the
+// set's order.
+std::vector<Field> fields_of(QPDF &q, const std::set<QPDFObjGen> &ids) {
+  std::vector<Field> out;
+  out.reserve(ids.size());
+  for (const QPDFObjGen &og : ids)
+    out.emplace_back(q.getObjectByObjGen(og));
+  return out;
+}
+
+// A value stored into a field follows the document's rules for every stored
+// value: nothing of another document, direct parts adopted.
+Handle stored_value(const Field &field, const Handle &value) {
+  return adopt_for_insert(registered_owner(field.getObjectHandle()), value);
+}
+
+void set_field_value(Field &field, const Handle &value, bool need_appearance) {
+  OwnerGuard guard(own, field, value);
+  field.setV(stored_value(field, value), need_appearance);
+}
+
+void set_field_text(Field &field, const std::string &text, bool need_appearance) {
+  OwnerGuard guard(own, field);
+  field.setV(text, need_appearance);
+}
+
+void bind_flags(nb::module_ &m) {
+  nb::enum_<pdf_form_field_flag_e>(m, "FormFieldFlag", nb::is_flag(), nb::is_arithmetic())
+      .value("read_only", ff_all_read_only)
+      .value("required", ff_all_required)
+      .value("no_export", ff_all_no_export)
+      .value("btn_no_toggle_off", ff_btn_no_toggle_off)
+      .value("btn_radio", ff_btn_radio)
+      .value("btn_pushbutton", ff_btn_pushbutton)
+      .value("btn_radios_in_unison", ff_btn_radios_in_unison)
+      .value("tx_multiline", ff_tx_multiline)
+      .value("tx_password", ff_tx_password)
+      .value("tx_file_select", ff_tx_file_select)
+      .value("tx_do_not_spell_check", ff_tx_do_not_spell_check)
+      .value("tx_do_not_scroll", ff_tx_do_not_scroll)
+      .value("tx_comb", ff_tx_comb)
+      .value("tx_rich_text", ff_tx_rich_text)
+      .value("ch_combo", ff_ch_combo)
+      .value("ch_edit", ff_ch_edit)
+      .value("ch_sort", ff_ch_sort)
+      .value("ch_multi_select", ff_ch_multi_select)
+      .value("ch_do_not_spell_check", ff_ch_do_not_spell_check)
+      .value("ch_commit_on_sel_change", ff_ch_commit_on_sel_change);
+}
+
+// A read-only property that returns what one call on the field returns.
+template <class F>
+void field_property(nb::class_<Field, QPDFObjectHelper> &cls, const char *name, F call) {
+  cls.def_prop_ro(name, [call](Field &f) {
+    OwnerGuard guard(own, f);
+    return call(f);
+  });
+}
+
+// The same for calls that return an object handle.
+template <class F>
+void field_object_property(nb::class_<Field, QPDFObjectHelper> &cls, const char *name, F call) {
+  cls.def_prop_ro(name, [call](Field &f) {
+    return handle_result([&] {
+      OwnerGuard guard(own, f);
+      return call(f);
+    });
+  });
+}
+
+void bind_field(nb::module_ &m) {
+  nb::class_<Field, QPDFObjectHelper> cls(m, "AcroFormField", nb::type_slots(helper_slots));
+  cls.def("__init__", [](Field *self, Handle &obj) {
+    OwnerGuard guard(own, obj);
+    new (self) Field(obj);
+  });
+  field_property(cls, "is_null", [](Field &f) { return f.isNull(); });
+  field_property(cls, "parent", [](Field &f) { return f.getParent(); });
+  field_property(cls, "top_level_field", [](Field &f) { return f.getTopLevelField(); });
+  field_property(cls, "field_type", [](Field &f) { return f.getFieldType(); });
+  field_property(cls, "fully_qualified_name", [](Field &f) { return f.getFullyQualifiedName(); });
+  field_property(cls, "partial_name", [](Field &f) { return f.getPartialName(); });
+  field_property(cls, "alternate_name", [](Field &f) { return f.getAlternativeName(); });
+  field_property(cls, "mapping_name", [](Field &f) { return f.getMappingName(); });
+  field_object_property(cls, "default_value", [](Field &f) { return f.getDefaultValue(); });
+  field_property(cls, "default_value_as_string",
+                 [](Field &f) { return f.getDefaultValueAsString(); });
+  field_property(cls, "default_appearance",
+                 [](Field &f) { return to_bytes(f.getDefaultAppearance()); });
+  field_object_property(cls, "default_resources",
+                        [](Field &f) { return f.getDefaultResources(); });
+  field_property(cls, "quadding", [](Field &f) { return f.getQuadding(); });
+  field_property(cls, "flags", [](Field &f) { return f.getFlags(); });
+  field_property(cls, "is_text", [](Field &f) { return f.isText(); });
+  field_property(cls, "is_checkbox", [](Field &f) { return f.isCheckbox(); });
+  // Checked means a check box whose value is a name other than /Off.
+  field_property(cls, "is_checked", [](Field &f) {
+    if (!f.isCheckbox())
+      return false;
+    Handle v = f.getValue();
+    return v.isName() && v.getName() != "/Off";
+  });
+  field_property(cls, "is_radio_button", [](Field &f) { return f.isRadioButton(); });
+  field_property(cls, "is_pushbutton", [](Field &f) { return f.isPushbutton(); });
+  field_property(cls, "is_choice", [](Field &f) { return f.isChoice(); });
+  field_property(cls, "choices", [](Field &f) { return f.getChoices(); });
+
+  // The property setters always ask for appearances to be regenerated.
+  cls.def_prop_rw(
+         "value",
+         [](Field &f) {
+           return handle_result([&] {
+             OwnerGuard guard(own, f);
+             return f.getValue();
+           });
+         },
+         [](Field &f, Handle &value) { set_field_value(f, value, true); })
+      .def_prop_rw(
+          "value_as_string",
+          [](Field &f) {
+            OwnerGuard guard(own, f);
+            return f.getValueAsString();
+          },
+          [](Field &f, const std::string &text) { set_field_text(f, text, true); })
+      .def(
+          "get_inheritable_field_value",
+          [](Field &f, const std::string &name) {
+            return handle_result([&] {
+              OwnerGuard guard(own, f);
+              return f.getInheritableFieldValue(name);
+            });
+          },
+          nb::arg("name"))
+      .def(
+          "get_inheritable_field_value_as_string",
+          [](Field &f, const std::string &name) {
+            OwnerGuard guard(own, f);
+            return f.getInheritableFieldValueAsString(name);
+          },
+          nb::arg("name"))
+      .def(
+          "get_inheritable_field_value_as_name",
+          [](Field &f, const std::string &name) {
+            return handle_result([&] {
+              OwnerGuard guard(own, f);
+              std::string found = f.getInheritableFieldValueAsName(name);
+              // No such name reads as the empty name, never as None.
+              return Handle::newName(found.empty() ? "/" : found);
+            });
+          },
+          nb::arg("name"))
+      .def(
+          "set_value",
+          [](Field &f, Handle &value, bool need_appearance) {
+            set_field_value(f, value, need_appearance);
+          },
+          nb::arg("value"), nb::arg("need_appearance") = true)
+      .def(
+          "set_value",
+          [](Field &f, const std::string &value, bool need_appearance) {
+            set_field_text(f, value, need_appearance);
+          },
+          nb::arg("value"), nb::arg("need_appearance") = true)
+      .def(
+          "generate_appearance",
+          [](Field &f, Annot &annot) {
+            OwnerGuard guard(own, f, annot);
+            f.generateAppearance(annot);
+          },
+          nb::arg("annot"));
+}
+
+// A set of object identities as a list of (number, generation) tuples.
+nb::list objgen_list(const std::set<QPDFObjGen> &ids) {
+  nb::list out;
+  for (const QPDFObjGen &og : ids)
+    out.append(nb::make_tuple(og.getObj(), og.getGen()));
+  return out;
+}
+
+template <class Items>
+void remove_fields(Form &form, const Items &items) {
+  OwnerGuard guard(own, form);
+  std::set<QPDFObjGen> ids;
+  for (const auto &item : items) {
+    if constexpr (std::is_same_v<typename Items::value_type, Handle>)
+      ids.insert(item.getObjGen());
+    else
+      ids.insert(item.getObjectHandle().getObjGen());
+  }
+  form.removeFormFields(ids);
+}
+
+void raise_no_validate() {
+  PyErr_SetString(PyExc_NotImplementedError,
+                  "AcroForm.validate needs qpdf's form validation, which qpdf " QPDF_VERSION
+                  " does not have");
+  throw nb::python_error();
+}
+
+void bind_form(nb::module_ &m) {
+  nb::class_<Form> cls(m, "AcroForm", nb::type_slots(helper_slots));
+  // The helper refers to the document: the form keeps its Pdf alive.
+  cls.def(
+         "__init__",
+         [](Form *self, QPDF &pdf) {
+           OwnerGuard guard(own, pdf);
+           new (self) Form(pdf);
+         },
+         nb::keep_alive<1, 2>())
+      .def_prop_ro("exists",
+                   [](Form &form) {
+                     OwnerGuard guard(own, form);
+                     return form.hasAcroForm();
+                   })
+      .def_prop_ro("fields",
+                   [](Form &form) {
+                     OwnerGuard guard(own, form);
+                     return form.getFormFields();
+                   })
+      .def_prop_rw(
+          "needs_appearances",
+          [](Form &form) {
+            OwnerGuard guard(own, form);
+            return form.getNeedAppearances();
+          },
+          [](Form &form, bool value) {
+            OwnerGuard guard(own, form);
+            form.setNeedAppearances(value);
+          })
+      .def(
+          "validate",
+          [](Form &form, bool repair) {
+            OwnerGuard guard(own, form);
+#if ZORV_QPDF_FORM_VALIDATE
+            form.validate(repair);
+#else
+            (void)repair;
+            raise_no_validate();
+#endif
+          },
+          nb::arg("repair") = true)
+      .def("invalidate_cache",
+           [](Form &form) {
+             OwnerGuard guard(own, form);
+             form.invalidateCache();
+           })
+      .def(
+          "add_field",
+          [](Form &form, Field &field) {
+            OwnerGuard guard(own, form, field);
+            form.addFormField(field);
+          },
+          nb::arg("field"))
+      .def(
+          "add_and_rename_fields",
+          [](Form &form, const ObjectList &fields) {
+            OwnerGuard guard(own, form);
+            form.addAndRenameFormFields(ObjectList(fields));
+          },
+          nb::arg("fields"))
+      .def(
+          "remove_fields",
+          [](Form &form, const std::vector<QPDFObjectHelper> &fields) {
+            remove_fields(form, fields);
+          },
+          nb::arg("fields"))
+      .def(
+          "remove_fields", [](Form &form, const ObjectList &fields) { remove_fields(form, fields); },
+          nb::arg("fields"))
+      .def(
+          "set_field_name",
+          [](Form &form, Field &field, const std::string &name) {
+            OwnerGuard guard(own, form, field);
+            form.setFormFieldName(field, name);
+          },
+          nb::arg("field"), nb::arg("name"))
+      .def(
+          "get_fields_with_qualified_name",
+          [](Form &form, const std::string &name) {
+            OwnerGuard guard(own, form);
+            return fields_of(form.getQPDF(), form.getFieldsWithQualifiedName(name));
+          },
+          nb::arg("name"))
+      .def(
+          "get_annotations_for_field",
+          [](Form &form, Field &field) {
+            OwnerGuard guard(own, form, field);
+            return form.getAnnotationsForField(field);
+          },
+          nb::arg("field"))
+      .def(
+          "get_widget_annotations_for_page",
+          [](Form &form, Page page) {
+            OwnerGuard guard(own, form, page);
+            return form.getWidgetAnnotationsForPage(page);
+          },
+          nb::arg("page"))
+      .def(
+          "get_form_fields_for_page",
+          [](Form &form, Page page) {
+            OwnerGuard guard(own, form, page);
+            return form.getFormFieldsForPage(page);
+          },
+          nb::arg("page"))
+      .def(
+          "get_field_for_annotation",
+          [](Form &form, Annot &annotation) {
+            OwnerGuard guard(own, form, annotation);
+            return form.getFieldForAnnotation(annotation);
+          },
+          nb::arg("annotation"))
+      .def("generate_appearances_if_needed",
+           [](Form &form) {
+             OwnerGuard guard(own, form);
+             form.generateAppearancesIfNeeded();
+           })
+      .def("disable_digital_signatures",
+           [](Form &form) {
+             OwnerGuard guard(own, form);
+             form.disableDigitalSignatures();
+           })
+      .def(
+          "fix_copied_annotations",
+          [](Form &form, Page to_page, Page from_page, Form &from_acroform) {
+            OwnerGuard guard(own, form, to_page, from_page, from_acroform);
+            std::set<QPDFObjGen> added;
+            form.fixCopiedAnnotations(to_page.getObjectHandle(), from_page.getObjectHandle(),
+                                      from_acroform, &added);
+            return fields_of(form.getQPDF(), added);
+          },
+          nb::arg("to_page"), nb::arg("from_page"), nb::arg("from_acroform"))
+      .def(
+          "transform_annotations",
+          [](Form &form, Handle &old_annots, std::optional<QPDFMatrix> matrix, QPDF *from_qpdf,
+             Form *from_acroform) {
+            ObjectList new_annots;
+            ObjectList new_fields;
+            std::set<QPDFObjGen> old_fields;
+            {
+              OwnerGuard guard(own, form, old_annots, from_qpdf, from_acroform);
+              form.transformAnnotations(old_annots, new_annots, new_fields, old_fields,
+                                        matrix ? *matrix : QPDFMatrix(), from_qpdf,
+                                        from_acroform);
+            }
+            nb::object annots = nb::cast(std::move(new_annots));
+            nb::object fields = nb::cast(std::move(new_fields));
+            return nb::make_tuple(annots, fields, objgen_list(old_fields));
+          },
+          nb::arg("old_annots"), nb::arg("matrix").none() = nb::none(),
+          nb::arg("from_qpdf").none() = nb::none(), nb::arg("from_acroform").none() = nb::none());
+}
+
+} // namespace
+
+void init_acroform(nb::module_ &m) {
+  bind_flags(m);
+  bind_field(m);
+  bind_form(m);
+
+  // Pdf.acroform: a new form on every access, keeping its Pdf alive.
+  nb::object builtins = nb::module_::import_("builtins");
+  nb::object getter = nb::cpp_function(
+      [](QPDF &q) {
+        OwnerGuard guard(own, q);
+        return Form(q);
+      },
+      nb::keep_alive<0, 1>());
+  nb::setattr(builtins.attr("getattr")(m, "Pdf"), "acroform", builtins.attr("property")(getter));
+}
