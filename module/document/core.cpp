@@ -39,6 +39,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "locks.h"
 #include "module.h"
 #include "object.h"
+#include "objectset.h"
 #include "page.h"
 #include "pdf.h"
 #include "attachments.h"
@@ -497,6 +498,7 @@ void init_core_module(nb::module_ &m) {
   init_content_stream(m);
   init_rectangle(m);
   init_tokens(m);
+  init_objectset(m);
   init_unpack(m);
   init_object_types(m);
 

@@ -295,6 +295,8 @@ void init_pdf_class(nb::module_ &m) {
             return with_document(q, [&] { return q.getObjectByID(objid, gen); });
           },
           nb::arg("objid"), nb::arg("gen"))
+      .def_prop_ro("objects",
+                   [](QPDF &q) { return with_document(q, [&] { return q.getAllObjects(); }); })
       .def(
           "make_indirect",
           [](QPDF &q, QPDFObjectHandle &h) {

@@ -114,6 +114,18 @@ def gs_exe_fixture():
     return exe
 
 
+def run_ghostscript(gs_exe, folder, postscript):
+    """The PDF file that ghostscript's pdfwrite makes of a PostScript program."""
+    import subprocess
+
+    ps = folder / "in.ps"
+    ps.write_bytes(postscript)
+    out = folder / "gs.pdf"
+    subprocess.run([gs_exe, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
+    return out
+
+
 def document_shape(pdf):
     """The objects reachable from the catalog, in the order a walk meets them.
 

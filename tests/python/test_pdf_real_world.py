@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from conftest import document_shape
+from conftest import document_shape, run_ghostscript
 from vexopdf import _core
 
 # Text pages, a small image, a Type 3 font and a tiling pattern.
@@ -39,13 +39,7 @@ def gs_pdf_fixture(tmp_path_factory):
     gs = shutil.which("gs")
     if gs is None:
         pytest.skip("ghostscript is not installed (scripts/install-deps installs it)")
-    folder = tmp_path_factory.mktemp("gs")
-    ps = folder / "in.ps"
-    ps.write_bytes(POSTSCRIPT)
-    out = folder / "gs.pdf"
-    subprocess.run([gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
-    return out
+    return run_ghostscript(gs, tmp_path_factory.mktemp("gs"), POSTSCRIPT)
 
 
 def open_path(path, **kw):
