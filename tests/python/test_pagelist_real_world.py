@@ -7,6 +7,7 @@ import subprocess
 
 import pytest
 
+from conftest import run_ghostscript
 from test_pdf_real_world import open_path, saved
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name, String
@@ -28,14 +29,7 @@ def postscript():
 @pytest.fixture(name="source")
 def source_fixture(gs_exe, qpdf_exe, tmp_path):
     """The ghostscript file, with page labels set by qpdf (i, ii, then 5, 6, 7)."""
-    ps = tmp_path / "in.ps"
-    ps.write_bytes(postscript())
-    made = tmp_path / "gs.pdf"
-    subprocess.run(
-        [gs_exe, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-         "-sOutputFile=" + str(made), str(ps)],
-        check=True, capture_output=True,
-    )
+    made = run_ghostscript(gs_exe, tmp_path, postscript())
     labelled = tmp_path / "labelled.pdf"
     subprocess.run(
         [qpdf_exe, str(made), str(labelled), "--set-page-labels", "1:r", "3:D/5", "--"],
