@@ -241,6 +241,15 @@ class TestStreamParser:
         Object._parse_stream(Stream(pdf, b" % nothing but a comment"), EndOnly())
         assert ends == [1]
 
+    def test_a_parser_without_overrides_fails_at_the_first_callback(self, pdf):
+        class Bare(StreamParser):
+            pass
+
+        with pytest.raises(_core.QpdfRuntimeError, match="override one of the handleObject"):
+            Object._parse_stream(Stream(pdf, b"q"), Bare())
+        with pytest.raises(RuntimeError, match="pure virtual"):
+            Object._parse_stream(Stream(pdf, b""), Bare())
+
     def test_super_handle_eof_reaches_the_missing_base(self, pdf):
         ends = []
 
