@@ -3,37 +3,34 @@
 // class does not define is passed on to the page dictionary's Object.
 #include "page.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include <nanobind/stl/string.h>
 
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFMatrix.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "conversion.h"
+#include "index_arg.h"
 #include "owner_guard.h"
+#include "objects/streams.h"
+#include "ownership.h"
+#include "tokens.h"
 
 namespace {
 
 using Handle = QPDFObjectHandle;
 using Page = QPDFPageObjectHelper;
+using Callbacks = QPDFObjectHandle::ParserCallbacks;
+using Rect = QPDFObjectHandle::Rectangle;
+using PageRef = nb::pointer_and_handle<Page>;
 constexpr Nested own = Nested::own_owners_only;
-
-int page_traverse(PyObject *self, visitproc visit, void *arg) {
-  Py_VISIT(Py_TYPE(self));
-  return 0;
-}
-
-int page_clear(PyObject *) {
-  return 0;
-}
-
-PyType_Slot page_slots[] = {
-    {Py_tp_traverse, reinterpret_cast<void *>(page_traverse)},
-    {Py_tp_clear, reinterpret_cast<void *>(page_clear)},
-    {0, nullptr},
-};
+constexpr Nested nested = Nested::with_nested_owners;
 
 // The document that owns the page dictionary; ValueError when there is none.
 QPDF &attached_owner(Page &page) {
@@ -41,6 +38,200 @@ QPDF &attached_owner(Page &page) {
   if (!owner)
     throw nb::value_error("Page is not attached to a Pdf");
   return *owner;
+}
+
+// Boxes are copied onto the page when shared, and a missing box is never
+// filled in from its fallback.
+Handle get_box(Page &page, const std::string &key) {
+  OwnerGuard guard(own, page);
+  if (key == "/MediaBox")
+    return page.getMediaBox(true);
+  if (key == "/CropBox")
+    return page.getCropBox(true, false);
+  if (key == "/ArtBox")
+    return page.getArtBox(true, false);
+  if (key == "/BleedBox")
+    return page.getBleedBox(true, false);
+  return page.getTrimBox(true, false);
+}
+
+// A box is written on the page itself, never on an ancestor in the tree.
+void set_page_box(Page &page, const std::string &key, const EncodableHandle &value) {
+  OwnerGuard guard(nested, page, value);
+  if (value.failed() || !value.value.isRectangle())
+    throw nb::value_error("object is not a rectangle");
+  Handle dict = page.getObjectHandle();
+  QPDF *owner = registered_owner(dict);
+  dict.replaceKey(key, adopt_for_insert(owner, value.value));
+}
+
+template <const char *Key>
+void def_box(nb::class_<Page, QPDFObjectHelper> &cls, const char *name) {
+  cls.def_prop_rw(
+      name, [](Page &page) { return get_box(page, Key); },
+      [](Page &page, const EncodableHandle &value) { set_page_box(page, Key, value); },
+      nb::for_setter(nb::arg("value").none()));
+}
+
+constexpr char media_key[] = "/MediaBox";
+constexpr char crop_key[] = "/CropBox";
+constexpr char art_key[] = "/ArtBox";
+constexpr char bleed_key[] = "/BleedBox";
+constexpr char trim_key[] = "/TrimBox";
+
+// The effective /Rotate, own or inherited, folded into 0..359. Anything but
+// an integer counts as no rotation.
+int page_rotation(Page &page) {
+  OwnerGuard guard(own, page);
+  Handle rotate = page.getAttribute("/Rotate", false);
+  int angle = rotate.isInteger() ? rotate.getIntValueAsInt() : 0;
+  int rest = angle % 360;
+  return rest < 0 ? rest + 360 : rest;
+}
+
+const char rotate_deprecation[] =
+    "Passing 'relative' as a positional argument to Page.rotate() is deprecated; pass it as a "
+    "keyword argument instead, e.g. page.rotate(90, relative=True). Positional support will be "
+    "removed in vexopdf 11.";
+
+// relative used to be the second positional argument; that form still
+// works, with a warning.
+void rotate_page(Page &page, int angle, const nb::args &args, nb::object relative) {
+  size_t extra = args.size();
+  if (extra >= 2)
+    throw nb::type_error(("rotate() takes at most 2 positional arguments but " +
+                          std::to_string(extra + 1) + " were given")
+                             .c_str());
+  if (extra == 1) {
+    if (PyErr_WarnEx(PyExc_DeprecationWarning, rotate_deprecation, 1) != 0)
+      throw nb::python_error();
+    relative = args[0];
+  }
+  int truth = PyObject_IsTrue(relative.ptr());
+  if (truth < 0)
+    throw nb::python_error();
+  OwnerGuard guard(own, page);
+  page.rotatePage(angle, truth != 0);
+}
+
+// The page's own /Resources, made empty first when the page has none of its
+// own (an inherited one is left where it is).
+Handle own_resources(Page &page) {
+  OwnerGuard guard(own, page);
+  Handle dict = page.getObjectHandle();
+  if (!dict.hasKey("/Resources"))
+    dict.replaceKey("/Resources",
+                    adopt_for_insert(registered_owner(dict), Handle::newDictionary()));
+  Handle resources = dict.getKey("/Resources");
+  if (!resources.isDictionary())
+    throw nb::type_error("Page /Resources exists but is not a dictionary");
+  return resources;
+}
+
+void add_contents_bytes(Page &page, nb::bytes contents, bool prepend) {
+  OwnerGuard guard(own, page);
+  QPDF *owner = page.getObjectHandle().getOwningQPDF();
+  if (!owner)
+    throw std::logic_error("QPDFPageObjectHelper not attached to QPDF");
+  std::string data(contents.c_str(), contents.size());
+  page.addPageContents(Handle::newStream(owner, data), prepend);
+}
+
+ObjectMap images_recursive(Page &page) {
+  OwnerGuard guard(own, page);
+  ObjectMap images;
+  page.forEachImage(true, [&](Handle &obj, Handle &, const std::string &key) {
+    images[key] = obj;
+  });
+  return images;
+}
+
+nb::bytes filtered_contents(Page &page, TokenFilter &tf) {
+  std::string data;
+  {
+    OwnerGuard guard(own, page);
+    Pl_Buffer buffer("filter_page");
+    page.filterContents(&tf, &buffer);
+    data = buffer.getString();
+  }
+  return nb::bytes(data.data(), data.size());
+}
+
+// What qpdf attaches for one Python filter. A filter that qpdf runs writes
+// to the pipeline of the stage it is attached to, and qpdf clears that
+// pipeline when the stage ends: one filter object attached twice to the same
+// content would send the tokens of its second stage nowhere. Each attachment
+// therefore gets a filter of its own that hands every token to the Python one.
+class AttachedFilter : public TokenFilter {
+ public:
+  explicit AttachedFilter(nb::handle filter)
+      : held(token_filter_holder(filter)), target(static_cast<TokenFilter *>(held.get())) {}
+
+  nb::object handle_token(QPDFTokenizer::Token const &token) override {
+    return target->handle_token(token);
+  }
+
+ private:
+  // Releases the Python filter under the interpreter lock, whichever thread
+  // drops the attachment.
+  std::shared_ptr<QPDFObjectHandle::TokenFilter> held;
+  TokenFilter *target;
+};
+
+// qpdf applies the filter whenever it writes the page, so the Python filter
+// must live as long as the document: the Pdf keeps a list of them.
+void add_token_filter(Page &page, TokenFilter &tf) {
+  QPDF *owner;
+  {
+    OwnerGuard guard(own, page);
+    owner = page.getObjectHandle().getOwningQPDF();
+  }
+  nb::object pdf = owner ? nb::find(owner) : nb::none();
+  if (!pdf.is_valid())
+    pdf = nb::none();
+  nb::object refs = nb::getattr(pdf, "_token_filter_refs", nb::none());
+  if (!PyList_Check(refs.ptr())) {
+    nb::setattr(pdf, "_token_filter_refs", nb::list());
+    refs = nb::getattr(pdf, "_token_filter_refs");
+  }
+  nb::object filter = nb::find(&tf);
+  nb::borrow<nb::list>(refs).append(filter);
+  OwnerGuard guard(own, page);
+  page.addContentTokenFilter(std::make_shared<AttachedFilter>(filter));
+}
+
+nb::object page_label(Page &page) {
+  uint64_t index;
+  Handle label;
+  {
+    OwnerGuard guard(own, page);
+    QPDF &owner = attached_owner(page);
+    index = page_index(owner, page.getObjectHandle());
+    label = QPDFPageLabelDocumentHelper(owner).getLabelForPage(static_cast<long long>(index));
+  }
+  if (label.isNull())
+    return nb::str(std::to_string(index + 1).c_str());
+  nb::object helpers = nb::module_::import_("vexopdf._cpphelpers");
+  nb::object text = helpers.attr("label_from_label_dict")(handle_to_python(label));
+  if (!PyUnicode_Check(text.ptr()))
+    throw nb::cast_error();
+  return text;
+}
+
+// The page dictionary as an Object, made afresh for every delegated call.
+nb::object page_object(Page &page) {
+  return handle_to_python(page.getObjectHandle());
+}
+
+// Names the class knows (properties, methods) keep their own meaning; any
+// other name is a key of the page dictionary.
+bool class_has(nb::handle self, nb::handle name) {
+  nb::object cls = self.attr("__class__");
+  return nb::hasattr(cls, name);
+}
+
+nb::object builtin_object() {
+  return nb::module_::import_("builtins").attr("object");
 }
 
 } // namespace
@@ -60,7 +251,7 @@ uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
 }
 
 void init_page(nb::module_ &m) {
-  nb::class_<Page, QPDFObjectHelper> cls(m, "Page", nb::type_slots(page_slots));
+  nb::class_<Page, QPDFObjectHelper> cls(m, "Page", nb::type_slots(gc_slots));
   cls.def("__init__",
           [](Page *self, Handle &obj) {
             OwnerGuard guard(own, obj);
@@ -71,10 +262,198 @@ void init_page(nb::module_ &m) {
              OwnerGuard guard(own, other);
              new (self) Page(other.getObjectHandle());
            })
-      .def_prop_ro("index", [](Page &page) {
+      .def("__copy__",
+           [](Page &page) {
+             OwnerGuard guard(own, page);
+             return page.shallowCopyPage();
+           })
+      .def_prop_ro("_images",
+                   [](Page &page) {
+                     OwnerGuard guard(own, page);
+                     return ObjectMap(page.getImages());
+                   })
+      .def_prop_ro("form_xobjects", [](Page &page) {
         OwnerGuard guard(own, page);
-        return page_index(attached_owner(page), page.getObjectHandle());
+        return ObjectMap(page.getFormXObjects());
       });
+  def_box<media_key>(cls, "mediabox");
+  def_box<crop_key>(cls, "cropbox");
+  def_box<art_key>(cls, "artbox");
+  def_box<bleed_key>(cls, "bleedbox");
+  def_box<trim_key>(cls, "trimbox");
+  cls.def(
+         "externalize_inline_images",
+         [](Page &page, IndexArg<uint64_t> min_size, bool shallow) {
+           OwnerGuard guard(own, page);
+           page.externalizeInlineImages(static_cast<size_t>(min_size.value), shallow);
+         },
+         nb::arg("min_size") = 0, nb::arg("shallow") = false)
+      .def(
+          "rotate",
+          [](Page &page, IndexArg<int> angle, nb::args args, nb::object relative) {
+            rotate_page(page, angle, args, std::move(relative));
+          },
+          nb::arg("angle"), nb::arg("args"), nb::kw_only(), nb::arg("relative").none() = false)
+      .def_prop_rw("rotation", &page_rotation,
+                   [](Page &page, IndexArg<int> angle) {
+                     OwnerGuard guard(own, page);
+                     page.rotatePage(angle, false);
+                   })
+      .def_prop_ro("resources", &own_resources)
+      .def("contents_coalesce",
+           [](Page &page) {
+             OwnerGuard guard(own, page);
+             page.coalesceContentStreams();
+           })
+      .def(
+          "_contents_add",
+          [](Page &page, Handle &contents, bool prepend) {
+            OwnerGuard guard(own, page, contents);
+            page.addPageContents(contents, prepend);
+          },
+          nb::arg("contents"), nb::kw_only(), nb::arg("prepend") = false)
+      .def("_contents_add", &add_contents_bytes, nb::arg("contents"), nb::kw_only(),
+           nb::arg("prepend") = false)
+      .def("remove_unreferenced_resources",
+           [](Page &page) {
+             OwnerGuard guard(own, page);
+             page.removeUnreferencedResources();
+           })
+      .def(
+          "as_form_xobject",
+          [](Page &page, bool handle_transformations) {
+            OwnerGuard guard(own, page);
+            return page.getFormXObjectForPage(handle_transformations);
+          },
+          nb::arg("handle_transformations") = true)
+      .def(
+          "calc_form_xobject_placement",
+          [](Page &page, Handle &formx, Handle &name, const Rect &rect,
+             bool invert_transformations, bool allow_shrink, bool allow_expand) {
+            std::string content;
+            {
+              OwnerGuard guard(own, page, formx, name);
+              content = page.placeFormXObject(formx, name.getName(), rect, invert_transformations,
+                                              allow_shrink, allow_expand);
+            }
+            return nb::bytes(content.data(), content.size());
+          },
+          nb::arg("formx"), nb::arg("name"), nb::arg("rect"), nb::kw_only(),
+          nb::arg("invert_transformations") = true, nb::arg("allow_shrink") = true,
+          nb::arg("allow_expand") = false)
+      .def(
+          "get_matrix_for_form_xobject_placement",
+          [](Page &page, Handle &fo, const Rect &rect, bool invert_transformations,
+             bool allow_shrink, bool allow_expand) {
+            OwnerGuard guard(own, page, fo);
+            return page.getMatrixForFormXObjectPlacement(fo, rect, invert_transformations,
+                                                         allow_shrink, allow_expand);
+          },
+          nb::arg("fo"), nb::arg("rect"), nb::kw_only(), nb::arg("invert_transformations") = true,
+          nb::arg("allow_shrink") = true, nb::arg("allow_expand") = false)
+      .def(
+          "get_matrix_for_transformations",
+          [](Page &page, bool invert) {
+            OwnerGuard guard(own, page);
+            return QPDFMatrix(page.getMatrixForTransformations(invert));
+          },
+          nb::arg("invert") = false)
+      .def("flatten_rotation",
+           [](Page &page) {
+             OwnerGuard guard(own, page);
+             page.flattenRotation(nullptr);
+           })
+      .def(
+          "copy_annotations",
+          [](Page &page, Page &from_page, nb::object matrix) {
+            QPDFMatrix cm = matrix.is_none() ? QPDFMatrix() : nb::cast<QPDFMatrix>(matrix);
+            OwnerGuard guard(own, page, from_page);
+            page.copyAnnotations(from_page, cm, nullptr, nullptr);
+          },
+          nb::arg("from_page"), nb::arg("matrix").none() = nb::none())
+      .def("get_resources",
+           [](Page &page) {
+             OwnerGuard guard(own, page);
+             Handle resources = page.getAttribute("/Resources", false);
+             return resources.isDictionary() ? resources : Handle::newNull();
+           })
+      .def(
+          "_get_inherited",
+          [](Page &page, const std::string &key) {
+            OwnerGuard guard(own, page);
+            return page.getAttribute(key, false);
+          },
+          nb::arg("key"))
+      .def_prop_ro("_images_recursive", &images_recursive)
+      .def("get_filtered_contents", &filtered_contents, nb::arg("tf"))
+      .def("add_content_token_filter", &add_token_filter, nb::arg("tf"))
+      .def(
+          "parse_contents",
+          [](Page &page, Callbacks &stream_parser) {
+            OwnerGuard guard(own, page);
+            page.parseContents(&stream_parser);
+          },
+          nb::arg("stream_parser"))
+      .def("__getattr__",
+           [](Page &page, nb::str name) { return nb::getattr(page_object(page), name); })
+      .def(
+          "__setattr__",
+          [](PageRef self, nb::str name, nb::object value) {
+            if (class_has(self.h, name))
+              builtin_object().attr("__setattr__")(self.h, name, value);
+            else
+              nb::setattr(page_object(*self.p), name, value);
+          },
+          nb::arg("name"), nb::arg("value").none())
+      .def("__delattr__",
+           [](PageRef self, nb::str name) {
+             if (class_has(self.h, name))
+               builtin_object().attr("__delattr__")(self.h, name);
+             else
+               nb::delattr(page_object(*self.p), name);
+           })
+      .def(
+          "__getitem__",
+          [](Page &page, nb::object key) { return nb::object(page_object(page)[key]); },
+          nb::arg().none())
+      .def(
+          "__setitem__",
+          [](Page &page, nb::object key, nb::object value) { page_object(page)[key] = value; },
+          nb::arg().none(), nb::arg().none())
+      .def(
+          "__delitem__",
+          [](Page &page, nb::object key) {
+            if (PyObject_DelItem(page_object(page).ptr(), key.ptr()) != 0)
+              throw nb::python_error();
+          },
+          nb::arg().none())
+      .def(
+          "__contains__",
+          [](Page &page, nb::object key) {
+            int found = PySequence_Contains(page_object(page).ptr(), key.ptr());
+            if (found < 0)
+              throw nb::python_error();
+            return found != 0;
+          },
+          nb::arg().none())
+      .def(
+          "get",
+          [](Page &page, nb::object key, nb::object default_) -> nb::object {
+            PyObject *item = PyObject_GetItem(page_object(page).ptr(), key.ptr());
+            if (item)
+              return nb::steal(item);
+            if (!PyErr_ExceptionMatches(PyExc_KeyError))
+              throw nb::python_error();
+            PyErr_Clear();
+            return default_;
+          },
+          nb::arg("key").none(), nb::arg("default").none() = nb::none())
+      .def_prop_ro("index",
+                   [](Page &page) {
+                     OwnerGuard guard(own, page);
+                     return page_index(attached_owner(page), page.getObjectHandle());
+                   })
+      .def_prop_ro("label", &page_label);
 
   cls.attr("__hash__") = nb::none();
 }

@@ -10,34 +10,13 @@
 
 #include "conversion.h"
 #include "owner_guard.h"
+#include "objects/streams.h"
 
 namespace {
 
 using Handle = QPDFObjectHandle;
 using Annot = QPDFAnnotationObjectHelper;
 constexpr Nested own = Nested::own_owners_only;
-
-int annotation_traverse(PyObject *self, visitproc visit, void *arg) {
-  Py_VISIT(Py_TYPE(self));
-  return 0;
-}
-
-int annotation_clear(PyObject *) {
-  return 0;
-}
-
-PyType_Slot annotation_slots[] = {
-    {Py_tp_traverse, reinterpret_cast<void *>(annotation_traverse)},
-    {Py_tp_clear, reinterpret_cast<void *>(annotation_clear)},
-    {0, nullptr},
-};
-
-// Runs body under the guard and converts its handle after the guard is gone.
-template <class F>
-nb::object handle_result(F &&body) {
-  Handle h = std::forward<F>(body)();
-  return handle_to_python(h);
-}
 
 }  // namespace
 
@@ -54,7 +33,7 @@ void init_annotation(nb::module_ &m) {
       .value("toggle_no_view", an_toggle_no_view)
       .value("locked_contents", an_locked_contents);
 
-  nb::class_<Annot, QPDFObjectHelper> cls(m, "Annotation", nb::type_slots(annotation_slots));
+  nb::class_<Annot, QPDFObjectHelper> cls(m, "Annotation", nb::type_slots(gc_slots));
   cls.def("__init__",
           [](Annot *self, Handle &obj) {
             OwnerGuard guard(own, obj);

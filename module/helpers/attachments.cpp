@@ -13,6 +13,7 @@
 
 #include "conversion.h"
 #include "owner_guard.h"
+#include "objects/streams.h"
 #include "ownership.h"
 #include "primitives.h"
 
@@ -21,21 +22,6 @@ namespace {
 using Handle = QPDFObjectHandle;
 constexpr Nested own = Nested::own_owners_only;
 const std::string relationship_key = "/AFRelationship";
-
-int helper_traverse(PyObject *self, visitproc visit, void *arg) {
-  Py_VISIT(Py_TYPE(self));
-  return 0;
-}
-
-int helper_clear(PyObject *) {
-  return 0;
-}
-
-PyType_Slot helper_slots[] = {
-    {Py_tp_traverse, reinterpret_cast<void *>(helper_traverse)},
-    {Py_tp_clear, reinterpret_cast<void *>(helper_clear)},
-    {0, nullptr},
-};
 
 QPDFEFStreamObjectHelper file_of(QPDFFileSpecObjectHelper &spec, const std::string &key) {
   return QPDFEFStreamObjectHelper(spec.getEmbeddedFileStream(key));
@@ -117,7 +103,7 @@ QPDFFileSpecObjectHelper make_attached_file_spec(QPDF &q, nb::bytes data,
 
 void init_attachments(nb::module_ &m) {
   nb::class_<QPDFFileSpecObjectHelper, QPDFObjectHelper>(m, "AttachedFileSpec",
-                                                         nb::type_slots(helper_slots))
+                                                         nb::type_slots(gc_slots))
       .def(
           "__init__",
           [](QPDFFileSpecObjectHelper *self, QPDF &q, nb::bytes data, const std::string &description,
@@ -219,7 +205,7 @@ void init_attachments(nb::module_ &m) {
         return nb::str("<vexopdf._core.AttachedFileSpec description {!r}>").attr("format")(description);
       });
 
-  nb::class_<QPDFEFStreamObjectHelper, QPDFObjectHelper>(m, "AttachedFile", nb::type_slots(helper_slots))
+  nb::class_<QPDFEFStreamObjectHelper, QPDFObjectHelper>(m, "AttachedFile", nb::type_slots(gc_slots))
       .def_prop_ro("size",
                    [](QPDFEFStreamObjectHelper &file) {
                      OwnerGuard guard(own, file);

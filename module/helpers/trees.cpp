@@ -15,27 +15,13 @@
 #include "conversion.h"
 #include "equality.h"
 #include "owner_guard.h"
+#include "objects/streams.h"
 #include "ownership.h"
 
 namespace {
 
 using Handle = QPDFObjectHandle;
 constexpr Nested own = Nested::own_owners_only;
-
-int tree_traverse(PyObject *self, visitproc visit, void *arg) {
-  Py_VISIT(Py_TYPE(self));
-  return 0;
-}
-
-int tree_clear(PyObject *) {
-  return 0;
-}
-
-PyType_Slot tree_slots[] = {
-    {Py_tp_traverse, reinterpret_cast<void *>(tree_traverse)},
-    {Py_tp_clear, reinterpret_cast<void *>(tree_clear)},
-    {0, nullptr},
-};
 
 struct NameTraits {
   using Tree = QPDFNameTreeObjectHelper;
@@ -71,7 +57,7 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
   using Key = typename Traits::Key;
   // Keys are taken only as they stand: the binding layer would otherwise
   // turn the text "7" into the number 7.
-  nb::class_<Tree, QPDFObjectHelper> cls(m, Traits::class_name, nb::type_slots(tree_slots));
+  nb::class_<Tree, QPDFObjectHelper> cls(m, Traits::class_name, nb::type_slots(gc_slots));
   cls.def(
          "__init__",
          [](nb::pointer_and_handle<Tree> self, Handle &oh, bool auto_repair) {

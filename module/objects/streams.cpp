@@ -79,12 +79,6 @@ PyType_Slot buffer_slots[] = {
     {0, nullptr},
 };
 
-PyType_Slot gc_slots[] = {
-    {Py_tp_traverse, reinterpret_cast<void *>(object_traverse)},
-    {Py_tp_clear, reinterpret_cast<void *>(object_clear)},
-    {0, nullptr},
-};
-
 // Routes qpdf's callbacks to the Python instance's handle_object and
 // handle_eof.
 class PyParserCallbacks : public Callbacks {
@@ -99,6 +93,12 @@ class PyParserCallbacks : public Callbacks {
 };
 
 } // namespace
+
+PyType_Slot gc_slots[] = {
+    {Py_tp_traverse, reinterpret_cast<void *>(object_traverse)},
+    {Py_tp_clear, reinterpret_cast<void *>(object_clear)},
+    {0, nullptr},
+};
 
 void init_buffer(nb::module_ &m) {
   nb::class_<Buffer>(m, "Buffer", nb::type_slots(buffer_slots))

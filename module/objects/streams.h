@@ -8,6 +8,11 @@
 
 namespace nb = nanobind;
 
+// The type slots of a bound class that the cycle collector tracks and whose
+// instances hold no Python references of their own: ObjectHelper and the
+// classes derived from it, StreamParser.
+extern PyType_Slot gc_slots[];
+
 void init_buffer(nb::module_ &m);
 void init_stream_parser(nb::module_ &m);
 void init_object_helper(nb::module_ &m);

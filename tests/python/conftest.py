@@ -51,6 +51,28 @@ def qpdf_exe_fixture():
     return exe
 
 
+# PostScript that defines the Type 3 font /BoxFont, whose "A" is a filled box.
+GS_TYPE3_FONT = b"""8 dict begin
+/FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def
+/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for Encoding 65 /box put
+/BuildChar {pop 1000 0 0 0 1000 1000 setcachedevice 0 0 1000 1000 rectfill} def
+currentdict end /BoxFont exch definefont pop
+"""
+
+# PostScript that makes a red tiling pattern the current colour.
+GS_PATTERN = b"""<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10
+   /PaintProc { pop 1 0 0 setrgbcolor 0 0 5 5 rectfill } >> matrix makepattern setpattern
+"""
+
+# PostScript that draws a small checkered image, which ghostscript writes
+# inline, at 72 600.
+GS_SMALL_IMAGE = b"""gsave 72 600 translate 40 40 scale
+8 8 8 [8 0 0 8 0 0] {<00ff00ff00ff00ff ff00ff00ff00ff00 00ff00ff00ff00ff ff00ff00ff00ff00
+00ff00ff00ff00ff ff00ff00ff00ff00 00ff00ff00ff00ff ff00ff00ff00ff00>} image
+grestore
+"""
+
+
 def stream_object(data, extra=b""):
     """The body of a stream object holding data as it stands."""
     return b"<< /Length %d %s>>\nstream\n" % (len(data), extra) + data + b"\nendstream"

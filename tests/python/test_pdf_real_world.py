@@ -6,30 +6,25 @@ import subprocess
 
 import pytest
 
-from conftest import document_shape, run_ghostscript
+from conftest import GS_PATTERN, GS_SMALL_IMAGE, GS_TYPE3_FONT, document_shape, run_ghostscript
 from vexopdf import _core
 
 # Text pages, a small image, a Type 3 font and a tiling pattern.
-POSTSCRIPT = b"""%!PS
+POSTSCRIPT = (
+    b"""%!PS
 /Helvetica findfont 14 scalefont setfont
 72 720 moveto (Page one: plain text in Helvetica) show
-gsave 72 600 translate 40 40 scale
-8 8 8 [8 0 0 8 0 0] {<00ff00ff00ff00ff ff00ff00ff00ff00 00ff00ff00ff00ff ff00ff00ff00ff00
-00ff00ff00ff00ff ff00ff00ff00ff00 00ff00ff00ff00ff ff00ff00ff00ff00>} image
-grestore
-showpage
-8 dict begin
-/FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def
-/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for Encoding 65 /box put
-/BuildChar {pop 1000 0 0 0 1000 1000 setcachedevice 0 0 1000 1000 rectfill} def
-currentdict end /BoxFont exch definefont pop
-/BoxFont findfont 24 scalefont setfont 72 700 moveto (AAA) show
-<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10
-   /PaintProc { pop 1 0 0 setrgbcolor 0 0 5 5 rectfill } >> matrix makepattern setpattern
-72 300 200 200 rectfill
+"""
+    + GS_SMALL_IMAGE
+    + b"showpage\n"
+    + GS_TYPE3_FONT
+    + b"/BoxFont findfont 24 scalefont setfont 72 700 moveto (AAA) show\n"
+    + GS_PATTERN
+    + b"""72 300 200 200 rectfill
 /Helvetica findfont 12 scalefont setfont 0 setgray 72 100 moveto (Page two) show
 showpage
 """
+)
 
 
 @pytest.fixture(name="gs_pdf", scope="module")
