@@ -10,6 +10,7 @@
 #include "helpers/geometry.h"
 #include "helpers/job.h"
 #include "helpers/namepath.h"
+#include "pagelist.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -483,6 +484,7 @@ void init_core_module(nb::module_ &m) {
 
   init_logger();
   init_qpdf(m);
+  init_pagelist(m);
   init_object(m);
   init_job(m);
   init_matrix(m);

@@ -16,9 +16,9 @@
 #include <qpdf/QPDFMatrix.hh>
 
 #include "conversion.h"
-#include "object.h"
 #include "owner_guard.h"
 #include "ownership.h"
+#include "objects/streams.h"
 
 // Optional documents and forms (None gives a null pointer) lock nothing
 // when absent. Declared here, beside QPDF's own namespace, so that the
@@ -40,19 +40,6 @@ using Form = QPDFAcroFormDocumentHelper;
 using Annot = QPDFAnnotationObjectHelper;
 using Page = QPDFPageObjectHelper;
 constexpr Nested own = Nested::own_owners_only;
-
-PyType_Slot helper_slots[] = {
-    {Py_tp_traverse, reinterpret_cast<void *>(object_traverse)},
-    {Py_tp_clear, reinterpret_cast<void *>(object_clear)},
-    {0, nullptr},
-};
-
-// Runs body under the guard and converts its handle once the guard is gone.
-template <class F>
-nb::object handle_result(F &&body) {
-  Handle h = std::forward<F>(body)();
-  return handle_to_python(h);
-}
 
 nb::bytes to_bytes(const std::string &s) {
   return nb::bytes(s.data(), s.size());
@@ -108,62 +95,72 @@ void bind_flags(nb::module_ &m) {
       .value("ch_commit_on_sel_change", ff_ch_commit_on_sel_change);
 }
 
-// A read-only property that returns what one call on the field returns.
-template <class F>
-void field_property(nb::class_<Field, QPDFObjectHelper> &cls, const char *name, F call) {
-  cls.def_prop_ro(name, [call](Field &f) {
-    OwnerGuard guard(own, f);
-    return call(f);
+// A read-only property that returns what one call on the helper returns,
+// made under the guard of the helper's document.
+template <class Cls, class F>
+void guarded_property(Cls &cls, const char *name, F call) {
+  cls.def_prop_ro(name, [call](typename Cls::Type &helper) {
+    OwnerGuard guard(own, helper);
+    return call(helper);
   });
 }
 
 // The same for calls that return an object handle.
-template <class F>
-void field_object_property(nb::class_<Field, QPDFObjectHelper> &cls, const char *name, F call) {
-  cls.def_prop_ro(name, [call](Field &f) {
+template <class Cls, class F>
+void guarded_object_property(Cls &cls, const char *name, F call) {
+  cls.def_prop_ro(name, [call](typename Cls::Type &helper) {
     return handle_result([&] {
-      OwnerGuard guard(own, f);
-      return call(f);
+      OwnerGuard guard(own, helper);
+      return call(helper);
     });
   });
 }
 
+// A method without arguments that makes one call on the helper.
+template <class Cls, class F>
+void guarded_method(Cls &cls, const char *name, F call) {
+  cls.def(name, [call](typename Cls::Type &helper) {
+    OwnerGuard guard(own, helper);
+    call(helper);
+  });
+}
+
 void bind_field(nb::module_ &m) {
-  nb::class_<Field, QPDFObjectHelper> cls(m, "AcroFormField", nb::type_slots(helper_slots));
+  nb::class_<Field, QPDFObjectHelper> cls(m, "AcroFormField", nb::type_slots(gc_slots));
   cls.def("__init__", [](Field *self, Handle &obj) {
     OwnerGuard guard(own, obj);
     new (self) Field(obj);
   });
-  field_property(cls, "is_null", [](Field &f) { return f.isNull(); });
-  field_property(cls, "parent", [](Field &f) { return f.getParent(); });
-  field_property(cls, "top_level_field", [](Field &f) { return f.getTopLevelField(); });
-  field_property(cls, "field_type", [](Field &f) { return f.getFieldType(); });
-  field_property(cls, "fully_qualified_name", [](Field &f) { return f.getFullyQualifiedName(); });
-  field_property(cls, "partial_name", [](Field &f) { return f.getPartialName(); });
-  field_property(cls, "alternate_name", [](Field &f) { return f.getAlternativeName(); });
-  field_property(cls, "mapping_name", [](Field &f) { return f.getMappingName(); });
-  field_object_property(cls, "default_value", [](Field &f) { return f.getDefaultValue(); });
-  field_property(cls, "default_value_as_string",
-                 [](Field &f) { return f.getDefaultValueAsString(); });
-  field_property(cls, "default_appearance",
-                 [](Field &f) { return to_bytes(f.getDefaultAppearance()); });
-  field_object_property(cls, "default_resources",
-                        [](Field &f) { return f.getDefaultResources(); });
-  field_property(cls, "quadding", [](Field &f) { return f.getQuadding(); });
-  field_property(cls, "flags", [](Field &f) { return f.getFlags(); });
-  field_property(cls, "is_text", [](Field &f) { return f.isText(); });
-  field_property(cls, "is_checkbox", [](Field &f) { return f.isCheckbox(); });
+  guarded_property(cls, "is_null", [](Field &f) { return f.isNull(); });
+  guarded_property(cls, "parent", [](Field &f) { return f.getParent(); });
+  guarded_property(cls, "top_level_field", [](Field &f) { return f.getTopLevelField(); });
+  guarded_property(cls, "field_type", [](Field &f) { return f.getFieldType(); });
+  guarded_property(cls, "fully_qualified_name", [](Field &f) { return f.getFullyQualifiedName(); });
+  guarded_property(cls, "partial_name", [](Field &f) { return f.getPartialName(); });
+  guarded_property(cls, "alternate_name", [](Field &f) { return f.getAlternativeName(); });
+  guarded_property(cls, "mapping_name", [](Field &f) { return f.getMappingName(); });
+  guarded_object_property(cls, "default_value", [](Field &f) { return f.getDefaultValue(); });
+  guarded_property(cls, "default_value_as_string",
+                   [](Field &f) { return f.getDefaultValueAsString(); });
+  guarded_property(cls, "default_appearance",
+                   [](Field &f) { return to_bytes(f.getDefaultAppearance()); });
+  guarded_object_property(cls, "default_resources",
+                          [](Field &f) { return f.getDefaultResources(); });
+  guarded_property(cls, "quadding", [](Field &f) { return f.getQuadding(); });
+  guarded_property(cls, "flags", [](Field &f) { return f.getFlags(); });
+  guarded_property(cls, "is_text", [](Field &f) { return f.isText(); });
+  guarded_property(cls, "is_checkbox", [](Field &f) { return f.isCheckbox(); });
   // Checked means a check box whose value is a name other than /Off.
-  field_property(cls, "is_checked", [](Field &f) {
+  guarded_property(cls, "is_checked", [](Field &f) {
     if (!f.isCheckbox())
       return false;
     Handle v = f.getValue();
     return v.isName() && v.getName() != "/Off";
   });
-  field_property(cls, "is_radio_button", [](Field &f) { return f.isRadioButton(); });
-  field_property(cls, "is_pushbutton", [](Field &f) { return f.isPushbutton(); });
-  field_property(cls, "is_choice", [](Field &f) { return f.isChoice(); });
-  field_property(cls, "choices", [](Field &f) { return f.getChoices(); });
+  guarded_property(cls, "is_radio_button", [](Field &f) { return f.isRadioButton(); });
+  guarded_property(cls, "is_pushbutton", [](Field &f) { return f.isPushbutton(); });
+  guarded_property(cls, "is_choice", [](Field &f) { return f.isChoice(); });
+  guarded_property(cls, "choices", [](Field &f) { return f.getChoices(); });
 
   // The property setters always ask for appearances to be regenerated.
   cls.def_prop_rw(
@@ -259,35 +256,27 @@ void raise_no_validate() {
 }
 
 void bind_form(nb::module_ &m) {
-  nb::class_<Form> cls(m, "AcroForm", nb::type_slots(helper_slots));
+  nb::class_<Form> cls(m, "AcroForm", nb::type_slots(gc_slots));
   // The helper refers to the document: the form keeps its Pdf alive.
   cls.def(
-         "__init__",
-         [](Form *self, QPDF &pdf) {
-           OwnerGuard guard(own, pdf);
-           new (self) Form(pdf);
+      "__init__",
+      [](Form *self, QPDF &pdf) {
+        OwnerGuard guard(own, pdf);
+        new (self) Form(pdf);
+      },
+      nb::keep_alive<1, 2>());
+  guarded_property(cls, "exists", [](Form &form) { return form.hasAcroForm(); });
+  guarded_property(cls, "fields", [](Form &form) { return form.getFormFields(); });
+  cls.def_prop_rw(
+         "needs_appearances",
+         [](Form &form) {
+           OwnerGuard guard(own, form);
+           return form.getNeedAppearances();
          },
-         nb::keep_alive<1, 2>())
-      .def_prop_ro("exists",
-                   [](Form &form) {
-                     OwnerGuard guard(own, form);
-                     return form.hasAcroForm();
-                   })
-      .def_prop_ro("fields",
-                   [](Form &form) {
-                     OwnerGuard guard(own, form);
-                     return form.getFormFields();
-                   })
-      .def_prop_rw(
-          "needs_appearances",
-          [](Form &form) {
-            OwnerGuard guard(own, form);
-            return form.getNeedAppearances();
-          },
-          [](Form &form, bool value) {
-            OwnerGuard guard(own, form);
-            form.setNeedAppearances(value);
-          })
+         [](Form &form, bool value) {
+           OwnerGuard guard(own, form);
+           form.setNeedAppearances(value);
+         })
       .def(
           "validate",
           [](Form &form, bool repair) {
@@ -299,19 +288,15 @@ void bind_form(nb::module_ &m) {
             raise_no_validate();
 #endif
           },
-          nb::arg("repair") = true)
-      .def("invalidate_cache",
-           [](Form &form) {
-             OwnerGuard guard(own, form);
-             form.invalidateCache();
-           })
-      .def(
-          "add_field",
-          [](Form &form, Field &field) {
-            OwnerGuard guard(own, form, field);
-            form.addFormField(field);
-          },
-          nb::arg("field"))
+          nb::arg("repair") = true);
+  guarded_method(cls, "invalidate_cache", [](Form &form) { form.invalidateCache(); });
+  cls.def(
+         "add_field",
+         [](Form &form, Field &field) {
+           OwnerGuard guard(own, form, field);
+           form.addFormField(field);
+         },
+         nb::arg("field"))
       .def(
           "add_and_rename_fields",
           [](Form &form, const ObjectList &fields) {
@@ -326,7 +311,8 @@ void bind_form(nb::module_ &m) {
           },
           nb::arg("fields"))
       .def(
-          "remove_fields", [](Form &form, const ObjectList &fields) { remove_fields(form, fields); },
+          "remove_fields",
+          [](Form &form, const ObjectList &fields) { remove_fields(form, fields); },
           nb::arg("fields"))
       .def(
           "set_field_name",
@@ -369,27 +355,21 @@ void bind_form(nb::module_ &m) {
             OwnerGuard guard(own, form, annotation);
             return form.getFieldForAnnotation(annotation);
           },
-          nb::arg("annotation"))
-      .def("generate_appearances_if_needed",
-           [](Form &form) {
-             OwnerGuard guard(own, form);
-             form.generateAppearancesIfNeeded();
-           })
-      .def("disable_digital_signatures",
-           [](Form &form) {
-             OwnerGuard guard(own, form);
-             form.disableDigitalSignatures();
-           })
-      .def(
-          "fix_copied_annotations",
-          [](Form &form, Page to_page, Page from_page, Form &from_acroform) {
-            OwnerGuard guard(own, form, to_page, from_page, from_acroform);
-            std::set<QPDFObjGen> added;
-            form.fixCopiedAnnotations(to_page.getObjectHandle(), from_page.getObjectHandle(),
-                                      from_acroform, &added);
-            return fields_of(form.getQPDF(), added);
-          },
-          nb::arg("to_page"), nb::arg("from_page"), nb::arg("from_acroform"))
+          nb::arg("annotation"));
+  guarded_method(cls, "generate_appearances_if_needed",
+                 [](Form &form) { form.generateAppearancesIfNeeded(); });
+  guarded_method(cls, "disable_digital_signatures",
+                 [](Form &form) { form.disableDigitalSignatures(); });
+  cls.def(
+         "fix_copied_annotations",
+         [](Form &form, Page to_page, Page from_page, Form &from_acroform) {
+           OwnerGuard guard(own, form, to_page, from_page, from_acroform);
+           std::set<QPDFObjGen> added;
+           form.fixCopiedAnnotations(to_page.getObjectHandle(), from_page.getObjectHandle(),
+                                     from_acroform, &added);
+           return fields_of(form.getQPDF(), added);
+         },
+         nb::arg("to_page"), nb::arg("from_page"), nb::arg("from_acroform"))
       .def(
           "transform_annotations",
           [](Form &form, Handle &old_annots, std::optional<QPDFMatrix> matrix, QPDF *from_qpdf,
@@ -399,9 +379,14 @@ void bind_form(nb::module_ &m) {
             std::set<QPDFObjGen> old_fields;
             {
               OwnerGuard guard(own, form, old_annots, from_qpdf, from_acroform);
+              // Given this form's own document and no form, qpdf 12.2 reads
+              // through a null form (a crash): the form is this one, as qpdf
+              // takes it when no document is given.
+              Form *source_form = from_acroform;
+              if (!source_form && from_qpdf == &form.getQPDF())
+                source_form = &form;
               form.transformAnnotations(old_annots, new_annots, new_fields, old_fields,
-                                        matrix ? *matrix : QPDFMatrix(), from_qpdf,
-                                        from_acroform);
+                                        matrix ? *matrix : QPDFMatrix(), from_qpdf, source_form);
             }
             nb::object annots = nb::cast(std::move(new_annots));
             nb::object fields = nb::cast(std::move(new_fields));

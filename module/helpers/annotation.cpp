@@ -18,13 +18,6 @@ using Handle = QPDFObjectHandle;
 using Annot = QPDFAnnotationObjectHelper;
 constexpr Nested own = Nested::own_owners_only;
 
-// Runs body under the guard and converts its handle after the guard is gone.
-template <class F>
-nb::object handle_result(F &&body) {
-  Handle h = std::forward<F>(body)();
-  return handle_to_python(h);
-}
-
 }  // namespace
 
 void init_annotation(nb::module_ &m) {

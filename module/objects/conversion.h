@@ -19,6 +19,7 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "locks.h"
@@ -83,6 +84,14 @@ void release_handle(QPDFObjectHandle &h) noexcept;
 // Converts a handle to a Python value as a bound call's result would be;
 // raises the Python error when the conversion fails.
 nb::object handle_to_python(const QPDFObjectHandle &h);
+
+// Runs body (which takes the owner guard it needs) and converts the handle it
+// returns once the guard is gone.
+template <class F>
+nb::object handle_result(F &&body) {
+  QPDFObjectHandle h = std::forward<F>(body)();
+  return handle_to_python(h);
+}
 
 // Sets the calling thread's decimal context precision and restores it.
 class decimal_precision_scope {

@@ -5,12 +5,11 @@ import gc
 import io
 import json
 import os
-import shutil
 import subprocess
 
 import pytest
 
-from conftest import make_pdf, stream_object
+from conftest import make_pdf, run_ghostscript, stream_object
 from vexopdf import _core
 from vexopdf._core import AcroForm, AcroFormField, Annotation, FormFieldFlag
 
@@ -93,7 +92,8 @@ def qpdf_form_json(qpdf_exe, path):
     """The interactive form as the qpdf command line reads it from a file."""
     run = subprocess.run([qpdf_exe, "--json=2", "--json-key=acroform", str(path)],
                          capture_output=True, check=True)
-    return json.loads(run.stdout)["acroform"]
+    # Names are written as their bytes stand, which need not be UTF-8.
+    return json.loads(run.stdout.decode("utf-8", "replace"))["acroform"]
 
 
 def qpdf_check(qpdf_exe, path):
@@ -288,10 +288,12 @@ def test_value_of_another_document_is_refused(form_pdf):
     with pytest.raises(_core.ForeignObjectError):
         last.value = foreign
     assert last.value_as_string == "Lovelace"
-    # A new direct value becomes part of the field's document.
+    # A new direct value becomes part of the field's document (checked before
+    # reading it back, which would adopt it on the way out).
     multi = field(form_pdf, 50)
-    multi.value = array([string("small"), string("large")])
-    assert multi.obj.V.is_owned_by(form_pdf)
+    value = array([string("small"), string("large")])
+    multi.value = value
+    assert value.is_owned_by(form_pdf)
     assert [str(v) for v in multi.obj.V] == ["small", "large"]
 
 
@@ -326,6 +328,40 @@ def test_field_of_a_closed_document():
         f.partial_name
     with pytest.raises(_core.DeletedObjectError):
         f.set_value("x")
+
+
+def test_damaged_field_chains_end():
+    depth = 3000
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 10 0 R 20 0 R 100 0 R ] >> >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 10 10 ] /Annots [ 11 0 R 21 0 R ] >>",
+        # Two fields that are each other's parent and kid.
+        10: b"<< /T (a) /FT /Tx /Parent 11 0 R /Kids [ 11 0 R ] >>",
+        11: b"<< %s /T (b) /Parent 10 0 R /Kids [ 10 0 R ] >>" % widget(),
+        # A field that is its own parent and kid.
+        20: b"<< /T (self) /Parent 20 0 R /Kids [ 20 0 R 21 0 R ] >>",
+        21: b"<< %s /Parent 20 0 R >>" % widget(),
+    }
+    # And a chain of parents deeper than any real form.
+    for i in range(depth):
+        up = b"/Parent %d 0 R" % (99 + i) if i else b"/FT /Tx"
+        objects[100 + i] = b"<< /T (n%d) %s >>" % (i, up)
+    objects[100 + depth] = b"<< %s /T (leaf) /Parent %d 0 R >>" % (widget(), 99 + depth)
+    pdf = open_bytes(make_pdf(objects))
+    assert field(pdf, 11).fully_qualified_name == "a.b"
+    assert field(pdf, 21).fully_qualified_name == "self"
+    assert field(pdf, 21).top_level_field.obj.objgen == (20, 0)
+    assert field(pdf, 20).get_inheritable_field_value_as_name("/FT") == name("/")
+    leaf = field(pdf, 100 + depth)
+    assert leaf.field_type == "/Tx" and leaf.top_level_field.obj.objgen == (100, 0)
+    assert leaf.fully_qualified_name.endswith("n%d.leaf" % (depth - 1))
+    form = pdf.acroform
+    assert len(form.fields) >= 2
+    assert any("loop detected" in w for w in pdf.get_warnings())
+    field(pdf, 11).value_as_string = "typed"
+    form.generate_appearances_if_needed()
+    assert field(pdf, 11).value_as_string == "typed"
 
 
 # --- AcroForm --------------------------------------------------------------
@@ -501,6 +537,17 @@ def test_transform_annotations_identity(form_pdf):
     assert len(new_fields) == 2
 
 
+def test_transform_annotations_from_its_own_document(form_pdf):
+    form = form_pdf.acroform
+    old = form_pdf.Root.Pages.Kids[0].Annots
+    # Naming the form's own document, without its form, once crashed in qpdf.
+    same = form.transform_annotations(old, from_qpdf=form_pdf)
+    plain = form.transform_annotations(old)
+    assert [len(same[0]), len(same[1])] == [len(plain[0]), len(plain[1])] == [15, 12]
+    assert same[2] == plain[2] and (10, 0) in same[2] and (30, 0) in same[2]
+    assert form.transform_annotations(old, from_qpdf=form_pdf, from_acroform=form)[2] == plain[2]
+
+
 def test_transform_annotations_with_matrix(form_pdf):
     form = form_pdf.acroform
     old = array([form_pdf.get_object(50, 0)])
@@ -587,18 +634,56 @@ def test_invalidate_cache(form_pdf):
     assert len(form.get_fields_with_qualified_name("late")) == 1
 
 
-def test_form_keeps_its_document_alive():
-    def forms():
-        pdf = open_bytes(make_pdf(FORM_OBJECTS))
-        return AcroForm(pdf), open_bytes(make_pdf(FORM_OBJECTS)).acroform
-
-    made, from_property = forms()
+@pytest.mark.parametrize("make", [AcroForm, lambda pdf: pdf.acroform],
+                         ids=["constructor", "property"])
+def test_form_keeps_its_document_alive(make):
+    pdf = open_bytes(make_pdf(FORM_OBJECTS))
+    form = make(pdf)
+    # A field alone would not keep the document (see above): it shows whether
+    # the document is still there.
+    probe = field(pdf, 12)
+    del pdf
     gc.collect()
-    for form in (made, from_property):
-        assert len(form.fields) == 14
-        assert objgens(form.get_fields_with_qualified_name("person.last")) == [(12, 0)]
-        form.needs_appearances = True
-        assert form.needs_appearances
+    assert probe.partial_name == "last"
+    assert len(form.fields) == 14
+    assert objgens(form.get_fields_with_qualified_name("person.last")) == [(12, 0)]
+    form.needs_appearances = True
+    assert form.needs_appearances
+    del form
+    gc.collect()
+    with pytest.raises(_core.DeletedObjectError):
+        probe.partial_name
+
+
+@pytest.mark.parametrize("call", [
+    lambda form, f: form.fields,
+    lambda form, f: form.needs_appearances,
+    lambda form, f: f.value_as_string,
+    lambda form, f: f.set_value("waited"),
+], ids=["fields", "needs_appearances", "value_as_string", "set_value"])
+def test_members_wait_for_the_document_lock(call):
+    import threading
+
+    pdf = open_bytes(make_pdf(FORM_OBJECTS))
+    form, f = pdf.acroform, field(pdf, 12)
+    held, release, order = threading.Event(), threading.Event(), []
+
+    def holder():
+        pdf._acquire_lock()
+        held.set()
+        release.wait()
+        order.append("released")
+        pdf._release_lock()
+
+    thread = threading.Thread(target=holder)
+    thread.start()
+    held.wait()
+    # The call can only finish once the other thread has let the document go.
+    threading.Timer(0.05, release.set).start()
+    call(form, f)
+    order.append("called")
+    thread.join()
+    assert order == ["released", "called"]
 
 
 # --- Forms as real documents -------------------------------------------------
@@ -740,12 +825,7 @@ showpage
 
 @pytest.fixture(name="gs_form")
 def gs_form_fixture(gs_exe, tmp_path):
-    ps = tmp_path / "form.ps"
-    ps.write_bytes(GS_FORM)
-    out = tmp_path / "gs-form.pdf"
-    subprocess.run([gs_exe, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
-    return out
+    return run_ghostscript(gs_exe, tmp_path, GS_FORM)
 
 
 def test_ghostscript_form(gs_form, qpdf_exe, tmp_path):
@@ -762,3 +842,74 @@ def test_ghostscript_form(gs_form, qpdf_exe, tmp_path):
     fill_and_save(pdf, out)
     qpdf_check(qpdf_exe, out)
     assert qpdf_values(qpdf_exe, out) == {"name": ("u:Ada", ""), "agree": ("/Yes", "/Yes")}
+
+
+# --- Pages -----------------------------------------------------------------
+
+WIDGETS_ON_PAGE = [11, 12, 20, 21, 22, 23, 32, 33, 40, 50, 60, 70, 71, 72]
+
+
+def test_widgets_and_fields_of_a_page(form_pdf):
+    form = form_pdf.acroform
+    page = _core.Page(form_pdf.Root.Pages.Kids[0])
+    widgets = form.get_widget_annotations_for_page(page)
+    assert all(type(w) is Annotation for w in widgets)
+    # The text annotation (95) is no widget.
+    assert [og[0] for og in objgens(widgets)] == WIDGETS_ON_PAGE
+    fields = form.get_form_fields_for_page(page)
+    assert all(type(f) is AcroFormField for f in fields)
+    # Each widget's top-level field, once.
+    assert sorted(og[0] for og in objgens(fields)) == [10, 20, 21, 22, 23, 30, 40, 50, 60, 70,
+                                                        71, 72]
+    with pytest.raises(TypeError):
+        form.get_widget_annotations_for_page(form_pdf.Root.Pages.Kids[0])
+    bare = _core.Pdf.new()
+    bare._add_page(bare.make_indirect(dictionary({"/Type": name("/Page"),
+                                                  "/MediaBox": array([0, 0, 10, 10])})))
+    assert bare.acroform.get_widget_annotations_for_page(_core.Page(bare.Root.Pages.Kids[0])) == []
+
+
+def copy_first_page(source, target):
+    """Copies the first page of source to the end of target, as qpdf copies pages."""
+    target._add_page(target.copy_foreign(source.Root.Pages.Kids[0]))
+    return _core.Page(target.Root.Pages.Kids[-1]), _core.Page(source.Root.Pages.Kids[0])
+
+
+def test_fix_copied_annotations_between_documents(form_pdf, qpdf_exe, tmp_path):
+    target = build_form()
+    before = len(target.acroform.fields)
+    to_page, from_page = copy_first_page(form_pdf, target)
+    added = target.acroform.fix_copied_annotations(to_page, from_page, form_pdf.acroform)
+    assert added and all(type(f) is AcroFormField for f in added)
+    assert all(f.obj.is_owned_by(target) for f in added)
+    assert objgens(added) == sorted(objgens(added))
+    form = target.acroform
+    assert len(form.fields) == before + len(WIDGETS_ON_PAGE)
+    # The copied page's widgets are its own, and the clashing names were changed.
+    assert all(w.obj.is_owned_by(target) for w in form.get_widget_annotations_for_page(to_page))
+    assert len(form.get_fields_with_qualified_name("size")) == 1
+    assert len(form.get_fields_with_qualified_name("person.last")) == 1
+    out = tmp_path / "merged.pdf"
+    out.write_bytes(saved(target))
+    qpdf_check(qpdf_exe, out)
+    listed = qpdf_form_json(qpdf_exe, out)["fields"]
+    assert len(listed) == before + len(WIDGETS_ON_PAGE)
+    assert sorted(f["pageposfrom1"] for f in listed) == [1] * before + [2] * len(WIDGETS_ON_PAGE)
+    # The source is as it was.
+    assert len(form_pdf.acroform.fields) == len(WIDGETS_ON_PAGE)
+
+
+def test_fix_copied_annotations_without_fields():
+    source = open_bytes(make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 10 10 ] /Annots [ 4 0 R ] >>",
+        4: b"<< /Type /Annot /Subtype /Text /Rect [ 0 0 5 5 ] >>",
+    }))
+    target = build_form()
+    to_page, from_page = copy_first_page(source, target)
+    assert target.acroform.fix_copied_annotations(to_page, from_page, source.acroform) == []
+    annots = to_page.obj.Annots
+    assert len(annots) == 1 and annots[0].is_owned_by(target)
+    with pytest.raises(TypeError):
+        target.acroform.fix_copied_annotations(to_page, from_page, source)

@@ -1,0 +1,538 @@
+"""The page list of a document: reading, editing, iteration and copying pages."""
+
+import gc
+import io
+import threading
+import warnings
+
+import pytest
+
+from conftest import make_pdf
+from vexopdf import _core
+from vexopdf._core import Array, Dictionary, Name
+from vexopdf._exceptions import PageCopyWarning
+
+NONEXISTENT = "Accessing nonexistent PDF page number"
+ONE_BASED = "page access out of range in 1-based indexing"
+NOT_A_PAGE = "only vexopdf pages can be assigned to a page list; tried to assign "
+COPY_WARNING = (
+    "Copying pages from another Pdf with pages.extend() does not preserve {}; "
+    "form fields may not display in Adobe Acrobat and internal links may not resolve. "
+    "Use Pdf.add_pages_from() to preserve them."
+)
+
+
+def doc(*marks, annots=None, extra=None):
+    """A document whose pages carry /Mark n, in the order given.
+
+    annots maps a page's position to the bytes of its /Annots array; extra
+    adds objects (numbered from 50).
+    """
+    annots = annots or {}
+    kids = b" ".join(b"%d 0 R" % (3 + i) for i in range(len(marks)))
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ %s ] /Count %d >>" % (kids, len(marks)),
+    }
+    for i, mark in enumerate(marks):
+        more = b" /Annots %s" % annots[i] if i in annots else b""
+        objects[3 + i] = b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Mark %d%s >>" % (
+            mark,
+            more,
+        )
+    objects.update(extra or {})
+    return _core.Pdf._open(io.BytesIO(make_pdf(objects)))
+
+
+def marks(pdf):
+    return [int(page.obj.Mark) for page in pdf.pages]
+
+
+def ids(pdf):
+    return [page.obj.objgen for page in pdf.pages]
+
+
+def reopened(pdf):
+    out = io.BytesIO()
+    pdf._save(out)
+    return _core.Pdf._open(io.BytesIO(out.getvalue()))
+
+
+@pytest.fixture(name="abc")
+def abc_fixture():
+    return doc(1, 2, 3)
+
+
+@pytest.fixture(name="donor")
+def donor_fixture():
+    return doc(8, 9)
+
+
+def test_index_reading_and_errors(abc):
+    pages = abc.pages
+    for index, mark in [(0, 1), (2, 3), (-1, 3), (-3, 1)]:
+        assert int(pages[index].obj.Mark) == mark
+    for index in (-4, 3, 2**62, -(2**62)):
+        with pytest.raises(IndexError, match="^" + NONEXISTENT + "$"):
+            pages[index]
+    assert len(pages) == 3
+    assert repr(pages) == "<vexopdf._core.PageList len=3>"
+    with pytest.raises(TypeError):
+        pages["0"]
+
+
+def test_one_based_access_and_removal(abc):
+    assert abc.pages.p(1).obj.is_same_object_as(abc.pages[0].obj)
+    assert abc.pages.p(pnum=3).obj.is_same_object_as(abc.pages[2].obj)
+    for call in (lambda: abc.pages.p(0), lambda: abc.pages.p(-1), lambda: abc.pages.remove(p=0)):
+        with pytest.raises(IndexError, match="^" + ONE_BASED + "$"):
+            call()
+    for call in (lambda: abc.pages.p(4), lambda: abc.pages.remove(p=4)):
+        with pytest.raises(IndexError, match="^" + NONEXISTENT + "$"):
+            call()
+    abc.pages.remove(p=2)
+    assert marks(abc) == [1, 3]
+
+
+def test_list_is_live_and_new_on_every_read(abc):
+    pages = abc.pages
+    assert abc.pages is not pages
+    del abc.pages[0]
+    assert len(pages) == 2 and repr(pages) == "<vexopdf._core.PageList len=2>"
+
+
+@pytest.mark.parametrize(
+    "index, expected",
+    [(3, [1, 2, 3, 9]), (0, [9, 1, 2, 3]), (1, [1, 9, 2, 3]), (-1, [1, 2, 9, 3]), (-3, [9, 1, 2, 3])],
+)
+def test_insert_positions(abc, donor, index, expected):
+    abc.pages.insert(index, donor.pages[1])
+    assert marks(abc) == expected
+    assert abc.pages[expected.index(9)].obj.is_owned_by(abc)
+
+
+@pytest.mark.parametrize("index", [4, -4])
+def test_insert_out_of_range_adds_nothing(abc, donor, index):
+    with pytest.raises(IndexError, match="^" + NONEXISTENT + "$"):
+        abc.pages.insert(index, donor.pages[0])
+    assert marks(abc) == [1, 2, 3]
+
+
+def test_append_and_insert_refuse_other_objects(abc):
+    with pytest.raises(TypeError, match="^only vexopdf.Page can be appended to PageList$"):
+        abc.pages.append("page")
+    with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
+        abc.pages.insert(0, "page")
+    with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
+        abc.pages.insert(index=0, obj=abc.Root)
+    assert marks(abc) == [1, 2, 3]
+
+
+def test_a_direct_page_is_made_indirect_and_adopted(abc):
+    page = _core.Page(Dictionary(Type=Name.Page, MediaBox=[0, 0, 50, 50], Mark=7))
+    abc.pages.append(page)
+    added = abc.pages[-1]
+    assert added.obj.is_indirect and added.obj.is_owned_by(abc)
+    assert added.obj.MediaBox.is_owned_by(abc)
+    assert marks(abc) == [1, 2, 3, 7]
+    assert marks(reopened(abc)) == [1, 2, 3, 7]
+
+
+def test_a_direct_page_holding_another_documents_object_is_refused(abc, donor):
+    page = _core.Page(Dictionary(Type=Name.Page, Mark=7, Other=donor.pages[0].obj))
+    with pytest.raises(_core.ForeignObjectError, match="different vexopdf.Pdf"):
+        abc.pages.append(page)
+    with pytest.raises(_core.ForeignObjectError):
+        abc.pages.insert(0, page)
+    assert marks(abc) == [1, 2, 3]
+
+
+class Foo:
+    pass
+
+
+@pytest.mark.parametrize(
+    "value, type_name",
+    [(42, "int"), (None, "NoneType"), ("x", "str"), (Foo(), Foo.__module__ + ".Foo")],
+)
+def test_non_pages_are_refused_with_their_type_name(abc, donor, value, type_name):
+    message = "^" + NOT_A_PAGE + type_name + "$"
+    with pytest.raises(TypeError, match=message):
+        abc.pages[0] = value
+    with pytest.raises(TypeError, match=message):
+        abc.pages[0:1] = [donor.pages[0], value]
+    with pytest.raises(TypeError, match=message):
+        abc.pages.extend([donor.pages[0], value])
+    assert marks(abc) == [1, 2, 3]
+
+
+@pytest.mark.parametrize(
+    "index, expected", [(0, [9, 2, 3]), (2, [1, 2, 9]), (-1, [1, 2, 9]), (3, [1, 2, 3, 9])]
+)
+def test_item_assignment(abc, donor, index, expected):
+    abc.pages[index] = donor.pages[1]
+    assert marks(abc) == expected
+
+
+@pytest.mark.parametrize("index", [4, -4])
+def test_item_assignment_out_of_range_changes_nothing(abc, donor, index):
+    with pytest.raises(IndexError, match="^" + NONEXISTENT + "$"):
+        abc.pages[index] = donor.pages[0]
+    assert marks(abc) == [1, 2, 3]
+
+
+def test_assigning_a_page_to_its_own_place_keeps_it(abc):
+    before = ids(abc)
+    abc.pages[1] = abc.pages[1]
+    assert ids(abc) == before
+
+
+SLICES = [
+    slice(None),
+    slice(1, None),
+    slice(None, -1),
+    slice(None, None, 2),
+    slice(None, None, -1),
+    slice(-2, None, -1),
+    slice(5, 9),
+    slice(2, 0),
+]
+
+
+@pytest.mark.parametrize("s", SLICES)
+def test_slice_reading_follows_python_lists(abc, s):
+    result = abc.pages[s]
+    assert isinstance(result, list)
+    assert [int(p.obj.Mark) for p in result] == [1, 2, 3][s]
+
+
+@pytest.mark.parametrize(
+    "s, new",
+    [
+        (slice(1, 1), [8, 9]),
+        (slice(0, 2), []),
+        (slice(0, 3), [9]),
+        (slice(1, 2), [8, 9]),
+        (slice(None), [9, 8]),
+        (slice(5, 9), [8]),
+        (slice(2, 0), [8]),
+        (slice(None, None, 2), [8, 9]),
+        (slice(None, None, -1), [8, 9, 9]),
+        (slice(1, None, 2), [9]),
+    ],
+)
+def test_slice_assignment_follows_python_lists(abc, s, new):
+    donor = doc(*new)
+    abc.pages[s] = list(donor.pages)
+    expected = [1, 2, 3]
+    expected[s] = new
+    assert marks(abc) == expected
+    assert all(page.obj.is_owned_by(abc) for page in abc.pages)
+
+
+def test_slice_assignment_takes_any_iterable(abc, donor):
+    abc.pages[0:1] = (page for page in donor.pages)
+    assert marks(abc) == [8, 9, 2, 3]
+    abc.pages[0:2] = donor.pages
+    assert marks(abc) == [8, 9, 2, 3]
+    with pytest.raises(TypeError):
+        abc.pages[0:1] = 5
+
+
+def test_extended_slice_assignment_of_another_length(abc, donor):
+    message = "^attempt to assign sequence of length 1 to extended slice of size 2$"
+    with pytest.raises(ValueError, match=message):
+        abc.pages[::2] = [donor.pages[0]]
+    with pytest.raises(ValueError, match="length 0 to extended slice of size 3$"):
+        abc.pages[::-1] = []
+    assert marks(abc) == [1, 2, 3]
+
+
+@pytest.mark.parametrize(
+    "order, s, expected",
+    [
+        # Reorders within the slice.
+        ([2, 0, 1], slice(0, 3), [3, 1, 2]),
+        ([2, 0], slice(None, None, 2), [3, 2, 1]),
+        ([2, 1, 0], slice(None, None, -1), [1, 2, 3]),
+        # A page from outside the slice moves into it.
+        ([2], slice(1, 1), [1, 3, 2]),
+        ([0], slice(3, 3), [2, 3, 1]),
+        ([2], slice(0, 1), [3, 2]),
+        ([0, 2], slice(1, 2), [1, 3]),
+        # The page already there.
+        ([0], slice(0, 1), [1, 2, 3]),
+        ([1, 2], slice(1, 3), [1, 2, 3]),
+    ],
+)
+def test_slice_assignment_within_the_document_moves_pages(abc, order, s, expected):
+    by_mark = {int(p.obj.Mark): p.obj.objgen for p in abc.pages}
+    abc.pages[s] = [abc.pages[i] for i in order]
+    assert marks(abc) == expected
+    # Every page kept is the same object as before, not a copy of it.
+    assert ids(abc) == [by_mark[m] for m in expected]
+    assert marks(reopened(abc)) == expected
+
+
+def test_a_page_assigned_twice_is_copied_once(abc):
+    first = abc.pages[0].obj.objgen
+    abc.pages[1:3] = [abc.pages[0], abc.pages[0]]
+    assert marks(abc) == [1, 1]
+    assert ids(abc)[0] == first and ids(abc)[1] != first
+
+
+LINKED = dict(
+    # Page 1 has a link to page 3 whose /P is page 1; the outline points at
+    # page 2.
+    annots={0: b"[ 10 0 R ]"},
+    extra={
+        1: b"<< /Type /Catalog /Pages 2 0 R /Outlines 11 0 R >>",
+        10: b"<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] /P 3 0 R /Dest [ 5 0 R /Fit ] >>",
+        11: b"<< /Type /Outlines /First 12 0 R /Last 12 0 R /Count 1 >>",
+        12: b"<< /Title (Two) /Parent 11 0 R /Dest [ 4 0 R /Fit ] >>",
+    },
+)
+
+
+def link_targets(pdf):
+    """Marks of the link's page (/P), of its destination and of the outline's."""
+    first = [p for p in pdf.pages if int(p.obj.Mark) == 1][0]
+    link = first.obj.Annots[0]
+    outline = pdf.Root.Outlines.First
+    in_tree = {p.obj.objgen for p in pdf.pages}
+    targets = (link.P, link.Dest[0], outline.Dest[0])
+    assert all(t.objgen in in_tree for t in targets)
+    return [int(t.Mark) for t in targets]
+
+
+@pytest.mark.parametrize(
+    "edit, expected",
+    [
+        (lambda pages: pages.reverse(), [3, 2, 1]),
+        (lambda pages: pages.__setitem__(slice(None), [pages[1], pages[2], pages[0]]), [2, 3, 1]),
+        (lambda pages: pages.__setitem__(slice(None, None, 2), [pages[2], pages[0]]), [3, 2, 1]),
+    ],
+)
+def test_reordering_keeps_links_and_outlines_resolving(edit, expected):
+    pdf = doc(1, 2, 3, **LINKED)
+    assert link_targets(pdf) == [1, 3, 2]
+    before = sorted(ids(pdf))
+    edit(pdf.pages)
+    assert marks(pdf) == expected
+    assert sorted(ids(pdf)) == before
+    assert link_targets(pdf) == [1, 3, 2]
+    again = reopened(pdf)
+    assert marks(again) == expected
+    assert link_targets(again) == [1, 3, 2]
+
+
+@pytest.mark.parametrize("count", [0, 1, 2, 5])
+def test_reverse(count):
+    pdf = doc(*range(1, count + 1))
+    before = ids(pdf)
+    pdf.pages.reverse()
+    assert marks(pdf) == list(range(count, 0, -1))
+    assert ids(pdf) == before[::-1]
+
+
+@pytest.mark.parametrize("s", SLICES + [slice(None, None, 3), slice(0, 2)])
+def test_slice_deletion_follows_python_lists(s):
+    pdf = doc(1, 2, 3, 4)
+    del pdf.pages[s]
+    expected = [1, 2, 3, 4]
+    del expected[s]
+    assert marks(pdf) == expected
+
+
+def test_item_deletion(abc):
+    with pytest.raises(IndexError, match="^" + NONEXISTENT + "$"):
+        del abc.pages[3]
+    with pytest.raises(IndexError, match="^" + NONEXISTENT + "$"):
+        del abc.pages[-4]
+    del abc.pages[-1]
+    del abc.pages[0]
+    assert marks(abc) == [2]
+
+
+def test_remove_a_page_and_remove_it_again(abc, donor):
+    page = abc.pages[1]
+    abc.pages.remove(page)
+    assert marks(abc) == [1, 3]
+    message = "^vexopdf.Page is not referenced in the PDF$"
+    with pytest.raises(ValueError, match=message):
+        abc.pages.remove(page)
+    with pytest.raises(ValueError, match=message):
+        abc.pages.remove(donor.pages[0])
+    assert marks(abc) == [1, 3]
+
+
+def test_index(abc, donor):
+    for i, page in enumerate(abc.pages):
+        assert abc.pages.index(page) == i
+        assert abc.pages.index(page.obj) == i
+    with pytest.raises(ValueError, match="^Page is not in this Pdf$"):
+        abc.pages.index(donor.pages[0])
+    with pytest.raises(ValueError, match="^Page is not in this Pdf$"):
+        abc.pages.index(_core.Page(Dictionary(Type=Name.Page)))
+    removed = abc.pages[0]
+    del abc.pages[0]
+    with pytest.raises(ValueError, match="^Page is not consistently registered with Pdf$"):
+        abc.pages.index(removed)
+
+
+def test_from_objgen():
+    pdf = doc(1, 2, extra={50: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"})
+    second = pdf.pages[1]
+    number, generation = second.obj.objgen
+    for found in (pdf.pages.from_objgen(number, generation), pdf.pages.from_objgen((number, generation))):
+        assert isinstance(found, _core.Page)
+        assert found.obj.is_same_object_as(second.obj)
+    for args in [(50, 0), ((50, 0),), (999, 0)]:
+        with pytest.raises(ValueError, match="^Object is not a page$"):
+            pdf.pages.from_objgen(*args)
+    # Membership in the tree is not checked.
+    del pdf.pages[1]
+    assert int(pdf.pages.from_objgen(number, generation).obj.Mark) == 2
+
+
+def test_iteration_walks_a_snapshot(abc, donor):
+    seen = []
+    for page in abc.pages:
+        seen.append(int(page.obj.Mark))
+        if len(abc.pages):
+            del abc.pages[0]
+        abc.pages.append(donor.pages[0])
+    assert seen == [1, 2, 3]
+
+
+def test_iterator_copies_continue_independently(abc):
+    it = iter(abc.pages)
+    assert type(it).__name__ == "_PageListIterator"
+    assert int(next(it).obj.Mark) == 1
+    copy = iter(it)
+    assert copy is not it and type(copy) is type(it)
+    assert [int(next(copy).obj.Mark) for _ in range(2)] == [2, 3]
+    with pytest.raises(StopIteration):
+        next(copy)
+    # A for loop iterates a copy too: the iterator itself stays where it was.
+    assert [int(p.obj.Mark) for p in it] == [2, 3]
+    assert [int(next(it).obj.Mark) for _ in range(2)] == [2, 3]
+    with pytest.raises(StopIteration):
+        next(it)
+
+
+def test_one_iterator_shared_by_threads_hands_each_page_out_once():
+    pdf = doc(*range(400))
+    it = iter(pdf.pages)
+    seen = []
+
+    def drain():
+        while True:
+            try:
+                page = next(it)
+            except StopIteration:
+                return
+            seen.append(int(page.obj.Mark))
+
+    threads = [threading.Thread(target=drain) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert sorted(seen) == list(range(400))
+
+
+def test_lists_and_iterators_keep_their_document_alive():
+    pages = doc(1, 2).pages
+    it = iter(doc(3, 4).pages)
+    gc.collect()
+    assert marks_of(pages) == [1, 2]
+    assert [int(p.obj.Mark) for p in it] == [3, 4]
+    with pytest.raises(TypeError):
+        _core.PageList()
+    with pytest.raises(TypeError):
+        type(it)()
+
+
+def marks_of(pages):
+    return [int(p.obj.Mark) for p in pages]
+
+
+WIDGET = b"<< /Type /Annot /Subtype /Widget /Rect [ 0 0 1 1 ] >>"
+# A widget whose /Type is missing still counts.
+BARE_WIDGET = b"<< /Subtype /Widget /Rect [ 0 0 1 1 ] >>"
+GOTO_NAME = b"<< /Subtype /Link /Rect [ 0 0 1 1 ] /A << /S /GoTo /D /chapter >> >>"
+DEST_STRING = b"<< /Subtype /Link /Rect [ 0 0 1 1 ] /Dest (chapter) >>"
+EXPLICIT = b"<< /Subtype /Link /Rect [ 0 0 1 1 ] /Dest [ 3 0 R /Fit ] >>"
+URI = b"<< /Subtype /Link /Rect [ 0 0 1 1 ] /A << /S /URI /D /chapter >> >>"
+
+
+@pytest.mark.parametrize(
+    "annots, lost",
+    [
+        ({0: b"[ %s ]" % WIDGET, 1: b"[ %s ]" % GOTO_NAME}, "interactive form fields or named destinations"),
+        ({1: b"[ %s %s ]" % (EXPLICIT, BARE_WIDGET)}, "interactive form fields"),
+        ({0: b"[ %s ]" % DEST_STRING}, "named destinations"),
+        ({0: b"[ %s %s ]" % (EXPLICIT, URI), 1: b"[ 7 ]"}, None),
+        ({}, None),
+    ],
+)
+def test_extend_warns_of_what_copying_loses(abc, annots, lost):
+    donor = doc(8, 9, annots=annots)
+    for source in (lambda: donor.pages, lambda: list(donor.pages)):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            abc.pages.extend(source())
+        found = [w for w in caught if issubclass(w.category, PageCopyWarning)]
+        if lost is None:
+            assert found == []
+        else:
+            assert [str(w.message) for w in found] == [COPY_WARNING.format(lost)]
+    assert marks(abc) == [1, 2, 3, 8, 9, 8, 9]
+    assert all(page.obj.is_owned_by(abc) for page in abc.pages)
+
+
+def test_extend_from_the_same_document_never_warns():
+    pdf = doc(1, 2, annots={0: b"[ %s %s ]" % (WIDGET, GOTO_NAME)})
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        pdf.pages.extend(pdf.pages)
+        pdf.pages.extend([pdf.pages[0]])
+    assert marks(pdf) == [1, 2, 1, 2, 1]
+    # Copies were added: the originals stay where they were.
+    assert len(set(ids(pdf))) == 5
+
+
+def test_extend_with_warnings_as_errors(abc):
+    donor = doc(8, 9, annots={0: b"[ %s ]" % WIDGET})
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", PageCopyWarning)
+        with pytest.raises(PageCopyWarning, match="interactive form fields;"):
+            abc.pages.extend(donor.pages)
+        assert marks(abc) == [1, 2, 3]
+        with pytest.raises(PageCopyWarning, match="interactive form fields;"):
+            abc.pages.extend(list(donor.pages))
+    assert marks(abc) == [1, 2, 3, 8, 9]
+
+
+def test_extend_refuses_what_is_not_iterable(abc):
+    with pytest.raises(TypeError):
+        abc.pages.extend(5)
+    with pytest.raises(TypeError, match="^" + NOT_A_PAGE + "int$"):
+        abc.pages.extend([1])
+    assert marks(abc) == [1, 2, 3]
+
+
+def test_pages_copied_between_documents_survive_a_save(abc, donor):
+    third = doc(5, 6)
+    abc.pages.extend(donor.pages)
+    abc.pages.insert(0, donor.pages[1])
+    abc.pages[1:2] = [donor.pages[0]]
+    # Pages of two other documents and of this one in one assignment.
+    abc.pages[2:2] = [third.pages[1], donor.pages[0], abc.pages[-1]]
+    abc.pages.extend([third.pages[0], donor.pages[1]])
+    del donor, third
+    gc.collect()
+    expected = [9, 8, 6, 8, 9, 2, 3, 8, 5, 9]
+    assert marks(abc) == expected
+    assert marks(reopened(abc)) == expected
