@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nanobind/stl/optional.h>
@@ -21,8 +22,8 @@
 #include "objects/streams.h"
 
 // Optional documents and forms (None gives a null pointer) lock nothing
-// when absent. Declared here, beside QPDF's own namespace, so that the
-// guard's calls find them.
+// when absent. Declared at global scope, where QPDF itself is declared, so
+// that the guard's calls find them by argument lookup.
 static const void *lock_key(const QPDF *q) {
   return q;
 }
