@@ -233,6 +233,36 @@ void bind_field(nb::module_ &m) {
           nb::arg("annot"));
 }
 
+// qpdf reads the old annotations as objects of from_qpdf (of this form's
+// document when it is None) and looks their fields up in from_acroform as
+// that document's form. Anything else gives new annotations and fields made
+// of another document's objects, and old field numbers of the wrong document.
+void check_transform_sources(const Form &form, const Handle &old_annots, const QPDF *from_qpdf,
+                             const Form *from_acroform) {
+  const QPDF *source = from_qpdf ? from_qpdf : &form.getQPDF();
+  if (from_acroform && &from_acroform->getQPDF() != source)
+    throw nb::value_error(
+        "transform_annotations: from_acroform must be the form of from_qpdf (of this form's "
+        "document when from_qpdf is None)");
+  auto elsewhere = [source](const Handle &h) {
+    const QPDF *owner = h.getOwningQPDF();
+    return owner != nullptr && owner != source;
+  };
+  bool foreign = elsewhere(old_annots);
+  if (!foreign && old_annots.isArray()) {
+    for (const Handle &annot : old_annots.getArrayAsVector()) {
+      if (elsewhere(annot)) {
+        foreign = true;
+        break;
+      }
+    }
+  }
+  if (foreign)
+    raise_foreign_object_error(
+        "transform_annotations: old_annots holds objects of another vexopdf.Pdf than from_qpdf "
+        "(than this form's document when from_qpdf is None)");
+}
+
 // A set of object identities as a list of (number, generation) tuples.
 nb::list objgen_list(const std::set<QPDFObjGen> &ids) {
   nb::list out;
@@ -404,11 +434,7 @@ void bind_form(nb::module_ &m) {
             std::set<QPDFObjGen> old_fields;
             {
               OwnerGuard guard(own, form, old_annots, from_qpdf, from_acroform);
-              // qpdf looks the old fields up in from_acroform as if it were the
-              // form of from_qpdf.
-              if (from_qpdf && from_acroform && &from_acroform->getQPDF() != from_qpdf)
-                throw nb::value_error(
-                    "transform_annotations: from_acroform must be the form of from_qpdf");
+              check_transform_sources(form, old_annots, from_qpdf, from_acroform);
               // Given this form's own document and no form, qpdf 12.2 reads
               // through a null form (a crash): the form is this one, as qpdf
               // takes it when no document is given.

@@ -961,8 +961,16 @@ def test_copy_methods_refuse_mismatched_documents(form_pdf):
     saved(third)
     assert len(target.acroform.fields) == before
     old = form_pdf.Root.Pages.Kids[0].Annots
-    for source, source_form in [(form_pdf, third.acroform), (target, form_pdf.acroform)]:
+    own = target.Root.Pages.Kids[0].Annots
+    for source, source_form in [(form_pdf, third.acroform), (target, form_pdf.acroform),
+                                (None, form_pdf.acroform)]:
         with pytest.raises(ValueError, match="from_acroform must be the form of from_qpdf"):
             form.transform_annotations(old, from_qpdf=source, from_acroform=source_form)
+    # Annotations of a document other than the source: qpdf would read them as
+    # the source's objects of the same numbers.
+    mixed = array([own[0], form_pdf.get_object(20, 0)])
+    for annots, source in [(old, None), (mixed, None), (own, form_pdf), (mixed, target)]:
+        with pytest.raises(_core.ForeignObjectError, match="old_annots"):
+            form.transform_annotations(annots, from_qpdf=source)
     # The matching form still works.
     assert len(form.fix_copied_annotations(to_page, from_page, form_pdf.acroform)) == 12
