@@ -536,3 +536,41 @@ def test_pages_copied_between_documents_survive_a_save(abc, donor):
     expected = [9, 8, 6, 8, 9, 2, 3, 8, 5, 9]
     assert marks(abc) == expected
     assert marks(reopened(abc)) == expected
+
+
+@pytest.mark.parametrize(
+    "locked, call",
+    [
+        ("target", lambda pages, donor_pages, page: len(pages)),
+        ("target", lambda pages, donor_pages, page: pages.reverse()),
+        ("target", lambda pages, donor_pages, page: iter(pages)),
+        ("target", lambda pages, donor_pages, page: pages.__setitem__(0, page)),
+        # The other document's lock is taken too.
+        ("donor", lambda pages, donor_pages, page: pages.append(page)),
+        ("donor", lambda pages, donor_pages, page: pages.extend(donor_pages)),
+        ("donor", lambda pages, donor_pages, page: pages.__setitem__(slice(0, 1), [page])),
+        ("donor", lambda pages, donor_pages, page: pages.extend([page])),
+    ],
+)
+def test_members_wait_for_the_document_locks(abc, donor, locked, call):
+    # Everything is read before the lock is held, so only the call can wait.
+    pages, donor_pages, page = abc.pages, donor.pages, donor.pages[0]
+    holder_pdf = abc if locked == "target" else donor
+    held, release, order = threading.Event(), threading.Event(), []
+
+    def holder():
+        holder_pdf._acquire_lock()
+        held.set()
+        release.wait()
+        order.append("released")
+        holder_pdf._release_lock()
+
+    thread = threading.Thread(target=holder)
+    thread.start()
+    held.wait()
+    # The call can only finish once the other thread has let the document go.
+    threading.Timer(0.05, release.set).start()
+    call(pages, donor_pages, page)
+    order.append("called")
+    thread.join()
+    assert order == ["released", "called"]
