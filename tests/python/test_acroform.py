@@ -141,6 +141,8 @@ def test_names_type_and_inherited_entries(form_pdf, number):
            f.field_type, f.flags, f.quadding)
     assert got == NAMES[number]
     assert type(f.flags) is int and type(f.quadding) is int
+    assert bool(f.flags & FormFieldFlag.read_only) is (number in (10, 11, 12))
+    assert bool(f.flags & FormFieldFlag.ch_combo) is (number == 50)
     assert isinstance(f, _core.ObjectHelper) and not f.is_null
 
 
