@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string>
 
-#include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 
 #include <qpdf/QPDF.hh>
@@ -158,10 +157,10 @@ void init_objectset(nb::module_ &m) {
   nb::class_<ObjectSet> cls(m, "ObjectSet");
   cls.def(
          "__init__",
-         [](ObjectSet *self, std::optional<nb::iterable> objects) {
+         [](ObjectSet *self, nb::handle objects) {
            IdentitySet members;
-           if (objects) {
-             for (nb::handle item : *objects)
+           if (!objects.is_none()) {
+             for (nb::handle item : nb::cast<nb::iterable>(objects))
                members.insert(identity_or_raise(item));
            }
            new (self) ObjectSet(std::move(members));

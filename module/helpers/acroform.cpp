@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nanobind/stl/optional.h>
@@ -16,13 +17,13 @@
 #include <qpdf/QPDFMatrix.hh>
 
 #include "conversion.h"
+#include "objects/streams.h"
 #include "owner_guard.h"
 #include "ownership.h"
-#include "objects/streams.h"
 
 // Optional documents and forms (None gives a null pointer) lock nothing
-// when absent. Declared here, beside QPDF's own namespace, so that the
-// guard's calls find them.
+// when absent. Declared at global scope, where QPDF itself is declared, so
+// that the guard's calls find them by argument lookup.
 static const void *lock_key(const QPDF *q) {
   return q;
 }
@@ -116,13 +117,17 @@ void guarded_object_property(Cls &cls, const char *name, F call) {
   });
 }
 
-// A method without arguments that makes one call on the helper.
-template <class Cls, class F>
-void guarded_method(Cls &cls, const char *name, F call) {
-  cls.def(name, [call](typename Cls::Type &helper) {
-    OwnerGuard guard(own, helper);
-    call(helper);
-  });
+// A method that makes one call on the helper with the given arguments, under
+// the guard of the helper's document and the arguments' owners.
+template <class... Args, class Cls, class F, class... Extra>
+void guarded_call(Cls &cls, const char *name, F call, const Extra &...extra) {
+  cls.def(
+      name,
+      [call](typename Cls::Type &helper, Args... args) {
+        OwnerGuard guard(own, helper, args...);
+        return call(helper, args...);
+      },
+      extra...);
 }
 
 void bind_field(nb::module_ &m) {
@@ -289,21 +294,17 @@ void bind_form(nb::module_ &m) {
 #endif
           },
           nb::arg("repair") = true);
-  guarded_method(cls, "invalidate_cache", [](Form &form) { form.invalidateCache(); });
+  guarded_call<>(cls, "invalidate_cache", [](Form &form) { form.invalidateCache(); });
+  guarded_call<Field &>(
+      cls, "add_field", [](Form &form, Field &field) { form.addFormField(field); },
+      nb::arg("field"));
   cls.def(
-         "add_field",
-         [](Form &form, Field &field) {
-           OwnerGuard guard(own, form, field);
-           form.addFormField(field);
+         "add_and_rename_fields",
+         [](Form &form, const ObjectList &fields) {
+           OwnerGuard guard(own, form);
+           form.addAndRenameFormFields(ObjectList(fields));
          },
-         nb::arg("field"))
-      .def(
-          "add_and_rename_fields",
-          [](Form &form, const ObjectList &fields) {
-            OwnerGuard guard(own, form);
-            form.addAndRenameFormFields(ObjectList(fields));
-          },
-          nb::arg("fields"))
+         nb::arg("fields"))
       .def(
           "remove_fields",
           [](Form &form, const std::vector<QPDFObjectHelper> &fields) {
@@ -327,38 +328,25 @@ void bind_form(nb::module_ &m) {
             OwnerGuard guard(own, form);
             return fields_of(form.getQPDF(), form.getFieldsWithQualifiedName(name));
           },
-          nb::arg("name"))
-      .def(
-          "get_annotations_for_field",
-          [](Form &form, Field &field) {
-            OwnerGuard guard(own, form, field);
-            return form.getAnnotationsForField(field);
-          },
-          nb::arg("field"))
-      .def(
-          "get_widget_annotations_for_page",
-          [](Form &form, Page page) {
-            OwnerGuard guard(own, form, page);
-            return form.getWidgetAnnotationsForPage(page);
-          },
-          nb::arg("page"))
-      .def(
-          "get_form_fields_for_page",
-          [](Form &form, Page page) {
-            OwnerGuard guard(own, form, page);
-            return form.getFormFieldsForPage(page);
-          },
-          nb::arg("page"))
-      .def(
-          "get_field_for_annotation",
-          [](Form &form, Annot &annotation) {
-            OwnerGuard guard(own, form, annotation);
-            return form.getFieldForAnnotation(annotation);
-          },
-          nb::arg("annotation"));
-  guarded_method(cls, "generate_appearances_if_needed",
+          nb::arg("name"));
+  guarded_call<Field &>(
+      cls, "get_annotations_for_field",
+      [](Form &form, Field &field) { return form.getAnnotationsForField(field); },
+      nb::arg("field"));
+  guarded_call<Page>(
+      cls, "get_widget_annotations_for_page",
+      [](Form &form, Page page) { return form.getWidgetAnnotationsForPage(page); },
+      nb::arg("page"));
+  guarded_call<Page>(
+      cls, "get_form_fields_for_page",
+      [](Form &form, Page page) { return form.getFormFieldsForPage(page); }, nb::arg("page"));
+  guarded_call<Annot &>(
+      cls, "get_field_for_annotation",
+      [](Form &form, Annot &annotation) { return form.getFieldForAnnotation(annotation); },
+      nb::arg("annotation"));
+  guarded_call<>(cls, "generate_appearances_if_needed",
                  [](Form &form) { form.generateAppearancesIfNeeded(); });
-  guarded_method(cls, "disable_digital_signatures",
+  guarded_call<>(cls, "disable_digital_signatures",
                  [](Form &form) { form.disableDigitalSignatures(); });
   cls.def(
          "fix_copied_annotations",

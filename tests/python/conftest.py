@@ -143,8 +143,11 @@ def run_ghostscript(gs_exe, folder, postscript):
     ps = folder / "in.ps"
     ps.write_bytes(postscript)
     out = folder / "gs.pdf"
+    # Its scratch files go to the test's own folder, not the shared temp
+    # folder that other tests watch.
+    env = dict(os.environ, TMPDIR=str(folder))
     subprocess.run([gs_exe, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True)
+                    "-sOutputFile=" + str(out), str(ps)], check=True, capture_output=True, env=env)
     return out
 
 

@@ -141,6 +141,8 @@ def test_names_type_and_inherited_entries(form_pdf, number):
            f.field_type, f.flags, f.quadding)
     assert got == NAMES[number]
     assert type(f.flags) is int and type(f.quadding) is int
+    assert bool(f.flags & FormFieldFlag.read_only) is (number in (10, 11, 12))
+    assert bool(f.flags & FormFieldFlag.ch_combo) is (number == 50)
     assert isinstance(f, _core.ObjectHelper) and not f.is_null
 
 
@@ -281,7 +283,7 @@ def test_setter_argument_types(form_pdf):
     assert last.value_as_string == "Lovelace"
 
 
-def test_value_of_another_document_is_refused(form_pdf):
+def test_stored_values_follow_the_document_rules(form_pdf):
     other = _core.Pdf.new()
     foreign = other.make_indirect(string("elsewhere"))
     last = field(form_pdf, 12)
@@ -870,9 +872,9 @@ def test_widgets_and_fields_of_a_page(form_pdf):
 
 
 def copy_first_page(source, target):
-    """Copies the first page of source to the end of target, as qpdf copies pages."""
-    target._add_page(target.copy_foreign(source.Root.Pages.Kids[0]))
-    return _core.Page(target.Root.Pages.Kids[-1]), _core.Page(source.Root.Pages.Kids[0])
+    """Appends a copy of the first page of source to target through the page list."""
+    target.pages.append(source.pages[0])
+    return target.pages[-1], source.pages[0]
 
 
 def test_fix_copied_annotations_between_documents(form_pdf, qpdf_exe, tmp_path):

@@ -405,10 +405,11 @@ showpage
 def test_ghostscript_document(gs_exe, tmp_path):
     path = run_ghostscript(gs_exe, tmp_path, POSTSCRIPT)
     pdf = _core.Pdf._open(io.BytesIO(path.read_bytes()))
-    kids = list(pdf.Root.Pages.Kids)
-    assert len(kids) == 2
+    pages = list(pdf.pages)
+    kids = [p.obj for p in pages]
+    assert len(pages) == 2
     walker = _ContentScopeWalk()
-    per_page = [walker.walk(Page(kid), ALL) for kid in kids]
+    per_page = [walker.walk(p, ALL) for p in pages]
     everything = [e for entries in per_page for e in entries]
 
     scopes = ObjectSet()
@@ -438,7 +439,7 @@ def test_ghostscript_document(gs_exe, tmp_path):
     # No scope twice: the glyphs take page one's resources, and only page
     # one shows text in the Type 3 font.
     assert len(scopes) == len(everything)
-    assert walker.walk(Page(kids[0]), ALL) == []
+    assert walker.walk(pages[0], ALL) == []
     assert walker.walk(Page(kids[1]), ALL) == []
 
 

@@ -3,6 +3,7 @@
 import gc
 import io
 import json
+import os
 import subprocess
 import sys
 import warnings
@@ -273,18 +274,20 @@ def test_arguments_from_standard_input_that_end_the_program_are_refused(first_li
 
 def test_arguments_from_standard_input_are_used(tmp_path, plain):
     out = tmp_path / "out.pdf"
+    # A private temporary folder: other tests write into the shared one.
+    private = tmp_path / "tmp"
+    private.mkdir()
     code = (
         "import os, tempfile\n"
         "from vexopdf import _core\n"
-        "before = set(os.listdir(tempfile.gettempdir()))\n"
         "job = _core.Job(['qpdf', '@-'])\n"
         "job.run()\n"
         "print('exit', job.exit_code)\n"
-        "print('left', sorted(set(os.listdir(tempfile.gettempdir())) - before))\n"
+        "print('left', sorted(os.listdir(tempfile.gettempdir())))\n"
     )
     result = subprocess.run(
         [sys.executable, "-c", code], input=f"{plain}\n--linearize\n{out}\n",
-        capture_output=True, text=True, timeout=120,
+        capture_output=True, text=True, timeout=120, env={**os.environ, "TMPDIR": str(private)},
     )
     assert result.returncode == 0, result.stderr
     assert "exit 0" in result.stdout

@@ -7,7 +7,7 @@ import zlib
 
 import pytest
 
-from conftest import make_pdf, stream_object
+from conftest import make_pdf, page_objects, stream_object
 from vexopdf import _core
 from vexopdf._core import (
     Array,
@@ -17,6 +17,7 @@ from vexopdf._core import (
     Object,
     ObjectHelper,
     Operator,
+    Page,
     Stream,
     StreamDecodeLevel,
     StreamParser,
@@ -188,6 +189,21 @@ class Recorder(StreamParser):
         self.seen.append("eof")
 
 
+def parse_stream(pdf, data, parser):
+    Object._parse_stream(Stream(pdf, data), parser)
+
+
+def parse_stream_array(pdf, data, parser):
+    Object._parse_stream(Array([Stream(pdf, b""), Stream(pdf, data)]), parser)
+
+
+def parse_page(pdf, data, parser):
+    objects = page_objects(1)
+    objects[4] = stream_object(data)
+    document = _core.Pdf._open(io.BytesIO(make_pdf(objects)))
+    Page(document.get_object(3, 0)).parse_contents(parser)
+
+
 class TestStreamParser:
     def test_callbacks_receive_objects_offsets_and_the_end(self, pdf):
         content = Stream(pdf, b"q 2 0 0 2 0 0 cm Q")
@@ -221,12 +237,8 @@ class TestStreamParser:
             Object._parse_stream(Stream(pdf, b"q Q"), Chained())
         assert calls == [0]
 
-    @pytest.mark.parametrize(
-        "contents",
-        [lambda pdf: Stream(pdf, b"q 1 0 0 1 0 0 cm Q"),
-         lambda pdf: Array([Stream(pdf, b""), Stream(pdf, b"BI /W 1 ID x EI")])],
-    )
-    def test_only_handle_eof_gets_qpdfs_base_handling(self, pdf, contents):
+    @pytest.mark.parametrize("parse", [parse_stream, parse_stream_array, parse_page])
+    def test_only_handle_eof_gets_qpdfs_base_handling(self, pdf, parse):
         # qpdf's base handling of an object is an error of its own: it must
         # reach Python as an exception, and the end is never signalled.
         ends = []
@@ -236,10 +248,19 @@ class TestStreamParser:
                 ends.append(1)
 
         with pytest.raises(_core.QpdfRuntimeError, match="override one of the handleObject"):
-            Object._parse_stream(contents(pdf), EndOnly())
+            parse(pdf, b"q 1 0 0 1 0 0 cm BI /W 1 ID x EI Q", EndOnly())
         assert ends == []
-        Object._parse_stream(Stream(pdf, b" % nothing but a comment"), EndOnly())
+        parse(pdf, b" % nothing but a comment", EndOnly())
         assert ends == [1]
+
+    def test_a_parser_without_overrides_fails_at_the_first_callback(self, pdf):
+        class Bare(StreamParser):
+            pass
+
+        with pytest.raises(_core.QpdfRuntimeError, match="override one of the handleObject"):
+            Object._parse_stream(Stream(pdf, b"q"), Bare())
+        with pytest.raises(RuntimeError, match="pure virtual"):
+            Object._parse_stream(Stream(pdf, b""), Bare())
 
     def test_super_handle_eof_reaches_the_missing_base(self, pdf):
         ends = []

@@ -122,9 +122,11 @@ class TestObjectSet:
         assert str(err.value) == NO_IDENTITY
         assert len(s) == 1
 
-    def test_not_iterable_is_refused(self):
-        with pytest.raises(TypeError):
-            ObjectSet(5)
+    @pytest.mark.parametrize("value", [5, object()])
+    def test_not_iterable_fails_the_cast(self, value):
+        # The binding's cast error, as for any conversion that fails.
+        with pytest.raises(RuntimeError):
+            ObjectSet(value)
 
     def test_discard_and_clear(self, doc):
         s = ObjectSet([doc.get_object(3, 0), doc.get_object(5, 0)])

@@ -593,7 +593,7 @@ class TestTokenFilters:
         class Empty(TokenFilter):
             pass
 
-        with pytest.raises(Exception):
+        with pytest.raises(RuntimeError, match="pure virtual"):
             pages_of(doc)[0].get_filtered_contents(Empty())
 
     def test_added_filters_apply_when_the_page_is_written(self, doc):
@@ -903,3 +903,45 @@ gsave 272 300 translate Box execform grestore
         target._contents_add(text)
         assert len(page._images_recursive) == 1
         assert sorted(target._images_recursive) == sorted(page._images_recursive)
+
+
+def looping_document():
+    """A page whose ancestors form a loop, drawing a form XObject that draws itself."""
+    return make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /Parent 5 0 R >>",
+        5: b"<< /Type /Pages /Kids [ 2 0 R ] /Count 1 /Parent 2 0 R >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R "
+        b"/Resources << /XObject << /Fm0 6 0 R >> >> >>",
+        4: stream_object(b"/Fm0 Do"),
+        6: stream_object(b"/Fm0 Do", FORM + b"/Resources << /XObject << /Fm0 6 0 R /Im0 7 0 R >> >> "),
+        7: stream_object(b"\x00", IMAGE),
+    })
+
+
+@pytest.mark.parametrize(
+    "member, check",
+    [
+        ("rotation", lambda v: v == 0),
+        ("mediabox", lambda v: v is None),
+        ("trimbox", lambda v: v is None),
+        ("_get_inherited", lambda v: v is None),
+        ("_images_recursive", lambda v: sorted(v) == ["/Im0"]),
+        ("form_xobjects", lambda v: sorted(v) == ["/Fm0"]),
+        ("index", lambda v: v == 0),
+        ("label", lambda v: v == "1"),
+        ("as_form_xobject", lambda v: v.Subtype == name("/Form")),
+        ("flatten_rotation", lambda v: v is None),
+        ("remove_unreferenced_resources", lambda v: v is None),
+        ("externalize_inline_images", lambda v: v is None),
+    ],
+)
+def test_loops_in_the_document_end(member, check):
+    page, _ = as_tree(looping_document())
+    value = getattr(page, member)
+    if member == "_get_inherited":
+        value = value("/Rotate")
+    elif callable(value):
+        value = value()
+    assert check(value)
+    assert page.get_filtered_contents(Same()) == b"/Fm0 Do"
