@@ -497,8 +497,11 @@ void init_pagelist(nb::module_ &m) {
       .def("__iter__", [](PageListIterator &it) { return PageListIterator(it); })
       .def("__next__", [](PageListIterator &it) {
         std::optional<QPDFPageObjectHelper> page = it.next();
-        if (!page)
-          throw nb::stop_iteration();
+        if (!page) {
+          // StopIteration with no arguments, as the end of a Python iterator.
+          PyErr_SetNone(PyExc_StopIteration);
+          throw nb::python_error();
+        }
         return std::move(*page);
       });
 

@@ -7,7 +7,7 @@ import warnings
 
 import pytest
 
-from conftest import make_pdf
+from conftest import assert_waits_for_lock, make_pdf
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name
 from vexopdf._exceptions import PageCopyWarning
@@ -417,8 +417,9 @@ def test_iterator_copies_continue_independently(abc):
     # A for loop iterates a copy too: the iterator itself stays where it was.
     assert [int(p.obj.Mark) for p in it] == [2, 3]
     assert [int(next(it).obj.Mark) for _ in range(2)] == [2, 3]
-    with pytest.raises(StopIteration):
+    with pytest.raises(StopIteration) as info:
         next(it)
+    assert info.value.args == ()
 
 
 def test_one_iterator_shared_by_threads_hands_each_page_out_once():
@@ -556,21 +557,4 @@ def test_members_wait_for_the_document_locks(abc, donor, locked, call):
     # Everything is read before the lock is held, so only the call can wait.
     pages, donor_pages, page = abc.pages, donor.pages, donor.pages[0]
     holder_pdf = abc if locked == "target" else donor
-    held, release, order = threading.Event(), threading.Event(), []
-
-    def holder():
-        holder_pdf._acquire_lock()
-        held.set()
-        release.wait()
-        order.append("released")
-        holder_pdf._release_lock()
-
-    thread = threading.Thread(target=holder)
-    thread.start()
-    held.wait()
-    # The call can only finish once the other thread has let the document go.
-    threading.Timer(0.05, release.set).start()
-    call(pages, donor_pages, page)
-    order.append("called")
-    thread.join()
-    assert order == ["released", "called"]
+    assert_waits_for_lock(holder_pdf, lambda: call(pages, donor_pages, page))
