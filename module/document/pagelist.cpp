@@ -586,7 +586,7 @@ void init_pagelist(nb::module_ &m) {
           [](PageList &, IndexArg<int64_t>, nb::object) {
             throw nb::type_error("only vexopdf.Page can be inserted to PageList");
           },
-          nb::arg("index"), nb::arg("obj"))
+          nb::arg("index"), nb::arg("obj").none())
       .def("reverse",
            [](PageList &pl) {
              ListGuard guard(pl);
@@ -604,7 +604,7 @@ void init_pagelist(nb::module_ &m) {
           [](PageList &, nb::object) {
             throw nb::type_error("only vexopdf.Page can be appended to PageList");
           },
-          nb::arg("page"))
+          nb::arg("page").none())
       .def(
           "extend",
           [](PageList &pl, PageList &other) {

@@ -118,11 +118,12 @@ def test_insert_out_of_range_adds_nothing(abc, donor, index):
     assert marks(abc) == [1, 2, 3]
 
 
-def test_append_and_insert_refuse_other_objects(abc):
+@pytest.mark.parametrize("value", ["page", None, 3])
+def test_append_and_insert_refuse_other_objects(abc, value):
     with pytest.raises(TypeError, match="^only vexopdf.Page can be appended to PageList$"):
-        abc.pages.append("page")
+        abc.pages.append(value)
     with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
-        abc.pages.insert(0, "page")
+        abc.pages.insert(0, value)
     with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
         abc.pages.insert(index=0, obj=abc.Root)
     assert marks(abc) == [1, 2, 3]
