@@ -497,8 +497,11 @@ void init_pagelist(nb::module_ &m) {
       .def("__iter__", [](PageListIterator &it) { return PageListIterator(it); })
       .def("__next__", [](PageListIterator &it) {
         std::optional<QPDFPageObjectHelper> page = it.next();
-        if (!page)
-          throw nb::stop_iteration();
+        if (!page) {
+          // StopIteration with no arguments, as the end of a Python iterator.
+          PyErr_SetNone(PyExc_StopIteration);
+          throw nb::python_error();
+        }
         return std::move(*page);
       });
 
@@ -583,7 +586,7 @@ void init_pagelist(nb::module_ &m) {
           [](PageList &, IndexArg<int64_t>, nb::object) {
             throw nb::type_error("only vexopdf.Page can be inserted to PageList");
           },
-          nb::arg("index"), nb::arg("obj"))
+          nb::arg("index"), nb::arg("obj").none())
       .def("reverse",
            [](PageList &pl) {
              ListGuard guard(pl);
@@ -601,7 +604,7 @@ void init_pagelist(nb::module_ &m) {
           [](PageList &, nb::object) {
             throw nb::type_error("only vexopdf.Page can be appended to PageList");
           },
-          nb::arg("page"))
+          nb::arg("page").none())
       .def(
           "extend",
           [](PageList &pl, PageList &other) {

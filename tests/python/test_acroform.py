@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from conftest import make_pdf, run_ghostscript, stream_object
+from conftest import assert_waits_for_lock, make_pdf, run_ghostscript, stream_object
 from vexopdf import _core
 from vexopdf._core import AcroForm, AcroFormField, Annotation, FormFieldFlag
 
@@ -692,28 +692,9 @@ def test_form_keeps_its_document_alive(make):
     lambda form, f: f.set_value("waited"),
 ], ids=["fields", "needs_appearances", "value_as_string", "set_value"])
 def test_members_wait_for_the_document_lock(call):
-    import threading
-
     pdf = open_bytes(make_pdf(FORM_OBJECTS))
     form, f = pdf.acroform, field(pdf, 12)
-    held, release, order = threading.Event(), threading.Event(), []
-
-    def holder():
-        pdf._acquire_lock()
-        held.set()
-        release.wait()
-        order.append("released")
-        pdf._release_lock()
-
-    thread = threading.Thread(target=holder)
-    thread.start()
-    held.wait()
-    # The call can only finish once the other thread has let the document go.
-    threading.Timer(0.05, release.set).start()
-    call(form, f)
-    order.append("called")
-    thread.join()
-    assert order == ["released", "called"]
+    assert_waits_for_lock(pdf, lambda: call(form, f))
 
 
 # --- Forms as real documents -------------------------------------------------

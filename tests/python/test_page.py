@@ -593,7 +593,7 @@ class TestTokenFilters:
         class Empty(TokenFilter):
             pass
 
-        with pytest.raises(Exception):
+        with pytest.raises(RuntimeError, match="pure virtual"):
             pages_of(doc)[0].get_filtered_contents(Empty())
 
     def test_added_filters_apply_when_the_page_is_written(self, doc):

@@ -7,7 +7,7 @@ import warnings
 
 import pytest
 
-from conftest import make_pdf
+from conftest import assert_waits_for_lock, make_pdf
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name
 from vexopdf._exceptions import PageCopyWarning
@@ -118,11 +118,12 @@ def test_insert_out_of_range_adds_nothing(abc, donor, index):
     assert marks(abc) == [1, 2, 3]
 
 
-def test_append_and_insert_refuse_other_objects(abc):
+@pytest.mark.parametrize("value", ["page", None, 3])
+def test_append_and_insert_refuse_other_objects(abc, value):
     with pytest.raises(TypeError, match="^only vexopdf.Page can be appended to PageList$"):
-        abc.pages.append("page")
+        abc.pages.append(value)
     with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
-        abc.pages.insert(0, "page")
+        abc.pages.insert(0, value)
     with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
         abc.pages.insert(index=0, obj=abc.Root)
     assert marks(abc) == [1, 2, 3]
@@ -417,8 +418,9 @@ def test_iterator_copies_continue_independently(abc):
     # A for loop iterates a copy too: the iterator itself stays where it was.
     assert [int(p.obj.Mark) for p in it] == [2, 3]
     assert [int(next(it).obj.Mark) for _ in range(2)] == [2, 3]
-    with pytest.raises(StopIteration):
+    with pytest.raises(StopIteration) as info:
         next(it)
+    assert info.value.args == ()
 
 
 def test_one_iterator_shared_by_threads_hands_each_page_out_once():
@@ -536,3 +538,24 @@ def test_pages_copied_between_documents_survive_a_save(abc, donor):
     expected = [9, 8, 6, 8, 9, 2, 3, 8, 5, 9]
     assert marks(abc) == expected
     assert marks(reopened(abc)) == expected
+
+
+@pytest.mark.parametrize(
+    "locked, call",
+    [
+        ("target", lambda pages, donor_pages, page: len(pages)),
+        ("target", lambda pages, donor_pages, page: pages.reverse()),
+        ("target", lambda pages, donor_pages, page: iter(pages)),
+        ("target", lambda pages, donor_pages, page: pages.__setitem__(0, page)),
+        # The other document's lock is taken too.
+        ("donor", lambda pages, donor_pages, page: pages.append(page)),
+        ("donor", lambda pages, donor_pages, page: pages.extend(donor_pages)),
+        ("donor", lambda pages, donor_pages, page: pages.__setitem__(slice(0, 1), [page])),
+        ("donor", lambda pages, donor_pages, page: pages.extend([page])),
+    ],
+)
+def test_members_wait_for_the_document_locks(abc, donor, locked, call):
+    # Everything is read before the lock is held, so only the call can wait.
+    pages, donor_pages, page = abc.pages, donor.pages, donor.pages[0]
+    holder_pdf = abc if locked == "target" else donor
+    assert_waits_for_lock(holder_pdf, lambda: call(pages, donor_pages, page))
