@@ -25,6 +25,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "conversion.h"
+#include "core.h"
 #include "document.h"
 #include "index_arg.h"
 #include "locks.h"
@@ -225,6 +226,13 @@ class PageList {
 
   void prepare_page(QPDFPageObjectHelper &page) {
     QPDFObjectHandle h = page.getObjectHandle();
+    // qpdf would take the empty remains of a page whose document is gone for
+    // a direct page and put them into the tree.
+    if (h.getTypeCode() == ::ot_destroyed) {
+      PyErr_SetString(module_exceptions().DeletedObjectError.ptr(),
+                      "the page belongs to a Pdf that no longer exists");
+      throw nb::python_error();
+    }
     if (!h.isIndirect())
       check_not_foreign(qpdf.get(), h);
   }

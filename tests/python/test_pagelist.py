@@ -148,6 +148,25 @@ def test_a_direct_page_holding_another_documents_object_is_refused(abc, donor):
     assert marks(abc) == [1, 2, 3]
 
 
+@pytest.mark.parametrize(
+    "add",
+    [
+        lambda pages, page: pages.append(page),
+        lambda pages, page: pages.insert(0, page),
+        lambda pages, page: pages.__setitem__(0, page),
+        lambda pages, page: pages.__setitem__(slice(0, 0), [page]),
+        lambda pages, page: pages.extend([page]),
+    ],
+)
+def test_a_page_of_a_document_that_is_gone_is_refused(abc, add):
+    page = doc(8).pages[0]
+    gc.collect()
+    with pytest.raises(_core.DeletedObjectError, match="^the page belongs to a Pdf that no longer exists$"):
+        add(abc.pages, page)
+    assert marks(abc) == [1, 2, 3]
+    assert marks(reopened(abc)) == [1, 2, 3]
+
+
 class Foo:
     pass
 
