@@ -279,11 +279,12 @@ def identities_after(before, s, order):
     """The object numbers a slice assignment of before[i] for i in order must
     leave, as Python's list would: a replaced page assigned again is put back
     as itself (its first occurrence); any other page of the tree is copied
-    (None: a new object), and the original stays where it was."""
+    (None: a new object), and the original stays where it was. None in order
+    stands for a page of another document."""
     replaced = set(before[s])
     new = []
     for i in order:
-        if before[i] in replaced:
+        if i is not None and before[i] in replaced:
             replaced.discard(before[i])
             new.append(before[i])
         else:
@@ -295,9 +296,10 @@ def identities_after(before, s, order):
 
 def check_slice_assignment(pdf, s, order):
     before_marks, before = marks(pdf), ids(pdf)
-    pdf.pages[s] = [pdf.pages[i] for i in order]
+    other = doc(99)
+    pdf.pages[s] = [other.pages[0] if i is None else pdf.pages[i] for i in order]
     expected = list(before_marks)
-    expected[s] = [before_marks[i] for i in order]
+    expected[s] = [99 if i is None else before_marks[i] for i in order]
     assert marks(pdf) == expected
     after = ids(pdf)
     assert len(set(after)) == len(after)
@@ -328,6 +330,9 @@ def check_slice_assignment(pdf, s, order):
         ([1, 1], slice(None, None, 2)),
         ([1, 0], slice(None, None, 2)),
         ([0, 1, 2, 0], slice(1, 2)),
+        # With pages of another document among them.
+        ([None, 1, 0], slice(0, 2)),
+        ([2, None], slice(None, None, -2)),
     ],
 )
 def test_slice_assignment_within_the_document(abc, order, s):
@@ -345,7 +350,8 @@ def test_slice_assignment_within_the_document_sweep():
         length = len(range(count)[s])
         if s.step in (None, 1):
             length = rng.randint(0, count + 1)
-        check_slice_assignment(pdf, s, [rng.randrange(count) for _ in range(length)])
+        choices = list(range(count)) + [None]
+        check_slice_assignment(pdf, s, [rng.choice(choices) for _ in range(length)])
 
 
 @pytest.mark.parametrize(
@@ -629,11 +635,20 @@ def test_pages_copied_between_documents_survive_a_save(abc, donor):
         ("target", lambda pages, donor_pages, page: pages.reverse()),
         ("target", lambda pages, donor_pages, page: iter(pages)),
         ("target", lambda pages, donor_pages, page: pages.__setitem__(0, page)),
+        ("target", lambda pages, donor_pages, page: pages.__setitem__(slice(0, 2), [pages[1]])),
+        ("target", lambda pages, donor_pages, page: pages.__delitem__(slice(0, 1))),
+        ("target", lambda pages, donor_pages, page: pages.p(1)),
+        ("target", lambda pages, donor_pages, page: pages.from_objgen(3, 0)),
+        ("target", lambda pages, donor_pages, page: repr(pages)),
         # The other document's lock is taken too.
         ("donor", lambda pages, donor_pages, page: pages.append(page)),
         ("donor", lambda pages, donor_pages, page: pages.extend(donor_pages)),
         ("donor", lambda pages, donor_pages, page: pages.__setitem__(slice(0, 1), [page])),
         ("donor", lambda pages, donor_pages, page: pages.extend([page])),
+        ("donor", lambda pages, donor_pages, page: pages.insert(0, page)),
+        ("donor", lambda pages, donor_pages, page: pages.__setitem__(0, page)),
+        ("donor", lambda pages, donor_pages, page: pytest.raises(ValueError, pages.remove, page)),
+        ("donor", lambda pages, donor_pages, page: pytest.raises(ValueError, pages.index, page)),
     ],
 )
 def test_members_wait_for_the_document_locks(abc, donor, locked, call):
