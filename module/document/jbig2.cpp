@@ -23,43 +23,6 @@ nb::object get_jbig2_decoder() {
   return nb::module_::import_("vexopdf.jbig2").attr("get_decoder")();
 }
 
-// str(value) as UTF-8, never failing: the text goes into qpdf's messages.
-std::string text_of(PyObject *value) {
-  PyObject *text = PyObject_Str(value);
-  PyObject *utf8 = text ? PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace") : nullptr;
-  Py_XDECREF(text);
-  if (utf8 == nullptr) {
-    PyErr_Clear();
-    return "(no text)";
-  }
-  std::string out(PyBytes_AsString(utf8), static_cast<size_t>(PyBytes_Size(utf8)));
-  Py_DECREF(utf8);
-  return out;
-}
-
-// "KeyError: 'k'": the kind and text of a held Python exception.
-std::string describe(const nb::python_error &e) {
-  PyObject *kind = PyObject_GetAttrString(e.type().ptr(), "__name__");
-  std::string out = kind ? text_of(kind) : "Exception";
-  Py_XDECREF(kind);
-  if (kind == nullptr)
-    PyErr_Clear();
-  return out + ": " + text_of(e.value().ptr());
-}
-
-// A Python exception on its way through qpdf, which reports what() of
-// whatever leaves a pipeline. The binding library's what() formats a
-// traceback and aborts for an exception raised outside Python code, which
-// has none: this one carries a text made beforehand.
-class DecoderError : public nb::python_error {
- public:
-  explicit DecoderError(std::string text) : text_(std::move(text)) {}
-  const char *what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
-};
-
 class Pl_JBIG2 : public Pipeline {
  public:
   Pl_JBIG2(const char *identifier, Pipeline *next, std::string globals)
@@ -97,14 +60,14 @@ class Pl_JBIG2 : public Pipeline {
       return str_or_bytes_to_string(result);
     } catch (nb::python_error &e) {
       if (e.matches(module_exceptions().DataDecodingError))
-        throw std::runtime_error("Pl_JBIG2: " + text_of(e.value().ptr()));
+        throw std::runtime_error("Pl_JBIG2: " + python_str_text(e.value()));
       // qpdf turns whatever leaves a pipeline into an error of its own:
       // keep the Python exception for the reader, which raises it in place
       // of qpdf's. With no reader waiting, it travels through qpdf itself.
-      std::string text = "Pl_JBIG2: " + describe(e);
+      std::string text = "Pl_JBIG2: " + python_error_text(e);
       e.restore();
       if (!PythonErrorCapture::capture_current())
-        throw DecoderError(std::move(text));
+        throw PythonErrorForQpdf(std::move(text));
       throw std::runtime_error(text);
     }
   }
