@@ -73,6 +73,30 @@ grestore
 """
 
 
+def assert_waits_for_lock(pdf, call):
+    """Runs call while another thread holds pdf's lock for a moment, and checks
+    that the call finished only after the lock was let go."""
+    import threading
+
+    held, release, order = threading.Event(), threading.Event(), []
+
+    def holder():
+        pdf._acquire_lock()
+        held.set()
+        release.wait()
+        order.append("released")
+        pdf._release_lock()
+
+    thread = threading.Thread(target=holder)
+    thread.start()
+    held.wait()
+    threading.Timer(0.05, release.set).start()
+    call()
+    order.append("called")
+    thread.join()
+    assert order == ["released", "called"]
+
+
 def stream_object(data, extra=b""):
     """The body of a stream object holding data as it stands."""
     return b"<< /Length %d %s>>\nstream\n" % (len(data), extra) + data + b"\nendstream"

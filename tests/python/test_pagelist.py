@@ -7,7 +7,7 @@ import warnings
 
 import pytest
 
-from conftest import make_pdf
+from conftest import assert_waits_for_lock, make_pdf
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name
 from vexopdf._exceptions import PageCopyWarning
@@ -118,11 +118,12 @@ def test_insert_out_of_range_adds_nothing(abc, donor, index):
     assert marks(abc) == [1, 2, 3]
 
 
-def test_append_and_insert_refuse_other_objects(abc):
+@pytest.mark.parametrize("value", ["page", None, 3])
+def test_append_and_insert_refuse_other_objects(abc, value):
     with pytest.raises(TypeError, match="^only vexopdf.Page can be appended to PageList$"):
-        abc.pages.append("page")
+        abc.pages.append(value)
     with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
-        abc.pages.insert(0, "page")
+        abc.pages.insert(0, value)
     with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
         abc.pages.insert(index=0, obj=abc.Root)
     assert marks(abc) == [1, 2, 3]
@@ -145,6 +146,25 @@ def test_a_direct_page_holding_another_documents_object_is_refused(abc, donor):
     with pytest.raises(_core.ForeignObjectError):
         abc.pages.insert(0, page)
     assert marks(abc) == [1, 2, 3]
+
+
+@pytest.mark.parametrize(
+    "add",
+    [
+        lambda pages, page: pages.append(page),
+        lambda pages, page: pages.insert(0, page),
+        lambda pages, page: pages.__setitem__(0, page),
+        lambda pages, page: pages.__setitem__(slice(0, 0), [page]),
+        lambda pages, page: pages.extend([page]),
+    ],
+)
+def test_a_page_of_a_document_that_is_gone_is_refused(abc, add):
+    page = doc(8).pages[0]
+    gc.collect()
+    with pytest.raises(_core.DeletedObjectError, match="^the page belongs to a Pdf that no longer exists$"):
+        add(abc.pages, page)
+    assert marks(abc) == [1, 2, 3]
+    assert marks(reopened(abc)) == [1, 2, 3]
 
 
 class Foo:
@@ -417,8 +437,9 @@ def test_iterator_copies_continue_independently(abc):
     # A for loop iterates a copy too: the iterator itself stays where it was.
     assert [int(p.obj.Mark) for p in it] == [2, 3]
     assert [int(next(it).obj.Mark) for _ in range(2)] == [2, 3]
-    with pytest.raises(StopIteration):
+    with pytest.raises(StopIteration) as info:
         next(it)
+    assert info.value.args == ()
 
 
 def test_one_iterator_shared_by_threads_hands_each_page_out_once():
@@ -556,21 +577,4 @@ def test_members_wait_for_the_document_locks(abc, donor, locked, call):
     # Everything is read before the lock is held, so only the call can wait.
     pages, donor_pages, page = abc.pages, donor.pages, donor.pages[0]
     holder_pdf = abc if locked == "target" else donor
-    held, release, order = threading.Event(), threading.Event(), []
-
-    def holder():
-        holder_pdf._acquire_lock()
-        held.set()
-        release.wait()
-        order.append("released")
-        holder_pdf._release_lock()
-
-    thread = threading.Thread(target=holder)
-    thread.start()
-    held.wait()
-    # The call can only finish once the other thread has let the document go.
-    threading.Timer(0.05, release.set).start()
-    call(pages, donor_pages, page)
-    order.append("called")
-    thread.join()
-    assert order == ["released", "called"]
+    assert_waits_for_lock(holder_pdf, lambda: call(pages, donor_pages, page))
