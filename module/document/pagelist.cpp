@@ -396,16 +396,16 @@ void PageList::assign_slice(const nb::slice &s, std::vector<QPDFPageObjectHelper
   // would leave outlines, links and annotations pointing at a page that is
   // gone. Any other page of the tree is copied, as qpdf does, and the
   // original stays where it is.
-  std::set<QPDFObjGen> replaced;
+  std::set<QPDFObjGen> replaced_ids;
   for (size_t k = 0; k < length; ++k)
-    replaced.insert(id_of(pages[static_cast<size_t>(start + static_cast<Py_ssize_t>(k) * step)]));
+    replaced_ids.insert(id_of(pages[static_cast<size_t>(start + static_cast<Py_ssize_t>(k) * step)]));
   std::set<QPDFObjGen> claimed;
   std::vector<bool> moved(n, false);
   for (size_t k = 0; k < n; ++k) {
     if (!is_own_indirect(new_pages[k]))
       continue;
     QPDFObjGen og = id_of(new_pages[k]);
-    if (replaced.count(og) && claimed.insert(og).second)
+    if (replaced_ids.count(og) && claimed.insert(og).second)
       moved[k] = true;
   }
 
