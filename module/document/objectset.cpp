@@ -54,6 +54,14 @@ void push_children(const Handle &container, std::vector<Handle> &stack) {
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
 }
 
+// The binding's iterable check: a type with an iterator slot, or a sequence.
+// The stable ABI's own check asks for an iterator and throws it away, which
+// runs __iter__ an extra time and turns an error it raises into a cast error.
+bool iterable_or_sequence(nb::handle obj) {
+  return PyType_GetSlot(Py_TYPE(obj.ptr()), Py_tp_iter) != nullptr ||
+         PySequence_Check(obj.ptr()) != 0;
+}
+
 nb::list to_python_list(const std::vector<Handle> &handles) {
   nb::list out;
   for (const Handle &h : handles)
@@ -61,7 +69,25 @@ nb::list to_python_list(const std::vector<Handle> &handles) {
   return out;
 }
 
+// The roots of _reachable_objects: anything that passes the iterable check.
+struct Roots {
+  nb::object obj;
+};
+
 }  // namespace
+
+namespace nanobind::detail {
+template <>
+struct type_caster<Roots> {
+  NB_TYPE_CASTER(Roots, const_name("collections.abc.Iterable"))
+  bool from_python(handle src, uint8_t, cleanup_list *) noexcept {
+    if (!iterable_or_sequence(src))
+      return false;
+    value.obj = borrow(src);
+    return true;
+  }
+};
+}  // namespace nanobind::detail
 
 std::optional<QPDFObjectHandle> object_identity(nb::handle obj) {
   if (auto *h = bound_value<QPDFObjectHandle>(obj))
@@ -160,7 +186,9 @@ void init_objectset(nb::module_ &m) {
          [](ObjectSet *self, nb::handle objects) {
            IdentitySet members;
            if (!objects.is_none()) {
-             for (nb::handle item : nb::cast<nb::iterable>(objects))
+             if (!iterable_or_sequence(objects))
+               throw nb::cast_error();
+             for (nb::handle item : nb::borrow<nb::iterable>(objects))
                members.insert(identity_or_raise(item));
            }
            new (self) ObjectSet(std::move(members));
@@ -202,9 +230,9 @@ void init_objectset(nb::module_ &m) {
     }
     return to_python_list(chain);
   });
-  m.def("_reachable_objects", [](QPDF &q, nb::iterable roots) {
+  m.def("_reachable_objects", [](QPDF &q, const Roots &roots) {
     std::vector<Handle> handles;
-    for (nb::handle item : roots)
+    for (nb::handle item : nb::borrow<nb::iterable>(roots.obj))
       handles.push_back(nb::cast<Handle &>(item));
     std::vector<Handle> found;
     {
