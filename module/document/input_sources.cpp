@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -33,57 +32,6 @@ void run_quietly(const char *place, F &&body) noexcept {
     if (std::strncmp(text, "StopIteration", 13) != 0)
       std::fprintf(stderr, "Exception in %s: %s\n", place, text);
   } catch (...) {
-  }
-}
-
-// An error raised by the Python stream, on its way through qpdf back to the
-// caller, where it is raised again as it was. qpdf reads what() of the
-// errors it turns into warnings, and nanobind cannot format an error that
-// has no traceback (one raised by a stream written in C, such as a closed
-// io.BytesIO): the process would abort. This one carries its text.
-class StreamError : public nb::python_error {
- public:
-  explicit StreamError(nb::python_error &&e) : nb::python_error(std::move(e)) {
-    text_ = describe(value());
-  }
-  const char *what() const noexcept override { return text_.c_str(); }
-
- private:
-  // "Type: message", read with the interpreter lock held.
-  static std::string describe(nb::handle value) {
-    std::string out = "Python error";
-    if (!value.is_valid())
-      return out;
-    PyObject *name = PyObject_GetAttrString(reinterpret_cast<PyObject *>(Py_TYPE(value.ptr())),
-                                            "__name__");
-    PyObject *message = PyObject_Str(value.ptr());
-    if (name && PyUnicode_Check(name)) {
-      if (const char *text = PyUnicode_AsUTF8AndSize(name, nullptr))
-        out = text;
-    }
-    if (message && PyUnicode_Check(message)) {
-      const char *text = PyUnicode_AsUTF8AndSize(message, nullptr);
-      if (text && *text)
-        out = out + ": " + text;
-    }
-    Py_XDECREF(name);
-    Py_XDECREF(message);
-    PyErr_Clear();
-    return out;
-  }
-
-  std::string text_;
-};
-
-// Calls the stream; its errors leave as StreamError.
-template <class F>
-auto call_stream(F &&body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (StreamError &) {
-    throw;
-  } catch (nb::python_error &e) {
-    throw StreamError(std::move(e));
   }
 }
 
@@ -266,12 +214,12 @@ const std::string &PythonStreamInputSource::getName() const { return description
 
 qpdf_offset_t PythonStreamInputSource::tell() {
   nb::gil_scoped_acquire gil;
-  return call_stream([&] { return nb::cast<int64_t>(stream_.attr("tell")()); });
+  return nb::cast<int64_t>(stream_.attr("tell")());
 }
 
 void PythonStreamInputSource::seek(qpdf_offset_t offset, int whence) {
   nb::gil_scoped_acquire gil;
-  call_stream([&] { stream_.attr("seek")(static_cast<int64_t>(offset), whence); });
+  stream_.attr("seek")(static_cast<int64_t>(offset), whence);
 }
 
 void PythonStreamInputSource::rewind() { seek(0, 0); }
@@ -284,7 +232,7 @@ size_t PythonStreamInputSource::read(char *buffer, size_t length) {
   {
     TransientView view(buffer, length, PyBUF_WRITE);
     last_offset = tell();
-    nb::object result = call_stream([&] { return stream_.attr("readinto")(view.get()); });
+    nb::object result = stream_.attr("readinto")(view.get());
     if (result.is_none())
       throw nb::value_error("Stream readinto() returned None; non-blocking streams are not supported");
     count = nb::cast<uint64_t>(result);

@@ -3,7 +3,6 @@
 import gc
 import io
 import os
-import re
 import warnings
 
 import pytest
@@ -240,32 +239,6 @@ def test_reader_errors_reach_the_caller(simple):
 
     with pytest.raises(KeyError, match="from readinto"):
         _core.Pdf._open(Failing(simple))
-
-
-@pytest.mark.parametrize("source", ["bytes", "file"])
-def test_stream_closed_under_a_document(tmp_path, source):
-    # A stream written in C raises errors without a traceback; qpdf turns a
-    # failed read of an object into a warning and must be able to read the
-    # error's text, not abort the process.
-    objects = page_objects(1)
-    objects[20] = b"<< /NotYetRead true >>"
-    data = make_pdf(objects)
-    if source == "bytes":
-        stream = io.BytesIO(data)
-    else:
-        path = tmp_path / "doc.pdf"
-        path.write_bytes(data)
-        stream = open(path, "rb")
-    pdf = _core.Pdf._open(stream, access_mode=_core.AccessMode.stream, inherit_page_attributes=False)
-    stream.close()
-    assert pdf.get_object(20, 0) is None
-    # The warning names the stream's own error ("I/O operation on closed
-    # file", "seek of closed file").
-    assert any(re.search(r"error reading object: ValueError: .*closed file", w)
-               for w in pdf.get_warnings())
-    # Errors of the stream during opening still reach the caller as they are.
-    with pytest.raises(ValueError, match="closed file"):
-        _core.Pdf._open(stream)
 
 
 @pytest.mark.parametrize(
