@@ -228,6 +228,14 @@ void bind_field(nb::module_ &m) {
           "generate_appearance",
           [](Field &f, Annot &annot) {
             OwnerGuard guard(own, f, annot);
+            // qpdf makes the appearance stream in the field's document and
+            // stores it into the annotation.
+            QPDF *field_owner = f.getObjectHandle().getOwningQPDF();
+            QPDF *annot_owner = annot.getObjectHandle().getOwningQPDF();
+            if (field_owner && annot_owner && field_owner != annot_owner)
+              raise_foreign_object_error(
+                  "generate_appearance: annot is an annotation of another vexopdf.Pdf than the "
+                  "field's");
             f.generateAppearance(annot);
           },
           nb::arg("annot"));

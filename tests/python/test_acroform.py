@@ -307,6 +307,12 @@ def test_generate_appearance_of_text_field(form_pdf):
     assert b"(Hopper) Tj" in stream.read_bytes()
     with pytest.raises(TypeError):
         last.generate_appearance(last.obj)
+    # The widget of another document would be given a stream of this one.
+    other = open_bytes(make_pdf(FORM_OBJECTS))
+    with pytest.raises(_core.ForeignObjectError, match="generate_appearance"):
+        last.generate_appearance(Annotation(other.get_object(12, 0)))
+    assert "/AP" not in other.get_object(12, 0)
+    saved(other)
 
 
 def test_constructor_takes_an_object_only(form_pdf):
