@@ -445,6 +445,14 @@ def test_rename_field(form_pdf):
     assert field(form_pdf, 11).fully_qualified_name == "person.given"
     assert objgens(form.get_fields_with_qualified_name("person.given")) == [(11, 0)]
     assert form.get_fields_with_qualified_name("person.first") == []
+    # A field of another document would be recorded under its numbers, which
+    # name this form's own field 12.
+    other = open_bytes(make_pdf(FORM_OBJECTS))
+    with pytest.raises(_core.ForeignObjectError, match="set_field_name"):
+        form.set_field_name(field(other, 12), "renamed")
+    assert field(other, 12).fully_qualified_name == "person.last"
+    assert form.get_fields_with_qualified_name("person.renamed") == []
+    assert objgens(form.get_fields_with_qualified_name("person.last")) == [(12, 0)]
 
 
 def top_level_numbers(pdf):
@@ -537,6 +545,16 @@ def test_add_field(form_pdf):
     assert objgens(form.get_fields_with_qualified_name("extra")) == [obj.objgen]
     with pytest.raises(TypeError):
         form.add_field(obj)
+    # A field of another document is refused, by add_field and by
+    # add_and_rename_fields alike, and /Fields stays as it was.
+    other = open_bytes(make_pdf(FORM_OBJECTS))
+    before = top_level_numbers(form_pdf)
+    with pytest.raises(_core.ForeignObjectError):
+        form.add_field(field(other, 72))
+    with pytest.raises(_core.ForeignObjectError):
+        form.add_and_rename_fields(_core._ObjectList([other.get_object(72, 0)]))
+    assert top_level_numbers(form_pdf) == before
+    assert all(f.is_owned_by(form_pdf) for f in form_pdf.Root.AcroForm.Fields)
 
 
 def test_add_and_rename_fields(form_pdf):
