@@ -721,6 +721,59 @@ def test_members_wait_for_the_document_lock(call):
     assert_waits_for_lock(pdf, lambda: call(form, f))
 
 
+def refused_value(f, value):
+    with pytest.raises(_core.ForeignObjectError):
+        f.value = value
+
+
+# Each case prepares its arguments, then gives the call to make.
+def wait_cases():
+    def annotations_for_field(form, other):
+        f = field(other, 12)
+        return lambda: form.get_annotations_for_field(f)
+
+    def field_for_annotation(form, other):
+        annot = Annotation(other.get_object(12, 0))
+        return lambda: form.get_field_for_annotation(annot)
+
+    def widgets_for_page(form, other):
+        page = _core.Page(other.Root.Pages.Kids[0])
+        return lambda: form.get_widget_annotations_for_page(page)
+
+    def fields_for_page(form, other):
+        page = _core.Page(other.Root.Pages.Kids[0])
+        return lambda: form.get_form_fields_for_page(page)
+
+    def transform_from_qpdf(form, other):
+        annots = other.Root.Pages.Kids[0].Annots
+        return lambda: form.transform_annotations(annots, from_qpdf=other)
+
+    def transform_from_acroform(form, other):
+        source = other.acroform
+        return lambda: form.transform_annotations(array([]), from_qpdf=other,
+                                                  from_acroform=source)
+
+    def generate_appearance(form, other):
+        f, annot = field(other, 12), Annotation(other.get_object(12, 0))
+        return lambda: f.generate_appearance(annot)
+
+    def value(form, other):
+        f, foreign = form.fields[1], other.make_indirect(string("x"))
+        return lambda: refused_value(f, foreign)
+
+    return [annotations_for_field, field_for_annotation, widgets_for_page, fields_for_page,
+            transform_from_qpdf, transform_from_acroform, generate_appearance, value]
+
+
+@pytest.mark.parametrize("case", wait_cases(), ids=lambda case: case.__name__)
+def test_members_wait_for_the_documents_of_their_arguments(case):
+    # The form's document is free; the call must still wait for the document
+    # of its argument, which another thread holds.
+    pdf, other = open_bytes(make_pdf(FORM_OBJECTS)), open_bytes(make_pdf(FORM_OBJECTS))
+    call = case(pdf.acroform, other)
+    assert_waits_for_lock(other, call)
+
+
 # --- Forms as real documents -------------------------------------------------
 
 def build_form():
