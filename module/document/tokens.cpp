@@ -2,6 +2,7 @@
 #include <nanobind/trampoline.h>
 
 #include "tokens.h"
+#include "primitives.h"
 
 #include <string>
 
@@ -35,7 +36,13 @@ class TokenFilterTrampoline : public TokenFilter {
 
 void TokenFilter::handleToken(Token const &token) {
   nb::gil_scoped_acquire gil;
-  nb::object result = handle_token(token);
+  nb::object result;
+  try {
+    result = handle_token(token);
+  } catch (nb::python_error &e) {
+    // qpdf's writer reports the error of a filter and goes on.
+    rethrow_for_qpdf(e);
+  }
   if (result.is_none())
     return;
   if (nb::hasattr(result, "__iter__")) {

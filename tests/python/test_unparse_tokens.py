@@ -210,3 +210,26 @@ class TestTokenFilter:
 
         with pytest.raises(Exception, match="handle_token"):
             Empty().handle_token(Token(TokenType.word, b"q"))
+
+    @pytest.mark.parametrize(
+        "handle_token, kind",
+        [
+            (lambda self, token: {}[token], KeyError),
+            # Code outside Python: its exceptions carry no traceback.
+            (staticmethod(int), TypeError),
+        ],
+    )
+    def test_a_failing_filter_while_saving_leaves_the_content(self, handle_token, kind):
+        import io
+
+        from conftest import make_pdf, page_objects
+
+        failing = type("Failing", (TokenFilter,), {"handle_token": handle_token})
+        pdf = _core.Pdf._open(io.BytesIO(make_pdf(page_objects(1))))
+        before = pdf.get_object(4, 0).read_bytes()
+        _core.Page(pdf.get_object(3, 0)).add_content_token_filter(failing())
+        out = io.BytesIO()
+        pdf._save(out)
+        assert any(kind.__name__ in w for w in pdf.get_warnings())
+        back = _core.Pdf._open(io.BytesIO(out.getvalue()))
+        assert back.get_object(4, 0).read_bytes() == before
