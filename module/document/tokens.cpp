@@ -3,7 +3,10 @@
 
 #include "tokens.h"
 
+#include <stdexcept>
 #include <string>
+
+#include "primitives.h"
 
 namespace {
 
@@ -33,9 +36,7 @@ class TokenFilterTrampoline : public TokenFilter {
 
 } // namespace
 
-void TokenFilter::handleToken(Token const &token) {
-  nb::gil_scoped_acquire gil;
-  nb::object result = handle_token(token);
+void TokenFilter::write_result(nb::handle result) {
   if (result.is_none())
     return;
   if (nb::hasattr(result, "__iter__")) {
@@ -49,6 +50,35 @@ void TokenFilter::handleToken(Token const &token) {
   if (!nb::isinstance<Token>(result))
     throw nb::type_error("returned object that is not a token");
   writeToken(nb::cast<Token>(result));
+}
+
+void TokenFilter::handleToken(Token const &token) {
+  using Capture = PythonErrorCapture;
+  nb::gil_scoped_acquire gil;
+  // qpdf turns what leaves a filter into a warning of its own and, while it
+  // writes a document, keeps the stream unfiltered. Where the operation that
+  // runs the filter keeps the error, it raises it in place of qpdf's outcome;
+  // elsewhere the error goes through qpdf as it is (the binding's Python
+  // error can only describe itself to qpdf when it has a traceback).
+  const bool kept = Capture::keeps(Capture::Raiser::token_filter);
+  try {
+    write_result(handle_token(token));
+    return;
+  } catch (nb::python_error &e) {
+    if (!kept)
+      throw;
+    e.restore();
+  } catch (const std::exception &e) {
+    // A result that is not a token, or the binding's own refusal of a
+    // filter without handle_token.
+    if (!kept)
+      throw;
+    auto *builtin = dynamic_cast<const nb::builtin_exception *>(&e);
+    bool type_error = builtin && builtin->type() == nb::exception_type::type_error;
+    PyErr_SetString(type_error ? PyExc_TypeError : PyExc_RuntimeError, e.what());
+  }
+  Capture::capture_current(Capture::Raiser::token_filter);
+  throw std::runtime_error("the token filter raised an exception");
 }
 
 std::shared_ptr<QPDFObjectHandle::TokenFilter> token_filter_holder(nb::handle filter) {

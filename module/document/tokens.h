@@ -19,6 +19,10 @@ class TokenFilter : public QPDFObjectHandle::TokenFilter {
 
   void handleToken(QPDFTokenizer::Token const &token) override;
   virtual nb::object handle_token(QPDFTokenizer::Token const &token) = 0;
+
+ private:
+  // Writes the tokens that handle_token returned.
+  void write_result(nb::handle result);
 };
 
 // A shared pointer for qpdf to hold a Python filter by; it keeps the Python
