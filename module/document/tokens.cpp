@@ -61,16 +61,23 @@ void TokenFilter::handleToken(Token const &token) {
   // elsewhere the error goes through qpdf as it is (the binding's Python
   // error can only describe itself to qpdf when it has a traceback).
   const bool kept = Capture::keeps(Capture::Raiser::token_filter);
+  const unsigned long long call = ++calls_;
   try {
-    write_result(handle_token(token));
+    nb::object result = handle_token(token);
+    // qpdf points a filter at the pipeline of the stage that runs it. Python
+    // code that made qpdf run this filter again (reading or writing the same
+    // content) has moved that pointer to a stage that is gone.
+    if (calls_ != call)
+      throw std::runtime_error("the token filter was run again while it was running");
+    write_result(result);
     return;
   } catch (nb::python_error &e) {
     if (!kept)
       throw;
     e.restore();
   } catch (const std::exception &e) {
-    // A result that is not a token, or the binding's own refusal of a
-    // filter without handle_token.
+    // A result that is not a token, a filter run again while it runs, or
+    // the binding's own refusal of a filter without handle_token.
     if (!kept)
       throw;
     auto *builtin = dynamic_cast<const nb::builtin_exception *>(&e);

@@ -702,6 +702,43 @@ class TestTokenFilters:
         # Each save reports the error of its own thread.
         assert raised == {n: "saver%d" % n for n in range(4)}
 
+    @pytest.mark.parametrize("nested", ["save", "read", "filter", "filter itself"])
+    @pytest.mark.parametrize("outer", ["save", "filter"])
+    def test_a_filter_that_runs_itself_again_is_refused(self, doc, outer, nested):
+        # Python code in a filter that makes qpdf run the same filter again
+        # (reading or writing the content it is filtering) must not leave
+        # the running filter writing into a stage that is gone.
+        page = pages_of(doc)[0]
+        inner = []
+
+        class Meddles(TokenFilter):
+            def handle_token(self, token):
+                if not inner:
+                    try:
+                        if nested == "save":
+                            doc._save(io.BytesIO())
+                        elif nested == "read":
+                            page.obj.Contents.read_bytes()
+                        elif nested == "filter":
+                            page.get_filtered_contents(Same())
+                        else:
+                            page.get_filtered_contents(self)
+                        inner.append(None)
+                    except RuntimeError as e:
+                        inner.append(e)
+                return token
+
+        tf = Meddles()
+        if outer == "save" or nested != "filter itself":
+            page.add_content_token_filter(tf)
+        with pytest.raises(RuntimeError, match="^the token filter was run again while it was running$"):
+            if outer == "save":
+                doc._save(io.BytesIO())
+            else:
+                page.get_filtered_contents(tf)
+        assert len(inner) == 1
+        assert page.obj.Contents.read_raw_bytes() == b"0 0 m 10 10 l S"
+
     def test_keep_alive_list_is_made_when_missing_or_not_a_list(self, doc):
         class Refs(list):
             pass
