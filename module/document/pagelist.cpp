@@ -25,6 +25,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "conversion.h"
+#include "core.h"
 #include "document.h"
 #include "index_arg.h"
 #include "locks.h"
@@ -225,6 +226,13 @@ class PageList {
 
   void prepare_page(QPDFPageObjectHelper &page) {
     QPDFObjectHandle h = page.getObjectHandle();
+    // qpdf would take the empty remains of a page whose document is gone for
+    // a direct page and put them into the tree.
+    if (h.getTypeCode() == ::ot_destroyed) {
+      PyErr_SetString(module_exceptions().DeletedObjectError.ptr(),
+                      "the page belongs to a Pdf that no longer exists");
+      throw nb::python_error();
+    }
     if (!h.isIndirect())
       check_not_foreign(qpdf.get(), h);
   }
@@ -586,7 +594,7 @@ void init_pagelist(nb::module_ &m) {
           [](PageList &, IndexArg<int64_t>, nb::object) {
             throw nb::type_error("only vexopdf.Page can be inserted to PageList");
           },
-          nb::arg("index"), nb::arg("obj"))
+          nb::arg("index"), nb::arg("obj").none())
       .def("reverse",
            [](PageList &pl) {
              ListGuard guard(pl);
@@ -604,7 +612,7 @@ void init_pagelist(nb::module_ &m) {
           [](PageList &, nb::object) {
             throw nb::type_error("only vexopdf.Page can be appended to PageList");
           },
-          nb::arg("page"))
+          nb::arg("page").none())
       .def(
           "extend",
           [](PageList &pl, PageList &other) {

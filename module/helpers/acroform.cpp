@@ -17,6 +17,7 @@
 #include <qpdf/QPDFMatrix.hh>
 
 #include "conversion.h"
+#include "document/core.h"
 #include "objects/streams.h"
 #include "owner_guard.h"
 #include "ownership.h"
@@ -232,6 +233,36 @@ void bind_field(nb::module_ &m) {
           nb::arg("annot"));
 }
 
+// qpdf reads the old annotations as objects of from_qpdf (of this form's
+// document when it is None) and looks their fields up in from_acroform as
+// that document's form. Anything else gives new annotations and fields made
+// of another document's objects, and old field numbers of the wrong document.
+void check_transform_sources(const Form &form, const Handle &old_annots, const QPDF *from_qpdf,
+                             const Form *from_acroform) {
+  const QPDF *source = from_qpdf ? from_qpdf : &form.getQPDF();
+  if (from_acroform && &from_acroform->getQPDF() != source)
+    throw nb::value_error(
+        "transform_annotations: from_acroform must be the form of from_qpdf (of this form's "
+        "document when from_qpdf is None)");
+  auto elsewhere = [source](const Handle &h) {
+    const QPDF *owner = h.getOwningQPDF();
+    return owner != nullptr && owner != source;
+  };
+  bool foreign = elsewhere(old_annots);
+  if (!foreign && old_annots.isArray()) {
+    for (const Handle &annot : old_annots.getArrayAsVector()) {
+      if (elsewhere(annot)) {
+        foreign = true;
+        break;
+      }
+    }
+  }
+  if (foreign)
+    raise_foreign_object_error(
+        "transform_annotations: old_annots holds objects of another vexopdf.Pdf than from_qpdf "
+        "(than this form's document when from_qpdf is None)");
+}
+
 // A set of object identities as a list of (number, generation) tuples.
 nb::list objgen_list(const std::set<QPDFObjGen> &ids) {
   nb::list out;
@@ -240,17 +271,52 @@ nb::list objgen_list(const std::set<QPDFObjGen> &ids) {
   return out;
 }
 
+// qpdf removes fields by object number: an object of another document would
+// remove whichever field of this document has the same numbers.
+void check_removable(const Form &form, const Handle &h) {
+  if (h.isDestroyed()) {
+    PyErr_SetString(module_exceptions().DeletedObjectError.ptr(),
+                    "remove_fields was given an object of a closed or deleted vexopdf.Pdf");
+    throw nb::python_error();
+  }
+  QPDF *owner = h.getOwningQPDF();
+  if (owner != nullptr && owner != &form.getQPDF())
+    raise_foreign_object_error(
+        "remove_fields was given an object of another vexopdf.Pdf; only fields of this "
+        "form's own document can be removed");
+}
+
 template <class Items>
 void remove_fields(Form &form, const Items &items) {
   OwnerGuard guard(own, form);
   std::set<QPDFObjGen> ids;
   for (const auto &item : items) {
+    Handle h;
     if constexpr (std::is_same_v<typename Items::value_type, Handle>)
-      ids.insert(item.getObjGen());
+      h = item;
     else
-      ids.insert(item.getObjectHandle().getObjGen());
+      h = item.getObjectHandle();
+    check_removable(form, h);
+    ids.insert(h.getObjGen());
   }
   form.removeFormFields(ids);
+}
+
+// qpdf takes the receiving page to be one of this form's pages and the
+// source form to be the form of the source page's document; given others, it
+// writes this document's objects into another document's page, or copies the
+// fields of a third document.
+void check_copy_sources(const Form &form, const Page &to_page, const Page &from_page,
+                        const Form &from_acroform) {
+  QPDF *to_owner = to_page.getObjectHandle().getOwningQPDF();
+  if (to_owner != nullptr && to_owner != &form.getQPDF())
+    raise_foreign_object_error(
+        "fix_copied_annotations: to_page is a page of another vexopdf.Pdf; it must be a page "
+        "of this form's document");
+  QPDF *from_owner = from_page.getObjectHandle().getOwningQPDF();
+  if (from_owner != nullptr && from_owner != &from_acroform.getQPDF())
+    throw nb::value_error(
+        "fix_copied_annotations: from_acroform must be the form of from_page's document");
 }
 
 void raise_no_validate() {
@@ -352,6 +418,7 @@ void bind_form(nb::module_ &m) {
          "fix_copied_annotations",
          [](Form &form, Page to_page, Page from_page, Form &from_acroform) {
            OwnerGuard guard(own, form, to_page, from_page, from_acroform);
+           check_copy_sources(form, to_page, from_page, from_acroform);
            std::set<QPDFObjGen> added;
            form.fixCopiedAnnotations(to_page.getObjectHandle(), from_page.getObjectHandle(),
                                      from_acroform, &added);
@@ -367,6 +434,7 @@ void bind_form(nb::module_ &m) {
             std::set<QPDFObjGen> old_fields;
             {
               OwnerGuard guard(own, form, old_annots, from_qpdf, from_acroform);
+              check_transform_sources(form, old_annots, from_qpdf, from_acroform);
               // Given this form's own document and no form, qpdf 12.2 reads
               // through a null form (a crash): the form is this one, as qpdf
               // takes it when no document is given.

@@ -485,6 +485,34 @@ def test_remove_fields_argument_kinds(form_pdf):
     assert top_level_numbers(form_pdf) == [n for n in before if n not in (40, 50)]
 
 
+def dropped_document_object(number):
+    gone = open_bytes(make_pdf(FORM_OBJECTS))
+    obj = gone.get_object(number, 0)
+    del gone
+    gc.collect()
+    return obj
+
+
+@pytest.mark.parametrize("items, error", [
+    (lambda pdf, other: [field(pdf, 20), other.acroform.fields[-2]], _core.ForeignObjectError),
+    (lambda pdf, other: _core._ObjectList([pdf.get_object(20, 0), other.get_object(71, 0)]),
+     _core.ForeignObjectError),
+    (lambda pdf, other: [pdf.get_object(20, 0), dropped_document_object(71)],
+     _core.DeletedObjectError),
+    (lambda pdf, other: [field(pdf, 20), AcroFormField(dropped_document_object(71))],
+     _core.DeletedObjectError),
+], ids=["field", "object_list", "dropped_object", "dropped_field"])
+def test_remove_fields_of_another_document(form_pdf, items, error):
+    # The other document's field 71 has the numbers of this form's field 71:
+    # qpdf, which removes by number, would take this form's field away.
+    other = open_bytes(make_pdf(FORM_OBJECTS))
+    before = top_level_numbers(form_pdf)
+    with pytest.raises(error, match="remove_fields"):
+        form_pdf.acroform.remove_fields(items(form_pdf, other))
+    assert top_level_numbers(form_pdf) == before
+    assert len(form_pdf.acroform.get_fields_with_qualified_name("twin")) == 2
+
+
 def new_text_field(pdf, title, value):
     page = pdf.Root.Pages.Kids[0]
     obj = pdf.make_indirect(dictionary({
@@ -896,3 +924,34 @@ def test_fix_copied_annotations_without_fields():
     assert len(annots) == 1 and annots[0].is_owned_by(target)
     with pytest.raises(TypeError):
         target.acroform.fix_copied_annotations(to_page, from_page, source)
+
+
+def test_copy_methods_refuse_mismatched_documents(form_pdf):
+    target, third = build_form(), build_form()
+    to_page, from_page = copy_first_page(form_pdf, target)
+    form = target.acroform
+    before = len(form.fields)
+    # A source form of a third document would have its fields copied.
+    with pytest.raises(ValueError, match="from_acroform must be the form of from_page"):
+        form.fix_copied_annotations(to_page, from_page, third.acroform)
+    # A receiving page of another document would be given this one's objects.
+    third_annots = [a.objgen for a in third.Root.Pages.Kids[0].Annots]
+    with pytest.raises(_core.ForeignObjectError, match="to_page"):
+        form.fix_copied_annotations(third.pages[0], from_page, form_pdf.acroform)
+    assert [a.objgen for a in third.Root.Pages.Kids[0].Annots] == third_annots
+    saved(third)
+    assert len(target.acroform.fields) == before
+    old = form_pdf.Root.Pages.Kids[0].Annots
+    own = target.Root.Pages.Kids[0].Annots
+    for source, source_form in [(form_pdf, third.acroform), (target, form_pdf.acroform),
+                                (None, form_pdf.acroform)]:
+        with pytest.raises(ValueError, match="from_acroform must be the form of from_qpdf"):
+            form.transform_annotations(old, from_qpdf=source, from_acroform=source_form)
+    # Annotations of a document other than the source: qpdf would read them as
+    # the source's objects of the same numbers.
+    mixed = array([own[0], form_pdf.get_object(20, 0)])
+    for annots, source in [(old, None), (mixed, None), (own, form_pdf), (mixed, target)]:
+        with pytest.raises(_core.ForeignObjectError, match="old_annots"):
+            form.transform_annotations(annots, from_qpdf=source)
+    # The matching form still works.
+    assert len(form.fix_copied_annotations(to_page, from_page, form_pdf.acroform)) == 12

@@ -118,11 +118,12 @@ def test_insert_out_of_range_adds_nothing(abc, donor, index):
     assert marks(abc) == [1, 2, 3]
 
 
-def test_append_and_insert_refuse_other_objects(abc):
+@pytest.mark.parametrize("value", ["page", None, 3])
+def test_append_and_insert_refuse_other_objects(abc, value):
     with pytest.raises(TypeError, match="^only vexopdf.Page can be appended to PageList$"):
-        abc.pages.append("page")
+        abc.pages.append(value)
     with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
-        abc.pages.insert(0, "page")
+        abc.pages.insert(0, value)
     with pytest.raises(TypeError, match="^only vexopdf.Page can be inserted to PageList$"):
         abc.pages.insert(index=0, obj=abc.Root)
     assert marks(abc) == [1, 2, 3]
@@ -145,6 +146,25 @@ def test_a_direct_page_holding_another_documents_object_is_refused(abc, donor):
     with pytest.raises(_core.ForeignObjectError):
         abc.pages.insert(0, page)
     assert marks(abc) == [1, 2, 3]
+
+
+@pytest.mark.parametrize(
+    "add",
+    [
+        lambda pages, page: pages.append(page),
+        lambda pages, page: pages.insert(0, page),
+        lambda pages, page: pages.__setitem__(0, page),
+        lambda pages, page: pages.__setitem__(slice(0, 0), [page]),
+        lambda pages, page: pages.extend([page]),
+    ],
+)
+def test_a_page_of_a_document_that_is_gone_is_refused(abc, add):
+    page = doc(8).pages[0]
+    gc.collect()
+    with pytest.raises(_core.DeletedObjectError, match="^the page belongs to a Pdf that no longer exists$"):
+        add(abc.pages, page)
+    assert marks(abc) == [1, 2, 3]
+    assert marks(reopened(abc)) == [1, 2, 3]
 
 
 class Foo:
