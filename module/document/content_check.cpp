@@ -16,7 +16,9 @@
 namespace {
 
 using Handle = QPDFObjectHandle;
-constexpr Nested own = Nested::own_owners_only;
+// qpdf reads every stream of an array of streams: their documents are
+// locked too.
+constexpr Nested nested = Nested::with_nested_owners;
 
 std::string utf8_of(nb::handle text) {
   return nb::cast<std::string>(text);
@@ -182,7 +184,7 @@ bool ContentChecker::real_within_limits(const std::string &text) const {
 }
 
 std::pair<nb::list, uint64_t> ContentChecker::check(Handle &stream) const {
-  OwnerGuard guard(own, stream);
+  OwnerGuard guard(nested, stream);
   ContentCheckCallbacks callbacks(stream_resources(stream), this);
   Handle::parseContentStream(stream, &callbacks);
   callbacks.warn_if_unfinished();

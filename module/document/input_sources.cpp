@@ -13,6 +13,7 @@
 #include <qpdf/QPDFSystemError.hh>
 
 #include "fdio.h"
+#include "primitives.h"
 #include "streams.h"
 
 namespace {
@@ -212,14 +213,24 @@ PythonStreamInputSource::~PythonStreamInputSource() {
 
 const std::string &PythonStreamInputSource::getName() const { return description_; }
 
+// qpdf catches what a source throws while it recovers a damaged file, and
+// reports it: Python errors travel in a form it can report.
 qpdf_offset_t PythonStreamInputSource::tell() {
   nb::gil_scoped_acquire gil;
-  return nb::cast<int64_t>(stream_.attr("tell")());
+  try {
+    return nb::cast<int64_t>(stream_.attr("tell")());
+  } catch (nb::python_error &e) {
+    rethrow_for_qpdf(e);
+  }
 }
 
 void PythonStreamInputSource::seek(qpdf_offset_t offset, int whence) {
   nb::gil_scoped_acquire gil;
-  stream_.attr("seek")(static_cast<int64_t>(offset), whence);
+  try {
+    stream_.attr("seek")(static_cast<int64_t>(offset), whence);
+  } catch (nb::python_error &e) {
+    rethrow_for_qpdf(e);
+  }
 }
 
 void PythonStreamInputSource::rewind() { seek(0, 0); }
@@ -232,7 +243,12 @@ size_t PythonStreamInputSource::read(char *buffer, size_t length) {
   {
     TransientView view(buffer, length, PyBUF_WRITE);
     last_offset = tell();
-    nb::object result = stream_.attr("readinto")(view.get());
+    nb::object result;
+    try {
+      result = stream_.attr("readinto")(view.get());
+    } catch (nb::python_error &e) {
+      rethrow_for_qpdf(e);
+    }
     if (result.is_none())
       throw nb::value_error("Stream readinto() returned None; non-blocking streams are not supported");
     count = nb::cast<uint64_t>(result);

@@ -50,26 +50,26 @@ class Pl_JBIG2 : public Pipeline {
  private:
   std::string decode(const std::string &encoded) {
     nb::gil_scoped_acquire gil;
-    nb::bytes data(encoded.data(), encoded.size());
-    nb::object decode_jbig2 = get_jbig2_decoder().attr("decode_jbig2");
-    nb::bytes globals(globals_.data(), globals_.size());
-    nb::object result;
     try {
-      result = decode_jbig2(data, globals);
+      nb::bytes data(encoded.data(), encoded.size());
+      nb::object decode_jbig2 = get_jbig2_decoder().attr("decode_jbig2");
+      nb::bytes globals(globals_.data(), globals_.size());
+      nb::object result = decode_jbig2(data, globals);
+      if (!PyBytes_Check(result.ptr()) && !PyUnicode_Check(result.ptr()))
+        raise_python(PyExc_TypeError, "expected str or bytes");
+      return str_or_bytes_to_string(result);
     } catch (nb::python_error &e) {
-      if (e.matches(module_exceptions().DataDecodingError)) {
-        std::string text = nb::cast<std::string>(nb::str(e.value()));
-        throw std::runtime_error("Pl_JBIG2: " + text);
-      }
+      if (e.matches(module_exceptions().DataDecodingError))
+        throw std::runtime_error("Pl_JBIG2: " + python_str_text(e.value()));
       // qpdf turns whatever leaves a pipeline into an error of its own:
-      // keep the decoder's exception for the reader, which raises it in
-      // place of qpdf's.
+      // keep the Python exception for the reader, which raises it in place
+      // of qpdf's. With no reader waiting, it travels through qpdf itself.
+      std::string text = "Pl_JBIG2: " + python_error_text(e);
       e.restore();
       if (!PythonErrorCapture::capture_current())
-        throw nb::python_error();
-      throw std::runtime_error("Pl_JBIG2: the decoder raised an exception");
+        throw PythonErrorForQpdf(std::move(text));
+      throw std::runtime_error(text);
     }
-    return str_or_bytes_to_string(result);
   }
 
   std::string globals_;

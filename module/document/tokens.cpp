@@ -58,8 +58,7 @@ void TokenFilter::handleToken(Token const &token) {
   // qpdf turns what leaves a filter into a warning of its own and, while it
   // writes a document, keeps the stream unfiltered. Where the operation that
   // runs the filter keeps the error, it raises it in place of qpdf's outcome;
-  // elsewhere the error goes through qpdf as it is (the binding's Python
-  // error can only describe itself to qpdf when it has a traceback).
+  // elsewhere the error goes through qpdf, in a form qpdf can report.
   const bool kept = Capture::keeps(Capture::Raiser::token_filter);
   const unsigned long long call = ++calls_;
   try {
@@ -73,7 +72,7 @@ void TokenFilter::handleToken(Token const &token) {
     return;
   } catch (nb::python_error &e) {
     if (!kept)
-      throw;
+      rethrow_for_qpdf(e);
     e.restore();
   } catch (const std::exception &e) {
     // A result that is not a token, a filter run again while it runs, or

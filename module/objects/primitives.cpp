@@ -183,6 +183,36 @@ void object_del_key(QPDFObjectHandle &h, const std::string &key) {
   disown_direct(registered_owner(h), old);
 }
 
+std::string python_str_text(nb::handle value) {
+  PyObject *text = PyObject_Str(value.ptr());
+  PyObject *utf8 = text ? PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace") : nullptr;
+  Py_XDECREF(text);
+  if (utf8 == nullptr) {
+    PyErr_Clear();
+    return "(no text)";
+  }
+  std::string out(PyBytes_AsString(utf8), static_cast<size_t>(PyBytes_Size(utf8)));
+  Py_DECREF(utf8);
+  return out;
+}
+
+std::string python_error_text(const nb::python_error &e) {
+  PyObject *kind = PyObject_GetAttrString(e.type().ptr(), "__name__");
+  if (kind == nullptr)
+    PyErr_Clear();
+  std::string out = kind ? python_str_text(kind) : "Exception";
+  Py_XDECREF(kind);
+  return out + ": " + python_str_text(e.value());
+}
+
+void rethrow_for_qpdf(nb::python_error &e) {
+  if (e.traceback().is_valid())
+    throw;
+  std::string text = python_error_text(e);
+  e.restore();
+  throw PythonErrorForQpdf(std::move(text));
+}
+
 namespace {
 
 thread_local PythonErrorCapture *innermost_capture = nullptr;

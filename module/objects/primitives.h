@@ -53,6 +53,29 @@ class ValueOwnerLock {
 // A Python error of the given class with a text.
 [[noreturn]] void raise_python(PyObject *type, const std::string &text);
 
+// str(value) as UTF-8, never failing: such texts go into qpdf's messages.
+std::string python_str_text(nb::handle value);
+// "KeyError: 'k'": the class name and str() of a held Python exception,
+// never failing.
+std::string python_error_text(const nb::python_error &e);
+
+// A Python exception on its way through qpdf, which reports the what() of
+// whatever reaches its own handlers. The binding library's what() formats a
+// traceback and aborts for an exception raised outside Python code, which
+// has none: this one carries a text made beforehand.
+class PythonErrorForQpdf : public nb::python_error {
+ public:
+  // Takes the pending Python error.
+  explicit PythonErrorForQpdf(std::string text) : text_(std::move(text)) {}
+  const char *what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+// Rethrows the Python error being handled, made safe to cross qpdf.
+[[noreturn]] void rethrow_for_qpdf(nb::python_error &e);
+
 // One frame of the calling thread's stack of Python error captures: a
 // Python decoder called by qpdf during a stream read leaves its exception
 // here, so the read can raise it in place of qpdf's own error.

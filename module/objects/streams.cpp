@@ -213,19 +213,21 @@ void init_parse_methods(nb::class_<Handle> &cls) {
            return handle_to_python(h);
          },
          nb::arg("stream"), nb::arg("description") = "");
+  // Contents may be a direct array of other documents' streams: the guards
+  // of the parses lock the documents nested in their argument too.
   cls.def("_parse_page_contents_grouped", [](Handle &self, const std::string &whitelist) {
-    OwnerGuard guard(own, self);
+    OwnerGuard guard(nested, self);
     OperandGrouper grouper(whitelist, self.getKey("/Resources"));
     self.parsePageContents(&grouper);
     return grouper.result();
   });
   cls.def_static("_parse_stream",
                   [](Handle &stream, Callbacks &parser) {
-                    OwnerGuard guard(own, stream);
+                    OwnerGuard guard(nested, stream);
                     Handle::parseContentStream(stream, &parser);
                   })
       .def_static("_parse_stream_grouped", [](Handle &stream, const std::string &whitelist) {
-        OwnerGuard guard(own, stream);
+        OwnerGuard guard(nested, stream);
         OperandGrouper grouper(whitelist, stream_resources(stream));
         Handle::parseContentStream(stream, &grouper);
         grouper.warn_if_unfinished();

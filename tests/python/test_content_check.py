@@ -6,6 +6,7 @@ import warnings
 
 import pytest
 
+from test_object_streams import finishes_after_release
 from vexopdf import _core
 from vexopdf._core import (
     Array,
@@ -157,6 +158,17 @@ class TestFindings:
     def test_empty_content(self, pdf):
         assert check(pdf, b"") == ([], 0)
         assert check(pdf, b"% only a comment\n") == ([], 0)
+
+
+@pytest.mark.parametrize("shape", ["stream", "array", "mixed array"])
+def test_check_waits_for_the_documents_it_reads(shape):
+    docs = [_core.Pdf.new(), _core.Pdf.new()]
+    parts = [docs[0].make_indirect(Stream(docs[0], b"1 2")),
+             docs[1].make_indirect(Stream(docs[1], b"m"))]
+    contents = {"stream": parts[1], "array": Array(parts[1:]), "mixed array": Array(parts)}[shape]
+    checker = make_checker({"m": "nn"})
+    for doc in docs if shape == "mixed array" else docs[1:]:
+        assert finishes_after_release(doc, lambda: checker.check(contents))
 
 
 class TestLimits:

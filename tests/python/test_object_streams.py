@@ -3,6 +3,7 @@ serialisation of objects."""
 
 import io
 import json
+import threading
 import zlib
 
 import pytest
@@ -318,6 +319,49 @@ class TestStreamParser:
     def test_parse_stream_arguments_are_positional(self, pdf):
         with pytest.raises(TypeError):
             Object._parse_stream(stream=Stream(pdf, b"q"), parser=Recorder())
+
+
+def finishes_after_release(locked, call):
+    """Runs call while another thread holds locked's lock for a moment; true
+    when the call had to wait for that lock."""
+    held, release, order = threading.Event(), threading.Event(), []
+
+    def holder():
+        locked._acquire_lock()
+        held.set()
+        release.wait()
+        order.append("released")
+        locked._release_lock()
+
+    thread = threading.Thread(target=holder)
+    thread.start()
+    held.wait()
+    threading.Timer(0.05, release.set).start()
+    try:
+        call()
+    finally:
+        order.append("called")
+        release.set()
+        thread.join()
+    return order == ["released", "called"]
+
+
+CONTENT_PARSES = {
+    "_parse_stream": lambda contents: Object._parse_stream(contents, Recorder()),
+    "_parse_stream_grouped": lambda contents: Object._parse_stream_grouped(contents, ""),
+    "_parse_page_contents_grouped": lambda contents: Object._parse_page_contents_grouped(
+        Dictionary({"/Contents": contents}), ""),
+}
+
+
+@pytest.mark.parametrize("parse", list(CONTENT_PARSES))
+@pytest.mark.parametrize("locked", [0, 1])
+def test_parses_wait_for_the_documents_of_streams_in_a_direct_array(parse, locked):
+    # The array belongs to no document, but qpdf reads the streams in it.
+    docs = [_core.Pdf.new(), _core.Pdf.new()]
+    contents = Array([docs[0].make_indirect(Stream(docs[0], b"1 0 0 1 0 0")),
+                      docs[1].make_indirect(Stream(docs[1], b"cm"))])
+    assert finishes_after_release(docs[locked], lambda: CONTENT_PARSES[parse](contents))
 
 
 class TestObjectHelper:

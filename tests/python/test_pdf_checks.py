@@ -335,19 +335,62 @@ def test_jbig2_decoder_exception_reaches_the_reader_unchanged(decoder, reader):
         read(image)
 
 
-def test_jbig2_decoder_exception_while_saving_keeps_the_encoded_data(decoder):
+class NoDecodeMethod:
+    def check_available(self):
+        pass
+
+
+class BuiltinDecoder(NoDecodeMethod):
+    # Code outside Python: its exceptions carry no traceback.
+    decode_jbig2 = staticmethod(int)
+
+
+# Decoders that fail in ways of their own, with the Python exception each
+# failure is.
+FAULTY_DECODERS = {
+    "raises": (lambda: Recorder(KeyError("not a PDF error")), KeyError, "not a PDF error"),
+    "returns an int": (lambda: Recorder(42), TypeError, "^expected str or bytes$"),
+    "returns None": (lambda: Recorder(None), TypeError, "^expected str or bytes$"),
+    "returns text with no UTF-8 form": (lambda: Recorder("\udc80"), RuntimeError, None),
+    "has no decode_jbig2": (NoDecodeMethod, AttributeError, "decode_jbig2"),
+    "is not Python code": (BuiltinDecoder, TypeError, "int()"),
+}
+
+
+@pytest.mark.parametrize("reader", list(JBIG2_READERS))
+@pytest.mark.parametrize("fault", list(FAULTY_DECODERS))
+def test_faulty_decoders_reach_the_reader_as_python_errors(monkeypatch, reader, fault):
+    make, kind, text = FAULTY_DECODERS[fault]
+    monkeypatch.setattr(vexopdf.jbig2, "get_decoder", make)
+    pdf = jbig2_document()
+    with pytest.raises(kind, match=text) as caught:
+        JBIG2_READERS[reader](pdf.get_object(5, 0))
+    assert not isinstance(caught.value, _core.VexopdfError)
+
+
+@pytest.mark.parametrize("fault", list(FAULTY_DECODERS))
+def test_faulty_decoders_while_saving_keep_the_encoded_data(monkeypatch, fault):
     # No reader waits for the exception: qpdf's writer reports it and keeps
     # the data.
-    decoder.result = KeyError("not a PDF error")
+    make, kind, _ = FAULTY_DECODERS[fault]
+    monkeypatch.setattr(vexopdf.jbig2, "get_decoder", make)
     pdf = jbig2_document()
     assert b"ENCODED" in decoded_save(pdf)
-    assert any("KeyError" in w for w in pdf.get_warnings())
+    assert any("Pl_JBIG2: " + kind.__name__ in w for w in pdf.get_warnings())
 
 
-def test_jbig2_result_of_the_wrong_type_keeps_the_encoded_data(decoder):
-    decoder.result = 42
-    pdf = jbig2_document()
-    assert b"ENCODED" in decoded_save(pdf)
+@pytest.mark.parametrize("fault", list(FAULTY_DECODERS))
+def test_faulty_decoders_of_content_read_from_a_file_end_the_check(monkeypatch, fault):
+    # qpdf reads a file's content stream itself and reports the decoder's
+    # failure as an error of its own.
+    monkeypatch.setattr(vexopdf.jbig2, "get_decoder", FAULTY_DECODERS[fault][0])
+    objects = page_objects(1)
+    objects[4] = stream_object(b"ENCODED", b"/Filter /JBIG2Decode")
+    pdf = open_bytes(make_pdf(objects))
+    limits = dict(min_integer=0, max_integer=0, max_real=1.0, min_real=0.0, max_string=0,
+                  max_name=0, max_array=None, max_dict=None, max_nesting=0)
+    with pytest.raises(_core.PdfError, match="errors while decoding content stream"):
+        _core._ContentChecker({}, {}, **limits).check(pdf.get_object(4, 0))
 
 
 def test_empty_jbig2_stream_never_calls_the_decoder(decoder):

@@ -241,6 +241,16 @@ def test_reader_errors_reach_the_caller(simple):
         _core.Pdf._open(Failing(simple))
 
 
+def test_a_stream_closed_under_its_document_fails_reads_and_never_aborts(simple):
+    # A closed file raises from code outside Python, with no traceback, and
+    # qpdf reports what its source raises while it reads objects lazily.
+    f = io.BytesIO(simple)
+    pdf = _core.Pdf._open(f, access_mode=_core.AccessMode.stream)
+    f.close()
+    with pytest.raises(_core.VexopdfError, match="ValueError: I/O operation on closed file"):
+        pdf.get_object(6, 0).read_bytes()
+
+
 @pytest.mark.parametrize(
     "password, error, message",
     [

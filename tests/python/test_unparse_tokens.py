@@ -210,3 +210,28 @@ class TestTokenFilter:
 
         with pytest.raises(Exception, match="handle_token"):
             Empty().handle_token(Token(TokenType.word, b"q"))
+
+    @pytest.mark.parametrize(
+        "handle_token, kind",
+        [
+            (lambda self, token: {}[token], KeyError),
+            # Code outside Python: its exceptions carry no traceback.
+            (staticmethod(int), TypeError),
+        ],
+    )
+    def test_a_failing_filter_fails_the_save_and_never_aborts(self, handle_token, kind):
+        import io
+
+        from conftest import make_pdf, page_objects
+
+        failing = type("Failing", (TokenFilter,), {"handle_token": handle_token})
+        pdf = _core.Pdf._open(io.BytesIO(make_pdf(page_objects(1))))
+        before = pdf.get_object(4, 0).read_raw_bytes()
+        _core.Page(pdf.get_object(3, 0)).add_content_token_filter(failing())
+        # qpdf would write the content unfiltered: the save reports the error.
+        with pytest.raises(kind):
+            pdf._save(io.BytesIO())
+        # Where no caller waits for the error, it crosses qpdf, which reports it.
+        pdf._decode_all_streams_and_discard()
+        assert any(kind.__name__ in w for w in pdf.get_warnings())
+        assert pdf.get_object(4, 0).read_raw_bytes() == before
