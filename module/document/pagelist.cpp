@@ -382,19 +382,30 @@ void PageList::assign_slice(const nb::slice &s, std::vector<QPDFPageObjectHelper
                            " to extended slice of size " + std::to_string(length))
                               .c_str());
 
+  // Refuse what cannot be placed before anything changes, so that a bad page
+  // late in the list does not leave the slice half replaced.
+  for (QPDFPageObjectHelper &page : new_pages)
+    prepare_page(page);
+
   std::map<QPDFObjGen, QPDFPageObjectHelper> by_id;
   for (QPDFPageObjectHelper &p : pages)
     by_id.emplace(id_of(p), p);
-  // A page of this document's tree that is assigned is moved to its new
-  // place; only its first occurrence can keep its identity, later ones are
-  // copies as qpdf makes them.
+  // The pages the assignment replaces. One of them that is assigned again is
+  // put back as itself (its first occurrence only): inserting it while it is
+  // still in the tree would make qpdf copy it, and removing the original
+  // would leave outlines, links and annotations pointing at a page that is
+  // gone. Any other page of the tree is copied, as qpdf does, and the
+  // original stays where it is.
+  std::set<QPDFObjGen> replaced;
+  for (size_t k = 0; k < length; ++k)
+    replaced.insert(id_of(pages[static_cast<size_t>(start + static_cast<Py_ssize_t>(k) * step)]));
   std::set<QPDFObjGen> claimed;
   std::vector<bool> moved(n, false);
   for (size_t k = 0; k < n; ++k) {
     if (!is_own_indirect(new_pages[k]))
       continue;
     QPDFObjGen og = id_of(new_pages[k]);
-    if (by_id.count(og) && claimed.insert(og).second)
+    if (replaced.count(og) && claimed.insert(og).second)
       moved[k] = true;
   }
 
@@ -543,7 +554,7 @@ void init_pagelist(nb::module_ &m) {
                raise_not_a_page(value);
              pl.replace_page_at(pl.resolve_index(index), *page);
           },
-          nb::arg("index"), nb::arg("value").none())
+          nb::arg(), nb::arg().none())
       .def("__setitem__",
            [](PageList &pl, const nb::slice &s, const nb::iterable &value) {
              std::vector<QPDFPageObjectHelper> pages = pages_from_iterable(value);

@@ -2,6 +2,7 @@
 
 import gc
 import io
+import random
 import threading
 import warnings
 
@@ -201,6 +202,12 @@ def test_item_assignment_out_of_range_changes_nothing(abc, donor, index):
     assert marks(abc) == [1, 2, 3]
 
 
+def test_item_assignment_takes_its_arguments_by_position(abc, donor):
+    with pytest.raises(TypeError):
+        abc.pages.__setitem__(index=0, value=donor.pages[0])
+    assert marks(abc) == [1, 2, 3]
+
+
 def test_assigning_a_page_to_its_own_place_keeps_it(abc):
     before = ids(abc)
     abc.pages[1] = abc.pages[1]
@@ -268,37 +275,99 @@ def test_extended_slice_assignment_of_another_length(abc, donor):
     assert marks(abc) == [1, 2, 3]
 
 
+def identities_after(before, s, order):
+    """The object numbers a slice assignment of before[i] for i in order must
+    leave, as Python's list would: a replaced page assigned again is put back
+    as itself (its first occurrence); any other page of the tree is copied
+    (None: a new object), and the original stays where it was. None in order
+    stands for a page of another document."""
+    replaced = set(before[s])
+    new = []
+    for i in order:
+        if i is not None and before[i] in replaced:
+            replaced.discard(before[i])
+            new.append(before[i])
+        else:
+            new.append(None)
+    result = list(before)
+    result[s] = new
+    return result
+
+
+def check_slice_assignment(pdf, s, order):
+    before_marks, before = marks(pdf), ids(pdf)
+    other = doc(99)
+    pdf.pages[s] = [other.pages[0] if i is None else pdf.pages[i] for i in order]
+    expected = list(before_marks)
+    expected[s] = [99 if i is None else before_marks[i] for i in order]
+    assert marks(pdf) == expected
+    after = ids(pdf)
+    assert len(set(after)) == len(after)
+    for got, want in zip(after, identities_after(before, s, order)):
+        assert got == want if want is not None else got not in before
+    assert marks(reopened(pdf)) == expected
+
+
 @pytest.mark.parametrize(
-    "order, s, expected",
+    "order, s",
     [
         # Reorders within the slice.
-        ([2, 0, 1], slice(0, 3), [3, 1, 2]),
-        ([2, 0], slice(None, None, 2), [3, 2, 1]),
-        ([2, 1, 0], slice(None, None, -1), [1, 2, 3]),
-        # A page from outside the slice moves into it.
-        ([2], slice(1, 1), [1, 3, 2]),
-        ([0], slice(3, 3), [2, 3, 1]),
-        ([2], slice(0, 1), [3, 2]),
-        ([0, 2], slice(1, 2), [1, 3]),
+        ([2, 0, 1], slice(0, 3)),
+        ([2, 0], slice(None, None, 2)),
+        ([2, 1, 0], slice(None, None, -1)),
+        ([1, 0], slice(0, 2)),
         # The page already there.
-        ([0], slice(0, 1), [1, 2, 3]),
-        ([1, 2], slice(1, 3), [1, 2, 3]),
+        ([0], slice(0, 1)),
+        ([1, 2], slice(1, 3)),
+        # A replaced page assigned twice keeps its identity once.
+        ([0, 0], slice(0, 2)),
+        ([1, 1, 1], slice(None)),
+        # A page from outside the slice is copied; the original stays.
+        ([2], slice(1, 1)),
+        ([0], slice(3, 3)),
+        ([2], slice(0, 1)),
+        ([0, 2], slice(1, 2)),
+        ([1, 1], slice(None, None, 2)),
+        ([1, 0], slice(None, None, 2)),
+        ([0, 1, 2, 0], slice(1, 2)),
+        # With pages of another document among them.
+        ([None, 1, 0], slice(0, 2)),
+        ([2, None], slice(None, None, -2)),
     ],
 )
-def test_slice_assignment_within_the_document_moves_pages(abc, order, s, expected):
-    by_mark = {int(p.obj.Mark): p.obj.objgen for p in abc.pages}
-    abc.pages[s] = [abc.pages[i] for i in order]
-    assert marks(abc) == expected
-    # Every page kept is the same object as before, not a copy of it.
-    assert ids(abc) == [by_mark[m] for m in expected]
-    assert marks(reopened(abc)) == expected
+def test_slice_assignment_within_the_document(abc, order, s):
+    check_slice_assignment(abc, s, order)
 
 
-def test_a_page_assigned_twice_is_copied_once(abc):
-    first = abc.pages[0].obj.objgen
-    abc.pages[1:3] = [abc.pages[0], abc.pages[0]]
-    assert marks(abc) == [1, 1]
-    assert ids(abc)[0] == first and ids(abc)[1] != first
+def test_slice_assignment_within_the_document_sweep():
+    # Many slices and orders against what Python's list gives.
+    rng = random.Random(12)
+    for _ in range(150):
+        count = rng.randint(1, 6)
+        pdf = doc(*range(1, count + 1))
+        start, stop = (rng.choice([None] + list(range(-count - 1, count + 2))) for _ in "ab")
+        s = slice(start, stop, rng.choice([None, 1, 2, 3, -1, -2]))
+        length = len(range(count)[s])
+        if s.step in (None, 1):
+            length = rng.randint(0, count + 1)
+        choices = list(range(count)) + [None]
+        check_slice_assignment(pdf, s, [rng.choice(choices) for _ in range(length)])
+
+
+@pytest.mark.parametrize(
+    "s, order",
+    [(slice(None), [2, 0, None]), (slice(0, 2), [1, 0, None]), (slice(None, None, 2), [2, None])],
+)
+def test_a_bad_page_late_in_a_slice_assignment_changes_nothing(abc, donor, s, order):
+    foreign = _core.Page(Dictionary(Type=Name.Page, Mark=7, Other=donor.pages[0].obj))
+    gone = doc(8).pages[0]
+    gc.collect()
+    before = ids(abc)
+    for bad, error in [(foreign, _core.ForeignObjectError), (gone, _core.DeletedObjectError)]:
+        value = [bad if i is None else abc.pages[i] for i in order]
+        with pytest.raises(error):
+            abc.pages[s] = value
+        assert ids(abc) == before
 
 
 LINKED = dict(
@@ -554,7 +623,7 @@ def test_pages_copied_between_documents_survive_a_save(abc, donor):
     abc.pages.extend([third.pages[0], donor.pages[1]])
     del donor, third
     gc.collect()
-    expected = [9, 8, 6, 8, 9, 2, 3, 8, 5, 9]
+    expected = [9, 8, 6, 8, 9, 2, 3, 8, 9, 5, 9]
     assert marks(abc) == expected
     assert marks(reopened(abc)) == expected
 
@@ -566,11 +635,20 @@ def test_pages_copied_between_documents_survive_a_save(abc, donor):
         ("target", lambda pages, donor_pages, page: pages.reverse()),
         ("target", lambda pages, donor_pages, page: iter(pages)),
         ("target", lambda pages, donor_pages, page: pages.__setitem__(0, page)),
+        ("target", lambda pages, donor_pages, page: pages.__setitem__(slice(0, 2), [pages[1]])),
+        ("target", lambda pages, donor_pages, page: pages.__delitem__(slice(0, 1))),
+        ("target", lambda pages, donor_pages, page: pages.p(1)),
+        ("target", lambda pages, donor_pages, page: pages.from_objgen(3, 0)),
+        ("target", lambda pages, donor_pages, page: repr(pages)),
         # The other document's lock is taken too.
         ("donor", lambda pages, donor_pages, page: pages.append(page)),
         ("donor", lambda pages, donor_pages, page: pages.extend(donor_pages)),
         ("donor", lambda pages, donor_pages, page: pages.__setitem__(slice(0, 1), [page])),
         ("donor", lambda pages, donor_pages, page: pages.extend([page])),
+        ("donor", lambda pages, donor_pages, page: pages.insert(0, page)),
+        ("donor", lambda pages, donor_pages, page: pages.__setitem__(0, page)),
+        ("donor", lambda pages, donor_pages, page: pytest.raises(ValueError, pages.remove, page)),
+        ("donor", lambda pages, donor_pages, page: pytest.raises(ValueError, pages.index, page)),
     ],
 )
 def test_members_wait_for_the_document_locks(abc, donor, locked, call):

@@ -92,16 +92,19 @@ def outline_targets(view):
 
 
 @pytest.mark.parametrize(
-    "edit, order",
+    "edit, order, copies",
     [
-        (lambda pages: pages.reverse(), [4, 3, 2, 1, 0]),
-        (lambda pages: pages.__setitem__(slice(1, 4), [pages[3], pages[1], pages[2]]), [0, 3, 1, 2, 4]),
+        (lambda pages: pages.reverse(), [4, 3, 2, 1, 0], ()),
+        (lambda pages: pages.__setitem__(slice(1, 4), [pages[3], pages[1], pages[2]]),
+         [0, 3, 1, 2, 4], ()),
         (lambda pages: pages.__setitem__(slice(None, None, 2), [pages[4], pages[2], pages[0]]),
-         [4, 1, 2, 3, 0]),
-        (lambda pages: pages.__setitem__(slice(0, 0), [pages[4]]), [4, 0, 1, 2, 3]),
+         [4, 1, 2, 3, 0], ()),
+        # A page from outside the slice is copied; the original stays.
+        (lambda pages: pages.__setitem__(slice(0, 0), [pages[4]]), [4, 0, 1, 2, 3, 4], (0,)),
+        (lambda pages: pages.__setitem__(slice(1, 2), [pages[1], pages[0]]), [0, 1, 0, 2, 3, 4], (2,)),
     ],
 )
-def test_reordering_keeps_outlines_links_and_labels(source, qpdf_exe, tmp_path, edit, order):
+def test_reordering_keeps_outlines_links_and_labels(source, qpdf_exe, tmp_path, edit, order, copies):
     pdf = open_path(source)
     add_outlines_and_links(pdf)
     before = qpdf_view(qpdf_exe, saved(pdf), tmp_path, "before.pdf")
@@ -111,15 +114,20 @@ def test_reordering_keeps_outlines_links_and_labels(source, qpdf_exe, tmp_path, 
     edit(pdf.pages)
     expected = [WIDTHS[i] for i in order]
     assert widths(pdf) == expected
-    assert [page.obj.objgen for page in pdf.pages] == [objects[w] for w in expected]
+    got = [page.obj.objgen for page in pdf.pages]
+    for at, w in enumerate(expected):
+        assert (got[at] not in objects.values()) if at in copies else got[at] == objects[w]
+    originals = [w if at not in copies else None for at, w in enumerate(expected)]
 
     data = saved(pdf)
     view = qpdf_view(qpdf_exe, data, tmp_path, "after.pdf")
     # Every outline item still points at the page it was made for.
-    assert outline_targets(view) == {str(w): expected.index(w) + 1 for w in WIDTHS}
-    # Labels belong to positions, not to pages: they are as they were.
+    assert outline_targets(view) == {str(w): originals.index(w) + 1 for w in WIDTHS}
+    # Labels belong to positions, not to pages: those of the old positions
+    # are as they were.
     assert view["pagelabels"] == before["pagelabels"]
-    assert [p["label"] for p in view["pages"]] == [p["label"] for p in before["pages"]]
+    labels = [p["label"] for p in view["pages"]]
+    assert labels[: len(before["pages"])] == [p["label"] for p in before["pages"]]
 
     again = _core.Pdf._open(io.BytesIO(data))
     assert widths(again) == expected
