@@ -54,14 +54,6 @@ void push_children(const Handle &container, std::vector<Handle> &stack) {
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
 }
 
-// The binding's iterable check: a type with an iterator slot, or a sequence.
-// The stable ABI's own check asks for an iterator and throws it away, which
-// runs __iter__ an extra time and turns an error it raises into a cast error.
-bool iterable_or_sequence(nb::handle obj) {
-  return PyType_GetSlot(Py_TYPE(obj.ptr()), Py_tp_iter) != nullptr ||
-         PySequence_Check(obj.ptr()) != 0;
-}
-
 nb::list to_python_list(const std::vector<Handle> &handles) {
   nb::list out;
   for (const Handle &h : handles)
@@ -81,7 +73,7 @@ template <>
 struct type_caster<Roots> {
   NB_TYPE_CASTER(Roots, const_name("collections.abc.Iterable"))
   bool from_python(handle src, uint8_t, cleanup_list *) noexcept {
-    if (!iterable_or_sequence(src))
+    if (!is_iterable(src))
       return false;
     value.obj = borrow(src);
     return true;
@@ -186,7 +178,7 @@ void init_objectset(nb::module_ &m) {
          [](ObjectSet *self, nb::handle objects) {
            IdentitySet members;
            if (!objects.is_none()) {
-             if (!iterable_or_sequence(objects))
+             if (!is_iterable(objects))
                throw nb::cast_error();
              for (nb::handle item : nb::borrow<nb::iterable>(objects))
                members.insert(identity_or_raise(item));
