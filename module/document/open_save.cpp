@@ -16,6 +16,7 @@
 #include "conversion.h"
 #include "document.h"
 #include "module.h"
+#include "primitives.h"
 #include "streams.h"
 
 namespace {
@@ -324,6 +325,28 @@ void fix_metadata_pdf_version(QPDF &q, const std::string &version) {
   nb::module_::import_("vexopdf._cpphelpers").attr("update_xmp_pdfversion")(pdf, version);
 }
 
+// A write that fails in a stream's filtering turns the stream's filtering
+// off for every later write. After a failed token filter that would let the
+// next save leave the filter out and report success: put the filtering back
+// on. A stream whose decoding fails again is again written as it is stored.
+void restore_filter_on_write(QPDF &q) {
+  try {
+    for (QPDFObjectHandle &obj : q.getAllObjects())
+      if (obj.isStream() && !obj.getFilterOnWrite())
+        obj.setFilterOnWrite(true);
+  } catch (const std::exception &) {
+    // The filter's exception is the one to report.
+  }
+}
+
+// Raises the exception of a token filter that failed during the write.
+void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
+  if (!capture.has_captured())
+    return;
+  restore_filter_on_write(q);
+  capture.rethrow_captured();
+}
+
 } // namespace
 
 void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
@@ -402,8 +425,17 @@ void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
   if (!progress.is_none())
     w.registerProgressReporter(std::make_shared<VexoProgressReporter>(progress));
 
-  w.write();
+  // A token filter that fails while qpdf writes its page leaves the page
+  // unfiltered in the output: the save raises the filter's exception.
+  PythonErrorCapture capture(true);
+  try {
+    w.write();
+  } catch (...) {
+    raise_filter_error(q, capture);
+    throw;
+  }
 
   if (descriptor >= 0)
     stream.attr("seek")(os.attr("lseek")(fd, 0, 1));
+  raise_filter_error(q, capture);
 }

@@ -20,6 +20,7 @@
 #include "owner_guard.h"
 #include "objects/streams.h"
 #include "ownership.h"
+#include "primitives.h"
 #include "tokens.h"
 
 namespace {
@@ -150,8 +151,17 @@ nb::bytes filtered_contents(Page &page, TokenFilter &tf) {
   std::string data;
   {
     OwnerGuard guard(own, page);
+    // A filter's exception is raised as it stands, also when qpdf recovers
+    // from it on its own.
+    PythonErrorCapture capture;
     Pl_Buffer buffer("filter_page");
-    page.filterContents(&tf, &buffer);
+    try {
+      page.filterContents(&tf, &buffer);
+    } catch (...) {
+      capture.rethrow_captured();
+      throw;
+    }
+    capture.rethrow_captured();
     data = buffer.getString();
   }
   return nb::bytes(data.data(), data.size());
@@ -309,6 +319,9 @@ void init_page(nb::module_ &m) {
           "_contents_add",
           [](Page &page, Handle &contents, bool prepend) {
             OwnerGuard guard(own, page, contents);
+            // A stream of another document would make the page unsavable,
+            // and dangle once that document is gone.
+            check_not_foreign(registered_owner(page.getObjectHandle()), contents);
             page.addPageContents(contents, prepend);
           },
           nb::arg("contents"), nb::kw_only(), nb::arg("prepend") = false)

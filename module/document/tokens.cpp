@@ -2,9 +2,11 @@
 #include <nanobind/trampoline.h>
 
 #include "tokens.h"
-#include "primitives.h"
 
+#include <stdexcept>
 #include <string>
+
+#include "primitives.h"
 
 namespace {
 
@@ -34,15 +36,7 @@ class TokenFilterTrampoline : public TokenFilter {
 
 } // namespace
 
-void TokenFilter::handleToken(Token const &token) {
-  nb::gil_scoped_acquire gil;
-  nb::object result;
-  try {
-    result = handle_token(token);
-  } catch (nb::python_error &e) {
-    // qpdf's writer reports the error of a filter and goes on.
-    rethrow_for_qpdf(e);
-  }
+void TokenFilter::write_result(nb::handle result) {
   if (result.is_none())
     return;
   if (nb::hasattr(result, "__iter__")) {
@@ -56,6 +50,41 @@ void TokenFilter::handleToken(Token const &token) {
   if (!nb::isinstance<Token>(result))
     throw nb::type_error("returned object that is not a token");
   writeToken(nb::cast<Token>(result));
+}
+
+void TokenFilter::handleToken(Token const &token) {
+  using Capture = PythonErrorCapture;
+  nb::gil_scoped_acquire gil;
+  // qpdf turns what leaves a filter into a warning of its own and, while it
+  // writes a document, keeps the stream unfiltered. Where the operation that
+  // runs the filter keeps the error, it raises it in place of qpdf's outcome;
+  // elsewhere the error goes through qpdf, in a form qpdf can report.
+  const bool kept = Capture::keeps(Capture::Raiser::token_filter);
+  const unsigned long long call = ++calls_;
+  try {
+    nb::object result = handle_token(token);
+    // qpdf points a filter at the pipeline of the stage that runs it. Python
+    // code that made qpdf run this filter again (reading or writing the same
+    // content) has moved that pointer to a stage that is gone.
+    if (calls_ != call)
+      throw std::runtime_error("the token filter was run again while it was running");
+    write_result(result);
+    return;
+  } catch (nb::python_error &e) {
+    if (!kept)
+      rethrow_for_qpdf(e);
+    e.restore();
+  } catch (const std::exception &e) {
+    // A result that is not a token, a filter run again while it runs, or
+    // the binding's own refusal of a filter without handle_token.
+    if (!kept)
+      throw;
+    auto *builtin = dynamic_cast<const nb::builtin_exception *>(&e);
+    bool type_error = builtin && builtin->type() == nb::exception_type::type_error;
+    PyErr_SetString(type_error ? PyExc_TypeError : PyExc_RuntimeError, e.what());
+  }
+  Capture::capture_current(Capture::Raiser::token_filter);
+  throw std::runtime_error("the token filter raised an exception");
 }
 
 std::shared_ptr<QPDFObjectHandle::TokenFilter> token_filter_holder(nb::handle filter) {

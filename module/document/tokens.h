@@ -19,6 +19,13 @@ class TokenFilter : public QPDFObjectHandle::TokenFilter {
 
   void handleToken(QPDFTokenizer::Token const &token) override;
   virtual nb::object handle_token(QPDFTokenizer::Token const &token) = 0;
+
+ private:
+  // Writes the tokens that handle_token returned.
+  void write_result(nb::handle result);
+
+  // Counts the calls of handleToken, to see a call made while one runs.
+  unsigned long long calls_ = 0;
 };
 
 // A shared pointer for qpdf to hold a Python filter by; it keeps the Python

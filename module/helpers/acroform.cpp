@@ -63,6 +63,13 @@ Handle stored_value(const Field &field, const Handle &value) {
   return adopt_for_insert(registered_owner(field.getObjectHandle()), value);
 }
 
+// Whether h belongs to a document other than q (an object of no document
+// belongs to none).
+bool of_other_document(const Handle &h, const QPDF *q) {
+  const QPDF *owner = h.getOwningQPDF();
+  return owner != nullptr && q != nullptr && owner != q;
+}
+
 void set_field_value(Field &field, const Handle &value, bool need_appearance) {
   OwnerGuard guard(own, field, value);
   field.setV(stored_value(field, value), need_appearance);
@@ -228,6 +235,13 @@ void bind_field(nb::module_ &m) {
           "generate_appearance",
           [](Field &f, Annot &annot) {
             OwnerGuard guard(own, f, annot);
+            // qpdf makes the appearance stream in the field's document and
+            // stores it into the annotation.
+            if (of_other_document(annot.getObjectHandle(),
+                                  f.getObjectHandle().getOwningQPDF()))
+              raise_foreign_object_error(
+                  "generate_appearance: annot is an annotation of another vexopdf.Pdf than the "
+                  "field's");
             f.generateAppearance(annot);
           },
           nb::arg("annot"));
@@ -244,10 +258,7 @@ void check_transform_sources(const Form &form, const Handle &old_annots, const Q
     throw nb::value_error(
         "transform_annotations: from_acroform must be the form of from_qpdf (of this form's "
         "document when from_qpdf is None)");
-  auto elsewhere = [source](const Handle &h) {
-    const QPDF *owner = h.getOwningQPDF();
-    return owner != nullptr && owner != source;
-  };
+  auto elsewhere = [source](const Handle &h) { return of_other_document(h, source); };
   bool foreign = elsewhere(old_annots);
   if (!foreign && old_annots.isArray()) {
     for (const Handle &annot : old_annots.getArrayAsVector()) {
@@ -279,8 +290,7 @@ void check_removable(const Form &form, const Handle &h) {
                     "remove_fields was given an object of a closed or deleted vexopdf.Pdf");
     throw nb::python_error();
   }
-  QPDF *owner = h.getOwningQPDF();
-  if (owner != nullptr && owner != &form.getQPDF())
+  if (of_other_document(h, &form.getQPDF()))
     raise_foreign_object_error(
         "remove_fields was given an object of another vexopdf.Pdf; only fields of this "
         "form's own document can be removed");
@@ -308,13 +318,11 @@ void remove_fields(Form &form, const Items &items) {
 // fields of a third document.
 void check_copy_sources(const Form &form, const Page &to_page, const Page &from_page,
                         const Form &from_acroform) {
-  QPDF *to_owner = to_page.getObjectHandle().getOwningQPDF();
-  if (to_owner != nullptr && to_owner != &form.getQPDF())
+  if (of_other_document(to_page.getObjectHandle(), &form.getQPDF()))
     raise_foreign_object_error(
         "fix_copied_annotations: to_page is a page of another vexopdf.Pdf; it must be a page "
         "of this form's document");
-  QPDF *from_owner = from_page.getObjectHandle().getOwningQPDF();
-  if (from_owner != nullptr && from_owner != &from_acroform.getQPDF())
+  if (of_other_document(from_page.getObjectHandle(), &from_acroform.getQPDF()))
     throw nb::value_error(
         "fix_copied_annotations: from_acroform must be the form of from_page's document");
 }
@@ -385,6 +393,11 @@ void bind_form(nb::module_ &m) {
           "set_field_name",
           [](Form &form, Field &field, const std::string &name) {
             OwnerGuard guard(own, form, field);
+            // The form records the name under the field's numbers, which would
+            // name one of its own fields.
+            if (of_other_document(field.getObjectHandle(), &form.getQPDF()))
+              raise_foreign_object_error(
+                  "set_field_name: field is a field of another vexopdf.Pdf than the form's");
             form.setFormFieldName(field, name);
           },
           nb::arg("field"), nb::arg("name"))

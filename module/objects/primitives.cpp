@@ -219,7 +219,8 @@ thread_local PythonErrorCapture *innermost_capture = nullptr;
 
 } // namespace
 
-PythonErrorCapture::PythonErrorCapture() : previous_(innermost_capture) {
+PythonErrorCapture::PythonErrorCapture(bool token_filters_only)
+    : previous_(innermost_capture), token_filters_only_(token_filters_only) {
   innermost_capture = this;
 }
 
@@ -235,9 +236,14 @@ void PythonErrorCapture::rethrow_captured() {
   throw e;
 }
 
-bool PythonErrorCapture::capture_current() {
+bool PythonErrorCapture::keeps(Raiser raiser) {
   PythonErrorCapture *frame = innermost_capture;
-  if (frame == nullptr || !PyErr_Occurred())
+  return frame != nullptr && (!frame->token_filters_only_ || raiser == Raiser::token_filter);
+}
+
+bool PythonErrorCapture::capture_current(Raiser raiser) {
+  PythonErrorCapture *frame = innermost_capture;
+  if (!keeps(raiser) || !PyErr_Occurred())
     return false;
   if (frame->captured_)
     PyErr_Clear();

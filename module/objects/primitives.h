@@ -81,7 +81,14 @@ class PythonErrorForQpdf : public nb::python_error {
 // here, so the read can raise it in place of qpdf's own error.
 class PythonErrorCapture {
  public:
-  PythonErrorCapture();
+  // Who raised the error being kept.
+  enum class Raiser { decoder, token_filter };
+
+  // A frame that keeps only token filters' errors serves a document write:
+  // there qpdf recovers from a failed decoder by keeping the stream
+  // encoded, which loses nothing, but a failed filter would leave its edit
+  // out of a write that reports success.
+  explicit PythonErrorCapture(bool token_filters_only = false);
   PythonErrorCapture(const PythonErrorCapture &) = delete;
   PythonErrorCapture &operator=(const PythonErrorCapture &) = delete;
   ~PythonErrorCapture();
@@ -92,11 +99,14 @@ class PythonErrorCapture {
 
   // Keeps the pending Python error in the innermost frame when that frame
   // holds none yet, so the first error of a decoding wins; false without
-  // a frame.
-  static bool capture_current();
+  // a frame, or when the frame does not keep errors of this raiser.
+  static bool capture_current(Raiser raiser = Raiser::decoder);
+  // Whether capture_current would keep an error of this raiser.
+  static bool keeps(Raiser raiser);
 
  private:
   PythonErrorCapture *previous_;
+  bool token_filters_only_;
   std::optional<nb::python_error> captured_;
 };
 

@@ -307,6 +307,12 @@ def test_generate_appearance_of_text_field(form_pdf):
     assert b"(Hopper) Tj" in stream.read_bytes()
     with pytest.raises(TypeError):
         last.generate_appearance(last.obj)
+    # The widget of another document would be given a stream of this one.
+    other = open_bytes(make_pdf(FORM_OBJECTS))
+    with pytest.raises(_core.ForeignObjectError, match="generate_appearance"):
+        last.generate_appearance(Annotation(other.get_object(12, 0)))
+    assert "/AP" not in other.get_object(12, 0)
+    saved(other)
 
 
 def test_constructor_takes_an_object_only(form_pdf):
@@ -439,6 +445,14 @@ def test_rename_field(form_pdf):
     assert field(form_pdf, 11).fully_qualified_name == "person.given"
     assert objgens(form.get_fields_with_qualified_name("person.given")) == [(11, 0)]
     assert form.get_fields_with_qualified_name("person.first") == []
+    # A field of another document would be recorded under its numbers, which
+    # name this form's own field 12.
+    other = open_bytes(make_pdf(FORM_OBJECTS))
+    with pytest.raises(_core.ForeignObjectError, match="set_field_name"):
+        form.set_field_name(field(other, 12), "renamed")
+    assert field(other, 12).fully_qualified_name == "person.last"
+    assert form.get_fields_with_qualified_name("person.renamed") == []
+    assert objgens(form.get_fields_with_qualified_name("person.last")) == [(12, 0)]
 
 
 def top_level_numbers(pdf):
@@ -531,6 +545,16 @@ def test_add_field(form_pdf):
     assert objgens(form.get_fields_with_qualified_name("extra")) == [obj.objgen]
     with pytest.raises(TypeError):
         form.add_field(obj)
+    # A field of another document is refused, by add_field and by
+    # add_and_rename_fields alike, and /Fields stays as it was.
+    other = open_bytes(make_pdf(FORM_OBJECTS))
+    before = top_level_numbers(form_pdf)
+    with pytest.raises(_core.ForeignObjectError):
+        form.add_field(field(other, 72))
+    with pytest.raises(_core.ForeignObjectError):
+        form.add_and_rename_fields(_core._ObjectList([other.get_object(72, 0)]))
+    assert top_level_numbers(form_pdf) == before
+    assert all(f.is_owned_by(form_pdf) for f in form_pdf.Root.AcroForm.Fields)
 
 
 def test_add_and_rename_fields(form_pdf):
@@ -695,6 +719,59 @@ def test_members_wait_for_the_document_lock(call):
     pdf = open_bytes(make_pdf(FORM_OBJECTS))
     form, f = pdf.acroform, field(pdf, 12)
     assert_waits_for_lock(pdf, lambda: call(form, f))
+
+
+def refused_value(f, value):
+    with pytest.raises(_core.ForeignObjectError):
+        f.value = value
+
+
+# Each case prepares its arguments, then gives the call to make.
+def wait_cases():
+    def annotations_for_field(form, other):
+        f = field(other, 12)
+        return lambda: form.get_annotations_for_field(f)
+
+    def field_for_annotation(form, other):
+        annot = Annotation(other.get_object(12, 0))
+        return lambda: form.get_field_for_annotation(annot)
+
+    def widgets_for_page(form, other):
+        page = _core.Page(other.Root.Pages.Kids[0])
+        return lambda: form.get_widget_annotations_for_page(page)
+
+    def fields_for_page(form, other):
+        page = _core.Page(other.Root.Pages.Kids[0])
+        return lambda: form.get_form_fields_for_page(page)
+
+    def transform_from_qpdf(form, other):
+        annots = other.Root.Pages.Kids[0].Annots
+        return lambda: form.transform_annotations(annots, from_qpdf=other)
+
+    def transform_from_acroform(form, other):
+        source = other.acroform
+        return lambda: form.transform_annotations(array([]), from_qpdf=other,
+                                                  from_acroform=source)
+
+    def generate_appearance(form, other):
+        f, annot = field(other, 12), Annotation(other.get_object(12, 0))
+        return lambda: f.generate_appearance(annot)
+
+    def value(form, other):
+        f, foreign = form.fields[1], other.make_indirect(string("x"))
+        return lambda: refused_value(f, foreign)
+
+    return [annotations_for_field, field_for_annotation, widgets_for_page, fields_for_page,
+            transform_from_qpdf, transform_from_acroform, generate_appearance, value]
+
+
+@pytest.mark.parametrize("case", wait_cases(), ids=lambda case: case.__name__)
+def test_members_wait_for_the_documents_of_their_arguments(case):
+    # The form's document is free; the call must still wait for the document
+    # of its argument, which another thread holds.
+    pdf, other = open_bytes(make_pdf(FORM_OBJECTS)), open_bytes(make_pdf(FORM_OBJECTS))
+    call = case(pdf.acroform, other)
+    assert_waits_for_lock(other, call)
 
 
 # --- Forms as real documents -------------------------------------------------

@@ -473,6 +473,21 @@ class TestContents:
         page._contents_add(stream, prepend=True)
         assert page.obj.Contents[0].read_bytes() == b"0 0 1 rg"
 
+    def test_a_stream_of_another_document_is_refused(self, doc):
+        other = open_bytes(three_pages())
+        foreign = _core._new_stream(other, b"0 g")
+        page = pages_of(doc)[0]
+        with pytest.raises(_core.ForeignObjectError):
+            page._contents_add(foreign)
+        with pytest.raises(_core.ForeignObjectError):
+            page._contents_add(foreign, prepend=True)
+        assert page.obj.Contents.read_bytes() == b"0 0 m 10 10 l S"
+        # The page is still saved as it was, also once the other document is gone.
+        del foreign, other
+        gc.collect()
+        back = saved(doc)
+        assert back.Root.Pages.Kids[0].Contents.read_bytes() == b"0 0 m 10 10 l S"
+
     def test_prepend_is_keyword_only(self, doc):
         page = pages_of(doc)[0]
         with pytest.raises(TypeError):
@@ -609,6 +624,120 @@ class TestTokenFilters:
         assert kids[0].Contents.read_bytes() == b"0 0 m 10 10 l s"
         assert kids[1].Contents.read_bytes() == b""
         assert kids[2].Contents.read_bytes() == b""
+
+    class Empty(TokenFilter):
+        pass
+
+    FAILING = [
+        (Raises, LookupError, "filter failed"),
+        (NotAToken, TypeError, "returned object that is not a token"),
+        (BadItem, TypeError, "returned object that is not a token"),
+        (Empty, RuntimeError, "pure virtual"),
+    ]
+
+    @pytest.mark.parametrize("tf, error, message", FAILING)
+    @pytest.mark.parametrize("to_file", [False, True])
+    def test_a_failing_filter_fails_the_save(self, doc, tmp_path, tf, error, message, to_file):
+        # qpdf alone would warn (quietly) and write the page unfiltered.
+        pages_of(doc)[0].add_content_token_filter(tf())
+        for attempt in range(2):
+            # A second save must not leave the filter out either.
+            if to_file:
+                with open(tmp_path / "out.pdf", "wb") as out, pytest.raises(error, match=message):
+                    doc._save(out)
+            else:
+                with pytest.raises(error, match=message):
+                    doc._save(io.BytesIO())
+
+    @pytest.mark.parametrize("tf, error, message", FAILING)
+    def test_a_failing_installed_filter_fails_what_reads_the_page(self, doc, tf, error, message):
+        page = pages_of(doc)[0]
+        page.add_content_token_filter(tf())
+        with pytest.raises(error, match=message):
+            page.obj.Contents.read_bytes()
+        with pytest.raises(error, match=message):
+            page.get_filtered_contents(Same())
+        # The stored data is untouched.
+        assert page.obj.Contents.read_raw_bytes() == b"0 0 m 10 10 l S"
+
+    def test_a_filter_that_recovers_applies_at_the_next_save(self, doc):
+        class FailsOnce(TokenFilter):
+            failed = False
+
+            def handle_token(self, token):
+                if not self.failed:
+                    self.failed = True
+                    raise LookupError("not yet")
+                return Lower.handle_token(self, token)
+
+        pages_of(doc)[0].add_content_token_filter(FailsOnce())
+        with pytest.raises(LookupError, match="not yet"):
+            doc._save(io.BytesIO())
+        back = saved(doc)
+        assert back.Root.Pages.Kids[0].Contents.read_bytes() == b"0 0 m 10 10 l s"
+
+    def test_filters_failing_in_saves_on_several_threads(self):
+        import threading
+
+        class Named(TokenFilter):
+            def handle_token(self, token):
+                raise LookupError(threading.current_thread().name)
+
+        pdf = open_bytes(three_pages())
+        pages_of(pdf)[0].add_content_token_filter(Named())
+        raised = {}
+
+        def save(n):
+            try:
+                pdf._save(io.BytesIO())
+                raised[n] = None
+            except LookupError as e:
+                raised[n] = e.args[0]
+
+        threads = [threading.Thread(target=save, args=(n,), name="saver%d" % n) for n in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        # Each save reports the error of its own thread.
+        assert raised == {n: "saver%d" % n for n in range(4)}
+
+    @pytest.mark.parametrize("nested", ["save", "read", "filter", "filter itself"])
+    @pytest.mark.parametrize("outer", ["save", "filter"])
+    def test_a_filter_that_runs_itself_again_is_refused(self, doc, outer, nested):
+        # Python code in a filter that makes qpdf run the same filter again
+        # (reading or writing the content it is filtering) must not leave
+        # the running filter writing into a stage that is gone.
+        page = pages_of(doc)[0]
+        inner = []
+
+        class Meddles(TokenFilter):
+            def handle_token(self, token):
+                if not inner:
+                    try:
+                        if nested == "save":
+                            doc._save(io.BytesIO())
+                        elif nested == "read":
+                            page.obj.Contents.read_bytes()
+                        elif nested == "filter":
+                            page.get_filtered_contents(Same())
+                        else:
+                            page.get_filtered_contents(self)
+                        inner.append(None)
+                    except RuntimeError as e:
+                        inner.append(e)
+                return token
+
+        tf = Meddles()
+        if outer == "save" or nested != "filter itself":
+            page.add_content_token_filter(tf)
+        with pytest.raises(RuntimeError, match="^the token filter was run again while it was running$"):
+            if outer == "save":
+                doc._save(io.BytesIO())
+            else:
+                page.get_filtered_contents(tf)
+        assert len(inner) == 1
+        assert page.obj.Contents.read_raw_bytes() == b"0 0 m 10 10 l S"
 
     def test_keep_alive_list_is_made_when_missing_or_not_a_list(self, doc):
         class Refs(list):

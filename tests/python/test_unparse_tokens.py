@@ -219,17 +219,19 @@ class TestTokenFilter:
             (staticmethod(int), TypeError),
         ],
     )
-    def test_a_failing_filter_while_saving_leaves_the_content(self, handle_token, kind):
+    def test_a_failing_filter_fails_the_save_and_never_aborts(self, handle_token, kind):
         import io
 
         from conftest import make_pdf, page_objects
 
         failing = type("Failing", (TokenFilter,), {"handle_token": handle_token})
         pdf = _core.Pdf._open(io.BytesIO(make_pdf(page_objects(1))))
-        before = pdf.get_object(4, 0).read_bytes()
+        before = pdf.get_object(4, 0).read_raw_bytes()
         _core.Page(pdf.get_object(3, 0)).add_content_token_filter(failing())
-        out = io.BytesIO()
-        pdf._save(out)
+        # qpdf would write the content unfiltered: the save reports the error.
+        with pytest.raises(kind):
+            pdf._save(io.BytesIO())
+        # Where no caller waits for the error, it crosses qpdf, which reports it.
+        pdf._decode_all_streams_and_discard()
         assert any(kind.__name__ in w for w in pdf.get_warnings())
-        back = _core.Pdf._open(io.BytesIO(out.getvalue()))
-        assert back.get_object(4, 0).read_bytes() == before
+        assert pdf.get_object(4, 0).read_raw_bytes() == before
