@@ -212,6 +212,9 @@ void ContentScopeWalk::visit_appearance(const QPDFObjectHandle &x) {
 }
 
 std::vector<ContentScope> ContentScopeWalk::walk(const QPDFObjectHandle &root, uint32_t mask) {
+  if (walking.load() == std::this_thread::get_id())
+    throw nb::builtin_exception(nb::exception_type::runtime_error,
+                                "this walker is already walking on this thread");
   std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
   if (!lock.owns_lock()) {
     // Another thread is walking with this walker; it may need the
@@ -219,6 +222,13 @@ std::vector<ContentScope> ContentScopeWalk::walk(const QPDFObjectHandle &root, u
     nb::gil_scoped_release unlocked;
     lock.lock();
   }
+  struct Walking {
+    std::atomic<std::thread::id> &thread;
+    explicit Walking(std::atomic<std::thread::id> &t) : thread(t) {
+      thread.store(std::this_thread::get_id());
+    }
+    ~Walking() { thread.store(std::thread::id()); }
+  } walking_now(walking);
   return walk_scopes(root, mask);
 }
 

@@ -4,9 +4,11 @@
 // resources its operators are resolved against.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -83,6 +85,9 @@ class ContentScopeWalk {
   void visit_appearance(const QPDFObjectHandle &x);
 
   std::mutex mutex;
+  // The thread walking now, if any: a walk that the same thread starts again
+  // from inside (a stream it reads calling back) would wait for itself.
+  std::atomic<std::thread::id> walking{};
   HandlePairSet visited;
   IdentitySet scanned;
   HandlePairSet scan_contexts;

@@ -61,7 +61,25 @@ nb::list to_python_list(const std::vector<Handle> &handles) {
   return out;
 }
 
+// The roots of _reachable_objects: anything that passes the iterable check.
+struct Roots {
+  nb::object obj;
+};
+
 }  // namespace
+
+namespace nanobind::detail {
+template <>
+struct type_caster<Roots> {
+  NB_TYPE_CASTER(Roots, const_name("collections.abc.Iterable"))
+  bool from_python(handle src, uint8_t, cleanup_list *) noexcept {
+    if (!is_iterable(src))
+      return false;
+    value.obj = borrow(src);
+    return true;
+  }
+};
+}  // namespace nanobind::detail
 
 std::optional<QPDFObjectHandle> object_identity(nb::handle obj) {
   if (auto *h = bound_value<QPDFObjectHandle>(obj))
@@ -160,7 +178,9 @@ void init_objectset(nb::module_ &m) {
          [](ObjectSet *self, nb::handle objects) {
            IdentitySet members;
            if (!objects.is_none()) {
-             for (nb::handle item : nb::cast<nb::iterable>(objects))
+             if (!is_iterable(objects))
+               throw nb::cast_error();
+             for (nb::handle item : nb::borrow<nb::iterable>(objects))
                members.insert(identity_or_raise(item));
            }
            new (self) ObjectSet(std::move(members));
@@ -202,9 +222,9 @@ void init_objectset(nb::module_ &m) {
     }
     return to_python_list(chain);
   });
-  m.def("_reachable_objects", [](QPDF &q, nb::iterable roots) {
+  m.def("_reachable_objects", [](QPDF &q, const Roots &roots) {
     std::vector<Handle> handles;
-    for (nb::handle item : roots)
+    for (nb::handle item : nb::borrow<nb::iterable>(roots.obj))
       handles.push_back(nb::cast<Handle &>(item));
     std::vector<Handle> found;
     {

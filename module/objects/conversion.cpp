@@ -224,6 +224,11 @@ QPDFObjectHandle objecthandle_encode(nb::handle obj) {
                            std::string(data, static_cast<size_t>(size)));
 }
 
+bool is_iterable(nb::handle obj) {
+  return PyType_GetSlot(Py_TYPE(obj.ptr()), Py_tp_iter) != nullptr ||
+         PySequence_Check(obj.ptr()) != 0;
+}
+
 bool try_encode(nb::handle obj, QPDFObjectHandle &out) {
   try {
     out = objecthandle_encode(obj);

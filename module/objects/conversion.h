@@ -68,6 +68,10 @@ T *bound_value(nb::handle obj) {
 QPDFObjectHandle objecthandle_encode(nb::handle obj);
 // Encodes without raising: false when the value cannot be encoded.
 bool try_encode(nb::handle obj, QPDFObjectHandle &out);
+// The binding's iterable check: a type with an iterator slot, or a sequence.
+// (The stable ABI's own check asks for an iterator and throws it away, which
+// runs __iter__ an extra time and turns an error it raises into a cast error.)
+bool is_iterable(nb::handle obj);
 // A Python Decimal of an Integer, Real or Boolean.
 nb::object decimal_from_object(const QPDFObjectHandle &h);
 std::map<std::string, QPDFObjectHandle> dict_builder(nb::handle dict);

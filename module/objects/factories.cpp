@@ -67,10 +67,6 @@ nb::object make_string(nb::handle, nb::handle s) {
   return handle_to_python(Handle::newUnicodeString(str_or_bytes_to_string(s)));
 }
 
-bool is_iterable(nb::handle o) {
-  return PyType_GetSlot(Py_TYPE(o.ptr()), Py_tp_iter) != nullptr || PySequence_Check(o.ptr());
-}
-
 nb::object make_array(nb::handle, nb::handle a, nb::handle rectangle, nb::handle matrix) {
   if (PyUnicode_Check(a.ptr()) || PyBytes_Check(a.ptr()))
     throw nb::type_error("Strings cannot be converted to arrays of chars");

@@ -526,3 +526,52 @@ def test_second_thread_waits_for_a_walk_that_reads_its_file(run_python):
     result = run_python("import sys; sys.path.insert(0, %r)\n" % here + WALK_WHILE_READING)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == ["301", "301"]
+
+
+WALK_FROM_INSIDE_A_READ = r"""
+import io
+from conftest import make_pdf, page_objects, stream_object
+from vexopdf import _core
+
+objects = page_objects(1)
+objects[3] = b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 10 0 R >>"
+objects[10] = b"<< /XObject << /F 11 0 R >> >>"
+objects[11] = stream_object(b"", b"/Type /XObject /Subtype /Form /BBox [ 0 0 1 1 ]")
+data = make_pdf(objects)
+walker = _core._ContentScopeWalk()
+other = _core.Pdf._open(io.BytesIO(data))
+other_page = _core.Page(other.get_object(3, 0))
+armed = False
+
+class CallingBack(io.BytesIO):
+    # A read that starts another walk with the walker that is reading.
+    def readinto(self, b):
+        global armed
+        if armed:
+            armed = False
+            try:
+                walker.walk(other_page, 63)
+            except RuntimeError as e:
+                print("inner:", e)
+        return super().readinto(b)
+
+pdf = _core.Pdf._open(CallingBack(data), access_mode=_core.AccessMode.stream,
+                      inherit_page_attributes=False)
+page = _core.Page(pdf.get_object(3, 0))
+armed = True
+print("outer:", [kind.name for kind, _, _ in walker.walk(page, 63)])
+print("after:", [kind.name for kind, _, _ in walker.walk(other_page, 63)])
+"""
+
+
+def test_walk_started_again_from_inside_a_walk(run_python):
+    # The same thread asking for the walker it holds would wait for itself.
+    import os
+    here = os.path.dirname(os.path.abspath(__file__))
+    result = run_python("import sys; sys.path.insert(0, %r)\n" % here + WALK_FROM_INSIDE_A_READ)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "inner: this walker is already walking on this thread",
+        "outer: ['page', 'form']",
+        "after: ['page', 'form']",
+    ]

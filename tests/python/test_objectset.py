@@ -128,6 +128,38 @@ class TestObjectSet:
         with pytest.raises(RuntimeError):
             ObjectSet(value)
 
+    def test_iterables_are_iterated_once_and_keep_their_errors(self, doc):
+        # The iterable check looks at the type; it must neither run __iter__
+        # an extra time nor turn an error __iter__ raises into a cast error.
+        calls = []
+
+        class Counted:
+            def __iter__(self):
+                calls.append(1)
+                return iter([doc.Root, doc.get_object(3, 0)])
+
+        class Failing:
+            def __iter__(self):
+                raise ValueError("no iterator today")
+
+        class OldSequence:
+            def __getitem__(self, i):
+                if i > 0:
+                    raise IndexError(i)
+                return doc.Root
+
+        build = [
+            lambda it: len(ObjectSet(it)),
+            lambda it: len(_core._reachable_objects(doc, it)),
+        ]
+        for run in build:
+            calls.clear()
+            assert run(Counted()) >= 2
+            assert calls == [1]
+            with pytest.raises(ValueError, match="no iterator today"):
+                run(Failing())
+            assert run(OldSequence()) >= 1
+
     def test_discard_and_clear(self, doc):
         s = ObjectSet([doc.get_object(3, 0), doc.get_object(5, 0)])
         s.discard(doc.Root)

@@ -3,6 +3,7 @@
 import gc
 import io
 import os
+import re
 import warnings
 
 import pytest
@@ -249,6 +250,31 @@ def test_a_stream_closed_under_its_document_fails_reads_and_never_aborts(simple)
     f.close()
     with pytest.raises(_core.VexopdfError, match="ValueError: I/O operation on closed file"):
         pdf.get_object(6, 0).read_bytes()
+
+
+@pytest.mark.parametrize("source", ["bytes", "file"])
+def test_object_read_from_a_closed_stream_becomes_a_warning(tmp_path, source):
+    # qpdf turns a failed read of an object (not of stream data) into a
+    # warning, which needs the text of the stream's error.
+    objects = page_objects(1)
+    objects[20] = b"<< /NotYetRead true >>"
+    data = make_pdf(objects)
+    if source == "bytes":
+        stream = io.BytesIO(data)
+    else:
+        path = tmp_path / "doc.pdf"
+        path.write_bytes(data)
+        stream = open(path, "rb")
+    pdf = _core.Pdf._open(stream, access_mode=_core.AccessMode.stream, inherit_page_attributes=False)
+    stream.close()
+    assert pdf.get_object(20, 0) is None
+    # The warning names the stream's own error ("I/O operation on closed
+    # file", "seek of closed file").
+    assert any(re.search(r"error reading object: ValueError: .*closed file", w)
+               for w in pdf.get_warnings())
+    # Errors of the stream during opening still reach the caller as they are.
+    with pytest.raises(ValueError, match="closed file"):
+        _core.Pdf._open(stream)
 
 
 @pytest.mark.parametrize(
