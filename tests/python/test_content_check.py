@@ -6,7 +6,7 @@ import warnings
 
 import pytest
 
-from test_object_streams import finishes_after_release
+from conftest import assert_waits_for_lock
 from vexopdf import _core
 from vexopdf._core import (
     Array,
@@ -168,7 +168,7 @@ def test_check_waits_for_the_documents_it_reads(shape):
     contents = {"stream": parts[1], "array": Array(parts[1:]), "mixed array": Array(parts)}[shape]
     checker = make_checker({"m": "nn"})
     for doc in docs if shape == "mixed array" else docs[1:]:
-        assert finishes_after_release(doc, lambda: checker.check(contents))
+        assert_waits_for_lock(doc, lambda: checker.check(contents))
 
 
 class TestLimits:

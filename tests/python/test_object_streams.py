@@ -3,12 +3,11 @@ serialisation of objects."""
 
 import io
 import json
-import threading
 import zlib
 
 import pytest
 
-from conftest import make_pdf, page_objects, stream_object
+from conftest import assert_waits_for_lock, make_pdf, page_objects, stream_object
 from vexopdf import _core
 from vexopdf._core import (
     Array,
@@ -321,31 +320,6 @@ class TestStreamParser:
             Object._parse_stream(stream=Stream(pdf, b"q"), parser=Recorder())
 
 
-def finishes_after_release(locked, call):
-    """Runs call while another thread holds locked's lock for a moment; true
-    when the call had to wait for that lock."""
-    held, release, order = threading.Event(), threading.Event(), []
-
-    def holder():
-        locked._acquire_lock()
-        held.set()
-        release.wait()
-        order.append("released")
-        locked._release_lock()
-
-    thread = threading.Thread(target=holder)
-    thread.start()
-    held.wait()
-    threading.Timer(0.05, release.set).start()
-    try:
-        call()
-    finally:
-        order.append("called")
-        release.set()
-        thread.join()
-    return order == ["released", "called"]
-
-
 CONTENT_PARSES = {
     "_parse_stream": lambda contents: Object._parse_stream(contents, Recorder()),
     "_parse_stream_grouped": lambda contents: Object._parse_stream_grouped(contents, ""),
@@ -361,7 +335,7 @@ def test_parses_wait_for_the_documents_of_streams_in_a_direct_array(parse, locke
     docs = [_core.Pdf.new(), _core.Pdf.new()]
     contents = Array([docs[0].make_indirect(Stream(docs[0], b"1 0 0 1 0 0")),
                       docs[1].make_indirect(Stream(docs[1], b"cm"))])
-    assert finishes_after_release(docs[locked], lambda: CONTENT_PARSES[parse](contents))
+    assert_waits_for_lock(docs[locked], lambda: CONTENT_PARSES[parse](contents))
 
 
 class TestObjectHelper:
