@@ -9,6 +9,7 @@
 #include <qpdf/QPDFLogger.hh>
 
 #include "module.h"
+#include "primitives.h"
 
 namespace {
 
@@ -38,16 +39,27 @@ class Pl_PythonLogger : public Pipeline {
     // not fail inside its warning path.
     PyObject *text = PyUnicode_DecodeUTF8(reinterpret_cast<const char *>(data),
                                           static_cast<Py_ssize_t>(len), "replace");
-    if (!text)
-      throw nb::python_error();
-    logger_.attr(method_)(nb::steal(text));
+    // qpdf logs from inside its own handlers, which report what() of what
+    // they catch: a logger error must be safe to cross them.
+    try {
+      if (!text)
+        throw nb::python_error();
+      logger_.attr(method_)(nb::steal(text));
+    } catch (nb::python_error &e) {
+      rethrow_for_qpdf(e);
+    }
   }
 
   void finish() override {
     nb::gil_scoped_acquire gil;
-    // A logging.Logger has no flush of its own; its handlers flush per record.
-    if (nb::hasattr(logger_, "flush"))
-      logger_.attr("flush")();
+    try {
+      // A logging.Logger has no flush of its own; its handlers flush per
+      // record.
+      if (nb::hasattr(logger_, "flush"))
+        logger_.attr("flush")();
+    } catch (nb::python_error &e) {
+      rethrow_for_qpdf(e);
+    }
   }
 
  private:

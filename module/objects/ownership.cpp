@@ -35,16 +35,34 @@ const char kDirectAdvice[] =
 const char kIndirectText[] = "Attempting to add an object from a different vexopdf.Pdf";
 const char kIndirectAdvice[] =
     ". Use vexopdf.copy_foreign to add objects from another file, or construct a new object.";
+const char kDestroyedText[] = "Attempting to add an object from a closed or deleted vexopdf.Pdf";
+
+bool is_destroyed(QPDFObjectHandle h) {
+  return h.isInitialized() && h.getTypeCode() == ::ot_destroyed;
+}
+
+// qpdf stores what was left of an object of a document that is gone, and
+// only a later save fails on it, far from the cause: refuse it here.
+[[noreturn]] void raise_destroyed(const std::string &location) {
+  PyErr_SetString(module_exceptions().DeletedObjectError.ptr(),
+                  (kDestroyedText + location).c_str());
+  throw nb::python_error();
+}
 
 struct ForeignSearch {
   QPDF *target;
   UnownedLockFlag &flag;
   std::unordered_set<const QPDFObject *> visited;
   bool indirect_kind = false;
+  bool destroyed_kind = false;
 
   bool find(QPDFObjectHandle h, int depth, std::string &path) {
     if (depth > kMaxDepth || native_stack_nearly_full() || !h.isInitialized())
       return false;
+    if (is_destroyed(h)) {
+      destroyed_kind = true;
+      return true;
+    }
     if (h.isIndirect()) {
       indirect_kind = true;
       QPDF *owner = registered_owner(h);
@@ -188,6 +206,8 @@ void check_not_foreign(QPDF *target, const QPDFObjectHandle &h, UnownedLockFlag 
   if (!search.find(h, 0, path))
     return;
   std::string location = path.empty() ? std::string() : " (found at " + path + ")";
+  if (search.destroyed_kind)
+    raise_destroyed(location);
   if (search.indirect_kind)
     raise_foreign_object_error(kIndirectText + location + kIndirectAdvice);
   raise_foreign_object_error(kBelongsToAnother + location + kDirectAdvice);
@@ -200,8 +220,13 @@ void check_not_foreign(QPDF *target, const QPDFObjectHandle &h) {
 
 QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h) {
   check_direct_depth(h);
-  if (target == nullptr)
+  if (target == nullptr) {
+    // Parts of a free container are searched when it is stored into a
+    // document.
+    if (is_destroyed(h))
+      raise_destroyed("");
     return h;
+  }
   UnownedLockFlag flag;
   check_not_foreign(target, h, flag);
   auto entry = QpdfRegistry::find_lock(target);

@@ -17,13 +17,65 @@ struct ReprState {
   bool explicit_mode = false;
 };
 
+// Length of the well-formed UTF-8 sequence at text[i], 0 when none starts
+// there (the same bytes Python's strict decoder refuses).
+size_t utf8_sequence_length(const std::string &text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
+  if (b < 0x80)
+    return 1;
+  size_t n;
+  unsigned char low = 0x80, high = 0xBF; // range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0)
+      low = 0xA0; // overlong
+    else if (b == 0xED)
+      high = 0x9F; // surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0)
+      low = 0x90; // overlong
+    else if (b == 0xF4)
+      high = 0x8F; // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() - i < n || byte(i + 1) < low || byte(i + 1) > high)
+    return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+      return 0;
+  return n;
+}
+
+// Appends text; a byte that is not part of valid UTF-8 (a name read from a
+// file may hold any byte) is written the way Python shows that byte after
+// the "surrogateescape" decoding keys get, so the repr is always valid text.
+void append_text(std::string &out, const std::string &text, bool escape_quotes) {
+  static const char hex[] = "0123456789abcdef";
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = utf8_sequence_length(text, i);
+    if (n == 0) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      out += "\\udc";
+      out += hex[b >> 4];
+      out += hex[b & 0xF];
+      ++i;
+      continue;
+    }
+    if (escape_quotes && n == 1 && (text[i] == '"' || text[i] == '\\'))
+      out += '\\';
+    out.append(text, i, n);
+    i += n;
+  }
+}
+
 void repr_quote(std::string &out, const std::string &text) {
   out += '"';
-  for (char c : text) {
-    if (c == '"' || c == '\\')
-      out += '\\';
-    out += c;
-  }
+  append_text(out, text, true);
   out += '"';
 }
 
@@ -51,8 +103,11 @@ std::string object_type_prefix(QPDFObjectHandle h, bool explicit_mode) {
       // Only a name can be shown as the type; qpdf refuses to read any other
       // value as one.
       QPDFObjectHandle type = h.getKey("/Type");
-      if (type.isName())
-        return "vexopdf.Dictionary(Type=\"" + type.getName() + "\")";
+      if (type.isName()) {
+        std::string prefix = "vexopdf.Dictionary(Type=\"";
+        append_text(prefix, type.getName(), false);
+        return prefix + "\")";
+      }
       return "vexopdf.Dictionary";
     }
     case ::ot_stream:

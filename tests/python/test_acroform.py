@@ -299,6 +299,19 @@ def test_stored_values_follow_the_document_rules(form_pdf):
     assert [str(v) for v in multi.obj.V] == ["small", "large"]
 
 
+def test_values_of_a_closed_document_are_refused(form_pdf):
+    gone = _core.Pdf.new()
+    value = gone.make_indirect(string("gone"))
+    gone._close()
+    del gone
+    last = field(form_pdf, 12)
+    for store in (lambda: setattr(last, "value", value), lambda: last.set_value(value, False)):
+        with pytest.raises(_core.DeletedObjectError):
+            store()
+        assert last.value_as_string == "Lovelace"
+    saved(form_pdf)
+
+
 def test_generate_appearance_of_text_field(form_pdf):
     last = field(form_pdf, 12)
     last.set_value("Hopper")

@@ -2,6 +2,7 @@
 
 import ctypes
 import logging
+import os
 
 import pytest
 
@@ -122,3 +123,47 @@ def test_bridge_is_off_after_exit_hooks(run_python):
     assert r.stdout.splitlines() == [
         "vexopdf C++ to Python logger bridge initialized", "early", "hook ran"
     ]
+
+
+# A stream whose Flate data is cut off: qpdf warns about it from inside its
+# own handler of the decoding pipeline.
+CUT_OFF_FLATE_CODE = """
+import io, logging, zlib
+import vexopdf._core as core
+from conftest import make_pdf, stream_object
+data = zlib.compress(b"BT /F1 12 Tf ET " * 50)
+data = data[: len(data) // 2]
+pdf = core.Pdf._open(io.BytesIO(make_pdf({
+    1: b"<< /Type /Catalog /Pages 2 0 R /Data 3 0 R >>",
+    2: b"<< /Type /Pages /Kids [ ] /Count 0 >>",
+    3: stream_object(data, b"/Filter /FlateDecode "),
+})), suppress_warnings=False)
+logging.getLogger("vexopdf._core").warning = %s
+try:
+    %s
+except %s as e:
+    print("raised", e)
+"""
+
+# Logger methods that are not Python code: their errors carry no traceback.
+C_CODE_LOGGERS = {
+    "int()": ("int", "ValueError"),
+    "dict lookup": ("{}.__getitem__", "KeyError"),
+}
+READS = {
+    "read_bytes": "pdf.get_object(3, 0).read_bytes()",
+    "decode all": "pdf._decode_all_streams_and_discard()",
+}
+
+
+@pytest.mark.parametrize("read", list(READS))
+@pytest.mark.parametrize("method", list(C_CODE_LOGGERS))
+def test_logger_errors_without_traceback_reach_the_caller(run_python, method, read):
+    code, error = C_CODE_LOGGERS[method]
+    here = os.path.dirname(os.path.abspath(__file__))
+    r = run_python(
+        CUT_OFF_FLATE_CODE % (code, READS[read], error),
+        env_update={"PYTHONPATH": here + os.pathsep + os.environ.get("PYTHONPATH", "")},
+    )
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.startswith("raised "), r.stdout

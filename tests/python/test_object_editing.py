@@ -1,6 +1,8 @@
 """Keys, items, attributes, name paths and array editing on objects, and how
 values move between documents while they are stored and removed."""
 
+import io
+
 import pytest
 
 from vexopdf import _core
@@ -327,6 +329,66 @@ class TestOwnership:
         second.Root.D = d
         assert d.is_owned_by(second)
         assert "/A" in d
+
+
+def remains_of_a_closed_document():
+    """An indirect object and a direct array holding it, both taken from a
+    document that is then closed."""
+    gone = _core.Pdf.new()
+    indirect = gone.make_indirect(Dictionary(A=1))
+    gone.Root.H = Array([7, indirect])
+    holder = gone.Root.H
+    gone._close()
+    del gone
+    return indirect, holder
+
+
+# Ways of storing a value v into a document's objects, each with what the
+# document shows afterwards when nothing was stored.
+STORES = {
+    "append": (lambda pdf, v: pdf.Root.L.append(v), lambda pdf: len(pdf.Root.L) == 1),
+    "extend": (lambda pdf, v: pdf.Root.L.extend([v]), lambda pdf: len(pdf.Root.L) == 1),
+    "insert": (lambda pdf, v: pdf.Root.L.insert(0, v), lambda pdf: len(pdf.Root.L) == 1),
+    "item set": (lambda pdf, v: pdf.Root.L.__setitem__(0, v), lambda pdf: int(pdf.Root.L[0]) == 1),
+    "key set": (lambda pdf, v: pdf.Root.__setitem__("/X", v), lambda pdf: "/X" not in pdf.Root),
+    "attribute": (lambda pdf, v: setattr(pdf.Root, "X", v), lambda pdf: "/X" not in pdf.Root),
+    "nested in a free array": (lambda pdf, v: setattr(pdf.Root, "X", Array([Array([v])])),
+                               lambda pdf: "/X" not in pdf.Root),
+    "make_indirect": (lambda pdf, v: pdf.make_indirect(v), lambda pdf: True),
+}
+
+
+class TestObjectsOfClosedDocuments:
+    """qpdf would store what is left of them, and the document would then
+    fail to save."""
+
+    @pytest.mark.parametrize("which", ["indirect", "direct holding one"])
+    @pytest.mark.parametrize("store", list(STORES))
+    def test_storing_is_refused_before_anything_changes(self, pdf, store, which):
+        indirect, holder = remains_of_a_closed_document()
+        value = indirect if which == "indirect" else holder
+        pdf.Root.L = [1]
+        action, unchanged = STORES[store]
+        with pytest.raises(_core.DeletedObjectError, match="closed or deleted vexopdf.Pdf"):
+            action(pdf, value)
+        assert unchanged(pdf)
+        pdf._save(io.BytesIO())
+
+    def test_location_is_given(self, pdf):
+        _, holder = remains_of_a_closed_document()
+        with pytest.raises(_core.DeletedObjectError, match=r"\(found at /K\[1\]\)$"):
+            pdf.Root.X = Dictionary(K=holder)
+
+    def test_free_containers_refuse_it_too(self):
+        indirect, holder = remains_of_a_closed_document()
+        with pytest.raises(_core.DeletedObjectError):
+            Array([]).append(indirect)
+        # The direct remains hold only a scalar of their own and stay usable.
+        assert int(holder[0]) == 7
+        holder[1] = 8
+        document = _core.Pdf.new()
+        document.Root.H = holder
+        assert [int(x) for x in document.Root.H] == [7, 8]
 
 
 class TestDepth:

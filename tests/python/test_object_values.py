@@ -1,10 +1,12 @@
 """Arithmetic, typed conversions and getters, typed factories, the list and
 mapping types, equality and repr of objects, and name paths."""
 
+import io
 import math
 from decimal import Decimal
 
 import pytest
+from conftest import make_pdf
 
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Integer, Name, NamePath, Real, String
@@ -326,6 +328,50 @@ class TestNamePath:
             NamePath._x
         with pytest.raises(AttributeError):
             NamePath.A._x
+
+
+def python_repr_text(raw, escape_quotes):
+    """Name bytes as Python shows them after the "surrogateescape" decoding
+    the module gives keys: lone surrogates as \\udcXX escapes."""
+    text = raw.decode("utf-8", "surrogateescape")
+    if escape_quotes:
+        text = text.replace("\\", "\\\\").replace('"', '\\"')
+    return "".join(
+        "\\u%04x" % ord(ch) if 0xDC80 <= ord(ch) <= 0xDCFF else ch for ch in text)
+
+
+# Name bytes a file may hold (written with PDF's #xx escapes), and the bytes
+# they stand for.
+NAMES_FROM_FILES = {
+    "Latin-1 letter": (b"/Caf#E9", b"/Caf\xe9"),
+    "valid UTF-8": (b"/Caf#C3#A9", b"/Caf\xc3\xa9"),
+    "cut-off sequence": (b"/T#E2#82", b"/T\xe2\x82"),
+    "cut-off then valid": (b"/#E2#82#E2#82#AC", b"/\xe2\x82\xe2\x82\xac"),
+    "stray continuation": (b"/#80#BFx", b"/\x80\xbfx"),
+    "overlong slash": (b"/#C0#AF", b"/\xc0\xaf"),
+    "encoded surrogate": (b"/#ED#A0#80", b"/\xed\xa0\x80"),
+    "above U+10FFFF": (b"/#F4#90#80#80", b"/\xf4\x90\x80\x80"),
+    "four-byte valid": (b"/#F0#9F#98#80", b"/\xf0\x9f\x98\x80"),
+    "backslash and quote": (b"/a#5Cudce9#22", b"/a\\udce9\""),
+}
+
+
+@pytest.mark.parametrize("case", list(NAMES_FROM_FILES))
+def test_repr_of_names_that_are_not_utf8(case):
+    written, raw = NAMES_FROM_FILES[case]
+    catalog = b"<< /Type /Catalog /Pages 2 0 R /V %s /D << /Type %s >> /K << %s 1 >> >>" % (
+        written, written, written)
+    pdf = _core.Pdf._open(io.BytesIO(make_pdf({
+        1: catalog, 2: b"<< /Type /Pages /Kids [ ] /Count 0 >>"})))
+    name = pdf.Root.V
+    assert bytes(name) == raw
+    quoted = '"%s"' % python_repr_text(raw, True)
+    assert repr(name) == "vexopdf.Name(%s)" % quoted
+    assert repr(pdf.Root.K) == "vexopdf.Dictionary({\n  %s: vexopdf.Integer(1)\n})" % quoted
+    # The Type clause is not escaped for quotes, only for bytes.
+    assert repr(pdf.Root.D) == 'vexopdf.Dictionary(Type="%s")({\n  "/Type": %s\n})' % (
+        python_repr_text(raw, False), quoted)
+    assert quoted in repr(Array([name]))
 
 
 class TestReprOfDocuments:
