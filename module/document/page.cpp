@@ -30,7 +30,6 @@ using Page = QPDFPageObjectHelper;
 using Callbacks = QPDFObjectHandle::ParserCallbacks;
 using Rect = QPDFObjectHandle::Rectangle;
 using PageRef = nb::pointer_and_handle<Page>;
-constexpr Nested own = Nested::own_owners_only;
 constexpr Nested nested = Nested::with_nested_owners;
 
 // The document that owns the page dictionary; ValueError when there is none.
