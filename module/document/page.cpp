@@ -30,7 +30,6 @@ using Page = QPDFPageObjectHelper;
 using Callbacks = QPDFObjectHandle::ParserCallbacks;
 using Rect = QPDFObjectHandle::Rectangle;
 using PageRef = nb::pointer_and_handle<Page>;
-constexpr Nested own = Nested::own_owners_only;
 constexpr Nested nested = Nested::with_nested_owners;
 
 // The document that owns the page dictionary; ValueError when there is none.
@@ -44,7 +43,7 @@ QPDF &attached_owner(Page &page) {
 // Boxes are copied onto the page when shared, and a missing box is never
 // filled in from its fallback.
 Handle get_box(Page &page, const std::string &key) {
-  OwnerGuard guard(own, page);
+  OwnerGuard guard(nested, page);
   if (key == "/MediaBox")
     return page.getMediaBox(true);
   if (key == "/CropBox")
@@ -83,7 +82,7 @@ constexpr char trim_key[] = "/TrimBox";
 // The effective /Rotate, own or inherited, folded into 0..359. Anything but
 // an integer counts as no rotation.
 int page_rotation(Page &page) {
-  OwnerGuard guard(own, page);
+  OwnerGuard guard(nested, page);
   Handle rotate = page.getAttribute("/Rotate", false);
   int angle = rotate.isInteger() ? rotate.getIntValueAsInt() : 0;
   int rest = angle % 360;
@@ -111,14 +110,14 @@ void rotate_page(Page &page, int angle, const nb::args &args, nb::object relativ
   int truth = PyObject_IsTrue(relative.ptr());
   if (truth < 0)
     throw nb::python_error();
-  OwnerGuard guard(own, page);
+  OwnerGuard guard(nested, page);
   page.rotatePage(angle, truth != 0);
 }
 
 // The page's own /Resources, made empty first when the page has none of its
 // own (an inherited one is left where it is).
 Handle own_resources(Page &page) {
-  OwnerGuard guard(own, page);
+  OwnerGuard guard(nested, page);
   Handle dict = page.getObjectHandle();
   if (!dict.hasKey("/Resources"))
     dict.replaceKey("/Resources",
@@ -130,7 +129,7 @@ Handle own_resources(Page &page) {
 }
 
 void add_contents_bytes(Page &page, nb::bytes contents, bool prepend) {
-  OwnerGuard guard(own, page);
+  OwnerGuard guard(nested, page);
   QPDF *owner = page.getObjectHandle().getOwningQPDF();
   if (!owner)
     throw std::logic_error("QPDFPageObjectHelper not attached to QPDF");
@@ -139,7 +138,7 @@ void add_contents_bytes(Page &page, nb::bytes contents, bool prepend) {
 }
 
 ObjectMap images_recursive(Page &page) {
-  OwnerGuard guard(own, page);
+  OwnerGuard guard(nested, page);
   ObjectMap images;
   page.forEachImage(true, [&](Handle &obj, Handle &, const std::string &key) {
     images[key] = obj;
@@ -150,7 +149,7 @@ ObjectMap images_recursive(Page &page) {
 nb::bytes filtered_contents(Page &page, TokenFilter &tf) {
   std::string data;
   {
-    OwnerGuard guard(own, page);
+    OwnerGuard guard(nested, page);
     // A filter's exception is raised as it stands, also when qpdf recovers
     // from it on its own.
     PythonErrorCapture capture;
@@ -193,7 +192,7 @@ class AttachedFilter : public TokenFilter {
 void add_token_filter(Page &page, TokenFilter &tf) {
   QPDF *owner;
   {
-    OwnerGuard guard(own, page);
+    OwnerGuard guard(nested, page);
     owner = page.getObjectHandle().getOwningQPDF();
   }
   nb::object pdf = owner ? nb::find(owner) : nb::none();
@@ -206,7 +205,7 @@ void add_token_filter(Page &page, TokenFilter &tf) {
   }
   nb::object filter = nb::find(&tf);
   nb::borrow<nb::list>(refs).append(filter);
-  OwnerGuard guard(own, page);
+  OwnerGuard guard(nested, page);
   page.addContentTokenFilter(std::make_shared<AttachedFilter>(filter));
 }
 
@@ -214,7 +213,7 @@ nb::object page_label(Page &page) {
   uint64_t index;
   Handle label;
   {
-    OwnerGuard guard(own, page);
+    OwnerGuard guard(nested, page);
     QPDF &owner = attached_owner(page);
     index = page_index(owner, page.getObjectHandle());
     label = QPDFPageLabelDocumentHelper(owner).getLabelForPage(static_cast<long long>(index));
@@ -264,26 +263,26 @@ void init_page(nb::module_ &m) {
   nb::class_<Page, QPDFObjectHelper> cls(m, "Page", nb::type_slots(gc_slots));
   cls.def("__init__",
           [](Page *self, Handle &obj) {
-            OwnerGuard guard(own, obj);
+            OwnerGuard guard(nested, obj);
             new (self) Page(obj);
           })
       .def("__init__",
            [](Page *self, Page &other) {
-             OwnerGuard guard(own, other);
+             OwnerGuard guard(nested, other);
              new (self) Page(other.getObjectHandle());
            })
       .def("__copy__",
            [](Page &page) {
-             OwnerGuard guard(own, page);
+             OwnerGuard guard(nested, page);
              return page.shallowCopyPage();
            })
       .def_prop_ro("_images",
                    [](Page &page) {
-                     OwnerGuard guard(own, page);
+                     OwnerGuard guard(nested, page);
                      return ObjectMap(page.getImages());
                    })
       .def_prop_ro("form_xobjects", [](Page &page) {
-        OwnerGuard guard(own, page);
+        OwnerGuard guard(nested, page);
         return ObjectMap(page.getFormXObjects());
       });
   def_box<media_key>(cls, "mediabox");
@@ -294,7 +293,7 @@ void init_page(nb::module_ &m) {
   cls.def(
          "externalize_inline_images",
          [](Page &page, IndexArg<uint64_t> min_size, bool shallow) {
-           OwnerGuard guard(own, page);
+           OwnerGuard guard(nested, page);
            page.externalizeInlineImages(static_cast<size_t>(min_size.value), shallow);
          },
          nb::arg("min_size") = 0, nb::arg("shallow") = false)
@@ -306,19 +305,19 @@ void init_page(nb::module_ &m) {
           nb::arg("angle"), nb::arg("args"), nb::kw_only(), nb::arg("relative").none() = false)
       .def_prop_rw("rotation", &page_rotation,
                    [](Page &page, IndexArg<int> angle) {
-                     OwnerGuard guard(own, page);
+                     OwnerGuard guard(nested, page);
                      page.rotatePage(angle, false);
                    })
       .def_prop_ro("resources", &own_resources)
       .def("contents_coalesce",
            [](Page &page) {
-             OwnerGuard guard(own, page);
+             OwnerGuard guard(nested, page);
              page.coalesceContentStreams();
            })
       .def(
           "_contents_add",
           [](Page &page, Handle &contents, bool prepend) {
-            OwnerGuard guard(own, page, contents);
+            OwnerGuard guard(nested, page, contents);
             // A stream of another document would make the page unsavable,
             // and dangle once that document is gone.
             check_not_foreign(registered_owner(page.getObjectHandle()), contents);
@@ -329,13 +328,13 @@ void init_page(nb::module_ &m) {
            nb::arg("prepend") = false)
       .def("remove_unreferenced_resources",
            [](Page &page) {
-             OwnerGuard guard(own, page);
+             OwnerGuard guard(nested, page);
              page.removeUnreferencedResources();
            })
       .def(
           "as_form_xobject",
           [](Page &page, bool handle_transformations) {
-            OwnerGuard guard(own, page);
+            OwnerGuard guard(nested, page);
             return page.getFormXObjectForPage(handle_transformations);
           },
           nb::arg("handle_transformations") = true)
@@ -345,7 +344,7 @@ void init_page(nb::module_ &m) {
              bool invert_transformations, bool allow_shrink, bool allow_expand) {
             std::string content;
             {
-              OwnerGuard guard(own, page, formx, name);
+              OwnerGuard guard(nested, page, formx, name);
               content = page.placeFormXObject(formx, name.getName(), rect, invert_transformations,
                                               allow_shrink, allow_expand);
             }
@@ -358,7 +357,7 @@ void init_page(nb::module_ &m) {
           "get_matrix_for_form_xobject_placement",
           [](Page &page, Handle &fo, const Rect &rect, bool invert_transformations,
              bool allow_shrink, bool allow_expand) {
-            OwnerGuard guard(own, page, fo);
+            OwnerGuard guard(nested, page, fo);
             return page.getMatrixForFormXObjectPlacement(fo, rect, invert_transformations,
                                                          allow_shrink, allow_expand);
           },
@@ -367,33 +366,33 @@ void init_page(nb::module_ &m) {
       .def(
           "get_matrix_for_transformations",
           [](Page &page, bool invert) {
-            OwnerGuard guard(own, page);
+            OwnerGuard guard(nested, page);
             return QPDFMatrix(page.getMatrixForTransformations(invert));
           },
           nb::arg("invert") = false)
       .def("flatten_rotation",
            [](Page &page) {
-             OwnerGuard guard(own, page);
+             OwnerGuard guard(nested, page);
              page.flattenRotation(nullptr);
            })
       .def(
           "copy_annotations",
           [](Page &page, Page &from_page, nb::object matrix) {
             QPDFMatrix cm = matrix.is_none() ? QPDFMatrix() : nb::cast<QPDFMatrix>(matrix);
-            OwnerGuard guard(own, page, from_page);
+            OwnerGuard guard(nested, page, from_page);
             page.copyAnnotations(from_page, cm, nullptr, nullptr);
           },
           nb::arg("from_page"), nb::arg("matrix").none() = nb::none())
       .def("get_resources",
            [](Page &page) {
-             OwnerGuard guard(own, page);
+             OwnerGuard guard(nested, page);
              Handle resources = page.getAttribute("/Resources", false);
              return resources.isDictionary() ? resources : Handle::newNull();
            })
       .def(
           "_get_inherited",
           [](Page &page, const std::string &key) {
-            OwnerGuard guard(own, page);
+            OwnerGuard guard(nested, page);
             return page.getAttribute(key, false);
           },
           nb::arg("key"))
@@ -403,7 +402,7 @@ void init_page(nb::module_ &m) {
       .def(
           "parse_contents",
           [](Page &page, Callbacks &stream_parser) {
-            OwnerGuard guard(own, page);
+            OwnerGuard guard(nested, page);
             page.parseContents(&stream_parser);
           },
           nb::arg("stream_parser"))
@@ -463,7 +462,7 @@ void init_page(nb::module_ &m) {
           nb::arg("key").none(), nb::arg("default").none() = nb::none())
       .def_prop_ro("index",
                    [](Page &page) {
-                     OwnerGuard guard(own, page);
+                     OwnerGuard guard(nested, page);
                      return page_index(attached_owner(page), page.getObjectHandle());
                    })
       .def_prop_ro("label", &page_label);

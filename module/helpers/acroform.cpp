@@ -41,7 +41,7 @@ using Field = QPDFFormFieldObjectHelper;
 using Form = QPDFAcroFormDocumentHelper;
 using Annot = QPDFAnnotationObjectHelper;
 using Page = QPDFPageObjectHelper;
-constexpr Nested own = Nested::own_owners_only;
+constexpr Nested nested = Nested::with_nested_owners;
 
 nb::bytes to_bytes(const std::string &s) {
   return nb::bytes(s.data(), s.size());
@@ -71,12 +71,12 @@ bool of_other_document(const Handle &h, const QPDF *q) {
 }
 
 void set_field_value(Field &field, const Handle &value, bool need_appearance) {
-  OwnerGuard guard(own, field, value);
+  OwnerGuard guard(nested, field, value);
   field.setV(stored_value(field, value), need_appearance);
 }
 
 void set_field_text(Field &field, const std::string &text, bool need_appearance) {
-  OwnerGuard guard(own, field);
+  OwnerGuard guard(nested, field);
   field.setV(text, need_appearance);
 }
 
@@ -109,7 +109,7 @@ void bind_flags(nb::module_ &m) {
 template <class Cls, class F>
 void guarded_property(Cls &cls, const char *name, F call) {
   cls.def_prop_ro(name, [call](typename Cls::Type &helper) {
-    OwnerGuard guard(own, helper);
+    OwnerGuard guard(nested, helper);
     return call(helper);
   });
 }
@@ -119,7 +119,7 @@ template <class Cls, class F>
 void guarded_object_property(Cls &cls, const char *name, F call) {
   cls.def_prop_ro(name, [call](typename Cls::Type &helper) {
     return handle_result([&] {
-      OwnerGuard guard(own, helper);
+      OwnerGuard guard(nested, helper);
       return call(helper);
     });
   });
@@ -132,7 +132,7 @@ void guarded_call(Cls &cls, const char *name, F call, const Extra &...extra) {
   cls.def(
       name,
       [call](typename Cls::Type &helper, Args... args) {
-        OwnerGuard guard(own, helper, args...);
+        OwnerGuard guard(nested, helper, args...);
         return call(helper, args...);
       },
       extra...);
@@ -141,7 +141,7 @@ void guarded_call(Cls &cls, const char *name, F call, const Extra &...extra) {
 void bind_field(nb::module_ &m) {
   nb::class_<Field, QPDFObjectHelper> cls(m, "AcroFormField", nb::type_slots(gc_slots));
   cls.def("__init__", [](Field *self, Handle &obj) {
-    OwnerGuard guard(own, obj);
+    OwnerGuard guard(nested, obj);
     new (self) Field(obj);
   });
   guarded_property(cls, "is_null", [](Field &f) { return f.isNull(); });
@@ -180,7 +180,7 @@ void bind_field(nb::module_ &m) {
          "value",
          [](Field &f) {
            return handle_result([&] {
-             OwnerGuard guard(own, f);
+             OwnerGuard guard(nested, f);
              return f.getValue();
            });
          },
@@ -188,7 +188,7 @@ void bind_field(nb::module_ &m) {
       .def_prop_rw(
           "value_as_string",
           [](Field &f) {
-            OwnerGuard guard(own, f);
+            OwnerGuard guard(nested, f);
             return f.getValueAsString();
           },
           [](Field &f, const std::string &text) { set_field_text(f, text, true); })
@@ -196,7 +196,7 @@ void bind_field(nb::module_ &m) {
           "get_inheritable_field_value",
           [](Field &f, const std::string &name) {
             return handle_result([&] {
-              OwnerGuard guard(own, f);
+              OwnerGuard guard(nested, f);
               return f.getInheritableFieldValue(name);
             });
           },
@@ -204,7 +204,7 @@ void bind_field(nb::module_ &m) {
       .def(
           "get_inheritable_field_value_as_string",
           [](Field &f, const std::string &name) {
-            OwnerGuard guard(own, f);
+            OwnerGuard guard(nested, f);
             return f.getInheritableFieldValueAsString(name);
           },
           nb::arg("name"))
@@ -212,7 +212,7 @@ void bind_field(nb::module_ &m) {
           "get_inheritable_field_value_as_name",
           [](Field &f, const std::string &name) {
             return handle_result([&] {
-              OwnerGuard guard(own, f);
+              OwnerGuard guard(nested, f);
               std::string found = f.getInheritableFieldValueAsName(name);
               // No such name reads as the empty name, never as None.
               return Handle::newName(found.empty() ? "/" : found);
@@ -234,7 +234,7 @@ void bind_field(nb::module_ &m) {
       .def(
           "generate_appearance",
           [](Field &f, Annot &annot) {
-            OwnerGuard guard(own, f, annot);
+            OwnerGuard guard(nested, f, annot);
             // qpdf makes the appearance stream in the field's document and
             // stores it into the annotation.
             if (of_other_document(annot.getObjectHandle(),
@@ -298,7 +298,7 @@ void check_removable(const Form &form, const Handle &h) {
 
 template <class Items>
 void remove_fields(Form &form, const Items &items) {
-  OwnerGuard guard(own, form);
+  OwnerGuard guard(nested, form);
   std::set<QPDFObjGen> ids;
   for (const auto &item : items) {
     Handle h;
@@ -340,7 +340,7 @@ void bind_form(nb::module_ &m) {
   cls.def(
       "__init__",
       [](Form *self, QPDF &pdf) {
-        OwnerGuard guard(own, pdf);
+        OwnerGuard guard(nested, pdf);
         new (self) Form(pdf);
       },
       nb::keep_alive<1, 2>());
@@ -349,17 +349,17 @@ void bind_form(nb::module_ &m) {
   cls.def_prop_rw(
          "needs_appearances",
          [](Form &form) {
-           OwnerGuard guard(own, form);
+           OwnerGuard guard(nested, form);
            return form.getNeedAppearances();
          },
          [](Form &form, bool value) {
-           OwnerGuard guard(own, form);
+           OwnerGuard guard(nested, form);
            form.setNeedAppearances(value);
          })
       .def(
           "validate",
           [](Form &form, bool repair) {
-            OwnerGuard guard(own, form);
+            OwnerGuard guard(nested, form);
 #if ZORV_QPDF_FORM_VALIDATE
             form.validate(repair);
 #else
@@ -375,7 +375,7 @@ void bind_form(nb::module_ &m) {
   cls.def(
          "add_and_rename_fields",
          [](Form &form, const ObjectList &fields) {
-           OwnerGuard guard(own, form);
+           OwnerGuard guard(nested, form);
            form.addAndRenameFormFields(ObjectList(fields));
          },
          nb::arg("fields"))
@@ -392,7 +392,7 @@ void bind_form(nb::module_ &m) {
       .def(
           "set_field_name",
           [](Form &form, Field &field, const std::string &name) {
-            OwnerGuard guard(own, form, field);
+            OwnerGuard guard(nested, form, field);
             // The form records the name under the field's numbers, which would
             // name one of its own fields.
             if (of_other_document(field.getObjectHandle(), &form.getQPDF()))
@@ -404,7 +404,7 @@ void bind_form(nb::module_ &m) {
       .def(
           "get_fields_with_qualified_name",
           [](Form &form, const std::string &name) {
-            OwnerGuard guard(own, form);
+            OwnerGuard guard(nested, form);
             return fields_of(form.getQPDF(), form.getFieldsWithQualifiedName(name));
           },
           nb::arg("name"));
@@ -430,7 +430,7 @@ void bind_form(nb::module_ &m) {
   cls.def(
          "fix_copied_annotations",
          [](Form &form, Page to_page, Page from_page, Form &from_acroform) {
-           OwnerGuard guard(own, form, to_page, from_page, from_acroform);
+           OwnerGuard guard(nested, form, to_page, from_page, from_acroform);
            check_copy_sources(form, to_page, from_page, from_acroform);
            std::set<QPDFObjGen> added;
            form.fixCopiedAnnotations(to_page.getObjectHandle(), from_page.getObjectHandle(),
@@ -446,7 +446,7 @@ void bind_form(nb::module_ &m) {
             ObjectList new_fields;
             std::set<QPDFObjGen> old_fields;
             {
-              OwnerGuard guard(own, form, old_annots, from_qpdf, from_acroform);
+              OwnerGuard guard(nested, form, old_annots, from_qpdf, from_acroform);
               check_transform_sources(form, old_annots, from_qpdf, from_acroform);
               // Given this form's own document and no form, qpdf 12.2 reads
               // through a null form (a crash): the form is this one, as qpdf
@@ -476,7 +476,7 @@ void init_acroform(nb::module_ &m) {
   nb::object builtins = nb::module_::import_("builtins");
   nb::object getter = nb::cpp_function(
       [](QPDF &q) {
-        OwnerGuard guard(own, q);
+        OwnerGuard guard(nested, q);
         return Form(q);
       },
       nb::keep_alive<0, 1>());

@@ -16,7 +16,7 @@ namespace {
 
 using Handle = QPDFObjectHandle;
 using Annot = QPDFAnnotationObjectHelper;
-constexpr Nested own = Nested::own_owners_only;
+constexpr Nested nested = Nested::with_nested_owners;
 
 }  // namespace
 
@@ -36,30 +36,30 @@ void init_annotation(nb::module_ &m) {
   nb::class_<Annot, QPDFObjectHelper> cls(m, "Annotation", nb::type_slots(gc_slots));
   cls.def("__init__",
           [](Annot *self, Handle &obj) {
-            OwnerGuard guard(own, obj);
+            OwnerGuard guard(nested, obj);
             new (self) Annot(obj);
           })
       .def_prop_ro("subtype",
                    [](Annot &a) {
                      return handle_result([&] {
-                       OwnerGuard guard(own, a);
+                       OwnerGuard guard(nested, a);
                        return a.getObjectHandle().getKey("/Subtype");
                      });
                    })
       .def_prop_ro("rect",
                    [](Annot &a) {
-                     OwnerGuard guard(own, a);
+                     OwnerGuard guard(nested, a);
                      return a.getRect();
                    })
       .def_prop_ro("flags",
                    [](Annot &a) {
-                     OwnerGuard guard(own, a);
+                     OwnerGuard guard(nested, a);
                      return a.getFlags();
                    })
       .def_prop_ro("appearance_state",
                    [](Annot &a) {
                      return handle_result([&] {
-                       OwnerGuard guard(own, a);
+                       OwnerGuard guard(nested, a);
                        Handle state = a.getObjectHandle().getKey("/AS");
                        return state.isName() ? state : Handle::newNull();
                      });
@@ -67,7 +67,7 @@ void init_annotation(nb::module_ &m) {
       .def_prop_ro("appearance_dict",
                    [](Annot &a) {
                      return handle_result([&] {
-                       OwnerGuard guard(own, a);
+                       OwnerGuard guard(nested, a);
                        return a.getAppearanceDictionary();
                      });
                    })
@@ -75,7 +75,7 @@ void init_annotation(nb::module_ &m) {
           "get_appearance_stream",
           [](Annot &a, Handle &which) {
             return handle_result([&] {
-              OwnerGuard guard(own, a, which);
+              OwnerGuard guard(nested, a, which);
               return a.getAppearanceStream(which.getName(), "");
             });
           },
@@ -84,7 +84,7 @@ void init_annotation(nb::module_ &m) {
           "get_appearance_stream",
           [](Annot &a, Handle &which, Handle &state) {
             return handle_result([&] {
-              OwnerGuard guard(own, a, which, state);
+              OwnerGuard guard(nested, a, which, state);
               return a.getAppearanceStream(which.getName(), state.getName());
             });
           },
@@ -94,7 +94,7 @@ void init_annotation(nb::module_ &m) {
           [](Annot &a, Handle &name, int rotate, int required_flags, int forbidden_flags) {
             std::string content;
             {
-              OwnerGuard guard(own, a, name);
+              OwnerGuard guard(nested, a, name);
               content = a.getPageContentForAppearance(name.getName(), rotate, required_flags,
                                                       forbidden_flags);
             }

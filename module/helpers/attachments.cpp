@@ -20,7 +20,7 @@
 namespace {
 
 using Handle = QPDFObjectHandle;
-constexpr Nested own = Nested::own_owners_only;
+constexpr Nested nested = Nested::with_nested_owners;
 const std::string relationship_key = "/AFRelationship";
 
 QPDFEFStreamObjectHelper file_of(QPDFFileSpecObjectHelper &spec, const std::string &key) {
@@ -110,7 +110,7 @@ void init_attachments(nb::module_ &m) {
              const std::string &filename, const std::string &mime_type,
              const std::string &creation_date, const std::string &mod_date,
              std::optional<Handle> relationship) {
-            OwnerGuard guard(own, q, relationship);
+            OwnerGuard guard(nested, q, own_key_only(relationship));
             Handle rel = relationship ? *relationship : Handle::newName("/Unspecified");
             new (self) QPDFFileSpecObjectHelper(make_attached_file_spec(
                 q, data, description, filename, mime_type, creation_date, mod_date, rel));
@@ -121,28 +121,28 @@ void init_attachments(nb::module_ &m) {
       .def_prop_rw(
           "description",
           [](QPDFFileSpecObjectHelper &spec) {
-            OwnerGuard guard(own, spec);
+            OwnerGuard guard(nested, spec);
             return spec.getDescription();
           },
           [](QPDFFileSpecObjectHelper &spec, const std::string &value) {
-            OwnerGuard guard(own, spec);
+            OwnerGuard guard(nested, spec);
             spec.setDescription(value);
           })
       .def_prop_rw(
           "filename",
           [](QPDFFileSpecObjectHelper &spec) {
-            OwnerGuard guard(own, spec);
+            OwnerGuard guard(nested, spec);
             return spec.getFilename();
           },
           [](QPDFFileSpecObjectHelper &spec, const std::string &value) {
-            OwnerGuard guard(own, spec);
+            OwnerGuard guard(nested, spec);
             spec.setFilename(value, "");
           })
       .def("get_all_filenames",
            [](QPDFFileSpecObjectHelper &spec) {
              std::map<std::string, std::string> names;
              {
-               OwnerGuard guard(own, spec);
+               OwnerGuard guard(nested, spec);
                names = spec.getFilenames();
              }
              nb::dict out;
@@ -152,12 +152,12 @@ void init_attachments(nb::module_ &m) {
            })
       .def("get_file",
            [](QPDFFileSpecObjectHelper &spec) {
-             OwnerGuard guard(own, spec);
+             OwnerGuard guard(nested, spec);
              return file_of(spec, "");
            })
       .def("get_file",
            [](QPDFFileSpecObjectHelper &spec, Handle &name) {
-             OwnerGuard guard(own, spec, name);
+             OwnerGuard guard(nested, spec, name);
              if (!name.isName())
                throw nb::type_error("Argument must be a vexopdf.Name");
              return file_of(spec, name.getName());
@@ -167,7 +167,7 @@ void init_attachments(nb::module_ &m) {
           [](QPDFFileSpecObjectHelper &spec) -> nb::object {
             Handle found;
             {
-              OwnerGuard guard(own, spec);
+              OwnerGuard guard(nested, spec);
               Handle dict = spec.getObjectHandle();
               SingleOwnerLock lock;
               lock.acquire(lock_key(dict), true);
@@ -181,7 +181,7 @@ void init_attachments(nb::module_ &m) {
             return handle_to_python(found);
           },
           [](QPDFFileSpecObjectHelper &spec, const EncodableHandle &value) {
-            OwnerGuard guard(own, spec, value);
+            OwnerGuard guard(nested, spec, own_key_only(value));
             Handle dict = spec.getObjectHandle();
             const Handle &v = value.get();
             SingleOwnerLock lock;
@@ -195,7 +195,7 @@ void init_attachments(nb::module_ &m) {
       .def("__repr__", [](QPDFFileSpecObjectHelper &spec) {
         std::string filename, description;
         {
-          OwnerGuard guard(own, spec);
+          OwnerGuard guard(nested, spec);
           filename = spec.getFilename();
           description = spec.getDescription();
         }
@@ -208,24 +208,24 @@ void init_attachments(nb::module_ &m) {
   nb::class_<QPDFEFStreamObjectHelper, QPDFObjectHelper>(m, "AttachedFile", nb::type_slots(gc_slots))
       .def_prop_ro("size",
                    [](QPDFEFStreamObjectHelper &file) {
-                     OwnerGuard guard(own, file);
+                     OwnerGuard guard(nested, file);
                      return static_cast<uint64_t>(file.getSize());
                    })
       .def_prop_rw(
           "mime_type",
           [](QPDFEFStreamObjectHelper &file) {
-            OwnerGuard guard(own, file);
+            OwnerGuard guard(nested, file);
             return file.getSubtype();
           },
           [](QPDFEFStreamObjectHelper &file, const std::string &value) {
-            OwnerGuard guard(own, file);
+            OwnerGuard guard(nested, file);
             file.setSubtype(value);
           })
       .def_prop_ro("md5",
                    [](QPDFEFStreamObjectHelper &file) {
                      std::string sum;
                      {
-                       OwnerGuard guard(own, file);
+                       OwnerGuard guard(nested, file);
                        sum = file.getChecksum();
                      }
                      return nb::bytes(sum.data(), sum.size());
@@ -233,25 +233,25 @@ void init_attachments(nb::module_ &m) {
       .def_prop_rw(
           "_creation_date",
           [](QPDFEFStreamObjectHelper &file) {
-            OwnerGuard guard(own, file);
+            OwnerGuard guard(nested, file);
             return file.getCreationDate();
           },
           [](QPDFEFStreamObjectHelper &file, const std::string &value) {
-            OwnerGuard guard(own, file);
+            OwnerGuard guard(nested, file);
             file.setCreationDate(value);
           })
       .def_prop_rw(
           "_mod_date",
           [](QPDFEFStreamObjectHelper &file) {
-            OwnerGuard guard(own, file);
+            OwnerGuard guard(nested, file);
             return file.getModDate();
           },
           [](QPDFEFStreamObjectHelper &file, const std::string &value) {
-            OwnerGuard guard(own, file);
+            OwnerGuard guard(nested, file);
             file.setModDate(value);
           })
       .def("read_bytes", [](QPDFEFStreamObjectHelper &file) {
-        OwnerGuard guard(own, file);
+        OwnerGuard guard(nested, file);
         Handle stream = file.getObjectHandle();
         auto data = get_stream_data_checked(stream, qpdf_dl_generalized);
         return nb::bytes(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
@@ -260,12 +260,12 @@ void init_attachments(nb::module_ &m) {
   nb::class_<QPDFEmbeddedFileDocumentHelper>(m, "Attachments")
       .def_prop_ro("_has_embedded_files",
                    [](QPDFEmbeddedFileDocumentHelper &files) {
-                     OwnerGuard guard(own, files);
+                     OwnerGuard guard(nested, files);
                      return files.hasEmbeddedFiles();
                    })
       .def("__getitem__",
            [](QPDFEmbeddedFileDocumentHelper &files, const std::string &name) {
-             OwnerGuard guard(own, files);
+             OwnerGuard guard(nested, files);
              auto found = files.getEmbeddedFile(name);
              if (!found)
                throw nb::key_error(name.c_str());
@@ -273,7 +273,7 @@ void init_attachments(nb::module_ &m) {
            })
       .def("__setitem__",
            [](QPDFEmbeddedFileDocumentHelper &files, const std::string &name, nb::bytes data) {
-             OwnerGuard guard(own, files);
+             OwnerGuard guard(nested, files);
              auto spec = make_attached_file_spec(files.getQPDF(), data, "", name, "", "", "",
                                                  Handle::newName("/Unspecified"));
              set_attachment(files, name, spec);
@@ -281,14 +281,14 @@ void init_attachments(nb::module_ &m) {
       .def("__setitem__",
            [](QPDFEmbeddedFileDocumentHelper &files, const std::string &name,
               QPDFFileSpecObjectHelper &spec) {
-             OwnerGuard guard(own, files, spec);
+             OwnerGuard guard(nested, files, spec);
              if (spec.getFilename().empty())
                spec.setFilename(name, "");
              set_attachment(files, name, spec);
            })
       .def("__delitem__",
            [](QPDFEmbeddedFileDocumentHelper &files, const std::string &name) {
-             OwnerGuard guard(own, files);
+             OwnerGuard guard(nested, files);
              auto found = files.getEmbeddedFile(name);
              // A missing name is a KeyError, as the mapping protocol requires.
              if (!found)
@@ -298,16 +298,16 @@ void init_attachments(nb::module_ &m) {
            })
       .def("__len__",
            [](QPDFEmbeddedFileDocumentHelper &files) {
-             OwnerGuard guard(own, files);
+             OwnerGuard guard(nested, files);
              return files.getEmbeddedFiles().size();
            })
       .def("__iter__",
            [](QPDFEmbeddedFileDocumentHelper &files) {
-             OwnerGuard guard(own, files);
+             OwnerGuard guard(nested, files);
              return nb::iter(attachment_names(files));
            })
       .def("__repr__", [](QPDFEmbeddedFileDocumentHelper &files) {
-        OwnerGuard guard(own, files);
+        OwnerGuard guard(nested, files);
         return nb::str("<vexopdf._core.Attachments: {}>").attr("format")(attachment_names(files));
       });
 
@@ -316,7 +316,7 @@ void init_attachments(nb::module_ &m) {
   nb::object pdf_type = nb::module_::import_("builtins").attr("getattr")(m, "Pdf");
   nb::object getter = nb::cpp_function(
       [](QPDF &q) {
-        OwnerGuard guard(own, q);
+        OwnerGuard guard(nested, q);
         return QPDFEmbeddedFileDocumentHelper(q);
       },
       nb::keep_alive<0, 1>());

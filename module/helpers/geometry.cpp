@@ -63,7 +63,7 @@ void init_matrix(nb::module_ &m) {
       .def(
           "__init__",
           [](QPDFMatrix *self, QPDFObjectHandle &h) {
-            OwnerGuard guard(Nested::own_owners_only, h);
+            OwnerGuard guard(Nested::with_nested_owners, h);
             if (!h.isMatrix())
               throw nb::type_error("vexopdf.Object could not be converted to Matrix");
             new (self) QPDFMatrix(h.getArrayAsMatrix());
@@ -180,7 +180,7 @@ void init_rectangle(nb::module_ &m) {
   cls.def(nb::init<double, double, double, double>())
       .def("__init__",
            [](Rect *self, QPDFObjectHandle &h) {
-             OwnerGuard guard(Nested::own_owners_only, h);
+             OwnerGuard guard(Nested::with_nested_owners, h);
              if (!h.isArray())
                throw nb::type_error("Object is not an array; cannot convert to Rectangle");
              if (!h.isRectangle())

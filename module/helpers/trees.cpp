@@ -21,7 +21,7 @@
 namespace {
 
 using Handle = QPDFObjectHandle;
-constexpr Nested own = Nested::own_owners_only;
+constexpr Nested nested = Nested::with_nested_owners;
 
 struct NameTraits {
   using Tree = QPDFNameTreeObjectHelper;
@@ -63,7 +63,7 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
          [](nb::pointer_and_handle<Tree> self, Handle &oh, bool auto_repair) {
            QPDF *q;
            {
-             OwnerGuard guard(own, oh);
+             OwnerGuard guard(nested, oh);
              q = registered_owner(oh);
              if (!q)
                throw nb::value_error(Traits::refusal);
@@ -75,13 +75,13 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
       .def_static(
           "new",
           [](QPDF &pdf, bool auto_repair) {
-            OwnerGuard guard(own, pdf);
+            OwnerGuard guard(nested, pdf);
             return Tree::newEmpty(pdf, auto_repair);
           },
           nb::arg("pdf"), nb::kw_only(), nb::arg("auto_repair") = true, nb::keep_alive<0, 1>())
       .def("__contains__",
            [](Tree &tree, const Key &key) {
-             OwnerGuard guard(own, tree);
+             OwnerGuard guard(nested, tree);
              return Traits::has(tree, key);
            },
            nb::arg(Traits::other_arg).noconvert())
@@ -92,7 +92,7 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
            [](Tree &tree, const Key &key) {
              Handle found;
              {
-               OwnerGuard guard(own, tree);
+               OwnerGuard guard(nested, tree);
                if (!tree.findObject(key, found))
                  Traits::missing_get(key);
              }
@@ -102,7 +102,7 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
       .def(
           "__setitem__",
           [](Tree &tree, const Key &key, const EncodableHandle &value) {
-            OwnerGuard guard(own, tree, value);
+            OwnerGuard guard(nested, tree, value);
             QPDF *q = registered_owner(tree.getObjectHandle());
             const Handle &v = value.get();
             check_tree_value_owner(v, q);
@@ -111,7 +111,7 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
           nb::arg(Traits::other_arg).noconvert(), nb::arg("value").none())
       .def("__delitem__",
            [](Tree &tree, const Key &key) {
-             OwnerGuard guard(own, tree);
+             OwnerGuard guard(nested, tree);
              // A missing key is a KeyError in both trees, as the mapping
              // protocol requires.
              if (!tree.remove(key)) {
@@ -129,7 +129,7 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
            [](Tree &tree) {
              std::vector<Key> keys;
              {
-               OwnerGuard guard(own, tree);
+               OwnerGuard guard(nested, tree);
                for (auto it = tree.begin(); it != tree.end(); ++it)
                  keys.push_back(it->first);
              }
@@ -139,7 +139,7 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
              return nb::iter(list);
            })
       .def("__len__", [](Tree &tree) {
-        OwnerGuard guard(own, tree);
+        OwnerGuard guard(nested, tree);
         return tree.getAsMap().size();
       });
   return cls;
@@ -151,14 +151,14 @@ void init_nametree(nb::module_ &m) {
   auto cls = bind_tree<NameTraits>(m);
   cls.def("_as_map",
           [](QPDFNameTreeObjectHelper &tree) {
-            OwnerGuard guard(own, tree);
+            OwnerGuard guard(nested, tree);
             return ObjectMap(tree.getAsMap());
           })
       .def_prop_ro("obj",
                    [](QPDFNameTreeObjectHelper &tree) {
                      Handle h;
                      {
-                       OwnerGuard guard(own, tree);
+                       OwnerGuard guard(nested, tree);
                        h = tree.getObjectHandle();
                      }
                      return handle_to_python(h);
@@ -166,7 +166,7 @@ void init_nametree(nb::module_ &m) {
       .def(
           "__eq__",
           [](QPDFNameTreeObjectHelper &a, QPDFNameTreeObjectHelper &b) {
-            OwnerGuard guard(own, a, b);
+            OwnerGuard guard(nested, a, b);
             return objecthandle_equal(a.getObjectHandle(), b.getObjectHandle());
           },
           nb::is_operator())
@@ -180,7 +180,7 @@ void init_numbertree(nb::module_ &m) {
       [](QPDFNumberTreeObjectHelper &tree) {
         std::map<QPDFNumberTreeObjectHelper::numtree_number, Handle> entries;
         {
-          OwnerGuard guard(own, tree);
+          OwnerGuard guard(nested, tree);
           entries = tree.getAsMap();
         }
         nb::dict out;

@@ -342,14 +342,14 @@ void def_conversion(nb::class_<Handle> &cls, const char *name, Strict strict,
   cls.def(
       name,
       [strict](Handle &self, bool coerce) {
-        OwnerGuard guard(own, self);
+        OwnerGuard guard(nested, self);
         return strict(self, coerce);
       },
       nb::kw_only(), nb::arg("coerce") = false);
   cls.def(
       name,
       [with_default](Handle &self, nb::handle dflt, bool coerce) {
-        OwnerGuard guard(own, self);
+        OwnerGuard guard(nested, self);
         return with_default(self, dflt, coerce);
       },
       nb::arg("default").none(), nb::kw_only(), nb::arg("coerce") = false);
@@ -359,13 +359,13 @@ template <class Strict>
 void def_plain_conversion(nb::class_<Handle> &cls, const char *name, Strict strict,
                           ConvertWithDefault with_default) {
   cls.def(name, [strict](Handle &self) {
-    OwnerGuard guard(own, self);
+    OwnerGuard guard(nested, self);
     return strict(self);
   });
   cls.def(
       name,
       [with_default](Handle &self, nb::handle dflt) {
-        OwnerGuard guard(own, self);
+        OwnerGuard guard(nested, self);
         return with_default(self, dflt, false);
       },
       nb::arg("default").none());
@@ -404,14 +404,14 @@ void init_object_methods(nb::class_<Handle> &cls) {
            [](Handle &self, const NamePath &path) {
              Handle value;
              {
-               OwnerGuard guard(own, self);
+               OwnerGuard guard(nested, self);
                value = path.empty() ? self : walk_name_path(self, path, false);
              }
              return converted(value);
            })
       .def("__getitem__",
            [](Handle &self, nb::slice slice) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              return get_slice(self, slice);
            })
       .def("__getitem__", [](Handle &self, nb::handle key) {
@@ -437,7 +437,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
           nb::arg("name"), nb::arg("value").none());
   cls.def("copy",
           [](Handle &self) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             if (!self.isDictionary() && !self.isStream() && !self.isArray())
               throw nb::type_error((std::string("vexopdf.Object is not an Array, Dictionary or "
                                                 "Stream: cannot copy an object of type ") +
@@ -448,20 +448,20 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def(
           "_emplace",
           [](Handle &self, Handle &other, const std::vector<std::string> &retain) {
-            OwnerGuard guard(own, self, other);
+            OwnerGuard guard(nested, self, other);
             emplace(self, other, retain);
           },
           nb::arg("other"), nb::arg("retain"))
       .def("update",
            [](Handle &self, nb::dict items) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              for (auto [key, value] : items) {
                std::string text = nb::cast<std::string>(nb::str(key));
                object_set_key(self, text, objecthandle_encode(value));
              }
            })
       .def("update", [](Handle &self, Handle &other) {
-        OwnerGuard guard(own, self, other);
+        OwnerGuard guard(nested, self, other);
         if (other.isStream())
           throw nb::type_error(
               "update(): cannot update from a Stream; use .update(other.stream_dict()) instead");
@@ -472,16 +472,16 @@ void init_object_methods(nb::class_<Handle> &cls) {
       });
   cls.def("__setitem__",
           [](Handle &self, const NamePath &path, Handle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             name_path_assign(self, path, value);
           })
       .def("__setitem__", [](Handle &self, const NamePath &path, const EncodableHandle &value) {
-        OwnerGuard guard(own, self, value);
+        OwnerGuard guard(nested, self, value);
         name_path_assign(self, path, value.get());
       }, nb::arg("path"), nb::arg("value").none());
   cls.def("__delitem__",
           [](Handle &self, const NamePath &path) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             PathParent pp = name_path_parent(self, path, "delete");
             ValueOwnerLock lock(self, pp.parent);
             if (auto *index = std::get_if<int32_t>(&pp.last))
@@ -501,7 +501,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
            })
       .def("__delitem__",
            [](Handle &self, nb::slice slice) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              delete_slice(self, slice);
            })
       .def("__delitem__", [](Handle &self, nb::handle key) {
@@ -516,11 +516,11 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def_prop_rw(
           "stream_dict",
           [](Handle &self) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             return self.getDict();
           },
           [](Handle &self, Handle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             QPDF *owner = registered_owner(self);
             check_not_foreign(owner, value);
             adopt_into(owner, value);
@@ -550,7 +550,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
              object_del_key(self, "/" + name);
            })
       .def("__dir__", [](Handle &self) {
-        OwnerGuard guard(own, self);
+        OwnerGuard guard(nested, self);
         nb::list out;
         nb::object me = converted(self);
         nb::object names = nb::handle(reinterpret_cast<PyObject *>(Py_TYPE(me.ptr())))
@@ -635,7 +635,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
           })
       .def("__contains__",
            [](Handle &self, const NamePath &path) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              if (path.empty())
                return true;
              try {
@@ -651,7 +651,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
            })
       .def("__contains__",
            [](Handle &self, Handle &key) {
-             OwnerGuard guard(own, self, key);
+             OwnerGuard guard(nested, self, key);
              if (self.isArray())
                return array_contains(self, key);
              if (!key.isName())
@@ -661,13 +661,13 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def(
           "__contains__",
           [](Handle &self, nb::handle key) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             return contains_any(self, key);
           },
           nb::arg("key").none());
   cls.def("as_list",
           [](Handle &self) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             if (!self.isArray())
               raise_expected_type(self, "array");
             return list_copy(self);
@@ -675,13 +675,13 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def(
           "as_list",
           [](Handle &self, nb::handle dflt) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             return object_as_list(self, dflt);
           },
           nb::arg("default").none())
       .def("as_dict",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              if (!self.isDictionary())
                raise_expected_type(self, "dictionary");
              return mapping_copy(self);
@@ -689,7 +689,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def(
           "as_dict",
           [](Handle &self, nb::handle dflt) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             return object_as_dict(self, dflt);
           },
           nb::arg("default").none());
@@ -752,7 +752,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
           [](nb::handle self_obj) -> nb::object {
             Handle &self = nb::cast<Handle &>(self_obj);
             {
-              OwnerGuard guard(own, self);
+              OwnerGuard guard(nested, self);
               if (!self.isDictionary() && !self.isStream())
                 return nb::none();
             }
@@ -760,39 +760,39 @@ void init_object_methods(nb::class_<Handle> &cls) {
           })
       .def("__iter__",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              return iterate(self);
            })
       .def("items",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              return object_items_dict(self, "items").attr("items")();
            })
       .def("values",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              return object_items_dict(self, "values").attr("values")();
            })
       .def("__str__",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              return object_str(self);
            })
       .def("__bytes__", [](Handle &self) {
-        OwnerGuard guard(own, self);
+        OwnerGuard guard(nested, self);
         return object_bytes(self);
       });
 
   // Array editing.
   cls.def("__setitem__",
           [](Handle &self, int index, Handle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             set_index(self, index, value);
           })
       .def(
           "__setitem__",
           [](Handle &self, int index, const EncodableHandle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             int p = normalize_array_index(self, index);
             set_index(self, p, value.get());
           },
@@ -801,10 +801,10 @@ void init_object_methods(nb::class_<Handle> &cls) {
           "__setitem__",
           [](Handle &self, nb::slice slice, nb::handle value) {
             if (auto *v = bound_value<Handle>(value)) {
-              OwnerGuard guard(own, self, *v);
+              OwnerGuard guard(nested, self, *v);
               set_slice(self, slice, value);
             } else {
-              OwnerGuard guard(own, self);
+              OwnerGuard guard(nested, self);
               set_slice(self, slice, value);
             }
           },
@@ -819,13 +819,13 @@ void init_object_methods(nb::class_<Handle> &cls) {
           nb::arg("key").none(), nb::arg("value").none());
   cls.def("wrap_in_array",
           [](Handle &self) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             return self.wrapInArray();
           })
       .def(
           "append",
           [](Handle &self, const EncodableHandle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             const Handle &v = value.get();
             // qpdf only warns when a document's non-array is appended to,
             // which would report success having stored nothing.
@@ -836,7 +836,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
           nb::arg("pyitem").none())
       .def("extend",
            [](Handle &self, nb::iterable items) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              require_array(self, "extend");
              std::vector<Handle> added;
              for (nb::handle item : items)
@@ -851,7 +851,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
            })
       .def("clear",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              require_array(self, "clear");
              std::vector<Handle> removed;
              for (int p = self.getArrayNItems() - 1; p >= 0; --p) {
@@ -863,7 +863,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
            })
       .def("reverse",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              require_array(self, "reverse");
              int n = self.getArrayNItems();
              for (int i = 0; i < n / 2; ++i) {
@@ -876,7 +876,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def(
           "insert",
           [](Handle &self, IndexArg<int> index, const EncodableHandle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             require_array(self, "insert");
             long long n = self.getArrayNItems();
             const Handle &v = value.get();
@@ -906,7 +906,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def(
           "remove",
           [](Handle &self, const EncodableHandle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             require_array(self, "remove");
             const Handle &v = value.get();
             int n = self.getArrayNItems();
@@ -924,7 +924,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def(
           "index",
           [](Handle &self, const EncodableHandle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             require_array(self, "index");
             const Handle &v = value.get();
             int n = self.getArrayNItems();
@@ -937,7 +937,7 @@ void init_object_methods(nb::class_<Handle> &cls) {
       .def(
           "count",
           [](Handle &self, const EncodableHandle &value) {
-            OwnerGuard guard(own, self, value);
+            OwnerGuard guard(nested, self, value);
             require_array(self, "count");
             const Handle &v = value.get();
             int count = 0;

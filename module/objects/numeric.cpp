@@ -32,6 +32,7 @@ nb::object number_value(const QPDFObjectHandle &handle, bool want_float) {
 namespace {
 
 constexpr Nested own = Nested::own_owners_only;
+constexpr Nested nested = Nested::with_nested_owners;
 
 nb::object checked(PyObject *result) {
   if (!result)
@@ -137,19 +138,19 @@ const CompareRow kCompareRows[] = {
 void init_numeric(nb::class_<QPDFObjectHandle> &cls) {
   cls.def("__int__",
           [](QPDFObjectHandle &h) {
-            OwnerGuard guard(own, h);
+            OwnerGuard guard(nested, h);
             return checked(PyNumber_Long(number_value(h, false).ptr()));
           })
       .def("__index__",
            [](QPDFObjectHandle &h) {
-             OwnerGuard guard(own, h);
+             OwnerGuard guard(nested, h);
              if (!h.isInteger())
                throw nb::type_error("Object is not an integer");
              return nb::steal<nb::int_>(checked(PyLong_FromLongLong(h.getIntValue())).release());
            })
       .def("__float__",
            [](QPDFObjectHandle &h) {
-             OwnerGuard guard(own, h);
+             OwnerGuard guard(nested, h);
              if (h.isInteger())
                return static_cast<double>(h.getIntValue());
              if (h.isReal()) {
@@ -170,27 +171,27 @@ void init_numeric(nb::class_<QPDFObjectHandle> &cls) {
           },
           nb::arg("ndigits").none() = nb::none())
       .def("__trunc__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(own, h);
+        OwnerGuard guard(nested, h);
         return number_value(h, false).attr("__trunc__")();
       })
       .def("__floor__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(own, h);
+        OwnerGuard guard(nested, h);
         return number_value(h, false).attr("__floor__")();
       })
       .def("__ceil__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(own, h);
+        OwnerGuard guard(nested, h);
         return number_value(h, false).attr("__ceil__")();
       })
       .def("__neg__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(own, h);
+        OwnerGuard guard(nested, h);
         return checked(PyNumber_Negative(number_value(h, false).ptr()));
       })
       .def("__pos__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(own, h);
+        OwnerGuard guard(nested, h);
         return checked(PyNumber_Positive(number_value(h, false).ptr()));
       })
       .def("__abs__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(own, h);
+        OwnerGuard guard(nested, h);
         return checked(PyNumber_Absolute(number_value(h, false).ptr()));
       });
   for (const CompareRow &row : kCompareRows) {

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr Nested own = Nested::own_owners_only;
 constexpr Nested nested = Nested::with_nested_owners;
 
 using Handle = QPDFObjectHandle;
@@ -111,7 +110,7 @@ void init_stream_parser(nb::module_ &m) {
       .def(nb::init<>())
       .def("handle_object",
            [](Callbacks &parser, Handle &h, size_t offset, size_t length) {
-             OwnerGuard guard(own, h);
+             OwnerGuard guard(nested, h);
              // The base's handling, not the virtual call: an override that
              // calls super().handle_object would otherwise reach itself.
              parser.Callbacks::handleObject(h, offset, length);
@@ -124,14 +123,14 @@ void init_object_helper(nb::module_ &m) {
       .def(
           "__eq__",
           [](QPDFObjectHelper &a, QPDFObjectHelper &b) {
-            OwnerGuard guard(own, a, b);
+            OwnerGuard guard(nested, a, b);
             return objecthandle_equal(a.getObjectHandle(), b.getObjectHandle());
           },
           nb::is_operator())
       .def_prop_ro("obj", [](QPDFObjectHelper &helper) {
         Handle h;
         {
-          OwnerGuard guard(own, helper);
+          OwnerGuard guard(nested, helper);
           h = helper.getObjectHandle();
         }
         return handle_to_python(h);
@@ -144,14 +143,14 @@ void init_encoding_functions(nb::module_ &m) {
       [](const EncodableHandle &value) {
         Handle h;
         {
-          OwnerGuard guard(own, value);
+          OwnerGuard guard(nested, value);
           h = value.get();
         }
         return handle_to_python(h);
       },
       nb::arg("handle").none());
   m.def("unparse", [](const EncodableHandle &value) {
-    OwnerGuard guard(own, value);
+    OwnerGuard guard(nested, value);
     return to_bytes(value.get().unparseBinary());
   });
 }
@@ -159,38 +158,38 @@ void init_encoding_functions(nb::module_ &m) {
 void init_stream_methods(nb::class_<Handle> &cls) {
   cls.def_prop_ro("is_rectangle",
                   [](Handle &self) {
-                    OwnerGuard guard(own, self);
+                    OwnerGuard guard(nested, self);
                     return self.isRectangle();
                   })
       .def(
           "get_stream_buffer",
           [](Handle &self, qpdf_stream_decode_level_e level) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             return get_stream_data_checked(self, level);
           },
           nb::arg("decode_level") = qpdf_dl_generalized)
       .def("get_raw_stream_buffer",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              return self.getRawStreamData();
            })
       .def(
           "read_bytes",
           [](Handle &self, qpdf_stream_decode_level_e level) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             return to_bytes(*get_stream_data_checked(self, level));
           },
           nb::arg("decode_level") = qpdf_dl_generalized)
       .def("read_raw_bytes",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              return to_bytes(*self.getRawStreamData());
            })
       .def(
           "_write",
           [](Handle &self, nb::bytes data, const EncodableHandle &filter,
              const EncodableHandle &decode_parms) {
-            OwnerGuard guard(own, self, filter, decode_parms);
+            OwnerGuard guard(nested, self, filter, decode_parms);
             std::string text = str_or_bytes_to_string(data);
             const Handle &f = filter.get();
             const Handle &d = decode_parms.get();
@@ -198,7 +197,7 @@ void init_stream_methods(nb::class_<Handle> &cls) {
           },
           nb::arg("data"), nb::arg("filter").none(), nb::arg("decode_parms").none())
       .def("_inline_image_raw_bytes", [](Handle &self) {
-        OwnerGuard guard(own, self);
+        OwnerGuard guard(nested, self);
         return to_bytes(self.getInlineImageValue());
       });
 }
@@ -243,7 +242,7 @@ void init_parse_methods(nb::class_<Handle> &cls) {
          nb::arg("prefix") = "", nb::arg("min_suffix") = 0)
       .def("_get_resource_names",
            [](Handle &self) {
-             OwnerGuard guard(own, self);
+             OwnerGuard guard(nested, self);
              nb::set names;
              for (const std::string &name : self.getResourceNames())
                names.add(nb::str(name.data(), name.size()));
@@ -252,7 +251,7 @@ void init_parse_methods(nb::class_<Handle> &cls) {
       .def(
           "unparse",
           [](Handle &self, bool resolved) {
-            OwnerGuard guard(own, self);
+            OwnerGuard guard(nested, self);
             return to_bytes(resolved ? self.unparseResolved() : self.unparse());
           },
           nb::arg("resolved").noconvert() = false)
