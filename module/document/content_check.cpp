@@ -12,6 +12,7 @@
 #include "objects/conversion.h"
 #include "objects/owner_guard.h"
 #include "objects/primitives.h"
+#include "objects/typed.h"
 
 namespace {
 
@@ -164,12 +165,7 @@ bool ContentChecker::object_within_limits(Handle obj, int64_t depth) const {
 }
 
 bool ContentChecker::real_within_limits(const std::string &text) const {
-  const char *trimmed = " \t\n\r\f\v";
-  const size_t begin = text.find_first_not_of(trimmed);
-  if (begin == std::string::npos)
-    return false;
-  const size_t end = text.find_last_not_of(trimmed) + 1;
-  std::optional<double> parsed = parse_finite_double(text.substr(begin, end - begin));
+  std::optional<double> parsed = parse_finite_double(trim_blanks(text));
   if (!parsed)
     return false;
   const double magnitude = std::fabs(*parsed);
