@@ -203,13 +203,6 @@ void ContentCheckCallbacks::handle_inline_image(ContentStreamInlineImage image) 
   ++count;
 }
 
-nb::list ContentCheckCallbacks::operand_list(const std::vector<Handle> &ops) const {
-  nb::list out;
-  for (const Handle &operand : ops)
-    out.append(handle_to_python(operand));
-  return out;
-}
-
 void ContentCheckCallbacks::check_instruction(const std::vector<Handle> &ops,
                                               const std::string &op_text) {
   for (const Handle &operand : ops)
@@ -221,12 +214,12 @@ void ContentCheckCallbacks::check_instruction(const std::vector<Handle> &ops,
     return;
   }
   if (!signature_matches(rule->signature, ops)) {
-    results.append(nb::make_tuple("operands", nb::int_(count), rule->name, operand_list(ops)));
+    results.append(nb::make_tuple("operands", nb::int_(count), rule->name, handles_to_list(ops)));
     return;
   }
   if (rule->has_handler)
     results.append(nb::make_tuple("op", nb::int_(count), rule->name,
-                                  rule->pass_operands ? operand_list(ops) : nb::list()));
+                                  rule->pass_operands ? handles_to_list(ops) : nb::list()));
 }
 
 nb::list scan_raw_content(const std::string &data, const std::vector<std::string> &inline_images) {

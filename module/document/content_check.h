@@ -71,7 +71,6 @@ class ContentCheckCallbacks : public InstructionGrouper {
  private:
   void check_instruction(const std::vector<QPDFObjectHandle> &operands,
                          const std::string &op_text);
-  nb::list operand_list(const std::vector<QPDFObjectHandle> &operands) const;
 
   nb::list results;
   uint64_t count = 0;

@@ -54,13 +54,6 @@ void push_children(const Handle &container, std::vector<Handle> &stack) {
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
 }
 
-nb::list to_python_list(const std::vector<Handle> &handles) {
-  nb::list out;
-  for (const Handle &h : handles)
-    out.append(handle_to_python(h));
-  return out;
-}
-
 // The roots of _reachable_objects: anything that passes the iterable check.
 struct Roots {
   nb::object obj;
@@ -220,7 +213,7 @@ void init_objectset(nb::module_ &m) {
       OwnerGuard guard(own, action);
       chain = action_chain(action);
     }
-    return to_python_list(chain);
+    return handles_to_list(chain);
   });
   m.def("_reachable_objects", [](QPDF &q, const Roots &roots) {
     std::vector<Handle> handles;
@@ -231,6 +224,6 @@ void init_objectset(nb::module_ &m) {
       OwnerGuard guard(own, q);
       found = reachable_objects(handles);
     }
-    return to_python_list(found);
+    return handles_to_list(found);
   });
 }

@@ -311,6 +311,13 @@ nb::object handle_to_python(const QPDFObjectHandle &h) {
   return nb::steal(result);
 }
 
+nb::list handles_to_list(const std::vector<QPDFObjectHandle> &handles) {
+  nb::list out;
+  for (const QPDFObjectHandle &h : handles)
+    out.append(handle_to_python(h));
+  return out;
+}
+
 namespace nanobind::detail {
 
 template <>

@@ -88,6 +88,8 @@ void release_handle(QPDFObjectHandle &h) noexcept;
 // Converts a handle to a Python value as a bound call's result would be;
 // raises the Python error when the conversion fails.
 nb::object handle_to_python(const QPDFObjectHandle &h);
+// A Python list of the objects, each converted as handle_to_python does.
+nb::list handles_to_list(const std::vector<QPDFObjectHandle> &handles);
 
 // Runs body (which takes the owner guard it needs) and converts the handle it
 // returns once the guard is gone.
