@@ -196,7 +196,8 @@ class PageList {
   std::shared_ptr<QPDF> qpdf;
   QPDFPageDocumentHelper doc;
 
-  size_t page_count() { return doc.getAllPages().size(); }
+  // qpdf keeps the page list; the helper's list is built afresh per call.
+  size_t page_count() { return qpdf->getAllPages().size(); }
 
   uint64_t resolve_index(int64_t i) {
     if (i >= 0)
@@ -215,12 +216,13 @@ class PageList {
   }
 
   std::vector<QPDFPageObjectHelper> pages_in_slice(const nb::slice &s) {
-    auto [start, stop, step, length] = s.compute(page_count());
+    std::vector<QPDFPageObjectHelper> pages = doc.getAllPages();
+    auto [start, stop, step, length] = s.compute(pages.size());
     (void)stop;
     std::vector<QPDFPageObjectHelper> result;
     result.reserve(length);
     for (size_t k = 0; k < length; ++k)
-      result.push_back(page_at(static_cast<uint64_t>(start + static_cast<Py_ssize_t>(k) * step)));
+      result.push_back(pages[static_cast<size_t>(start + static_cast<Py_ssize_t>(k) * step)]);
     return result;
   }
 
