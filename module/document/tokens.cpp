@@ -6,15 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "conversion.h"
 #include "primitives.h"
 
 namespace {
 
 using Token = QPDFTokenizer::Token;
-
-nb::bytes to_bytes(const std::string &s) {
-  return nb::bytes(s.data(), s.size());
-}
 
 // Strict UTF-8 decoding; a bad byte raises Python's decoding error.
 nb::str utf8_str(const std::string &s) {

@@ -43,10 +43,6 @@ using Annot = QPDFAnnotationObjectHelper;
 using Page = QPDFPageObjectHelper;
 constexpr Nested nested = Nested::with_nested_owners;
 
-nb::bytes to_bytes(const std::string &s) {
-  return nb::bytes(s.data(), s.size());
-}
-
 // The fields named in a set of object identities, fetched from q in the
 // set's order.
 std::vector<Field> fields_of(QPDF &q, const std::set<QPDFObjGen> &ids) {

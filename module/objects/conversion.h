@@ -78,6 +78,10 @@ std::map<std::string, QPDFObjectHandle> dict_builder(nb::handle dict);
 std::vector<QPDFObjectHandle> array_builder(nb::handle iterable);
 // str as UTF-8, bytes as they are.
 std::string str_or_bytes_to_string(nb::handle obj);
+// The bytes of s as a Python bytes object.
+inline nb::bytes to_bytes(const std::string &s) {
+  return nb::bytes(s.data(), s.size());
+}
 
 // Drops h. The direct containers that only h holds are taken apart level by
 // level first: qpdf destroys nested containers recursively, and a structure

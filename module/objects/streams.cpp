@@ -27,10 +27,6 @@ constexpr Nested nested = Nested::with_nested_owners;
 using Handle = QPDFObjectHandle;
 using Callbacks = QPDFObjectHandle::ParserCallbacks;
 
-nb::bytes to_bytes(const std::string &s) {
-  return nb::bytes(s.data(), s.size());
-}
-
 nb::bytes to_bytes(const Buffer &b) {
   return nb::bytes(reinterpret_cast<const char *>(b.getBuffer()), b.getSize());
 }
