@@ -66,7 +66,6 @@ class InstructionGrouper : public QPDFObjectHandle::ParserCallbacks {
                                   const QPDFObjectHandle &op, const std::string &op_text) = 0;
   virtual void handle_inline_image(ContentStreamInlineImage image) = 0;
 
-  const std::string &warning_text() const { return warning; }
   // Issues the leftover-operands warning as a Python UserWarning; raises
   // when the warning filter makes it an error.
   void warn_if_unfinished() const;
