@@ -3,8 +3,8 @@
 // recoder, a network of an input and a softmax layer with hand-set weights
 // that turns one ink row per column into one output code, and optional
 // LSTM dictionaries made with Trie.
-#ifndef ZORVANGEL_TESTS_LSTM_TINY_LANGUAGE_H_
-#define ZORVANGEL_TESTS_LSTM_TINY_LANGUAGE_H_
+#ifndef ZORVANGEL_TESTS_COMMON_TINY_LANGUAGE_H_
+#define ZORVANGEL_TESTS_COMMON_TINY_LANGUAGE_H_
 
 #include <gtest/gtest.h>
 
@@ -217,4 +217,4 @@ inline std::vector<float> PeakRow(int num_outputs, int null_code,
 
 } // namespace zorvangel
 
-#endif // ZORVANGEL_TESTS_LSTM_TINY_LANGUAGE_H_
+#endif // ZORVANGEL_TESTS_COMMON_TINY_LANGUAGE_H_
