@@ -16,6 +16,7 @@ namespace {
 class JoinTest : public testing::Test {
  protected:
   void Word(const std::vector<int> &widths, const std::vector<int> &gaps) {
+    word_.ClearRatings();
     word_.blob_widths = widths;
     word_.blob_gaps = gaps;
     word_.ratings = new MATRIX(static_cast<int>(widths.size()), static_cast<int>(widths.size()));
@@ -42,7 +43,6 @@ TEST_F(JoinTest, GapSumCountsPositiveGapsElseTheOverlaps) {
     AssociateStats stats = Stats(0, 3, false);
     EXPECT_EQ(stats.gap_sum, c.sum) << c.gaps[0] << "," << c.gaps[1] << "," << c.gaps[2];
     EXPECT_EQ(Stats(1, 1, false).gap_sum, 0); // a single piece has no inner gap
-    word_.ClearRatings();
   }
 }
 
