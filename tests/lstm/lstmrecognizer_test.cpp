@@ -11,6 +11,7 @@
 #include "lstmrecognizer.h"
 #include "pageres.h"
 #include "params.h"
+#include "scoped_setting.h"
 #include "tiny_language.h"
 #include "tprintf.h"
 
@@ -238,13 +239,15 @@ TEST(LSTMRecognizerTest, DictionaryTakesOnlyTheUserFileParameters) {
 
 TEST(LSTMRecognizerTest, MissingDictionaryLeavesTheLoadGood) {
   bool loaded = false;
-  int saved = log_level;
-  log_level = 0;
-  std::vector<char> model = ModelBytes(*TinyRecognizer());
-  ::testing::internal::CaptureStderr();
-  auto recognizer = LoadFrom({{ZORV_LSTM, model}}, "tny", &loaded, "tiny-nodict");
-  std::string err = ::testing::internal::GetCapturedStderr();
-  log_level = saved;
+  std::unique_ptr<LSTMRecognizer> recognizer;
+  std::string err;
+  {
+    ScopedSetting quiet(log_level, 0);
+    std::vector<char> model = ModelBytes(*TinyRecognizer());
+    ::testing::internal::CaptureStderr();
+    recognizer = LoadFrom({{ZORV_LSTM, model}}, "tny", &loaded, "tiny-nodict");
+    err = ::testing::internal::GetCapturedStderr();
+  }
   EXPECT_TRUE(loaded);
   EXPECT_EQ(recognizer->GetDictionary(), nullptr);
   EXPECT_NE(err.find("Failed to load any lstm-specific dictionaries for lang tny!!"),
