@@ -146,6 +146,12 @@ bool LSTMRecognizer::ModelIsConsistent() const {
         tprintf("Recoder entry %d has the negative code %d\n", id, code(i));
         return false;
       }
+      // Checked code by code: a range computed from a wrapped largest code
+      // would pass.
+      if (code(i) >= num_outputs) {
+        tprintf("Recoder entry %d has the code %d for %d outputs\n", id, code(i), num_outputs);
+        return false;
+      }
     }
     if (id < ccutil.unicharset.size()) {
       continue;

@@ -158,8 +158,9 @@ TEST(LSTMRecognizerTest, BadRecodersAndNullsFailTheLoad) {
     return code;
   };
   const int n = TinyCharset().size();
-  std::vector<RecodedCharID> garbled, too_wide, extra_entry, negative;
+  std::vector<RecodedCharID> garbled, too_wide, extra_entry, negative, int_limit;
   for (int u = 0; u < n; ++u) {
+    int_limit.push_back(code_of({u == 5 ? 2147483647 : u}));
     garbled.push_back(code_of({u == 0 ? 1 : u}));
     negative.push_back(code_of({u == 4 ? -3 : u}));
     too_wide.push_back(code_of({u == 3 ? n + 4 : u}));
@@ -172,6 +173,8 @@ TEST(LSTMRecognizerTest, BadRecodersAndNullsFailTheLoad) {
       {"null past the outputs", extra_entry, n, "does not fit"},
       {"entry past the set", extra_entry, 2, "Recoder has"},
       {"negative code", negative, 2, "negative code"},
+      // Its range would wrap round to a negative number of outputs.
+      {"code at the int limit", int_limit, 2, "has the code 2147483647, above the limit"},
   };
   for (const Case &c : cases) {
     auto built = TinyRecognizer();
