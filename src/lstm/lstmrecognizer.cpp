@@ -181,6 +181,7 @@ bool LSTMRecognizer::LoadCharsets(const ZorvdataManager *mgr) {
 }
 
 bool LSTMRecognizer::LoadRecoder(TFile *fp) {
+  recoder_built_ = !UsesRecoder();
   if (UsesRecoder()) {
     if (!recoder.DeSerialize(fp)) {
       return false;
@@ -235,7 +236,14 @@ bool LSTMRecognizer::Serialize(const ZorvdataManager *mgr, TFile *fp) const {
       return false;
     }
   }
-  if (!fp->Serialize(model_text) || !fp->Serialize(&model_flags) ||
+  // A recoder built at load goes into the model only with the character set;
+  // beside a container's own recoder the flag would make the reload take
+  // that one instead, so the model is written as it was read.
+  int32_t flags = model_flags;
+  if (!include_charsets && recoder_built_) {
+    flags &= ~kRecodeFlag;
+  }
+  if (!fp->Serialize(model_text) || !fp->Serialize(&flags) ||
       !fp->Serialize(&stored_int) || !fp->Serialize(&seed_base) ||
       !fp->Serialize(&null_char_) || !fp->Serialize(&stored_float_1) ||
       !fp->Serialize(&stored_float_2) || !fp->Serialize(&stored_float_3)) {

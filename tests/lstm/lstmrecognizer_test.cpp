@@ -143,6 +143,53 @@ TEST(LSTMRecognizerTest, ModelWithoutRecodeFlagGetsPassThrough) {
   EXPECT_EQ(again->model_flags_value(), kRecodeFlag);
 }
 
+// Beside a container's own character set and recoder, a model without the
+// recode flag is written back without it: with the flag the reload would
+// take the container's recoder in place of the pass-through one it had.
+TEST(LSTMRecognizerTest, PassThroughModelBesideAContainerRecoderSavesAsItLoaded) {
+  auto built = TinyRecognizer();
+  const UNICHARSET &set = built->CharacterSet();
+  UnicharCompress reversed;
+  std::vector<RecodedCharID> codes;
+  for (int u = 0; u < set.size(); ++u) {
+    RecodedCharID code;
+    code.SetCode(0, u == 0 ? 0 : set.size() - u);
+    codes.push_back(code);
+  }
+  reversed.SetupDirect(codes);
+  const TinyParts beside = {{ZORV_LSTM_UNICHARSET, CharsetBytes(set)},
+                            {ZORV_LSTM_RECODER, RecoderBytes(reversed)}};
+  ZorvdataManager mgr;
+  TinyContainer(&mgr, "beside", beside);
+  built->SetModelFields(0, 0, 0, 2, 0.0f, 0.0f, 0.0f);
+  const std::vector<char> model = ModelBytes(*built, &mgr);
+  TinyParts parts = beside;
+  parts.emplace_back(ZORV_LSTM, model);
+  auto expect_pass_through = [](LSTMRecognizer &recognizer) {
+    EXPECT_TRUE(recognizer.UsesRecoder());
+    for (int u = 0; u < recognizer.CharacterSet().size(); ++u) {
+      RecodedCharID code;
+      recognizer.GetRecoder().EncodeUnichar(u, &code);
+      EXPECT_EQ(code(0), u);
+    }
+  };
+  bool loaded = false;
+  auto first = LoadFrom(parts, "", &loaded);
+  ASSERT_TRUE(loaded);
+  expect_pass_through(*first);
+  const std::vector<char> saved = ModelBytes(*first, &mgr);
+  EXPECT_EQ(saved, model);
+  parts.back().second = saved;
+  auto second = LoadFrom(parts, "", &loaded);
+  ASSERT_TRUE(loaded);
+  expect_pass_through(*second);
+  // Saved with its character set, the model carries flag and recoder.
+  auto alone = LoadFrom({{ZORV_LSTM, ModelBytes(*second)}}, "", &loaded);
+  ASSERT_TRUE(loaded);
+  expect_pass_through(*alone);
+  EXPECT_EQ(ModelBytes(*alone), ModelBytes(*second));
+}
+
 TEST(LSTMRecognizerTest, BadRecodersAndNullsFailTheLoad) {
   struct Case {
     const char *name;
