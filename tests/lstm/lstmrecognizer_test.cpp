@@ -10,6 +10,7 @@
 #include "imagedata.h"
 #include "lstmrecognizer.h"
 #include "pageres.h"
+#include "parallel.h"
 #include "params.h"
 #include "scoped_setting.h"
 #include "tiny_language.h"
@@ -432,6 +433,85 @@ TEST(LSTMRecognizerTest, WeakLineIsRetriedInverted) {
   // Without a threshold the dark ground is read as it stands.
   recognizer->RecognizeLine(inverted, 0.0f, false, kWorstDictCert, line_box, &words);
   EXPECT_NE(Texts(words), std::vector<std::string>{"cab"});
+}
+
+// The tiny model with a replicated group of two tanh layers between the
+// columns and the softmax, in int8, stored with the training state given
+// to the whole network and to the group.
+std::vector<char> ReplicatedInt8Model(TrainingState whole, TrainingState group) {
+  const int height = 8;
+  const UNICHARSET set = TinyCharset();
+  auto *series = new Series("rep");
+  StaticShape shape;
+  shape.Assign(1, height, 0, 1);
+  series->AddToStack(new Input("input", shape));
+  series->AddToStack(new Reconfig("columns", 1, 1, height));
+  auto *replicated = new Parallel("group", NT_REPLICATED);
+  for (int i = 0; i < 2; ++i) {
+    replicated->AddToStack(new FullyConnected("copy", height, 4, NT_TANH));
+  }
+  series->AddToStack(replicated);
+  series->AddToStack(new FullyConnected("softmax", 8, set.size(), NT_SOFTMAX));
+  TRand randomizer;
+  randomizer.set_seed(3);
+  ::testing::internal::CaptureStderr();
+  series->InitWeights(0.5f, &randomizer);
+  ::testing::internal::GetCapturedStderr();
+  series->SetEnableTraining(whole);
+  replicated->SetEnableTraining(group);
+  series->ConvertToInt();
+  LSTMRecognizer recognizer;
+  recognizer.CharacterSet() = set;
+  recognizer.MutableRecoder()->SetupPassThrough(set);
+  recognizer.SetNetwork(series);
+  recognizer.SetModelFields(kRecodeFlag | kIntModeFlag, 0, 5, UNICHARSET::UNICHAR_BROKEN, 0.0f,
+                            0.0f, 0.0f);
+  return ModelBytes(recognizer);
+}
+
+// A layer stored in training keeps that state, and a replicated group in
+// training shares a float transpose of its input with its children: int8
+// input has none to give, and must neither be read as float nor change
+// what recognition sees. Reached with the whole network in training, and
+// with only the group in training under a series that is not.
+TEST(LSTMRecognizerTest, TrainingReplicatedGroupRecognisesInt8Input) {
+  ImageData line(false, TinyLineImage("ab ce"));
+  const TBOX line_box(0, 0, 22, 8);
+  bool loaded = false;
+  auto frozen = LoadFrom({{ZORV_LSTM, ReplicatedInt8Model(TRAIN_OFF, TRAIN_OFF)}}, "", &loaded);
+  ASSERT_TRUE(loaded);
+  NetworkIO frozen_inputs, frozen_outputs;
+  float scale = 0.0f;
+  ASSERT_TRUE(frozen->RecognizeLine(line, 0.0f, false, false, false, &scale, &frozen_inputs,
+                                    &frozen_outputs));
+  ASSERT_TRUE(frozen_inputs.int_mode());
+  struct Case {
+    const char *name;
+    TrainingState whole;
+    TrainingState group;
+  } cases[] = {
+      {"all in training", TRAIN_ON, TRAIN_ON},
+      {"only the group in training", TRAIN_OFF, TRAIN_ON},
+  };
+  for (const Case &c : cases) {
+    auto recognizer = LoadFrom({{ZORV_LSTM, ReplicatedInt8Model(c.whole, c.group)}}, "", &loaded);
+    ASSERT_TRUE(loaded) << c.name;
+    EXPECT_EQ(recognizer->GetNetwork()->training(), c.whole == TRAIN_ON) << c.name;
+    NetworkIO inputs, outputs;
+    ASSERT_TRUE(recognizer->RecognizeLine(line, 0.0f, false, false, false, &scale, &inputs,
+                                          &outputs))
+        << c.name;
+    ASSERT_EQ(outputs.Width(), frozen_outputs.Width()) << c.name;
+    for (int t = 0; t < outputs.Width(); ++t) {
+      for (int f = 0; f < outputs.NumFeatures(); ++f) {
+        EXPECT_EQ(outputs.float_row(t)[f], frozen_outputs.float_row(t)[f]) << c.name;
+      }
+    }
+    PointerVector<WERD_RES> words;
+    recognizer->RecognizeLine(line, 0.0f, false, kWorstDictCert, line_box, &words);
+    // The model's training state is stored back as it was read.
+    EXPECT_EQ(ModelBytes(*recognizer), ReplicatedInt8Model(c.whole, c.group)) << c.name;
+  }
 }
 
 TEST(LSTMRecognizerTest, LineTooSmallOrUndecodableGivesNoWords) {
