@@ -249,6 +249,60 @@ void LoadRecognizer(const TinyParts &parts) {
   recognizer.DecodeLabels(labels);
 }
 
+// A damaged recoder fails its load, or loads into one whose codes lie in its
+// range, whose prefix tables answer for every entry, and which saves and
+// loads again to the same record.
+TEST(RecoderHostileTest, DamagedRecodersFailCleanlyOrRoundTrip) {
+  UnicharCompress recoder;
+  auto code_of = [](std::vector<int> values) {
+    RecodedCharID code;
+    for (size_t i = 0; i < values.size(); ++i) {
+      code.SetCode(static_cast<int>(i), values[i]);
+    }
+    return code;
+  };
+  recoder.SetupDirect({code_of({0}), code_of({5}), code_of({5}), code_of({1, 2}),
+                       code_of({1, 3, 4}), code_of({2})});
+  const std::vector<char> valid = RecoderBytes(recoder);
+  HostileBytes hostile(1818);
+  ::testing::internal::CaptureStderr();
+  hostile.Sweep(std::string(valid.begin(), valid.end()), 3000, 300, [](const std::string &bytes) {
+    for (bool swap : {false, true}) {
+      TFile fp;
+      fp.Open(bytes.data(), bytes.size());
+      fp.set_swap(swap);
+      UnicharCompress loaded;
+      if (!loaded.DeSerialize(&fp)) {
+        continue;
+      }
+      ASSERT_GE(loaded.CodeRange(), 0);
+      for (int u = 0; u < loaded.EncoderSize(); ++u) {
+        RecodedCharID code;
+        loaded.EncodeUnichar(u, &code);
+        for (int i = 0; i < code.length; ++i) {
+          ASSERT_GE(code(i), 0);
+          ASSERT_LT(code(i), loaded.CodeRange());
+          loaded.IsValidStartCode(code(i));
+        }
+        if (code.length > 0) {
+          ASSERT_NE(loaded.DecodeUnichar(code), INVALID_UNICHAR_ID);
+          RecodedCharID prefix = code;
+          prefix.ShortenTo(code.length - 1);
+          ASSERT_NE(loaded.FinalCodesFor(prefix), nullptr);
+        }
+      }
+      const std::vector<char> saved = RecoderBytes(loaded);
+      TFile again_fp;
+      again_fp.Open(saved.data(), saved.size());
+      UnicharCompress again;
+      ASSERT_TRUE(again.DeSerialize(&again_fp));
+      ASSERT_EQ(RecoderBytes(again), saved);
+      ASSERT_EQ(again.CodeRange(), loaded.CodeRange());
+    }
+  });
+  ::testing::internal::GetCapturedStderr();
+}
+
 // The tiny model in int8, with the int mode flag.
 std::unique_ptr<LSTMRecognizer> TinyInt8Recognizer() {
   auto built = TinyRecognizer();
