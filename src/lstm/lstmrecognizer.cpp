@@ -349,6 +349,14 @@ bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_thr
   ReseedGenerator();
   Input::PreparePixInput(network->InputShape(), pix, &generator, inputs);
   RunNetwork(debug, *inputs, outputs);
+  // Only a softmax gives float output from int8 input; the statistics and
+  // the decoding read floats, so a model that ends in another layer cannot
+  // be read in int8.
+  if (outputs->int_mode()) {
+    tprintf("Network output is int8: the model has no softmax to decode in int mode\n");
+    pix.destroy();
+    return false;
+  }
   if (invert_threshold > 0.0f) {
     float pos_min, pos_mean, pos_sd;
     OutputStats(*outputs, &pos_min, &pos_mean, &pos_sd);

@@ -514,6 +514,47 @@ TEST(LSTMRecognizerTest, TrainingReplicatedGroupRecognisesInt8Input) {
   }
 }
 
+// In int mode only a softmax turns int8 input into float output; a model
+// that ends in another layer gives int8 outputs, which nothing decodes:
+// the line gives no words instead of stopping the program.
+TEST(LSTMRecognizerTest, Int8ModelWithoutSoftmaxOutputGivesNoWords) {
+  const int height = 8;
+  const UNICHARSET set = TinyCharset();
+  for (NetworkType last : {NT_SOFTMAX_NO_CTC, NT_TANH, NT_SOFTMAX}) {
+    auto *series = new Series("plain");
+    StaticShape shape;
+    shape.Assign(1, height, 0, 1);
+    series->AddToStack(new Input("input", shape));
+    series->AddToStack(new Reconfig("columns", 1, 1, height));
+    series->AddToStack(new FullyConnected("out", height, set.size(), last));
+    TRand randomizer;
+    ::testing::internal::CaptureStderr();
+    series->InitWeights(0.5f, &randomizer);
+    ::testing::internal::GetCapturedStderr();
+    series->ConvertToInt();
+    LSTMRecognizer built;
+    built.CharacterSet() = set;
+    built.MutableRecoder()->SetupPassThrough(set);
+    built.SetNetwork(series);
+    built.SetModelFields(kRecodeFlag | kIntModeFlag, 0, 0, UNICHARSET::UNICHAR_BROKEN, 0.0f,
+                         0.0f, 0.0f);
+    bool loaded = false;
+    auto recognizer = LoadFrom({{ZORV_LSTM, ModelBytes(built)}}, "", &loaded);
+    ASSERT_TRUE(loaded) << last;
+    ImageData line(false, TinyLineImage("ab"));
+    PointerVector<WERD_RES> words;
+    ::testing::internal::CaptureStderr();
+    recognizer->RecognizeLine(line, 0.5f, false, kWorstDictCert, TBOX(0, 0, 10, 8), &words);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (last == NT_SOFTMAX) {
+      EXPECT_EQ(err, "") << last;
+    } else {
+      EXPECT_EQ(words.size(), 0) << last;
+      EXPECT_NE(err.find("Network output is int8"), std::string::npos) << last << err;
+    }
+  }
+}
+
 TEST(LSTMRecognizerTest, LineTooSmallOrUndecodableGivesNoWords) {
   auto recognizer = TinyRecognizer();
   PointerVector<WERD_RES> words;
