@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "document/core.h"
+#include "errors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "document/core.h"
+#include "errors.h"
 #include "containers.h"
 #include "equality.h"
 #include "methods.h"
@@ -16,7 +16,7 @@
 #include "ownership.h"
 #include "primitives.h"
 #include "repr.h"
-#include "streams.h"
+#include "stream_data.h"
 
 int object_traverse(PyObject *self, visitproc visit, void *arg) {
   Py_VISIT(Py_TYPE(self));

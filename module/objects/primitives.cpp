@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "document/core.h"
+#include "errors.h"
 #include "equality.h"
 #include "ownership.h"
 

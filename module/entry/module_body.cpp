@@ -1,15 +1,15 @@
 // Entry point, module body, module settings, exception classes and the one
 // exception translator of vexopdf._core.
 
-#include "core.h"
+#include "errors.h"
 
 #include "content_stream.h"
 #include "factories.h"
-#include "helpers/acroform.h"
-#include "helpers/annotation.h"
-#include "helpers/geometry.h"
-#include "helpers/job.h"
-#include "helpers/namepath.h"
+#include "acroform.h"
+#include "annotation.h"
+#include "geometry.h"
+#include "job.h"
+#include "namepath.h"
 #include "pagelist.h"
 
 #include <cerrno>
@@ -37,7 +37,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 
 #include "index_arg.h"
 #include "locks.h"
-#include "module.h"
+#include "logger.h"
 #include "object.h"
 #include "objectset.h"
 #include "page.h"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "objects/conversion.h"
-#include "objects/locks.h"
-#include "objects/owner_guard.h"
-#include "objects/ownership.h"
-#include "objects/repr.h"
+#include "conversion.h"
+#include "locks.h"
+#include "owner_guard.h"
+#include "ownership.h"
+#include "repr.h"
 
 namespace {
 

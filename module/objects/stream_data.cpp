@@ -3,7 +3,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/trampoline.h>
 
-#include "streams.h"
+#include "stream_data.h"
 
 #include <memory>
 #include <set>
@@ -14,7 +14,7 @@
 #include <qpdf/QPDFObjectHelper.hh>
 
 #include "conversion.h"
-#include "document/content_stream.h"
+#include "content_stream.h"
 #include "equality.h"
 #include "object.h"
 #include "owner_guard.h"
