@@ -15,7 +15,7 @@
 
 #include "conversion.h"
 #include "document.h"
-#include "logger.h"
+#include "settings.h"
 #include "primitives.h"
 #include "io_streams.h"
 

@@ -1,26 +1,10 @@
-// Entry point, module body, module settings, exception classes and the one
-// exception translator of vexopdf._core.
+// The entry point and the module body of vexopdf._core: it stands on every
+// other folder of the module and registers what they define.
 
-#include "errors.h"
-
-#include "content_stream.h"
-#include "factories.h"
-#include "acroform.h"
-#include "annotation.h"
-#include "geometry.h"
-#include "job.h"
-#include "namepath.h"
-#include "pagelist.h"
-
-#include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
-#include <new>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <nanobind/stl/string.h>
 
@@ -35,34 +19,35 @@
 
 static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or later");
 
+#include "errors.h"
 #include "index_arg.h"
 #include "locks.h"
+#include "settings.h"
+#include "translate.h"
+
+#include "factories.h"
+#include "namepath.h"
+#include "object_class.h"
+
+#include "content_check.h"
+#include "content_stream.h"
+#include "tokens.h"
+
 #include "logger.h"
-#include "object.h"
 #include "objectset.h"
 #include "page.h"
+#include "pagelist.h"
 #include "pdf.h"
-#include "attachments.h"
-#include "translate.h"
-#include "trees.h"
-#include "tokens.h"
 #include "unpack.h"
 
-std::atomic<uint32_t> decimal_precision{15};
-std::atomic<bool> access_default_mmap{false};
-std::atomic<bool> explicit_conversion_default{false};
+#include "acroform.h"
+#include "annotation.h"
+#include "attachments.h"
+#include "geometry.h"
+#include "job.h"
+#include "trees.h"
 
 namespace {
-
-PyObject *decimal_type = nullptr; // strong reference, kept for the process
-ModuleExceptions exceptions;
-
-struct ThreadMode {
-  uint64_t token;
-  ConversionMode mode;
-};
-thread_local std::vector<ThreadMode> thread_conversion_modes;
-thread_local uint64_t thread_conversion_counter = 0;
 
 std::mutex qpdf_globals_mutex;
 
@@ -129,132 +114,8 @@ void set_qpdf_global(const std::string &name, IndexArg<uint32_t> value) {
 #endif
 }
 
-// Python text of a C++ message; invalid UTF-8 (file names, object data) is
-// replaced rather than turning the error into a UnicodeDecodeError.
-nb::object message_text(const std::string &msg) {
-  PyObject *s = PyUnicode_DecodeUTF8(msg.data(), static_cast<Py_ssize_t>(msg.size()), "replace");
-  if (!s)
-    throw nb::python_error();
-  return nb::steal(s);
-}
 
-void set_error(nb::handle type, const std::string &msg) {
-  nb::object text = message_text(msg);
-  PyErr_SetObject(type.ptr(), text.ptr());
-}
 
-void translate_qpdf_exception(const std::exception_ptr &p, void *) {
-  TranslatedError t = classify_exception(p);
-  ModuleExceptions &ex = exceptions;
-  switch (t.kind) {
-    case ErrorClass::unhandled:
-      std::rethrow_exception(p);
-    case ErrorClass::pdf_error:
-      return set_error(ex.PdfError, t.message);
-    case ErrorClass::password_error:
-      return set_error(ex.PasswordError, t.message);
-    case ErrorClass::job_usage_error:
-      return set_error(ex.JobUsageError, t.message);
-    case ErrorClass::reference_cycle_error:
-      return set_error(ex.ReferenceCycleError, t.message);
-    case ErrorClass::foreign_object_error:
-      return set_error(ex.ForeignObjectError, t.message);
-    case ErrorClass::data_decoding_error:
-      return set_error(ex.DataDecodingError, t.message);
-    case ErrorClass::deleted_object_error:
-      return set_error(ex.DeletedObjectError, t.message);
-    case ErrorClass::qpdf_runtime_error:
-      return set_error(ex.QpdfRuntimeError, t.message);
-    case ErrorClass::os_error: {
-      int saved = errno;
-      errno = t.err_no;
-      PyErr_SetFromErrnoWithFilename(PyExc_OSError, t.filename.c_str());
-      errno = saved;
-      return;
-    }
-  }
-  std::rethrow_exception(p);
-}
-
-PyObject *builtin_exception_type(nb::exception_type t) {
-  switch (t) {
-    case nb::exception_type::stop_iteration:
-      return PyExc_StopIteration;
-    case nb::exception_type::index_error:
-      return PyExc_IndexError;
-    case nb::exception_type::key_error:
-      return PyExc_KeyError;
-    case nb::exception_type::value_error:
-      return PyExc_ValueError;
-    case nb::exception_type::type_error:
-      return PyExc_TypeError;
-    case nb::exception_type::buffer_error:
-      return PyExc_BufferError;
-    case nb::exception_type::import_error:
-      return PyExc_ImportError;
-    case nb::exception_type::attribute_error:
-      return PyExc_AttributeError;
-    default:
-      return PyExc_RuntimeError;
-  }
-}
-
-// The binding library's translation of standard exceptions.
-void set_standard_error(const std::exception_ptr &p) noexcept {
-  try {
-    std::rethrow_exception(p);
-  } catch (const std::bad_alloc &e) {
-    PyErr_SetString(PyExc_MemoryError, e.what());
-  } catch (const std::domain_error &e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
-  } catch (const std::invalid_argument &e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
-  } catch (const std::length_error &e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
-  } catch (const std::out_of_range &e) {
-    PyErr_SetString(PyExc_IndexError, e.what());
-  } catch (const std::range_error &e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
-  } catch (const std::overflow_error &e) {
-    PyErr_SetString(PyExc_OverflowError, e.what());
-  } catch (const std::exception &e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
-  } catch (...) {
-    PyErr_SetString(PyExc_SystemError, "exception could not be translated");
-  }
-}
-
-// A new exception class set as a module attribute; the returned handle is
-// a strong reference kept for the process.
-nb::handle new_exception(nb::module_ &m, const char *attr, const char *qualname, nb::handle bases) {
-  PyObject *type = PyErr_NewException(qualname, bases.ptr(), nullptr);
-  if (!type)
-    throw nb::python_error();
-  if (PyObject_SetAttrString(m.ptr(), attr, type) != 0) {
-    Py_DECREF(type);
-    throw nb::python_error();
-  }
-  return nb::handle(type);
-}
-
-void init_exceptions(nb::module_ &m) {
-  nb::handle base =
-      new_exception(m, "VexopdfError", "vexopdf._core.VexopdfError", nb::handle(PyExc_Exception));
-  exceptions.PdfError = new_exception(m, "PdfError", "vexopdf._core.PdfError", base);
-  exceptions.ReferenceCycleError = new_exception(
-      m, "ReferenceCycleError", "vexopdf._core.ReferenceCycleError", exceptions.PdfError);
-  exceptions.PasswordError = new_exception(m, "PasswordError", "vexopdf._core.PasswordError", base);
-  exceptions.DataDecodingError =
-      new_exception(m, "DataDecodingError", "vexopdf._core.DataDecodingError", exceptions.PdfError);
-  exceptions.JobUsageError = new_exception(m, "JobUsageError", "vexopdf._core.JobUsageError", base);
-  exceptions.ForeignObjectError =
-      new_exception(m, "ForeignObjectError", "vexopdf._core.ForeignObjectError", base);
-  exceptions.DeletedObjectError =
-      new_exception(m, "DeletedObjectError", "vexopdf._core.DeletedObjectError", base);
-  nb::object bases = nb::make_tuple(base, nb::handle(PyExc_RuntimeError));
-  exceptions.QpdfRuntimeError =
-      new_exception(m, "QpdfRuntimeError", "vexopdf._core.QpdfRuntimeError", bases);
-}
 
 void init_test_submodule(nb::module_ &m) {
   nb::module_ test = m.def_submodule("_test", "vexopdf._core test functions");
@@ -304,24 +165,11 @@ void init_module_functions(nb::module_ &m) {
         [](bool value) { return explicit_conversion_default.exchange(value); });
   m.def(
       "_push_thread_conversion_mode",
-      [](bool explicit_mode) {
-        uint64_t token = thread_conversion_counter++;
-        thread_conversion_modes.push_back(
-            {token, explicit_mode ? ConversionMode::explicit_ : ConversionMode::implicit});
-        return token;
-      },
+      [](bool explicit_mode) { return push_thread_conversion_mode(explicit_mode); },
       nb::arg("explicit"));
   m.def(
       "_pop_thread_conversion_mode",
-      [](IndexArg<uint64_t> token) {
-        auto &stack = thread_conversion_modes;
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-          if (it->token == token.value) {
-            stack.erase(std::next(it).base());
-            return;
-          }
-        }
-      },
+      [](IndexArg<uint64_t> token) { pop_thread_conversion_mode(token.value); },
       nb::arg("token"));
   m.def("set_flate_compression_level", [](IndexArg<int> level_arg) {
     int level = level_arg;
@@ -364,6 +212,51 @@ int copy_first_module(PyObject *module) {
       return -1;
   }
   return 0;
+}
+
+// The module body: registers every class and function in a fixed order.
+void init_core_module(nb::module_ &m) {
+  if (!leak_warnings_wanted())
+    nb::set_leak_warnings(false);
+
+  import_decimal_class();
+
+  m.attr("__doc__") = "vexopdf provides a Pythonic interface for qpdf";
+  m.attr("__name__") = "vexopdf._core";
+
+  m.def("qpdf_version", []() { return std::string(QPDF::QPDFVersion()); });
+
+  // Python keeps the order in which classes and functions were registered,
+  // and a class must be registered before anything that derives from it or
+  // takes one of its instances as a default (ObjectHelper before the page and
+  // the helpers of forms, annotations and attachments). The typed factories
+  // come last because they read the classes registered before them.
+  init_logger();
+  init_qpdf(m);
+  init_pagelist(m);
+  init_object(m);
+  init_job(m);
+  init_matrix(m);
+  init_acroform(m);
+  init_annotation(m);
+  init_attachments(m);
+  init_namepath(m);
+  init_nametree(m);
+  init_numbertree(m);
+  init_page(m);
+  init_content_stream(m);
+  init_content_check(m);
+  init_rectangle(m);
+  init_tokens(m);
+  init_objectset(m);
+  init_unpack(m);
+  init_object_types(m);
+
+  init_test_submodule(m);
+  init_module_functions(m);
+  init_exceptions(m);
+  nb::register_exception_translator(&translate_qpdf_exception);
+  m.attr("__threading__") = "gil";
 }
 
 int core_exec(PyObject *module) noexcept {
@@ -423,91 +316,6 @@ PyModuleDef core_def = {
 
 } // namespace
 
-bool effective_explicit_mode(const QpdfEntry *entry) {
-  const auto &stack = thread_conversion_modes;
-  if (!stack.empty())
-    return stack.back().mode == ConversionMode::explicit_;
-  if (entry && entry->conversion_mode != ConversionMode::unset)
-    return entry->conversion_mode == ConversionMode::explicit_;
-  return explicit_conversion_default.load();
-}
-
-void set_error_from_exception(const std::exception_ptr &p) noexcept {
-  try {
-    std::rethrow_exception(p);
-  } catch (nb::python_error &e) {
-    e.restore();
-    return;
-  } catch (nb::builtin_exception &e) {
-    PyErr_SetString(builtin_exception_type(e.type()), e.what());
-    return;
-  } catch (...) {
-  }
-  try {
-    translate_qpdf_exception(p, nullptr);
-  } catch (...) {
-    set_standard_error(std::current_exception());
-  }
-}
-
-void raise_foreign_object_error(const std::string &msg) {
-  set_error(exceptions.ForeignObjectError, msg);
-  throw nb::python_error();
-}
-
-void raise_data_decoding_error(const std::string &msg) {
-  set_error(exceptions.DataDecodingError, msg);
-  throw nb::python_error();
-}
-
-nb::handle decimal_class() {
-  return nb::handle(decimal_type);
-}
-
-ModuleExceptions &module_exceptions() {
-  return exceptions;
-}
-
-void init_core_module(nb::module_ &m) {
-  if (!leak_warnings_wanted())
-    nb::set_leak_warnings(false);
-
-  {
-    nb::object decimal = nb::module_::import_("decimal");
-    decimal_type = nb::object(decimal.attr("Decimal")).release().ptr();
-  }
-
-  m.attr("__doc__") = "vexopdf provides a Pythonic interface for qpdf";
-  m.attr("__name__") = "vexopdf._core";
-
-  m.def("qpdf_version", []() { return std::string(QPDF::QPDFVersion()); });
-
-  init_logger();
-  init_qpdf(m);
-  init_pagelist(m);
-  init_object(m);
-  init_job(m);
-  init_matrix(m);
-  init_acroform(m);
-  init_annotation(m);
-  init_attachments(m);
-  init_namepath(m);
-  init_nametree(m);
-  init_numbertree(m);
-  init_page(m);
-  init_content_stream(m);
-  init_rectangle(m);
-  init_tokens(m);
-  init_objectset(m);
-  init_unpack(m);
-  init_object_types(m);
-
-  init_test_submodule(m);
-  init_module_functions(m);
-  init_exceptions(m);
-  nb::register_exception_translator(&translate_qpdf_exception);
-  m.attr("__threading__") = "gil";
-}
 
 extern "C" NB_EXPORT PyObject *PyInit__core() {
   return PyModuleDef_Init(&core_def);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "errors.h"
+#include "settings.h"
 
 namespace {
 

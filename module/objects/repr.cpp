@@ -5,7 +5,7 @@
 #include <set>
 
 #include "conversion.h"
-#include "errors.h"
+#include "settings.h"
 #include "owner_guard.h"
 
 namespace {

@@ -1,11 +1,10 @@
 #include <nanobind/stl/string.h>
 
-#include "object.h"
+#include "object_class.h"
 
 #include <optional>
 #include <string>
 
-#include "errors.h"
 #include "containers.h"
 #include "equality.h"
 #include "methods.h"
