@@ -19,7 +19,7 @@
 #include <nanobind/stl/string.h>
 
 #include "document.h"
-#include "streams.h"
+#include "io_streams.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "fdio.h"
 #include "primitives.h"
-#include "streams.h"
+#include "io_streams.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "conversion.h"
 #include "document.h"
-#include "module.h"
+#include "settings.h"
 #include "primitives.h"
-#include "streams.h"
+#include "io_streams.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <qpdf/QPDFSystemError.hh>
 
 #include "fdio.h"
-#include "streams.h"
+#include "io_streams.h"
 
 Pl_PythonOutput::Pl_PythonOutput(const char *identifier, nb::object stream)
     : Pipeline(identifier, nullptr), stream_(std::move(stream)) {}

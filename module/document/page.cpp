@@ -18,7 +18,7 @@
 #include "conversion.h"
 #include "index_arg.h"
 #include "owner_guard.h"
-#include "objects/streams.h"
+#include "stream_data.h"
 #include "ownership.h"
 #include "primitives.h"
 #include "tokens.h"

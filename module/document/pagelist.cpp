@@ -25,7 +25,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "conversion.h"
-#include "core.h"
+#include "errors.h"
 #include "document.h"
 #include "index_arg.h"
 #include "locks.h"

@@ -17,8 +17,8 @@
 #include <qpdf/QPDFMatrix.hh>
 
 #include "conversion.h"
-#include "document/core.h"
-#include "objects/streams.h"
+#include "errors.h"
+#include "stream_data.h"
 #include "owner_guard.h"
 #include "ownership.h"
 

@@ -10,7 +10,7 @@
 
 #include "conversion.h"
 #include "owner_guard.h"
-#include "objects/streams.h"
+#include "stream_data.h"
 
 namespace {
 

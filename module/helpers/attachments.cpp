@@ -13,7 +13,7 @@
 
 #include "conversion.h"
 #include "owner_guard.h"
-#include "objects/streams.h"
+#include "stream_data.h"
 #include "ownership.h"
 #include "primitives.h"
 

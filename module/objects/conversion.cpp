@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "document/core.h"
+#include "errors.h"
+#include "settings.h"
 
 namespace {
 

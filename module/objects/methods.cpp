@@ -7,13 +7,13 @@
 #include <set>
 
 #include "equality.h"
-#include "helpers/namepath.h"
+#include "namepath.h"
 #include "index_arg.h"
 #include "owner_guard.h"
 #include "ownership.h"
 #include "primitives.h"
 #include "repr.h"
-#include "streams.h"
+#include "stream_data.h"
 #include "typed.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <nanobind/nanobind.h>
 
-#include "document/core.h"
+#include "errors.h"
 
 namespace nb = nanobind;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "document/core.h"
-#include "document/translate.h"
+#include "errors.h"
+#include "translate.h"
 #include "equality.h"
 #include "ownership.h"
 

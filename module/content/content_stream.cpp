@@ -2,16 +2,15 @@
 #include <nanobind/stl/vector.h>
 
 #include "content_stream.h"
-#include "content_check.h"
 
 #include <optional>
 #include <utility>
 
-#include "objects/conversion.h"
-#include "objects/locks.h"
-#include "objects/owner_guard.h"
-#include "objects/ownership.h"
-#include "objects/repr.h"
+#include "conversion.h"
+#include "locks.h"
+#include "owner_guard.h"
+#include "ownership.h"
+#include "repr.h"
 
 namespace {
 
@@ -271,6 +270,25 @@ void OperandGrouper::handle_inline_image(ContentStreamInlineImage image) {
 }
 
 void init_content_stream(nb::module_ &m) {
+  // Object's members that group a parsed content stream into instructions.
+  // Contents may be a direct array of other documents' streams: the guards
+  // of the parses lock the documents nested in their argument too.
+  constexpr Nested nested = Nested::with_nested_owners;
+  auto object_class = nb::borrow<nb::class_<Handle>>(nb::type<Handle>());
+  object_class.def("_parse_page_contents_grouped", [](Handle &self, const std::string &whitelist) {
+    OwnerGuard guard(nested, self);
+    OperandGrouper grouper(whitelist, self.getKey("/Resources"));
+    self.parsePageContents(&grouper);
+    return grouper.result();
+  });
+  object_class.def_static("_parse_stream_grouped", [](Handle &stream, const std::string &whitelist) {
+    OwnerGuard guard(nested, stream);
+    OperandGrouper grouper(whitelist, stream_resources(stream));
+    Handle::parseContentStream(stream, &grouper);
+    grouper.warn_if_unfinished();
+    return grouper.result();
+  });
+
   nb::class_<ContentStreamInstruction>(m, "ContentStreamInstruction")
       .def("__init__",
            [](ContentStreamInstruction *self, const ContentStreamInstruction &other) {
@@ -355,8 +373,6 @@ void init_content_stream(nb::module_ &m) {
         return "<vexopdf.ContentStreamInlineImage([" + std::string(text.c_str()) +
                "], vexopdf.Operator('INLINE IMAGE'))>";
       });
-
-  init_content_check(m);
 }
 
 nb::bytes unparse_content_stream(nb::handle contents) {

@@ -1,11 +1,10 @@
 #include <nanobind/stl/string.h>
 
-#include "object.h"
+#include "object_class.h"
 
 #include <optional>
 #include <string>
 
-#include "document/core.h"
 #include "containers.h"
 #include "equality.h"
 #include "methods.h"
@@ -16,7 +15,7 @@
 #include "ownership.h"
 #include "primitives.h"
 #include "repr.h"
-#include "streams.h"
+#include "stream_data.h"
 
 int object_traverse(PyObject *self, visitproc visit, void *arg) {
   Py_VISIT(Py_TYPE(self));
