@@ -364,7 +364,7 @@ void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
   }
 
   // Declared before the writer, which holds it, so it outlives the writer.
-  std::unique_ptr<Pipeline> pipeline;
+  std::unique_ptr<OutputSink> pipeline;
   QPDFWriter w(q);
   if (static_id)
     w.setStaticID(true);
@@ -430,6 +430,7 @@ void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
   PythonErrorCapture capture(true);
   try {
     w.write();
+    pipeline->raise_kept_error();
   } catch (...) {
     raise_filter_error(q, capture);
     throw;
