@@ -19,6 +19,7 @@
 
 static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or later");
 
+#include "conversion.h"
 #include "errors.h"
 #include "index_arg.h"
 #include "locks.h"
@@ -140,7 +141,7 @@ void init_module_functions(nb::module_ &m) {
     char unknown_char = unknown.size() > 0 ? unknown.c_str()[0] : '?';
     std::string pdfdoc;
     bool ok = QUtil::utf8_to_pdf_doc(utf8, pdfdoc, unknown_char);
-    return nb::make_tuple(ok, nb::bytes(pdfdoc.data(), pdfdoc.size()));
+    return nb::make_tuple(ok, to_bytes(pdfdoc));
   });
   m.def("pdf_doc_to_utf8", [](nb::bytes pdfdoc) {
     return QUtil::pdf_doc_to_utf8(std::string(pdfdoc.c_str(), pdfdoc.size()));
