@@ -119,7 +119,9 @@ void append_pair(std::string &out, HeldOwner &owner, nb::handle element, size_t 
   if (PyUnicode_Check(op_item.ptr()) || PyBytes_Check(op_item.ptr())) {
     op = Handle::newOperator(str_or_bytes_to_string(op_item));
   } else {
-    op = nb::cast<Handle>(op_item);
+    // Converted as a bound argument is: an int becomes an Integer and is
+    // refused below, rather than failing the cast to the class itself.
+    op = objecthandle_encode(op_item);
     if (!op.isOperator())
       throw nb::type_error(("At content stream instruction " + std::to_string(n) +
                             ", the operator is not of type vexopdf.Operator, bytes or str")

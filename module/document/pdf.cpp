@@ -319,7 +319,7 @@ void init_pdf_class(nb::module_ &m) {
           [](QPDF &q, const EncodableHandle &obj) {
             return with_document_and(q, obj, [&] { return make_indirect_in(q, obj.get()); });
           },
-          nb::arg("obj"))
+          nb::arg("obj").none())
       .def(
           "copy_foreign",
           [](QPDF &q, QPDFObjectHandle &h) {

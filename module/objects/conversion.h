@@ -133,8 +133,16 @@ class PythonRecursionCheck {
   ~PythonRecursionCheck();
 };
 
+// A failed cast as raise_cast_error_text raises it: the Python RuntimeError
+// of the binding layer, which callers that name their own error for a failed
+// cast can tell from other Python errors.
+class cast_failure : public nb::python_error {
+ public:
+  using nb::python_error::python_error;
+};
+
 // Raises the Python RuntimeError that the binding layer gives for a failed
-// cast, with the given text.
+// cast, with the given text (as a cast_failure).
 [[noreturn]] void raise_cast_error_text(const char *text);
 
 namespace nanobind::detail {

@@ -412,14 +412,17 @@ void init_item_methods(nb::class_<Handle> &cls) {
              OwnerGuard guard(nested, self);
              return get_slice(self, slice);
            })
-      .def("__getitem__", [](Handle &self, nb::handle key) {
-        Handle value;
-        {
-          OwnerGuard guard(own, self);
-          value = object_get_key(self, key_from_python(key));
-        }
-        return converted(value);
-      });
+      .def(
+          "__getitem__",
+          [](Handle &self, nb::handle key) {
+            Handle value;
+            {
+              OwnerGuard guard(own, self);
+              value = object_get_key(self, key_from_python(key));
+            }
+            return converted(value);
+          },
+          nb::arg().none());
   cls.def("__setitem__",
           [](Handle &self, Handle &key, Handle &value) {
             OwnerGuard guard(own, self, key, value);
@@ -502,10 +505,13 @@ void init_item_methods(nb::class_<Handle> &cls) {
              OwnerGuard guard(nested, self);
              delete_slice(self, slice);
            })
-      .def("__delitem__", [](Handle &self, nb::handle key) {
-        OwnerGuard guard(own, self);
-        object_del_key(self, key_from_python(key));
-      });
+      .def(
+          "__delitem__",
+          [](Handle &self, nb::handle key) {
+            OwnerGuard guard(own, self);
+            object_del_key(self, key_from_python(key));
+          },
+          nb::arg().none());
   cls.def("__getattr__",
           [](Handle &self, const std::string &name) {
             OwnerGuard guard(own, self);

@@ -352,9 +352,13 @@ void register_constructors(nb::module_ &m) {
       return QPDFObjectHandle::newName(name);
     });
   });
-  m.def("_new_string", [](nb::handle value) {
-    return call_guarded([&] { return QPDFObjectHandle::newString(str_or_bytes_to_string(value)); });
-  });
+  m.def(
+      "_new_string",
+      [](nb::handle value) {
+        return call_guarded(
+            [&] { return QPDFObjectHandle::newString(str_or_bytes_to_string(value)); });
+      },
+      nb::arg().none());
   m.def("_new_string_utf8", [](const std::string &text) {
     return call_guarded([&] { return QPDFObjectHandle::newUnicodeString(text); });
   });
@@ -375,7 +379,7 @@ void register_constructors(nb::module_ &m) {
         return call_guarded(
             [&] { return QPDFObjectHandle::newOperator(str_or_bytes_to_string(op)); });
       },
-      nb::arg("op"));
+      nb::arg("op").none());
   m.def("_Null", [] { return call_guarded([] { return QPDFObjectHandle::newNull(); }); });
 }
 
