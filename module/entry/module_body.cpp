@@ -227,11 +227,12 @@ void init_core_module(nb::module_ &m) {
 
   m.def("qpdf_version", []() { return std::string(QPDF::QPDFVersion()); });
 
-  // Python keeps the order in which classes and functions were registered,
-  // and a class must be registered before anything that derives from it or
-  // takes one of its instances as a default (ObjectHelper before the page and
-  // the helpers of forms, annotations and attachments). The typed factories
-  // come last because they read the classes registered before them.
+  // A class must be registered before any class derived from it and before
+  // any function that takes one of its values as a default, since both are
+  // resolved while registering: ObjectHelper, from init_object, comes before
+  // the page and the helpers of forms, annotations, attachments and trees.
+  // The typed factories come last because they read the classes registered
+  // before them.
   init_logger();
   init_qpdf(m);
   init_pagelist(m);
