@@ -235,6 +235,7 @@ void write_qpdf_json(QPDF &q, nb::object stream, qpdf_stream_decode_level_e deco
   Pl_PythonOutput out("json output", std::move(stream));
   q.writeJSON(version, &out, decode_level, json_stream_data, file_prefix, {});
   out.finish();
+  out.raise_kept_error();
 }
 
 void update_from_qpdf_json(QPDF &q, nb::object stream, const std::string &description) {

@@ -359,7 +359,7 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   }
 
   // Declared before the writer, which holds it, so it outlives the writer.
-  std::unique_ptr<Pipeline> pipeline;
+  std::unique_ptr<OutputSink> pipeline;
   QPDFWriter w(q);
   if (o.static_id)
     w.setStaticID(true);
@@ -425,6 +425,7 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   PythonErrorCapture capture(true);
   try {
     w.write();
+    pipeline->raise_kept_error();
   } catch (...) {
     raise_filter_error(q, capture);
     throw;
