@@ -69,6 +69,7 @@ def test_exports_only_the_entry_point():
 # (or an embedding program) would: the module must still call its own.
 OTHER_QPDF_CODE = """
 import ctypes, io
+# Already there when preloaded; loading it again only finds it.
 other = ctypes.CDLL({library!r}, mode=ctypes.RTLD_GLOBAL)
 other.qpdf_get_qpdf_version.restype = ctypes.c_char_p
 import vexopdf._core as core
@@ -86,11 +87,17 @@ print(int(again.Root.Edited), int(again.Root.Pages.Count))
 """
 
 
-def test_another_libqpdf_in_the_process_is_left_alone(run_python, tmp_path):
+@pytest.mark.parametrize("how", ["loaded_globally", "preloaded"])
+def test_another_libqpdf_in_the_process_is_left_alone(run_python, tmp_path, how):
     library = ctypes.util.find_library("qpdf")
     if library is None:
         pytest.skip("no system libqpdf to load beside the module (Debian: libqpdf29)")
-    r = run_python(OTHER_QPDF_CODE.format(library=library, path=str(tmp_path / "in.pdf")))
+    env = {}
+    if how == "preloaded":
+        # After what is preloaded already (the sanitizer runtimes come first).
+        env["LD_PRELOAD"] = ":".join(filter(None, [os.environ.get("LD_PRELOAD"), library]))
+    code = OTHER_QPDF_CODE.format(library=library, path=str(tmp_path / "in.pdf"))
+    r = run_python(code, env_update=env)
     assert r.returncode == 0, (r.returncode, r.stderr)
     other_version, own_version, edited = r.stdout.splitlines()
     assert other_version  # the other library really is loaded and answers
