@@ -94,8 +94,12 @@ def test_another_libqpdf_in_the_process_is_left_alone(run_python, tmp_path, how)
         pytest.skip("no system libqpdf to load beside the module (Debian: libqpdf29)")
     env = {}
     if how == "preloaded":
-        # After what is preloaded already (the sanitizer runtimes come first).
-        env["LD_PRELOAD"] = ":".join(filter(None, [os.environ.get("LD_PRELOAD"), library]))
+        preloaded = os.environ.get("LD_PRELOAD", "")
+        if "libasan" in preloaded:
+            # With both preloaded even ls hangs at start, before any code of
+            # the module runs: the pair does not start up together.
+            pytest.skip("a libqpdf cannot be preloaded beside the address sanitizer runtime")
+        env["LD_PRELOAD"] = ":".join(filter(None, [preloaded, library]))
     code = OTHER_QPDF_CODE.format(library=library, path=str(tmp_path / "in.pdf"))
     r = run_python(code, env_update=env)
     assert r.returncode == 0, (r.returncode, r.stderr)
