@@ -400,5 +400,5 @@ nb::bytes unparse_content_stream(nb::handle contents) {
     if (!keep_lock)
       owner.release();
   }
-  return nb::bytes(out.data(), out.size());
+  return to_bytes(out);
 }

@@ -18,6 +18,7 @@
 
 #include <nanobind/stl/string.h>
 
+#include "conversion.h"
 #include "document.h"
 #include "io_streams.h"
 
@@ -257,7 +258,7 @@ nb::dict encryption_data(QPDF &q) {
   result["stream"] = stream_method;
   result["string"] = string_method;
   result["file"] = file_method;
-  result["user_passwd"] = nb::bytes(user.data(), user.size());
-  result["encryption_key"] = nb::bytes(key.data(), key.size());
+  result["user_passwd"] = to_bytes(user);
+  result["encryption_key"] = to_bytes(key);
   return result;
 }

@@ -19,6 +19,7 @@
 
 static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or later");
 
+#include "conversion.h"
 #include "errors.h"
 #include "index_arg.h"
 #include "locks.h"
@@ -140,7 +141,7 @@ void init_module_functions(nb::module_ &m) {
     char unknown_char = unknown.size() > 0 ? unknown.c_str()[0] : '?';
     std::string pdfdoc;
     bool ok = QUtil::utf8_to_pdf_doc(utf8, pdfdoc, unknown_char);
-    return nb::make_tuple(ok, nb::bytes(pdfdoc.data(), pdfdoc.size()));
+    return nb::make_tuple(ok, to_bytes(pdfdoc));
   });
   m.def("pdf_doc_to_utf8", [](nb::bytes pdfdoc) {
     return QUtil::pdf_doc_to_utf8(std::string(pdfdoc.c_str(), pdfdoc.size()));
@@ -226,11 +227,12 @@ void init_core_module(nb::module_ &m) {
 
   m.def("qpdf_version", []() { return std::string(QPDF::QPDFVersion()); });
 
-  // Python keeps the order in which classes and functions were registered,
-  // and a class must be registered before anything that derives from it or
-  // takes one of its instances as a default (ObjectHelper before the page and
-  // the helpers of forms, annotations and attachments). The typed factories
-  // come last because they read the classes registered before them.
+  // A class must be registered before any class derived from it and before
+  // any function that takes one of its values as a default, since both are
+  // resolved while registering: ObjectHelper, from init_object, comes before
+  // the page and the helpers of forms, annotations, attachments and trees.
+  // The typed factories come last because they read the classes registered
+  // before them.
   init_logger();
   init_qpdf(m);
   init_pagelist(m);

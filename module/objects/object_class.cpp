@@ -77,7 +77,7 @@ Py_hash_t object_hash(QPDFObjectHandle &h) {
           PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict"));
       if (!s.is_valid()) {
         PyErr_Clear();
-        s = nb::bytes(text.data(), text.size());
+        s = to_bytes(text);
       }
       return checked_hash(s.ptr());
     }

@@ -26,10 +26,6 @@ constexpr Nested nested = Nested::with_nested_owners;
 using Handle = QPDFObjectHandle;
 using Callbacks = QPDFObjectHandle::ParserCallbacks;
 
-nb::bytes to_bytes(const Buffer &b) {
-  return nb::bytes(reinterpret_cast<const char *>(b.getBuffer()), b.getSize());
-}
-
 // A str as strict UTF-8; a lone surrogate raises the encoding error.
 std::string utf8_text(nb::str text) {
   Py_ssize_t size = 0;
