@@ -161,7 +161,7 @@ class FdInputSource : public InputSource {
 // the sink's next write or by raise_kept_error once qpdf's call returns.
 class OutputSink : public Pipeline {
  public:
-  OutputSink(const char *identifier) : Pipeline(identifier, nullptr) {}
+  explicit OutputSink(const char *identifier) : Pipeline(identifier, nullptr) {}
   void finish() final;
   // Throws the kept failure of finish, if any.
   void raise_kept_error();
