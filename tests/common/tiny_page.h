@@ -1,0 +1,166 @@
+// A page the tiny language can be read from after text ordering, and the
+// second tiny model that reads it.
+//
+// Every letter of the tiny language is drawn as the same hollow box with
+// one inner bar; the bar's slot tells the letter (a at the top, e at the
+// bottom). Text ordering sees a row of equal, non-solid blobs: it finds
+// their rows and words, and gives each row an x-height of two thirds of the
+// glyph height, with ascender rise and descender drop half of that. A
+// word's image, widened to its row and padded, therefore runs from
+// kTinyCutAbove pixels above the glyphs to kTinyCutBelow pixels below them,
+// and the model is built for exactly that band: each letter's score rises
+// with ink in its own slot and falls with ink in the others, so the box's
+// sides, the gaps and the background all give the null.
+#ifndef ZORVANGEL_TESTS_COMMON_TINY_PAGE_H_
+#define ZORVANGEL_TESTS_COMMON_TINY_PAGE_H_
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <allheaders.h>
+
+#include "tiny_language.h"
+
+namespace zorvangel {
+
+constexpr int kTinyGlyphWidth = 16;
+constexpr int kTinyGlyphHeight = 44;
+constexpr int kTinyGlyphStroke = 2;
+constexpr int kTinyGlyphGap = 4;
+constexpr int kTinyBarHeight = 4;
+// Page margins and the blank band between lines: wide enough that no word
+// image is clipped by the page or reaches the next line.
+constexpr int kTinyPageMargin = 12;
+constexpr int kTinyPageTop = 8;
+constexpr int kTinyPageBottom = 28;
+constexpr int kTinyLineGap = 32;
+// The band of a word image round its glyphs.
+constexpr int kTinyCutAbove = 4;
+constexpr int kTinyCutBelow = 19;
+
+// The slot of a letter's bar, from the top of the glyph's inside.
+inline int TinyBarTop(int slot) {
+  const int inside = kTinyGlyphHeight - 2 * kTinyGlyphStroke;
+  const int slot_height = inside / static_cast<int>(TinyLetters().size());
+  return kTinyGlyphStroke + slot * slot_height + (slot_height - kTinyBarHeight) / 2;
+}
+
+// Draws one glyph with its top-left corner at (x, y) in image coordinates.
+inline void DrawTinyGlyph(Image pix, int x, int y, int slot) {
+  pixRasterop(pix, x, y, kTinyGlyphWidth, kTinyGlyphHeight, PIX_SET, nullptr, 0, 0);
+  pixRasterop(pix, x + kTinyGlyphStroke, y + kTinyGlyphStroke,
+              kTinyGlyphWidth - 2 * kTinyGlyphStroke, kTinyGlyphHeight - 2 * kTinyGlyphStroke,
+              PIX_CLR, nullptr, 0, 0);
+  pixRasterop(pix, x + kTinyGlyphStroke, y + TinyBarTop(slot),
+              kTinyGlyphWidth - 2 * kTinyGlyphStroke, kTinyBarHeight, PIX_SET, nullptr, 0, 0);
+}
+
+// The left edge of the glyph at character index i of a line.
+inline int TinyGlyphLeft(int i) {
+  return kTinyPageMargin + i * (kTinyGlyphWidth + kTinyGlyphGap);
+}
+
+// The top of line l of a page.
+inline int TinyLineTop(int l) {
+  return kTinyPageTop + l * (kTinyGlyphHeight + kTinyLineGap);
+}
+
+// A page of lines of tiny-language text (letters and single spaces), 1-bit,
+// or 8-bit with black ink on white.
+inline Image TinyGlyphPage(const std::vector<std::string> &lines, int depth = 1) {
+  size_t longest = 0;
+  for (const std::string &line : lines) {
+    longest = std::max(longest, line.size());
+  }
+  const int width = TinyGlyphLeft(static_cast<int>(longest)) + kTinyPageMargin;
+  const int count = static_cast<int>(lines.size());
+  const int height = TinyLineTop(count) - kTinyLineGap + kTinyPageBottom;
+  Image pix(pixCreate(width, height, 1));
+  for (int l = 0; l < count; ++l) {
+    for (size_t i = 0; i < lines[l].size(); ++i) {
+      const int slot = TinyRow(lines[l].substr(i, 1));
+      if (lines[l][i] != ' ' && slot >= 0) {
+        DrawTinyGlyph(pix, TinyGlyphLeft(static_cast<int>(i)), TinyLineTop(l), slot);
+      }
+    }
+  }
+  if (depth == 8) {
+    Image grey(pixConvertTo8(pix, false));
+    pix.destroy();
+    return grey;
+  }
+  return pix;
+}
+
+// The share of network row i (of height rows over the word band) that lies
+// within rows [top, bottom) of the band, in pixels from its top.
+inline float TinyRowOverlap(int i, int rows, int top, int bottom) {
+  const float band = static_cast<float>(kTinyCutAbove + kTinyGlyphHeight + kTinyCutBelow);
+  const float scale = band / static_cast<float>(rows);
+  const float row_top = i * scale;
+  const float row_bottom = (i + 1) * scale;
+  const float overlap = std::min(row_bottom, static_cast<float>(bottom)) -
+                        std::max(row_top, static_cast<float>(top));
+  return overlap > 0.0f ? overlap / scale : 0.0f;
+}
+
+// The recogniser for tiny glyph pages, its input height height.
+inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32) {
+  auto recognizer = std::make_unique<LSTMRecognizer>();
+  recognizer->CharacterSet() = TinyCharset();
+  const UNICHARSET &set = recognizer->CharacterSet();
+  recognizer->MutableRecoder()->SetupPassThrough(set);
+  const int letters = static_cast<int>(TinyLetters().size());
+  const int null_code = UNICHARSET::UNICHAR_BROKEN;
+  Network *network = TinyNetwork(height, set.size(), {}, null_code);
+  auto *series = static_cast<Series *>(network);
+  auto *softmax = static_cast<FullyConnected *>(series->stack().back());
+  GENERIC_2D_ARRAY<float> &weights = softmax->matrix().float_weights();
+  // Ink amount u = (1 - x) / 2 of input x; each letter's score in u is the
+  // ink in its slot less the ink in the other slots.
+  std::vector<std::vector<float>> slot_rows(letters, std::vector<float>(height, 0.0f));
+  for (int k = 0; k < letters; ++k) {
+    const int top = kTinyCutAbove + TinyBarTop(k);
+    for (int i = 0; i < height; ++i) {
+      slot_rows[k][i] = TinyRowOverlap(i, height, top, top + kTinyBarHeight);
+    }
+  }
+  float weakest = 0.0f;
+  const float gain = 24.0f;
+  for (int o = 0; o < set.size(); ++o) {
+    for (int i = 0; i <= height; ++i) {
+      weights[o][i] = 0.0f;
+    }
+    weights[o][height] = -gain;
+  }
+  for (int k = 0; k < letters; ++k) {
+    const int code = TinyId(set, TinyLetters()[k].c_str());
+    float self = 0.0f;
+    float bias = 0.0f;
+    for (int i = 0; i < height; ++i) {
+      float w = slot_rows[k][i];
+      for (int j = 0; j < letters; ++j) {
+        if (j != k) {
+          w -= slot_rows[j][i];
+        }
+      }
+      self += w * slot_rows[k][i];
+      weights[code][i] = -gain * w / 2.0f;
+      bias += gain * w / 2.0f;
+    }
+    weights[code][height] = bias;
+    weakest = k == 0 ? self : std::min(weakest, self);
+  }
+  // The null wins until a letter has half its own slot's ink.
+  weights[null_code][height] = gain * weakest / 2.0f;
+  recognizer->SetNetwork(network);
+  recognizer->SetModelFields(kRecodeFlag, 11, 42, null_code, 0.5f, -1.25f, 3.0f);
+  recognizer->SetModelText("tiny glyph model");
+  return recognizer;
+}
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_TESTS_COMMON_TINY_PAGE_H_
