@@ -158,6 +158,16 @@ struct BlockSpec {
   std::vector<RowSpec> rows;
 };
 
+// The text of an iterator's new array, which it frees; "<null>" for none.
+inline std::string TakeText(char *text) {
+  if (text == nullptr) {
+    return "<null>";
+  }
+  std::string result(text);
+  delete[] text;
+  return result;
+}
+
 class PageBuilder {
  public:
   PageBuilder() { loaded_ = LoadPageCharset(PageCharEntries(), &charset_); }
@@ -204,6 +214,20 @@ class PageBuilder {
     word.certainty = certainty;
     word.blanks = blanks;
     return word;
+  }
+
+  // A row at height y of words (one symbol per character), each 50 wide
+  // after a gap of 10 from x 10, with its baseline along their bottom.
+  static RowSpec Row(const std::vector<std::string> &words, int y, int para, int blanks = 1) {
+    RowSpec row;
+    row.para = para;
+    row.offset = y;
+    int x = 10;
+    for (const std::string &text : words) {
+      row.words.push_back(Word(Chars(text), TBOX(x, y, x + 50, y + 20), -1.0f, blanks));
+      x += 60;
+    }
+    return row;
   }
 
   // Splits a UTF-8 text into its characters.
