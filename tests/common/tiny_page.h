@@ -107,8 +107,9 @@ inline float TinyRowOverlap(int i, int rows, int top, int bottom) {
   return overlap > 0.0f ? overlap / scale : 0.0f;
 }
 
-// The recogniser for tiny glyph pages, its input height height.
-inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32) {
+// The recogniser for tiny glyph pages, its input height height. A small
+// gain reads the same text with little certainty.
+inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32, float gain = 24.0f) {
   auto recognizer = std::make_unique<LSTMRecognizer>();
   recognizer->CharacterSet() = TinyCharset();
   const UNICHARSET &set = recognizer->CharacterSet();
@@ -129,7 +130,6 @@ inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32) {
     }
   }
   float weakest = 0.0f;
-  const float gain = 24.0f;
   for (int o = 0; o < set.size(); ++o) {
     for (int i = 0; i <= height; ++i) {
       weights[o][i] = 0.0f;
@@ -166,10 +166,11 @@ inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32) {
 // with its character set inside, and optionally an LSTM word automaton;
 // returns its path, or an empty path when it cannot be written.
 inline std::string WriteTinyGlyphLanguage(const std::string &dir, const std::string &lang,
-                                          const std::vector<std::string> &words = {}) {
+                                          const std::vector<std::string> &words = {},
+                                          float gain = 24.0f) {
   ZorvdataManager builder;
   builder.OverwriteEntry(ZORV_VERSION, "test", 4);
-  const std::vector<char> model = ModelBytes(*TinyGlyphRecognizer());
+  const std::vector<char> model = ModelBytes(*TinyGlyphRecognizer(32, gain));
   builder.OverwriteEntry(ZORV_LSTM, model.data(), static_cast<int>(model.size()));
   if (!words.empty()) {
     const std::vector<char> dawg = WordDawgBytes(words, TinyCharset(), lang);
