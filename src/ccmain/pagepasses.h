@@ -16,9 +16,35 @@
 #include "ocrblock.h"
 #include "pageres.h"
 #include "rect.h"
+#include "unicitytable.h"
 #include "unicharset.h"
 
 namespace zorvangel {
+
+class Zorvangel;
+
+// One word of a recognition pass: the page's result for it (which the
+// words a classifier returns may replace), its row and block, the record
+// before it in the pass, and one scratch result per language engine,
+// sub-language engines first and the primary engine last.
+struct WordData {
+  WordData() = default;
+  // The iterator's current word, row and block.
+  explicit WordData(const PAGE_RES_IT &page_res_it)
+      : word(page_res_it.word()), row(page_res_it.row()->row),
+        block(page_res_it.block()->block) {}
+
+  WERD_RES *word = nullptr;
+  ROW *row = nullptr;
+  BLOCK *block = nullptr;
+  WordData *previous_word = nullptr;
+  PointerVector<WERD_RES> language_results;
+};
+
+// A word classifier of a pass: it fills out_words with new results, or
+// leaves it empty and puts its result into *in_word.
+using WordRecognizer = void (Zorvangel::*)(const WordData &word_data, WERD_RES **in_word,
+                                           PointerVector<WERD_RES> *out_words);
 
 // Word images are cut with this much margin on each side.
 constexpr int kWordImagePadding = 4;
@@ -62,7 +88,7 @@ std::vector<std::pair<int, int>> BoxFileLines(const std::vector<std::string> &te
 // Gives a classified word its two likeliest fonts from the font scores of
 // its characters' answers; a positive forced_font_id below the table size
 // overrides them.
-void ChooseWordFonts(const FontInfoTable &fonts, int forced_font_id, bool debug, WERD_RES *word);
+void ChooseWordFonts(const UnicityTable<FontInfo> &fonts, int forced_font_id, bool debug, WERD_RES *word);
 
 // Gives the page's modal font to the words whose own font evidence is weak.
 void AssignPageFont(int universal_font_count, PAGE_RES *page);

@@ -27,7 +27,7 @@
 
 namespace zorvangel {
 
-class FontInfo;
+struct FontInfo;
 class Zorvangel;
 
 // How the UNLV output crunches a word.
