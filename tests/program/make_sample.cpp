@@ -15,17 +15,13 @@ using namespace zorvangel;
 
 namespace {
 
-bool WriteBytes(const std::string &path, const std::vector<char> &bytes) {
+bool WriteText(const std::string &path, const std::string &text) {
   FILE *fp = fopen(path.c_str(), "wb");
   if (fp == nullptr) {
     return false;
   }
-  const bool written = fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+  const bool written = fwrite(text.data(), 1, text.size(), fp) == text.size();
   return fclose(fp) == 0 && written;
-}
-
-bool WriteText(const std::string &path, const std::string &text) {
-  return WriteBytes(path, std::vector<char>(text.begin(), text.end()));
 }
 
 bool WritePage(const std::string &path, Image pix, int format) {
@@ -43,16 +39,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
-  ZorvdataManager builder;
-  builder.OverwriteEntry(ZORV_VERSION, "sample", 6);
-  std::vector<char> model = ModelBytes(*TinyGlyphRecognizer());
-  builder.OverwriteEntry(ZORV_LSTM, model.data(), static_cast<int>(model.size()));
-  std::vector<char> container;
-  builder.Serialize(&container);
-
   Image blank(pixCreate(640, 480, 1));
   pixSetResolution(blank, 300, 300);
-  bool ok = WriteBytes(dir + "tiny.traineddata", container) &&
+  bool ok = !WriteTinyGlyphLanguage(dir, "tiny").empty() &&
             WritePage(dir + "page.png", TinyGlyphPage({"abc oe", "cab be"}), IFF_PNG) &&
             WritePage(dir + "line.png", TinyGlyphPage({"abc oe cab"}), IFF_PNG) &&
             WritePage(dir + "blank.png", blank.clone(), IFF_PNG) &&
