@@ -76,20 +76,13 @@ void ImageThresholder::SetImage(const unsigned char *imagedata, int width, int h
         }
         break;
       case 24:
-        for (int y = 0; y < height; ++y, data += wpl, imagedata += bytes_per_line) {
-          for (int x = 0; x < width; ++x) {
-            const unsigned char *p = imagedata + 3 * x;
-            data[x] = (static_cast<l_uint32>(p[0]) << 24) | (static_cast<l_uint32>(p[1]) << 16) |
-                      (static_cast<l_uint32>(p[2]) << 8);
-          }
-        }
-        break;
       case 32:
+        // Red in the most significant byte; RGB leaves the lowest byte 0.
         for (int y = 0; y < height; ++y, data += wpl, imagedata += bytes_per_line) {
           for (int x = 0; x < width; ++x) {
-            const unsigned char *p = imagedata + 4 * x;
+            const unsigned char *p = imagedata + bytes_per_pixel * x;
             data[x] = (static_cast<l_uint32>(p[0]) << 24) | (static_cast<l_uint32>(p[1]) << 16) |
-                      (static_cast<l_uint32>(p[2]) << 8) | p[3];
+                      (static_cast<l_uint32>(p[2]) << 8) | (bytes_per_pixel == 4 ? p[3] : 0);
           }
         }
         break;
