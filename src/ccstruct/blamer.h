@@ -110,6 +110,8 @@ class BlamerBundle {
 
   bool has_truth_char_boxes() const { return has_truth_char_boxes_; }
   bool guided_search_running() const { return guided_search_running_; }
+  // A guided search for the correct segmentation is under way.
+  bool GuidedSegsearchStillGoing() const { return guided_search_running_; }
   void set_guided_search_running(bool value) { guided_search_running_ = value; }
   bool choice_is_dict_and_top() const { return choice_is_dict_and_top_; }
   int norm_tolerance() const { return norm_tolerance_; }

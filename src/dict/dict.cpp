@@ -13,6 +13,8 @@ const bool kDawgSuccessors[4][4] = {
     {false, false, false, false}, // pattern
 };
 
+const char *const XHeightConsistencyEnumName[3] = {"XH_GOOD", "XH_SUBNORMAL", "XH_INCONSISTENT"};
+
 Dict::Dict(CCUtil *ccutil)
     : bound_ccutil(ccutil),
       STRING_MEMBER(user_words_file, "", "A filename of user-provided words.", ccutil->params()),

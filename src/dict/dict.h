@@ -43,6 +43,8 @@ extern const bool kDawgSuccessors[4][4];
 extern const int32_t case_state_table[6][4];
 
 enum XHeightConsistencyEnum { XH_GOOD = 0, XH_SUBNORMAL = 1, XH_INCONSISTENT = 2 };
+// Names of the x-height verdicts, indexed by verdict.
+extern const char *const XHeightConsistencyEnumName[3];
 
 // One active position of a word in the automata.
 struct DawgPosition {

@@ -1,0 +1,220 @@
+// The classifier object: its parameters, construction, destruction and the
+// adaptive life cycle as far as it goes without templates.
+#include "classify.h"
+
+#include <cstring>
+
+#include "errcode.h"
+#include "tprintf.h"
+#include "zorvdatamanager.h"
+
+namespace zorvangel {
+
+Classify::Classify()
+    : BOOL_MEMBER(allow_blob_division, true, "Use divisible blobs chopping", params()),
+      BOOL_MEMBER(prioritize_division, false, "Prioritize blob division over chopping",
+                  params()),
+      BOOL_MEMBER(classify_enable_learning, true, "Enable adaptive classifier", params()),
+      INT_MEMBER(classify_debug_level, 0, "Classify debug level", params()),
+      INT_MEMBER(classify_norm_method, 1, "Normalization Method   ...", params()),
+      DOUBLE_MEMBER(classify_char_norm_range, 0.2, "Character Normalization Range ...",
+                    params()),
+      DOUBLE_MEMBER(classify_max_rating_ratio, 1.5, "Veto ratio between classifier ratings",
+                    params()),
+      DOUBLE_MEMBER(classify_max_certainty_margin, 5.5,
+                    "Veto difference between classifier certainties", params()),
+      BOOL_MEMBER(zorv_cn_matching, false, "Character Normalized Matching", params()),
+      BOOL_MEMBER(zorv_bn_matching, false, "Baseline Normalized Matching", params()),
+      BOOL_MEMBER(classify_enable_adaptive_matcher, true, "Enable adaptive classifier",
+                  params()),
+      BOOL_MEMBER(classify_use_pre_adapted_templates, false,
+                  "Use pre-adapted classifier templates", params()),
+      BOOL_MEMBER(classify_save_adapted_templates, false, "Save adapted templates to a file",
+                  params()),
+      BOOL_MEMBER(classify_enable_adaptive_debugger, false, "Enable match debugger", params()),
+      BOOL_MEMBER(classify_nonlinear_norm, false, "Non-linear stroke-density normalization",
+                  params()),
+      INT_MEMBER(matcher_debug_level, 0, "Matcher Debug Level", params()),
+      INT_MEMBER(matcher_debug_flags, 0, "Matcher Debug Flags", params()),
+      INT_MEMBER(classify_learning_debug_level, 0, "Learning Debug Level: ", params()),
+      DOUBLE_MEMBER(matcher_good_threshold, 0.125, "Good Match (0-1)", params()),
+      DOUBLE_MEMBER(matcher_reliable_adaptive_result, 0.0, "Great Match (0-1)", params()),
+      DOUBLE_MEMBER(matcher_perfect_threshold, 0.02, "Perfect Match (0-1)", params()),
+      DOUBLE_MEMBER(matcher_bad_match_pad, 0.15, "Bad Match Pad (0-1)", params()),
+      DOUBLE_MEMBER(matcher_rating_margin, 0.1, "New template margin (0-1)", params()),
+      DOUBLE_MEMBER(matcher_avg_noise_size, 12.0, "Avg. noise blob length", params()),
+      INT_MEMBER(matcher_permanent_classes_min, 1, "Min # of permanent classes", params()),
+      INT_MEMBER(matcher_min_examples_for_prototyping, 3, "Reliable Config Threshold",
+                 params()),
+      INT_MEMBER(matcher_sufficient_examples_for_prototyping, 5,
+                 "Enable adaption even if the ambiguities have not been seen", params()),
+      DOUBLE_MEMBER(matcher_clustering_max_angle_delta, 0.015,
+                    "Maximum angle delta for prototype clustering", params()),
+      DOUBLE_MEMBER(classify_misfit_junk_penalty, 0.0,
+                    "Penalty to apply when a non-alnum is vertically out of its expected "
+                    "textline position",
+                    params()),
+      DOUBLE_MEMBER(rating_scale, 1.5, "Rating scaling factor", params()),
+      DOUBLE_MEMBER(zorvedit_class_miss_scale, 0.00390625, "Scale factor for features not used",
+                    params()),
+      DOUBLE_MEMBER(classify_adapted_pruning_factor, 2.5,
+                    "Prune poor adapted results this much worse than best result", params()),
+      DOUBLE_MEMBER(classify_adapted_pruning_threshold, -1.0,
+                    "Threshold at which classify_adapted_pruning_factor starts", params()),
+      INT_MEMBER(classify_adapt_proto_threshold, 230,
+                 "Threshold for good protos during adaptive 0-255", params()),
+      INT_MEMBER(classify_adapt_feature_threshold, 230,
+                 "Threshold for good features during adaptive 0-255", params()),
+      BOOL_MEMBER(disable_character_fragments, true,
+                  "Do not include character fragments in the results of the classifier",
+                  params()),
+      DOUBLE_MEMBER(classify_character_fragments_garbage_certainty_threshold, -3.0,
+                    "Exclude fragments that do not look like whole characters from training "
+                    "and adaption",
+                    params()),
+      BOOL_MEMBER(classify_debug_character_fragments, false,
+                  "Bring up graphical debugging windows for fragments training", params()),
+      BOOL_MEMBER(matcher_debug_separate_windows, false,
+                  "Use two different windows for debugging the matching: One for the protos "
+                  "and one for the features.",
+                  params()),
+      STRING_MEMBER(classify_learn_debug_str, "", "Class str to debug learning", params()),
+      INT_MEMBER(classify_class_pruner_threshold, 229, "Class Pruner Threshold 0-255",
+                 params()),
+      INT_MEMBER(classify_class_pruner_multiplier, 15, "Class Pruner Multiplier 0-255:       ",
+                 params()),
+      INT_MEMBER(classify_cp_cutoff_strength, 7, "Class Pruner CutoffStrength:         ",
+                 params()),
+      INT_MEMBER(classify_integer_matcher_multiplier, 10, "Integer Matcher Multiplier  0-255:   ",
+                 params()),
+      BOOL_MEMBER(classify_bln_numeric_mode, false, "Assume the input is numbers [0-9].",
+                  params()),
+      DOUBLE_MEMBER(speckle_large_max_size, 0.3, "Max large speckle size", params()),
+      DOUBLE_MEMBER(speckle_rating_penalty, 10.0, "Penalty to add to worst rating for noise",
+                    params()),
+      dictionary_(this) {
+  font_table_.reserve(4);
+  fontset_table_.reserve(4);
+}
+
+Classify::~Classify() {
+  EndAdaptiveClassifier();
+  // The font table frees each font's data through its clear callback when
+  // it is destroyed.
+}
+
+bool Classify::InitAdaptiveClassifier(ZorvdataManager *mgr) {
+  if (ProtoMaskAll != nullptr) {
+    EndAdaptiveClassifier();
+  }
+  if (!data_path_prefix.empty() && mgr != nullptr) {
+    // The components the static classifier cannot do without; their
+    // readers belong to the template code.
+    static const struct {
+      ZorvdataType type;
+      const char *text;
+    } kRequired[] = {
+        {ZORV_INTTEMP, "mgr->GetComponent(ZORVDATA_INTTEMP, &fp)"},
+        {ZORV_PFFMTABLE, "mgr->GetComponent(ZORVDATA_PFFMTABLE, &fp)"},
+        {ZORV_NORMPROTO, "mgr->GetComponent(ZORVDATA_NORMPROTO, &fp)"},
+    };
+    for (const auto &required : kRequired) {
+      if (!mgr->IsComponentAvailable(required.type)) {
+        // Reported as the assertion it is, but the engine's initialisation
+        // fails instead of the process.
+        ASSERT_FAILED.error(required.text, LOG_CONTINUE, "in file %s, line %d", __FILE__, __LINE__);
+        return false;
+      }
+    }
+  }
+  ProtoMaskAll = new uint32_t[kProtoMaskWords];
+  ConfigMaskAll = new uint32_t[kConfigMaskWords];
+  ConfigMaskNone = new uint32_t[kConfigMaskWords];
+  ProtoMaskScratch = new uint32_t[kProtoMaskWords];
+  for (int i = 0; i < kProtoMaskWords; ++i) {
+    ProtoMaskAll[i] = ~0u;
+    ProtoMaskScratch[i] = 0;
+  }
+  for (int i = 0; i < kConfigMaskWords; ++i) {
+    ConfigMaskAll[i] = ~0u;
+    ConfigMaskNone[i] = 0;
+  }
+  memset(BaselineCutoffTable, 0, sizeof(BaselineCutoffTable));
+  backup_started_ = false;
+  return true;
+}
+
+void Classify::FreeMasks() {
+  delete[] ProtoMaskAll;
+  delete[] ConfigMaskAll;
+  delete[] ConfigMaskNone;
+  delete[] ProtoMaskScratch;
+  ProtoMaskAll = nullptr;
+  ConfigMaskAll = nullptr;
+  ConfigMaskNone = nullptr;
+  ProtoMaskScratch = nullptr;
+}
+
+void Classify::EndAdaptiveClassifier() {
+  backup_started_ = false;
+  getDict().EndDangerousAmbigs();
+  if (ProtoMaskAll != nullptr) {
+    FreeMasks();
+  }
+}
+
+void Classify::ResetAdaptiveClassifierInternal() {
+  if (classify_learning_debug_level > 0) {
+    tprintf("Resetting adaptive classifier (NumAdaptationsFailed=%d)\n", NumAdaptationsFailed);
+  }
+  backup_started_ = false;
+  NumAdaptationsFailed = 0;
+}
+
+void Classify::SwitchAdaptiveClassifier() {
+  if (!backup_started_) {
+    ResetAdaptiveClassifierInternal();
+    return;
+  }
+  if (classify_learning_debug_level > 0) {
+    tprintf("Switch to backup adaptive classifier (NumAdaptationsFailed=%d)\n",
+            NumAdaptationsFailed);
+  }
+  backup_started_ = false;
+  NumAdaptationsFailed = 0;
+}
+
+void Classify::StartBackupAdaptiveClassifier() {
+  backup_started_ = true;
+}
+
+void Classify::SetupPass1() {
+  LearningEnabled = classify_enable_learning;
+  getDict().SetupStopperPass1();
+}
+
+void Classify::SetupPass2() {
+  LearningEnabled = false;
+  getDict().SetupStopperPass2();
+}
+
+void Classify::SetAdaptiveThreshold(float threshold) {
+  if (static_cast<double>(threshold) == matcher_good_threshold) {
+    classify_adapt_proto_threshold.set_value(229);
+    classify_adapt_feature_threshold.set_value(229);
+    return;
+  }
+  float scaled = (1.0f - threshold) * 255.0f;
+  int value;
+  if (scaled <= 0.0f) {
+    value = 0;
+  } else if (scaled >= 255.0f) {
+    value = 255;
+  } else {
+    value = static_cast<int>(scaled);
+  }
+  classify_adapt_proto_threshold.set_value(value);
+  classify_adapt_feature_threshold.set_value(value);
+}
+
+} // namespace zorvangel

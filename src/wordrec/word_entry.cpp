@@ -1,0 +1,45 @@
+// The word recogniser's recognition entry points: one word on the legacy
+// route, one blob, and one run of joined pieces. The chopping driver, the
+// segmentation search and the classifier's matching come with their own
+// sources; until then a word is left as it came and a blob gets no choices.
+#include "blobs.h"
+#include "pageres.h"
+#include "seam.h"
+#include "werd.h"
+#include "wordrec.h"
+
+namespace zorvangel {
+
+void Wordrec::cc_recog(WERD_RES *word) {
+  getDict().reset_hyphen_vars(word->word != nullptr && word->word->flag(W_EOL));
+}
+
+BLOB_CHOICE_LIST *Wordrec::call_matcher(TBLOB * /*blob*/) {
+  return new BLOB_CHOICE_LIST;
+}
+
+BLOB_CHOICE_LIST *Wordrec::classify_blob(TBLOB *blob, const char * /*description*/,
+                                         int /*color*/, BlamerBundle * /*blamer_bundle*/) {
+  return call_matcher(blob);
+}
+
+BLOB_CHOICE_LIST *Wordrec::classify_piece(const std::vector<SEAM *> &seams, int16_t start,
+                                          int16_t end, const char *description, TWERD *word,
+                                          BlamerBundle *blamer_bundle) {
+  if (end > start) {
+    SEAM::JoinPieces(seams, word->blobs, start, end);
+  }
+  const int kWhite = 1; // the display colour; it does not change the result
+  BLOB_CHOICE_LIST *choices =
+      classify_blob(word->blobs[start], description, kWhite, blamer_bundle);
+  BLOB_CHOICE_IT it(choices);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    it.data()->set_matrix_cell(start, end);
+  }
+  if (end > start) {
+    SEAM::BreakPieces(seams, word->blobs, start, end);
+  }
+  return choices;
+}
+
+} // namespace zorvangel
