@@ -290,7 +290,7 @@ std::vector<std::pair<int, int>> BoxFileLines(const std::vector<std::string> &te
   return lines;
 }
 
-void ChooseWordFonts(const UnicityTable<FontInfo> &fonts, int forced_font_id, bool debug, WERD_RES *word) {
+void ChooseWordFonts(const FontInfoTable &fonts, int forced_font_id, bool debug, WERD_RES *word) {
   // Words of the line recogniser have no pieces and no font scores.
   if (word->chopped_word == nullptr || fonts.size() == 0) {
     return;

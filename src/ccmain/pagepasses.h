@@ -16,7 +16,6 @@
 #include "ocrblock.h"
 #include "pageres.h"
 #include "rect.h"
-#include "unicitytable.h"
 #include "unicharset.h"
 
 namespace zorvangel {
@@ -88,7 +87,7 @@ std::vector<std::pair<int, int>> BoxFileLines(const std::vector<std::string> &te
 // Gives a classified word its two likeliest fonts from the font scores of
 // its characters' answers; a positive forced_font_id below the table size
 // overrides them.
-void ChooseWordFonts(const UnicityTable<FontInfo> &fonts, int forced_font_id, bool debug, WERD_RES *word);
+void ChooseWordFonts(const FontInfoTable &fonts, int forced_font_id, bool debug, WERD_RES *word);
 
 // Gives the page's modal font to the words whose own font evidence is weak.
 void AssignPageFont(int universal_font_count, PAGE_RES *page);

@@ -357,7 +357,6 @@ BLOB_CHOICE *Answer(UNICHAR_ID id, float rating, const std::vector<ScoredFont> &
 class FontsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    table_.set_clear_callback(FontInfoDeleteCallback);
     for (int f = 0; f < 6; ++f) {
       FontInfo font;
       font.name = NewName(("font" + std::to_string(f)).c_str());
@@ -366,7 +365,7 @@ class FontsTest : public ::testing::Test {
     }
   }
   UNICHARSET set_ = TinyCharset();
-  UnicityTable<FontInfo> table_;
+  FontInfoTable table_;
 };
 
 TEST_F(FontsTest, TwoBestTotalsInPerfectScoreUnits) {
