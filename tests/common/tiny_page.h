@@ -15,6 +15,7 @@
 #define ZORVANGEL_TESTS_COMMON_TINY_PAGE_H_
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,8 +107,9 @@ inline float TinyRowOverlap(int i, int rows, int top, int bottom) {
   return overlap > 0.0f ? overlap / scale : 0.0f;
 }
 
-// The recogniser for tiny glyph pages, its input height height.
-inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32) {
+// The recogniser for tiny glyph pages, its input height height. A small
+// gain reads the same text with little certainty.
+inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32, float gain = 24.0f) {
   auto recognizer = std::make_unique<LSTMRecognizer>();
   recognizer->CharacterSet() = TinyCharset();
   const UNICHARSET &set = recognizer->CharacterSet();
@@ -128,7 +130,6 @@ inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32) {
     }
   }
   float weakest = 0.0f;
-  const float gain = 24.0f;
   for (int o = 0; o < set.size(); ++o) {
     for (int i = 0; i <= height; ++i) {
       weights[o][i] = 0.0f;
@@ -159,6 +160,32 @@ inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32) {
   recognizer->SetModelFields(kRecodeFlag, 11, 42, null_code, 0.5f, -1.25f, 3.0f);
   recognizer->SetModelText("tiny glyph model");
   return recognizer;
+}
+
+// Writes dir/lang.traineddata (dir ends in '/') holding the glyph model
+// with its character set inside, and optionally an LSTM word automaton;
+// returns its path, or an empty path when it cannot be written.
+inline std::string WriteTinyGlyphLanguage(const std::string &dir, const std::string &lang,
+                                          const std::vector<std::string> &words = {},
+                                          float gain = 24.0f) {
+  ZorvdataManager builder;
+  builder.OverwriteEntry(ZORV_VERSION, "test", 4);
+  const std::vector<char> model = ModelBytes(*TinyGlyphRecognizer(32, gain));
+  builder.OverwriteEntry(ZORV_LSTM, model.data(), static_cast<int>(model.size()));
+  if (!words.empty()) {
+    const std::vector<char> dawg = WordDawgBytes(words, TinyCharset(), lang);
+    builder.OverwriteEntry(ZORV_LSTM_WORD_DAWG, dawg.data(), static_cast<int>(dawg.size()));
+  }
+  std::vector<char> image;
+  builder.Serialize(&image);
+  const std::string path = dir + lang + ".traineddata";
+  FILE *fp = fopen(path.c_str(), "wb");
+  if (fp == nullptr) {
+    return std::string();
+  }
+  const bool written = fwrite(image.data(), 1, image.size(), fp) == image.size();
+  fclose(fp);
+  return written ? path : std::string();
 }
 
 } // namespace zorvangel
