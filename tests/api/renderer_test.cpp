@@ -133,5 +133,18 @@ TEST_F(RendererChainTest, StandardOutputBasesCreateNoFile) {
   EXPECT_EQ(fflush(stdout), 0);
 }
 
+TEST_F(RendererChainTest, TsvWritesItsHeaderForEveryDocument) {
+  ZorvTsvRenderer tsv(Base("t").c_str());
+  ASSERT_TRUE(tsv.BeginDocument(""));
+  ASSERT_TRUE(tsv.EndDocument());
+  ASSERT_TRUE(tsv.BeginDocument(""));
+  ASSERT_TRUE(tsv.EndDocument());
+  const std::string header =
+      "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\t"
+      "text\n";
+  EXPECT_EQ(header.size(), 83u);
+  EXPECT_EQ(ReadFile(Base("t") + ".tsv"), header + header);
+}
+
 } // namespace
 } // namespace zorvangel

@@ -42,8 +42,8 @@ int main(int argc, char **argv) {
   Image blank(pixCreate(640, 480, 1));
   pixSetResolution(blank, 300, 300);
   bool ok = !WriteTinyGlyphLanguage(dir, "tiny").empty() &&
-            WritePage(dir + "page.png", TinyGlyphPage({"abc oe", "cab be"}), IFF_PNG) &&
-            WritePage(dir + "line.png", TinyGlyphPage({"abc oe cab"}), IFF_PNG) &&
+            WritePage(dir + "page.png", TinyGlyphPage({"abc      oe", "cab      be"}), IFF_PNG) &&
+            WritePage(dir + "line.png", TinyGlyphPage({"abc      oe      cab"}), IFF_PNG) &&
             WritePage(dir + "blank.png", blank.clone(), IFF_PNG) &&
             WriteText(dir + "pages.txt", dir + "line.png\n" + dir + "page.png\n");
   // Three blank pages in one TIFF.
