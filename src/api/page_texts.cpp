@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baseapi.h"
+#include "helpers.h"
 #include "polyblk.h"
 
 namespace zorvangel {
@@ -91,7 +92,7 @@ void WriteTimesteps(const std::vector<std::vector<TimestepAlternative>> &steps, 
         << "timestep" << counters->page_id << "_" << counters->word << "_" << counters->timestep
         << "'>";
     for (const auto &entry : timestep) {
-      WriteChoice(entry.first, std::to_string(static_cast<int>(entry.second * 100)), indent + 1,
+      WriteChoice(entry.first, std::to_string(TruncToInt32(entry.second * 100)), indent + 1,
                   counters, out);
     }
     out << "</span>";

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "errcode.h"
+#include "helpers.h"
 #include "ocrrow.h"
 #include "params.h"
 #include "tprintf.h"
@@ -637,7 +638,7 @@ char *ResultIterator::GetUTF8Text(PageIteratorLevel level) const {
       break;
     }
   }
-  return CopyText(text);
+  return NewCharArrayCopy(text);
 }
 
 const std::vector<std::vector<std::vector<TimestepAlternative>>> *

@@ -7,6 +7,7 @@
 #include "choices.h"
 #include "errcode.h"
 #include "fontinfo.h"
+#include "helpers.h"
 #include "matrix.h"
 #include "ocrblock.h"
 #include "ocrrow.h"
@@ -99,12 +100,6 @@ std::string LTRResultIterator::ChoiceText(const WERD_RES *word) {
   return text;
 }
 
-char *LTRResultIterator::CopyText(const std::string &text) {
-  auto *result = new char[text.size() + 1];
-  memcpy(result, text.c_str(), text.size() + 1);
-  return result;
-}
-
 char *LTRResultIterator::GetUTF8Text(PageIteratorLevel level) const {
   if (it_->word() == nullptr) {
     return nullptr;
@@ -142,7 +137,7 @@ char *LTRResultIterator::GetUTF8Text(PageIteratorLevel level) const {
           });
       break;
   }
-  return CopyText(text);
+  return NewCharArrayCopy(text);
 }
 
 void LTRResultIterator::SetLineSeparator(const char *new_line) {
@@ -217,7 +212,7 @@ const char *LTRResultIterator::WordFontAttributes(bool *is_bold, bool *is_italic
     const ROW *row = it_->row()->row;
     float row_height = row->x_height() + row->ascenders() - row->descenders();
     float points = row_height * 72.0f / static_cast<float>(scaled_y_resolution_);
-    *pointsize = static_cast<int>(static_cast<double>(points) + 0.5);
+    *pointsize = TruncToInt32(static_cast<double>(points) + 0.5);
   }
   const FontInfo *font = it_->word()->fontinfo;
   if (font == nullptr || font->name == nullptr) {
@@ -338,7 +333,7 @@ char *LTRResultIterator::WordNormedUTF8Text() const {
       text += set->get_normed_unichar(id);
     }
   }
-  return CopyText(text);
+  return NewCharArrayCopy(text);
 }
 
 bool LTRResultIterator::HasBlamerInfo() const {
@@ -378,7 +373,7 @@ char *LTRResultIterator::WordTruthUTF8Text() const {
   for (const std::string &piece : it_->word()->blamer_bundle->truth_chars()) {
     text += piece;
   }
-  return CopyText(text);
+  return NewCharArrayCopy(text);
 }
 
 const char *LTRResultIterator::WordLattice(int *lattice_size) const {
