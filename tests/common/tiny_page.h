@@ -15,7 +15,6 @@
 #define ZORVANGEL_TESTS_COMMON_TINY_PAGE_H_
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +161,26 @@ inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32, floa
   return recognizer;
 }
 
+// Sample pages of lines that the glyph model reads after text ordering,
+// each with the page-segmentation mode that reads it and the depth of the
+// page as given (the binary page for layout is always 1-bit).
+struct TinySamplePage {
+  const char *name;
+  std::vector<std::string> lines;
+  int mode;
+  int depth;
+};
+
+inline const std::vector<TinySamplePage> &TinySamplePages() {
+  static const std::vector<TinySamplePage> pages = {
+      {"lines in a block, 1-bit", {"abc oe cab", "boa ace", "cobe eco", "ee aa bb"}, 6, 1},
+      {"lines in a block, 8-bit", {"abc oe cab", "ee aa bb"}, 6, 8},
+      {"one line, 1-bit", {"boa oboe cab"}, 7, 1},
+      {"one line, 8-bit", {"ace coco"}, 7, 8},
+  };
+  return pages;
+}
+
 // Writes dir/lang.traineddata (dir ends in '/') holding the glyph model
 // with its character set inside, and optionally an LSTM word automaton;
 // returns its path, or an empty path when it cannot be written.
@@ -176,16 +195,8 @@ inline std::string WriteTinyGlyphLanguage(const std::string &dir, const std::str
     const std::vector<char> dawg = WordDawgBytes(words, TinyCharset(), lang);
     builder.OverwriteEntry(ZORV_LSTM_WORD_DAWG, dawg.data(), static_cast<int>(dawg.size()));
   }
-  std::vector<char> image;
-  builder.Serialize(&image);
   const std::string path = dir + lang + ".traineddata";
-  FILE *fp = fopen(path.c_str(), "wb");
-  if (fp == nullptr) {
-    return std::string();
-  }
-  const bool written = fwrite(image.data(), 1, image.size(), fp) == image.size();
-  fclose(fp);
-  return written ? path : std::string();
+  return builder.SaveFile(path.c_str(), nullptr) ? path : std::string();
 }
 
 } // namespace zorvangel
