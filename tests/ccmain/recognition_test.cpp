@@ -182,6 +182,21 @@ bool RecordProgress(ETEXT_DESC *monitor, int, int, int, int) {
   return true;
 }
 
+TEST_F(RecognitionTest, WordsSplitByTheRecognizerReplaceThePageWord) {
+  // Text ordering sees "ab_oe" as one word; the recogniser reads a space in
+  // it and returns two words.
+  auto engine = Engine();
+  Image page = TinyGlyphPage({"ab_oe cab"}, 1);
+  GivePage(engine.get(), page, page);
+  ETEXT_DESC monitor;
+  const PageRun run = Run(engine.get(), kPsmSingleLine, &monitor);
+  EXPECT_TRUE(run.recognised);
+  EXPECT_EQ((std::vector<std::string>{"ab oe cab"}), run.rows);
+  EXPECT_EQ(3u, run.engines.size());
+  EXPECT_EQ(100, monitor.progress);
+  page.destroy();
+}
+
 TEST_F(RecognitionTest, ProgressPerWordThenHundred) {
   auto engine = Engine();
   const std::vector<std::string> lines = {"ab oe ca bo ec", "ba eo ac ob ce"};
