@@ -246,23 +246,13 @@ PageIterator *ZorvBaseAPI::AnalyseLayout(bool merge_similar_words) {
 }
 
 ResultIterator *ZorvBaseAPI::GetIterator() {
-  if (engine_ == nullptr || page_results_ == nullptr) {
-    return nullptr;
-  }
-  LTRResultIterator ltr(page_results_, engine_, image_thresholder_->GetScaleFactor(),
-                        image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_,
-                        roi_width_, roi_height_);
-  return ResultIterator::StartOfParagraph(ltr);
+  std::unique_ptr<LTRResultIterator> ltr(GetLTRIterator());
+  return ltr == nullptr ? nullptr : ResultIterator::StartOfParagraph(*ltr);
 }
 
 MutableIterator *ZorvBaseAPI::GetMutableIterator() {
-  if (engine_ == nullptr || page_results_ == nullptr) {
-    return nullptr;
-  }
-  LTRResultIterator ltr(page_results_, engine_, image_thresholder_->GetScaleFactor(),
-                        image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_,
-                        roi_width_, roi_height_);
-  return new MutableIterator(ltr);
+  std::unique_ptr<LTRResultIterator> ltr(GetLTRIterator());
+  return ltr == nullptr ? nullptr : new MutableIterator(*ltr);
 }
 
 LTRResultIterator *ZorvBaseAPI::GetLTRIterator() {

@@ -13,6 +13,7 @@
 
 #include "baseapi.h"
 #include "renderer.h"
+#include "file_text.h"
 #include "scoped_temp_dir.h"
 #include "tiny_language.h"
 #include "tiny_page.h"
@@ -20,17 +21,6 @@
 
 namespace zorvangel {
 namespace {
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string &path, const std::string &content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // Two words far enough apart that the page result keeps them apart: the
 // tiny model reads no spaces.
@@ -67,7 +57,7 @@ class PageProcessTest : public testing::Test {
     if (messages != nullptr) {
       *messages = err;
     }
-    *text = ReadFile(base + ".txt");
+    *text = ReadFileText(base + ".txt");
     return ok;
   }
 
@@ -82,7 +72,7 @@ TEST_F(PageProcessTest, ListNamesAreTakenWhole) {
   const std::string page = folder + "/page.png";
   ASSERT_GT(page.size(), 259u);
   std::filesystem::copy_file(dir_.Path("page.png"), page);
-  WriteFile(dir_.Path("list.txt"), dir_.Path("blank.png") + "\r\n" + page + "\n");
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\r\n" + page + "\n");
   std::string text, messages;
   ASSERT_TRUE(Run(dir_.Path("list.txt"), &text, &messages)) << messages;
   EXPECT_NE(messages.find("Page 1 : " + page + "\n"), std::string::npos) << messages;
@@ -90,14 +80,14 @@ TEST_F(PageProcessTest, ListNamesAreTakenWhole) {
 }
 
 TEST_F(PageProcessTest, ABlankListLineStopsTheDocument) {
-  WriteFile(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n\n" + dir_.Path("page.png") + "\n");
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n\n" + dir_.Path("page.png") + "\n");
   std::string text, messages;
   EXPECT_FALSE(Run(dir_.Path("list.txt"), &text, &messages));
   EXPECT_NE(messages.find("Image file  cannot be read!\n"), std::string::npos) << messages;
 }
 
 TEST_F(PageProcessTest, APageSelectionPicksOneListEntry) {
-  WriteFile(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n" + dir_.Path("blank.png") +
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n" + dir_.Path("blank.png") +
                                        "\n" + dir_.Path("page.png") + "\n");
   ASSERT_TRUE(api_.SetVariable("zorvedit_page_number", "2"));
   std::string text, messages;
@@ -129,7 +119,7 @@ TEST_F(PageProcessTest, ATiffWithoutAReadablePageFails) {
     ASSERT_EQ(pixWriteTiff(tiff.c_str(), blank, IFF_TIFF_G4, page == 0 ? "w" : "a"), 0);
   }
   blank.destroy();
-  std::string bytes = ReadFile(tiff);
+  std::string bytes = ReadFileText(tiff);
   auto u16 = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
   auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16; };
   ASSERT_EQ(bytes.substr(0, 2), "II");
@@ -141,7 +131,7 @@ TEST_F(PageProcessTest, ATiffWithoutAReadablePageFails) {
       }
     }
   }
-  WriteFile(tiff, bytes);
+  WriteFileText(tiff, bytes);
   int format = 0;
   ASSERT_EQ(findFileFormat(tiff.c_str(), &format), 0);
   ASSERT_EQ(format, IFF_TIFF_G4);
@@ -167,7 +157,7 @@ TEST_F(PageProcessTest, ARetryLeavesEveryParameterAsItWas) {
   ASSERT_TRUE(api_.SetVariable("interactive_display_mode", "1"));
   ASSERT_TRUE(api_.SetVariable("page_separator", "[next]"));
   const std::string retry = dir_.Path("retry.config");
-  WriteFile(retry, "interactive_display_mode 0\npage_separator --\ndebug_file " +
+  WriteFileText(retry, "interactive_display_mode 0\npage_separator --\ndebug_file " +
                        dir_.Path("debug.log") + "\n");
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir_.path());

@@ -226,6 +226,27 @@ inline std::string WriteTinyGlyphLanguage(const std::string &dir, const std::str
   return builder.SaveFile(path.c_str(), nullptr) ? path : std::string();
 }
 
+// Box-file lines of a glyph page (y up, the page height given), with the
+// tab box that closes each line and one before the first, as line training
+// reads them.
+inline std::string TinyPageBoxes(const std::vector<std::string> &lines, int page_height) {
+  std::string boxes = "\t 0 0 1 1 0\n";
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const int top = page_height - TinyLineTop(static_cast<int>(l));
+    for (size_t i = 0; i < lines[l].size(); ++i) {
+      if (lines[l][i] == ' ') {
+        continue;
+      }
+      const int left = TinyGlyphLeft(static_cast<int>(i));
+      boxes += lines[l].substr(i, 1) + " " + std::to_string(left) + " " +
+               std::to_string(top - kTinyGlyphHeight) + " " +
+               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + " 0\n";
+    }
+    boxes += "\t 0 0 1 1 0\n";
+  }
+  return boxes;
+}
+
 } // namespace zorvangel
 
 #endif // ZORVANGEL_TESTS_COMMON_TINY_PAGE_H_

@@ -31,26 +31,6 @@ bool WritePage(const std::string &path, Image pix, int format) {
   return ok;
 }
 
-// Box-file lines of a page of lines (y up), with the tab box that closes
-// each line and one before the first, as line training reads them.
-std::string LineBoxes(const std::vector<std::string> &lines, int height) {
-  std::string boxes = "\t 0 0 1 1 0\n";
-  for (size_t l = 0; l < lines.size(); ++l) {
-    const int top = height - TinyLineTop(static_cast<int>(l));
-    for (size_t i = 0; i < lines[l].size(); ++i) {
-      if (lines[l][i] == ' ') {
-        continue;
-      }
-      const int left = TinyGlyphLeft(static_cast<int>(i));
-      boxes += lines[l].substr(i, 1) + " " + std::to_string(left) + " " +
-               std::to_string(top - kTinyGlyphHeight) + " " +
-               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + " 0\n";
-    }
-    boxes += "\t 0 0 1 1 0\n";
-  }
-  return boxes;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -66,7 +46,7 @@ int main(int argc, char **argv) {
   pixSetResolution(blank, 300, 300);
   bool ok = !WriteTinyGlyphLanguage(dir, "tiny").empty() &&
             WritePage(dir + "page.png", page, IFF_PNG) &&
-            WriteText(dir + "page.box", LineBoxes(page_lines, page_height)) &&
+            WriteText(dir + "page.box", TinyPageBoxes(page_lines, page_height)) &&
             WritePage(dir + "line.png", TinyGlyphPage({"abc      oe      cab"}), IFF_PNG) &&
             WritePage(dir + "blank.png", blank.clone(), IFF_PNG) &&
             WriteText(dir + "pages.txt", dir + "line.png\n" + dir + "page.png\n");
