@@ -112,6 +112,13 @@ char *ZorvBaseAPI::GetTSVText(int page_number) {
     ++word;
     text += ids(5);
     AddBoxToTSV(it.get(), RIL_WORD, &text);
+    if (!page_recognised_) {
+      // Layout alone: the word has a box but neither text nor confidence,
+      // and the result iterators take only recognised words.
+      text += "\t-1\t\n";
+      it->Next(RIL_WORD);
+      continue;
+    }
     char confidence[32];
     snprintf(confidence, sizeof(confidence), "\t%f\t",
              static_cast<double>(it->Confidence(RIL_WORD)));

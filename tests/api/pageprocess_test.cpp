@@ -203,6 +203,37 @@ TEST_F(PageProcessTest, SetRectangleLimitsTheRecognisedArea) {
   EXPECT_NE(std::string(text.get()).find("abc"), std::string::npos) << text.get();
 }
 
+TEST_F(PageProcessTest, TextConfidencesAndLayoutOfAPage) {
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  api_.SetImage(pix);
+  pixDestroy(&pix);
+  // Layout alone: words without text, and TSV walks them as they are.
+  std::unique_ptr<PageIterator> layout(api_.AnalyseLayout());
+  ASSERT_NE(layout, nullptr);
+  int left, top, right, bottom;
+  ASSERT_TRUE(layout->BoundingBox(RIL_WORD, &left, &top, &right, &bottom));
+  EXPECT_EQ(std::vector<int>({left, top, right, bottom}),
+            std::vector<int>({TinyGlyphLeft(0), TinyLineTop(0), TinyGlyphLeft(2) + kTinyGlyphWidth,
+                              TinyLineTop(0) + kTinyGlyphHeight}));
+  layout.reset();
+  std::unique_ptr<char[]> tsv(api_.GetTSVText(0));
+  ASSERT_NE(tsv, nullptr);
+  EXPECT_NE(std::string(tsv.get()).find("\n5\t1\t1\t1\t1\t1\t12\t8\t56\t44\t-1\t\n"),
+            std::string::npos)
+      << "a word without a result: its box, no confidence, no text\n"
+      << tsv.get();
+  // Recognition on demand.
+  std::unique_ptr<char[]> text(api_.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+  std::unique_ptr<int[]> confidences(api_.AllWordConfidences());
+  ASSERT_NE(confidences, nullptr);
+  EXPECT_GT(confidences[0], 80);
+  EXPECT_GT(confidences[1], 80);
+  EXPECT_EQ(confidences[2], -1);
+  EXPECT_EQ(api_.MeanTextConf(), (confidences[0] + confidences[1]) / 2);
+}
+
 TEST_F(PageProcessTest, SecondInitWithTheSameSettingsKeepsTheEngine) {
   Zorvangel *engine = api_.zorvangel();
   ASSERT_EQ(api_.Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
