@@ -260,5 +260,50 @@ TEST_F(PageProcessTest, SecondInitWithTheSameSettingsKeepsTheEngine) {
   EXPECT_EQ(langs, std::vector<std::string>{"tiny"});
 }
 
+TEST_F(PageProcessTest, InitFromMemoryRecordsTheLanguageAsItsPath) {
+  const std::string data = ReadFileText(dir_.Path("tiny.traineddata"));
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr,
+                     0, nullptr, nullptr, false, nullptr),
+            0);
+  Zorvangel *engine = api.zorvangel();
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr,
+                     0, nullptr, nullptr, false, nullptr),
+            0);
+  EXPECT_EQ(api.zorvangel(), engine) << "the language text is the recorded path";
+  api.SetPageSegMode(kPsmSingleBlock);
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  api.SetImage(pix);
+  pixDestroy(&pix);
+  std::unique_ptr<char[]> text(api.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+}
+
+// Restores a global parameter when the scope ends, whatever engine is gone.
+class ScopedGlobal {
+ public:
+  explicit ScopedGlobal(const char *name) : name_(name) {
+    ParamUtils::GetParamAsString(name, nullptr, &old_);
+  }
+  ~ScopedGlobal() { ParamUtils::SetParam(name_.c_str(), old_.c_str(), SPC_NONE, nullptr); }
+
+ private:
+  std::string name_;
+  std::string old_;
+};
+
+TEST_F(PageProcessTest, MemberSettingsOfABareEngineDoNotSurviveInit) {
+  ScopedGlobal title("document_title");
+  ZorvBaseAPI api;
+  ASSERT_TRUE(api.SetVariable("page_separator", "[page]"));
+  ASSERT_TRUE(api.SetVariable("document_title", "kept"));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(api.Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(api.GetStringVariable("page_separator"), "\f");
+  EXPECT_STREQ(api.GetStringVariable("document_title"), "kept") << "a global lives on";
+}
+
 } // namespace
 } // namespace zorvangel
