@@ -141,6 +141,14 @@ class ZorvBaseAPI {
   float GetGradient();
   void DetectParagraphs(bool after_text_recognition);
 
+  // hOCR and training box page texts: new arrays the caller frees with
+  // delete[]; null without an engine or when recognition fails. Each
+  // recognises the current image first when there is no page result yet.
+  char *GetHOCRText(ETEXT_DESC *monitor, int page_number);
+  char *GetHOCRText(int page_number);
+  char *GetLSTMBoxText(int page_number);
+  char *GetWordStrBoxText(int page_number);
+
   Zorvangel *zorvangel() const { return engine_; }
 
  protected:

@@ -19,6 +19,7 @@
 #include "baseapi.h"
 #include "console.h"
 #include "dict.h"
+#include "hocr_box_renderers.h"
 #include "pageiterator.h"
 #include "params.h"
 #include "renderer.h"
@@ -347,15 +348,30 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
                                                                const char *outputbase,
                                                                bool *failed) {
   static const RendererRow kRows[] = {
+      {"zorvedit_create_hocr", "hocr", "Error, could not create hOCR output file: %s\n",
+       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         bool font_info = false;
+         a->GetBoolVariable("hocr_font_info", &font_info);
+         return std::make_unique<ZorvHOcrRenderer>(base, font_info);
+       }},
       {"zorvedit_create_tsv", "tsv", "Error, could not create TSV output file: %s\n",
        [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
          bool font_info = false;
          a->GetBoolVariable("hocr_font_info", &font_info);
          return std::make_unique<ZorvTsvRenderer>(base, font_info);
        }},
+      {"zorvedit_create_lstmbox", "box", "Error, could not create LSTM BOX output file: %s\n",
+       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         return std::make_unique<ZorvLSTMBoxRenderer>(base);
+       }},
       {"zorvedit_create_boxfile", "box", "Error, could not create BOX output file: %s\n",
        [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
          return std::make_unique<ZorvBoxTextRenderer>(base);
+       }},
+      {"zorvedit_create_wordstrbox", "box",
+       "Error, could not create WordStr BOX output file: %s\n",
+       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         return std::make_unique<ZorvWordStrBoxRenderer>(base);
        }},
   };
   std::vector<std::unique_ptr<ZorvResultRenderer>> renderers;
