@@ -31,14 +31,26 @@ STRING_VAR(classify_font_name, "UnknownFont", "Default font name to be used in t
 
 namespace {
 
-// The parameter of that name: global registry first, then the engine's.
+// The parameter of that name in one kind's vector: global registry first,
+// then the engine's.
 template <class T>
-T *LookUp(const char *name, const std::vector<T *> &global_vec, const Zorvangel *engine,
-          std::vector<T *> ParamsVectors::*member_vec) {
+T *LookUp(const char *name, const Zorvangel *engine, std::vector<T *> ParamsVectors::*kind) {
   static const std::vector<T *> kNone;
   const std::vector<T *> &members =
-      engine == nullptr ? kNone : const_cast<Zorvangel *>(engine)->params()->*member_vec;
-  return ParamUtils::FindParam<T>(name, global_vec, members);
+      engine == nullptr ? kNone : const_cast<Zorvangel *>(engine)->params()->*kind;
+  return ParamUtils::FindParam<T>(name, GlobalParams()->*kind, members);
+}
+
+// Stores the value of the named parameter; false when there is none.
+template <class T, class V>
+bool GetValue(const char *name, const Zorvangel *engine, std::vector<T *> ParamsVectors::*kind,
+              V *value) {
+  T *param = LookUp<T>(name, engine, kind);
+  if (param == nullptr) {
+    return false;
+  }
+  *value = param->value();
+  return true;
 }
 
 // Appends the languages below dir (relative paths, extension cut off).
@@ -146,26 +158,12 @@ int ZorvBaseAPI::Init(const char *datapath, const char *language, OcrEngineMode 
 }
 
 void ZorvBaseAPI::End() {
-  if (image_thresholder_ != nullptr) {
-    image_thresholder_->Clear();
-  }
-  ClearResults();
-  if (engine_ != nullptr) {
-    engine_->set_pix_original(nullptr);
-  }
+  // Clear drops the image and the page state (results, blocks, models).
+  Clear();
   delete image_thresholder_;
   image_thresholder_ = nullptr;
-  delete page_results_;
-  page_results_ = nullptr;
   delete blocks_;
   blocks_ = nullptr;
-  if (para_models_ != nullptr) {
-    for (ParagraphModel *model : *para_models_) {
-      delete model;
-    }
-    delete para_models_;
-    para_models_ = nullptr;
-  }
   if (osd_engine_ != engine_) {
     delete osd_engine_;
   }
@@ -214,38 +212,19 @@ bool ZorvBaseAPI::SetDebugVariable(const char *name, const char *value) {
 }
 
 bool ZorvBaseAPI::GetIntVariable(const char *name, int *value) const {
-  IntParam *p = LookUp<IntParam>(name, GlobalParams()->int_params, engine_,
-                                 &ParamsVectors::int_params);
-  if (p == nullptr) {
-    return false;
-  }
-  *value = p->value();
-  return true;
+  return GetValue(name, engine_, &ParamsVectors::int_params, value);
 }
 
 bool ZorvBaseAPI::GetBoolVariable(const char *name, bool *value) const {
-  BoolParam *p = LookUp<BoolParam>(name, GlobalParams()->bool_params, engine_,
-                                   &ParamsVectors::bool_params);
-  if (p == nullptr) {
-    return false;
-  }
-  *value = p->value();
-  return true;
+  return GetValue(name, engine_, &ParamsVectors::bool_params, value);
 }
 
 bool ZorvBaseAPI::GetDoubleVariable(const char *name, double *value) const {
-  DoubleParam *p = LookUp<DoubleParam>(name, GlobalParams()->double_params, engine_,
-                                       &ParamsVectors::double_params);
-  if (p == nullptr) {
-    return false;
-  }
-  *value = p->value();
-  return true;
+  return GetValue(name, engine_, &ParamsVectors::double_params, value);
 }
 
 const char *ZorvBaseAPI::GetStringVariable(const char *name) const {
-  StringParam *p = LookUp<StringParam>(name, GlobalParams()->string_params, engine_,
-                                       &ParamsVectors::string_params);
+  StringParam *p = LookUp(name, engine_, &ParamsVectors::string_params);
   return p == nullptr ? nullptr : p->c_str();
 }
 

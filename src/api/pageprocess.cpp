@@ -348,6 +348,18 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     merge = merge || sub->zorvedit_ocr_engine_mode != kOemLegacyOnly;
   }
   page_results_ = new PAGE_RES(merge, blocks_, &engine_->previous_word_choice);
+  if (engine_->zorvedit_train_line_recognizer) {
+    // Line training data from the page's box file; the words take its text.
+    if (!engine_->TrainLineRecognizer(input_name_.c_str(), output_name_, blocks_)) {
+      return -1;
+    }
+    engine_->CorrectClassifyWords(page_results_);
+    return 0;
+  }
+  if (engine_->zorvedit_make_boxes_from_boxes) {
+    engine_->CorrectClassifyWords(page_results_);
+    return 0;
+  }
   if (engine_->interactive_display_mode) {
     delete page_results_;
     page_results_ = nullptr;

@@ -112,6 +112,13 @@ char *ZorvBaseAPI::GetTSVText(int page_number) {
     ++word;
     text += ids(5);
     AddBoxToTSV(it.get(), RIL_WORD, &text);
+    if (!page_recognised_) {
+      // Layout alone: the word has a box but neither text nor confidence,
+      // and the result iterators take only recognised words.
+      text += "\t-1\t\n";
+      it->Next(RIL_WORD);
+      continue;
+    }
     char confidence[32];
     snprintf(confidence, sizeof(confidence), "\t%f\t",
              static_cast<double>(it->Confidence(RIL_WORD)));
@@ -246,23 +253,13 @@ PageIterator *ZorvBaseAPI::AnalyseLayout(bool merge_similar_words) {
 }
 
 ResultIterator *ZorvBaseAPI::GetIterator() {
-  if (engine_ == nullptr || page_results_ == nullptr) {
-    return nullptr;
-  }
-  LTRResultIterator ltr(page_results_, engine_, image_thresholder_->GetScaleFactor(),
-                        image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_,
-                        roi_width_, roi_height_);
-  return ResultIterator::StartOfParagraph(ltr);
+  std::unique_ptr<LTRResultIterator> ltr(GetLTRIterator());
+  return ltr == nullptr ? nullptr : ResultIterator::StartOfParagraph(*ltr);
 }
 
 MutableIterator *ZorvBaseAPI::GetMutableIterator() {
-  if (engine_ == nullptr || page_results_ == nullptr) {
-    return nullptr;
-  }
-  LTRResultIterator ltr(page_results_, engine_, image_thresholder_->GetScaleFactor(),
-                        image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_,
-                        roi_width_, roi_height_);
-  return new MutableIterator(ltr);
+  std::unique_ptr<LTRResultIterator> ltr(GetLTRIterator());
+  return ltr == nullptr ? nullptr : new MutableIterator(*ltr);
 }
 
 LTRResultIterator *ZorvBaseAPI::GetLTRIterator() {

@@ -136,8 +136,8 @@ void ImageThresholder::SetRectangle(int left, int top, int width, int height) {
   rect_height_ = std::max(bottom - rect_top_, 0);
 }
 
-void ImageThresholder::GetImageSizes(int *left, int *top, int *width, int *height,
-                                     int *imagewidth, int *imageheight) {
+void ImageThresholder::GetImageSizes(int *left, int *top, int *width, int *height, int *imagewidth,
+                                     int *imageheight) {
   *left = rect_left_;
   *top = rect_top_;
   *width = rect_width_;
@@ -299,8 +299,8 @@ Image ImageThresholder::GetPixRectThresholds() {
 void ImageThresholder::OtsuThresholdRectToPix(Image src_pix, Image *out_pix) const {
   std::vector<int> thresholds;
   std::vector<int> hi_values;
-  const int num_channels = OtsuThreshold(src_pix, rect_left_, rect_top_, rect_width_,
-                                         rect_height_, thresholds, hi_values);
+  const int num_channels = OtsuThreshold(src_pix, rect_left_, rect_top_, rect_width_, rect_height_,
+                                         thresholds, hi_values);
   ThresholdRectToPix(src_pix, num_channels, thresholds, hi_values, out_pix);
 }
 

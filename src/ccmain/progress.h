@@ -45,17 +45,14 @@ class ETEXT_DESC {
   bool DeadlinePassed() const;
   // True when the cancel callback is set and, asked with the word count,
   // answers true.
-  bool Cancelled(int words) const {
-    return cancel != nullptr && cancel(cancel_target, words);
-  }
+  bool Cancelled(int words) const { return cancel != nullptr && cancel(cancel_target, words); }
 
   // The steady clock in nanoseconds, the time base of the deadline.
   static int64_t SteadyNow();
 
   // Calls the monitor's plain progress callback with its percent and the
   // box, and returns its answer; true when there is none.
-  static bool default_progress_func(ETEXT_DESC *monitor, int left, int right, int top,
-                                    int bottom);
+  static bool default_progress_func(ETEXT_DESC *monitor, int left, int right, int top, int bottom);
 };
 
 } // namespace zorvangel

@@ -95,9 +95,8 @@ class Zorvangel : public Wordrec {
   // excluding one) into this engine and its sub-language engines. 0 on
   // success, -1 when no language of a non-empty list loaded.
   int init_zorvangel(const std::string &data_path, const std::string &output_base,
-                     const std::string &language, OcrEngineMode engine_mode,
-                     char **config_files, int config_file_count,
-                     const std::vector<std::string> *variable_names,
+                     const std::string &language, OcrEngineMode engine_mode, char **config_files,
+                     int config_file_count, const std::vector<std::string> *variable_names,
                      const std::vector<std::string> *variable_values, bool non_debug_only,
                      ZorvdataManager *mgr);
   // One language into this engine object alone, then the word-search setup.
@@ -105,8 +104,8 @@ class Zorvangel : public Wordrec {
                               const std::string &language, OcrEngineMode engine_mode,
                               char **config_files, int config_file_count,
                               const std::vector<std::string> *variable_names,
-                              const std::vector<std::string> *variable_values,
-                              bool non_debug_only, ZorvdataManager *mgr);
+                              const std::vector<std::string> *variable_values, bool non_debug_only,
+                              ZorvdataManager *mgr);
   // One language into this engine object: container, configuration, engine
   // mode, line recogniser, character set, ambiguities, word-search weights.
   bool init_zorvangel_lang_data(const std::string &data_path, const std::string &language,
@@ -116,8 +115,7 @@ class Zorvangel : public Wordrec {
                                 const std::vector<std::string> *variable_values,
                                 bool non_debug_only, ZorvdataManager *mgr);
   // Appends the codes to load and to exclude, each once.
-  void ParseLanguageString(const std::string &language_string,
-                           std::vector<std::string> *load_list,
+  void ParseLanguageString(const std::string &language_string, std::vector<std::string> *load_list,
                            std::vector<std::string> *exclude_list);
   // Reads a parameter file found in configs/ or zorvconfigs/ of the data
   // directory, or at the name itself.

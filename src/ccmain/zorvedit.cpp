@@ -137,9 +137,10 @@ bool Zorvangel::LoadModels(const std::string &container_path, const std::string 
   }
   if (legacy_charset) {
     if (!mgr->GetComponent(ZORV_UNICHARSET, &fp) || !unicharset.load_from_file(&fp, false)) {
-      tprintf("Error: Zorvangel (legacy) engine requested, but components are not present in "
-              "%s!!\n",
-              container_path.c_str());
+      tprintf(
+          "Error: Zorvangel (legacy) engine requested, but components are not present in "
+          "%s!!\n",
+          container_path.c_str());
       return false;
     }
   }
@@ -199,8 +200,8 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
                               const std::string &language, OcrEngineMode engine_mode,
                               char **config_files, int config_file_count,
                               const std::vector<std::string> *variable_names,
-                              const std::vector<std::string> *variable_values,
-                              bool non_debug_only, ZorvdataManager *mgr) {
+                              const std::vector<std::string> *variable_values, bool non_debug_only,
+                              ZorvdataManager *mgr) {
   std::vector<std::string> load_list;
   std::vector<std::string> exclude_list;
   ParseLanguageString(language, &load_list, &exclude_list);
@@ -224,11 +225,10 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
       engine->main_setup(data_path, output_base);
     }
     bool ok = engine->init_zorvangel_lang_data(data_path, code, engine_mode, config_files,
-                                               config_file_count, variable_names,
-                                               variable_values, non_debug_only, mgr);
+                                               config_file_count, variable_names, variable_values,
+                                               non_debug_only, mgr);
     if (ok && !engine->zorvedit_init_config_only) {
-      ZorvdataManager *templates =
-          engine->zorvedit_ocr_engine_mode == kOemLstmOnly ? nullptr : mgr;
+      ZorvdataManager *templates = engine->zorvedit_ocr_engine_mode == kOemLstmOnly ? nullptr : mgr;
       // An engine whose classifier data do not load cannot be used.
       ok = engine->program_editup(output_base, templates, templates);
     }
@@ -270,8 +270,7 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
   return 0;
 }
 
-int Zorvangel::init_zorvangel_internal(const std::string &data_path,
-                                       const std::string &output_base,
+int Zorvangel::init_zorvangel_internal(const std::string &data_path, const std::string &output_base,
                                        const std::string &language, OcrEngineMode engine_mode,
                                        char **config_files, int config_file_count,
                                        const std::vector<std::string> *variable_names,
@@ -279,9 +278,8 @@ int Zorvangel::init_zorvangel_internal(const std::string &data_path,
                                        bool non_debug_only, ZorvdataManager *mgr) {
   // Resolve the data directory as init_zorvangel does, or no file is found.
   main_setup(data_path, output_base);
-  if (!init_zorvangel_lang_data(data_path, language, engine_mode, config_files,
-                                config_file_count, variable_names, variable_values,
-                                non_debug_only, mgr)) {
+  if (!init_zorvangel_lang_data(data_path, language, engine_mode, config_files, config_file_count,
+                                variable_names, variable_values, non_debug_only, mgr)) {
     return -1;
   }
   if (zorvedit_init_config_only) {

@@ -257,6 +257,12 @@ bool ParseBoxFileStr(const char *boxfile_str, int *page_number, std::string &utf
       while (!words.empty() && (words.back() == '\r' || words.back() == '\n')) {
         words.pop_back();
       }
+      // An empty text is what a failed parse gives: a word line must carry
+      // words, or every reader would hand out a box without text.
+      if (words.empty()) {
+        tprintf("Box file word line without words! %s\n", boxfile_str);
+        return false;
+      }
       uch = words;
     }
   }

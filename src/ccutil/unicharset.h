@@ -524,6 +524,15 @@ class UNICHARSET {
   // Inserts the text for a copy; when no entry is created (a repeated text)
   // appends one without a trie entry, so the ids stay those of the source.
   void InsertCopiedEntry(const char *text);
+  // Appends a copy of src's entry id, which the trie of src does not find
+  // (an over-long placeholder): its text and properties as they are, no
+  // trie entry, so the copy neither finds it nor mistakes another entry for
+  // it.
+  void AppendUnfoundCopy(const UNICHARSET &src, UNICHAR_ID id);
+  // The id in this set of the id stored in an entry of src (other case,
+  // mirror), by text; an entry src cannot find by text maps to its copy
+  // under the same id, anything else to fallback.
+  UNICHAR_ID TranslatedId(const UNICHARSET &src, UNICHAR_ID id, UNICHAR_ID fallback) const;
   // Deep copy of src into this (cleared) set.
   void CopyExactly(const UNICHARSET &src);
   // The trie finds the entry's text under the entry's own id; false for the

@@ -112,23 +112,34 @@ void UNICHARSET::ExpandRangesFromOther(const UNICHARSET &src) {
   }
 }
 
+UNICHAR_ID UNICHARSET::TranslatedId(const UNICHARSET &src, UNICHAR_ID id,
+                                     UNICHAR_ID fallback) const {
+  if (!src.contains_unichar_id(id)) {
+    return fallback;
+  }
+  if (!src.HasTrieEntry(id)) {
+    const bool copied = contains_unichar_id(id) && !HasTrieEntry(id) &&
+                        strcmp(unichars[id].representation, src.unichars[id].representation) == 0;
+    return copied ? id : fallback;
+  }
+  const char *text = src.id_to_unichar(id);
+  return contains_unichar(text) ? unichar_to_id(text) : fallback;
+}
+
 void UNICHARSET::PartialSetPropertiesFromOther(int start_index, const UNICHARSET &src) {
-  // Text of a stored id of src; an id that names no entry of src gives null,
-  // which maps to the entry itself.
-  auto src_text = [&src](UNICHAR_ID id) -> const char * {
-    return src.contains_unichar_id(id) ? src.id_to_unichar(id) : nullptr;
-  };
   for (int ch = start_index < 0 ? 0 : start_index; ch < size(); ++ch) {
+    // A slot the trie does not find has no text to look its properties up
+    // by: its cut text may even be another entry's.
+    if (!HasTrieEntry(ch)) {
+      continue;
+    }
     UNICHAR_PROPERTIES properties;
     if (!src.GetStrProperties(unichars[ch].representation, &properties)) {
       continue;
     }
     properties.script_id = add_script(src.get_script_from_script_id(properties.script_id));
-    const char *other_case = src_text(properties.other_case);
-    properties.other_case =
-        other_case != nullptr && contains_unichar(other_case) ? unichar_to_id(other_case) : ch;
-    const char *mirror = src_text(properties.mirror);
-    properties.mirror = mirror != nullptr && contains_unichar(mirror) ? unichar_to_id(mirror) : ch;
+    properties.other_case = TranslatedId(src, properties.other_case, ch);
+    properties.mirror = TranslatedId(src, properties.mirror, ch);
     unichars[ch].properties.CopyFrom(properties);
     set_normed_ids(ch);
   }
@@ -149,6 +160,22 @@ void UNICHARSET::InsertCopiedEntry(const char *text) {
   set_script(old_size, null_script);
 }
 
+void UNICHARSET::AppendUnfoundCopy(const UNICHARSET &src, UNICHAR_ID id) {
+  // Script id 0 stays the null script, as insertion keeps it.
+  if (script_table.empty()) {
+    add_script(null_script);
+  }
+  const UNICHAR_SLOT &from = src.unichars[id];
+  unichars.emplace_back();
+  UNICHAR_SLOT &slot = unichars.back();
+  memcpy(slot.representation, from.representation, sizeof(slot.representation));
+  slot.properties.CopyFrom(from.properties);
+  if (from.properties.fragment != nullptr) {
+    slot.properties.fragment = new CHAR_FRAGMENT(*from.properties.fragment);
+  }
+  slot.properties.script_id = add_script(src.get_script_from_script_id(from.properties.script_id));
+}
+
 void UNICHARSET::CopyFrom(const UNICHARSET &src) {
   if (this == &src) {
     const UNICHARSET copy(src);
@@ -157,10 +184,25 @@ void UNICHARSET::CopyFrom(const UNICHARSET &src) {
   }
   clear();
   for (int ch = 0; ch < src.size(); ++ch) {
+    // A slot the source cannot find (an over-long text's placeholder) is
+    // copied as it is: inserting its cut text would make a findable entry
+    // that the source does not have.
+    if (!src.HasTrieEntry(ch)) {
+      AppendUnfoundCopy(src, ch);
+      continue;
+    }
     InsertCopiedEntry(src.unichars[ch].representation);
     unichars[ch].properties.ExpandRangesFrom(src.unichars[ch].properties);
   }
   PartialSetPropertiesFromOther(0, src);
+  // Stored ids of the unfound copies that name entries found by text.
+  for (int ch = 0; ch < src.size(); ++ch) {
+    if (!src.HasTrieEntry(ch)) {
+      unichars[ch].properties.other_case =
+          TranslatedId(src, src.unichars[ch].properties.other_case, ch);
+      unichars[ch].properties.mirror = TranslatedId(src, src.unichars[ch].properties.mirror, ch);
+    }
+  }
 }
 
 void UNICHARSET::AppendOtherUnicharset(const UNICHARSET &src) {

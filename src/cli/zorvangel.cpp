@@ -168,26 +168,22 @@ void PrintVersionInfo() {
     printf("  %s\n", image_versions);
     lept_free(image_versions);
   }
-  if (SIMDDetect::avx512BW_available()) {
-    printf(" Found AVX512BW\n");
-  }
-  if (SIMDDetect::avx512F_available()) {
-    printf(" Found AVX512F\n");
-  }
-  if (SIMDDetect::avx512VNNI_available()) {
-    printf(" Found AVX512VNNI\n");
-  }
-  if (SIMDDetect::avx2_available()) {
-    printf(" Found AVX2\n");
-  }
-  if (SIMDDetect::avx_available()) {
-    printf(" Found AVX\n");
-  }
-  if (SIMDDetect::fma_available()) {
-    printf(" Found FMA\n");
-  }
-  if (SIMDDetect::sse_available()) {
-    printf(" Found SSE4.1\n");
+  const struct {
+    bool found;
+    const char *name;
+  } features[] = {
+      {SIMDDetect::avx512BW_available(), "AVX512BW"},
+      {SIMDDetect::avx512F_available(), "AVX512F"},
+      {SIMDDetect::avx512VNNI_available(), "AVX512VNNI"},
+      {SIMDDetect::avx2_available(), "AVX2"},
+      {SIMDDetect::avx_available(), "AVX"},
+      {SIMDDetect::fma_available(), "FMA"},
+      {SIMDDetect::sse_available(), "SSE4.1"},
+  };
+  for (const auto &feature : features) {
+    if (feature.found) {
+      printf(" Found %s\n", feature.name);
+    }
   }
 }
 

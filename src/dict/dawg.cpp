@@ -444,6 +444,22 @@ bool SquishedDawg::Validate() const {
     tprintf("Invalid dawg: the last node has no last edge\n");
     return false;
   }
+  // A node is the start of a run of edges: an edge into the middle of a run
+  // would be read as a node of its own, which the writer cannot name, so
+  // saving would lose every word behind it.
+  std::vector<bool> run_start(num_edges_, false);
+  ForEachNode([&run_start](int64_t e, int) {
+    run_start[e] = true;
+    return true;
+  });
+  for (int64_t e = 0; e < num_edges_; ++e) {
+    NodeRef next = RecordNextNode(edges_[e]);
+    if (next != 0 && !run_start[next]) {
+      tprintf("Invalid dawg: edge %" PRId64 " leads to %" PRId64 ", which starts no node\n", e,
+              next);
+      return false;
+    }
+  }
   // The walks follow edges until a word ends: a cycle would never end.
   // Depth-first search from the root over the nodes the edges name.
   std::vector<uint8_t> state(num_edges_, 0); // 0 unseen, 1 on the path, 2 done

@@ -6,6 +6,17 @@
 
 namespace zorvangel {
 
+namespace {
+
+// A line is scaled to the stored height, so no stored height (nor the
+// number of inputs, nor the depth of a one-row input, which stand for it)
+// may exceed this.
+constexpr int32_t kMaxInputHeight = 1024;
+// The largest stored batch or fixed width.
+constexpr int32_t kMaxInputExtent = 65535;
+
+} // namespace
+
 Input::Input(const std::string &name, int ni, int no) : Network(NT_INPUT, name, ni, no) {}
 
 Input::Input(const std::string &name, const StaticShape &shape)
@@ -42,6 +53,15 @@ bool Input::DeSerialize(TFile *fp) {
       fields[4] > LOSS_LOGISTIC) {
     tprintf("Input layer shape %d,%d,%d,%d does not fit its %d outputs\n", fields[0], fields[1],
             fields[2], fields[3], no_);
+    return false;
+  }
+  // Every line is scaled to the stored height and the stride products grow
+  // with the stored sizes: keep them to what a line can be.
+  const int32_t line_height = fields[1] == 1 ? fields[3] : fields[1];
+  if (fields[0] > kMaxInputExtent || fields[2] > kMaxInputExtent ||
+      fields[1] > kMaxInputHeight || line_height > kMaxInputHeight || ni_ > kMaxInputHeight) {
+    tprintf("Input layer shape %d,%d,%d,%d with %d inputs is larger than a line can be\n",
+            fields[0], fields[1], fields[2], fields[3], ni_);
     return false;
   }
   shape_.Assign(fields[0], fields[1], fields[2], fields[3]);

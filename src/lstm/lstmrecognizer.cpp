@@ -146,6 +146,12 @@ bool LSTMRecognizer::ModelIsConsistent() const {
         tprintf("Recoder entry %d has the negative code %d\n", id, code(i));
         return false;
       }
+      // Checked code by code: a range computed from a wrapped largest code
+      // would pass.
+      if (code(i) >= num_outputs) {
+        tprintf("Recoder entry %d has the code %d for %d outputs\n", id, code(i), num_outputs);
+        return false;
+      }
     }
     if (id < ccutil.unicharset.size()) {
       continue;
@@ -175,6 +181,7 @@ bool LSTMRecognizer::LoadCharsets(const ZorvdataManager *mgr) {
 }
 
 bool LSTMRecognizer::LoadRecoder(TFile *fp) {
+  recoder_built_ = !UsesRecoder();
   if (UsesRecoder()) {
     if (!recoder.DeSerialize(fp)) {
       return false;
@@ -229,7 +236,14 @@ bool LSTMRecognizer::Serialize(const ZorvdataManager *mgr, TFile *fp) const {
       return false;
     }
   }
-  if (!fp->Serialize(model_text) || !fp->Serialize(&model_flags) ||
+  // A recoder built at load goes into the model only with the character set;
+  // beside a container's own recoder the flag would make the reload take
+  // that one instead, so the model is written as it was read.
+  int32_t flags = model_flags;
+  if (!include_charsets && recoder_built_) {
+    flags &= ~kRecodeFlag;
+  }
+  if (!fp->Serialize(model_text) || !fp->Serialize(&flags) ||
       !fp->Serialize(&stored_int) || !fp->Serialize(&seed_base) ||
       !fp->Serialize(&null_char_) || !fp->Serialize(&stored_float_1) ||
       !fp->Serialize(&stored_float_2) || !fp->Serialize(&stored_float_3)) {
@@ -335,6 +349,14 @@ bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_thr
   ReseedGenerator();
   Input::PreparePixInput(network->InputShape(), pix, &generator, inputs);
   RunNetwork(debug, *inputs, outputs);
+  // Only a softmax gives float output from int8 input; the statistics and
+  // the decoding read floats, so a model that ends in another layer cannot
+  // be read in int8.
+  if (outputs->int_mode()) {
+    tprintf("Network output is int8: the model has no softmax to decode in int mode\n");
+    pix.destroy();
+    return false;
+  }
   if (invert_threshold > 0.0f) {
     float pos_min, pos_mean, pos_sd;
     OutputStats(*outputs, &pos_min, &pos_mean, &pos_sd);

@@ -151,6 +151,9 @@ class LSTMRecognizer {
   NetworkScratch scratch;
   Dict *dictionary;
   RecodeBeamSearch *beam_search;
+  // The recoder was built as pass-through at load because the model had no
+  // recode flag; it is not stored anywhere.
+  bool recoder_built_ = false;
 };
 
 } // namespace zorvangel

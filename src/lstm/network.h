@@ -114,6 +114,7 @@ class Network {
                         NetworkIO *back_deltas) = 0;
 
   // Reads one stored layer, with its children; null when it cannot be read.
+  // Defined with the layer classes it builds (network_factory.cpp).
   static Network *CreateFromFile(TFile *fp);
 
   // A uniform value in [-range, range] from the randomizer.

@@ -172,7 +172,12 @@ void NetworkIO::FromPixes(const StaticShape &shape, const std::vector<Image> &pi
   std::vector<std::pair<int, int>> sizes;
   for (Image pix : pixes) {
     int height = slot_height != 0 ? slot_height : pixGetHeight(pix);
-    int width = slot_width != 0 ? slot_width : pixGetWidth(pix);
+    // The buffer is as wide as the image, within a fixed width: a stored
+    // width far beyond any line would only be random padding.
+    int width = pixGetWidth(pix);
+    if (slot_width != 0 && slot_width < width) {
+      width = slot_width;
+    }
     sizes.emplace_back(height, width);
   }
   stride_map_ = StrideMap();

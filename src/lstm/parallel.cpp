@@ -105,7 +105,10 @@ void Parallel::Forward(bool debug, const NetworkIO &input, const TransposedArray
   }
   NetworkScratch::IO result(input, scratch);
   const TransposedArray *shared_transpose = nullptr;
-  if (training() && type_ == NT_REPLICATED) {
+  // The shared transpose is kept for training's backward pass, and only a
+  // float input has float rows to transpose: with int8 input (a model
+  // stored in training and run in int8) each child keeps its own record.
+  if (training() && type_ == NT_REPLICATED && !input.int_mode()) {
     input.Transpose(&replica_transpose_);
     shared_transpose = &replica_transpose_;
   }

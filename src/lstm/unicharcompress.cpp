@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "serialis.h"
@@ -124,6 +125,13 @@ bool UnicharCompress::ComputeEncoding(const UNICHARSET &unicharset, int null_id,
       }
       radicals[numbers[0]] = std::vector<int>(numbers.begin() + 1, numbers.end());
     }
+  }
+  // The space always takes code 0; a space anywhere but at entry 0 would
+  // share that code with entry 0, and the two would decode as one.
+  if (unicharset.size() > 0 && strcmp(unicharset.id_to_unichar(UNICHARSET::UNICHAR_SPACE), " ") != 0) {
+    tprintf("Character set entry 0 is \"%s\", not the space: it cannot be encoded\n",
+            unicharset.id_to_unichar(UNICHARSET::UNICHAR_SPACE));
+    return false;
   }
   encoder.clear();
   UNICHARSET direct_set;
@@ -279,13 +287,14 @@ void UnicharCompress::SetupDirect(const std::vector<RecodedCharID> &codes) {
 }
 
 void UnicharCompress::ComputeCodeRange() {
-  int largest = -1;
+  // Wide enough that the largest int code cannot wrap the range round.
+  int64_t largest = -1;
   for (const RecodedCharID &code : encoder) {
     for (int i = 0; i < code.length; ++i) {
-      largest = std::max(largest, code.codes[i]);
+      largest = std::max<int64_t>(largest, code.codes[i]);
     }
   }
-  code_range = largest + 1;
+  code_range = static_cast<int>(std::min<int64_t>(largest + 1, INT_MAX));
 }
 
 void UnicharCompress::SetupDecoder() {
@@ -382,6 +391,19 @@ bool UnicharCompress::DeSerialize(TFile *fp) {
     if (!code.DeSerialize(fp)) {
       tprintf("Recoder entry %u of %u is damaged or truncated\n", i, count);
       return false;
+    }
+    // Codes index network outputs; none can be negative or as large as a
+    // count the loaders refuse.
+    for (int c = 0; c < code.length; ++c) {
+      if (code(c) < 0) {
+        tprintf("Recoder entry %u has the negative code %d\n", i, code(c));
+        return false;
+      }
+      if (static_cast<uint32_t>(code(c)) >= kMaxStoredEntries) {
+        tprintf("Recoder entry %u has the code %d, above the limit of %u\n", i, code(c),
+                kMaxStoredEntries);
+        return false;
+      }
     }
     encoder.push_back(code);
   }

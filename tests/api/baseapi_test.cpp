@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "page_engine.h"
 #include "scoped_temp_dir.h"
 #include "zorvangelclass.h"
 
@@ -54,9 +55,13 @@ TEST(BaseApiTest, InputNameIsNullWhenEmpty) {
 
 TEST(BaseApiTest, ParameterLookupsByKind) {
   ZorvBaseAPI api;
-  ASSERT_TRUE(api.SetVariable("document_title", "Report <1>"));
-  EXPECT_STREQ(api.GetStringVariable("document_title"), "Report <1>");
-  ASSERT_TRUE(api.SetVariable("document_title", ""));
+  api.SetPageSegMode(kPsmSingleBlock); // a bare engine
+  {
+    ScopedEngineParam title(api.zorvangel(), "document_title", "");
+    ASSERT_TRUE(api.SetVariable("document_title", "Report <1>"));
+    EXPECT_STREQ(api.GetStringVariable("document_title"), "Report <1>");
+  }
+  EXPECT_STREQ(api.GetStringVariable("document_title"), "");
   bool flag = true;
   ASSERT_TRUE(api.GetBoolVariable("stream_filelist", &flag));
   EXPECT_FALSE(flag);

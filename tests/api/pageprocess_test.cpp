@@ -13,6 +13,7 @@
 
 #include "baseapi.h"
 #include "renderer.h"
+#include "file_text.h"
 #include "scoped_temp_dir.h"
 #include "tiny_language.h"
 #include "tiny_page.h"
@@ -20,17 +21,6 @@
 
 namespace zorvangel {
 namespace {
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string &path, const std::string &content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // Two words far enough apart that the page result keeps them apart: the
 // tiny model reads no spaces.
@@ -67,7 +57,7 @@ class PageProcessTest : public testing::Test {
     if (messages != nullptr) {
       *messages = err;
     }
-    *text = ReadFile(base + ".txt");
+    *text = ReadFileText(base + ".txt");
     return ok;
   }
 
@@ -82,7 +72,7 @@ TEST_F(PageProcessTest, ListNamesAreTakenWhole) {
   const std::string page = folder + "/page.png";
   ASSERT_GT(page.size(), 259u);
   std::filesystem::copy_file(dir_.Path("page.png"), page);
-  WriteFile(dir_.Path("list.txt"), dir_.Path("blank.png") + "\r\n" + page + "\n");
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\r\n" + page + "\n");
   std::string text, messages;
   ASSERT_TRUE(Run(dir_.Path("list.txt"), &text, &messages)) << messages;
   EXPECT_NE(messages.find("Page 1 : " + page + "\n"), std::string::npos) << messages;
@@ -90,14 +80,14 @@ TEST_F(PageProcessTest, ListNamesAreTakenWhole) {
 }
 
 TEST_F(PageProcessTest, ABlankListLineStopsTheDocument) {
-  WriteFile(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n\n" + dir_.Path("page.png") + "\n");
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n\n" + dir_.Path("page.png") + "\n");
   std::string text, messages;
   EXPECT_FALSE(Run(dir_.Path("list.txt"), &text, &messages));
   EXPECT_NE(messages.find("Image file  cannot be read!\n"), std::string::npos) << messages;
 }
 
 TEST_F(PageProcessTest, APageSelectionPicksOneListEntry) {
-  WriteFile(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n" + dir_.Path("blank.png") +
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n" + dir_.Path("blank.png") +
                                        "\n" + dir_.Path("page.png") + "\n");
   ASSERT_TRUE(api_.SetVariable("zorvedit_page_number", "2"));
   std::string text, messages;
@@ -129,7 +119,7 @@ TEST_F(PageProcessTest, ATiffWithoutAReadablePageFails) {
     ASSERT_EQ(pixWriteTiff(tiff.c_str(), blank, IFF_TIFF_G4, page == 0 ? "w" : "a"), 0);
   }
   blank.destroy();
-  std::string bytes = ReadFile(tiff);
+  std::string bytes = ReadFileText(tiff);
   auto u16 = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
   auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16; };
   ASSERT_EQ(bytes.substr(0, 2), "II");
@@ -141,7 +131,7 @@ TEST_F(PageProcessTest, ATiffWithoutAReadablePageFails) {
       }
     }
   }
-  WriteFile(tiff, bytes);
+  WriteFileText(tiff, bytes);
   int format = 0;
   ASSERT_EQ(findFileFormat(tiff.c_str(), &format), 0);
   ASSERT_EQ(format, IFF_TIFF_G4);
@@ -167,7 +157,7 @@ TEST_F(PageProcessTest, ARetryLeavesEveryParameterAsItWas) {
   ASSERT_TRUE(api_.SetVariable("interactive_display_mode", "1"));
   ASSERT_TRUE(api_.SetVariable("page_separator", "[next]"));
   const std::string retry = dir_.Path("retry.config");
-  WriteFile(retry, "interactive_display_mode 0\npage_separator --\ndebug_file " +
+  WriteFileText(retry, "interactive_display_mode 0\npage_separator --\ndebug_file " +
                        dir_.Path("debug.log") + "\n");
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir_.path());
@@ -213,6 +203,37 @@ TEST_F(PageProcessTest, SetRectangleLimitsTheRecognisedArea) {
   EXPECT_NE(std::string(text.get()).find("abc"), std::string::npos) << text.get();
 }
 
+TEST_F(PageProcessTest, TextConfidencesAndLayoutOfAPage) {
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  api_.SetImage(pix);
+  pixDestroy(&pix);
+  // Layout alone: words without text, and TSV walks them as they are.
+  std::unique_ptr<PageIterator> layout(api_.AnalyseLayout());
+  ASSERT_NE(layout, nullptr);
+  int left, top, right, bottom;
+  ASSERT_TRUE(layout->BoundingBox(RIL_WORD, &left, &top, &right, &bottom));
+  EXPECT_EQ(std::vector<int>({left, top, right, bottom}),
+            std::vector<int>({TinyGlyphLeft(0), TinyLineTop(0), TinyGlyphLeft(2) + kTinyGlyphWidth,
+                              TinyLineTop(0) + kTinyGlyphHeight}));
+  layout.reset();
+  std::unique_ptr<char[]> tsv(api_.GetTSVText(0));
+  ASSERT_NE(tsv, nullptr);
+  EXPECT_NE(std::string(tsv.get()).find("\n5\t1\t1\t1\t1\t1\t12\t8\t56\t44\t-1\t\n"),
+            std::string::npos)
+      << "a word without a result: its box, no confidence, no text\n"
+      << tsv.get();
+  // Recognition on demand.
+  std::unique_ptr<char[]> text(api_.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+  std::unique_ptr<int[]> confidences(api_.AllWordConfidences());
+  ASSERT_NE(confidences, nullptr);
+  EXPECT_GT(confidences[0], 80);
+  EXPECT_GT(confidences[1], 80);
+  EXPECT_EQ(confidences[2], -1);
+  EXPECT_EQ(api_.MeanTextConf(), (confidences[0] + confidences[1]) / 2);
+}
+
 TEST_F(PageProcessTest, SecondInitWithTheSameSettingsKeepsTheEngine) {
   Zorvangel *engine = api_.zorvangel();
   ASSERT_EQ(api_.Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
@@ -237,6 +258,51 @@ TEST_F(PageProcessTest, SecondInitWithTheSameSettingsKeepsTheEngine) {
   langs.clear();
   api_.GetAvailableLanguagesAsVector(&langs);
   EXPECT_EQ(langs, std::vector<std::string>{"tiny"});
+}
+
+TEST_F(PageProcessTest, InitFromMemoryRecordsTheLanguageAsItsPath) {
+  const std::string data = ReadFileText(dir_.Path("tiny.traineddata"));
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr,
+                     0, nullptr, nullptr, false, nullptr),
+            0);
+  Zorvangel *engine = api.zorvangel();
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr,
+                     0, nullptr, nullptr, false, nullptr),
+            0);
+  EXPECT_EQ(api.zorvangel(), engine) << "the language text is the recorded path";
+  api.SetPageSegMode(kPsmSingleBlock);
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  api.SetImage(pix);
+  pixDestroy(&pix);
+  std::unique_ptr<char[]> text(api.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+}
+
+// Restores a global parameter when the scope ends, whatever engine is gone.
+class ScopedGlobal {
+ public:
+  explicit ScopedGlobal(const char *name) : name_(name) {
+    ParamUtils::GetParamAsString(name, nullptr, &old_);
+  }
+  ~ScopedGlobal() { ParamUtils::SetParam(name_.c_str(), old_.c_str(), SPC_NONE, nullptr); }
+
+ private:
+  std::string name_;
+  std::string old_;
+};
+
+TEST_F(PageProcessTest, MemberSettingsOfABareEngineDoNotSurviveInit) {
+  ScopedGlobal title("document_title");
+  ZorvBaseAPI api;
+  ASSERT_TRUE(api.SetVariable("page_separator", "[page]"));
+  ASSERT_TRUE(api.SetVariable("document_title", "kept"));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(api.Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(api.GetStringVariable("page_separator"), "\f");
+  EXPECT_STREQ(api.GetStringVariable("document_title"), "kept") << "a global lives on";
 }
 
 } // namespace

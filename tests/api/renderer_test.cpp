@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "scoped_temp_dir.h"
 
 namespace zorvangel {
 namespace {
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // Records every call in a shared log and writes "<name>:<page>;" per page;
 // a page handler can be told to fail.
@@ -90,7 +84,7 @@ TEST_F(RendererChainTest, PageIndexRestartsWithEveryDocument) {
     }
     ASSERT_TRUE(renderer.EndDocument());
   }
-  EXPECT_EQ(ReadFile(Base("doc") + ".log"), "R:0;R:1;R:2;R:0;R:1;R:2;");
+  EXPECT_EQ(ReadFileText(Base("doc") + ".log"), "R:0;R:1;R:2;R:0;R:1;R:2;");
 }
 
 TEST_F(RendererChainTest, AFailingPageStillReachesTheRenderersBehind) {
@@ -143,7 +137,7 @@ TEST_F(RendererChainTest, TsvWritesItsHeaderForEveryDocument) {
       "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\t"
       "text\n";
   EXPECT_EQ(header.size(), 83u);
-  EXPECT_EQ(ReadFile(Base("t") + ".tsv"), header + header);
+  EXPECT_EQ(ReadFileText(Base("t") + ".tsv"), header + header);
 }
 
 } // namespace

@@ -169,7 +169,7 @@ TEST(OtsuThresholdTest, RgbChannelsDecideTogetherOrTheStrongestAlone) {
   OwnedImage even(Rgb(10, 10, 200, 200, 200));
   for (int x = 0; x < 10; ++x) {
     for (int y = 0; y < 10; ++y) {
-      const bool red_dark = y < 4;   // 40 % dark in red
+      const bool red_dark = y < 4;    // 40 % dark in red
       const bool green_dark = y >= 5; // 50 % dark in green
       SetRgb(even.pix, x, y, red_dark ? 10 : 200, green_dark ? 10 : 200, 200);
     }
@@ -301,8 +301,8 @@ TEST(ImageThresholderTest, SauvolaAndTiledOtsuSizesFollowTheResolution) {
     bool ok = false;
     const std::string err = DebugLines(c.width, c.height, 300, c.method, &params, &ok);
     EXPECT_THAT(err, HasSubstr(c.line)) << c.width;
-    EXPECT_THAT(err, HasSubstr("\nimage width: " + std::to_string(c.width) + "  height: " +
-                               std::to_string(c.height) + "  ppi: 300\n"));
+    EXPECT_THAT(err, HasSubstr("\nimage width: " + std::to_string(c.width) +
+                               "  height: " + std::to_string(c.height) + "  ppi: 300\n"));
     EXPECT_TRUE(ok) << c.width;
   }
   // The window never exceeds the short side less 3; tiles stay 16 or more;
@@ -322,7 +322,7 @@ TEST(ImageThresholderTest, SetImageKeepsOrWidensTheDepth) {
     bool colormap;
     int held_depth;
   };
-  const Case cases[] = {{1, false, 1}, {2, false, 8}, {4, false, 8}, {8, false, 8},
+  const Case cases[] = {{1, false, 1}, {2, false, 8},   {4, false, 8},  {8, false, 8},
                         {8, true, 8},  {16, false, 16}, {32, false, 32}};
   for (const Case &c : cases) {
     OwnedImage page(pixCreate(12, 9, c.depth));

@@ -47,8 +47,7 @@ inline InitRun InitEngine(Zorvangel *engine, const std::string &dir, const std::
 // How often text occurs in haystack.
 inline int Occurrences(const std::string &haystack, const std::string &text) {
   int count = 0;
-  for (size_t at = haystack.find(text); at != std::string::npos;
-       at = haystack.find(text, at + 1)) {
+  for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) {
     ++count;
   }
   return count;

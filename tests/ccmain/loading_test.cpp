@@ -101,10 +101,8 @@ TEST_F(LoadingTest, LanguageListsMakeSubLanguageEngines) {
     int failures; // "Failed loading language" lines
   };
   const Case cases[] = {
-      {"tiny+tin2", 0, {"tiny", "tin2"}, 0},
-      {"xyz+tiny", 0, {"tiny"}, 1},
-      {"tiny+tiny", 0, {"tiny"}, 0},
-      {"tiny+xyz+tin3", 0, {"tiny", "tin3"}, 1},
+      {"tiny+tin2", 0, {"tiny", "tin2"}, 0}, {"xyz+tiny", 0, {"tiny"}, 1},
+      {"tiny+tiny", 0, {"tiny"}, 0},         {"tiny+xyz+tin3", 0, {"tiny", "tin3"}, 1},
       {"tiny+~tin2+tin2", 0, {"tiny"}, 0},
   };
   for (const Case &c : cases) {
@@ -162,8 +160,8 @@ TEST_F(LoadingTest, EmptyCodeLoadsTheDefaultLanguageWithoutItsDictionaries) {
 }
 
 TEST_F(LoadingTest, SubLanguagesComeFromTheConfiguration) {
-  ASSERT_FALSE(WriteTinyLanguageWithConfig(Dir(), "tiny", "zorvedit_load_sublangs tin2+tin3\n")
-                   .empty());
+  ASSERT_FALSE(
+      WriteTinyLanguageWithConfig(Dir(), "tiny", "zorvedit_load_sublangs tin2+tin3\n").empty());
   ASSERT_FALSE(WriteTinyLanguageWithConfig(Dir(), "tin2", "zorvedit_load_sublangs tin4\n").empty());
   for (const char *lang : {"tin3", "tin4"}) {
     ASSERT_FALSE(WritePlainTinyLanguage(Dir(), lang).empty());
@@ -181,7 +179,8 @@ TEST_F(LoadingTest, SubLanguagesComeFromTheConfiguration) {
     EXPECT_THAT(Languages(engine), ElementsAre("tiny", "tin2", "tin4"));
   }
   // An exclusion counts when the entry is reached: one loaded before stays.
-  ASSERT_FALSE(WriteTinyLanguageWithConfig(Dir(), "excl", "zorvedit_load_sublangs ~tin3\n").empty());
+  ASSERT_FALSE(
+      WriteTinyLanguageWithConfig(Dir(), "excl", "zorvedit_load_sublangs ~tin3\n").empty());
   Zorvangel engine;
   InitEngine(&engine, Dir(), "tin3+excl+tin4");
   EXPECT_THAT(Languages(engine), ElementsAre("tin3", "excl", "tin4"));
@@ -230,7 +229,8 @@ TEST_F(LoadingTest, EngineModeFromDataConfigurationAndCaller) {
   };
   // The configuration overrides the mode chosen from the data; an explicit
   // mode overrides the configuration.
-  const Case cases[] = {{kOemDefault, kOemLstmOnly}, {kOemLegacyOnly, kOemLegacyOnly},
+  const Case cases[] = {{kOemDefault, kOemLstmOnly},
+                        {kOemLegacyOnly, kOemLegacyOnly},
                         {kOemLegacyAndLstm, kOemLegacyAndLstm}};
   for (const Case &c : cases) {
     Zorvangel engine;
@@ -334,8 +334,10 @@ TEST_F(LoadingTest, DamagedOrIncompleteLanguagesFailWithTheirMessage) {
     OcrEngineMode mode;
     std::vector<std::string> messages;
   };
-  const std::string legacy_missing = "Error: Zorvangel (legacy) engine requested, but components "
-                                     "are not present in " + Dir() + "tiny.traineddata!!\n";
+  const std::string legacy_missing =
+      "Error: Zorvangel (legacy) engine requested, but components "
+      "are not present in " +
+      Dir() + "tiny.traineddata!!\n";
   const Case cases[] = {
       {"huge", kOemDefault, {"Error: Size of unicharset is greater than MAX_NUM_CLASSES\n"}},
       {"badpm", kOemDefault, {"ParamsModel::"}},
@@ -368,8 +370,8 @@ TEST_F(LoadingTest, FirstLanguageMayComeFromMemory) {
   ZorvdataManager mgr;
   TinyContainer(&mgr, "memory", TinyLanguageParts("mem", TinyLanguageOptions()));
   Zorvangel engine;
-  InitRun run = InitEngine(&engine, Dir(), "mem+tin2", kOemDefault, {}, nullptr, nullptr, false,
-                           &mgr);
+  InitRun run =
+      InitEngine(&engine, Dir(), "mem+tin2", kOemDefault, {}, nullptr, nullptr, false, &mgr);
   EXPECT_EQ(run.result, 0) << run.err;
   EXPECT_THAT(Languages(engine), ElementsAre("mem", "tin2"));
   // The container is emptied after each language.
@@ -389,6 +391,26 @@ TEST_F(LoadingTest, SubLanguagesDropOrShareTheWordSearchWeights) {
   Zorvangel single;
   run = InitEngine(&single, Dir(), "tiny", kOemDefault, {}, &names, &values);
   EXPECT_THAT(run.err, Not(HasSubstr("Using params model")));
+}
+
+TEST_F(LoadingTest, SingleLanguageEntryLoadsNoSubLanguages) {
+  ASSERT_FALSE(WriteTinyLanguageWithConfig(Dir(), "tiny", "zorvedit_load_sublangs tin2\n").empty());
+  ASSERT_FALSE(WritePlainTinyLanguage(Dir(), "tin2").empty());
+  struct Case {
+    const char *language;
+    int result;
+  };
+  for (const Case &c : {Case{"tiny", 0}, Case{"nothere", -1}}) {
+    Zorvangel engine;
+    ZorvdataManager mgr;
+    testing::internal::CaptureStderr();
+    const int result = engine.init_zorvangel_internal(Dir(), "", c.language, kOemDefault, nullptr,
+                                                      0, nullptr, nullptr, false, &mgr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, c.result) << c.language << err;
+    EXPECT_TRUE(engine.sub_langs().empty());
+    EXPECT_EQ(engine.lstm_recognizer() != nullptr, c.result == 0);
+  }
 }
 
 TEST_F(LoadingTest, UniversalFontIdsSpanAllLanguages) {

@@ -374,6 +374,43 @@ TEST(PageIteratorTest, BlockPolygonAndImages) {
   pixDestroy(&grey);
 }
 
+TEST(PageIteratorTest, CutImagesKeepOnlyTheInsideOfTheBlock) {
+  // A right triangle with its right angle at the bottom left (engine
+  // coordinates, y up) in a 100 x 100 page.
+  BlobPageBuilder builder(100, 100);
+  BLOCK *block = builder.AddBlock(10, 0, 60, 40);
+  ICOORDELT_LIST corners;
+  ICOORDELT_IT c_it(&corners);
+  for (const ICOORD &corner : {ICOORD(10, 0), ICOORD(60, 0), ICOORD(10, 40)}) {
+    c_it.add_to_end(new ICOORDELT(corner));
+  }
+  block->pdblk.set_poly_block(new POLY_BLOCK(&corners, PBT_FLOWING_IMAGE));
+  auto it = builder.Iterator();
+  Pix *black = pixCreate(100, 100, 8);
+  int left = -1, top = -1;
+  Pix *cut = it->GetImage(RIL_BLOCK, 0, black, &left, &top);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(left, 10);
+  EXPECT_EQ(top, 60);
+  l_uint32 inside = 1, outside = 0;
+  // Near the right angle (image row 99) and near the far corner of the box.
+  pixGetPixel(cut, 2, pixGetHeight(cut) - 2, &inside);
+  pixGetPixel(cut, pixGetWidth(cut) - 2, 1, &outside);
+  EXPECT_EQ(inside, 0u) << "the image inside the block is kept";
+  EXPECT_EQ(outside, 255u) << "outside the block it is painted white";
+  pixDestroy(&cut);
+  pixDestroy(&black);
+  // The binary cut keeps only the ink inside the polygon.
+  pixSetAll(*builder.engine()->pix_binary_address());
+  Pix *binary = it->GetBinaryImage(RIL_BLOCK);
+  ASSERT_NE(binary, nullptr);
+  pixGetPixel(binary, 2, pixGetHeight(binary) - 2, &inside);
+  pixGetPixel(binary, pixGetWidth(binary) - 2, 1, &outside);
+  EXPECT_EQ(inside, 1u);
+  EXPECT_EQ(outside, 0u);
+  pixDestroy(&binary);
+}
+
 TEST(PageIteratorTest, AnEmptyPageIsAtItsEnd) {
   BlobPageBuilder builder(50, 50);
   auto it = builder.Iterator();

@@ -20,6 +20,7 @@
 #include "ocrblock.h"
 #include "pagemodes.h"
 #include "pageres.h"
+#include "polyblk.h"
 #include "params.h"
 #include "progress.h"
 #include "scoped_temp_dir.h"
@@ -154,20 +155,8 @@ class RecognitionTest : public ::testing::Test {
 };
 
 TEST_F(RecognitionTest, LinesReadInBlockAndLineModes) {
-  struct Case {
-    const char *name;
-    std::vector<std::string> lines;
-    int mode;
-    int depth;
-  };
-  const std::vector<Case> cases = {
-      {"block of lines, 1-bit page", {"abc oe cab", "boa ace", "cobe eco"}, kPsmSingleBlock, 1},
-      {"block of lines, 8-bit page", {"abc oe cab", "ee aa bb"}, kPsmSingleBlock, 8},
-      {"one line, 1-bit page", {"boa oboe cab"}, kPsmSingleLine, 1},
-      {"one line, 8-bit page", {"ace coco"}, kPsmSingleLine, 8},
-  };
   auto engine = Engine();
-  for (const Case &c : cases) {
+  for (const TinySamplePage &c : TinySamplePages()) {
     SCOPED_TRACE(c.name);
     Image binary = TinyGlyphPage(c.lines, 1);
     Image original = TinyGlyphPage(c.lines, c.depth);
@@ -191,6 +180,21 @@ std::vector<int> *g_progress = nullptr;
 bool RecordProgress(ETEXT_DESC *monitor, int, int, int, int) {
   g_progress->push_back(monitor->progress);
   return true;
+}
+
+TEST_F(RecognitionTest, WordsSplitByTheRecognizerReplaceThePageWord) {
+  // Text ordering sees "ab_oe" as one word; the recogniser reads a space in
+  // it and returns two words.
+  auto engine = Engine();
+  Image page = TinyGlyphPage({"ab_oe cab"}, 1);
+  GivePage(engine.get(), page, page);
+  ETEXT_DESC monitor;
+  const PageRun run = Run(engine.get(), kPsmSingleLine, &monitor);
+  EXPECT_TRUE(run.recognised);
+  EXPECT_EQ((std::vector<std::string>{"ab oe cab"}), run.rows);
+  EXPECT_EQ(3u, run.engines.size());
+  EXPECT_EQ(100, monitor.progress);
+  page.destroy();
 }
 
 TEST_F(RecognitionTest, ProgressPerWordThenHundred) {
@@ -280,32 +284,93 @@ TEST_F(RecognitionTest, PassOneOnlyAndEmptyPage) {
   blank.destroy();
 }
 
+// Gives the word a best choice of the text, spaces as the space character.
+void GiveChoice(WERD_RES *word, const UNICHARSET &set, const std::string &text) {
+  auto *choice = new WERD_CHOICE(&set, static_cast<int>(text.size()));
+  for (char c : text) {
+    const UNICHAR_ID id =
+        c == ' ' ? UNICHARSET::UNICHAR_SPACE : set.unichar_to_id(std::string(1, c).c_str());
+    choice->append_unichar_id(id, 1, 1.0f, -1.0f);
+  }
+  word->LogNewCookedChoice(1, false, choice);
+}
+
+TEST_F(RecognitionTest, WordsWithoutTextGoAfterThePasses) {
+  // Passes selector 3 runs no pass here: only the clean-up.
+  struct Case {
+    const char *name;
+    PolyBlockType block_type; // PBT_UNKNOWN: no polygon
+    std::vector<std::string> choices; // "-" for no choice
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {"text block", PBT_UNKNOWN, {"ab", "  ", "-"}, "ab"},
+      {"flowing text polygon", PBT_FLOWING_TEXT, {"  ", "oe", ""}, "oe"},
+      {"image block keeps its space words", PBT_FLOWING_IMAGE, {"ab", " ", "-"}, "ab "},
+  };
+  auto engine = Engine();
+  const std::vector<std::string> lines = {"ab oe ca"};
+  Image page = TinyGlyphPage(lines, 1);
+  GivePage(engine.get(), page, page);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedParam psm(engine.get(), "zorvedit_pageseg_mode", "7");
+    BLOCK_LIST blocks;
+    ASSERT_EQ(0, engine->SegmentPage(nullptr, &blocks, nullptr, nullptr));
+    BLOCK_IT b_it(&blocks);
+    if (c.block_type != PBT_UNKNOWN) {
+      b_it.data()->pdblk.set_poly_block(
+          new POLY_BLOCK(b_it.data()->pdblk.bounding_box(), c.block_type));
+    }
+    WERD_CHOICE *previous = nullptr;
+    PAGE_RES page_res(false, &blocks, &previous);
+    PAGE_RES_IT it(&page_res);
+    size_t w = 0;
+    for (it.restart_page(); it.word() != nullptr; it.forward(), ++w) {
+      ASSERT_LT(w, c.choices.size());
+      if (c.choices[w] != "-") {
+        GiveChoice(it.word(), engine->unicharset, c.choices[w]);
+      }
+    }
+    ASSERT_EQ(c.choices.size(), w);
+    ETEXT_DESC monitor;
+    EXPECT_TRUE(engine->recog_all_words(&page_res, &monitor, nullptr, nullptr, 3));
+    EXPECT_EQ(100, monitor.progress);
+    std::string kept;
+    for (it.restart_page(); it.word() != nullptr; it.forward()) {
+      kept += it.word()->best_choice->text_string();
+    }
+    EXPECT_EQ(c.kept, kept);
+  }
+  page.destroy();
+}
+
 TEST_F(RecognitionTest, OtherLanguageTriedWhenTheFirstIsNotAcceptable) {
   const std::vector<std::string> lines = {"abc oe cab"};
   Image page = TinyGlyphPage(lines, 1);
-  {
-    SCOPED_TRACE("one language: no retry");
-    auto engine = Engine("weak");
+  // The page read with the languages, with the retry's debug lines.
+  auto read = [&](const std::string &languages, std::string *printed) {
+    auto engine = Engine(languages);
     GivePage(engine.get(), page, page);
     ScopedParam debug(engine.get(), "multilang_debug_level", "1");
     ::testing::internal::CaptureStderr();
     const PageRun run = Run(engine.get(), kPsmSingleLine, nullptr);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
+    *printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines, run.rows);
+    return std::make_pair(std::move(engine), run);
+  };
+  std::string printed;
+  {
+    SCOPED_TRACE("one language: no retry");
+    read("weak", &printed);
     EXPECT_EQ(3u, Count(printed, "Trying word using lang weak, oem 1\n")) << printed;
   }
   {
     SCOPED_TRACE("a sure second language takes over");
-    auto engine = Engine("weak+tiny");
-    ASSERT_EQ(1u, engine->sub_langs().size());
-    const Zorvangel *second = engine->sub_langs()[0];
-    GivePage(engine.get(), page, page);
-    ScopedParam debug(engine.get(), "multilang_debug_level", "1");
-    ::testing::internal::CaptureStderr();
-    const PageRun run = Run(engine.get(), kPsmSingleLine, nullptr);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines, run.rows);
-    for (const Zorvangel *word_engine : run.engines) {
+    auto result = read("weak+tiny", &printed);
+    ASSERT_EQ(1u, result.first->sub_langs().size());
+    const Zorvangel *second = result.first->sub_langs()[0];
+    for (const Zorvangel *word_engine : result.second.engines) {
       EXPECT_EQ(second, word_engine);
     }
     // The first word tries both; the next ones start with the winner.

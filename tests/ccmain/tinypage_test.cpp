@@ -79,19 +79,7 @@ std::vector<std::string> ReadOrderedPage(Image binary, Image source, int mode) {
 }
 
 TEST(TinyGlyphPageTest, EveryWordReadsAfterTextOrdering) {
-  struct Case {
-    const char *name;
-    std::vector<std::string> lines;
-    int mode;
-    int depth;
-  };
-  const std::vector<Case> cases = {
-      {"lines in a block, 1-bit", {"abc oe cab", "bea ace", "cobe eco", "ee aa bb"}, kPsmSingleBlock, 1},
-      {"lines in a block, 8-bit source", {"abc oe cab", "ee aa bb"}, kPsmSingleBlock, 8},
-      {"one line, 1-bit", {"boa oboe cab"}, kPsmSingleLine, 1},
-      {"one line, 8-bit source", {"ace coco"}, kPsmSingleLine, 8},
-  };
-  for (const Case &c : cases) {
+  for (const TinySamplePage &c : TinySamplePages()) {
     SCOPED_TRACE(c.name);
     Image binary = TinyGlyphPage(c.lines, 1);
     Image source = TinyGlyphPage(c.lines, c.depth);

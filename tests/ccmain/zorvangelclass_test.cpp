@@ -128,25 +128,25 @@ TEST(EngineParametersTest, DefaultsHelpTextsAndFlags) {
   visit(engine.params()->double_params, OwnNames(&ParamsVectors::double_params));
   visit(engine.params()->string_params, OwnNames(&ParamsVectors::string_params));
   EXPECT_THAT(init_only, ElementsAre("zorvedit_init_config_only", "zorvedit_ocr_engine_mode"));
-  EXPECT_THAT(debug, ElementsAre("thresholding_debug", "zorvedit_adaption_debug",
-                                 "zorvedit_display_outwords", "zorvedit_timing_debug",
-                                 "zorvedit_debug_fonts", "zorvedit_debug_block_rejection",
-                                 "zorvedit_debug_doc_rejection", "zorvedit_debug_quality_metrics",
-                                 "zorvedit_rejection_debug", "interactive_display_mode",
-                                 "bidi_debug", "applybox_debug", "zorvedit_bigram_debug",
-                                 "debug_noise_removal", "debug_x_ht_level",
-                                 "multilang_debug_level", "paragraph_debug_level", "crunch_debug",
-                                 "debug_fix_space_level", "superscript_debug"));
+  EXPECT_THAT(
+      debug,
+      ElementsAre("thresholding_debug", "zorvedit_adaption_debug", "zorvedit_display_outwords",
+                  "zorvedit_timing_debug", "zorvedit_debug_fonts", "zorvedit_debug_block_rejection",
+                  "zorvedit_debug_doc_rejection", "zorvedit_debug_quality_metrics",
+                  "zorvedit_rejection_debug", "interactive_display_mode", "bidi_debug",
+                  "applybox_debug", "zorvedit_bigram_debug", "debug_noise_removal",
+                  "debug_x_ht_level", "multilang_debug_level", "paragraph_debug_level",
+                  "crunch_debug", "debug_fix_space_level", "superscript_debug"));
 }
 
 TEST(EngineParametersTest, SettingByNameHonoursTheFlagsAndEachEngineIsItsOwn) {
   Zorvangel engine;
   Zorvangel other;
   // As the API's SetVariable does: init-only ones are skipped.
-  EXPECT_TRUE(ParamUtils::SetParam("zorvedit_ocr_engine_mode", "1", SPC_NON_INIT_ONLY,
-                                   engine.params()));
-  EXPECT_TRUE(ParamUtils::SetParam("zorvedit_init_config_only", "1", SPC_NON_INIT_ONLY,
-                                   engine.params()));
+  EXPECT_TRUE(
+      ParamUtils::SetParam("zorvedit_ocr_engine_mode", "1", SPC_NON_INIT_ONLY, engine.params()));
+  EXPECT_TRUE(
+      ParamUtils::SetParam("zorvedit_init_config_only", "1", SPC_NON_INIT_ONLY, engine.params()));
   EXPECT_EQ(static_cast<int>(engine.zorvedit_ocr_engine_mode), 3);
   EXPECT_FALSE(engine.zorvedit_init_config_only);
   EXPECT_TRUE(ParamUtils::SetParam("zorvedit_ocr_engine_mode", "1", SPC_NONE, engine.params()));

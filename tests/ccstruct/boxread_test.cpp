@@ -75,6 +75,19 @@ TEST(BoxReadTest, WordLinesMarksAndBlanks) {
   Parsed no_hash = Parse("WordStr 5 6 70 80 1");
   ASSERT_TRUE(no_hash.ok);
   EXPECT_EQ("WordStr", no_hash.text);
+  // A hash sign with nothing but line ends after it names no words: the
+  // line fails as any bad line does, rather than giving an empty text.
+  for (const char *empty : {"WordStr 5 6 70 80 1 #", "WordStr 5 6 70 80 1 #\r\n",
+                            "WordStr 5 6 70 80 1 #\n\n"}) {
+    Parsed p = Parse(empty);
+    EXPECT_FALSE(p.ok) << empty;
+    EXPECT_EQ("", p.text);
+    EXPECT_EQ(TBOX(), p.box);
+    EXPECT_EQ("Box file word line without words! " + std::string(empty) + "\n", p.log);
+  }
+  Parsed blank_words = Parse("WordStr 5 6 70 80 1 # \n");
+  ASSERT_TRUE(blank_words.ok);
+  EXPECT_EQ(" ", blank_words.text);
 
   Parsed bom = Parse("\xef\xbb\xbf" "c 1 2 3 4 0");
   ASSERT_TRUE(bom.ok);
@@ -196,6 +209,30 @@ TEST_F(BoxFileTest, ReadAllAndNextBox) {
   EXPECT_EQ("c", text);
   EXPECT_EQ(4, line_number);
   EXPECT_FALSE(ReadNextBox(&line_number, box_file, text, &box)); // closes the file
+
+  // A word line without words is skipped by every reader, never returned
+  // with an empty text.
+  Write("words.box", "WordStr 1 2 3 4 0 #\r\nWordStr 1 2 9 9 0 #ok\n");
+  std::string words_image = dir_.path().string() + "/words.png";
+  std::vector<std::string> word_texts;
+  std::vector<TBOX> word_boxes;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReadAllBoxes(-1, false, words_image.c_str(), &word_boxes, &word_texts, nullptr,
+                           nullptr));
+  EXPECT_FALSE(ReadMemBoxes(-1, false, "WordStr 1 2 3 4 0 #\n", false, nullptr, nullptr,
+                            nullptr, nullptr));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ((std::vector<std::string>{"ok"}), word_texts);
+  EXPECT_EQ((std::vector<TBOX>{TBOX(1, 2, 9, 9)}), word_boxes);
+  FILE *words_file = OpenBoxFile(words_image.c_str());
+  ASSERT_NE(nullptr, words_file);
+  int words_line = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(ReadNextBox(&words_line, words_file, text, &box));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ("ok", text);
+  EXPECT_EQ(2, words_line);
+  EXPECT_FALSE(ReadNextBox(&words_line, words_file, text, &box));
 
   Write("empty.box", "");
   std::string empty_image = dir_.path().string() + "/empty.png";

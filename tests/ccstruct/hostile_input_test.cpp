@@ -182,6 +182,19 @@ TEST_F(HostileInputTest, BoxData) {
       for (size_t i = 0; i < boxes.size(); ++i) {
         ASSERT_LE(boxes[i].left(), boxes[i].right());
         ASSERT_LE(texts[i].size(), 1023u);
+        // An empty text is the mark of a failed parse, never a box's text.
+        ASSERT_FALSE(texts[i].empty());
+        // The rebuilt line reads back as the same box; its text too, unless
+        // the text holds blanks (words), which a plain line cannot carry.
+        if (texts[i].find_first_of(" \t", 1) == std::string::npos) {
+          int page = -1;
+          std::string text;
+          TBOX box;
+          ASSERT_TRUE(ParseBoxFileStr(box_texts[i].c_str(), &page, text, &box)) << box_texts[i];
+          ASSERT_EQ(text, texts[i]);
+          ASSERT_EQ(box, boxes[i]);
+          ASSERT_EQ(page, pages[i]);
+        }
       }
     }
   });

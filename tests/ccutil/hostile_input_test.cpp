@@ -160,11 +160,56 @@ void ExpectCharacterSetReadsBack(const UNICHARSET &set, bool skip_fragments) {
   ASSERT_EQ(second, first);
 }
 
+// What copying keeps of an entry the source spells as that one entry;
+// copying by text also orders inverted ranges and gives an entry its own
+// id where the source stores none.
+std::string CopiedFields(const UNICHARSET &set, UNICHAR_ID id) {
+  const CHAR_FRAGMENT *fragment = set.get_fragment(id);
+  return std::to_string(set.get_properties(id)) + " " + std::to_string(set.get_enabled(id)) +
+         " " + set.get_script_from_script_id(set.get_script(id)) + " " +
+         std::to_string(set.get_direction(id)) + " [" + set.get_normed_unichar(id) + "] " +
+         (fragment == nullptr ? "-" : fragment->to_string());
+}
+
+// A loaded set copies to one that finds every text as the source does.
+// An entry the source cannot find (an over-long text's placeholder) is
+// copied as it is; one the source spells as itself keeps its properties.
+// An entry whose text the source spells with other entries takes their
+// combined properties, as copying does by design.
+void ExpectCopyable(const UNICHARSET &set) {
+  UNICHARSET copy;
+  copy.CopyFrom(set);
+  copy.post_load_setup();
+  ASSERT_EQ(copy.size(), set.size());
+  const std::vector<std::string> copied = DescribeUnicharset(copy);
+  const std::vector<std::string> source = DescribeUnicharset(set);
+  for (UNICHAR_ID id = 0; id < set.size(); ++id) {
+    const char *text = set.id_to_unichar(id);
+    ASSERT_STREQ(copy.id_to_unichar(id), text);
+    ASSERT_EQ(copy.unichar_to_id(text), set.unichar_to_id(text)) << text;
+    std::vector<UNICHAR_ID> spelled;
+    const bool alone = set.encode_string(text, true, &spelled, nullptr, nullptr) &&
+                       spelled == std::vector<UNICHAR_ID>{id};
+    if (set.unichar_to_id(text) != id) {
+      ASSERT_EQ(copied[id], source[id]);
+    } else if (alone) {
+      ASSERT_EQ(CopiedFields(copy, id), CopiedFields(set, id));
+    }
+  }
+}
+
 TEST_F(HostileInputTest, CharacterSetText) {
   std::string valid;
   ASSERT_TRUE(RichSet().save_to_string(valid));
+  // Also a set holding the placeholder of an over-long text, followed by
+  // an entry that has the placeholder's cut text.
+  UNICHARSET overlong = RichSet();
+  overlong.unichar_insert(std::string(31, 'q').c_str());
+  overlong.unichar_insert(std::string(30, 'q').c_str());
+  std::string overlong_valid;
+  ASSERT_TRUE(overlong.save_to_string(overlong_valid));
   HostileBytes hostile(1);
-  hostile.Sweep(valid, kMutations, kNoise, [](const std::string &bytes) {
+  auto load = [](const std::string &bytes) {
     for (bool skip_fragments : {false, true}) {
       UNICHARSET set;
       TFile fp;
@@ -172,6 +217,7 @@ TEST_F(HostileInputTest, CharacterSetText) {
       if (set.load_from_file(&fp, skip_fragments)) {
         ExpectUsable(set, bytes.size());
         ExpectCharacterSetReadsBack(set, skip_fragments);
+        ExpectCopyable(set);
       }
     }
     MemoryStream stream(bytes);
@@ -180,9 +226,12 @@ TEST_F(HostileInputTest, CharacterSetText) {
       if (set.load_from_file(stream.get(), false)) {
         ExpectUsable(set, bytes.size());
         ExpectCharacterSetReadsBack(set, false);
+        ExpectCopyable(set);
       }
     }
-  });
+  };
+  hostile.Sweep(valid, kMutations, kNoise, load);
+  hostile.Sweep(overlong_valid, kMutations, kNoise, load);
 }
 
 // Calls visit(replace, spec) for every rule of the replace and the

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scoped_setting.h"
 #include "scoped_temp_dir.h"
 
 #include <algorithm>
@@ -499,6 +500,38 @@ TEST_F(ParamsTest, ListingWithoutMembersHasOnlyGlobals) {
   const ParamsVectors *g = GlobalParams();
   EXPECT_EQ(lines, g->int_params.size() + g->bool_params.size() + g->string_params.size() +
                        g->double_params.size());
+}
+
+// The test setter gives back the value a parameter had, not its default,
+// also when the scope is left early; nested setters unwind in order.
+TEST(ScopedSettingTest, RestoresTheSavedValueOfEveryKind) {
+  ptest_int = 42;
+  ptest_string = "before";
+  const double double_before = ptest_double.value();
+  const bool bool_before = ptest_bool.value();
+  auto leave_early = [](bool fail) {
+    ScopedSetting number(ptest_int, 7);
+    ScopedSetting outer(ptest_double, 9.0);
+    ScopedSetting inner(ptest_double, -1.0);
+    ScopedSetting flag(ptest_bool, true);
+    ScopedSetting text(ptest_string, "during");
+    EXPECT_EQ(ptest_int.value(), 7);
+    EXPECT_EQ(ptest_double.value(), -1.0);
+    EXPECT_STREQ(ptest_string.c_str(), "during");
+    if (fail) {
+      return;
+    }
+    ptest_int = 8; // a change inside the scope is undone too
+  };
+  for (bool fail : {true, false}) {
+    leave_early(fail);
+    EXPECT_EQ(ptest_int.value(), 42);
+    EXPECT_EQ(ptest_double.value(), double_before);
+    EXPECT_EQ(ptest_bool.value(), bool_before);
+    EXPECT_STREQ(ptest_string.c_str(), "before");
+  }
+  ptest_int.ResetToDefault();
+  ptest_string.ResetToDefault();
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "serialis.h"
 #include "unicharset.h"
+#include "unicharset_summary.h"
 
 namespace zorvangel {
 namespace {
@@ -334,6 +336,45 @@ TEST(UnicharsetMergeTest, StoredIdsNamingNoSourceEntryMapToTheEntry) {
   copy.CopyFrom(src);
   EXPECT_EQ(copy.get_other_case(3), 3);
   EXPECT_EQ(copy.get_mirror(3), 3);
+}
+
+// A loaded set with the placeholder of an over-long text copies to a set
+// that is the same entry by entry and finds what the source finds: the
+// placeholder's cut text is no entry of the copy, and a later entry that
+// has that text stays findable in both.
+TEST(UnicharsetMergeTest, CopyOfALoadedSetWithAnOverlongTextIsTheSame) {
+  const std::string q31(31, 'q');
+  const std::string q30(30, 'q');
+  struct Case {
+    const char *name;
+    std::string text;
+  } cases[] = {
+      {"placeholder", "3\nNULL 0 NULL 0\n" + q31 + " 1 Latin 2\nb 3 Latin 1\n"},
+      {"cut text is a later entry",
+       "3\nNULL 0 NULL 0\n" + q31 + " 1 Latin 0\n" + q30 + " 3 Greek 1\n"},
+      {"placeholder first", "2\n" + q31 + " 1 Latin 0\nb 3 Greek 1\n"},
+      {"two placeholders", "3\nNULL 0 NULL 0\n" + q31 + " 1 Latin 0\n" + q31 + "r 1 Latin 0\n"},
+  };
+  for (const Case &c : cases) {
+    UNICHARSET loaded;
+    TFile fp;
+    fp.Open(c.text.data(), c.text.size());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loaded.load_from_file(&fp, false)) << c.name;
+    UNICHARSET copy;
+    copy.CopyFrom(loaded);
+    copy.post_load_setup();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(DescribeUnicharset(copy), DescribeUnicharset(loaded)) << c.name << log;
+    for (const std::string &text : {q31, q30, std::string("b"), std::string(" ")}) {
+      EXPECT_EQ(copy.unichar_to_id(text.c_str()), loaded.unichar_to_id(text.c_str()))
+          << c.name << " " << text;
+    }
+    std::string copied_text, loaded_text;
+    ASSERT_TRUE(copy.save_to_string(copied_text));
+    ASSERT_TRUE(loaded.save_to_string(loaded_text));
+    EXPECT_EQ(copied_text, loaded_text) << c.name;
+  }
 }
 
 } // namespace

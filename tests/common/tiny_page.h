@@ -15,7 +15,6 @@
 #define ZORVANGEL_TESTS_COMMON_TINY_PAGE_H_
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,14 +47,22 @@ inline int TinyBarTop(int slot) {
   return kTinyGlyphStroke + slot * slot_height + (slot_height - kTinyBarHeight) / 2;
 }
 
-// Draws one glyph with its top-left corner at (x, y) in image coordinates.
-inline void DrawTinyGlyph(Image pix, int x, int y, int slot) {
+// The slots of the drawn space: the first and the last together.
+inline std::vector<int> TinySpaceSlots() {
+  return {0, static_cast<int>(TinyLetters().size()) - 1};
+}
+
+// Draws one glyph with its top-left corner at (x, y) in image coordinates,
+// a bar in each of the slots.
+inline void DrawTinyGlyph(Image pix, int x, int y, const std::vector<int> &slots) {
   pixRasterop(pix, x, y, kTinyGlyphWidth, kTinyGlyphHeight, PIX_SET, nullptr, 0, 0);
   pixRasterop(pix, x + kTinyGlyphStroke, y + kTinyGlyphStroke,
               kTinyGlyphWidth - 2 * kTinyGlyphStroke, kTinyGlyphHeight - 2 * kTinyGlyphStroke,
               PIX_CLR, nullptr, 0, 0);
-  pixRasterop(pix, x + kTinyGlyphStroke, y + TinyBarTop(slot),
-              kTinyGlyphWidth - 2 * kTinyGlyphStroke, kTinyBarHeight, PIX_SET, nullptr, 0, 0);
+  for (int slot : slots) {
+    pixRasterop(pix, x + kTinyGlyphStroke, y + TinyBarTop(slot),
+                kTinyGlyphWidth - 2 * kTinyGlyphStroke, kTinyBarHeight, PIX_SET, nullptr, 0, 0);
+  }
 }
 
 // The left edge of the glyph at character index i of a line.
@@ -68,8 +75,10 @@ inline int TinyLineTop(int l) {
   return kTinyPageTop + l * (kTinyGlyphHeight + kTinyLineGap);
 }
 
-// A page of lines of tiny-language text (letters and single spaces), 1-bit,
-// or 8-bit with black ink on white.
+// A page of lines of tiny-language text, 1-bit, or 8-bit with black ink on
+// white. A space is a gap between words; '_' draws the glyph that the model
+// reads as a space, so that text ordering keeps its neighbours in one word
+// and the line recogniser splits them.
 inline Image TinyGlyphPage(const std::vector<std::string> &lines, int depth = 1) {
   size_t longest = 0;
   for (const std::string &line : lines) {
@@ -82,8 +91,11 @@ inline Image TinyGlyphPage(const std::vector<std::string> &lines, int depth = 1)
   for (int l = 0; l < count; ++l) {
     for (size_t i = 0; i < lines[l].size(); ++i) {
       const int slot = TinyRow(lines[l].substr(i, 1));
-      if (lines[l][i] != ' ' && slot >= 0) {
-        DrawTinyGlyph(pix, TinyGlyphLeft(static_cast<int>(i)), TinyLineTop(l), slot);
+      const int left = TinyGlyphLeft(static_cast<int>(i));
+      if (lines[l][i] == '_') {
+        DrawTinyGlyph(pix, left, TinyLineTop(l), TinySpaceSlots());
+      } else if (lines[l][i] != ' ' && slot >= 0) {
+        DrawTinyGlyph(pix, left, TinyLineTop(l), {slot});
       }
     }
   }
@@ -156,10 +168,44 @@ inline std::unique_ptr<LSTMRecognizer> TinyGlyphRecognizer(int height = 32, floa
   }
   // The null wins until a letter has half its own slot's ink.
   weights[null_code][height] = gain * weakest / 2.0f;
+  // The space rises with ink in both its slots and falls with ink in the
+  // others; its offset keeps it below a letter with one of its slots.
+  const std::vector<int> space_slots = TinySpaceSlots();
+  float space_bias = -gain * weakest * 1.25f;
+  for (int i = 0; i < height; ++i) {
+    float w = 0.0f;
+    for (int k = 0; k < letters; ++k) {
+      const bool own = std::find(space_slots.begin(), space_slots.end(), k) != space_slots.end();
+      w += own ? slot_rows[k][i] : -slot_rows[k][i];
+    }
+    weights[UNICHARSET::UNICHAR_SPACE][i] = -gain * w / 2.0f;
+    space_bias += gain * w / 2.0f;
+  }
+  weights[UNICHARSET::UNICHAR_SPACE][height] = space_bias;
   recognizer->SetNetwork(network);
   recognizer->SetModelFields(kRecodeFlag, 11, 42, null_code, 0.5f, -1.25f, 3.0f);
   recognizer->SetModelText("tiny glyph model");
   return recognizer;
+}
+
+// Sample pages of lines that the glyph model reads after text ordering,
+// each with the page-segmentation mode that reads it and the depth of the
+// page as given (the binary page for layout is always 1-bit).
+struct TinySamplePage {
+  const char *name;
+  std::vector<std::string> lines;
+  int mode;
+  int depth;
+};
+
+inline const std::vector<TinySamplePage> &TinySamplePages() {
+  static const std::vector<TinySamplePage> pages = {
+      {"lines in a block, 1-bit", {"abc oe cab", "boa ace", "cobe eco", "ee aa bb"}, 6, 1},
+      {"lines in a block, 8-bit", {"abc oe cab", "ee aa bb"}, 6, 8},
+      {"one line, 1-bit", {"boa oboe cab"}, 7, 1},
+      {"one line, 8-bit", {"ace coco"}, 7, 8},
+  };
+  return pages;
 }
 
 // Writes dir/lang.traineddata (dir ends in '/') holding the glyph model
@@ -176,16 +222,29 @@ inline std::string WriteTinyGlyphLanguage(const std::string &dir, const std::str
     const std::vector<char> dawg = WordDawgBytes(words, TinyCharset(), lang);
     builder.OverwriteEntry(ZORV_LSTM_WORD_DAWG, dawg.data(), static_cast<int>(dawg.size()));
   }
-  std::vector<char> image;
-  builder.Serialize(&image);
   const std::string path = dir + lang + ".traineddata";
-  FILE *fp = fopen(path.c_str(), "wb");
-  if (fp == nullptr) {
-    return std::string();
+  return builder.SaveFile(path.c_str(), nullptr) ? path : std::string();
+}
+
+// Box-file lines of a glyph page (y up, the page height given), with the
+// tab box that closes each line and one before the first, as line training
+// reads them.
+inline std::string TinyPageBoxes(const std::vector<std::string> &lines, int page_height) {
+  std::string boxes = "\t 0 0 1 1 0\n";
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const int top = page_height - TinyLineTop(static_cast<int>(l));
+    for (size_t i = 0; i < lines[l].size(); ++i) {
+      if (lines[l][i] == ' ') {
+        continue;
+      }
+      const int left = TinyGlyphLeft(static_cast<int>(i));
+      boxes += lines[l].substr(i, 1) + " " + std::to_string(left) + " " +
+               std::to_string(top - kTinyGlyphHeight) + " " +
+               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + " 0\n";
+    }
+    boxes += "\t 0 0 1 1 0\n";
   }
-  const bool written = fwrite(image.data(), 1, image.size(), fp) == image.size();
-  fclose(fp);
-  return written ? path : std::string();
+  return boxes;
 }
 
 } // namespace zorvangel

@@ -160,6 +160,11 @@ TEST_F(DawgTest, DamagedFilesFailTheLoadWithAMessage) {
       {"backward record", RawFile(42, size, 1, {marker | (uint64_t{2} << f)}), "backward"},
       {"run without last edge", RawFile(42, size, 2, {word_end | 3, word_end | 4}),
        "no last edge"},
+      // The root leads to edge 2, the second of the run 1..2.
+      {"edge into the middle of a run",
+       RawFile(42, size, 3,
+               {marker | 3 | (uint64_t{2} << (f + 3)), word_end | 4, marker | word_end | 5}),
+       "leads to 2, which starts no node"},
       // Node 1 leads to node 2, which leads back to node 1.
       {"cycle",
        RawFile(42, size, 3,
@@ -176,6 +181,28 @@ TEST_F(DawgTest, DamagedFilesFailTheLoadWithAMessage) {
     EXPECT_EQ(dawg->NumEdges(), 0) << c.name;
     EXPECT_EQ(dawg->edge_char_of(0, 3, false), NO_EDGE) << c.name;
   }
+}
+
+// What loads saves every word it holds: an edge to the start of the run
+// 1..2 keeps both words behind it through a second load.
+TEST_F(DawgTest, EdgeToARunStartKeepsItsWordsThroughSaving) {
+  LayoutProbe layout(set_.size());
+  int f = layout.flag_shift();
+  uint64_t marker = uint64_t{1} << f;
+  uint64_t word_end = uint64_t{4} << f;
+  UNICHAR_ID a = set_.unichar_to_id("a");
+  UNICHAR_ID b = set_.unichar_to_id("b");
+  UNICHAR_ID c = set_.unichar_to_id("c");
+  bool ok = false;
+  auto first = Read(RawFile(42, set_.size(), 3,
+                            {marker | a | (uint64_t{1} << (f + 3)), word_end | b,
+                             marker | word_end | c}),
+                    nullptr, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_THAT(AllWords(*first, set_), testing::ElementsAre("ab", "ac"));
+  auto second = Read(DawgBytes(*first), nullptr, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_THAT(AllWords(*second, set_), testing::ElementsAre("ab", "ac"));
 }
 
 TEST_F(DawgTest, WriterDropsUnoccupiedSlotsAndBackwardRuns) {

@@ -31,10 +31,17 @@ class HostileInputTest : public testing::Test {
   UNICHARSET set_;
 };
 
-// Walks a loaded automaton every way the dictionary does.
+std::vector<std::string> WordsOf(const SquishedDawg &dawg, const UNICHARSET &set) {
+  std::vector<std::string> words;
+  dawg.iterate_words(set, [&words](const char *word) { words.emplace_back(word); });
+  return words;
+}
+
+// Walks a loaded automaton every way the dictionary does, then saves it:
+// what was saved loads again with the same words and saves to the same
+// bytes.
 void Exercise(const SquishedDawg &dawg, const UNICHARSET &set) {
-  size_t words = 0;
-  dawg.iterate_words(set, [&words](const char *) { ++words; });
+  const std::vector<std::string> words = WordsOf(dawg, set);
   NodeChildVector children;
   dawg.unichar_ids_of(0, &children, false);
   for (const NodeChild &child : children) {
@@ -51,6 +58,20 @@ void Exercise(const SquishedDawg &dawg, const UNICHARSET &set) {
   TFile file;
   file.OpenWrite(&out);
   ASSERT_TRUE(dawg.write_squished_dawg(&file));
+  if (dawg.NumEdges() == 0) {
+    return; // An automaton of no words (an empty trie's) is no stored form.
+  }
+  SquishedDawg again(dawg.type(), "tst", PERM_SYSTEM_DICT, 0);
+  TFile in;
+  in.Open(out.data(), out.size());
+  ASSERT_TRUE(again.read_squished_dawg(&in));
+  again.set_root_edge_count();
+  ASSERT_EQ(WordsOf(again, set), words);
+  std::vector<char> out_again;
+  TFile file_again;
+  file_again.OpenWrite(&out_again);
+  ASSERT_TRUE(again.write_squished_dawg(&file_again));
+  ASSERT_EQ(out_again, out);
 }
 
 TEST_F(HostileInputTest, SquishedDawgs) {

@@ -10,14 +10,26 @@
 namespace zorvangel {
 namespace {
 
-// Loads bytes and, when they load, runs the network over a small line.
-void LoadAndRun(const std::string &bytes, bool int_mode) {
+std::string RecordOf(const Network &network) {
+  return WriteRecord([&](TFile *fp) { return network.Serialize(fp); });
+}
+
+// What loaded saves, and the saved record loads again to a network that
+// saves to the same bytes.
+void ExpectRoundTrip(const Network &network) {
+  const std::string saved = RecordOf(network);
+  ASSERT_FALSE(saved.empty());
   TFile fp;
-  fp.Open(bytes.data(), bytes.size());
-  std::unique_ptr<Network> network(Network::CreateFromFile(&fp));
-  if (network == nullptr || network->type() != NT_SERIES) {
-    return;
-  }
+  fp.Open(saved.data(), saved.size());
+  std::unique_ptr<Network> again(Network::CreateFromFile(&fp));
+  ASSERT_NE(again, nullptr) << network.spec();
+  ASSERT_EQ(again->spec(), network.spec());
+  ASSERT_EQ(again->training_state(), network.training_state());
+  ASSERT_EQ(RecordOf(*again), saved);
+}
+
+// Runs a loaded series over a small line, with input in the given mode.
+void RunForward(Network *network, bool int_mode) {
   TRand rand;
   network->SetRandomizer(&rand);
   StaticShape shape = network->InputShape();
@@ -36,6 +48,23 @@ void LoadAndRun(const std::string &bytes, bool int_mode) {
   NetworkIO output;
   NetworkScratch scratch;
   network->Forward(false, input, nullptr, &scratch, &output);
+}
+
+// Loads bytes and, when they load, saves them back and runs the network in
+// float and in int8, whatever form its weights have.
+void LoadAndRun(const std::string &bytes) {
+  TFile fp;
+  fp.Open(bytes.data(), bytes.size());
+  std::unique_ptr<Network> network(Network::CreateFromFile(&fp));
+  if (network == nullptr) {
+    return;
+  }
+  ExpectRoundTrip(*network);
+  if (network->type() != NT_SERIES) {
+    return;
+  }
+  RunForward(network.get(), false);
+  RunForward(network.get(), true);
 }
 
 class NetworkHostileTest : public ::testing::Test {
@@ -59,10 +88,10 @@ class NetworkHostileTest : public ::testing::Test {
 
 TEST_F(NetworkHostileTest, FloatRecord) {
   std::string valid = Record(false, false);
-  LoadAndRun(valid, false);
+  LoadAndRun(valid);
   HostileBytes hostile(21);
   ::testing::internal::CaptureStderr();
-  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes, false); });
+  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes); });
   ::testing::internal::GetCapturedStderr();
 }
 
@@ -70,11 +99,7 @@ TEST_F(NetworkHostileTest, TrainingRecord) {
   std::string valid = Record(true, false);
   HostileBytes hostile(22);
   ::testing::internal::CaptureStderr();
-  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) {
-    TFile fp;
-    fp.Open(bytes.data(), bytes.size());
-    delete Network::CreateFromFile(&fp);
-  });
+  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes); });
   ::testing::internal::GetCapturedStderr();
 }
 
@@ -82,10 +107,7 @@ TEST_F(NetworkHostileTest, Int8Record) {
   std::string valid = Record(false, true);
   HostileBytes hostile(23);
   ::testing::internal::CaptureStderr();
-  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) {
-    LoadAndRun(bytes, true);
-    LoadAndRun(bytes, false);
-  });
+  hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes); });
   ::testing::internal::GetCapturedStderr();
 }
 
@@ -99,14 +121,19 @@ TEST_F(NetworkHostileTest, OtherLayerTypes) {
     EXPECT_EQ(back->spec(), "[1,0,0,1L2xy1R2(Fr2)RyFn3LE2Fc5Fm4]");
     HostileBytes hostile(24 + training);
     ::testing::internal::CaptureStderr();
-    hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes, false); });
+    hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes); });
     ::testing::internal::GetCapturedStderr();
   }
-  std::string int8 = Record(false, true, true);
-  HostileBytes hostile(26);
-  ::testing::internal::CaptureStderr();
-  hostile.Sweep(int8, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes, true); });
-  ::testing::internal::GetCapturedStderr();
+  // In int8, and in int8 while still in training (its replicated group
+  // then meets int8 input).
+  for (bool training : {false, true}) {
+    std::string int8 = Record(training, true, true);
+    HostileBytes hostile(26 + 2 * training);
+    ::testing::internal::CaptureStderr();
+    LoadAndRun(int8);
+    hostile.Sweep(int8, 3000, 300, [](const std::string &bytes) { LoadAndRun(bytes); });
+    ::testing::internal::GetCapturedStderr();
+  }
 }
 
 TEST_F(NetworkHostileTest, DeepNestingIsRefused) {
@@ -170,6 +197,28 @@ TEST_F(NetworkHostileTest, ShapesThatBreakTheLayersAreRefused) {
 
 // A damaged recogniser model, character set or recoder fails the load, or
 // loads into a model whose decoding stays inside its outputs.
+// What loaded saves, with the same container beside it, to a model that
+// loads again and saves to the same bytes, with the same character set and
+// recoder.
+void ExpectRecognizerRoundTrip(LSTMRecognizer &recognizer, const TinyParts &parts,
+                               const ZorvdataManager &mgr) {
+  const std::vector<char> saved = ModelBytes(recognizer, &mgr);
+  ASSERT_FALSE(saved.empty());
+  TinyParts again_parts;
+  for (const auto &part : parts) {
+    again_parts.push_back(part.first == ZORV_LSTM ? std::make_pair(ZORV_LSTM, saved) : part);
+  }
+  ZorvdataManager again_mgr;
+  TinyContainer(&again_mgr, "again", again_parts);
+  LSTMRecognizer again;
+  ParamsVectors params;
+  ASSERT_TRUE(again.Load(&params, "", &again_mgr));
+  ASSERT_EQ(ModelBytes(again, &again_mgr), saved);
+  ASSERT_EQ(CharsetBytes(again.CharacterSet()), CharsetBytes(recognizer.CharacterSet()));
+  ASSERT_EQ(RecoderBytes(again.GetRecoder()), RecoderBytes(recognizer.GetRecoder()));
+  ASSERT_EQ(again.model_flags_value(), recognizer.model_flags_value());
+}
+
 void LoadRecognizer(const TinyParts &parts) {
   ZorvdataManager mgr;
   TinyContainer(&mgr, "hostile", parts);
@@ -178,6 +227,11 @@ void LoadRecognizer(const TinyParts &parts) {
   if (!recognizer.Load(&params, "", &mgr)) {
     return;
   }
+  ExpectRecognizerRoundTrip(recognizer, parts, mgr);
+  // A whole line through the loaded network and the beam search.
+  ImageData line(false, TinyLineImage("ab ce"));
+  PointerVector<WERD_RES> line_words;
+  recognizer.RecognizeLine(line, 0.5f, false, -3.5, TBOX(0, 0, 22, 8), &line_words);
   const int outputs = recognizer.GetNetwork()->NumOutputs();
   if (outputs <= 0 || outputs > 256) {
     return;
@@ -193,6 +247,89 @@ void LoadRecognizer(const TinyParts &parts) {
   std::vector<int> labels, xcoords;
   recognizer.LabelsFromOutputs(io, &labels, &xcoords);
   recognizer.DecodeLabels(labels);
+}
+
+// A damaged recoder fails its load, or loads into one whose codes lie in its
+// range, whose prefix tables answer for every entry, and which saves and
+// loads again to the same record.
+TEST(RecoderHostileTest, DamagedRecodersFailCleanlyOrRoundTrip) {
+  UnicharCompress recoder;
+  auto code_of = [](std::vector<int> values) {
+    RecodedCharID code;
+    for (size_t i = 0; i < values.size(); ++i) {
+      code.SetCode(static_cast<int>(i), values[i]);
+    }
+    return code;
+  };
+  recoder.SetupDirect({code_of({0}), code_of({5}), code_of({5}), code_of({1, 2}),
+                       code_of({1, 3, 4}), code_of({2})});
+  const std::vector<char> valid = RecoderBytes(recoder);
+  HostileBytes hostile(1818);
+  ::testing::internal::CaptureStderr();
+  hostile.Sweep(std::string(valid.begin(), valid.end()), 3000, 300, [](const std::string &bytes) {
+    for (bool swap : {false, true}) {
+      TFile fp;
+      fp.Open(bytes.data(), bytes.size());
+      fp.set_swap(swap);
+      UnicharCompress loaded;
+      if (!loaded.DeSerialize(&fp)) {
+        continue;
+      }
+      ASSERT_GE(loaded.CodeRange(), 0);
+      for (int u = 0; u < loaded.EncoderSize(); ++u) {
+        RecodedCharID code;
+        loaded.EncodeUnichar(u, &code);
+        for (int i = 0; i < code.length; ++i) {
+          ASSERT_GE(code(i), 0);
+          ASSERT_LT(code(i), loaded.CodeRange());
+          loaded.IsValidStartCode(code(i));
+        }
+        if (code.length > 0) {
+          ASSERT_NE(loaded.DecodeUnichar(code), INVALID_UNICHAR_ID);
+          RecodedCharID prefix = code;
+          prefix.ShortenTo(code.length - 1);
+          ASSERT_NE(loaded.FinalCodesFor(prefix), nullptr);
+        }
+      }
+      const std::vector<char> saved = RecoderBytes(loaded);
+      TFile again_fp;
+      again_fp.Open(saved.data(), saved.size());
+      UnicharCompress again;
+      ASSERT_TRUE(again.DeSerialize(&again_fp));
+      ASSERT_EQ(RecoderBytes(again), saved);
+      ASSERT_EQ(again.CodeRange(), loaded.CodeRange());
+    }
+  });
+  ::testing::internal::GetCapturedStderr();
+}
+
+// The tiny model in int8, with the int mode flag.
+std::unique_ptr<LSTMRecognizer> TinyInt8Recognizer() {
+  auto built = TinyRecognizer();
+  const std::string record = RecordOf(*built->GetNetwork());
+  TFile fp;
+  fp.Open(record.data(), record.size());
+  Network *network = Network::CreateFromFile(&fp);
+  network->ConvertToInt();
+  built->SetNetwork(network);
+  int32_t stored, seed;
+  float f1, f2, f3;
+  built->GetStoredFields(&stored, &seed, &f1, &f2, &f3);
+  built->SetModelFields(built->model_flags_value() | kIntModeFlag, stored, seed,
+                        built->null_char(), f1, f2, f3);
+  return built;
+}
+
+TEST(RecognizerHostileTest, DamagedInt8ModelsFailCleanly) {
+  auto built = TinyInt8Recognizer();
+  const std::vector<char> model = ModelBytes(*built);
+  LoadRecognizer({{ZORV_LSTM, model}});
+  HostileBytes hostile(1717);
+  ::testing::internal::CaptureStderr();
+  hostile.Sweep(std::string(model.begin(), model.end()), 300, 30, [](const std::string &damaged) {
+    LoadRecognizer({{ZORV_LSTM, std::vector<char>(damaged.begin(), damaged.end())}});
+  });
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST(RecognizerHostileTest, DamagedModelsFailCleanly) {

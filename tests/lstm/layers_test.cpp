@@ -484,6 +484,44 @@ TEST(InputTest, PrepareLSTMInputsScalesToTheNetworkHeight) {
             std::string::npos);
 }
 
+// A stored shape that no line could have is refused: every line would be
+// scaled to its height, and its sizes multiply into the buffer's strides.
+TEST(InputTest, StoredShapesBeyondALineAreRefused) {
+  struct Case {
+    int ni;
+    int fields[4]; // batch, height, width, depth
+    bool loads;
+  } cases[] = {
+      {36, {1, 36, 0, 1}, true},
+      {0, {1, 0, 0, 1}, true},
+      {1024, {1, 1024, 65535, 3}, true},
+      {36, {1, 36, 1000000000, 1}, false},
+      {36, {1000000000, 36, 0, 1}, false},
+      {1025, {1, 1025, 0, 1}, false},
+      {2000, {1, 1, 0, 2000}, false},
+      {5000, {1, 36, 0, 1}, false},
+  };
+  for (const Case &c : cases) {
+    RecordBuilder b;
+    b.Put<int8_t>(0).PutString("Input").Put<int8_t>(0).Put<int8_t>(0).Put<uint32_t>(0);
+    b.Put<int32_t>(c.ni).Put<int32_t>(c.fields[3]).Put<int32_t>(0).PutString("in");
+    for (int f : c.fields) {
+      b.Put<int32_t>(f);
+    }
+    b.Put<int32_t>(0);
+    std::string bytes = b.str();
+    TFile fp;
+    fp.Open(bytes.data(), bytes.size());
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Network> layer(Network::CreateFromFile(&fp));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(layer != nullptr, c.loads) << c.ni << " " << c.fields[1] << " " << c.fields[2];
+    if (!c.loads) {
+      EXPECT_NE(err.find("larger than a line can be"), std::string::npos) << err;
+    }
+  }
+}
+
 TEST(InputTest, PreparePixInputConvertsDepth) {
   Pix *binary = pixCreate(20, 10, 1);
   StaticShape grey;

@@ -10,7 +10,9 @@
 #include "imagedata.h"
 #include "lstmrecognizer.h"
 #include "pageres.h"
+#include "parallel.h"
 #include "params.h"
+#include "scoped_setting.h"
 #include "tiny_language.h"
 #include "tprintf.h"
 
@@ -142,6 +144,53 @@ TEST(LSTMRecognizerTest, ModelWithoutRecodeFlagGetsPassThrough) {
   EXPECT_EQ(again->model_flags_value(), kRecodeFlag);
 }
 
+// Beside a container's own character set and recoder, a model without the
+// recode flag is written back without it: with the flag the reload would
+// take the container's recoder in place of the pass-through one it had.
+TEST(LSTMRecognizerTest, PassThroughModelBesideAContainerRecoderSavesAsItLoaded) {
+  auto built = TinyRecognizer();
+  const UNICHARSET &set = built->CharacterSet();
+  UnicharCompress reversed;
+  std::vector<RecodedCharID> codes;
+  for (int u = 0; u < set.size(); ++u) {
+    RecodedCharID code;
+    code.SetCode(0, u == 0 ? 0 : set.size() - u);
+    codes.push_back(code);
+  }
+  reversed.SetupDirect(codes);
+  const TinyParts beside = {{ZORV_LSTM_UNICHARSET, CharsetBytes(set)},
+                            {ZORV_LSTM_RECODER, RecoderBytes(reversed)}};
+  ZorvdataManager mgr;
+  TinyContainer(&mgr, "beside", beside);
+  built->SetModelFields(0, 0, 0, 2, 0.0f, 0.0f, 0.0f);
+  const std::vector<char> model = ModelBytes(*built, &mgr);
+  TinyParts parts = beside;
+  parts.emplace_back(ZORV_LSTM, model);
+  auto expect_pass_through = [](LSTMRecognizer &recognizer) {
+    EXPECT_TRUE(recognizer.UsesRecoder());
+    for (int u = 0; u < recognizer.CharacterSet().size(); ++u) {
+      RecodedCharID code;
+      recognizer.GetRecoder().EncodeUnichar(u, &code);
+      EXPECT_EQ(code(0), u);
+    }
+  };
+  bool loaded = false;
+  auto first = LoadFrom(parts, "", &loaded);
+  ASSERT_TRUE(loaded);
+  expect_pass_through(*first);
+  const std::vector<char> saved = ModelBytes(*first, &mgr);
+  EXPECT_EQ(saved, model);
+  parts.back().second = saved;
+  auto second = LoadFrom(parts, "", &loaded);
+  ASSERT_TRUE(loaded);
+  expect_pass_through(*second);
+  // Saved with its character set, the model carries flag and recoder.
+  auto alone = LoadFrom({{ZORV_LSTM, ModelBytes(*second)}}, "", &loaded);
+  ASSERT_TRUE(loaded);
+  expect_pass_through(*alone);
+  EXPECT_EQ(ModelBytes(*alone), ModelBytes(*second));
+}
+
 TEST(LSTMRecognizerTest, BadRecodersAndNullsFailTheLoad) {
   struct Case {
     const char *name;
@@ -157,8 +206,9 @@ TEST(LSTMRecognizerTest, BadRecodersAndNullsFailTheLoad) {
     return code;
   };
   const int n = TinyCharset().size();
-  std::vector<RecodedCharID> garbled, too_wide, extra_entry, negative;
+  std::vector<RecodedCharID> garbled, too_wide, extra_entry, negative, int_limit;
   for (int u = 0; u < n; ++u) {
+    int_limit.push_back(code_of({u == 5 ? 2147483647 : u}));
     garbled.push_back(code_of({u == 0 ? 1 : u}));
     negative.push_back(code_of({u == 4 ? -3 : u}));
     too_wide.push_back(code_of({u == 3 ? n + 4 : u}));
@@ -171,6 +221,8 @@ TEST(LSTMRecognizerTest, BadRecodersAndNullsFailTheLoad) {
       {"null past the outputs", extra_entry, n, "does not fit"},
       {"entry past the set", extra_entry, 2, "Recoder has"},
       {"negative code", negative, 2, "negative code"},
+      // Its range would wrap round to a negative number of outputs.
+      {"code at the int limit", int_limit, 2, "has the code 2147483647, above the limit"},
   };
   for (const Case &c : cases) {
     auto built = TinyRecognizer();
@@ -238,13 +290,15 @@ TEST(LSTMRecognizerTest, DictionaryTakesOnlyTheUserFileParameters) {
 
 TEST(LSTMRecognizerTest, MissingDictionaryLeavesTheLoadGood) {
   bool loaded = false;
-  int saved = log_level;
-  log_level = 0;
-  std::vector<char> model = ModelBytes(*TinyRecognizer());
-  ::testing::internal::CaptureStderr();
-  auto recognizer = LoadFrom({{ZORV_LSTM, model}}, "tny", &loaded, "tiny-nodict");
-  std::string err = ::testing::internal::GetCapturedStderr();
-  log_level = saved;
+  std::unique_ptr<LSTMRecognizer> recognizer;
+  std::string err;
+  {
+    ScopedSetting quiet(log_level, 0);
+    std::vector<char> model = ModelBytes(*TinyRecognizer());
+    ::testing::internal::CaptureStderr();
+    recognizer = LoadFrom({{ZORV_LSTM, model}}, "tny", &loaded, "tiny-nodict");
+    err = ::testing::internal::GetCapturedStderr();
+  }
   EXPECT_TRUE(loaded);
   EXPECT_EQ(recognizer->GetDictionary(), nullptr);
   EXPECT_NE(err.find("Failed to load any lstm-specific dictionaries for lang tny!!"),
@@ -379,6 +433,126 @@ TEST(LSTMRecognizerTest, WeakLineIsRetriedInverted) {
   // Without a threshold the dark ground is read as it stands.
   recognizer->RecognizeLine(inverted, 0.0f, false, kWorstDictCert, line_box, &words);
   EXPECT_NE(Texts(words), std::vector<std::string>{"cab"});
+}
+
+// The tiny model with a replicated group of two tanh layers between the
+// columns and the softmax, in int8, stored with the training state given
+// to the whole network and to the group.
+std::vector<char> ReplicatedInt8Model(TrainingState whole, TrainingState group) {
+  const int height = 8;
+  const UNICHARSET set = TinyCharset();
+  auto *series = new Series("rep");
+  StaticShape shape;
+  shape.Assign(1, height, 0, 1);
+  series->AddToStack(new Input("input", shape));
+  series->AddToStack(new Reconfig("columns", 1, 1, height));
+  auto *replicated = new Parallel("group", NT_REPLICATED);
+  for (int i = 0; i < 2; ++i) {
+    replicated->AddToStack(new FullyConnected("copy", height, 4, NT_TANH));
+  }
+  series->AddToStack(replicated);
+  series->AddToStack(new FullyConnected("softmax", 8, set.size(), NT_SOFTMAX));
+  TRand randomizer;
+  randomizer.set_seed(3);
+  ::testing::internal::CaptureStderr();
+  series->InitWeights(0.5f, &randomizer);
+  ::testing::internal::GetCapturedStderr();
+  series->SetEnableTraining(whole);
+  replicated->SetEnableTraining(group);
+  series->ConvertToInt();
+  LSTMRecognizer recognizer;
+  recognizer.CharacterSet() = set;
+  recognizer.MutableRecoder()->SetupPassThrough(set);
+  recognizer.SetNetwork(series);
+  recognizer.SetModelFields(kRecodeFlag | kIntModeFlag, 0, 5, UNICHARSET::UNICHAR_BROKEN, 0.0f,
+                            0.0f, 0.0f);
+  return ModelBytes(recognizer);
+}
+
+// A layer stored in training keeps that state, and a replicated group in
+// training shares a float transpose of its input with its children: int8
+// input has none to give, and must neither be read as float nor change
+// what recognition sees. Reached with the whole network in training, and
+// with only the group in training under a series that is not.
+TEST(LSTMRecognizerTest, TrainingReplicatedGroupRecognisesInt8Input) {
+  ImageData line(false, TinyLineImage("ab ce"));
+  const TBOX line_box(0, 0, 22, 8);
+  bool loaded = false;
+  auto frozen = LoadFrom({{ZORV_LSTM, ReplicatedInt8Model(TRAIN_OFF, TRAIN_OFF)}}, "", &loaded);
+  ASSERT_TRUE(loaded);
+  NetworkIO frozen_inputs, frozen_outputs;
+  float scale = 0.0f;
+  ASSERT_TRUE(frozen->RecognizeLine(line, 0.0f, false, false, false, &scale, &frozen_inputs,
+                                    &frozen_outputs));
+  ASSERT_TRUE(frozen_inputs.int_mode());
+  struct Case {
+    const char *name;
+    TrainingState whole;
+    TrainingState group;
+  } cases[] = {
+      {"all in training", TRAIN_ON, TRAIN_ON},
+      {"only the group in training", TRAIN_OFF, TRAIN_ON},
+  };
+  for (const Case &c : cases) {
+    auto recognizer = LoadFrom({{ZORV_LSTM, ReplicatedInt8Model(c.whole, c.group)}}, "", &loaded);
+    ASSERT_TRUE(loaded) << c.name;
+    EXPECT_EQ(recognizer->GetNetwork()->training(), c.whole == TRAIN_ON) << c.name;
+    NetworkIO inputs, outputs;
+    ASSERT_TRUE(recognizer->RecognizeLine(line, 0.0f, false, false, false, &scale, &inputs,
+                                          &outputs))
+        << c.name;
+    ASSERT_EQ(outputs.Width(), frozen_outputs.Width()) << c.name;
+    for (int t = 0; t < outputs.Width(); ++t) {
+      for (int f = 0; f < outputs.NumFeatures(); ++f) {
+        EXPECT_EQ(outputs.float_row(t)[f], frozen_outputs.float_row(t)[f]) << c.name;
+      }
+    }
+    PointerVector<WERD_RES> words;
+    recognizer->RecognizeLine(line, 0.0f, false, kWorstDictCert, line_box, &words);
+    // The model's training state is stored back as it was read.
+    EXPECT_EQ(ModelBytes(*recognizer), ReplicatedInt8Model(c.whole, c.group)) << c.name;
+  }
+}
+
+// In int mode only a softmax turns int8 input into float output; a model
+// that ends in another layer gives int8 outputs, which nothing decodes:
+// the line gives no words instead of stopping the program.
+TEST(LSTMRecognizerTest, Int8ModelWithoutSoftmaxOutputGivesNoWords) {
+  const int height = 8;
+  const UNICHARSET set = TinyCharset();
+  for (NetworkType last : {NT_SOFTMAX_NO_CTC, NT_TANH, NT_SOFTMAX}) {
+    auto *series = new Series("plain");
+    StaticShape shape;
+    shape.Assign(1, height, 0, 1);
+    series->AddToStack(new Input("input", shape));
+    series->AddToStack(new Reconfig("columns", 1, 1, height));
+    series->AddToStack(new FullyConnected("out", height, set.size(), last));
+    TRand randomizer;
+    ::testing::internal::CaptureStderr();
+    series->InitWeights(0.5f, &randomizer);
+    ::testing::internal::GetCapturedStderr();
+    series->ConvertToInt();
+    LSTMRecognizer built;
+    built.CharacterSet() = set;
+    built.MutableRecoder()->SetupPassThrough(set);
+    built.SetNetwork(series);
+    built.SetModelFields(kRecodeFlag | kIntModeFlag, 0, 0, UNICHARSET::UNICHAR_BROKEN, 0.0f,
+                         0.0f, 0.0f);
+    bool loaded = false;
+    auto recognizer = LoadFrom({{ZORV_LSTM, ModelBytes(built)}}, "", &loaded);
+    ASSERT_TRUE(loaded) << last;
+    ImageData line(false, TinyLineImage("ab"));
+    PointerVector<WERD_RES> words;
+    ::testing::internal::CaptureStderr();
+    recognizer->RecognizeLine(line, 0.5f, false, kWorstDictCert, TBOX(0, 0, 10, 8), &words);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (last == NT_SOFTMAX) {
+      EXPECT_EQ(err, "") << last;
+    } else {
+      EXPECT_EQ(words.size(), 0) << last;
+      EXPECT_NE(err.find("Network output is int8"), std::string::npos) << last << err;
+    }
+  }
 }
 
 TEST(LSTMRecognizerTest, LineTooSmallOrUndecodableGivesNoWords) {

@@ -82,6 +82,27 @@ TEST(NetworkIOTest, FromPixNormalisesAGreyLine) {
   pixDestroy(&pix);
 }
 
+// A fixed width cuts a wider line but never widens a narrower one: the
+// buffer is sized from the image, so a huge stored width costs nothing.
+TEST(NetworkIOTest, FromPixTakesTheImageWidthWithinAFixedWidth) {
+  Pix *pix = pixCreate(8, 3, 8);
+  pixSetAllArbitrary(pix, 128);
+  struct Case {
+    int shape_width;
+    int width;
+  } cases[] = {{0, 8}, {5, 5}, {8, 8}, {1000000000, 8}};
+  for (const Case &c : cases) {
+    StaticShape shape;
+    shape.Assign(1, 3, c.shape_width, 1);
+    NetworkIO io;
+    TRand rand;
+    io.FromPix(shape, pix, &rand);
+    EXPECT_EQ(io.stride_map().DimensionSize(FLEX_WIDTH), c.width) << c.shape_width;
+    EXPECT_EQ(io.Width(), 3 * c.width) << c.shape_width;
+  }
+  pixDestroy(&pix);
+}
+
 TEST(NetworkIOTest, FlatImageHasFullContrast) {
   Pix *pix = pixCreate(2, 2, 8);
   pixSetAllArbitrary(pix, 128);

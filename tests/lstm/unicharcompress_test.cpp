@@ -221,6 +221,33 @@ TEST(UnicharCompressTest, StoredFormRoundTripsAndEmptyCountLoads) {
   EXPECT_FALSE(loaded.DeSerialize(&huge_fp));
 }
 
+// A stored code is an index of a network output: the largest int would wrap
+// the code range round to a negative one, and a negative code indexes
+// nothing.
+TEST(UnicharCompressTest, StoredCodesOutsideTheirRangeAreRefused) {
+  struct Case {
+    int code;
+    const char *message;
+  } cases[] = {
+      {2147483647, "Recoder entry 1 has the code 2147483647, above the limit of 50000000"},
+      {50000000, "Recoder entry 1 has the code 50000000, above the limit"},
+      {-1, "Recoder entry 1 has the negative code -1"},
+  };
+  for (const Case &c : cases) {
+    RecordBuilder record;
+    record.Put<uint32_t>(2);
+    record.Put<int8_t>(1).Put<int32_t>(1).Put<int32_t>(0);
+    record.Put<int8_t>(1).Put<int32_t>(2).Put<int32_t>(3).Put<int32_t>(c.code);
+    TFile fp;
+    fp.Open(record.data.data(), record.data.size());
+    UnicharCompress loaded;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(loaded.DeSerialize(&fp)) << c.code;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(c.message), std::string::npos)
+        << c.code;
+  }
+}
+
 // Every character of a set encodes to a sequence that decodes back to it.
 void ExpectRoundTrip(const UnicharCompress &recoder, const UNICHARSET &set) {
   for (int u = 0; u < set.size(); ++u) {
@@ -283,6 +310,19 @@ TEST(UnicharCompressTest, ComputedEncodingFailures) {
   }
   ASSERT_EQ(long_set.size(), 14);
   EXPECT_FALSE(recoder.ComputeEncoding(long_set, long_set.size(), nullptr));
+  // A set read with its space after entry 0: both would take code 0.
+  UNICHARSET late_space;
+  std::string text = "3\na 3 Latin 0\nNULL 0 NULL 0\nb 3 Latin 2\n";
+  TFile text_fp;
+  text_fp.Open(text.data(), text.size());
+  ASSERT_TRUE(late_space.load_from_file(&text_fp, false));
+  ASSERT_EQ(late_space.unichar_to_id(" "), 1);
+  recoder.SetupPassThrough(set);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(recoder.ComputeEncoding(late_space, late_space.size(), nullptr));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Character set entry 0 is \"a\", not the space: it cannot be encoded\n");
+  EXPECT_EQ(recoder.GetEncodingAsString(set), before);
   // A multi-letter entry whose letters the set lacks grows the code space.
   UNICHARSET grown;
   grown.unichar_insert("xy");

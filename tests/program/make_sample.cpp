@@ -39,10 +39,14 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
+  const std::vector<std::string> page_lines = {"abc      oe", "cab      be"};
+  Image page = TinyGlyphPage(page_lines);
+  const int page_height = pixGetHeight(page);
   Image blank(pixCreate(640, 480, 1));
   pixSetResolution(blank, 300, 300);
   bool ok = !WriteTinyGlyphLanguage(dir, "tiny").empty() &&
-            WritePage(dir + "page.png", TinyGlyphPage({"abc      oe", "cab      be"}), IFF_PNG) &&
+            WritePage(dir + "page.png", page, IFF_PNG) &&
+            WriteText(dir + "page.box", TinyPageBoxes(page_lines, page_height)) &&
             WritePage(dir + "line.png", TinyGlyphPage({"abc      oe      cab"}), IFF_PNG) &&
             WritePage(dir + "blank.png", blank.clone(), IFF_PNG) &&
             WriteText(dir + "pages.txt", dir + "line.png\n" + dir + "page.png\n");

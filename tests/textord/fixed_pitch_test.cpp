@@ -12,6 +12,7 @@
 #include "pitch_sync.h"
 #include "polyblk.h"
 #include "row_fixture.h"
+#include "scoped_setting.h"
 
 namespace zorvangel {
 namespace {
@@ -75,9 +76,10 @@ TEST(FixedPitchDecision, ProportionalRowsAreProportional) {
 
 TEST(FixedPitchDecision, AllPropParameterMakesEveryRowProportional) {
   TextPage page(kLines, 10, 30, 0);
-  textord_all_prop = true;
-  compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), true);
-  textord_all_prop = false;
+  {
+    ScopedSetting all_prop(textord_all_prop, true);
+    compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), true);
+  }
   TO_ROW_IT row_it(&page.first_block()->row_list);
   int definite = 0;
   for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
@@ -166,9 +168,10 @@ TEST(FixedPitchDecision, SmallPitchIsRaisedToTheLeastXHeight) {
 
 TEST(RowPitch, WordWidthParameterOfZeroDoesNotBreakTheEstimate) {
   TextPage page(kLines, 6, 22, 0);
-  textord_words_maxspace = 0.0;
-  compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), true);
-  textord_words_maxspace = 4.0;
+  {
+    ScopedSetting maxspace(textord_words_maxspace, 0.0);
+    compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), true);
+  }
   TO_ROW_IT row_it(&page.first_block()->row_list);
   for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
     EXPECT_NE(row_it.data()->pitch_decision, PD_UNDECIDED);

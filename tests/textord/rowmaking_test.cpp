@@ -6,6 +6,7 @@
 
 #include "ocrblock.h"
 #include "rowmaking.h"
+#include "scoped_setting.h"
 #include "textord_fixture.h"
 
 namespace zorvangel {
@@ -79,21 +80,17 @@ TEST(MakeRows, EmptyBlockGivesNoRowsAndZeroGradient) {
 
 TEST(MakeRows, SkewIleOfOneOrMoreStaysInsideTheSamples) {
   for (double ile : {1.0, 7.5, -3.0}) {
-    double saved = textord_skew_ile;
-    textord_skew_ile = ile;
+    ScopedSetting skew_ile(textord_skew_ile, ile);
     Page page(3, 10);
     float gradient = make_rows(ICOORD(1000, 400), &page.blocks);
-    textord_skew_ile = saved;
     EXPECT_NEAR(gradient, 0.0f, 1e-3) << ile;
   }
 }
 
 TEST(MakeRows, ZeroOccupancyThresholdDoesNotDivideByZero) {
-  double saved = textord_occupancy_threshold;
-  textord_occupancy_threshold = 0.0;
+  ScopedSetting occupancy(textord_occupancy_threshold, 0.0);
   Page page(3, 10);
   make_rows(ICOORD(1000, 400), &page.blocks);
-  textord_occupancy_threshold = saved;
   EXPECT_FALSE(page.to_block->row_list.empty());
 }
 

@@ -7,6 +7,7 @@
 #include "fpwords.h"
 #include "ocrblock.h"
 #include "rowmaking.h"
+#include "scoped_setting.h"
 #include "splines.h"
 #include "textord_fixture.h"
 
@@ -40,10 +41,10 @@ TEST(BaselineSplines, DefaultsGiveOneStraightSegment) {
   TO_ROW *row = RowOfBoxes(30, [](int i) { return i % 10 < 5 ? 0 : 10; });
   TO_ROW_IT(&to_block.row_list).add_to_end(row);
   TO_ROW_IT(&to_block.row_list).add_to_end(new TO_ROW());
-  bool saved = textord_old_baselines;
-  textord_old_baselines = false;
-  TestTextord().make_spline_rows(&to_block, 0.0f, false);
-  textord_old_baselines = saved;
+  {
+    ScopedSetting old_baselines(textord_old_baselines, false);
+    TestTextord().make_spline_rows(&to_block, 0.0f, false);
+  }
   EXPECT_EQ(to_block.row_list.length(), 1); // the empty row is gone
   EXPECT_EQ(row->baseline.segments(), 1);
   EXPECT_EQ(row->baseline.xcoords()[0], 0);
@@ -73,11 +74,9 @@ TEST(BaselineSplines, CurvedRowGetsPiecewiseLines) {
   EXPECT_EQ(xstarts[0], 0);
   EXPECT_NEAR(coeffs[2], 0.0, 1e-6);
   for (int window : {0, -3}) {
-    int saved = textord_spline_medianwin;
-    textord_spline_medianwin = window;
+    ScopedSetting medianwin(textord_spline_medianwin, window);
     segment_baseline(row.get(), &to_block, segments, xstarts.data());
     std::unique_ptr<double[]> more(linear_spline_baseline(row.get(), &to_block, segments, xstarts.data()));
-    textord_spline_medianwin = saved;
     EXPECT_GE(segments, 1);
   }
 }

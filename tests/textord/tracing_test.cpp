@@ -10,6 +10,7 @@
 #include "page_image.h"
 #include "polyblk.h"
 #include "scanedg.h"
+#include "scoped_setting.h"
 
 namespace zorvangel {
 namespace {
@@ -282,25 +283,21 @@ TEST(OutlinesToBlobs, FrameRoundSmallTextIsRejectedAndItsContentKept) {
 }
 
 TEST(OutlinesToBlobs, ChildCountLimitZeroRejectsEveryParent) {
-  int saved = edges_children_count_limit;
-  edges_children_count_limit = 0;
+  ScopedSetting count_limit(edges_children_count_limit, 0);
   PageImage page(40, 30);
   DrawB(&page, 3, 3);
   BlobResult result = MakeBlobs(page);
-  edges_children_count_limit = saved;
   EXPECT_EQ(result.reject, 1);
   // The two holes are taken as outlines of their own.
   EXPECT_EQ(result.good + result.reject, 3);
 }
 
 TEST(OutlinesToBlobs, ZeroGrandchildWeightDoesNotDivideByZero) {
-  int saved = edges_children_per_grandchild;
-  edges_children_per_grandchild = 0;
+  ScopedSetting per_grandchild(edges_children_per_grandchild, 0);
   PageImage page(60, 60);
   page.Frame(2, 2, 50, 50, 3);
   DrawB(&page, 10, 10);
   BlobResult result = MakeBlobs(page);
-  edges_children_per_grandchild = saved;
   EXPECT_GE(result.good + result.reject, 1);
 }
 

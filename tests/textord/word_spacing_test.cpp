@@ -12,6 +12,7 @@
 #include "gapmap.h"
 #include "pitch_params.h"
 #include "row_fixture.h"
+#include "scoped_setting.h"
 #include "textord.h"
 
 namespace zorvangel {
@@ -305,7 +306,7 @@ TEST_F(WordBreak, BlankCountsSaturateInBothMethods) {
   EXPECT_TRUE(Break(3000, blanks, fuzzy_sp, fuzzy_non));
   EXPECT_EQ(blanks, 255);
   // The older method once kept only the low 8 bits: 300 blanks became 44.
-  textord.tosp_old_to_method = true;
+  ScopedSetting old_method(textord.tosp_old_to_method, true);
   EXPECT_TRUE(Break(3000, blanks, fuzzy_sp, fuzzy_non));
   EXPECT_EQ(blanks, 255);
   EXPECT_TRUE(Break(7, blanks, fuzzy_sp, fuzzy_non)); // Between threshold and min space.
@@ -315,7 +316,6 @@ TEST_F(WordBreak, BlankCountsSaturateInBothMethods) {
   EXPECT_EQ(blanks, 0);
   EXPECT_TRUE(fuzzy_non);
   EXPECT_FALSE(Break(4, blanks, fuzzy_sp, fuzzy_non));
-  textord.tosp_old_to_method = false;
 }
 
 TEST_F(WordBreak, DoubtfulKernBetweenOrdinaryLettersBreaksFuzzily) {
@@ -416,13 +416,10 @@ TEST(ExtremeSettings, PitchAndSpacingSurvive) {
     }
   }
   for (const GlobalSetting &setting : globals) {
-    const double saved = *setting.param;
-    *setting.param = setting.value;
-    textord_pitch_range = 1000;
+    ScopedSetting global(*setting.param, setting.value);
+    ScopedSetting pitch_range(textord_pitch_range, 1000);
     TextPage page({"words set out on an old typewriter keep one pitch"}, 10, 30, 0);
     compute_fixed_pitch(ICOORD(2000, 2000), &page.blocks, 0.0f, FCOORD(0.0f, -1.0f), false);
-    textord_pitch_range = 2;
-    *setting.param = saved;
   }
 }
 
