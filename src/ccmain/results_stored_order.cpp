@@ -72,11 +72,12 @@ void WalkElement(const PAGE_RES_IT &start, PageIteratorLevel level, Visit visit,
 } // namespace
 
 LTRResultIterator::LTRResultIterator(PAGE_RES *page_res, Zorvangel *engine, int scale,
-                                     int scaled_yres, int rect_left, int rect_top,
-                                     int rect_width, int rect_height)
+                                     int scaled_yres, int rect_left, int rect_top, int rect_width,
+                                     int rect_height)
     : PageIterator(page_res, engine, scale, scaled_yres, rect_left, rect_top, rect_width,
                    rect_height),
-      line_separator_("\n"), paragraph_separator_("\n") {}
+      line_separator_("\n"),
+      paragraph_separator_("\n") {}
 
 LTRResultIterator::~LTRResultIterator() = default;
 
@@ -109,7 +110,8 @@ char *LTRResultIterator::GetUTF8Text(PageIteratorLevel level) const {
   std::string text;
   switch (level) {
     case RIL_SYMBOL:
-      if (symbol_index_ >= 0 && static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
+      if (symbol_index_ >= 0 &&
+          static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
         text = SymbolText(word->uch_set, word->best_choice->unichar_id(symbol_index_));
       }
       break;
@@ -157,7 +159,8 @@ float LTRResultIterator::Confidence(PageIteratorLevel level) const {
   switch (level) {
     case RIL_SYMBOL:
       ASSERT_HOST(word->best_choice != nullptr);
-      if (symbol_index_ >= 0 && static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
+      if (symbol_index_ >= 0 &&
+          static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
         mean_certainty = word->best_choice->certainty(symbol_index_);
       }
       break;
@@ -384,8 +387,8 @@ const char *LTRResultIterator::WordLattice(int *lattice_size) const {
   return it_->word()->blamer_bundle->lattice_data();
 }
 
-const std::vector<std::vector<ParamsTrainingHypothesis>> *
-LTRResultIterator::GetParamsTrainingBundle() const {
+const std::vector<std::vector<ParamsTrainingHypothesis>>
+    *LTRResultIterator::GetParamsTrainingBundle() const {
   if (it_->word() == nullptr || it_->word()->blamer_bundle == nullptr) {
     return nullptr;
   }
@@ -487,8 +490,8 @@ const char *ChoiceIterator::GetUTF8Text() const {
 float ChoiceIterator::Confidence() const {
   float confidence;
   if (LstmMode()) {
-    confidence = static_cast<float>(100.0 - rating_coefficient_ *
-                                                (*lstm_choices_)[lstm_position_].second);
+    confidence =
+        static_cast<float>(100.0 - rating_coefficient_ * (*lstm_choices_)[lstm_position_].second);
   } else {
     if (choice_list_ == nullptr) {
       return 0.0f;
