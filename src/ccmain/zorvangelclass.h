@@ -13,7 +13,9 @@
 
 #include "debugpixa.h"
 #include "devanagari_processing.h"
+#include "genericvector.h"
 #include "image.h"
+#include "pagepasses.h"
 #include "pagemodes.h"
 #include "params.h"
 #include "points.h"
@@ -27,6 +29,9 @@ class EquationDetect;
 class LSTMRecognizer;
 class OSResults;
 class ZorvdataManager;
+class DocumentData;
+class ETEXT_DESC;
+class ImageData;
 
 // Debug output of the recognition passes; standard error, never reassigned.
 extern FILE *debug_fp;
@@ -371,6 +376,51 @@ class Zorvangel : public Wordrec {
   StringParam zorvedit_load_sublangs;
   StringParam page_separator;
 
+  // ---- Recognition passes over a page, word classification in every
+  // language, the line recogniser's words and line-training data, page
+  // segmentation, and the finishing of legacy words.
+  int SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel *osd_zorv, OSResults *osr);
+  bool recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
+                       const char *word_config, int dopasses);
+  void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
+                          PAGE_RES *page_res, std::vector<WordData> *words);
+  void SetupWordPassN(int pass_n, WordData *word);
+  bool RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
+                          std::vector<WordData> *words);
+  bool check_debug_pt(WERD_RES *word, int location);
+  bool ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_box,
+                         const char *word_config, int pass);
+  void classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it, WordData *word_data);
+  int RetryWithLanguage(const WordData &word_data, WordRecognizer recognizer, bool debug,
+                        WERD_RES **in_word, PointerVector<WERD_RES> *best_words);
+  void classify_word_pass1(const WordData &word_data, WERD_RES **in_word,
+                           PointerVector<WERD_RES> *out_words);
+  void classify_word_pass2(const WordData &word_data, WERD_RES **in_word,
+                           PointerVector<WERD_RES> *out_words);
+  void LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
+                         PointerVector<WERD_RES> *words);
+  void SearchWords(PointerVector<WERD_RES> *words);
+  ImageData *GetRectImage(const TBOX &box, const BLOCK &block, int padding,
+                          TBOX *revised_box) const;
+  ImageData *GetLineData(const TBOX &line_box, const std::vector<TBOX> &boxes,
+                         const std::vector<std::string> &texts, int start_box, int end_box,
+                         const BLOCK &block);
+  void TrainFromBoxes(const std::vector<TBOX> &boxes, const std::vector<std::string> &texts,
+                      BLOCK_LIST *block_list, DocumentData *training_data);
+  bool TrainLineRecognizer(const char *input_imagename, const std::string &output_basename,
+                           BLOCK_LIST *block_list);
+  void CorrectClassifyWords(PAGE_RES *page_res);
+  void set_word_fonts(WERD_RES *word);
+  void font_recognition_pass(PAGE_RES *page_res);
+  void script_pos_pass(PAGE_RES *page_res);
+  void fix_rep_char(PAGE_RES_IT *page_res_it);
+  // The page image that words are cut from: the original when it has the
+  // binary image's size, else the grey image, else the binary image.
+  Image BestPageImage() const;
+  // Whether pass 2 has work: an engine, this or a sub-language one, that is
+  // not neural-network only.
+  bool AnyEngineNotLstmOnly() const;
+
  private:
   // The line recogniser, character set, ambiguities and word-search weights
   // of one language, as the engine mode asks.
@@ -400,6 +450,10 @@ class Zorvangel : public Wordrec {
   // Not owned.
   EquationDetect *equation_detect_ = nullptr;
   LSTMRecognizer *lstm_recognizer_ = nullptr;
+
+  // The file of the settings saved while a word configuration is in force;
+  // empty when none could be saved.
+  std::string backup_config_path_;
 };
 
 } // namespace zorvangel
