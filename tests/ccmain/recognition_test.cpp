@@ -197,6 +197,59 @@ TEST_F(RecognitionTest, WordsSplitByTheRecognizerReplaceThePageWord) {
   page.destroy();
 }
 
+// The band of the first line of a page, as the word route would cut it:
+// a page that the whole-page modes take as one word image.
+Image FirstLineBand(Image page) {
+  Box *band = boxCreate(0, TinyLineTop(0) - kTinyCutAbove, pixGetWidth(page),
+                        kTinyCutAbove + kTinyGlyphHeight + kTinyCutBelow);
+  Image cut = pixClipRectangle(page, band, nullptr);
+  boxDestroy(&band);
+  return cut;
+}
+
+TEST_F(RecognitionTest, OtherFixedLayoutModes) {
+  struct Case {
+    const char *name;
+    int mode;
+    Image page;
+    std::vector<std::string> rows;
+  };
+  Image line = TinyGlyphPage({"ab_oe_cab"}, 1);
+  Image single = TinyGlyphPage({"c"}, 1);
+  Image plain = TinyGlyphPage({"abc oe cab"}, 1);
+  const std::vector<Case> cases = {
+      {"single word: the whole page", kPsmSingleWord, FirstLineBand(line), {"ab oe cab"}},
+      {"raw line: the whole page", kPsmRawLine, FirstLineBand(line), {"ab oe cab"}},
+      {"single character", kPsmSingleChar, single.clone(), {"c"}},
+  };
+  auto engine = Engine();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    GivePage(engine.get(), c.page, c.page);
+    ETEXT_DESC monitor;
+    const PageRun run = Run(engine.get(), c.mode, &monitor);
+    EXPECT_EQ(0, run.segmented);
+    EXPECT_TRUE(run.recognised);
+    EXPECT_EQ(c.rows, run.rows);
+    EXPECT_EQ(100, monitor.progress);
+    Image page = c.page;
+    page.destroy();
+  }
+  // Vertical text: the page is segmented and recognised to the end (the
+  // glyph model reads no turned glyphs).
+  Image turned(pixRotateOrth(plain, 1));
+  GivePage(engine.get(), turned, turned);
+  ETEXT_DESC monitor;
+  const PageRun run = Run(engine.get(), kPsmSingleBlockVertText, &monitor);
+  EXPECT_EQ(0, run.segmented);
+  EXPECT_TRUE(run.recognised);
+  EXPECT_EQ(100, monitor.progress);
+  turned.destroy();
+  line.destroy();
+  single.destroy();
+  plain.destroy();
+}
+
 TEST_F(RecognitionTest, ProgressPerWordThenHundred) {
   auto engine = Engine();
   const std::vector<std::string> lines = {"ab oe ca bo ec", "ba eo ac ob ce"};
