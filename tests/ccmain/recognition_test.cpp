@@ -534,15 +534,11 @@ TEST_F(RecognitionTest, CircleAroundAWordIsRemoved) {
   ringed.destroy();
 }
 
-TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
-  auto engine = Engine();
-  const std::vector<std::string> lines = {"abc oe", "cab"};
-  Image page = TinyGlyphPage(lines, 1);
-  GivePage(engine.get(), page, page);
-  const int height = pixGetHeight(page);
-  // Character boxes in box-file coordinates (y up), a tab box closing each
-  // line and one before the first.
-  std::string boxes = "\t 0 0 1 1 0\n";
+// The box file of a glyph page in box-file coordinates (y up): a box per
+// character, a tab box closing each line and one before the first.
+std::string GlyphBoxes(const std::vector<std::string> &lines, int height, int page_number) {
+  const std::string page_field = " " + std::to_string(page_number) + "\n";
+  std::string boxes = "\t 0 0 1 1" + page_field;
   for (size_t l = 0; l < lines.size(); ++l) {
     const int top = height - TinyLineTop(static_cast<int>(l));
     for (size_t i = 0; i < lines[l].size(); ++i) {
@@ -552,12 +548,20 @@ TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
       const int left = TinyGlyphLeft(static_cast<int>(i));
       boxes += lines[l].substr(i, 1) + " " + std::to_string(left) + " " +
                std::to_string(top - kTinyGlyphHeight) + " " +
-               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + " 0\n";
+               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + page_field;
     }
-    boxes += "\t 0 0 1 1 0\n";
+    boxes += "\t 0 0 1 1" + page_field;
   }
+  return boxes;
+}
+
+TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
+  auto engine = Engine();
+  const std::vector<std::string> lines = {"abc oe", "cab"};
+  Image page = TinyGlyphPage(lines, 1);
+  GivePage(engine.get(), page, page);
   const std::string image_name = dir_.Path("page.png");
-  WriteFile(dir_.Path("page.box"), boxes);
+  WriteFile(dir_.Path("page.box"), GlyphBoxes(lines, pixGetHeight(page), 0));
   BLOCK_LIST blocks;
   {
     ScopedParam psm(engine.get(), "zorvedit_pageseg_mode", "6");
@@ -578,11 +582,30 @@ TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
       text += box_text;
     }
     texts.push_back(text);
+    // Boxes are relative to the padded line image.
+    ASSERT_FALSE(line->boxes().empty());
+    EXPECT_EQ(TBOX(kWordImagePadding, kWordImagePadding, kWordImagePadding + kTinyGlyphWidth,
+                   kWordImagePadding + kTinyGlyphHeight),
+              line->boxes()[0]);
+    Image piece = line->GetPix();
+    ASSERT_NE(nullptr, piece);
+    EXPECT_EQ(kTinyGlyphHeight + 2 * kWordImagePadding, pixGetHeight(piece));
+    piece.destroy();
   }
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ((std::vector<std::string>{"abcoe", "cab"}), texts);
 
-  // A later page adds to the file of the earlier ones; without it, failure.
+  // A later page adds its lines to the file of the earlier ones.
+  {
+    ScopedParam later(engine.get(), "applybox_page", "1");
+    const std::string second_image = dir_.Path("second.png");
+    WriteFile(dir_.Path("second.box"), GlyphBoxes({"ee"}, pixGetHeight(page), 1));
+    ASSERT_TRUE(engine->TrainLineRecognizer(second_image.c_str(), base, &blocks));
+    DocumentData both("check");
+    ASSERT_TRUE(both.LoadDocument((base + ".lstmf").c_str(), 0, 0, nullptr));
+    EXPECT_EQ(3, both.PageCount());
+  }
+  // Without the earlier file, failure.
   {
     ScopedParam later(engine.get(), "applybox_page", "1");
     ::testing::internal::CaptureStderr();
