@@ -30,8 +30,7 @@ struct WordData {
   WordData() = default;
   // The iterator's current word, row and block.
   explicit WordData(const PAGE_RES_IT &page_res_it)
-      : word(page_res_it.word()), row(page_res_it.row()->row),
-        block(page_res_it.block()->block) {}
+      : word(page_res_it.word()), row(page_res_it.row()->row), block(page_res_it.block()->block) {}
 
   WERD_RES *word = nullptr;
   ROW *row = nullptr;

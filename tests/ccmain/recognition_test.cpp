@@ -20,8 +20,8 @@
 #include "ocrblock.h"
 #include "pagemodes.h"
 #include "pageres.h"
-#include "polyblk.h"
 #include "params.h"
+#include "polyblk.h"
 #include "progress.h"
 #include "scoped_temp_dir.h"
 #include "tiny_page.h"
@@ -101,9 +101,8 @@ class RecognitionTest : public ::testing::Test {
     auto engine = std::make_unique<Zorvangel>();
     ZorvdataManager mgr;
     ::testing::internal::CaptureStderr();
-    const int loaded = engine->init_zorvangel(dir_.str(), "", languages,
-                                              kOemLstmOnly, nullptr, 0, nullptr, nullptr, false,
-                                              &mgr);
+    const int loaded = engine->init_zorvangel(dir_.str(), "", languages, kOemLstmOnly, nullptr, 0,
+                                              nullptr, nullptr, false, &mgr);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(0, loaded) << printed;
     return engine;
@@ -352,7 +351,7 @@ TEST_F(RecognitionTest, WordsWithoutTextGoAfterThePasses) {
   // Passes selector 3 runs no pass here: only the clean-up.
   struct Case {
     const char *name;
-    PolyBlockType block_type; // PBT_UNKNOWN: no polygon
+    PolyBlockType block_type;         // PBT_UNKNOWN: no polygon
     std::vector<std::string> choices; // "-" for no choice
     std::string kept;
   };
@@ -484,9 +483,9 @@ TEST_F(RecognitionTest, ZoneFileOfTheImageNameAsItsFolderHoldsIt) {
   // The right zone holds the second line; a decoy beside the folder, named
   // as a cut at the folder's dot would name it, holds the first.
   const std::string second_line = std::to_string(TinyLineTop(1) - 4);
-  WriteFile(dir_.Path("dir.v2/page.uzn"),
-            "0 " + second_line + " " + std::to_string(width) + " " +
-                std::to_string(kTinyGlyphHeight + 8 + kTinyCutBelow) + " Text\n");
+  WriteFile(dir_.Path("dir.v2/page.uzn"), "0 " + second_line + " " + std::to_string(width) + " " +
+                                              std::to_string(kTinyGlyphHeight + 8 + kTinyCutBelow) +
+                                              " Text\n");
   WriteFile(dir_.Path("dir.uzn"), "0 0 " + std::to_string(width) + " " +
                                       std::to_string(kTinyGlyphHeight + 16) + " Text\n");
   for (const char *name : {"dir.v2/page", "dir.v2/page.png"}) {
@@ -610,9 +609,9 @@ TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
     ScopedParam later(engine.get(), "applybox_page", "1");
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(engine->TrainLineRecognizer(image_name.c_str(), dir_.Path("none"), &blocks));
-    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find(
-                                     "Failed to read training data from " + dir_.Path("none") +
-                                     ".lstmf!\n"));
+    EXPECT_NE(std::string::npos,
+              ::testing::internal::GetCapturedStderr().find("Failed to read training data from " +
+                                                            dir_.Path("none") + ".lstmf!\n"));
   }
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(engine->TrainLineRecognizer(dir_.Path("nobox.png").c_str(), base, &blocks));
@@ -684,7 +683,8 @@ TEST_F(RecognitionTest, TestPointOnlyWhenAsked) {
   EXPECT_TRUE(engine->check_debug_pt(&res, 50));
   std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, printed.find("\n\nTESTWD::classify_word_pass2 - END")) << printed;
-  EXPECT_NE(std::string::npos, printed.find("null best choice\nZorv Accepted: FALSE\nDone flag: FALSE\n\n"));
+  EXPECT_NE(std::string::npos,
+            printed.find("null best choice\nZorv Accepted: FALSE\nDone flag: FALSE\n\n"));
   EXPECT_TRUE(engine->zorvedit_rejection_debug);
   EXPECT_EQ(2, engine->debug_x_ht_level);
   ::testing::internal::CaptureStderr();
