@@ -361,7 +361,7 @@ bool Zorvangel::ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_
         name.push_back('\0');
         const int fd = error ? -1 : mkstemp(name.data());
         FILE *config_fp = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-        backup_config_path_.clear();
+        backup_config_path_.Remove();
         if (config_fp == nullptr) {
           if (fd >= 0) {
             close(fd);
@@ -373,8 +373,8 @@ bool Zorvangel::ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_
           WriteParamValues(config_fp, params());
           const bool written = !ferror(config_fp);
           if (fclose(config_fp) == 0 && written) {
-            backup_config_path_ = name.data();
-            backup_config_file_ = backup_config_path_.c_str();
+            backup_config_path_.Take(name.data());
+            backup_config_file_ = backup_config_path_.path().c_str();
           } else {
             remove(name.data());
             tprintf("Error, failed to open file \"%s\"\n", name.data());
@@ -386,9 +386,8 @@ bool Zorvangel::ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_
     } else if (backup_config_file_ != nullptr) {
       // Only what this run saved is read back.
       if (!backup_config_path_.empty()) {
-        ParamUtils::ReadParamsFile(backup_config_path_.c_str(), SPC_DEBUG_ONLY, params());
-        remove(backup_config_path_.c_str());
-        backup_config_path_.clear();
+        ParamUtils::ReadParamsFile(backup_config_path_.path().c_str(), SPC_DEBUG_ONLY, params());
+        backup_config_path_.Remove();
       }
       backup_config_file_ = nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include <allheaders.h>
@@ -125,6 +126,13 @@ int SelectBestWords(double rating_ratio, double certainty_margin, bool debug,
   }
   fresh.clear();
   return taken - kept;
+}
+
+void OwnedFile::Remove() {
+  if (!path_.empty()) {
+    std::remove(path_.c_str());
+    path_.clear();
+  }
 }
 
 bool WordsAllAcceptable(const PointerVector<WERD_RES> &words) {

@@ -39,6 +39,27 @@ struct WordData {
   PointerVector<WERD_RES> language_results;
 };
 
+// A file that its holder made: removed when another takes its place, when
+// it is dropped, and with the holder.
+class OwnedFile {
+ public:
+  OwnedFile() = default;
+  ~OwnedFile() { Remove(); }
+  OwnedFile(const OwnedFile &) = delete;
+  OwnedFile &operator=(const OwnedFile &) = delete;
+
+  const std::string &path() const { return path_; }
+  bool empty() const { return path_.empty(); }
+  void Take(const std::string &path) {
+    Remove();
+    path_ = path;
+  }
+  void Remove();
+
+ private:
+  std::string path_;
+};
+
 // A word classifier of a pass: it fills out_words with new results, or
 // leaves it empty and puts its result into *in_word.
 using WordRecognizer = void (Zorvangel::*)(const WordData &word_data, WERD_RES **in_word,

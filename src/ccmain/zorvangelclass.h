@@ -452,8 +452,8 @@ class Zorvangel : public Wordrec {
   LSTMRecognizer *lstm_recognizer_ = nullptr;
 
   // The file of the settings saved while a word configuration is in force;
-  // empty when none could be saved.
-  std::string backup_config_path_;
+  // empty when none could be saved. It goes with the engine.
+  OwnedFile backup_config_path_;
 };
 
 } // namespace zorvangel

@@ -730,6 +730,14 @@ TEST_F(RecognitionTest, TargetWordsAndTheirConfiguration) {
                             std::istreambuf_iterator<char>());
   EXPECT_EQ("mine\n", content);
   std::filesystem::current_path(old_cwd);
+  {
+    // An engine dropped while a word configuration is in force leaves no
+    // file behind.
+    auto short_lived = Engine();
+    EXPECT_TRUE(short_lived->ProcessTargetWord(inside, target, config.c_str(), 1));
+    EXPECT_FALSE(std::filesystem::is_empty(temp.path()));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 
   // When the settings cannot be saved, nothing stale is read back.
   ScopedEnv missing("TMPDIR", dir_.Path("no_such_folder"));
