@@ -451,7 +451,7 @@ void MarkScriptPositions(PAGE_RES *page) {
 
 void FixRepeatedCharWord(WERD_RES *word) {
   WERD_CHOICE *choice = word->best_choice;
-  if (choice == nullptr || choice->length() == 0) {
+  if (choice == nullptr || choice->length() == 0 || word->ratings == nullptr) {
     return;
   }
   // Distinct characters in order of first appearance, with their counts.

@@ -550,6 +550,15 @@ TEST(FixRepeatedCharWordTest, MostFrequentCharacterWithItsBestAnswer) {
   EXPECT_EQ(8, res->reject_map.accept_count());
 }
 
+TEST(FixRepeatedCharWordTest, WordWithoutAnswersIsLeftAlone) {
+  WordFactory factory;
+  std::unique_ptr<WERD_RES> res(factory.Result(0, 10, 1.0f, -1.0f, PERM_TOP_CHOICE));
+  ASSERT_EQ(nullptr, res->ratings);
+  FixRepeatedCharWord(res.get());
+  EXPECT_FALSE(res->done);
+  EXPECT_EQ(1u, res->best_choice->length());
+}
+
 TEST(TruthChoiceTest, FirstTokenOfEachEntryWithItsBlobCount) {
   UNICHARSET set = TinyCharset();
   WordFactory factory;
