@@ -150,6 +150,20 @@ class RecognitionTest : public ::testing::Test {
     return run;
   }
 
+  // Segments and recognises the page in the mode with a monitor, and
+  // expects it read as rows, the monitor at 100.
+  static PageRun ExpectRows(Zorvangel *engine, Image binary, Image original, int mode,
+                            const std::vector<std::string> &rows) {
+    GivePage(engine, binary, original);
+    ETEXT_DESC monitor;
+    PageRun run = Run(engine, mode, &monitor);
+    EXPECT_EQ(0, run.segmented);
+    EXPECT_TRUE(run.recognised);
+    EXPECT_EQ(rows, run.rows);
+    EXPECT_EQ(100, monitor.progress);
+    return run;
+  }
+
   ScopedTempDir dir_{"passes"};
 };
 
@@ -159,13 +173,7 @@ TEST_F(RecognitionTest, LinesReadInBlockAndLineModes) {
     SCOPED_TRACE(c.name);
     Image binary = TinyGlyphPage(c.lines, 1);
     Image original = TinyGlyphPage(c.lines, c.depth);
-    GivePage(engine.get(), binary, original);
-    ETEXT_DESC monitor;
-    const PageRun run = Run(engine.get(), c.mode, &monitor);
-    EXPECT_EQ(0, run.segmented);
-    EXPECT_TRUE(run.recognised);
-    EXPECT_EQ(c.lines, run.rows);
-    EXPECT_EQ(100, monitor.progress);
+    const PageRun run = ExpectRows(engine.get(), binary, original, c.mode, c.lines);
     for (const Zorvangel *word_engine : run.engines) {
       EXPECT_EQ(engine.get(), word_engine);
     }
@@ -186,13 +194,8 @@ TEST_F(RecognitionTest, WordsSplitByTheRecognizerReplaceThePageWord) {
   // it and returns two words.
   auto engine = Engine();
   Image page = TinyGlyphPage({"ab_oe cab"}, 1);
-  GivePage(engine.get(), page, page);
-  ETEXT_DESC monitor;
-  const PageRun run = Run(engine.get(), kPsmSingleLine, &monitor);
-  EXPECT_TRUE(run.recognised);
-  EXPECT_EQ((std::vector<std::string>{"ab oe cab"}), run.rows);
+  const PageRun run = ExpectRows(engine.get(), page, page, kPsmSingleLine, {"ab oe cab"});
   EXPECT_EQ(3u, run.engines.size());
-  EXPECT_EQ(100, monitor.progress);
   page.destroy();
 }
 
@@ -224,13 +227,7 @@ TEST_F(RecognitionTest, OtherFixedLayoutModes) {
   auto engine = Engine();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    GivePage(engine.get(), c.page, c.page);
-    ETEXT_DESC monitor;
-    const PageRun run = Run(engine.get(), c.mode, &monitor);
-    EXPECT_EQ(0, run.segmented);
-    EXPECT_TRUE(run.recognised);
-    EXPECT_EQ(c.rows, run.rows);
-    EXPECT_EQ(100, monitor.progress);
+    ExpectRows(engine.get(), c.page, c.page, c.mode, c.rows);
     Image page = c.page;
     page.destroy();
   }
