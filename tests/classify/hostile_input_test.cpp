@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "feature_kinds.h"
 #include "hostile_bytes.h"
 #include "shape_fixtures.h"
 #include "shape_table.h"
@@ -77,6 +78,42 @@ TEST_F(HostileInputTest, ShapeTables) {
                     }
                   });
   }
+}
+
+// Character descriptions as text: what reads is valid text again and no
+// bigger than its input allows.
+TEST_F(HostileInputTest, CharacterDescriptions) {
+  FEATURE_DEFS_STRUCT defs;
+  InitFeatureDefs(&defs);
+  const std::string valid =
+      " 3\ncn 1\n 0.5 0.25 0.125 0.0625\nif 2\n 10 20 128\n 0 255 3\ntb 1\n 1e-05 -2.5 7\n";
+  HostileBytes hostile(42);
+  hostile.Sweep(valid, kMutations, kNoise, [&defs](const std::string &bytes) {
+    FILE *fp = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+    if (fp == nullptr) {
+      return; // glibc refuses an empty buffer
+    }
+    CHAR_DESC_STRUCT *desc = ReadCharDescription(defs, fp);
+    fclose(fp);
+    if (desc == nullptr) {
+      return;
+    }
+    size_t features = 0;
+    for (int i = 0; i < NUM_FEATURE_TYPES; ++i) {
+      const FEATURE_SET_STRUCT *set = desc->FeatureSets[i];
+      if (set != nullptr) {
+        ASSERT_EQ(set->NumFeatures, set->MaxNumFeatures);
+        features += set->NumFeatures;
+      }
+    }
+    // Each feature takes at least three numbers and two separators.
+    ASSERT_LE(features * 5, bytes.size());
+    std::string text;
+    WriteCharDescription(defs, desc, text);
+    ValidCharDescription(defs, desc);
+    delete desc;
+    ASSERT_FALSE(text.empty());
+  });
 }
 
 } // namespace
