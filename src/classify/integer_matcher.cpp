@@ -213,6 +213,22 @@ int IntegerMatcher::FindBestMatch(INT_CLASS_STRUCT *class_template, const Scratc
   return best;
 }
 
+std::unique_ptr<ScratchEvidence> IntegerMatcher::ScoreFeatures(
+    INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
+    int16_t num_features, const INT_FEATURE_STRUCT *features, int debug,
+    const std::function<void(int, int, const ScratchEvidence &)> &after_feature) {
+  auto tables = std::make_unique<ScratchEvidence>();
+  tables->Clear(class_template);
+  for (int f = 0; f < num_features; ++f) {
+    int sum = UpdateTablesForFeature(class_template, proto_mask, config_mask, f, &features[f],
+                                     tables.get(), debug);
+    if (after_feature) {
+      after_feature(f, sum, *tables);
+    }
+  }
+  return tables;
+}
+
 void IntegerMatcher::Match(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
                            uint32_t *config_mask, int16_t num_features,
                            const INT_FEATURE_STRUCT *features, UnicharRating *result,
@@ -221,15 +237,15 @@ void IntegerMatcher::Match(INT_CLASS_STRUCT *class_template, uint32_t *proto_mas
   if (debug) {
     tprintf("Integer Matcher -------------------------------------------\n");
   }
-  auto tables = std::make_unique<ScratchEvidence>();
-  tables->Clear(class_template);
   result->feature_misses = 0;
-  for (int f = 0; f < num_features; ++f) {
-    if (UpdateTablesForFeature(class_template, proto_mask, config_mask, f, &features[f],
-                               tables.get(), debug) == 0) {
-      result->feature_misses++;
-    }
-  }
+  // A feature that gave no configuration any evidence is a miss.
+  std::unique_ptr<ScratchEvidence> tables =
+      ScoreFeatures(class_template, proto_mask, config_mask, num_features, features, debug,
+                    [result](int, int sum, const ScratchEvidence &) {
+                      if (sum == 0) {
+                        result->feature_misses++;
+                      }
+                    });
   tables->UpdateSumOfProtoEvidences(class_template, config_mask);
   tables->NormalizeSums(class_template, num_features);
   FindBestMatch(class_template, *tables, result);
@@ -242,12 +258,8 @@ int IntegerMatcher::FindGoodProtos(INT_CLASS_STRUCT *class_template, uint32_t *p
   if (debug) {
     tprintf("Find Good Protos -------------------------------------------\n");
   }
-  auto tables = std::make_unique<ScratchEvidence>();
-  tables->Clear(class_template);
-  for (int f = 0; f < num_features; ++f) {
-    UpdateTablesForFeature(class_template, proto_mask, config_mask, f, &features[f],
-                           tables.get(), debug);
-  }
+  std::unique_ptr<ScratchEvidence> tables = ScoreFeatures(
+      class_template, proto_mask, config_mask, num_features, features, debug, nullptr);
   int count = 0;
   for (int p = 0; p < ProtoCount(class_template); ++p) {
     int length = class_template->ProtoLengths[p];
@@ -270,20 +282,17 @@ int IntegerMatcher::FindBadFeatures(INT_CLASS_STRUCT *class_template, uint32_t *
   if (debug) {
     tprintf("Find Bad Features -------------------------------------------\n");
   }
-  auto tables = std::make_unique<ScratchEvidence>();
-  tables->Clear(class_template);
   int count = 0;
-  for (int f = 0; f < num_features; ++f) {
-    UpdateTablesForFeature(class_template, proto_mask, config_mask, f, &features[f],
-                           tables.get(), debug);
-    int best = 0;
-    for (int c = 0; c < ConfigCount(class_template); ++c) {
-      best = std::max<int>(best, tables->config_evidence[c]);
-    }
-    if (best < adapt_feature_threshold) {
-      feature_array[count++] = static_cast<uint8_t>(f);
-    }
-  }
+  ScoreFeatures(class_template, proto_mask, config_mask, num_features, features, debug,
+                [&](int f, int, const ScratchEvidence &tables) {
+                  int best = 0;
+                  for (int c = 0; c < ConfigCount(class_template); ++c) {
+                    best = std::max<int>(best, tables.config_evidence[c]);
+                  }
+                  if (best < adapt_feature_threshold) {
+                    feature_array[count++] = static_cast<uint8_t>(f);
+                  }
+                });
   if (debug) {
     tprintf("Match Complete --------------------------------------------\n");
   }

@@ -8,6 +8,8 @@
 #define ZORVANGEL_CLASSIFY_INTEGER_MATCHER_H_
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "integer_templates.h"
 #include "params.h"
@@ -65,6 +67,13 @@ class IntegerMatcher {
                              uint32_t *config_mask, int feature_num,
                              const INT_FEATURE_STRUCT *feature, ScratchEvidence *tables,
                              int debug);
+  // A fresh scratch record with every feature's evidence in it;
+  // after_feature, when given, sees each feature's number, the sum of its
+  // configuration evidences and the tables right after it.
+  std::unique_ptr<ScratchEvidence> ScoreFeatures(
+      INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
+      int16_t num_features, const INT_FEATURE_STRUCT *features, int debug,
+      const std::function<void(int, int, const ScratchEvidence &)> &after_feature);
   int FindBestMatch(INT_CLASS_STRUCT *class_template, const ScratchEvidence &tables,
                     UnicharRating *result);
   // The evidence 0..255 that feature gives prototype.

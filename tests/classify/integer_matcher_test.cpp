@@ -65,6 +65,19 @@ class MatcherTest : public testing::Test {
     return result;
   }
 
+  int GoodProtos(std::vector<INT_FEATURE_STRUCT> &features, int threshold, int16_t *good,
+                 int debug = 0) {
+    return matcher_.FindGoodProtos(class_.get(), proto_mask_, config_mask_,
+                                   static_cast<int16_t>(features.size()), features.data(), good,
+                                   threshold, debug);
+  }
+  int BadFeatures(std::vector<INT_FEATURE_STRUCT> &features, int threshold, uint8_t *bad,
+                  int debug = 0) {
+    return matcher_.FindBadFeatures(class_.get(), proto_mask_, config_mask_,
+                                    static_cast<int16_t>(features.size()), features.data(), bad,
+                                    threshold, debug);
+  }
+
   // The evidence one feature gives one prototype of length 1 in a
   // configuration of its own: the rating is 2E * 256 / 2 / 65536.
   int EvidenceOf(int a, int b, int c, int angle, INT_FEATURE_STRUCT feature) {
@@ -173,13 +186,9 @@ TEST_F(MatcherTest, PrototypesKeepTheirBestTwentyFourEvidences) {
   // Good prototypes divide the 24 best by the full length 30.
   int average = (10 * 255 + 14 * e25) / 30;
   int16_t good[1] = {-1};
-  EXPECT_EQ(matcher_.FindGoodProtos(class_.get(), proto_mask_, config_mask_, 30, features.data(),
-                                    good, average, 0),
-            1);
+  EXPECT_EQ(GoodProtos(features, average, good), 1);
   EXPECT_EQ(good[0], 0);
-  EXPECT_EQ(matcher_.FindGoodProtos(class_.get(), proto_mask_, config_mask_, 30, features.data(),
-                                    good, average + 1, 0),
-            0);
+  EXPECT_EQ(GoodProtos(features, average + 1, good), 0);
 }
 
 TEST_F(MatcherTest, ConfigurationsAbove31GetNoEvidence) {
@@ -218,9 +227,8 @@ TEST_F(MatcherTest, NoFeaturesAndEmptyConfigurations) {
   // Prototypes of length 0 average to 0 instead of dividing by it.
   class_->ProtoLengths[0] = 0;
   int16_t good[1];
-  EXPECT_EQ(matcher_.FindGoodProtos(class_.get(), proto_mask_, config_mask_, 0, nullptr, good, 1,
-                                    0),
-            0);
+  std::vector<INT_FEATURE_STRUCT> none;
+  EXPECT_EQ(GoodProtos(none, 1, good), 0);
 }
 
 TEST_F(MatcherTest, EqualTotalsReportTheLowerConfiguration) {
@@ -270,13 +278,9 @@ TEST_F(MatcherTest, BadFeaturesAreThoseNoConfigurationExplains) {
   int e25 = EvidenceOf(0, 0, 0, 64, INT_FEATURE_STRUCT(128, 128, 74));
   class_ = std::make_unique<INT_CLASS_STRUCT>(0, 0);
   AddConfig({AddProto(0, 0, 0, 64, 1)});
-  EXPECT_EQ(matcher_.FindBadFeatures(class_.get(), proto_mask_, config_mask_, 4, features.data(),
-                                     bad, e25, 0),
-            1);
+  EXPECT_EQ(BadFeatures(features, e25, bad), 1);
   EXPECT_EQ(bad[0], 1);
-  EXPECT_EQ(matcher_.FindBadFeatures(class_.get(), proto_mask_, config_mask_, 4, features.data(),
-                                     bad, e25 + 1, 0),
-            2);
+  EXPECT_EQ(BadFeatures(features, e25 + 1, bad), 2);
   EXPECT_EQ(bad[1], 2);
 }
 
@@ -301,14 +305,15 @@ TEST_F(MatcherTest, DebugOutput) {
   }
   EXPECT_EQ(out, "Config 0, rating=0\nConfig 1, rating=0\nConfig 2, rating=0\n");
   uint8_t bad[1];
+  std::vector<INT_FEATURE_STRUCT> none;
   testing::internal::CaptureStderr();
-  matcher_.FindBadFeatures(class_.get(), proto_mask_, config_mask_, 0, nullptr, bad, 1, 1);
+  BadFeatures(none, 1, bad, 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Find Bad Features -------------------------------------------\n"
             "Match Complete --------------------------------------------\n");
   int16_t good[1];
   testing::internal::CaptureStderr();
-  matcher_.FindGoodProtos(class_.get(), proto_mask_, config_mask_, 0, nullptr, good, 300, 1);
+  GoodProtos(none, 300, good, 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Find Good Protos -------------------------------------------\n"
             "Match Complete --------------------------------------------\n");

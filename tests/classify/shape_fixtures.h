@@ -8,10 +8,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "serialis.h"
+#include "shapes.h"
 
 namespace zorvangel {
+
+// A shape's entries as (character id, fonts) pairs, in stored order.
+using Pairs = std::vector<std::pair<int, std::vector<int>>>;
+
+inline Pairs PairsOf(const Shape &shape) {
+  Pairs out;
+  for (int e = 0; e < shape.size(); ++e) {
+    out.emplace_back(shape[e].unichar_id, shape[e].font_ids);
+  }
+  return out;
+}
 
 // What write(FILE *) puts into a stream.
 template <typename Write>

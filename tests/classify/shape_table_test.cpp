@@ -14,16 +14,6 @@
 namespace zorvangel {
 namespace {
 
-using Pairs = std::vector<std::pair<int, std::vector<int>>>;
-
-Pairs PairsOf(const Shape &shape) {
-  Pairs out;
-  for (int e = 0; e < shape.size(); ++e) {
-    out.emplace_back(shape[e].unichar_id, shape[e].font_ids);
-  }
-  return out;
-}
-
 std::vector<Pairs> Contents(const ShapeTable &table) {
   std::vector<Pairs> out;
   for (int s = 0; s < table.NumShapes(); ++s) {

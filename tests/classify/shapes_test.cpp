@@ -12,16 +12,6 @@
 namespace zorvangel {
 namespace {
 
-using Pairs = std::vector<std::pair<int, std::vector<int>>>;
-
-Pairs PairsOf(const Shape &shape) {
-  Pairs out;
-  for (int e = 0; e < shape.size(); ++e) {
-    out.emplace_back(shape[e].unichar_id, shape[e].font_ids);
-  }
-  return out;
-}
-
 Shape MakeShape(const Pairs &pairs) {
   Shape shape;
   for (const auto &[id, fonts] : pairs) {
