@@ -1,6 +1,7 @@
 #include "shape_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "helpers.h"
@@ -13,6 +14,13 @@ namespace {
 // A font's support for an answer of this rating: 0 to 32767.
 uint16_t FontScore(float rating) {
   return static_cast<uint16_t>(ClipToRange(IntCastRounded(rating * 32767.0), 0, 32767));
+}
+
+// The font count once font_id is seen: font_id + 1 when larger, held at
+// the int32 limit (a damaged file may name the largest id).
+int32_t FontCountWith(int32_t num_fonts, int font_id) {
+  int64_t count = std::max<int64_t>(num_fonts, static_cast<int64_t>(font_id) + 1);
+  return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
 }
 
 // Every character id of from is in to.
@@ -109,7 +117,7 @@ int ShapeTable::NumFonts() const {
       }
       for (int e = 0; e < shape->size(); ++e) {
         for (int font : (*shape)[e].font_ids) {
-          num_fonts_ = std::max(num_fonts_, font + 1);
+          num_fonts_ = FontCountWith(num_fonts_, font);
         }
       }
     }
@@ -175,7 +183,7 @@ int ShapeTable::AddShape(int unichar_id, int font_id) {
   auto *shape = new Shape;
   shape->AddToShape(unichar_id, font_id);
   shapes_.push_back(shape);
-  num_fonts_ = std::max(num_fonts_, font_id + 1);
+  num_fonts_ = FontCountWith(num_fonts_, font_id);
   return index;
 }
 
@@ -200,7 +208,7 @@ void ShapeTable::AddToShape(uint32_t shape_id, int unichar_id, int font_id) {
     return;
   }
   shapes_[shape_id]->AddToShape(unichar_id, font_id);
-  num_fonts_ = std::max(num_fonts_, font_id + 1);
+  num_fonts_ = FontCountWith(num_fonts_, font_id);
 }
 
 void ShapeTable::AddShapeToShape(uint32_t shape_id, const Shape &other) {

@@ -205,6 +205,20 @@ TEST_F(ShapeTableTest, FontCountIsCachedUntilWholeShapesArrive) {
   EXPECT_EQ(Contents(table), (std::vector<Pairs>{{{a_, {2}}, {c_, {4}}}}));
 }
 
+TEST_F(ShapeTableTest, TheLargestFontIdDoesNotOverflowTheCount) {
+  // Found by the hostile sweep: font id 2147483647 made the count overflow.
+  std::string bytes = Word(1) + std::string(1, '\1') + std::string(1, '\0') + Word(1) +
+                      Word(a_) + Word(2) + Word(3) + Word(0x7fffffffu);
+  ShapeTable table(set_);
+  ASSERT_TRUE(Read(bytes, &table));
+  EXPECT_EQ(table.NumFonts(), INT32_MAX);
+  table.AddToShape(0, b_, INT32_MAX);
+  EXPECT_EQ(table.NumFonts(), INT32_MAX);
+  ShapeTable built(set_);
+  built.AddShape(a_, INT32_MAX);
+  EXPECT_EQ(built.NumFonts(), INT32_MAX);
+}
+
 TEST_F(ShapeTableTest, DeleteAndSwapRenumber) {
   ShapeTable table(set_);
   Fill(&table, {{{a_, {0}}}, {{b_, {0}}}, {{c_, {0}}}});
