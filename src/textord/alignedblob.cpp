@@ -45,8 +45,8 @@ const int kMaxSkewFactor = 15;
 // An aligned run is at most about 14 degrees off the vertical.
 const double kMinTabGradient = 4.0;
 
-AlignedBlobParams::AlignedBlobParams(int vertical_x, int vertical_y, int height,
-                                     int v_gap_multiple, int min_gutter_width, int resolution,
+AlignedBlobParams::AlignedBlobParams(int vertical_x, int vertical_y, int height, int v_gap_multiple,
+                                     int min_gutter_width, int resolution,
                                      TabAlignment tab_alignment)
     : right_side(tab_alignment == TA_RIGHT_ALIGNED || tab_alignment == TA_RIGHT_RAGGED),
       is_ragged(tab_alignment == TA_LEFT_RAGGED || tab_alignment == TA_RIGHT_RAGGED),
@@ -151,10 +151,11 @@ TabVector *AlignedBlob::FindVerticalAlignment(AlignedBlobParams params, BLOBNBOX
   // A run crossing other lines goes on: the crossings cut it short.
   if (!passed && total_crossings <= 1) {
     if (debug) {
-      tprintf("Tab vector failed basic tests: pt count %d vs min %d, length %d vs min %d, min "
-              "grad %g\n",
-              pt_count, params.min_point_count, length, params.min_line_length,
-              kMinTabGradient * x_shift);
+      tprintf(
+          "Tab vector failed basic tests: pt count %d vs min %d, length %d vs min %d, min "
+          "grad %g\n",
+          pt_count, params.min_point_count, length, params.min_line_length,
+          kMinTabGradient * x_shift);
     }
     return nullptr;
   }
@@ -279,8 +280,8 @@ BLOBNBOX *AlignedBlob::FindAlignedBlob(const AlignedBlobParams &params, bool top
     int n_y = (nbox.top() + nbox.bottom()) / 2;
     if ((!top_to_bottom && n_y > *end_y) || (top_to_bottom && n_y < *end_y)) {
       if (debug) {
-        tprintf("Neighbour too far at (%d,%d)->(%d,%d)\n", nbox.left(), nbox.bottom(),
-                nbox.right(), nbox.top());
+        tprintf("Neighbour too far at (%d,%d)->(%d,%d)\n", nbox.left(), nbox.bottom(), nbox.right(),
+                nbox.top());
       }
       break;
     }

@@ -53,8 +53,8 @@ class AlignedBlob : public BlobGrid {
 
   // A new vector through the run of aligned blobs through bbox, owned by
   // the caller, or null. The fit adds to the two direction sums.
-  TabVector *FindVerticalAlignment(AlignedBlobParams params, BLOBNBOX *bbox,
-                                   int *vertical_x, int *vertical_y);
+  TabVector *FindVerticalAlignment(AlignedBlobParams params, BLOBNBOX *bbox, int *vertical_x,
+                                   int *vertical_y);
 
  private:
   // Collects the run from bbox up or down into good_points; returns the

@@ -61,13 +61,11 @@ Image CCNonTextDetect::ComputeNonTextMask(bool debug, Image photo_map, TO_BLOCK 
   if (debug) {
     pixWrite("junknoisemask.png", pix, IFF_PNG);
   }
-  MarkAndDeleteNonTextBlobs(&blob_block->large_blobs, kMaxLargeOverlapsWithSmall, nullptr, 0,
-                            pix);
+  MarkAndDeleteNonTextBlobs(&blob_block->large_blobs, kMaxLargeOverlapsWithSmall, nullptr, 0, pix);
   MarkAndDeleteNonTextBlobs(&blob_block->blobs, kMaxMediumOverlapsWithSmall, nullptr, 0, pix);
   Clear();
   InsertBlobList(&blob_block->blobs);
-  MarkAndDeleteNonTextBlobs(&blob_block->large_blobs, kMaxLargeOverlapsWithMedium, nullptr, 0,
-                            pix);
+  MarkAndDeleteNonTextBlobs(&blob_block->large_blobs, kMaxLargeOverlapsWithMedium, nullptr, 0, pix);
   Clear();
   MarkAndDeleteNonTextBlobs(&blob_block->noise_blobs, -1, nullptr, 0, pix);
   MarkAndDeleteNonTextBlobs(&blob_block->small_blobs, -1, nullptr, 0, pix);

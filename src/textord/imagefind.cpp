@@ -137,8 +137,7 @@ bool ImageFind::BlankImageInBetween(const TBOX &box1, const TBOX &box2, const TB
   return CountPixelsInRotatedBox(search_box, im_box, rotation, pix) == 0;
 }
 
-double ImageFind::ColorDistanceFromLine(const unsigned char *colour1,
-                                        const unsigned char *colour2,
+double ImageFind::ColorDistanceFromLine(const unsigned char *colour1, const unsigned char *colour2,
                                         const unsigned char *point) {
   int line_vector[3];
   int point_vector[3];

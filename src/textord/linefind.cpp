@@ -104,9 +104,8 @@ int LineFinder::FilterFalsePositives(int resolution, Image nonline_pix, Image in
     Image component = pixaGetPix(pixa, i, L_CLONE);
     int thickness = MaxLineThickness(component);
     component.destroy();
-    bool bad_line = w >= kMinThickLineWidth && h >= kMinThickLineWidth &&
-                    w < min_thick_length && h < min_thick_length &&
-                    thickness > kMinThickLineWidth;
+    bool bad_line = w >= kMinThickLineWidth && h >= kMinThickLineWidth && w < min_thick_length &&
+                    h < min_thick_length && thickness > kMinThickLineWidth;
     if (!bad_line && CountIntersectionsInBox(box, intersection_pix) < 2) {
       // The box widened across the line by its thickness on both sides.
       Box *search;
@@ -227,8 +226,7 @@ void LineFinder::FindLineVectors(const ICOORD &bleft, const ICOORD &tright,
       tprintf("Finding line vector starting at bbox (%d,%d)\n", box.left(), box.bottom());
     }
     AlignedBlobParams align_params(*vertical_x, *vertical_y, box.width());
-    TabVector *vector =
-        blob_grid.FindVerticalAlignment(align_params, bbox, vertical_x, vertical_y);
+    TabVector *vector = blob_grid.FindVerticalAlignment(align_params, bbox, vertical_x, vertical_y);
     if (vector != nullptr) {
       vector->boxes()->shallow_clear();
       vector_it.add_to_end(vector);
@@ -270,8 +268,8 @@ static void EraseLinesAndResidue(Image line_pix, Image nonline_pix, Image src_pi
 // Both passes: boxes from the mask, vectors from the boxes, and with any
 // vector the lines erased and the vectors merged. Without a vector the mask
 // is dropped.
-static void ExtractLines(bool horizontal, Image pix_intersections, int *vertical_x,
-                         int *vertical_y, Image *pix_line, Image pix_non_line, Image src_pix,
+static void ExtractLines(bool horizontal, Image pix_intersections, int *vertical_x, int *vertical_y,
+                         Image *pix_line, Image pix_non_line, Image src_pix,
                          TabVector_LIST *vectors) {
   if (*pix_line == nullptr) {
     return;
@@ -381,10 +379,9 @@ static void MakeLineMasks(int resolution, Image src_pix, Image *pix_vline, Image
   bool v_empty = pix_vline->isZero();
   bool h_empty = pix_hline->isZero();
   if (pix_music_mask != nullptr) {
-    *pix_music_mask = !v_empty && !h_empty
-                          ? MaskMusicStaves(resolution, pix_closed, *pix_vline, *pix_hline,
-                                            &v_empty, &h_empty)
-                          : nullptr;
+    *pix_music_mask = !v_empty && !h_empty ? MaskMusicStaves(resolution, pix_closed, *pix_vline,
+                                                             *pix_hline, &v_empty, &h_empty)
+                                           : nullptr;
   }
   pix_closed.destroy();
   Image pix_nonlines = nullptr;
@@ -444,8 +441,8 @@ static void MakeLineMasks(int resolution, Image src_pix, Image *pix_vline, Image
 }
 
 void LineFinder::FindAndRemoveLines(int resolution, bool debug, Image pix, int *vertical_x,
-                                    int *vertical_y, Image *pix_music_mask,
-                                    TabVector_LIST *v_lines, TabVector_LIST *h_lines) {
+                                    int *vertical_y, Image *pix_music_mask, TabVector_LIST *v_lines,
+                                    TabVector_LIST *h_lines) {
   if (pix == nullptr || vertical_x == nullptr || vertical_y == nullptr) {
     tprintf("Error in parameters for LineFinder::FindAndRemoveLines\n");
     return;
@@ -485,8 +482,8 @@ void LineFinder::FindAndRemoveLines(int resolution, bool debug, Image pix, int *
     // Whatever joins the two kinds of line at their crossings goes too.
     pix_intersections.destroy();
     pix_intersections = pix_vline & pix_hline;
-    Image pix_join_residue = pixDilateBrick(nullptr, pix_intersections, kJoinBrickSize,
-                                            kJoinBrickSize);
+    Image pix_join_residue =
+        pixDilateBrick(nullptr, pix_intersections, kJoinBrickSize, kJoinBrickSize);
     pixSeedfillBinary(pix_join_residue, pix_join_residue, pix, 8);
     pixSubtract(pix, pix, pix_join_residue);
     pix_join_residue.destroy();

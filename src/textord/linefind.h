@@ -23,8 +23,8 @@ class LineFinder {
   // holder, music staves are masked and erased instead, and the mask (or
   // null) goes to the caller.
   static void FindAndRemoveLines(int resolution, bool debug, Image pix, int *vertical_x,
-                                 int *vertical_y, Image *pix_music_mask,
-                                 TabVector_LIST *v_lines, TabVector_LIST *h_lines);
+                                 int *vertical_y, Image *pix_music_mask, TabVector_LIST *v_lines,
+                                 TabVector_LIST *h_lines);
 
   // Erases the false lines of the line mask: too thick for a line, or lying
   // in dense non-line content. Returns the number of components left.
@@ -36,12 +36,10 @@ class LineFinder {
   static void GetLineBoxes(bool horizontal, Image pix_lines, Image pix_intersections,
                            C_BLOB_LIST *line_cblobs, BLOBNBOX_LIST *line_bblobs);
   // Appends the line vectors that the alignment search finds among the boxes.
-  static void FindLineVectors(const ICOORD &bleft, const ICOORD &tright,
-                              BLOBNBOX_LIST *line_bblobs, int *vertical_x, int *vertical_y,
-                              TabVector_LIST *vectors);
+  static void FindLineVectors(const ICOORD &bleft, const ICOORD &tright, BLOBNBOX_LIST *line_bblobs,
+                              int *vertical_x, int *vertical_y, TabVector_LIST *vectors);
   // Clears from the mask every box that no vector took.
-  static void RemoveUnusedLineSegments(bool horizontal, BLOBNBOX_LIST *line_bblobs,
-                                       Image line_pix);
+  static void RemoveUnusedLineSegments(bool horizontal, BLOBNBOX_LIST *line_bblobs, Image line_pix);
 };
 
 } // namespace zorvangel

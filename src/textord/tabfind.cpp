@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "params.h"
@@ -15,6 +16,30 @@ static BOOL_VAR(textord_tabfind_show_finaltabs, false, "Show tab vectors");
 // Tall thin pieces, at least two cells high and more than this many times
 // taller than wide, are no gutter blockers.
 const int kLineFragmentAspectRatio = 10;
+// The tab-stop test looks this many box heights round a blob.
+const int kTabRadiusFactor = 5;
+// A ragged edge needs a clear strip of this many cells beside it.
+const int kRaggedGutterMultiple = 5;
+// Edges within this fraction of an inch line up.
+const double kAlignedFraction = 0.03125;
+// The estimating search sizes run from the first in steps of it, stopping
+// before the aligned size; ragged vectors search further.
+const int kMinVerticalSearch = 3;
+const int kMaxVerticalSearch = 12;
+const int kMaxRaggedSearch = 25;
+// An evaluated vector keeps at least this many boxes.
+const int kMinEvaluatedTabs = 3;
+// Column widths are counted in units of this many pixels.
+const int kColumnWidthFactor = 20;
+// Narrower tab-to-tab widths give no sample.
+const int kMinColumnWidth = 200;
+// A common width needs more than this many lines and this share of all.
+const int kMinLinesInColumn = 10;
+const double kMinFractionalLinesInColumn = 0.125;
+// The widest gutter measured, in inches.
+const double kMaxGutterWidthAbsolute = 2.0;
+// Deskewing stops beyond 30 degrees.
+const double kCosMaxSkewAngle = 0.866025;
 
 TabFind::TabFind(int gridsize, const ICOORD &bleft, const ICOORD &tright, TabVector_LIST *vlines,
                  int vertical_x, int vertical_y, int resolution)
@@ -24,6 +49,7 @@ TabFind::TabFind(int gridsize, const ICOORD &bleft, const ICOORD &tright, TabVec
   ResetVectorIterator();
   v_it_.add_list_after(vlines);
   SetVerticalSkewAndParallelize(vertical_x, vertical_y);
+  width_callback_ = [this](int width) { return CommonWidth(width); };
 }
 
 TabFind::~TabFind() = default;
@@ -226,8 +252,7 @@ BLOBNBOX *TabFind::AdjacentBlob(const BLOBNBOX *bbox, bool look_left, bool ignor
   int best_gap = 0;
   BLOBNBOX *neighbour;
   while ((neighbour = sidesearch.NextLeftRightSearch(look_left)) != nullptr) {
-    if (neighbour == bbox ||
-        (ignore_images && !BLOBNBOX::IsTextType(neighbour->region_type()))) {
+    if (neighbour == bbox || (ignore_images && !BLOBNBOX::IsTextType(neighbour->region_type()))) {
       continue;
     }
     const TBOX &nbox = neighbour->bounding_box();
@@ -323,8 +348,8 @@ int TabFind::GutterWidth(int bottom_y, int top_y, const TabVector &v, bool ignor
   return min_gap - std::abs(*required_shift);
 }
 
-void TabFind::GutterWidthAndNeighbourGap(int tab_x, int, int max_gutter, bool left,
-                                         BLOBNBOX *bbox, int *gutter_width, int *neighbour_gap) {
+void TabFind::GutterWidthAndNeighbourGap(int tab_x, int, int max_gutter, bool left, BLOBNBOX *bbox,
+                                         int *gutter_width, int *neighbour_gap) {
   const TBOX &box = bbox->bounding_box();
   bool debug = WithinTestRegion(2, box.left(), box.bottom());
   int gutter_x = left ? box.left() : box.right();
@@ -400,6 +425,626 @@ void TabFind::SetVerticalSkewAndParallelize(int vertical_x, int vertical_y) {
 void TabFind::SortVectors() {
   vectors_.sort(TabVector::SortVectorsByKey);
   ResetVectorIterator();
+}
+
+void TabFind::FindTabBoxes(int min_gutter_width, double tabfind_aligned_gap_fraction) {
+  left_tab_boxes_.clear();
+  right_tab_boxes_.clear();
+  BlobGridSearch gsearch(this);
+  gsearch.StartFullSearch();
+  BLOBNBOX *bbox;
+  while ((bbox = gsearch.NextFullSearch()) != nullptr) {
+    if (TestBoxForTabs(bbox, min_gutter_width, tabfind_aligned_gap_fraction)) {
+      if (bbox->left_tab_type() != TT_NONE) {
+        left_tab_boxes_.push_back(bbox);
+      }
+      if (bbox->right_tab_type() != TT_NONE) {
+        right_tab_boxes_.push_back(bbox);
+      }
+    }
+  }
+  std::sort(left_tab_boxes_.begin(), left_tab_boxes_.end(), StdSortByBoxLeft);
+  std::sort(right_tab_boxes_.begin(), right_tab_boxes_.end(), StdSortRightToLeft);
+}
+
+static const char *TabTypeName(TabType type) {
+  return type == TT_ALIGNED ? "Aligned" : (type == TT_RAGGED ? "Ragged" : "None");
+}
+
+bool TabFind::TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width,
+                             double tabfind_aligned_gap_fraction) {
+  const TBOX &box = bbox->bounding_box();
+  int left = box.left();
+  int right = box.right();
+  int top = box.top();
+  int bottom = box.bottom();
+  int height = box.height();
+  bool debug = WithinTestRegion(3, left, top);
+  if (debug) {
+    tprintf("Column edges for blob at (%d,%d)->(%d,%d) are [%d, %d]\n", left, top, right, bottom,
+            bbox->left_rule(), bbox->right_rule());
+  }
+  int left_column_edge = bbox->left_rule();
+  int right_column_edge = bbox->right_rule();
+  BlobGridSearch radsearch(this);
+  radsearch.StartRadiusSearch((left + right) / 2, (top + bottom) / 2,
+                              (height * kTabRadiusFactor + gridsize() - 1) / gridsize());
+  radsearch.SetUniqueReturns(false);
+  int min_spacing =
+      std::max(static_cast<int>(height * tabfind_aligned_gap_fraction), min_gutter_width);
+  int min_ragged_gutter = std::max(kRaggedGutterMultiple * gridsize(), min_gutter_width);
+  int target_right = left - min_spacing;
+  int target_left = right + min_spacing;
+  int alignment_tolerance = static_cast<int>(resolution_ * kAlignedFraction);
+  // A counter at this value is blocked for good.
+  const int kBlocked = -INT_MAX;
+  bool is_left_tab = true;
+  bool is_right_tab = true;
+  bool maybe_ragged_left = true;
+  bool maybe_ragged_right = true;
+  int left_up = 0;
+  int left_down = 0;
+  int right_up = 0;
+  int right_down = 0;
+  if (bbox->leader_on_left()) {
+    is_left_tab = false;
+    maybe_ragged_left = false;
+    left_up = kBlocked;
+    left_down = kBlocked;
+  }
+  if (bbox->leader_on_right()) {
+    is_right_tab = false;
+    maybe_ragged_right = false;
+    right_up = kBlocked;
+    right_down = kBlocked;
+  }
+  auto step = [kBlocked](int *counter, int change) {
+    if (*counter != kBlocked) {
+      *counter += change;
+    }
+  };
+  BLOBNBOX *neighbour;
+  while ((neighbour = radsearch.NextRadiusSearch()) != nullptr) {
+    if (neighbour == bbox) {
+      continue;
+    }
+    const TBOX &nbox = neighbour->bounding_box();
+    int n_left = nbox.left();
+    int n_right = nbox.right();
+    // A rule line between the two hides them from each other.
+    if (n_right > right_column_edge || n_left < left_column_edge || left < neighbour->left_rule() ||
+        right > neighbour->right_rule()) {
+      continue;
+    }
+    int n_mid_x = (n_left + n_right) / 2;
+    int n_mid_y = (nbox.top() + nbox.bottom()) / 2;
+    bool above = n_mid_y > top;
+    bool below = n_mid_y < bottom;
+    if (n_mid_x <= left && n_right >= target_right) {
+      if (debug) {
+        tprintf("Not a left tab\n");
+      }
+      is_left_tab = false;
+      if (n_mid_y < top) {
+        left_down = kBlocked;
+      }
+      if (n_mid_y > bottom) {
+        left_up = kBlocked;
+      }
+    } else if (std::abs(left - n_left) <= alignment_tolerance) {
+      if (debug) {
+        tprintf("Maybe a left tab\n");
+      }
+      if (above) {
+        step(&left_up, 1);
+      }
+      if (below) {
+        step(&left_down, 1);
+      }
+    } else if (n_left < left && left <= n_right) {
+      if (debug) {
+        tprintf("Maybe Not a left tab\n");
+      }
+      if (above) {
+        step(&left_up, -1);
+      }
+      if (below) {
+        step(&left_down, -1);
+      }
+    }
+    if (n_left < left && nbox.y_overlap(box) && n_right >= target_right) {
+      maybe_ragged_left = false;
+      if (debug) {
+        tprintf("Not a ragged left\n");
+      }
+    }
+    if (n_mid_x >= right && n_left <= target_left) {
+      if (debug) {
+        tprintf("Not a right tab\n");
+      }
+      is_right_tab = false;
+      if (n_mid_y < top) {
+        right_down = kBlocked;
+      }
+      if (n_mid_y > bottom) {
+        right_up = kBlocked;
+      }
+    } else if (std::abs(right - n_right) <= alignment_tolerance) {
+      if (debug) {
+        tprintf("Maybe a right tab\n");
+      }
+      if (above) {
+        step(&right_up, 1);
+      }
+      if (below) {
+        step(&right_down, 1);
+      }
+    } else if (n_left <= right && right < n_right) {
+      if (debug) {
+        tprintf("Maybe Not a right tab\n");
+      }
+      if (above) {
+        step(&right_up, -1);
+      }
+      if (below) {
+        step(&right_down, -1);
+      }
+    }
+    if (n_right > right && nbox.y_overlap(box) && n_left <= target_left) {
+      maybe_ragged_right = false;
+      if (debug) {
+        tprintf("Not a ragged right\n");
+      }
+    }
+    if (left_down == kBlocked && right_down == kBlocked && left_up == kBlocked &&
+        right_up == kBlocked) {
+      break;
+    }
+  }
+  if (is_left_tab || left_up > 1 || left_down > 1) {
+    bbox->set_left_tab_type(TT_ALIGNED);
+  } else if (maybe_ragged_left && ConfirmRaggedLeft(bbox, min_ragged_gutter)) {
+    bbox->set_left_tab_type(TT_RAGGED);
+  } else {
+    bbox->set_left_tab_type(TT_NONE);
+  }
+  if (is_right_tab || right_up > 1 || right_down > 1) {
+    bbox->set_right_tab_type(TT_ALIGNED);
+  } else if (maybe_ragged_right && ConfirmRaggedRight(bbox, min_ragged_gutter)) {
+    bbox->set_right_tab_type(TT_RAGGED);
+  } else {
+    bbox->set_right_tab_type(TT_NONE);
+  }
+  if (debug) {
+    tprintf("Left result = %s, Right result=%s\n", TabTypeName(bbox->left_tab_type()),
+            TabTypeName(bbox->right_tab_type()));
+  }
+  return bbox->left_tab_type() != TT_NONE || bbox->right_tab_type() != TT_NONE;
+}
+
+bool TabFind::ConfirmRaggedLeft(BLOBNBOX *bbox, int min_gutter) {
+  TBOX search_box(bbox->bounding_box());
+  search_box.set_right(search_box.left());
+  search_box.set_left(search_box.left() - min_gutter);
+  return NothingYOverlapsInBox(search_box, bbox->bounding_box());
+}
+
+bool TabFind::ConfirmRaggedRight(BLOBNBOX *bbox, int min_gutter) {
+  TBOX search_box(bbox->bounding_box());
+  search_box.set_left(search_box.right());
+  search_box.set_right(search_box.right() + min_gutter);
+  return NothingYOverlapsInBox(search_box, bbox->bounding_box());
+}
+
+bool TabFind::NothingYOverlapsInBox(const TBOX &search_box, const TBOX &target_box) {
+  BlobGridSearch rsearch(this);
+  rsearch.StartRectSearch(search_box);
+  BLOBNBOX *blob;
+  while ((blob = rsearch.NextRectSearch()) != nullptr) {
+    const TBOX &box = blob->bounding_box();
+    if (box.y_overlap(target_box) && !(box == target_box)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
+                                    double tabfind_aligned_gap_fraction, TO_BLOCK *block) {
+  if (image_blobs != nullptr) {
+    InsertBlobsToGrid(true, false, image_blobs, this);
+  }
+  InsertBlobsToGrid(true, false, &block->blobs, this);
+  FindTabBoxes(min_gutter_width, tabfind_aligned_gap_fraction);
+  FindAllTabVectors(min_gutter_width);
+  TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this);
+  SortVectors();
+  EvaluateTabs();
+  MarkVerticalText();
+}
+
+void TabFind::DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
+                                 FCOORD *reskew) {
+  if (image_blobs != nullptr) {
+    InsertBlobsToGrid(false, false, image_blobs, this);
+  }
+  InsertBlobsToGrid(true, false, &block->blobs, this);
+  deskew->set_x(1.0f);
+  deskew->set_y(0.0f);
+  reskew->set_x(1.0f);
+  reskew->set_y(0.0f);
+}
+
+void TabFind::FindAllTabVectors(int min_gutter_width) {
+  TabVector_LIST dummy_vectors;
+  int vertical_x = 0;
+  int vertical_y = 1;
+  // The first sizes that find anything give the vertical direction.
+  for (int search_size = kMinVerticalSearch; search_size < kMaxVerticalSearch;
+       search_size += kMinVerticalSearch) {
+    int vector_count = FindTabVectors(search_size, TA_LEFT_ALIGNED, min_gutter_width,
+                                      &dummy_vectors, &vertical_x, &vertical_y);
+    vector_count += FindTabVectors(search_size, TA_RIGHT_ALIGNED, min_gutter_width, &dummy_vectors,
+                                   &vertical_x, &vertical_y);
+    if (vector_count > 0) {
+      break;
+    }
+  }
+  dummy_vectors.clear();
+  for (BLOBNBOX *bbox : left_tab_boxes_) {
+    if (bbox->left_tab_type() == TT_CONFIRMED) {
+      bbox->set_left_tab_type(TT_ALIGNED);
+    }
+  }
+  for (BLOBNBOX *bbox : right_tab_boxes_) {
+    if (bbox->right_tab_type() == TT_CONFIRMED) {
+      bbox->set_right_tab_type(TT_ALIGNED);
+    }
+  }
+  if (textord_debug_tabfind) {
+    tprintf("Beginning real tab search with vertical = %d,%d...\n", vertical_x, vertical_y);
+  }
+  FindTabVectors(kMaxVerticalSearch, TA_LEFT_ALIGNED, min_gutter_width, &dummy_vectors, &vertical_x,
+                 &vertical_y);
+  FindTabVectors(kMaxVerticalSearch, TA_RIGHT_ALIGNED, min_gutter_width, &dummy_vectors,
+                 &vertical_x, &vertical_y);
+  FindTabVectors(kMaxRaggedSearch, TA_LEFT_RAGGED, min_gutter_width, &dummy_vectors, &vertical_x,
+                 &vertical_y);
+  FindTabVectors(kMaxRaggedSearch, TA_RIGHT_RAGGED, min_gutter_width, &dummy_vectors, &vertical_x,
+                 &vertical_y);
+  TabVector_IT v_it(&vectors_);
+  v_it.add_list_after(&dummy_vectors);
+  SetVerticalSkewAndParallelize(vertical_x, vertical_y);
+}
+
+int TabFind::FindTabVectors(int search_size_multiple, TabAlignment alignment, int min_gutter_width,
+                            TabVector_LIST *vectors, int *vertical_x, int *vertical_y) {
+  TabVector_IT vector_it(vectors);
+  int vector_count = 0;
+  bool right = alignment == TA_RIGHT_ALIGNED || alignment == TA_RIGHT_RAGGED;
+  const std::vector<BLOBNBOX *> &candidates = right ? right_tab_boxes_ : left_tab_boxes_;
+  for (BLOBNBOX *bbox : candidates) {
+    TabType type = right ? bbox->right_tab_type() : bbox->left_tab_type();
+    if (type != TT_ALIGNED) {
+      continue;
+    }
+    TabVector *vector = FindTabVector(search_size_multiple, min_gutter_width, alignment, bbox,
+                                      vertical_x, vertical_y);
+    if (vector != nullptr) {
+      ++vector_count;
+      vector_it.add_to_end(vector);
+    }
+  }
+  return vector_count;
+}
+
+TabVector *TabFind::FindTabVector(int search_size_multiple, int min_gutter_width,
+                                  TabAlignment alignment, BLOBNBOX *bbox, int *vertical_x,
+                                  int *vertical_y) {
+  int height = std::max(static_cast<int>(bbox->bounding_box().height()), gridsize());
+  AlignedBlobParams params(*vertical_x, *vertical_y, height, search_size_multiple, min_gutter_width,
+                           resolution_, alignment);
+  return FindVerticalAlignment(params, bbox, vertical_x, vertical_y);
+}
+
+void TabFind::EvaluateTabs() {
+  TabVector_IT rule_it(&vectors_);
+  for (rule_it.mark_cycle_pt(); !rule_it.cycled_list(); rule_it.forward()) {
+    TabVector *tab = rule_it.data();
+    if (tab->IsSeparator()) {
+      continue;
+    }
+    tab->Evaluate(vertical_skew_, this);
+    if (tab->BoxCount() < kMinEvaluatedTabs) {
+      if (textord_debug_tabfind > 2) {
+        tab->Print("Too few boxes");
+      }
+      delete rule_it.extract();
+      ResetVectorIterator();
+    } else if (WithinTestRegion(3, tab->start().x(), tab->start().y())) {
+      tab->Print("Evaluated tab");
+    }
+  }
+}
+
+void TabFind::MarkVerticalText() {
+  if (textord_debug_tabfind) {
+    tprintf("Checking for vertical lines\n");
+  }
+  BlobGridSearch gsearch(this);
+  gsearch.StartFullSearch();
+  BLOBNBOX *blob;
+  while ((blob = gsearch.NextFullSearch()) != nullptr) {
+    if (!BLOBNBOX::IsTextType(blob->region_type())) {
+      continue;
+    }
+    if (blob->UniquelyVertical()) {
+      blob->set_region_type(BRT_VERT_TEXT);
+    }
+  }
+}
+
+void TabFind::CleanupTabs() {
+  TabVector_IT it(&vectors_);
+  TabVector_IT dead_it(&dead_vectors_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *v = it.data();
+    if (v->IsSeparator() || !v->HasPartners()) {
+      dead_it.add_to_end(it.extract());
+      ResetVectorIterator();
+    } else {
+      v->FitAndEvaluateIfNeeded(vertical_skew_, this);
+    }
+  }
+}
+
+void TabFind::ApplyTabConstraints() {
+  TabVector_IT it(&vectors_);
+  // Separators never take part in constraints, and a list set up for one
+  // would never be applied or freed.
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (!it.data()->IsSeparator()) {
+      it.data()->SetupConstraints();
+    }
+  }
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    it.data()->SetupPartnerConstraints();
+  }
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *v = it.data();
+    if (!v->IsRightTab()) {
+      continue;
+    }
+    TabVector_IT partner_it(it);
+    for (partner_it.forward(); !partner_it.at_first(); partner_it.forward()) {
+      TabVector *partner = partner_it.data();
+      if (!partner->IsLeftTab() || v->VerticalOverlap(*partner) == 0) {
+        continue;
+      }
+      v->SetupPartnerConstraints(partner);
+    }
+  }
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (!it.data()->IsSeparator()) {
+      it.data()->ApplyConstraints();
+    }
+  }
+}
+
+void TabFind::MakeColumnWidths(int col_widths_size, STATS *col_widths) {
+  ICOORDELT_IT w_it(&column_widths_);
+  int total_col_count = col_widths->get_total();
+  while (col_widths->get_total() > 0) {
+    int width = col_widths->mode();
+    int col_count = col_widths->pile_count(width);
+    col_widths->add(width, -col_count);
+    // The whole run of non-empty buckets round the peak belongs to it.
+    for (int left = width - 1; left > 0 && col_widths->pile_count(left) > 0; --left) {
+      int new_count = col_widths->pile_count(left);
+      col_count += new_count;
+      col_widths->add(left, -new_count);
+    }
+    for (int right = width + 1; right < col_widths_size && col_widths->pile_count(right) > 0;
+         ++right) {
+      int new_count = col_widths->pile_count(right);
+      col_count += new_count;
+      col_widths->add(right, -new_count);
+    }
+    if (col_count > kMinLinesInColumn &&
+        col_count > kMinFractionalLinesInColumn * total_col_count) {
+      w_it.add_to_end(new ICOORDELT(0, width));
+      if (textord_debug_tabfind) {
+        tprintf("Column of width %d has %d = %.2f%% lines\n", width * kColumnWidthFactor, col_count,
+                100.0 * col_count / total_col_count);
+      }
+    }
+  }
+}
+
+bool TabFind::CommonWidth(int width) {
+  width /= kColumnWidthFactor;
+  ICOORDELT_IT it(&column_widths_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    ICOORDELT *w = it.data();
+    if (w->x() - 1 <= width && width <= w->y() + 1) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TabFind::AddPartnerVector(BLOBNBOX *left_blob, BLOBNBOX *right_blob, TabVector *left,
+                               TabVector *right) {
+  const TBOX &left_box = left_blob->bounding_box();
+  const TBOX &right_box = right_blob->bounding_box();
+  if (left->IsSeparator()) {
+    TabVector *v = LeftTabForBox(left_box, true, true);
+    if (v != nullptr && v != left && v->IsLeftTab() &&
+        v->XAtY(left_box.top()) > left->XAtY(left_box.top())) {
+      left = v;
+      left->ExtendToBox(left_blob);
+    } else {
+      left = new TabVector(*left, TA_LEFT_RAGGED, vertical_skew_, left_blob);
+      vectors_.add_sorted(TabVector::SortVectorsByKey, false, left);
+      ResetVectorIterator();
+    }
+  }
+  if (right->IsSeparator()) {
+    bool debug = WithinTestRegion(3, right_box.right(), right_box.bottom());
+    if (debug) {
+      tprintf("Box edge (%d,%d-%d)", right_box.right(), right_box.bottom(), right_box.top());
+      right->Print(" looking for improvement for");
+    }
+    TabVector *v = RightTabForBox(right_box, true, true);
+    if (v != nullptr && v != right && v->IsRightTab() &&
+        v->XAtY(right_box.top()) < right->XAtY(right_box.top())) {
+      right = v;
+      right->ExtendToBox(right_blob);
+      if (debug) {
+        right->Print("Extended vector");
+      }
+    } else {
+      right = new TabVector(*right, TA_RIGHT_RAGGED, vertical_skew_, right_blob);
+      vectors_.add_sorted(TabVector::SortVectorsByKey, false, right);
+      ResetVectorIterator();
+      if (debug) {
+        right->Print("Created new vector");
+      }
+    }
+  }
+  left->AddPartner(right);
+  right->AddPartner(left);
+}
+
+int TabFind::FindMedianGutterWidth(TabVector_LIST *v_list) {
+  int max_gap = static_cast<int>(kMaxGutterWidthAbsolute * resolution_);
+  STATS gaps(0, max_gap - 1);
+  STATS heights(0, max_gap - 1);
+  int prev_right = -1;
+  TabVector_IT it(v_list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *v = it.data();
+    TabVector *partner = v->GetSinglePartner();
+    if (!v->IsLeftTab() || v->IsSeparator() || partner == nullptr) {
+      continue;
+    }
+    heights.add(partner->start().x() - v->start().x(), 1);
+    if (prev_right > 0 && v->start().x() > prev_right) {
+      gaps.add(v->start().x() - prev_right, 1);
+    }
+    prev_right = partner->start().x();
+  }
+  if (textord_debug_tabfind) {
+    tprintf("TabGutter total %d  median_gap %.2f  median_hgt %.2f\n", gaps.get_total(),
+            gaps.median(), heights.median());
+  }
+  if (gaps.get_total() < kMinLinesInColumn) {
+    return 0;
+  }
+  return static_cast<int>(gaps.median());
+}
+
+void TabFind::ComputeDeskewVectors(FCOORD *deskew, FCOORD *reskew) {
+  double length = std::sqrt(static_cast<double>(vertical_skew_ % vertical_skew_));
+  deskew->set_x(static_cast<float>(vertical_skew_.y() / length));
+  deskew->set_y(static_cast<float>(vertical_skew_.x() / length));
+  reskew->set_x(deskew->x());
+  reskew->set_y(-deskew->y());
+}
+
+bool TabFind::Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block,
+                     FCOORD *deskew, FCOORD *reskew) {
+  ComputeDeskewVectors(deskew, reskew);
+  if (deskew->x() < kCosMaxSkewAngle) {
+    return false;
+  }
+  if (image_blobs != nullptr) {
+    RotateBlobList(*deskew, image_blobs);
+  }
+  RotateBlobList(*deskew, &block->blobs);
+  RotateBlobList(*deskew, &block->small_blobs);
+  RotateBlobList(*deskew, &block->noise_blobs);
+  TabVector_IT h_it(hlines);
+  for (h_it.mark_cycle_pt(); !h_it.cycled_list(); h_it.forward()) {
+    h_it.data()->Rotate(*deskew);
+  }
+  TabVector_IT d_it(&dead_vectors_);
+  for (d_it.mark_cycle_pt(); !d_it.cycled_list(); d_it.forward()) {
+    d_it.data()->Rotate(*deskew);
+  }
+  SetVerticalSkewAndParallelize(0, 1);
+  TBOX grid_box(bleft(), tright());
+  grid_box.rotate_large(*deskew);
+  Init(gridsize(), grid_box.botleft(), grid_box.topright());
+  if (image_blobs != nullptr) {
+    InsertBlobsToGrid(false, false, image_blobs, this);
+  }
+  InsertBlobsToGrid(true, false, &block->blobs, this);
+  return true;
+}
+
+void TabFind::RotateBlobList(const FCOORD &rotation, BLOBNBOX_LIST *blobs) {
+  BLOBNBOX_IT it(blobs);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    it.data()->rotate_box(rotation);
+  }
+}
+
+void TabFind::ResetForVerticalText(const FCOORD &rotate, const FCOORD &,
+                                   TabVector_LIST *horizontal_lines, int *min_gutter_width) {
+  TabVector_LIST ex_verticals;
+  TabVector_IT ex_v_it(&ex_verticals);
+  TabVector_LIST tab_vectors;
+  TabVector_IT tab_it(&tab_vectors);
+  TabVector_IT it(&vectors_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *v = it.extract();
+    if (v->IsSeparator()) {
+      v->Rotate(rotate);
+      ex_v_it.add_to_end(v);
+    } else {
+      tab_it.add_to_end(v);
+    }
+  }
+  int median_gutter = FindMedianGutterWidth(&tab_vectors);
+  if (median_gutter > *min_gutter_width) {
+    *min_gutter_width = median_gutter;
+  }
+  TabVector_IT h_it(horizontal_lines);
+  for (h_it.mark_cycle_pt(); !h_it.cycled_list(); h_it.forward()) {
+    h_it.data()->Rotate(rotate);
+  }
+  it.set_to_list(&vectors_);
+  it.add_list_after(horizontal_lines);
+  ResetVectorIterator();
+  h_it.set_to_list(horizontal_lines);
+  h_it.add_list_after(&ex_verticals);
+  TBOX grid_box(bleft(), tright());
+  grid_box.rotate_large(rotate);
+  Init(gridsize(), grid_box.botleft(), grid_box.topright());
+}
+
+void TabFind::ReflectInYAxis() {
+  TabVector_LIST temp_list;
+  TabVector_IT temp_it(&temp_list);
+  TabVector_IT it(&vectors_);
+  // Reversed as they are mirrored, so that the keys stay ascending.
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *v = it.extract();
+    v->ReflectInYAxis();
+    if (temp_it.empty()) {
+      temp_it.add_to_end(v);
+    } else {
+      temp_it.move_to_first();
+      temp_it.add_before_stay_put(v);
+    }
+  }
+  it.set_to_list(&vectors_);
+  it.add_list_after(&temp_list);
+  ResetVectorIterator();
+  ICOORD new_bleft(-tright().x(), bleft().y());
+  ICOORD new_tright(-bleft().x(), tright().y());
+  Init(gridsize(), new_bleft, new_tright);
 }
 
 } // namespace zorvangel

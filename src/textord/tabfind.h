@@ -10,6 +10,7 @@
 #include "blobbox.h"
 #include "points.h"
 #include "rect.h"
+#include "statistc.h"
 #include "tabvector.h"
 
 namespace zorvangel {
@@ -62,10 +63,79 @@ class TabFind : public AlignedBlob {
   void GutterWidthAndNeighbourGap(int tab_x, int mean_height, int max_gutter, bool left,
                                   BLOBNBOX *bbox, int *gutter_width, int *neighbour_gap);
 
+  // Tab-stop candidates: sets both tab types of every blob in the grid and
+  // rebuilds the left and right candidate lists.
+  void FindTabBoxes(int min_gutter_width, double tabfind_aligned_gap_fraction);
+  bool TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width, double tabfind_aligned_gap_fraction);
+  // Whether nothing lies in the strip of min_gutter beside the blob.
+  bool ConfirmRaggedLeft(BLOBNBOX *bbox, int min_gutter);
+  bool ConfirmRaggedRight(BLOBNBOX *bbox, int min_gutter);
+  // Whether no blob in search_box overlaps target_box vertically, other than
+  // one with target_box itself.
+  bool NothingYOverlapsInBox(const TBOX &search_box, const TBOX &target_box);
+
+  // The first tab search of a page: candidates, vectors with the vertical
+  // direction they show, merged, sorted and evaluated; uniquely vertical
+  // blobs become vertical text.
+  void FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
+                             double tabfind_aligned_gap_fraction, TO_BLOCK *block);
+  // Inserts the blobs and reports no rotation.
+  void DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
+                          FCOORD *reskew);
+  // Estimates the vertical direction, then finds every aligned and ragged
+  // vector and makes them all parallel to it.
+  void FindAllTabVectors(int min_gutter_width);
+  // The vectors of one alignment starting from the candidates; returns the
+  // number appended to vectors.
+  int FindTabVectors(int search_size_multiple, TabAlignment alignment, int min_gutter_width,
+                     TabVector_LIST *vectors, int *vertical_x, int *vertical_y);
+  TabVector *FindTabVector(int search_size_multiple, int min_gutter_width, TabAlignment alignment,
+                           BLOBNBOX *bbox, int *vertical_x, int *vertical_y);
   // Refits every vector parallel to the new vertical and sorts them.
   void SetVerticalSkewAndParallelize(int vertical_x, int vertical_y);
   // Sorts the vectors by key and resets the vector iterator.
   void SortVectors();
+  // Scores every tab vector and deletes those left with too few boxes.
+  void EvaluateTabs();
+  void MarkVerticalText();
+  // Moves separators and partnerless vectors to the dead list and refits
+  // the rest where needed.
+  void CleanupTabs();
+  // Ties the ends of partner vectors together.
+  void ApplyTabConstraints();
+
+  // Column widths in units of 20 pixels: peaks of the histogram become the
+  // common widths.
+  void MakeColumnWidths(int col_widths_size, STATS *col_widths);
+  // Whether the width in pixels is one of the common column widths.
+  bool CommonWidth(int width);
+  // Links the vectors on either side of a text line as partners; a rule
+  // line stands in for a tab only through a ragged vector or a real tab.
+  void AddPartnerVector(BLOBNBOX *left_blob, BLOBNBOX *right_blob, TabVector *left,
+                        TabVector *right);
+  // The median gutter between partnered columns in pixels, or 0 with fewer
+  // than 10 gaps.
+  int FindMedianGutterWidth(TabVector_LIST *v_list);
+
+  // The rotations that take the vertical skew onto the y axis and back.
+  void ComputeDeskewVectors(FCOORD *deskew, FCOORD *reskew);
+  // Deskews the blobs, lines and grid; false, with nothing rotated, when the
+  // page leans more than 30 degrees.
+  bool Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
+              FCOORD *reskew);
+  static void RotateBlobList(const FCOORD &rotation, BLOBNBOX_LIST *blobs);
+  // After a quarter turn of the blobs: the horizontal lines become the
+  // vectors, the rule lines the horizontal lines, and the tab vectors go.
+  void ResetForVerticalText(const FCOORD &rotate, const FCOORD &rerotate,
+                            TabVector_LIST *horizontal_lines, int *min_gutter_width);
+  // Mirrors the vectors and the grid about the y axis.
+  void ReflectInYAxis();
+
+  // Bound to CommonWidth.
+  const std::function<bool(int)> &width_callback() const { return width_callback_; }
+  const std::vector<BLOBNBOX *> &left_tab_boxes() const { return left_tab_boxes_; }
+  const std::vector<BLOBNBOX *> &right_tab_boxes() const { return right_tab_boxes_; }
+  ICOORDELT_LIST *column_widths() { return &column_widths_; }
 
   const ICOORD &vertical_skew() const { return vertical_skew_; }
   int resolution() const { return resolution_; }
@@ -86,6 +156,10 @@ class TabFind : public AlignedBlob {
   TabVector_LIST vectors_;
   TabVector_IT v_it_;
   TabVector_LIST dead_vectors_;
+  ICOORDELT_LIST column_widths_;
+  std::function<bool(int)> width_callback_;
+  std::vector<BLOBNBOX *> left_tab_boxes_;
+  std::vector<BLOBNBOX *> right_tab_boxes_;
 };
 
 } // namespace zorvangel

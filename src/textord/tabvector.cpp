@@ -188,8 +188,8 @@ TabVector *TabVector::ShallowCopy() const {
 }
 
 TabVector *TabVector::FitVector(TabAlignment alignment, ICOORD vertical, int extended_start_y,
-                                int extended_end_y, BLOBNBOX_CLIST *good_points,
-                                int *vertical_x, int *vertical_y) {
+                                int extended_end_y, BLOBNBOX_CLIST *good_points, int *vertical_x,
+                                int *vertical_y) {
   auto *vector = new TabVector(extended_start_y, extended_end_y, alignment, good_points);
   if (!vector->Fit(vertical, false)) {
     delete vector;
@@ -472,9 +472,8 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
     search_bottom = start_.y();
     search_top = end_.y();
   }
-  double min_gutter_width =
-      mean_height * ((IsRagged() ? kMinRaggedGutter : kMinAlignedGutter) +
-                     kLineCountReciprocal / BoxCount());
+  double min_gutter_width = mean_height * ((IsRagged() ? kMinRaggedGutter : kMinAlignedGutter) +
+                                           kLineCountReciprocal / BoxCount());
   int gutter_limit = std::max(IntCastRounded(min_gutter_width) + 1, median_gutter);
   int required_shift = 0;
   int gutter_width = finder->GutterWidth(search_bottom, search_top, *this, text_on_image,
@@ -658,16 +657,18 @@ TabVector *TabVector::VerticalTextlinePartner() {
   }
   double avg_width = total_widths / (matched + unmatched);
   double max_gap = textord_tabvector_vertical_gap_fraction * avg_width;
-  int min_box_match = static_cast<int>((matched + unmatched) * textord_tabvector_vertical_box_ratio);
+  int min_box_match =
+      static_cast<int>((matched + unmatched) * textord_tabvector_vertical_box_ratio);
   double median_gap = gaps.get_total() > 0 ? gaps.median() : 0.0;
   bool is_vertical = gaps.get_total() > 0 && matched >= min_box_match && median_gap <= max_gap;
   if (textord_debug_tabfind > 1) {
     Print("Testing for vertical text");
     partner->Print("           partner");
-    tprintf("gaps=%d, matched=%d, unmatched=%d, min_match=%d median gap=%.2f, width=%.2f "
-            "max_gap=%.2f Vertical=%s\n",
-            gaps.get_total(), matched, unmatched, min_box_match, median_gap, avg_width, max_gap,
-            is_vertical ? "Yes" : "No");
+    tprintf(
+        "gaps=%d, matched=%d, unmatched=%d, min_match=%d median gap=%.2f, width=%.2f "
+        "max_gap=%.2f Vertical=%s\n",
+        gaps.get_total(), matched, unmatched, min_box_match, median_gap, avg_width, max_gap,
+        is_vertical ? "Yes" : "No");
   }
   return is_vertical ? partner : nullptr;
 }
@@ -714,14 +715,12 @@ void TabVector::SetupPartnerConstraints() {
       continue;
     }
     if (prev_partner == nullptr) {
-      if (TabConstraint::CompatibleConstraints(bottom_constraints_,
-                                               partner->bottom_constraints_)) {
+      if (TabConstraint::CompatibleConstraints(bottom_constraints_, partner->bottom_constraints_)) {
         TabConstraint::MergeConstraints(bottom_constraints_, partner->bottom_constraints_);
       }
     } else if (TabConstraint::CompatibleConstraints(prev_partner->top_constraints_,
                                                     partner->bottom_constraints_)) {
-      TabConstraint::MergeConstraints(prev_partner->top_constraints_,
-                                      partner->bottom_constraints_);
+      TabConstraint::MergeConstraints(prev_partner->top_constraints_, partner->bottom_constraints_);
     }
     prev_partner = partner;
     if (it.at_last() &&

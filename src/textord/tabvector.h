@@ -68,8 +68,7 @@ class TabVector : public ELIST2_LINK {
  public:
   TabVector() = default;
   // Takes every entry of box_list, leaving it empty.
-  TabVector(int extended_ymin, int extended_ymax, TabAlignment alignment,
-            BLOBNBOX_CLIST *box_list);
+  TabVector(int extended_ymin, int extended_ymax, TabAlignment alignment, BLOBNBOX_CLIST *box_list);
   // A vector of the one blob, with src's extended range only.
   TabVector(const TabVector &src, TabAlignment alignment, const ICOORD &vertical_skew,
             BLOBNBOX *bbox);

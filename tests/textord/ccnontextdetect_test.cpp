@@ -52,8 +52,7 @@ TEST(IntGridOffOrigin, CellsAndMaskCountFromTheGridCorner) {
 class NoiseDensity : public ::testing::Test {
  protected:
   NoiseDensity()
-      : detector_(32, ICOORD(0, 0), ICOORD(160, 160)),
-        good_(32, ICOORD(0, 0), ICOORD(160, 160)) {}
+      : detector_(32, ICOORD(0, 0), ICOORD(160, 160)), good_(32, ICOORD(0, 0), ICOORD(160, 160)) {}
   void Put(BlobGrid *grid, int cell_x, int cell_y, int count) {
     for (int i = 0; i < count; ++i) {
       int x = cell_x * 32 + 1 + i % 30;

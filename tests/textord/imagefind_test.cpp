@@ -119,25 +119,22 @@ TEST(ImageFindGeometry, CountAndBlankBetweenBoxes) {
   page.Fill(30, 40, 10, 5);
   TBOX im_box(0, 0, 100, 100);
   FCOORD upright(1.0f, 0.0f);
-  EXPECT_EQ(ImageFind::CountPixelsInRotatedBox(TBOX(0, 0, 100, 100), im_box, upright,
-                                               page.pix()),
+  EXPECT_EQ(ImageFind::CountPixelsInRotatedBox(TBOX(0, 0, 100, 100), im_box, upright, page.pix()),
             50);
-  EXPECT_EQ(ImageFind::CountPixelsInRotatedBox(TBOX(30, 55, 35, 60), im_box, upright,
-                                               page.pix()),
+  EXPECT_EQ(ImageFind::CountPixelsInRotatedBox(TBOX(30, 55, 35, 60), im_box, upright, page.pix()),
             25);
-  EXPECT_EQ(ImageFind::CountPixelsInRotatedBox(TBOX(200, 200, 300, 300), im_box, upright,
-                                               page.pix()),
-            0);
+  EXPECT_EQ(
+      ImageFind::CountPixelsInRotatedBox(TBOX(200, 200, 300, 300), im_box, upright, page.pix()), 0);
   // Overlapping boxes never look; boxes apart in y look at the strip between.
   EXPECT_TRUE(ImageFind::BlankImageInBetween(TBOX(0, 0, 50, 50), TBOX(40, 40, 90, 90), im_box,
                                              upright, page.pix()));
-  EXPECT_FALSE(ImageFind::BlankImageInBetween(TBOX(30, 10, 40, 50), TBOX(30, 70, 40, 90),
-                                              im_box, upright, page.pix()));
-  EXPECT_TRUE(ImageFind::BlankImageInBetween(TBOX(60, 10, 70, 50), TBOX(60, 70, 70, 90),
-                                             im_box, upright, page.pix()));
+  EXPECT_FALSE(ImageFind::BlankImageInBetween(TBOX(30, 10, 40, 50), TBOX(30, 70, 40, 90), im_box,
+                                              upright, page.pix()));
+  EXPECT_TRUE(ImageFind::BlankImageInBetween(TBOX(60, 10, 70, 50), TBOX(60, 70, 70, 90), im_box,
+                                             upright, page.pix()));
   // Apart in x: the strip between them, as high as both together.
-  EXPECT_FALSE(ImageFind::BlankImageInBetween(TBOX(0, 50, 20, 65), TBOX(50, 50, 70, 65),
-                                              im_box, upright, page.pix()));
+  EXPECT_FALSE(ImageFind::BlankImageInBetween(TBOX(0, 50, 20, 65), TBOX(50, 50, 70, 65), im_box,
+                                              upright, page.pix()));
   EXPECT_TRUE(ImageFind::BlankImageInBetween(TBOX(0, 0, 20, 20), TBOX(50, 0, 70, 20), im_box,
                                              upright, page.pix()));
 }

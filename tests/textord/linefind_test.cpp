@@ -182,8 +182,9 @@ TEST(LineFinderErrors, NullArgumentsChangeNothing) {
   LineFinder::FindAndRemoveLines(300, false, page.pix(), &vx, nullptr, nullptr, &v, &h);
   LineFinder::FindAndRemoveLines(300, false, nullptr, &vx, &vx, nullptr, &v, &h);
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "Error in parameters for LineFinder::FindAndRemoveLines\n"
-                 "Error in parameters for LineFinder::FindAndRemoveLines\n");
+  EXPECT_EQ(err,
+            "Error in parameters for LineFinder::FindAndRemoveLines\n"
+            "Error in parameters for LineFinder::FindAndRemoveLines\n");
 }
 
 TEST(LineFinderErrors, CoarseResolutionLeavesThePage) {
@@ -227,8 +228,7 @@ TEST(LineFinderFilter, TextBesideALineMakesItFalseUnlessItJoinsOthers) {
   Page crossings(600, 400);
   crossings.Fill(100, 60, 3, 3);
   crossings.Fill(100, 200, 3, 3);
-  EXPECT_EQ(LineFinder::FilterFalsePositives(300, nonline.pix(), crossings.pix(), lines.pix()),
-            1);
+  EXPECT_EQ(LineFinder::FilterFalsePositives(300, nonline.pix(), crossings.pix(), lines.pix()), 1);
 }
 
 TEST(LineFinderBoxes, CracksAndFlipsToPageCoordinates) {

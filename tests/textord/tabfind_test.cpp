@@ -111,7 +111,7 @@ TEST_F(TabFindTest, NearestVectorOnEachSide) {
   EXPECT_EQ(keys, (std::vector<int>{100, 300, 500, 700}));
   struct Case {
     int left, right, expect_left, expect_right;
-  } cases[] = {{350, 450, 300, 500}, {550, 650, 500, 700}, {20, 50, 0, 100},
+  } cases[] = {{350, 450, 300, 500},  {550, 650, 500, 700}, {20, 50, 0, 100},
                {720, 800, 700, 1000}, {300, 500, 300, 500}, {150, 250, 100, 300}};
   // Lookups in any order start from where the last one stopped.
   for (const Case &c : cases) {

@@ -258,8 +258,7 @@ TEST(TabVectorConstraints, ListNeverCompatibleWithItself) {
   TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 10, 100, 0, 150);
   v->SetupConstraints();
   EXPECT_FALSE(TabConstraint::CompatibleConstraints(v->top_constraints(), v->top_constraints()));
-  EXPECT_FALSE(
-      TabConstraint::CompatibleConstraints(v->top_constraints(), v->bottom_constraints()));
+  EXPECT_FALSE(TabConstraint::CompatibleConstraints(v->top_constraints(), v->bottom_constraints()));
   v->ApplyConstraints();
   // Top range [100, 150] gives 125, bottom range [0, 10] gives 5.
   EXPECT_EQ(v->end().y(), 125);
@@ -347,10 +346,12 @@ TEST(TabVectorGeometry, RotateKeepsPointingUp) {
 }
 
 TEST(TabVectorGeometry, ReflectSwapsSides) {
-  const std::pair<TabAlignment, TabAlignment> pairs[] = {
-      {TA_LEFT_ALIGNED, TA_RIGHT_ALIGNED}, {TA_LEFT_RAGGED, TA_RIGHT_RAGGED},
-      {TA_RIGHT_ALIGNED, TA_LEFT_ALIGNED}, {TA_RIGHT_RAGGED, TA_LEFT_RAGGED},
-      {TA_CENTER, TA_CENTER},             {TA_SEPARATOR, TA_SEPARATOR}};
+  const std::pair<TabAlignment, TabAlignment> pairs[] = {{TA_LEFT_ALIGNED, TA_RIGHT_ALIGNED},
+                                                         {TA_LEFT_RAGGED, TA_RIGHT_RAGGED},
+                                                         {TA_RIGHT_ALIGNED, TA_LEFT_ALIGNED},
+                                                         {TA_RIGHT_RAGGED, TA_LEFT_RAGGED},
+                                                         {TA_CENTER, TA_CENTER},
+                                                         {TA_SEPARATOR, TA_SEPARATOR}};
   for (auto [from, to] : pairs) {
     TabVector *v = BareVector(from, 10, 0, 100, 0, 100);
     v->ReflectInYAxis();
