@@ -451,6 +451,63 @@ static const char *TabTypeName(TabType type) {
   return type == TT_ALIGNED ? "Aligned" : (type == TT_RAGGED ? "Ragged" : "None");
 }
 
+// What the neighbours say about one edge of a blob: whether it may be an
+// aligned or a ragged tab, and the net count of aligned neighbours above and
+// below it.
+struct EdgeEvidence {
+  // A counter at this value is blocked for good.
+  static const int kBlocked = -INT_MAX;
+
+  // A leader on this side rules the edge out.
+  explicit EdgeEvidence(bool leader) {
+    if (leader) {
+      is_tab = false;
+      maybe_ragged = false;
+      up = kBlocked;
+      down = kBlocked;
+    }
+  }
+  void Step(int *counter, int change) {
+    if (*counter != kBlocked) {
+      *counter += change;
+    }
+  }
+  // One neighbour: in the gutter, lined up with the edge, or across it.
+  void Weigh(bool in_gutter, bool aligned, bool across, int n_mid_y, int top, int bottom,
+             bool debug, const char *side) {
+    if (in_gutter) {
+      if (debug) {
+        tprintf("Not a %s tab\n", side);
+      }
+      is_tab = false;
+      if (n_mid_y < top) {
+        down = kBlocked;
+      }
+      if (n_mid_y > bottom) {
+        up = kBlocked;
+      }
+    } else if (aligned || across) {
+      if (debug) {
+        tprintf(aligned ? "Maybe a %s tab\n" : "Maybe Not a %s tab\n", side);
+      }
+      int change = aligned ? 1 : -1;
+      if (n_mid_y > top) {
+        Step(&up, change);
+      }
+      if (n_mid_y < bottom) {
+        Step(&down, change);
+      }
+    }
+  }
+  bool Blocked() const { return up == kBlocked && down == kBlocked; }
+  bool Aligned() const { return is_tab || up > 1 || down > 1; }
+
+  bool is_tab = true;
+  bool maybe_ragged = true;
+  int up = 0;
+  int down = 0;
+};
+
 bool TabFind::TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width,
                              double tabfind_aligned_gap_fraction) {
   const TBOX &box = bbox->bounding_box();
@@ -476,33 +533,8 @@ bool TabFind::TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width,
   int target_right = left - min_spacing;
   int target_left = right + min_spacing;
   int alignment_tolerance = static_cast<int>(resolution_ * kAlignedFraction);
-  // A counter at this value is blocked for good.
-  const int kBlocked = -INT_MAX;
-  bool is_left_tab = true;
-  bool is_right_tab = true;
-  bool maybe_ragged_left = true;
-  bool maybe_ragged_right = true;
-  int left_up = 0;
-  int left_down = 0;
-  int right_up = 0;
-  int right_down = 0;
-  if (bbox->leader_on_left()) {
-    is_left_tab = false;
-    maybe_ragged_left = false;
-    left_up = kBlocked;
-    left_down = kBlocked;
-  }
-  if (bbox->leader_on_right()) {
-    is_right_tab = false;
-    maybe_ragged_right = false;
-    right_up = kBlocked;
-    right_down = kBlocked;
-  }
-  auto step = [kBlocked](int *counter, int change) {
-    if (*counter != kBlocked) {
-      *counter += change;
-    }
-  };
+  EdgeEvidence left_edge(bbox->leader_on_left());
+  EdgeEvidence right_edge(bbox->leader_on_right());
   BLOBNBOX *neighbour;
   while ((neighbour = radsearch.NextRadiusSearch()) != nullptr) {
     if (neighbour == bbox) {
@@ -518,99 +550,38 @@ bool TabFind::TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width,
     }
     int n_mid_x = (n_left + n_right) / 2;
     int n_mid_y = (nbox.top() + nbox.bottom()) / 2;
-    bool above = n_mid_y > top;
-    bool below = n_mid_y < bottom;
-    if (n_mid_x <= left && n_right >= target_right) {
-      if (debug) {
-        tprintf("Not a left tab\n");
-      }
-      is_left_tab = false;
-      if (n_mid_y < top) {
-        left_down = kBlocked;
-      }
-      if (n_mid_y > bottom) {
-        left_up = kBlocked;
-      }
-    } else if (std::abs(left - n_left) <= alignment_tolerance) {
-      if (debug) {
-        tprintf("Maybe a left tab\n");
-      }
-      if (above) {
-        step(&left_up, 1);
-      }
-      if (below) {
-        step(&left_down, 1);
-      }
-    } else if (n_left < left && left <= n_right) {
-      if (debug) {
-        tprintf("Maybe Not a left tab\n");
-      }
-      if (above) {
-        step(&left_up, -1);
-      }
-      if (below) {
-        step(&left_down, -1);
-      }
-    }
+    left_edge.Weigh(n_mid_x <= left && n_right >= target_right,
+                    std::abs(left - n_left) <= alignment_tolerance,
+                    n_left < left && left <= n_right, n_mid_y, top, bottom, debug, "left");
     if (n_left < left && nbox.y_overlap(box) && n_right >= target_right) {
-      maybe_ragged_left = false;
+      left_edge.maybe_ragged = false;
       if (debug) {
         tprintf("Not a ragged left\n");
       }
     }
-    if (n_mid_x >= right && n_left <= target_left) {
-      if (debug) {
-        tprintf("Not a right tab\n");
-      }
-      is_right_tab = false;
-      if (n_mid_y < top) {
-        right_down = kBlocked;
-      }
-      if (n_mid_y > bottom) {
-        right_up = kBlocked;
-      }
-    } else if (std::abs(right - n_right) <= alignment_tolerance) {
-      if (debug) {
-        tprintf("Maybe a right tab\n");
-      }
-      if (above) {
-        step(&right_up, 1);
-      }
-      if (below) {
-        step(&right_down, 1);
-      }
-    } else if (n_left <= right && right < n_right) {
-      if (debug) {
-        tprintf("Maybe Not a right tab\n");
-      }
-      if (above) {
-        step(&right_up, -1);
-      }
-      if (below) {
-        step(&right_down, -1);
-      }
-    }
+    right_edge.Weigh(n_mid_x >= right && n_left <= target_left,
+                     std::abs(right - n_right) <= alignment_tolerance,
+                     n_left <= right && right < n_right, n_mid_y, top, bottom, debug, "right");
     if (n_right > right && nbox.y_overlap(box) && n_left <= target_left) {
-      maybe_ragged_right = false;
+      right_edge.maybe_ragged = false;
       if (debug) {
         tprintf("Not a ragged right\n");
       }
     }
-    if (left_down == kBlocked && right_down == kBlocked && left_up == kBlocked &&
-        right_up == kBlocked) {
+    if (left_edge.Blocked() && right_edge.Blocked()) {
       break;
     }
   }
-  if (is_left_tab || left_up > 1 || left_down > 1) {
+  if (left_edge.Aligned()) {
     bbox->set_left_tab_type(TT_ALIGNED);
-  } else if (maybe_ragged_left && ConfirmRaggedLeft(bbox, min_ragged_gutter)) {
+  } else if (left_edge.maybe_ragged && ConfirmRaggedLeft(bbox, min_ragged_gutter)) {
     bbox->set_left_tab_type(TT_RAGGED);
   } else {
     bbox->set_left_tab_type(TT_NONE);
   }
-  if (is_right_tab || right_up > 1 || right_down > 1) {
+  if (right_edge.Aligned()) {
     bbox->set_right_tab_type(TT_ALIGNED);
-  } else if (maybe_ragged_right && ConfirmRaggedRight(bbox, min_ragged_gutter)) {
+  } else if (right_edge.maybe_ragged && ConfirmRaggedRight(bbox, min_ragged_gutter)) {
     bbox->set_right_tab_type(TT_RAGGED);
   } else {
     bbox->set_right_tab_type(TT_NONE);

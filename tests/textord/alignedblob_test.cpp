@@ -74,12 +74,8 @@ TEST(AlignedBlobTestRegion, LevelThenRectangle) {
   ScopedParam<IntParam, int> level(textord_debug_tabfind, 2);
   EXPECT_TRUE(AlignedBlob::WithinTestRegion(2, -1, 5000));
   EXPECT_FALSE(AlignedBlob::WithinTestRegion(3, 500, 500));
-  IntParam *region_left = nullptr;
-  for (IntParam *p : GlobalParams()->int_params) {
-    if (std::string(p->name_str()) == "textord_testregion_left") {
-      region_left = p;
-    }
-  }
+  IntParam *region_left =
+      ParamUtils::FindParam<IntParam>("textord_testregion_left", GlobalParams()->int_params, {});
   ASSERT_NE(region_left, nullptr);
   ScopedParam<IntParam, int> left(*region_left, 100);
   EXPECT_FALSE(AlignedBlob::WithinTestRegion(2, 99, 500));

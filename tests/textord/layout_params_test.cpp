@@ -18,12 +18,7 @@ namespace {
 
 template <class P>
 const P *FindParam(const std::vector<P *> &vec, const char *name) {
-  for (const P *p : vec) {
-    if (strcmp(p->name_str(), name) == 0) {
-      return p;
-    }
-  }
-  return nullptr;
+  return ParamUtils::FindParam<P>(name, vec, {});
 }
 
 const char *const kRegionHelp =
