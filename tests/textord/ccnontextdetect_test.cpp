@@ -139,6 +139,9 @@ TEST(NonTextMask, SpeckleIsMaskedAndDeletedTextStays) {
       text_it.add_to_end(testing_textord::RectBox(x, y, x + 25, y + 30));
     }
   }
+  // A thin ring reaching out of the speckle to the left: mostly over noise,
+  // so non-text, but touching clean cells, so painted by its outline.
+  text_it.add_to_end(testing_textord::RingBox(360, 430, 520, 470));
   int noise_before = block.noise_blobs.length();
   CCNonTextDetect detector(16, ICOORD(0, 0), ICOORD(kSize, kSize));
   Page photo(kSize, kSize);
@@ -151,6 +154,9 @@ TEST(NonTextMask, SpeckleIsMaskedAndDeletedTextStays) {
   // the text area (page y 40..270, image rows 370..600) is clear.
   EXPECT_GT(mask.CountIn(420, 70, 150, 150), 150 * 150 * 9 / 10);
   EXPECT_EQ(mask.CountIn(0, 370, 360, 230), 0);
+  // The ring's outline is set left of the speckle, its inside is not.
+  EXPECT_GT(mask.CountIn(360, 170, 40, 1), 30);
+  EXPECT_EQ(mask.CountIn(365, 176, 30, 28), 0);
 }
 
 } // namespace
