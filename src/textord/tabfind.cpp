@@ -31,8 +31,6 @@ const int kMaxRaggedSearch = 25;
 const int kMinEvaluatedTabs = 3;
 // Column widths are counted in units of this many pixels.
 const int kColumnWidthFactor = 20;
-// Narrower tab-to-tab widths give no sample.
-const int kMinColumnWidth = 200;
 // A common width needs more than this many lines and this share of all.
 const int kMinLinesInColumn = 10;
 const double kMinFractionalLinesInColumn = 0.125;
