@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "layout_pages.h"
-#include "linefind.h"
 #include "ocrblock.h"
-#include "tabfind.h"
+#include "rule_lines.h"
+#include "tab_finder.h"
 #include "textord_fixture.h"
 
 namespace zorvangel {

@@ -1,4 +1,4 @@
-#include "imagefind.h"
+#include "photo_mask.h"
 
 #include <allheaders.h>
 
@@ -11,7 +11,7 @@ namespace zorvangel {
 INT_VAR(textord_tabfind_show_images, 0, "Show image blobs");
 
 // Pages smaller than this either way hold no photo.
-const int kMinImageFindSize = 200;
+const int kSmallestPhotoPage = 200;
 
 static void AddDebug(DebugPixa *pixa_debug, Image pix, const char *caption) {
   if (pixa_debug != nullptr && textord_tabfind_show_images != 0) {
@@ -26,74 +26,74 @@ static Image EmptyMask(int width, int height) {
 Image ImageFind::FindImages(Image pix, DebugPixa *pixa_debug) {
   int width = pixGetWidth(pix);
   int height = pixGetHeight(pix);
-  if (width < kMinImageFindSize || height < kMinImageFindSize) {
+  if (width < kSmallestPhotoPage || height < kSmallestPhotoPage) {
     return EmptyMask(width, height);
   }
   bool debug = pixa_debug != nullptr && textord_tabfind_show_images != 0;
-  Image pixr = pixReduceRankBinaryCascade(pix, 1, 0, 0, 0);
-  AddDebug(pixa_debug, pixr, "CascadeReduced");
-  l_int32 ht_found = 0;
-  Pixa *pixadb = debug ? pixaCreate(0) : nullptr;
-  Image pixht2 = pixGenerateHalftoneMask(pixr, nullptr, &ht_found, pixadb);
-  if (pixadb != nullptr) {
-    Image tiled = pixaDisplayTiledInColumns(pixadb, 3, 1.0f, 20, 2);
+  Image half_pix = pixReduceRankBinaryCascade(pix, 1, 0, 0, 0);
+  AddDebug(pixa_debug, half_pix, "CascadeReduced");
+  l_int32 found = 0;
+  Pixa *leptonica_steps = debug ? pixaCreate(0) : nullptr;
+  Image halftone = pixGenerateHalftoneMask(half_pix, nullptr, &found, leptonica_steps);
+  if (leptonica_steps != nullptr) {
+    Image tiled = pixaDisplayTiledInColumns(leptonica_steps, 3, 1.0f, 20, 2);
     AddDebug(pixa_debug, tiled, "HalftoneMask");
     tiled.destroy();
-    pixaDestroy(&pixadb);
+    pixaDestroy(&leptonica_steps);
   }
-  pixr.destroy();
-  if (ht_found == 0 || pixht2 == nullptr) {
-    pixht2.destroy();
+  half_pix.destroy();
+  if (found == 0 || halftone == nullptr) {
+    halftone.destroy();
     return EmptyMask(width, height);
   }
-  Image pixht = pixExpandReplicate(pixht2, 2);
-  AddDebug(pixa_debug, pixht, "HalftoneReplicated");
-  pixht2.destroy();
+  Image mask = pixExpandReplicate(halftone, 2);
+  AddDebug(pixa_debug, mask, "HalftoneReplicated");
+  halftone.destroy();
   // The mask takes in every page component that it touches.
-  Image pixt = pixSeedfillBinary(nullptr, pixht, pix, 8);
-  pixht |= pixt;
-  pixt.destroy();
-  Image pixfinemask = pixReduceRankBinaryCascade(pixht, 1, 1, 3, 3);
-  pixDilateBrick(pixfinemask, pixfinemask, 5, 5);
-  AddDebug(pixa_debug, pixfinemask, "FineMask");
-  Image pixreduced = pixReduceRankBinaryCascade(pixht, 1, 1, 1, 1);
-  Image pixreduced2 = pixReduceRankBinaryCascade(pixreduced, 3, 3, 3, 0);
-  pixreduced.destroy();
-  pixDilateBrick(pixreduced2, pixreduced2, 5, 5);
-  Image pixcoarsemask = pixExpandReplicate(pixreduced2, 8);
-  pixreduced2.destroy();
-  AddDebug(pixa_debug, pixcoarsemask, "CoarseMask");
-  pixcoarsemask &= pixfinemask;
-  pixfinemask.destroy();
-  pixDilateBrick(pixcoarsemask, pixcoarsemask, 3, 3);
-  Image pixmask = pixExpandReplicate(pixcoarsemask, 16);
-  pixcoarsemask.destroy();
-  AddDebug(pixa_debug, pixmask, "MaskDilated");
-  pixht &= pixmask;
-  pixmask.destroy();
-  AddDebug(pixa_debug, pixht, "FinalMask");
+  Image filled = pixSeedfillBinary(nullptr, mask, pix, 8);
+  mask |= filled;
+  filled.destroy();
+  Image fine_mask = pixReduceRankBinaryCascade(mask, 1, 1, 3, 3);
+  pixDilateBrick(fine_mask, fine_mask, 5, 5);
+  AddDebug(pixa_debug, fine_mask, "FineMask");
+  Image reduced16 = pixReduceRankBinaryCascade(mask, 1, 1, 1, 1);
+  Image reduced128 = pixReduceRankBinaryCascade(reduced16, 3, 3, 3, 0);
+  reduced16.destroy();
+  pixDilateBrick(reduced128, reduced128, 5, 5);
+  Image coarse_mask = pixExpandReplicate(reduced128, 8);
+  reduced128.destroy();
+  AddDebug(pixa_debug, coarse_mask, "CoarseMask");
+  coarse_mask &= fine_mask;
+  fine_mask.destroy();
+  pixDilateBrick(coarse_mask, coarse_mask, 3, 3);
+  Image full_mask = pixExpandReplicate(coarse_mask, 16);
+  coarse_mask.destroy();
+  AddDebug(pixa_debug, full_mask, "MaskDilated");
+  mask &= full_mask;
+  full_mask.destroy();
+  AddDebug(pixa_debug, mask, "FinalMask");
   // Exactly the page's size, whatever the scalings left.
   Image result = EmptyMask(width, height);
-  result |= pixht;
-  pixht.destroy();
+  result |= mask;
+  mask.destroy();
   return result;
 }
 
 bool ImageFind::BoundsWithinRect(Image pix, int *x_start, int *y_start, int *x_end, int *y_end) {
-  Box *input_box = boxCreate(*x_start, *y_start, *x_end - *x_start, *y_end - *y_start);
-  Box *output_box = nullptr;
-  pixClipBoxToForeground(pix, input_box, nullptr, &output_box);
-  bool result = output_box != nullptr;
+  Box *rect_box = boxCreate(*x_start, *y_start, *x_end - *x_start, *y_end - *y_start);
+  Box *ink_box = nullptr;
+  pixClipBoxToForeground(pix, rect_box, nullptr, &ink_box);
+  bool result = ink_box != nullptr;
   if (result) {
     l_int32 x, y, width, height;
-    boxGetGeometry(output_box, &x, &y, &width, &height);
+    boxGetGeometry(ink_box, &x, &y, &width, &height);
     *x_start = x;
     *y_start = y;
     *x_end = x + width;
     *y_end = y + height;
-    boxDestroy(&output_box);
+    boxDestroy(&ink_box);
   }
-  boxDestroy(&input_box);
+  boxDestroy(&rect_box);
   return result;
 }
 
@@ -106,12 +106,12 @@ int ImageFind::CountPixelsInRotatedBox(TBOX box, const TBOX &im_box, const FCOOR
   box.rotate(rotation);
   TBOX rotated_im_box(im_box);
   rotated_im_box.rotate(rotation);
-  Image rect_pix = pixCreate(box.width(), box.height(), 1);
-  pixRasterop(rect_pix, 0, 0, box.width(), box.height(), PIX_SRC, pix,
+  Image rect = pixCreate(box.width(), box.height(), 1);
+  pixRasterop(rect, 0, 0, box.width(), box.height(), PIX_SRC, pix,
               box.left() - rotated_im_box.left(), rotated_im_box.top() - box.top());
   l_int32 result = 0;
-  pixCountPixels(rect_pix, &result, nullptr);
-  rect_pix.destroy();
+  pixCountPixels(rect, &result, nullptr);
+  rect.destroy();
   return result;
 }
 
@@ -139,24 +139,20 @@ bool ImageFind::BlankImageInBetween(const TBOX &box1, const TBOX &box2, const TB
 
 double ImageFind::ColorDistanceFromLine(const unsigned char *colour1, const unsigned char *colour2,
                                         const unsigned char *point) {
-  int line_vector[3];
-  int point_vector[3];
+  int line[3];
+  int offset[3];
   for (int i = 0; i < 3; ++i) {
-    line_vector[i] = static_cast<int>(colour2[i]) - colour1[i];
-    point_vector[i] = static_cast<int>(point[i]) - colour1[i];
+    line[i] = static_cast<int>(colour2[i]) - colour1[i];
+    offset[i] = static_cast<int>(point[i]) - colour1[i];
   }
   // The cross product's squared length over the line's squared length.
   double cross[3];
-  cross[0] = static_cast<double>(line_vector[1]) * point_vector[2] -
-             static_cast<double>(line_vector[2]) * point_vector[1];
-  cross[1] = static_cast<double>(line_vector[2]) * point_vector[0] -
-             static_cast<double>(line_vector[0]) * point_vector[2];
-  cross[2] = static_cast<double>(line_vector[0]) * point_vector[1] -
-             static_cast<double>(line_vector[1]) * point_vector[0];
+  cross[0] = static_cast<double>(line[1]) * offset[2] - static_cast<double>(line[2]) * offset[1];
+  cross[1] = static_cast<double>(line[2]) * offset[0] - static_cast<double>(line[0]) * offset[2];
+  cross[2] = static_cast<double>(line[0]) * offset[1] - static_cast<double>(line[1]) * offset[0];
   double cross_sq = cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2];
-  double line_sq = static_cast<double>(line_vector[0]) * line_vector[0] +
-                   static_cast<double>(line_vector[1]) * line_vector[1] +
-                   static_cast<double>(line_vector[2]) * line_vector[2];
+  double line_sq = static_cast<double>(line[0]) * line[0] + static_cast<double>(line[1]) * line[1] +
+                   static_cast<double>(line[2]) * line[2];
   if (line_sq == 0.0) {
     return 0.0;
   }

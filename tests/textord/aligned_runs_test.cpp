@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "alignedblob.h"
+#include "aligned_runs.h"
 #include "layout_fixture.h"
-#include "tabvector.h"
+#include "tab_vectors.h"
 
 namespace zorvangel {
 namespace {

@@ -1,7 +1,7 @@
 // The photo mask of a binary page, and geometric helpers that look at the
 // page image inside boxes.
-#ifndef ZORVANGEL_TEXTORD_IMAGEFIND_H_
-#define ZORVANGEL_TEXTORD_IMAGEFIND_H_
+#ifndef ZORVANGEL_TEXTORD_PHOTO_MASK_H_
+#define ZORVANGEL_TEXTORD_PHOTO_MASK_H_
 
 #include "debugpixa.h"
 #include "image.h"
@@ -36,4 +36,4 @@ class ImageFind {
 
 } // namespace zorvangel
 
-#endif // ZORVANGEL_TEXTORD_IMAGEFIND_H_
+#endif // ZORVANGEL_TEXTORD_PHOTO_MASK_H_

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "debugpixa.h"
-#include "imagefind.h"
 #include "layout_fixture.h"
 #include "layout_pages.h"
 #include "params.h"
+#include "photo_mask.h"
 
 namespace zorvangel {
 

@@ -1,4 +1,4 @@
-#include "tabfind.h"
+#include "tab_finder.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,29 +15,29 @@ static BOOL_VAR(textord_tabfind_show_finaltabs, false, "Show tab vectors");
 
 // Tall thin pieces, at least two cells high and more than this many times
 // taller than wide, are no gutter blockers.
-const int kLineFragmentAspectRatio = 10;
+const int kThinPieceRatio = 10;
 // The tab-stop test looks this many box heights round a blob.
-const int kTabRadiusFactor = 5;
+const int kSearchHeights = 5;
 // A ragged edge needs a clear strip of this many cells beside it.
-const int kRaggedGutterMultiple = 5;
+const int kRaggedStripCells = 5;
 // Edges within this fraction of an inch line up.
-const double kAlignedFraction = 0.03125;
+const double kAlignmentInches = 0.03125;
 // The estimating search sizes run from the first in steps of it, stopping
 // before the aligned size; ragged vectors search further.
-const int kMinVerticalSearch = 3;
-const int kMaxVerticalSearch = 12;
-const int kMaxRaggedSearch = 25;
+const int kEstimateStep = 3;
+const int kAlignedSearch = 12;
+const int kRaggedSearch = 25;
 // An evaluated vector keeps at least this many boxes.
-const int kMinEvaluatedTabs = 3;
+const int kFewestKeptBoxes = 3;
 // Column widths are counted in units of this many pixels.
-const int kColumnWidthFactor = 20;
+const int kWidthUnit = 20;
 // A common width needs more than this many lines and this share of all.
-const int kMinLinesInColumn = 10;
-const double kMinFractionalLinesInColumn = 0.125;
+const int kFewestColumnLines = 10;
+const double kLeastColumnShare = 0.125;
 // The widest gutter measured, in inches.
-const double kMaxGutterWidthAbsolute = 2.0;
+const double kWidestGutterInches = 2.0;
 // Deskewing stops beyond 30 degrees.
-const double kCosMaxSkewAngle = 0.866025;
+const double kLeastDeskewCosine = 0.866025;
 
 TabFind::TabFind(int gridsize, const ICOORD &bleft, const ICOORD &tright, TabVector_LIST *vlines,
                  int vertical_x, int vertical_y, int resolution)
@@ -45,7 +45,7 @@ TabFind::TabFind(int gridsize, const ICOORD &bleft, const ICOORD &tright, TabVec
       resolution_(resolution),
       image_origin_(0, tright.y() - 1) {
   ResetVectorIterator();
-  v_it_.add_list_after(vlines);
+  vector_it_.add_list_after(vlines);
   SetVerticalSkewAndParallelize(vertical_x, vertical_y);
   width_callback_ = [this](int width) { return CommonWidth(width); };
 }
@@ -55,17 +55,17 @@ TabFind::~TabFind() = default;
 void TabFind::InsertBlobsToGrid(bool h_spread, bool v_spread, BLOBNBOX_LIST *blobs,
                                 BBGrid<BLOBNBOX, BLOBNBOX_CLIST, BLOBNBOX_C_IT> *grid) {
   BLOBNBOX_IT blob_it(blobs);
-  int b_count = 0;
-  int reject_count = 0;
+  int inserted = 0;
+  int rejected = 0;
   for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
     if (InsertBlob(h_spread, v_spread, blob_it.data(), grid)) {
-      ++b_count;
+      ++inserted;
     } else {
-      ++reject_count;
+      ++rejected;
     }
   }
   if (textord_debug_tabfind) {
-    tprintf("Inserted %d blobs into grid, %d rejected.\n", b_count, reject_count);
+    tprintf("Inserted %d blobs into grid, %d rejected.\n", inserted, rejected);
   }
 }
 
@@ -109,7 +109,7 @@ void TabFind::SetupTabSearch(int x, int y, int *min_key, int *max_key) {
 }
 
 TabVector *TabFind::RightTabForBox(const TBOX &box, bool crossing, bool extended) {
-  if (v_it_.empty()) {
+  if (vector_it_.empty()) {
     return nullptr;
   }
   int top_y = box.top();
@@ -118,39 +118,39 @@ TabVector *TabFind::RightTabForBox(const TBOX &box, bool crossing, bool extended
   int right = crossing ? (box.left() + box.right()) / 2 : box.right();
   int min_key, max_key;
   SetupTabSearch(right, mid_y, &min_key, &max_key);
-  while (!v_it_.at_first() && v_it_.data()->sort_key() >= min_key) {
-    v_it_.backward();
+  while (!vector_it_.at_first() && vector_it_.data()->sort_key() >= min_key) {
+    vector_it_.backward();
   }
-  while (!v_it_.at_last() && v_it_.data()->sort_key() < min_key) {
-    v_it_.forward();
+  while (!vector_it_.at_last() && vector_it_.data()->sort_key() < min_key) {
+    vector_it_.forward();
   }
-  TabVector *best_v = nullptr;
+  TabVector *best = nullptr;
   int best_x = 0;
   int64_t key_limit = 0;
   for (;;) {
-    TabVector *v = v_it_.data();
+    TabVector *v = vector_it_.data();
     int x = v->XAtY(mid_y);
     if (x >= right && (v->VerticalOverlap(top_y, bottom_y) > 0 ||
                        (extended && v->ExtendedOverlap(top_y, bottom_y) > 0))) {
-      if (best_v == nullptr || x < best_x) {
+      if (best == nullptr || x < best_x) {
         best_x = x;
-        best_v = v;
+        best = v;
         key_limit = static_cast<int64_t>(v->sort_key()) + max_key - min_key;
       }
     }
-    if (v_it_.at_last() || (best_v != nullptr && v->sort_key() > key_limit)) {
+    if (vector_it_.at_last() || (best != nullptr && v->sort_key() > key_limit)) {
       break;
     }
-    v_it_.forward();
-    if (v_it_.at_first()) {
+    vector_it_.forward();
+    if (vector_it_.at_first()) {
       break;
     }
   }
-  return best_v;
+  return best;
 }
 
 TabVector *TabFind::LeftTabForBox(const TBOX &box, bool crossing, bool extended) {
-  if (v_it_.empty()) {
+  if (vector_it_.empty()) {
     return nullptr;
   }
   int top_y = box.top();
@@ -159,35 +159,35 @@ TabVector *TabFind::LeftTabForBox(const TBOX &box, bool crossing, bool extended)
   int left = crossing ? (box.left() + box.right()) / 2 : box.left();
   int min_key, max_key;
   SetupTabSearch(left, mid_y, &min_key, &max_key);
-  while (!v_it_.at_last() && v_it_.data()->sort_key() <= max_key) {
-    v_it_.forward();
+  while (!vector_it_.at_last() && vector_it_.data()->sort_key() <= max_key) {
+    vector_it_.forward();
   }
-  while (!v_it_.at_first() && v_it_.data()->sort_key() > max_key) {
-    v_it_.backward();
+  while (!vector_it_.at_first() && vector_it_.data()->sort_key() > max_key) {
+    vector_it_.backward();
   }
-  TabVector *best_v = nullptr;
+  TabVector *best = nullptr;
   int best_x = 0;
   int64_t key_limit = 0;
   for (;;) {
-    TabVector *v = v_it_.data();
+    TabVector *v = vector_it_.data();
     int x = v->XAtY(mid_y);
     if (x <= left && (v->VerticalOverlap(top_y, bottom_y) > 0 ||
                       (extended && v->ExtendedOverlap(top_y, bottom_y) > 0))) {
-      if (best_v == nullptr || x > best_x) {
+      if (best == nullptr || x > best_x) {
         best_x = x;
-        best_v = v;
+        best = v;
         key_limit = static_cast<int64_t>(v->sort_key()) - (max_key - min_key);
       }
     }
-    if (v_it_.at_first() || (best_v != nullptr && v->sort_key() < key_limit)) {
+    if (vector_it_.at_first() || (best != nullptr && v->sort_key() < key_limit)) {
       break;
     }
-    v_it_.backward();
-    if (v_it_.at_last()) {
+    vector_it_.backward();
+    if (vector_it_.at_last()) {
       break;
     }
   }
-  return best_v;
+  return best;
 }
 
 int TabFind::LeftEdgeForBox(const TBOX &box, bool crossing, bool extended) {
@@ -201,10 +201,10 @@ int TabFind::RightEdgeForBox(const TBOX &box, bool crossing, bool extended) {
 }
 
 void TabFind::Reset() {
-  v_it_.move_to_first();
-  for (v_it_.mark_cycle_pt(); !v_it_.cycled_list(); v_it_.forward()) {
-    if (!v_it_.data()->IsSeparator()) {
-      delete v_it_.extract();
+  vector_it_.move_to_first();
+  for (vector_it_.mark_cycle_pt(); !vector_it_.cycled_list(); vector_it_.forward()) {
+    if (!vector_it_.data()->IsSeparator()) {
+      delete vector_it_.extract();
     }
   }
   Clear();
@@ -212,17 +212,17 @@ void TabFind::Reset() {
 }
 
 void TabFind::TidyBlobs(TO_BLOCK *block) {
-  BLOBNBOX_IT large_it(&block->large_blobs);
+  BLOBNBOX_IT large_blob_it(&block->large_blobs);
   BLOBNBOX_IT blob_it(&block->blobs);
-  int b_count = 0;
-  for (large_it.mark_cycle_pt(); !large_it.cycled_list(); large_it.forward()) {
-    if (large_it.data()->owner() != nullptr) {
-      blob_it.add_to_end(large_it.extract());
-      ++b_count;
+  int inserted = 0;
+  for (large_blob_it.mark_cycle_pt(); !large_blob_it.cycled_list(); large_blob_it.forward()) {
+    if (large_blob_it.data()->owner() != nullptr) {
+      blob_it.add_to_end(large_blob_it.extract());
+      ++inserted;
     }
   }
   if (textord_debug_tabfind) {
-    tprintf("Moved %d large blobs to normal list\n", b_count);
+    tprintf("Moved %d large blobs to normal list\n", inserted);
   }
   block->DeleteUnownedNoise();
 }
@@ -238,18 +238,18 @@ bool TabFind::VeryDifferentSizes(int size1, int size2) {
 BLOBNBOX *TabFind::AdjacentBlob(const BLOBNBOX *bbox, bool look_left, bool ignore_images,
                                 double min_overlap_fraction, int gap_limit, int top_y,
                                 int bottom_y) {
-  BlobGridSearch sidesearch(this);
+  BlobGridSearch side_search(this);
   const TBOX &box = bbox->bounding_box();
   int left = box.left();
   int right = box.right();
   int mid_x = (left + right) / 2;
-  sidesearch.StartLeftRightSearch(mid_x, bottom_y, top_y);
+  side_search.StartLeftRightSearch(mid_x, bottom_y, top_y);
   int height = top_y - bottom_y;
   bool debug = WithinTestRegion(3, left, bottom_y);
   BLOBNBOX *result = nullptr;
   int best_gap = 0;
   BLOBNBOX *neighbour;
-  while ((neighbour = sidesearch.NextLeftRightSearch(look_left)) != nullptr) {
+  while ((neighbour = side_search.NextLeftRightSearch(look_left)) != nullptr) {
     if (neighbour == bbox || (ignore_images && !BLOBNBOX::IsTextType(neighbour->region_type()))) {
       continue;
     }
@@ -309,17 +309,17 @@ int TabFind::GutterWidth(int bottom_y, int top_y, const TabVector &v, bool ignor
   int bottom_x = v.XAtY(bottom_y);
   int top_x = v.XAtY(top_y);
   int start_x = right_to_left ? std::max(top_x, bottom_x) : std::min(top_x, bottom_x);
-  BlobGridSearch sidesearch(this);
-  sidesearch.StartLeftRightSearch(start_x, bottom_y, top_y);
+  BlobGridSearch side_search(this);
+  side_search.StartLeftRightSearch(start_x, bottom_y, top_y);
   int min_gap = max_gutter_width;
   *required_shift = 0;
   BLOBNBOX *blob;
-  while ((blob = sidesearch.NextLeftRightSearch(right_to_left)) != nullptr) {
+  while ((blob = side_search.NextLeftRightSearch(right_to_left)) != nullptr) {
     const TBOX &box = blob->bounding_box();
     if (box.bottom() >= top_y || box.top() <= bottom_y) {
       continue;
     }
-    if (box.height() >= gridsize() * 2 && box.height() > box.width() * kLineFragmentAspectRatio) {
+    if (box.height() >= gridsize() * 2 && box.height() > box.width() * kThinPieceRatio) {
       continue;
     }
     BlobRegionType type = blob->region_type();
@@ -361,10 +361,10 @@ void TabFind::GutterWidthAndNeighbourGap(int tab_x, int, int max_gutter, bool le
     tprintf("Looking in gutter\n");
   }
   bool ignore_images = bbox->flow() == BTFT_TEXT_ON_IMAGE;
-  BLOBNBOX *gutter_bbox =
+  BLOBNBOX *gutter_blob =
       AdjacentBlob(bbox, left, ignore_images, 0.0, *gutter_width, box.top(), box.bottom());
-  if (gutter_bbox != nullptr) {
-    const TBOX &gutter_box = gutter_bbox->bounding_box();
+  if (gutter_blob != nullptr) {
+    const TBOX &gutter_box = gutter_blob->bounding_box();
     *gutter_width = left ? tab_x - gutter_box.right() : gutter_box.left() - tab_x;
   }
   if (*gutter_width >= max_gutter) {
@@ -373,16 +373,16 @@ void TabFind::GutterWidthAndNeighbourGap(int tab_x, int, int max_gutter, bool le
     if (left) {
       gutter_box.set_left(tab_x - max_gutter - 1);
       gutter_box.set_right(tab_x - max_gutter);
-      int tab_gutter = RightEdgeForBox(gutter_box, true, false);
-      if (tab_gutter < tab_x - 1) {
-        *gutter_width = tab_x - tab_gutter;
+      int gutter_tab_x = RightEdgeForBox(gutter_box, true, false);
+      if (gutter_tab_x < tab_x - 1) {
+        *gutter_width = tab_x - gutter_tab_x;
       }
     } else {
       gutter_box.set_left(tab_x + max_gutter);
       gutter_box.set_right(tab_x + max_gutter + 1);
-      int tab_gutter = LeftEdgeForBox(gutter_box, true, false);
-      if (tab_gutter > tab_x + 1) {
-        *gutter_width = tab_gutter - tab_x;
+      int gutter_tab_x = LeftEdgeForBox(gutter_box, true, false);
+      if (gutter_tab_x > tab_x + 1) {
+        *gutter_width = gutter_tab_x - tab_x;
       }
     }
   }
@@ -414,8 +414,8 @@ void TabFind::SetVerticalSkewAndParallelize(int vertical_x, int vertical_y) {
     tprintf("Vertical skew vector=(%d,%d)\n", vertical_skew_.x(), vertical_skew_.y());
   }
   ResetVectorIterator();
-  for (v_it_.mark_cycle_pt(); !v_it_.cycled_list(); v_it_.forward()) {
-    v_it_.data()->Fit(vertical_skew_, true);
+  for (vector_it_.mark_cycle_pt(); !vector_it_.cycled_list(); vector_it_.forward()) {
+    vector_it_.data()->Fit(vertical_skew_, true);
   }
   SortVectors();
 }
@@ -428,10 +428,10 @@ void TabFind::SortVectors() {
 void TabFind::FindTabBoxes(int min_gutter_width, double tabfind_aligned_gap_fraction) {
   left_tab_boxes_.clear();
   right_tab_boxes_.clear();
-  BlobGridSearch gsearch(this);
-  gsearch.StartFullSearch();
+  BlobGridSearch page_search(this);
+  page_search.StartFullSearch();
   BLOBNBOX *bbox;
-  while ((bbox = gsearch.NextFullSearch()) != nullptr) {
+  while ((bbox = page_search.NextFullSearch()) != nullptr) {
     if (TestBoxForTabs(bbox, min_gutter_width, tabfind_aligned_gap_fraction)) {
       if (bbox->left_tab_type() != TT_NONE) {
         left_tab_boxes_.push_back(bbox);
@@ -519,22 +519,22 @@ bool TabFind::TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width,
     tprintf("Column edges for blob at (%d,%d)->(%d,%d) are [%d, %d]\n", left, top, right, bottom,
             bbox->left_rule(), bbox->right_rule());
   }
-  int left_column_edge = bbox->left_rule();
-  int right_column_edge = bbox->right_rule();
-  BlobGridSearch radsearch(this);
-  radsearch.StartRadiusSearch((left + right) / 2, (top + bottom) / 2,
-                              (height * kTabRadiusFactor + gridsize() - 1) / gridsize());
-  radsearch.SetUniqueReturns(false);
+  int left_limit = bbox->left_rule();
+  int right_limit = bbox->right_rule();
+  BlobGridSearch ring_search(this);
+  ring_search.StartRadiusSearch((left + right) / 2, (top + bottom) / 2,
+                                (height * kSearchHeights + gridsize() - 1) / gridsize());
+  ring_search.SetUniqueReturns(false);
   int min_spacing =
       std::max(static_cast<int>(height * tabfind_aligned_gap_fraction), min_gutter_width);
-  int min_ragged_gutter = std::max(kRaggedGutterMultiple * gridsize(), min_gutter_width);
+  int min_ragged_gutter = std::max(kRaggedStripCells * gridsize(), min_gutter_width);
   int target_right = left - min_spacing;
   int target_left = right + min_spacing;
-  int alignment_tolerance = static_cast<int>(resolution_ * kAlignedFraction);
+  int alignment_tolerance = static_cast<int>(resolution_ * kAlignmentInches);
   EdgeEvidence left_edge(bbox->leader_on_left());
   EdgeEvidence right_edge(bbox->leader_on_right());
   BLOBNBOX *neighbour;
-  while ((neighbour = radsearch.NextRadiusSearch()) != nullptr) {
+  while ((neighbour = ring_search.NextRadiusSearch()) != nullptr) {
     if (neighbour == bbox) {
       continue;
     }
@@ -542,7 +542,7 @@ bool TabFind::TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width,
     int n_left = nbox.left();
     int n_right = nbox.right();
     // A rule line between the two hides them from each other.
-    if (n_right > right_column_edge || n_left < left_column_edge || left < neighbour->left_rule() ||
+    if (n_right > right_limit || n_left < left_limit || left < neighbour->left_rule() ||
         right > neighbour->right_rule()) {
       continue;
     }
@@ -606,10 +606,10 @@ bool TabFind::ConfirmRaggedRight(BLOBNBOX *bbox, int min_gutter) {
 }
 
 bool TabFind::NothingYOverlapsInBox(const TBOX &search_box, const TBOX &target_box) {
-  BlobGridSearch rsearch(this);
-  rsearch.StartRectSearch(search_box);
+  BlobGridSearch box_search(this);
+  box_search.StartRectSearch(search_box);
   BLOBNBOX *blob;
-  while ((blob = rsearch.NextRectSearch()) != nullptr) {
+  while ((blob = box_search.NextRectSearch()) != nullptr) {
     const TBOX &box = blob->bounding_box();
     if (box.y_overlap(target_box) && !(box == target_box)) {
       return false;
@@ -645,21 +645,21 @@ void TabFind::DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FC
 }
 
 void TabFind::FindAllTabVectors(int min_gutter_width) {
-  TabVector_LIST dummy_vectors;
+  TabVector_LIST temporary;
   int vertical_x = 0;
   int vertical_y = 1;
   // The first sizes that find anything give the vertical direction.
-  for (int search_size = kMinVerticalSearch; search_size < kMaxVerticalSearch;
-       search_size += kMinVerticalSearch) {
-    int vector_count = FindTabVectors(search_size, TA_LEFT_ALIGNED, min_gutter_width,
-                                      &dummy_vectors, &vertical_x, &vertical_y);
-    vector_count += FindTabVectors(search_size, TA_RIGHT_ALIGNED, min_gutter_width, &dummy_vectors,
+  for (int search_size = kEstimateStep; search_size < kAlignedSearch;
+       search_size += kEstimateStep) {
+    int vector_count = FindTabVectors(search_size, TA_LEFT_ALIGNED, min_gutter_width, &temporary,
+                                      &vertical_x, &vertical_y);
+    vector_count += FindTabVectors(search_size, TA_RIGHT_ALIGNED, min_gutter_width, &temporary,
                                    &vertical_x, &vertical_y);
     if (vector_count > 0) {
       break;
     }
   }
-  dummy_vectors.clear();
+  temporary.clear();
   for (BLOBNBOX *bbox : left_tab_boxes_) {
     if (bbox->left_tab_type() == TT_CONFIRMED) {
       bbox->set_left_tab_type(TT_ALIGNED);
@@ -673,16 +673,16 @@ void TabFind::FindAllTabVectors(int min_gutter_width) {
   if (textord_debug_tabfind) {
     tprintf("Beginning real tab search with vertical = %d,%d...\n", vertical_x, vertical_y);
   }
-  FindTabVectors(kMaxVerticalSearch, TA_LEFT_ALIGNED, min_gutter_width, &dummy_vectors, &vertical_x,
+  FindTabVectors(kAlignedSearch, TA_LEFT_ALIGNED, min_gutter_width, &temporary, &vertical_x,
                  &vertical_y);
-  FindTabVectors(kMaxVerticalSearch, TA_RIGHT_ALIGNED, min_gutter_width, &dummy_vectors,
-                 &vertical_x, &vertical_y);
-  FindTabVectors(kMaxRaggedSearch, TA_LEFT_RAGGED, min_gutter_width, &dummy_vectors, &vertical_x,
+  FindTabVectors(kAlignedSearch, TA_RIGHT_ALIGNED, min_gutter_width, &temporary, &vertical_x,
                  &vertical_y);
-  FindTabVectors(kMaxRaggedSearch, TA_RIGHT_RAGGED, min_gutter_width, &dummy_vectors, &vertical_x,
+  FindTabVectors(kRaggedSearch, TA_LEFT_RAGGED, min_gutter_width, &temporary, &vertical_x,
+                 &vertical_y);
+  FindTabVectors(kRaggedSearch, TA_RIGHT_RAGGED, min_gutter_width, &temporary, &vertical_x,
                  &vertical_y);
   TabVector_IT v_it(&vectors_);
-  v_it.add_list_after(&dummy_vectors);
+  v_it.add_list_after(&temporary);
   SetVerticalSkewAndParallelize(vertical_x, vertical_y);
 }
 
@@ -717,18 +717,18 @@ TabVector *TabFind::FindTabVector(int search_size_multiple, int min_gutter_width
 }
 
 void TabFind::EvaluateTabs() {
-  TabVector_IT rule_it(&vectors_);
-  for (rule_it.mark_cycle_pt(); !rule_it.cycled_list(); rule_it.forward()) {
-    TabVector *tab = rule_it.data();
+  TabVector_IT vector_walk(&vectors_);
+  for (vector_walk.mark_cycle_pt(); !vector_walk.cycled_list(); vector_walk.forward()) {
+    TabVector *tab = vector_walk.data();
     if (tab->IsSeparator()) {
       continue;
     }
     tab->Evaluate(vertical_skew_, this);
-    if (tab->BoxCount() < kMinEvaluatedTabs) {
+    if (tab->BoxCount() < kFewestKeptBoxes) {
       if (textord_debug_tabfind > 2) {
         tab->Print("Too few boxes");
       }
-      delete rule_it.extract();
+      delete vector_walk.extract();
       ResetVectorIterator();
     } else if (WithinTestRegion(3, tab->start().x(), tab->start().y())) {
       tab->Print("Evaluated tab");
@@ -740,10 +740,10 @@ void TabFind::MarkVerticalText() {
   if (textord_debug_tabfind) {
     tprintf("Checking for vertical lines\n");
   }
-  BlobGridSearch gsearch(this);
-  gsearch.StartFullSearch();
+  BlobGridSearch page_search(this);
+  page_search.StartFullSearch();
   BLOBNBOX *blob;
-  while ((blob = gsearch.NextFullSearch()) != nullptr) {
+  while ((blob = page_search.NextFullSearch()) != nullptr) {
     if (!BLOBNBOX::IsTextType(blob->region_type())) {
       continue;
     }
@@ -801,8 +801,8 @@ void TabFind::ApplyTabConstraints() {
 }
 
 void TabFind::MakeColumnWidths(int col_widths_size, STATS *col_widths) {
-  ICOORDELT_IT w_it(&column_widths_);
-  int total_col_count = col_widths->get_total();
+  ICOORDELT_IT range_it(&column_widths_);
+  int total_count = col_widths->get_total();
   while (col_widths->get_total() > 0) {
     int width = col_widths->mode();
     int col_count = col_widths->pile_count(width);
@@ -819,19 +819,18 @@ void TabFind::MakeColumnWidths(int col_widths_size, STATS *col_widths) {
       col_count += new_count;
       col_widths->add(right, -new_count);
     }
-    if (col_count > kMinLinesInColumn &&
-        col_count > kMinFractionalLinesInColumn * total_col_count) {
-      w_it.add_to_end(new ICOORDELT(0, width));
+    if (col_count > kFewestColumnLines && col_count > kLeastColumnShare * total_count) {
+      range_it.add_to_end(new ICOORDELT(0, width));
       if (textord_debug_tabfind) {
-        tprintf("Column of width %d has %d = %.2f%% lines\n", width * kColumnWidthFactor, col_count,
-                100.0 * col_count / total_col_count);
+        tprintf("Column of width %d has %d = %.2f%% lines\n", width * kWidthUnit, col_count,
+                100.0 * col_count / total_count);
       }
     }
   }
 }
 
 bool TabFind::CommonWidth(int width) {
-  width /= kColumnWidthFactor;
+  width /= kWidthUnit;
   ICOORDELT_IT it(&column_widths_);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     ICOORDELT *w = it.data();
@@ -886,7 +885,7 @@ void TabFind::AddPartnerVector(BLOBNBOX *left_blob, BLOBNBOX *right_blob, TabVec
 }
 
 int TabFind::FindMedianGutterWidth(TabVector_LIST *v_list) {
-  int max_gap = static_cast<int>(kMaxGutterWidthAbsolute * resolution_);
+  int max_gap = static_cast<int>(kWidestGutterInches * resolution_);
   STATS gaps(0, max_gap - 1);
   STATS heights(0, max_gap - 1);
   int prev_right = -1;
@@ -907,7 +906,7 @@ int TabFind::FindMedianGutterWidth(TabVector_LIST *v_list) {
     tprintf("TabGutter total %d  median_gap %.2f  median_hgt %.2f\n", gaps.get_total(),
             gaps.median(), heights.median());
   }
-  if (gaps.get_total() < kMinLinesInColumn) {
+  if (gaps.get_total() < kFewestColumnLines) {
     return 0;
   }
   return static_cast<int>(gaps.median());
@@ -924,7 +923,7 @@ void TabFind::ComputeDeskewVectors(FCOORD *deskew, FCOORD *reskew) {
 bool TabFind::Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block,
                      FCOORD *deskew, FCOORD *reskew) {
   ComputeDeskewVectors(deskew, reskew);
-  if (deskew->x() < kCosMaxSkewAngle) {
+  if (deskew->x() < kLeastDeskewCosine) {
     return false;
   }
   if (image_blobs != nullptr) {
@@ -961,8 +960,8 @@ void TabFind::RotateBlobList(const FCOORD &rotation, BLOBNBOX_LIST *blobs) {
 
 void TabFind::ResetForVerticalText(const FCOORD &rotate, const FCOORD &,
                                    TabVector_LIST *horizontal_lines, int *min_gutter_width) {
-  TabVector_LIST ex_verticals;
-  TabVector_IT ex_v_it(&ex_verticals);
+  TabVector_LIST former_verticals;
+  TabVector_IT former_it(&former_verticals);
   TabVector_LIST tab_vectors;
   TabVector_IT tab_it(&tab_vectors);
   TabVector_IT it(&vectors_);
@@ -970,7 +969,7 @@ void TabFind::ResetForVerticalText(const FCOORD &rotate, const FCOORD &,
     TabVector *v = it.extract();
     if (v->IsSeparator()) {
       v->Rotate(rotate);
-      ex_v_it.add_to_end(v);
+      former_it.add_to_end(v);
     } else {
       tab_it.add_to_end(v);
     }
@@ -987,7 +986,7 @@ void TabFind::ResetForVerticalText(const FCOORD &rotate, const FCOORD &,
   it.add_list_after(horizontal_lines);
   ResetVectorIterator();
   h_it.set_to_list(horizontal_lines);
-  h_it.add_list_after(&ex_verticals);
+  h_it.add_list_after(&former_verticals);
   TBOX grid_box(bleft(), tright());
   grid_box.rotate_large(rotate);
   Init(gridsize(), grid_box.botleft(), grid_box.topright());

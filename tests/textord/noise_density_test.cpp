@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "alignedblob.h"
+#include "aligned_runs.h"
 #include "bbgrid.h"
-#include "ccnontextdetect.h"
 #include "layout_fixture.h"
 #include "layout_pages.h"
+#include "noise_density.h"
 #include "textord_fixture.h"
 
 namespace zorvangel {

@@ -1,17 +1,17 @@
 // The tab finder: the blob grid in which tab stops are found as tab vectors,
 // together with the rule lines found before.
-#ifndef ZORVANGEL_TEXTORD_TABFIND_H_
-#define ZORVANGEL_TEXTORD_TABFIND_H_
+#ifndef ZORVANGEL_TEXTORD_TAB_FINDER_H_
+#define ZORVANGEL_TEXTORD_TAB_FINDER_H_
 
 #include <functional>
 #include <vector>
 
-#include "alignedblob.h"
+#include "aligned_runs.h"
 #include "blobbox.h"
 #include "points.h"
 #include "rect.h"
 #include "statistc.h"
-#include "tabvector.h"
+#include "tab_vectors.h"
 
 namespace zorvangel {
 
@@ -151,10 +151,10 @@ class TabFind : public AlignedBlob {
  private:
   // Sets the blob's four rule edges from the vectors.
   void SetRuleEdges(BLOBNBOX *blob);
-  void ResetVectorIterator() { v_it_.set_to_list(&vectors_); }
+  void ResetVectorIterator() { vector_it_.set_to_list(&vectors_); }
 
   TabVector_LIST vectors_;
-  TabVector_IT v_it_;
+  TabVector_IT vector_it_;
   TabVector_LIST dead_vectors_;
   ICOORDELT_LIST column_widths_;
   std::function<bool(int)> width_callback_;
@@ -164,4 +164,4 @@ class TabFind : public AlignedBlob {
 
 } // namespace zorvangel
 
-#endif // ZORVANGEL_TEXTORD_TABFIND_H_
+#endif // ZORVANGEL_TEXTORD_TAB_FINDER_H_

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "alignedblob.h"
+#include "aligned_runs.h"
 #include "layout_fixture.h"
-#include "tabfind.h"
-#include "tabvector.h"
+#include "tab_finder.h"
+#include "tab_vectors.h"
 
 namespace zorvangel {
 namespace {

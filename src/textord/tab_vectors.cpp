@@ -1,4 +1,4 @@
-#include "tabvector.h"
+#include "tab_vectors.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "alignedblob.h"
+#include "aligned_runs.h"
 #include "detlinefit.h"
 #include "helpers.h"
 #include "statistc.h"
-#include "tabfind.h"
+#include "tab_finder.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -25,23 +25,23 @@ const char *const kAlignmentNames[TA_COUNT] = {"Left Aligned",  "Left Ragged",  
 
 // Sort-key distances, in units of the vertical's y, within which two vectors
 // are the same tab: aligned and ragged.
-const int kSimilarVectorDist = 10;
-const int kSimilarRaggedDist = 50;
+const int kSameTabKeyUnits = 10;
+const int kSameRaggedKeyUnits = 50;
 // Gutter caps of evaluation as multiples of the mean box height.
-const int kGutterMultiple = 4;
-const int kRaggedGutterMultiple = 3;
+const int kGutterCapHeights = 4;
+const int kRaggedGutterCapHeights = 3;
 // A gap between good boxes up to this multiple of the smaller box's size
 // still counts as covered.
-const double kMaxFillinMultiple = 11.0;
+const double kBridgedGapSizes = 11.0;
 // A good box of the second pass has at least this share of the median gutter.
-const double kMinGutterFraction = 0.5;
+const double kGoodGutterShare = 0.5;
 // Minimum gutter of a vector as a multiple of the mean height, plus
-// kLineCountReciprocal box heights shared out over its boxes.
-const double kMinAlignedGutter = 0.25;
-const double kMinRaggedGutter = 1.5;
-const double kLineCountReciprocal = 4.0;
+// kGutterHeightsShared box heights shared out over its boxes.
+const double kAlignedGutterHeights = 0.25;
+const double kRaggedGutterHeights = 1.5;
+const double kGutterHeightsShared = 4.0;
 // A neighbour closer than a third of the gutter keeps a box good.
-const int kNeighbourGapMultiple = 3;
+const int kNeighbourGapFactor = 3;
 // A merged vector that leans more than this across its length is reported.
 const int kMaxMergeLean = 100;
 
@@ -287,17 +287,17 @@ bool TabVector::Fit(ICOORD vertical, bool force_parallel) {
   }
   BLOBNBOX_C_IT it(&boxes_);
   if (!force_parallel && !IsRagged()) {
-    DetLineFit linepoints;
+    DetLineFit line_fit;
     int x1 = 0;
     const TBOX *last_box = nullptr;
     for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
       const TBOX &box = it.data()->bounding_box();
       x1 = IsRightTab() ? box.right() : box.left();
-      linepoints.Add(ICOORD(x1, box.bottom()));
+      line_fit.Add(ICOORD(x1, box.bottom()));
       last_box = &box;
     }
-    linepoints.Add(ICOORD(x1, last_box->top()));
-    linepoints.Fit(0, 0, &start_, &end_);
+    line_fit.Add(ICOORD(x1, last_box->top()));
+    line_fit.Fit(0, 0, &start_, &end_);
     if (start_.y() != end_.y()) {
       vertical = end_;
       vertical -= start_;
@@ -356,17 +356,17 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
     ++height_count;
   }
   mean_height /= height_count;
-  int max_gutter = (IsRagged() ? kRaggedGutterMultiple : kGutterMultiple) * mean_height;
+  int max_gutter = (IsRagged() ? kRaggedGutterCapHeights : kGutterCapHeights) * mean_height;
   STATS gutters(0, max_gutter);
-  int num_deleted_boxes = 0;
+  int deleted_count = 0;
   bool text_on_image = false;
   int good_length = 0;
-  const TBOX *prev_good_box = nullptr;
+  const TBOX *previous_good = nullptr;
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     BLOBNBOX *bbox = it.data();
     const TBOX &box = bbox->bounding_box();
     if (!debug && AlignedBlob::WithinTestRegion(2, XAtY(box.bottom()), box.bottom())) {
-      tprintf("After already deleting %d boxes, ", num_deleted_boxes);
+      tprintf("After already deleting %d boxes, ", deleted_count);
       Print("Starting evaluation");
       debug = true;
     }
@@ -379,14 +379,14 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
       tprintf("Box (%d,%d)->(%d,%d) has gutter %d, ndist %d\n", box.left(), box.bottom(),
               box.right(), box.top(), gutter_width, neighbour_gap);
     }
-    if (neighbour_gap * kNeighbourGapMultiple <= gutter_width) {
+    if (neighbour_gap * kNeighbourGapFactor <= gutter_width) {
       good_length += box.top() - box.bottom();
       gutters.add(gutter_width, 1);
-      if (prev_good_box != nullptr) {
-        int gap = box.bottom() - prev_good_box->top();
-        double size1 = std::sqrt(static_cast<double>(prev_good_box->area()));
+      if (previous_good != nullptr) {
+        int gap = box.bottom() - previous_good->top();
+        double size1 = std::sqrt(static_cast<double>(previous_good->area()));
         double size2 = std::sqrt(static_cast<double>(box.area()));
-        double target = kMaxFillinMultiple * std::min(size1, size2);
+        double target = kBridgedGapSizes * std::min(size1, size2);
         if (gap < target) {
           good_length += gap;
         }
@@ -397,7 +397,7 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
       } else {
         SetYStart(box.bottom());
       }
-      prev_good_box = &box;
+      previous_good = &box;
       if (bbox->flow() == BTFT_TEXT_ON_IMAGE) {
         text_on_image = true;
       }
@@ -407,7 +407,7 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
                 box.right(), box.top(), gutter_width, neighbour_gap);
       }
       it.extract();
-      ++num_deleted_boxes;
+      ++deleted_count;
       if (it.empty()) {
         break;
       }
@@ -420,7 +420,7 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
   int search_top = end_.y();
   int median_gutter = IntCastRounded(gutters.median());
   if (gutters.get_total() > 0) {
-    prev_good_box = nullptr;
+    previous_good = nullptr;
     it.move_to_first();
     for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
       BLOBNBOX *bbox = it.data();
@@ -430,12 +430,12 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
       int neighbour_gap = 0;
       finder->GutterWidthAndNeighbourGap(tab_x, mean_height, max_gutter, IsLeftTab(), bbox,
                                          &gutter_width, &neighbour_gap);
-      if (gutter_width >= median_gutter * kMinGutterFraction) {
-        if (prev_good_box == nullptr) {
+      if (gutter_width >= median_gutter * kGoodGutterShare) {
+        if (previous_good == nullptr) {
           SetYStart(box.bottom());
           search_bottom = box.top();
         }
-        prev_good_box = &box;
+        previous_good = &box;
         search_top = box.bottom();
       } else {
         if (debug) {
@@ -443,25 +443,25 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
                   box.bottom(), box.right(), box.top(), gutter_width, median_gutter);
         }
         it.extract();
-        ++num_deleted_boxes;
+        ++deleted_count;
         if (it.empty()) {
           break;
         }
       }
     }
   }
-  if (prev_good_box == nullptr) {
+  if (previous_good == nullptr) {
     percent_score_ = 0;
     if (debug) {
       Print("Evaluation complete:");
     }
     return;
   }
-  SetYEnd(prev_good_box->top());
+  SetYEnd(previous_good->top());
   // A vector squeezed to no length covers nothing.
   int length = end_.y() - start_.y();
   percent_score_ = length != 0 ? 100 * good_length / length : 0;
-  if (num_deleted_boxes > 0) {
+  if (deleted_count > 0) {
     needs_refit_ = true;
     FitAndEvaluateIfNeeded(vertical, finder);
     if (boxes_.empty()) {
@@ -472,22 +472,21 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
     search_bottom = start_.y();
     search_top = end_.y();
   }
-  double min_gutter_width = mean_height * ((IsRagged() ? kMinRaggedGutter : kMinAlignedGutter) +
-                                           kLineCountReciprocal / BoxCount());
-  int gutter_limit = std::max(IntCastRounded(min_gutter_width) + 1, median_gutter);
+  double min_gutter = mean_height * ((IsRagged() ? kRaggedGutterHeights : kAlignedGutterHeights) +
+                                     kGutterHeightsShared / BoxCount());
+  int gutter_limit = std::max(IntCastRounded(min_gutter) + 1, median_gutter);
   int required_shift = 0;
   int gutter_width = finder->GutterWidth(search_bottom, search_top, *this, text_on_image,
                                          gutter_limit, &required_shift);
-  if (gutter_width < min_gutter_width) {
+  if (gutter_width < min_gutter) {
     if (debug) {
-      tprintf("Rejecting bad tab Vector with %d gutter vs %g min\n", gutter_width,
-              min_gutter_width);
+      tprintf("Rejecting bad tab Vector with %d gutter vs %g min\n", gutter_width, min_gutter);
     }
     boxes_.shallow_clear();
     percent_score_ = 0;
   } else if (debug) {
-    tprintf("Final gutter %d, vs limit of %g, required shift = %d\n", gutter_width,
-            min_gutter_width, required_shift);
+    tprintf("Final gutter %d, vs limit of %g, required shift = %d\n", gutter_width, min_gutter,
+            required_shift);
   }
   if (debug) {
     Print("Evaluation complete:");
@@ -516,15 +515,14 @@ bool TabVector::SimilarTo(const ICOORD &vertical, const TabVector &other, BlobGr
   }
   int64_t key = sort_key_;
   int64_t other_key = other.sort_key_;
-  if (other_key >= key - kSimilarVectorDist * scale &&
-      other_key <= key + kSimilarVectorDist * scale) {
+  if (other_key >= key - kSameTabKeyUnits * scale && other_key <= key + kSameTabKeyUnits * scale) {
     return true;
   }
   if (!IsRagged() || !other.IsRagged()) {
     return false;
   }
-  return other_key >= key - kSimilarRaggedDist * scale &&
-         other_key <= key + kSimilarRaggedDist * scale;
+  return other_key >= key - kSameRaggedKeyUnits * scale &&
+         other_key <= key + kSameRaggedKeyUnits * scale;
 }
 
 void TabVector::MergeWith(const ICOORD &vertical, TabVector *other) {
@@ -533,25 +531,25 @@ void TabVector::MergeWith(const ICOORD &vertical, TabVector *other) {
   if (other->IsRagged()) {
     alignment_ = other->alignment_;
   }
-  BLOBNBOX_C_IT it1(&boxes_);
-  BLOBNBOX_C_IT it2(&other->boxes_);
-  if (it1.empty()) {
-    it1.add_list_after(&other->boxes_);
+  BLOBNBOX_C_IT outer_it(&boxes_);
+  BLOBNBOX_C_IT inner_it(&other->boxes_);
+  if (outer_it.empty()) {
+    outer_it.add_list_after(&other->boxes_);
   }
-  while (!it2.empty()) {
-    BLOBNBOX *bbox = it2.extract();
-    it2.forward();
+  while (!inner_it.empty()) {
+    BLOBNBOX *bbox = inner_it.extract();
+    inner_it.forward();
     int bottom = bbox->bounding_box().bottom();
-    while (!it1.at_last() && it1.data()->bounding_box().bottom() < bottom) {
-      it1.forward();
+    while (!outer_it.at_last() && outer_it.data()->bounding_box().bottom() < bottom) {
+      outer_it.forward();
     }
-    if (it1.data() == bbox) {
+    if (outer_it.data() == bbox) {
       continue;
     }
-    if (it1.data()->bounding_box().bottom() < bottom) {
-      it1.add_after_then_move(bbox);
+    if (outer_it.data()->bounding_box().bottom() < bottom) {
+      outer_it.add_after_then_move(bbox);
     } else {
-      it1.add_before_then_move(bbox);
+      outer_it.add_before_then_move(bbox);
     }
   }
   Fit(vertical, true);
@@ -560,22 +558,22 @@ void TabVector::MergeWith(const ICOORD &vertical, TabVector *other) {
 
 void TabVector::MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *vectors,
                                        BlobGrid *grid) {
-  TabVector_IT it1(vectors);
-  for (it1.mark_cycle_pt(); !it1.cycled_list(); it1.forward()) {
-    TabVector *v1 = it1.data();
-    TabVector_IT it2(it1);
-    for (it2.forward(); !it2.at_first(); it2.forward()) {
-      TabVector *v2 = it2.data();
-      if (v2->SimilarTo(vertical, *v1, grid)) {
+  TabVector_IT outer_it(vectors);
+  for (outer_it.mark_cycle_pt(); !outer_it.cycled_list(); outer_it.forward()) {
+    TabVector *earlier = outer_it.data();
+    TabVector_IT inner_it(outer_it);
+    for (inner_it.forward(); !inner_it.at_first(); inner_it.forward()) {
+      TabVector *later = inner_it.data();
+      if (later->SimilarTo(vertical, *earlier, grid)) {
         if (textord_debug_tabfind) {
-          v2->Print("Merging");
-          v1->Print("by deleting");
+          later->Print("Merging");
+          earlier->Print("by deleting");
         }
-        v2->MergeWith(vertical, it1.extract());
+        later->MergeWith(vertical, outer_it.extract());
         if (textord_debug_tabfind) {
-          v2->Print("Producing");
-          if (std::abs(v2->end_.x() - v2->start_.x()) > kMaxMergeLean) {
-            v2->Print("Garbage result of merge?");
+          later->Print("Producing");
+          if (std::abs(later->end_.x() - later->start_.x()) > kMaxMergeLean) {
+            later->Print("Garbage result of merge?");
           }
         }
         break;
@@ -620,54 +618,53 @@ TabVector *TabVector::VerticalTextlinePartner() {
   if (!partners_.singleton() || boxes_.empty()) {
     return nullptr;
   }
-  TabVector_C_IT partner_it(&partners_);
-  TabVector *partner = partner_it.data();
+  TabVector_C_IT partner_list_it(&partners_);
+  TabVector *partner = partner_list_it.data();
   int width = std::abs(start_.x() - partner->start_.x());
   // Two vectors at one x leave no range for the gaps.
   if (width <= 0) {
     return nullptr;
   }
   STATS gaps(0, width * 2 - 1);
-  BLOBNBOX_C_IT box_it1(&boxes_);
-  BLOBNBOX_C_IT box_it2(partner->boxes());
-  box_it2.mark_cycle_pt();
-  BLOBNBOX *prev_bbox = nullptr;
+  BLOBNBOX_C_IT own_it(&boxes_);
+  BLOBNBOX_C_IT partner_box_it(partner->boxes());
+  partner_box_it.mark_cycle_pt();
+  BLOBNBOX *previous = nullptr;
   int matched = 0;
   int unmatched = 0;
-  double total_widths = 0.0;
-  for (box_it1.mark_cycle_pt(); !box_it1.cycled_list(); box_it1.forward()) {
-    BLOBNBOX *bbox = box_it1.data();
+  double total_width = 0.0;
+  for (own_it.mark_cycle_pt(); !own_it.cycled_list(); own_it.forward()) {
+    BLOBNBOX *bbox = own_it.data();
     const TBOX &box = bbox->bounding_box();
-    if (prev_bbox != nullptr) {
-      gaps.add(box.bottom() - prev_bbox->bounding_box().top(), 1);
+    if (previous != nullptr) {
+      gaps.add(box.bottom() - previous->bounding_box().top(), 1);
     }
-    while (!box_it2.cycled_list() && box_it2.data() != bbox &&
-           box_it2.data()->bounding_box().bottom() < box.bottom()) {
-      box_it2.forward();
+    while (!partner_box_it.cycled_list() && partner_box_it.data() != bbox &&
+           partner_box_it.data()->bounding_box().bottom() < box.bottom()) {
+      partner_box_it.forward();
     }
-    if (!box_it2.cycled_list() && box_it2.data() == bbox &&
+    if (!partner_box_it.cycled_list() && partner_box_it.data() == bbox &&
         BLOBNBOX::IsTextType(bbox->region_type()) &&
-        (prev_bbox == nullptr || BLOBNBOX::IsTextType(prev_bbox->region_type()))) {
+        (previous == nullptr || BLOBNBOX::IsTextType(previous->region_type()))) {
       ++matched;
     } else {
       ++unmatched;
     }
-    total_widths += box.width();
-    prev_bbox = bbox;
+    total_width += box.width();
+    previous = bbox;
   }
-  double avg_width = total_widths / (matched + unmatched);
+  double avg_width = total_width / (matched + unmatched);
   double max_gap = textord_tabvector_vertical_gap_fraction * avg_width;
-  int min_box_match =
-      static_cast<int>((matched + unmatched) * textord_tabvector_vertical_box_ratio);
+  int min_matches = static_cast<int>((matched + unmatched) * textord_tabvector_vertical_box_ratio);
   double median_gap = gaps.get_total() > 0 ? gaps.median() : 0.0;
-  bool is_vertical = gaps.get_total() > 0 && matched >= min_box_match && median_gap <= max_gap;
+  bool is_vertical = gaps.get_total() > 0 && matched >= min_matches && median_gap <= max_gap;
   if (textord_debug_tabfind > 1) {
     Print("Testing for vertical text");
     partner->Print("           partner");
     tprintf(
         "gaps=%d, matched=%d, unmatched=%d, min_match=%d median gap=%.2f, width=%.2f "
         "max_gap=%.2f Vertical=%s\n",
-        gaps.get_total(), matched, unmatched, min_box_match, median_gap, avg_width, max_gap,
+        gaps.get_total(), matched, unmatched, min_matches, median_gap, avg_width, max_gap,
         is_vertical ? "Yes" : "No");
   }
   return is_vertical ? partner : nullptr;

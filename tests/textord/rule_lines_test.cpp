@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "layout_pages.h"
-#include "linefind.h"
-#include "tabvector.h"
+#include "rule_lines.h"
+#include "tab_vectors.h"
 
 namespace zorvangel {
 namespace {

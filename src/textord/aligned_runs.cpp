@@ -1,4 +1,4 @@
-#include "alignedblob.h"
+#include "aligned_runs.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,25 +25,25 @@ static INT_VAR(textord_testregion_bottom, -1,
 BOOL_VAR(textord_debug_printable, false, "Make debug windows printable");
 
 // Gutter fractions of a neighbour's height for aligned and ragged tabs.
-const double kAlignedFraction = 0.75;
-const double kRaggedFraction = 1.0;
+const double kAlignedGutterShare = 0.75;
+const double kRaggedGutterShare = 1.0;
 // Alignment tolerances in inches: the near side, and the far side of a
 // ragged edge.
-const double kAlignedGapFraction = 0.03125;
-const double kRaggedGapFraction = 2.5;
+const double kNearToleranceInches = 0.03125;
+const double kFarToleranceInches = 2.5;
 // Fewest blobs in an accepted run.
-const int kMinAlignedTabs = 4;
-const int kMinRaggedTabs = 5;
+const int kFewestAlignedPoints = 4;
+const int kFewestRaggedPoints = 5;
 // The rule-line search.
-const int kVLineAlignment = 3;
-const int kVLineGutter = 1;
-const int kVLineSearchSize = 150;
-const int kMinVLinePoints = 1;
-const int kMinVLineLength = 300;
+const int kRuleTolerance = 3;
+const int kRuleGutter = 1;
+const int kRuleStep = 150;
+const int kFewestRulePoints = 1;
+const int kShortestRule = 300;
 // One step may drift sideways by its height over this.
-const int kMaxSkewFactor = 15;
+const int kDriftDivisor = 15;
 // An aligned run is at most about 14 degrees off the vertical.
-const double kMinTabGradient = 4.0;
+const double kLengthPerShift = 4.0;
 
 AlignedBlobParams::AlignedBlobParams(int vertical_x, int vertical_y, int height, int v_gap_multiple,
                                      int min_gutter_width, int resolution,
@@ -54,18 +54,18 @@ AlignedBlobParams::AlignedBlobParams(int vertical_x, int vertical_y, int height,
       mark_type(TT_CONFIRMED),
       max_vertical_gap(height * v_gap_multiple),
       min_line_length(0) {
-  int near_tolerance = static_cast<int>(resolution * kAlignedGapFraction + 0.5);
-  int far_tolerance = static_cast<int>(resolution * kRaggedGapFraction + 0.5);
+  int near_tolerance = static_cast<int>(resolution * kNearToleranceInches + 0.5);
+  int far_tolerance = static_cast<int>(resolution * kFarToleranceInches + 0.5);
   if (is_ragged) {
-    gutter_ratio = kRaggedFraction;
+    gutter_ratio = kRaggedGutterShare;
     left_tolerance = right_side ? far_tolerance : near_tolerance;
     right_tolerance = right_side ? near_tolerance : far_tolerance;
-    min_point_count = kMinRaggedTabs;
+    min_point_count = kFewestRaggedPoints;
   } else {
-    gutter_ratio = kAlignedFraction;
+    gutter_ratio = kAlignedGutterShare;
     left_tolerance = near_tolerance;
     right_tolerance = near_tolerance;
-    min_point_count = kMinAlignedTabs;
+    min_point_count = kFewestAlignedPoints;
   }
   min_gutter = std::max(static_cast<int>(height * gutter_ratio + 0.5), min_gutter_width);
   set_vertical(vertical_x, vertical_y);
@@ -77,12 +77,12 @@ AlignedBlobParams::AlignedBlobParams(int vertical_x, int vertical_y, int width)
       is_ragged(false),
       alignment(TA_SEPARATOR),
       mark_type(TT_VLINE),
-      max_vertical_gap(kVLineSearchSize),
-      min_gutter(kVLineGutter),
-      left_tolerance(std::max(width, kVLineAlignment)),
-      right_tolerance(std::max(width, kVLineAlignment)),
-      min_point_count(kMinVLinePoints),
-      min_line_length(kMinVLineLength) {
+      max_vertical_gap(kRuleStep),
+      min_gutter(kRuleGutter),
+      left_tolerance(std::max(width, kRuleTolerance)),
+      right_tolerance(std::max(width, kRuleTolerance)),
+      min_point_count(kFewestRulePoints),
+      min_line_length(kShortestRule) {
   set_vertical(vertical_x, vertical_y);
 }
 
@@ -124,10 +124,10 @@ TabVector *AlignedBlob::FindVerticalAlignment(AlignedBlobParams params, BLOBNBOX
   int ext_start_y = 0;
   int ext_end_y = 0;
   BLOBNBOX_CLIST good_points;
-  const TBOX &start_blob_box = bbox->bounding_box();
-  bool debug = WithinTestRegion(2, start_blob_box.left(), start_blob_box.bottom());
-  int pt_count = AlignTabs(params, false, bbox, &good_points, &ext_end_y);
-  pt_count += AlignTabs(params, true, bbox, &good_points, &ext_start_y);
+  const TBOX &start_box = bbox->bounding_box();
+  bool debug = WithinTestRegion(2, start_box.left(), start_box.bottom());
+  int point_count = AlignTabs(params, false, bbox, &good_points, &ext_end_y);
+  point_count += AlignTabs(params, true, bbox, &good_points, &ext_start_y);
   BLOBNBOX_C_IT it(&good_points);
   if (it.empty()) {
     return nullptr;
@@ -140,39 +140,39 @@ TabVector *AlignedBlob::FindVerticalAlignment(AlignedBlobParams params, BLOBNBOX
   const TBOX &first_box = it.data()->bounding_box();
   int start_y = first_box.bottom();
   int start_x = SideEdge(first_box, params.right_side);
-  int total_crossings = 0;
+  int crossing_total = 0;
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-    total_crossings += it.data()->line_crossings();
+    crossing_total += it.data()->line_crossings();
   }
   int length = end_y - start_y;
   int x_shift = std::abs(end_x - start_x);
-  bool passed = pt_count >= params.min_point_count && length >= params.min_line_length &&
-                (params.is_ragged || length >= kMinTabGradient * x_shift);
+  bool passed = point_count >= params.min_point_count && length >= params.min_line_length &&
+                (params.is_ragged || length >= kLengthPerShift * x_shift);
   // A run crossing other lines goes on: the crossings cut it short.
-  if (!passed && total_crossings <= 1) {
+  if (!passed && crossing_total <= 1) {
     if (debug) {
       tprintf(
           "Tab vector failed basic tests: pt count %d vs min %d, length %d vs min %d, min "
           "grad %g\n",
-          pt_count, params.min_point_count, length, params.min_line_length,
-          kMinTabGradient * x_shift);
+          point_count, params.min_point_count, length, params.min_line_length,
+          kLengthPerShift * x_shift);
     }
     return nullptr;
   }
-  int confirmed_points = 0;
+  int marked_count = 0;
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     if (SideTabType(it.data(), params.right_side) == params.mark_type) {
-      ++confirmed_points;
+      ++marked_count;
     }
   }
-  if (params.is_ragged && confirmed_points * 2 >= pt_count) {
+  if (params.is_ragged && marked_count * 2 >= point_count) {
     if (debug) {
-      tprintf("Ragged tab used too many used points: %d out of %d\n", confirmed_points, pt_count);
+      tprintf("Ragged tab used too many used points: %d out of %d\n", marked_count, point_count);
     }
     return nullptr;
   }
   if (debug) {
-    tprintf("Confirming tab vector of %d pts starting at %d,%d\n", pt_count, start_x, start_y);
+    tprintf("Confirming tab vector of %d pts starting at %d,%d\n", point_count, start_x, start_y);
   }
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     BLOBNBOX *point = it.data();
@@ -184,7 +184,7 @@ TabVector *AlignedBlob::FindVerticalAlignment(AlignedBlobParams params, BLOBNBOX
   TabVector *result = TabVector::FitVector(params.alignment, params.vertical_dir, ext_start_y,
                                            ext_end_y, &good_points, vertical_x, vertical_y);
   if (result != nullptr) {
-    result->set_intersects_other_lines(total_crossings > 1);
+    result->set_intersects_other_lines(crossing_total > 1);
     if (debug) {
       tprintf("Box was %d, %d\n", start_x, start_y);
       result->Print("After fitting");
@@ -195,7 +195,7 @@ TabVector *AlignedBlob::FindVerticalAlignment(AlignedBlobParams params, BLOBNBOX
 
 int AlignedBlob::AlignTabs(const AlignedBlobParams &params, bool top_to_bottom, BLOBNBOX *bbox,
                            BLOBNBOX_CLIST *good_points, int *end_y) {
-  int pt_count = 0;
+  int point_count = 0;
   BLOBNBOX_C_IT it(good_points);
   TBOX box = bbox->bounding_box();
   bool debug = WithinTestRegion(2, box.left(), box.bottom());
@@ -214,11 +214,11 @@ int AlignedBlob::AlignTabs(const AlignedBlobParams &params, bool top_to_bottom, 
           } else {
             it.add_before_stay_put(bbox);
           }
-          ++pt_count;
+          ++point_count;
         }
       } else if (it.empty() || it.move_to_last() != bbox) {
         it.add_to_end(bbox);
-        ++pt_count;
+        ++point_count;
       }
     }
     bbox = FindAlignedBlob(params, top_to_bottom, bbox, x_start, end_y);
@@ -228,10 +228,10 @@ int AlignedBlob::AlignTabs(const AlignedBlobParams &params, bool top_to_bottom, 
     }
   }
   if (debug) {
-    tprintf("Alignment run ended with %d pts at blob:", pt_count);
+    tprintf("Alignment run ended with %d pts at blob:", point_count);
     box.print();
   }
-  return pt_count;
+  return point_count;
 }
 
 // The vertical gap between two boxes: the larger bottom minus the smaller top.
@@ -243,15 +243,15 @@ BLOBNBOX *AlignedBlob::FindAlignedBlob(const AlignedBlobParams &params, bool top
                                        BLOBNBOX *bbox, int x, int *end_y) {
   const TBOX &box = bbox->bounding_box();
   int start_y = top_to_bottom ? box.bottom() : box.top();
-  int skew_tolerance = params.max_vertical_gap / kMaxSkewFactor;
+  int skew_tolerance = params.max_vertical_gap / kDriftDivisor;
   int vx = params.vertical_dir.x();
   int vy = params.vertical_dir.y();
   // A direction without height has no slope to follow.
   int drift = vy != 0 ? (vx * params.max_vertical_gap + vy / 2) / vy : 0;
-  int x2 = top_to_bottom ? x - drift : x + drift;
+  int far_x = top_to_bottom ? x - drift : x + drift;
   *end_y = top_to_bottom ? start_y - params.max_vertical_gap : start_y + params.max_vertical_gap;
-  int xmin = std::min(x, x2) - skew_tolerance;
-  int xmax = std::max(x, x2) + skew_tolerance;
+  int xmin = std::min(x, far_x) - skew_tolerance;
+  int xmax = std::max(x, far_x) + skew_tolerance;
   if (params.right_side) {
     xmin -= params.left_tolerance;
     xmax += params.min_gutter;
@@ -267,12 +267,12 @@ BLOBNBOX *AlignedBlob::FindAlignedBlob(const AlignedBlobParams &params, bool top
             params.is_ragged ? "Ragged" : "Aligned", params.right_side ? "Right" : "Left", xmin,
             xmax, start_y, params.max_vertical_gap, params.min_gutter);
   }
-  BlobGridSearch vsearch(this);
-  vsearch.StartUpDownSearch(xmin, xmax, start_y);
+  BlobGridSearch column_search(this);
+  column_search.StartUpDownSearch(xmin, xmax, start_y);
   BLOBNBOX *result = nullptr;
-  BLOBNBOX *backup_result = nullptr;
+  BLOBNBOX *backup = nullptr;
   BLOBNBOX *neighbour;
-  while ((neighbour = vsearch.NextUpDownSearch(top_to_bottom)) != nullptr) {
+  while ((neighbour = column_search.NextUpDownSearch(top_to_bottom)) != nullptr) {
     if (neighbour == bbox) {
       continue;
     }
@@ -293,12 +293,12 @@ BLOBNBOX *AlignedBlob::FindAlignedBlob(const AlignedBlobParams &params, bool top
       if (VerticalGap(result->bounding_box(), nbox) > gridsize()) {
         return result;
       }
-    } else if (params.is_ragged && backup_result != nullptr &&
-               VerticalGap(backup_result->bounding_box(), nbox) > gridsize()) {
-      return backup_result;
+    } else if (params.is_ragged && backup != nullptr &&
+               VerticalGap(backup->bounding_box(), nbox) > gridsize()) {
+      return backup;
     }
-    int x_at_n_y = vy != 0 ? x + (n_y - start_y) * vx / vy : x;
-    if (x_at_n_y < neighbour->left_crossing_rule() || x_at_n_y > neighbour->right_crossing_rule()) {
+    int line_x = vy != 0 ? x + (n_y - start_y) * vx / vy : x;
+    if (line_x < neighbour->left_crossing_rule() || line_x > neighbour->right_crossing_rule()) {
       continue;
     }
     int n_left = nbox.left();
@@ -306,17 +306,16 @@ BLOBNBOX *AlignedBlob::FindAlignedBlob(const AlignedBlobParams &params, bool top
     int n_x = params.right_side ? n_right : n_left;
     if (debug) {
       tprintf("neighbour at (%d,%d)->(%d,%d), n_x=%d, n_y=%d, xatn=%d\n", n_left, nbox.bottom(),
-              n_right, nbox.top(), n_x, n_y, x_at_n_y);
+              n_right, nbox.top(), n_x, n_y, line_x);
     }
     bool in_gutter;
     if (params.right_side) {
-      in_gutter = n_left < x_at_n_y + params.min_gutter &&
-                  n_right > x_at_n_y + params.right_tolerance &&
-                  (params.is_ragged || n_left < x_at_n_y + params.gutter_ratio * nbox.height());
+      in_gutter = n_left < line_x + params.min_gutter &&
+                  n_right > line_x + params.right_tolerance &&
+                  (params.is_ragged || n_left < line_x + params.gutter_ratio * nbox.height());
     } else {
-      in_gutter = n_left < x_at_n_y - params.left_tolerance &&
-                  n_right > x_at_n_y - params.min_gutter &&
-                  (params.is_ragged || n_right > x_at_n_y - params.gutter_ratio * nbox.height());
+      in_gutter = n_left < line_x - params.left_tolerance && n_right > line_x - params.min_gutter &&
+                  (params.is_ragged || n_right > line_x - params.gutter_ratio * nbox.height());
     }
     if (in_gutter) {
       *end_y = top_to_bottom ? nbox.top() : nbox.bottom();
@@ -331,7 +330,7 @@ BLOBNBOX *AlignedBlob::FindAlignedBlob(const AlignedBlobParams &params, bool top
     if (params.right_side ? neighbour->leader_on_right() : neighbour->leader_on_left()) {
       continue;
     }
-    if (n_x < x_at_n_y - params.left_tolerance || n_x > x_at_n_y + params.right_tolerance) {
+    if (n_x < line_x - params.left_tolerance || n_x > line_x + params.right_tolerance) {
       continue;
     }
     if (debug) {
@@ -339,29 +338,29 @@ BLOBNBOX *AlignedBlob::FindAlignedBlob(const AlignedBlobParams &params, bool top
     }
     TabType n_type = SideTabType(neighbour, params.right_side);
     if (n_type == TT_NONE || (n_type == TT_RAGGED && !params.is_ragged)) {
-      if (backup_result == nullptr) {
+      if (backup == nullptr) {
         if (debug) {
           tprintf("Backup\n");
         }
-        backup_result = neighbour;
+        backup = neighbour;
       } else {
-        const TBOX &backup_box = backup_result->bounding_box();
+        const TBOX &backup_box = backup->bounding_box();
         if ((params.right_side && n_right > backup_box.right()) ||
             (!params.right_side && n_left < backup_box.left())) {
           if (debug) {
             tprintf("Better backup\n");
           }
-          backup_result = neighbour;
+          backup = neighbour;
         }
       }
     } else if (result == nullptr) {
       result = neighbour;
     } else {
       const TBOX &old_box = result->bounding_box();
-      int64_t x_diff = SideEdge(old_box, params.right_side) - x_at_n_y;
+      int64_t x_diff = SideEdge(old_box, params.right_side) - line_x;
       int64_t y_diff = (old_box.top() + old_box.bottom()) / 2 - start_y;
       int64_t old_dist = x_diff * x_diff + y_diff * y_diff;
-      x_diff = n_x - x_at_n_y;
+      x_diff = n_x - line_x;
       y_diff = n_y - start_y;
       int64_t new_dist = x_diff * x_diff + y_diff * y_diff;
       if (new_dist < old_dist) {
@@ -369,7 +368,7 @@ BLOBNBOX *AlignedBlob::FindAlignedBlob(const AlignedBlobParams &params, bool top
       }
     }
   }
-  return result != nullptr ? result : backup_result;
+  return result != nullptr ? result : backup;
 }
 
 } // namespace zorvangel

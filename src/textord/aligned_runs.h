@@ -1,14 +1,14 @@
 // The search for vertical runs of blobs whose left or right edges line up,
 // shared by tab stops and vertical rule lines, and the debugging parameters
 // of layout analysis.
-#ifndef ZORVANGEL_TEXTORD_ALIGNEDBLOB_H_
-#define ZORVANGEL_TEXTORD_ALIGNEDBLOB_H_
+#ifndef ZORVANGEL_TEXTORD_ALIGNED_RUNS_H_
+#define ZORVANGEL_TEXTORD_ALIGNED_RUNS_H_
 
 #include "bbgrid.h"
 #include "blobbox.h"
 #include "params.h"
 #include "points.h"
-#include "tabvector.h"
+#include "tab_vectors.h"
 
 namespace zorvangel {
 
@@ -68,4 +68,4 @@ class AlignedBlob : public BlobGrid {
 
 } // namespace zorvangel
 
-#endif // ZORVANGEL_TEXTORD_ALIGNEDBLOB_H_
+#endif // ZORVANGEL_TEXTORD_ALIGNED_RUNS_H_

@@ -1,7 +1,7 @@
 // Tab vectors: nearly vertical segments along which text lines start or end,
 // or rule lines, with the constraints that tie their ends to their partners'.
-#ifndef ZORVANGEL_TEXTORD_TABVECTOR_H_
-#define ZORVANGEL_TEXTORD_TABVECTOR_H_
+#ifndef ZORVANGEL_TEXTORD_TAB_VECTORS_H_
+#define ZORVANGEL_TEXTORD_TAB_VECTORS_H_
 
 #include <cstdint>
 
@@ -223,4 +223,4 @@ class TabVector : public ELIST2_LINK {
 
 } // namespace zorvangel
 
-#endif // ZORVANGEL_TEXTORD_TABVECTOR_H_
+#endif // ZORVANGEL_TEXTORD_TAB_VECTORS_H_

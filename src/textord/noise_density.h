@@ -1,6 +1,6 @@
 // Non-text areas of a page found by the density of small noisy blobs.
-#ifndef ZORVANGEL_TEXTORD_CCNONTEXTDETECT_H_
-#define ZORVANGEL_TEXTORD_CCNONTEXTDETECT_H_
+#ifndef ZORVANGEL_TEXTORD_NOISE_DENSITY_H_
+#define ZORVANGEL_TEXTORD_NOISE_DENSITY_H_
 
 #include "bbgrid.h"
 #include "blobbox.h"
@@ -8,7 +8,7 @@
 
 namespace zorvangel {
 
-class ScrollView;
+class DebugWindow;
 
 class CCNonTextDetect : public BlobGrid {
  public:
@@ -17,16 +17,16 @@ class CCNonTextDetect : public BlobGrid {
 
   // The non-text mask of the page, owned by the caller; the blobs lying in
   // non-text areas are deleted from the block's lists.
-  Image ComputeNonTextMask(bool debug, Image photo_map, TO_BLOCK *blob_block);
+  Image ComputeNonTextMask(bool debug, Image photo_mask, TO_BLOCK *block);
 
   // A new grid of noise densities of the detector's blobs, biased towards
   // noise over photos and cleared where good text blobs lie.
-  IntGrid *ComputeNoiseDensity(bool debug, Image photo_map, BlobGrid *good_grid);
+  IntGrid *ComputeNoiseDensity(bool debug, Image photo_mask, BlobGrid *good_grid);
 
   // Paints the non-text blobs of the list into the mask and deletes them;
   // max_overlaps -1 switches the overlap test off. No window is ever given.
-  void MarkAndDeleteNonTextBlobs(BLOBNBOX_LIST *blobs, int max_overlaps, ScrollView *win,
-                                 int colour, Image nontext_mask);
+  void MarkAndDeleteNonTextBlobs(BLOBNBOX_LIST *blobs, int max_overlaps, DebugWindow *win,
+                                 int colour, Image mask);
 
   // Whether more than max_overlaps blobs of the grid overlap the blob by at
   // least half the smaller size both ways.
@@ -42,4 +42,4 @@ class CCNonTextDetect : public BlobGrid {
 
 } // namespace zorvangel
 
-#endif // ZORVANGEL_TEXTORD_CCNONTEXTDETECT_H_
+#endif // ZORVANGEL_TEXTORD_NOISE_DENSITY_H_
