@@ -258,3 +258,22 @@ TEST(LineFinderBoxes, CracksAndFlipsToPageCoordinates) {
 
 } // namespace
 } // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+TEST(LineFinderPage, LinePiecesNoVectorTakesStayInThePage) {
+  // A rule of 600 pixels is found; one of 200 (below the 300-pixel minimum
+  // length) is in the mask but in no vector, so it is not erased.
+  Page page(1200, 1000);
+  page.Fill(300, 200, 3, 600);
+  page.Fill(800, 300, 3, 200);
+  Lines lines;
+  lines.Find(page);
+  ASSERT_EQ(lines.vertical.length(), 1);
+  EXPECT_EQ(page.CountIn(300, 200, 3, 600), 0);
+  EXPECT_EQ(page.CountIn(800, 300, 3, 200), 600);
+}
+
+} // namespace
+} // namespace zorvangel

@@ -276,6 +276,35 @@ class TabSearchLines : public TabSearch {
   }
 };
 
+TEST_F(TabSearch, EvaluationKeepsVectorsOfThreeBoxes) {
+  // Two left-aligned stacks with clear gutters: three boxes stay, two go.
+  std::vector<BLOBNBOX *> three, two;
+  for (int i = 0; i < 3; ++i) {
+    three.push_back(Add(300, 300 + 30 * i, 340, 320 + 30 * i));
+    Add(350, 300 + 30 * i, 400, 320 + 30 * i);
+  }
+  for (int i = 0; i < 2; ++i) {
+    two.push_back(Add(1000, 300 + 30 * i, 1040, 320 + 30 * i));
+    Add(1050, 300 + 30 * i, 1100, 320 + 30 * i);
+  }
+  for (const std::vector<BLOBNBOX *> *stack : {&three, &two}) {
+    BLOBNBOX_CLIST points;
+    BLOBNBOX_C_IT it(&points);
+    for (BLOBNBOX *blob : *stack) {
+      it.add_to_end(blob);
+    }
+    auto *v = new TabVector(0, 2000, TA_LEFT_ALIGNED, &points);
+    v->Fit(ICOORD(0, 1), true);
+    finder_->vectors()->add_sorted(TabVector::SortVectorsByKey, false, v);
+  }
+  finder_->SortVectors();
+  finder_->EvaluateTabs();
+  ASSERT_EQ(finder_->vectors()->length(), 1);
+  TabVector *kept = TabVector_IT(finder_->vectors()).data();
+  EXPECT_EQ(kept->BoxCount(), 3);
+  EXPECT_EQ(kept->start().x(), 300);
+}
+
 TEST_F(TabSearchLines, CleanupMovesSeparatorsAndLoners) {
   TabVector *l1 = At(0);
   TabVector *r1 = At(1);
