@@ -113,8 +113,9 @@ bool IntGrid::RectMostlyOverThreshold(const TBOX &rect, int threshold) const {
   for (int y = min_y; y <= max_y; ++y) {
     for (int x = min_x; x <= max_x; ++x) {
       if (CellValue(x, y) > threshold) {
-        int cell_left = x * gridsize();
-        int cell_bottom = y * gridsize();
+        // Cells count from the grid's own corner, which need not be the origin.
+        int cell_left = bleft().x() + x * gridsize();
+        int cell_bottom = bleft().y() + y * gridsize();
         int width = std::min<int>(rect.right(), cell_left + gridsize()) -
                     std::max<int>(rect.left(), cell_left);
         int height = std::min<int>(rect.top(), cell_bottom + gridsize()) -
@@ -152,8 +153,9 @@ Image IntGrid::ThresholdToPix(int threshold) const {
     for (int x = 0; x < gridwidth(); ++x) {
       if (CellValue(x, y) > threshold && CellValue(x - 1, y) > 0 && CellValue(x + 1, y) > 0 &&
           CellValue(x, y - 1) > 0 && CellValue(x, y + 1) > 0) {
-        pixRasterop(pix, x * cellsize, tright().y() - ((y + 1) * cellsize), cellsize, cellsize,
-                    PIX_SET, nullptr, 0, 0);
+        // Rows count down from the grid's top, columns from its left.
+        pixRasterop(pix, x * cellsize, height - (y + 1) * cellsize, cellsize, cellsize, PIX_SET,
+                    nullptr, 0, 0);
       }
     }
   }

@@ -1,0 +1,167 @@
+// The tab finder: the blob grid in which tab stops are found as tab vectors,
+// together with the rule lines found before.
+#ifndef ZORVANGEL_TEXTORD_TAB_FINDER_H_
+#define ZORVANGEL_TEXTORD_TAB_FINDER_H_
+
+#include <functional>
+#include <vector>
+
+#include "aligned_runs.h"
+#include "blobbox.h"
+#include "points.h"
+#include "rect.h"
+#include "statistc.h"
+#include "tab_vectors.h"
+
+namespace zorvangel {
+
+class TabFind : public AlignedBlob {
+ public:
+  // Takes over every vector of vlines, which ends empty.
+  TabFind(int gridsize, const ICOORD &bleft, const ICOORD &tright, TabVector_LIST *vlines,
+          int vertical_x, int vertical_y, int resolution);
+  ~TabFind() override;
+
+  // Inserts the blobs that are not joined to their predecessor, giving every
+  // blob its rule edges.
+  void InsertBlobsToGrid(bool h_spread, bool v_spread, BLOBNBOX_LIST *blobs,
+                         BBGrid<BLOBNBOX, BLOBNBOX_CLIST, BLOBNBOX_C_IT> *grid);
+  bool InsertBlob(bool h_spread, bool v_spread, BLOBNBOX *blob,
+                  BBGrid<BLOBNBOX, BLOBNBOX_CLIST, BLOBNBOX_C_IT> *grid);
+  void SetBlobRuleEdges(BLOBNBOX_LIST *blobs);
+  void SetBlockRuleEdges(TO_BLOCK *block);
+
+  // The nearest vector at or left (right) of the box, or null; with
+  // crossing the box's centre counts, with extended the vectors' extended
+  // ranges.
+  TabVector *LeftTabForBox(const TBOX &box, bool crossing, bool extended);
+  TabVector *RightTabForBox(const TBOX &box, bool crossing, bool extended);
+  // The x of that vector at the box's middle, or the grid's edge.
+  int LeftEdgeForBox(const TBOX &box, bool crossing, bool extended);
+  int RightEdgeForBox(const TBOX &box, bool crossing, bool extended);
+
+  // The range of sort keys of the vertical line through (x, y) over the page.
+  void SetupTabSearch(int x, int y, int *min_key, int *max_key);
+
+  // Deletes every vector but the rule lines and empties the grid.
+  void Reset();
+  // Moves owned large blobs to the normal list and deletes unowned noise.
+  void TidyBlobs(TO_BLOCK *block);
+
+  static bool DifferentSizes(int size1, int size2);
+  static bool VeryDifferentSizes(int size1, int size2);
+
+  // The nearest blob beside bbox on its text line, or null.
+  BLOBNBOX *AdjacentBlob(const BLOBNBOX *bbox, bool look_left, bool ignore_images,
+                         double min_overlap_fraction, int gap_limit, int top_y, int bottom_y);
+  // The clear width on the outer side of v between the heights, less the
+  // shift that would clear v of the blobs crossing it.
+  int GutterWidth(int bottom_y, int top_y, const TabVector &v, bool ignore_unmergeables,
+                  int max_gutter_width, int *required_shift);
+  // For a blob on a tab line: the clear gutter width and the gap to the next
+  // blob inwards.
+  void GutterWidthAndNeighbourGap(int tab_x, int mean_height, int max_gutter, bool left,
+                                  BLOBNBOX *bbox, int *gutter_width, int *neighbour_gap);
+
+  // Tab-stop candidates: sets both tab types of every blob in the grid and
+  // rebuilds the left and right candidate lists.
+  void FindTabBoxes(int min_gutter_width, double tabfind_aligned_gap_fraction);
+  bool TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width, double tabfind_aligned_gap_fraction);
+  // Whether nothing lies in the strip of min_gutter beside the blob.
+  bool ConfirmRaggedLeft(BLOBNBOX *bbox, int min_gutter);
+  bool ConfirmRaggedRight(BLOBNBOX *bbox, int min_gutter);
+  // Whether no blob in search_box overlaps target_box vertically, other than
+  // one with target_box itself.
+  bool NothingYOverlapsInBox(const TBOX &search_box, const TBOX &target_box);
+
+  // The first tab search of a page: candidates, vectors with the vertical
+  // direction they show, merged, sorted and evaluated; uniquely vertical
+  // blobs become vertical text.
+  void FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
+                             double tabfind_aligned_gap_fraction, TO_BLOCK *block);
+  // Inserts the blobs and reports no rotation.
+  void DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
+                          FCOORD *reskew);
+  // Estimates the vertical direction, then finds every aligned and ragged
+  // vector and makes them all parallel to it.
+  void FindAllTabVectors(int min_gutter_width);
+  // The vectors of one alignment starting from the candidates; returns the
+  // number appended to vectors.
+  int FindTabVectors(int search_size_multiple, TabAlignment alignment, int min_gutter_width,
+                     TabVector_LIST *vectors, int *vertical_x, int *vertical_y);
+  TabVector *FindTabVector(int search_size_multiple, int min_gutter_width, TabAlignment alignment,
+                           BLOBNBOX *bbox, int *vertical_x, int *vertical_y);
+  // Refits every vector parallel to the new vertical and sorts them.
+  void SetVerticalSkewAndParallelize(int vertical_x, int vertical_y);
+  // Sorts the vectors by key and resets the vector iterator.
+  void SortVectors();
+  // Scores every tab vector and deletes those left with too few boxes.
+  void EvaluateTabs();
+  void MarkVerticalText();
+  // Moves separators and partnerless vectors to the dead list and refits
+  // the rest where needed.
+  void CleanupTabs();
+  // Ties the ends of partner vectors together.
+  void ApplyTabConstraints();
+
+  // Column widths in units of 20 pixels: peaks of the histogram become the
+  // common widths.
+  void MakeColumnWidths(int col_widths_size, STATS *col_widths);
+  // Whether the width in pixels is one of the common column widths.
+  bool CommonWidth(int width);
+  // Links the vectors on either side of a text line as partners; a rule
+  // line stands in for a tab only through a ragged vector or a real tab.
+  void AddPartnerVector(BLOBNBOX *left_blob, BLOBNBOX *right_blob, TabVector *left,
+                        TabVector *right);
+  // The median gutter between partnered columns in pixels, or 0 with fewer
+  // than 10 gaps.
+  int FindMedianGutterWidth(TabVector_LIST *v_list);
+
+  // The rotations that take the vertical skew onto the y axis and back.
+  void ComputeDeskewVectors(FCOORD *deskew, FCOORD *reskew);
+  // Deskews the blobs, lines and grid; false, with nothing rotated, when the
+  // page leans more than 30 degrees.
+  bool Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
+              FCOORD *reskew);
+  static void RotateBlobList(const FCOORD &rotation, BLOBNBOX_LIST *blobs);
+  // After a quarter turn of the blobs: the horizontal lines become the
+  // vectors, the rule lines the horizontal lines, and the tab vectors go.
+  void ResetForVerticalText(const FCOORD &rotate, const FCOORD &rerotate,
+                            TabVector_LIST *horizontal_lines, int *min_gutter_width);
+  // Mirrors the vectors and the grid about the y axis.
+  void ReflectInYAxis();
+
+  // Bound to CommonWidth.
+  const std::function<bool(int)> &width_callback() const { return width_callback_; }
+  const std::vector<BLOBNBOX *> &left_tab_boxes() const { return left_tab_boxes_; }
+  const std::vector<BLOBNBOX *> &right_tab_boxes() const { return right_tab_boxes_; }
+  ICOORDELT_LIST *column_widths() { return &column_widths_; }
+
+  const ICOORD &vertical_skew() const { return vertical_skew_; }
+  int resolution() const { return resolution_; }
+  const ICOORD &image_origin() const { return image_origin_; }
+  TabVector_LIST *vectors() { return &vectors_; }
+  TabVector_LIST *dead_vectors() { return &dead_vectors_; }
+
+ protected:
+  ICOORD vertical_skew_;
+  int resolution_;
+  ICOORD image_origin_;
+
+ private:
+  // Sets the blob's four rule edges from the vectors.
+  void SetRuleEdges(BLOBNBOX *blob);
+  void ResetVectorIterator() { vector_it_.set_to_list(&vectors_); }
+
+  TabVector_LIST vectors_;
+  TabVector_IT vector_it_;
+  TabVector_LIST dead_vectors_;
+  ICOORDELT_LIST column_widths_;
+  std::function<bool(int)> width_callback_;
+  std::vector<BLOBNBOX *> left_tab_boxes_;
+  std::vector<BLOBNBOX *> right_tab_boxes_;
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_TEXTORD_TAB_FINDER_H_

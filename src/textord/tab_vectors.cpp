@@ -1,0 +1,763 @@
+#include "tab_vectors.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "aligned_runs.h"
+#include "detlinefit.h"
+#include "helpers.h"
+#include "statistc.h"
+#include "tab_finder.h"
+#include "tprintf.h"
+
+namespace zorvangel {
+
+DOUBLE_VAR(textord_tabvector_vertical_gap_fraction, 0.5,
+           "max fraction of mean blob width allowed for vertical gaps in vertical text");
+DOUBLE_VAR(textord_tabvector_vertical_box_ratio, 0.5,
+           "Fraction of box matches required to declare a line vertical");
+
+const char *const kAlignmentNames[TA_COUNT] = {"Left Aligned",  "Left Ragged",  "Center",
+                                               "Right Aligned", "Right Ragged", "Separator"};
+
+// Sort-key distances, in units of the vertical's y, within which two vectors
+// are the same tab: aligned and ragged.
+const int kSameTabKeyUnits = 10;
+const int kSameRaggedKeyUnits = 50;
+// Gutter caps of evaluation as multiples of the mean box height.
+const int kGutterCapHeights = 4;
+const int kRaggedGutterCapHeights = 3;
+// A gap between good boxes up to this multiple of the smaller box's size
+// still counts as covered.
+const double kBridgedGapSizes = 11.0;
+// A good box of the second pass has at least this share of the median gutter.
+const double kGoodGutterShare = 0.5;
+// Minimum gutter of a vector as a multiple of the mean height, plus
+// kGutterHeightsShared box heights shared out over its boxes.
+const double kAlignedGutterHeights = 0.25;
+const double kRaggedGutterHeights = 1.5;
+const double kGutterHeightsShared = 4.0;
+// A neighbour closer than a third of the gutter keeps a box good.
+const int kNeighbourGapFactor = 3;
+// A merged vector that leans more than this across its length is reported.
+const int kMaxMergeLean = 100;
+
+TabConstraint::TabConstraint(TabVector *vector, bool is_top) : vector_(vector), is_top_(is_top) {
+  if (is_top) {
+    y_min_ = vector->end().y();
+    y_max_ = vector->extended_ymax();
+  } else {
+    y_min_ = vector->extended_ymin();
+    y_max_ = vector->start().y();
+  }
+}
+
+void TabConstraint::CreateConstraint(TabVector *vector, bool is_top) {
+  auto *constraints = new TabConstraint_LIST;
+  TabConstraint_IT it(constraints);
+  it.add_to_end(new TabConstraint(vector, is_top));
+  if (is_top) {
+    vector->set_top_constraints(constraints);
+  } else {
+    vector->set_bottom_constraints(constraints);
+  }
+}
+
+bool TabConstraint::CompatibleConstraints(TabConstraint_LIST *list1, TabConstraint_LIST *list2) {
+  if (list1 == list2 || list1 == nullptr || list2 == nullptr) {
+    return false;
+  }
+  int y_min = -INT_MAX;
+  int y_max = INT_MAX;
+  if (textord_debug_tabfind > 3) {
+    tprintf("Testing constraint compatibility\n");
+  }
+  GetConstraints(list1, &y_min, &y_max);
+  GetConstraints(list2, &y_min, &y_max);
+  if (textord_debug_tabfind > 3) {
+    tprintf("Resulting range = [%d,%d]\n", y_min, y_max);
+  }
+  return y_max >= y_min;
+}
+
+void TabConstraint::MergeConstraints(TabConstraint_LIST *list1, TabConstraint_LIST *list2) {
+  if (list1 == list2) {
+    return;
+  }
+  TabConstraint_IT it(list2);
+  if (textord_debug_tabfind > 3) {
+    tprintf("Merging constraints\n");
+  }
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabConstraint *constraint = it.data();
+    if (textord_debug_tabfind > 3) {
+      constraint->vector_->Print("Merge");
+    }
+    if (constraint->is_top_) {
+      constraint->vector_->set_top_constraints(list1);
+    } else {
+      constraint->vector_->set_bottom_constraints(list1);
+    }
+  }
+  it.set_to_list(list1);
+  it.add_list_after(list2);
+  delete list2;
+}
+
+void TabConstraint::ApplyConstraints(TabConstraint_LIST *constraints) {
+  int y_min = -INT_MAX;
+  int y_max = INT_MAX;
+  GetConstraints(constraints, &y_min, &y_max);
+  // In 64 bits: the bounds may be the extremes of int.
+  int y = static_cast<int>((static_cast<int64_t>(y_min) + y_max) / 2);
+  TabConstraint_IT it(constraints);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabConstraint *constraint = it.data();
+    TabVector *v = constraint->vector_;
+    if (constraint->is_top_) {
+      v->SetYEnd(y);
+      v->set_top_constraints(nullptr);
+    } else {
+      v->SetYStart(y);
+      v->set_bottom_constraints(nullptr);
+    }
+  }
+  delete constraints;
+}
+
+void TabConstraint::GetConstraints(TabConstraint_LIST *constraints, int *y_min, int *y_max) {
+  TabConstraint_IT it(constraints);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabConstraint *constraint = it.data();
+    if (textord_debug_tabfind > 3) {
+      tprintf("Constraint is [%d,%d]", constraint->y_min_, constraint->y_max_);
+      constraint->vector_->Print(" for");
+    }
+    *y_min = std::max(*y_min, constraint->y_min_);
+    *y_max = std::min(*y_max, constraint->y_max_);
+  }
+}
+
+TabVector::TabVector(int extended_ymin, int extended_ymax, TabAlignment alignment,
+                     BLOBNBOX_CLIST *box_list)
+    : extended_ymin_(extended_ymin),
+      extended_ymax_(extended_ymax),
+      needs_refit_(true),
+      needs_evaluation_(true),
+      alignment_(alignment) {
+  BLOBNBOX_C_IT it(&boxes_);
+  it.add_list_after(box_list);
+}
+
+TabVector::TabVector(const TabVector &src, TabAlignment alignment, const ICOORD &vertical_skew,
+                     BLOBNBOX *bbox)
+    : extended_ymin_(src.extended_ymin_),
+      extended_ymax_(src.extended_ymax_),
+      needs_refit_(true),
+      needs_evaluation_(true),
+      alignment_(alignment) {
+  BLOBNBOX_C_IT it(&boxes_);
+  it.add_to_end(bbox);
+  const TBOX &box = bbox->bounding_box();
+  int x = IsLeftTab() ? box.left() : box.right();
+  start_ = ICOORD(x, box.bottom());
+  end_ = ICOORD(x, box.top());
+  sort_key_ = SortKey(vertical_skew, x, (box.bottom() + box.top()) / 2);
+  if (textord_debug_tabfind > 3) {
+    Print("Constructed a new tab vector:");
+  }
+}
+
+TabVector::~TabVector() {
+  boxes_.shallow_clear();
+  partners_.shallow_clear();
+}
+
+TabVector *TabVector::ShallowCopy() const {
+  auto *copy = new TabVector;
+  copy->start_ = start_;
+  copy->end_ = end_;
+  copy->alignment_ = alignment_;
+  copy->extended_ymax_ = extended_ymax_;
+  copy->extended_ymin_ = extended_ymin_;
+  copy->intersects_other_lines_ = intersects_other_lines_;
+  return copy;
+}
+
+TabVector *TabVector::FitVector(TabAlignment alignment, ICOORD vertical, int extended_start_y,
+                                int extended_end_y, BLOBNBOX_CLIST *good_points, int *vertical_x,
+                                int *vertical_y) {
+  auto *vector = new TabVector(extended_start_y, extended_end_y, alignment, good_points);
+  if (!vector->Fit(vertical, false)) {
+    delete vector;
+    return nullptr;
+  }
+  if (!vector->IsRagged()) {
+    ICOORD direction = vector->end_;
+    direction -= vector->start_;
+    int count = vector->BoxCount();
+    *vertical_x += direction.x() * count;
+    *vertical_y += direction.y() * count;
+  }
+  return vector;
+}
+
+void TabVector::SetYStart(int start_y) {
+  start_ = ICOORD(XAtY(start_y), start_y);
+}
+
+void TabVector::SetYEnd(int end_y) {
+  end_ = ICOORD(XAtY(end_y), end_y);
+}
+
+void TabVector::ReflectInYAxis() {
+  start_.set_x(-start_.x());
+  end_.set_x(-end_.x());
+  sort_key_ = -sort_key_;
+  switch (alignment_) {
+    case TA_LEFT_ALIGNED:
+      alignment_ = TA_RIGHT_ALIGNED;
+      break;
+    case TA_RIGHT_ALIGNED:
+      alignment_ = TA_LEFT_ALIGNED;
+      break;
+    case TA_LEFT_RAGGED:
+      alignment_ = TA_RIGHT_RAGGED;
+      break;
+    case TA_RIGHT_RAGGED:
+      alignment_ = TA_LEFT_RAGGED;
+      break;
+    default:
+      break;
+  }
+}
+
+void TabVector::Rotate(const FCOORD &rotation) {
+  start_.rotate(rotation);
+  end_.rotate(rotation);
+  int dx = end_.x() - start_.x();
+  int dy = end_.y() - start_.y();
+  if ((dy < 0 && std::abs(dy) > std::abs(dx)) || (dx < 0 && std::abs(dx) > std::abs(dy))) {
+    std::swap(start_, end_);
+  }
+}
+
+void TabVector::ExtendToBox(BLOBNBOX *new_blob) {
+  BLOBNBOX_C_IT it(&boxes_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (it.data() == new_blob) {
+      return;
+    }
+  }
+  needs_refit_ = true;
+  if (it.empty()) {
+    it.add_to_end(new_blob);
+    return;
+  }
+  int new_top = new_blob->bounding_box().top();
+  it.move_to_first();
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (it.data()->bounding_box().top() > new_top) {
+      it.add_before_stay_put(new_blob);
+      return;
+    }
+  }
+  it.move_to_last();
+  if (it.data()->bounding_box().top() == new_top) {
+    it.add_before_stay_put(new_blob);
+  } else {
+    it.add_after_stay_put(new_blob);
+  }
+}
+
+bool TabVector::Fit(ICOORD vertical, bool force_parallel) {
+  needs_refit_ = false;
+  if (boxes_.empty()) {
+    if (!force_parallel) {
+      return false;
+    }
+    ICOORD midpt = start_;
+    midpt += end_;
+    midpt /= 2;
+    sort_key_ = SortKey(vertical, midpt.x(), midpt.y());
+    return start_.y() != end_.y();
+  }
+  BLOBNBOX_C_IT it(&boxes_);
+  if (!force_parallel && !IsRagged()) {
+    DetLineFit line_fit;
+    int x1 = 0;
+    const TBOX *last_box = nullptr;
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      const TBOX &box = it.data()->bounding_box();
+      x1 = IsRightTab() ? box.right() : box.left();
+      line_fit.Add(ICOORD(x1, box.bottom()));
+      last_box = &box;
+    }
+    line_fit.Add(ICOORD(x1, last_box->top()));
+    line_fit.Fit(0, 0, &start_, &end_);
+    if (start_.y() != end_.y()) {
+      vertical = end_;
+      vertical -= start_;
+    }
+  }
+  // The line parallel to vertical with every box on its inner side.
+  sort_key_ = IsLeftTab() ? INT_MAX : -INT_MAX;
+  int width_sum = 0;
+  int width_count = 0;
+  int start_y = 0;
+  int end_y = 0;
+  bool first = true;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    const TBOX &box = it.data()->bounding_box();
+    int x1 = IsRightTab() ? box.right() : box.left();
+    for (int y : {static_cast<int>(box.bottom()), static_cast<int>(box.top())}) {
+      int key = SortKey(vertical, x1, y);
+      if (IsLeftTab() ? key < sort_key_ : key >= sort_key_) {
+        sort_key_ = key;
+        start_ = ICOORD(x1, y);
+      }
+    }
+    width_sum += box.width();
+    ++width_count;
+    if (first) {
+      start_y = box.bottom();
+      first = false;
+    }
+    end_y = box.top();
+  }
+  mean_width_ = (width_sum + width_count - 1) / width_count;
+  end_ = start_;
+  end_ += vertical;
+  needs_evaluation_ = true;
+  if (start_y != end_y) {
+    start_ = ICOORD(XAtY(vertical, sort_key_, start_y), start_y);
+    end_ = ICOORD(XAtY(vertical, sort_key_, end_y), end_y);
+    return true;
+  }
+  return false;
+}
+
+void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
+  bool debug = false;
+  needs_evaluation_ = false;
+  if (start_.y() == end_.y() || boxes_.empty()) {
+    percent_score_ = 0;
+    Print("Zero length in evaluate");
+    return;
+  }
+  BLOBNBOX_C_IT it(&boxes_);
+  int mean_height = 0;
+  int height_count = 0;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    mean_height += it.data()->bounding_box().height();
+    ++height_count;
+  }
+  mean_height /= height_count;
+  int max_gutter = (IsRagged() ? kRaggedGutterCapHeights : kGutterCapHeights) * mean_height;
+  STATS gutters(0, max_gutter);
+  int deleted_count = 0;
+  bool text_on_image = false;
+  int good_length = 0;
+  const TBOX *previous_good = nullptr;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    BLOBNBOX *bbox = it.data();
+    const TBOX &box = bbox->bounding_box();
+    if (!debug && AlignedBlob::WithinTestRegion(2, XAtY(box.bottom()), box.bottom())) {
+      tprintf("After already deleting %d boxes, ", deleted_count);
+      Print("Starting evaluation");
+      debug = true;
+    }
+    int tab_x = XAtY((box.top() + box.bottom()) / 2);
+    int gutter_width = 0;
+    int neighbour_gap = 0;
+    finder->GutterWidthAndNeighbourGap(tab_x, mean_height, max_gutter, IsLeftTab(), bbox,
+                                       &gutter_width, &neighbour_gap);
+    if (debug) {
+      tprintf("Box (%d,%d)->(%d,%d) has gutter %d, ndist %d\n", box.left(), box.bottom(),
+              box.right(), box.top(), gutter_width, neighbour_gap);
+    }
+    if (neighbour_gap * kNeighbourGapFactor <= gutter_width) {
+      good_length += box.top() - box.bottom();
+      gutters.add(gutter_width, 1);
+      if (previous_good != nullptr) {
+        int gap = box.bottom() - previous_good->top();
+        double size1 = std::sqrt(static_cast<double>(previous_good->area()));
+        double size2 = std::sqrt(static_cast<double>(box.area()));
+        double target = kBridgedGapSizes * std::min(size1, size2);
+        if (gap < target) {
+          good_length += gap;
+        }
+        if (debug) {
+          tprintf("Box and prev good, gap=%d, target %g, goodlength=%d\n", gap, target,
+                  good_length);
+        }
+      } else {
+        SetYStart(box.bottom());
+      }
+      previous_good = &box;
+      if (bbox->flow() == BTFT_TEXT_ON_IMAGE) {
+        text_on_image = true;
+      }
+    } else {
+      if (debug) {
+        tprintf("Bad Box (%d,%d)->(%d,%d) with gutter %d, ndist %d\n", box.left(), box.bottom(),
+                box.right(), box.top(), gutter_width, neighbour_gap);
+      }
+      it.extract();
+      ++deleted_count;
+      if (it.empty()) {
+        break;
+      }
+    }
+  }
+  if (debug) {
+    Print("Evaluating:");
+  }
+  int search_bottom = start_.y();
+  int search_top = end_.y();
+  int median_gutter = IntCastRounded(gutters.median());
+  if (gutters.get_total() > 0) {
+    previous_good = nullptr;
+    it.move_to_first();
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      BLOBNBOX *bbox = it.data();
+      const TBOX &box = bbox->bounding_box();
+      int tab_x = XAtY((box.top() + box.bottom()) / 2);
+      int gutter_width = 0;
+      int neighbour_gap = 0;
+      finder->GutterWidthAndNeighbourGap(tab_x, mean_height, max_gutter, IsLeftTab(), bbox,
+                                         &gutter_width, &neighbour_gap);
+      if (gutter_width >= median_gutter * kGoodGutterShare) {
+        if (previous_good == nullptr) {
+          SetYStart(box.bottom());
+          search_bottom = box.top();
+        }
+        previous_good = &box;
+        search_top = box.bottom();
+      } else {
+        if (debug) {
+          tprintf("Bad Box (%d,%d)->(%d,%d) with gutter %d, mean gutter %d\n", box.left(),
+                  box.bottom(), box.right(), box.top(), gutter_width, median_gutter);
+        }
+        it.extract();
+        ++deleted_count;
+        if (it.empty()) {
+          break;
+        }
+      }
+    }
+  }
+  if (previous_good == nullptr) {
+    percent_score_ = 0;
+    if (debug) {
+      Print("Evaluation complete:");
+    }
+    return;
+  }
+  SetYEnd(previous_good->top());
+  // A vector squeezed to no length covers nothing.
+  int length = end_.y() - start_.y();
+  percent_score_ = length != 0 ? 100 * good_length / length : 0;
+  if (deleted_count > 0) {
+    needs_refit_ = true;
+    FitAndEvaluateIfNeeded(vertical, finder);
+    if (boxes_.empty()) {
+      return;
+    }
+  }
+  if (search_bottom > search_top) {
+    search_bottom = start_.y();
+    search_top = end_.y();
+  }
+  double min_gutter = mean_height * ((IsRagged() ? kRaggedGutterHeights : kAlignedGutterHeights) +
+                                     kGutterHeightsShared / BoxCount());
+  int gutter_limit = std::max(IntCastRounded(min_gutter) + 1, median_gutter);
+  int required_shift = 0;
+  int gutter_width = finder->GutterWidth(search_bottom, search_top, *this, text_on_image,
+                                         gutter_limit, &required_shift);
+  if (gutter_width < min_gutter) {
+    if (debug) {
+      tprintf("Rejecting bad tab Vector with %d gutter vs %g min\n", gutter_width, min_gutter);
+    }
+    boxes_.shallow_clear();
+    percent_score_ = 0;
+  } else if (debug) {
+    tprintf("Final gutter %d, vs limit of %g, required shift = %d\n", gutter_width, min_gutter,
+            required_shift);
+  }
+  if (debug) {
+    Print("Evaluation complete:");
+  }
+}
+
+void TabVector::FitAndEvaluateIfNeeded(const ICOORD &vertical, TabFind *finder) {
+  if (needs_refit_) {
+    Fit(vertical, true);
+  }
+  if (needs_evaluation_) {
+    Evaluate(vertical, finder);
+  }
+}
+
+bool TabVector::SimilarTo(const ICOORD &vertical, const TabVector &other, BlobGrid *) const {
+  if (!((IsRightTab() && other.IsRightTab()) || (IsLeftTab() && other.IsLeftTab()))) {
+    return false;
+  }
+  if (ExtendedOverlap(other) < 0) {
+    return false;
+  }
+  int64_t scale = std::abs(static_cast<int>(vertical.y()));
+  if (scale == 0) {
+    scale = 1;
+  }
+  int64_t key = sort_key_;
+  int64_t other_key = other.sort_key_;
+  if (other_key >= key - kSameTabKeyUnits * scale && other_key <= key + kSameTabKeyUnits * scale) {
+    return true;
+  }
+  if (!IsRagged() || !other.IsRagged()) {
+    return false;
+  }
+  return other_key >= key - kSameRaggedKeyUnits * scale &&
+         other_key <= key + kSameRaggedKeyUnits * scale;
+}
+
+void TabVector::MergeWith(const ICOORD &vertical, TabVector *other) {
+  extended_ymin_ = std::min(extended_ymin_, other->extended_ymin_);
+  extended_ymax_ = std::max(extended_ymax_, other->extended_ymax_);
+  if (other->IsRagged()) {
+    alignment_ = other->alignment_;
+  }
+  BLOBNBOX_C_IT outer_it(&boxes_);
+  BLOBNBOX_C_IT inner_it(&other->boxes_);
+  if (outer_it.empty()) {
+    outer_it.add_list_after(&other->boxes_);
+  }
+  while (!inner_it.empty()) {
+    BLOBNBOX *bbox = inner_it.extract();
+    inner_it.forward();
+    int bottom = bbox->bounding_box().bottom();
+    while (!outer_it.at_last() && outer_it.data()->bounding_box().bottom() < bottom) {
+      outer_it.forward();
+    }
+    if (outer_it.data() == bbox) {
+      continue;
+    }
+    if (outer_it.data()->bounding_box().bottom() < bottom) {
+      outer_it.add_after_then_move(bbox);
+    } else {
+      outer_it.add_before_then_move(bbox);
+    }
+  }
+  Fit(vertical, true);
+  other->Delete(this);
+}
+
+void TabVector::MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *vectors,
+                                       BlobGrid *grid) {
+  TabVector_IT outer_it(vectors);
+  for (outer_it.mark_cycle_pt(); !outer_it.cycled_list(); outer_it.forward()) {
+    TabVector *earlier = outer_it.data();
+    TabVector_IT inner_it(outer_it);
+    for (inner_it.forward(); !inner_it.at_first(); inner_it.forward()) {
+      TabVector *later = inner_it.data();
+      if (later->SimilarTo(vertical, *earlier, grid)) {
+        if (textord_debug_tabfind) {
+          later->Print("Merging");
+          earlier->Print("by deleting");
+        }
+        later->MergeWith(vertical, outer_it.extract());
+        if (textord_debug_tabfind) {
+          later->Print("Producing");
+          if (std::abs(later->end_.x() - later->start_.x()) > kMaxMergeLean) {
+            later->Print("Garbage result of merge?");
+          }
+        }
+        break;
+      }
+    }
+  }
+}
+
+void TabVector::AddPartner(TabVector *partner) {
+  if (IsSeparator() || partner->IsSeparator()) {
+    return;
+  }
+  TabVector_C_IT it(&partners_);
+  if (!it.empty()) {
+    it.move_to_last();
+    if (it.data() == partner) {
+      return;
+    }
+  }
+  it.add_to_end(partner);
+}
+
+bool TabVector::IsAPartner(const TabVector *other) {
+  TabVector_C_IT it(&partners_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (it.data() == other) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TabVector *TabVector::GetSinglePartner() {
+  if (!partners_.singleton()) {
+    return nullptr;
+  }
+  TabVector_C_IT it(&partners_);
+  return it.data();
+}
+
+TabVector *TabVector::VerticalTextlinePartner() {
+  if (!partners_.singleton() || boxes_.empty()) {
+    return nullptr;
+  }
+  TabVector_C_IT partner_list_it(&partners_);
+  TabVector *partner = partner_list_it.data();
+  int width = std::abs(start_.x() - partner->start_.x());
+  // Two vectors at one x leave no range for the gaps.
+  if (width <= 0) {
+    return nullptr;
+  }
+  STATS gaps(0, width * 2 - 1);
+  BLOBNBOX_C_IT own_it(&boxes_);
+  BLOBNBOX_C_IT partner_box_it(partner->boxes());
+  partner_box_it.mark_cycle_pt();
+  BLOBNBOX *previous = nullptr;
+  int matched = 0;
+  int unmatched = 0;
+  double total_width = 0.0;
+  for (own_it.mark_cycle_pt(); !own_it.cycled_list(); own_it.forward()) {
+    BLOBNBOX *bbox = own_it.data();
+    const TBOX &box = bbox->bounding_box();
+    if (previous != nullptr) {
+      gaps.add(box.bottom() - previous->bounding_box().top(), 1);
+    }
+    while (!partner_box_it.cycled_list() && partner_box_it.data() != bbox &&
+           partner_box_it.data()->bounding_box().bottom() < box.bottom()) {
+      partner_box_it.forward();
+    }
+    if (!partner_box_it.cycled_list() && partner_box_it.data() == bbox &&
+        BLOBNBOX::IsTextType(bbox->region_type()) &&
+        (previous == nullptr || BLOBNBOX::IsTextType(previous->region_type()))) {
+      ++matched;
+    } else {
+      ++unmatched;
+    }
+    total_width += box.width();
+    previous = bbox;
+  }
+  double avg_width = total_width / (matched + unmatched);
+  double max_gap = textord_tabvector_vertical_gap_fraction * avg_width;
+  int min_matches = static_cast<int>((matched + unmatched) * textord_tabvector_vertical_box_ratio);
+  double median_gap = gaps.get_total() > 0 ? gaps.median() : 0.0;
+  bool is_vertical = gaps.get_total() > 0 && matched >= min_matches && median_gap <= max_gap;
+  if (textord_debug_tabfind > 1) {
+    Print("Testing for vertical text");
+    partner->Print("           partner");
+    tprintf(
+        "gaps=%d, matched=%d, unmatched=%d, min_match=%d median gap=%.2f, width=%.2f "
+        "max_gap=%.2f Vertical=%s\n",
+        gaps.get_total(), matched, unmatched, min_matches, median_gap, avg_width, max_gap,
+        is_vertical ? "Yes" : "No");
+  }
+  return is_vertical ? partner : nullptr;
+}
+
+void TabVector::Delete(TabVector *replacement) {
+  TabVector_C_IT it(&partners_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *partner = it.data();
+    bool replace = replacement != nullptr && !partner->IsAPartner(replacement);
+    // The partner's list rebuilt with this vector taken out or replaced.
+    std::vector<TabVector *> kept;
+    TabVector_C_IT p_it(partner->partners());
+    for (p_it.mark_cycle_pt(); !p_it.cycled_list(); p_it.forward()) {
+      if (p_it.data() != this) {
+        kept.push_back(p_it.data());
+      } else if (replace) {
+        kept.push_back(replacement);
+      }
+    }
+    partner->partners()->shallow_clear();
+    for (TabVector *v : kept) {
+      p_it.add_to_end(v);
+    }
+    if (replace) {
+      replacement->AddPartner(partner);
+    }
+  }
+  delete this;
+}
+
+void TabVector::SetupConstraints() {
+  TabConstraint::CreateConstraint(this, false);
+  TabConstraint::CreateConstraint(this, true);
+}
+
+void TabVector::SetupPartnerConstraints() {
+  TabVector_C_IT it(&partners_);
+  TabVector *prev_partner = nullptr;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *partner = it.data();
+    if (partner->top_constraints_ == nullptr || partner->bottom_constraints_ == nullptr) {
+      partner->Print("Impossible: has no constraints");
+      Print("This vector has it as a partner");
+      continue;
+    }
+    if (prev_partner == nullptr) {
+      if (TabConstraint::CompatibleConstraints(bottom_constraints_, partner->bottom_constraints_)) {
+        TabConstraint::MergeConstraints(bottom_constraints_, partner->bottom_constraints_);
+      }
+    } else if (TabConstraint::CompatibleConstraints(prev_partner->top_constraints_,
+                                                    partner->bottom_constraints_)) {
+      TabConstraint::MergeConstraints(prev_partner->top_constraints_, partner->bottom_constraints_);
+    }
+    prev_partner = partner;
+    if (it.at_last() &&
+        TabConstraint::CompatibleConstraints(top_constraints_, partner->top_constraints_)) {
+      TabConstraint::MergeConstraints(top_constraints_, partner->top_constraints_);
+    }
+  }
+}
+
+void TabVector::SetupPartnerConstraints(TabVector *partner) {
+  if (TabConstraint::CompatibleConstraints(bottom_constraints_, partner->bottom_constraints_)) {
+    TabConstraint::MergeConstraints(bottom_constraints_, partner->bottom_constraints_);
+  }
+  if (TabConstraint::CompatibleConstraints(top_constraints_, partner->top_constraints_)) {
+    TabConstraint::MergeConstraints(top_constraints_, partner->top_constraints_);
+  }
+}
+
+void TabVector::ApplyConstraints() {
+  if (top_constraints_ != nullptr) {
+    TabConstraint::ApplyConstraints(top_constraints_);
+  }
+  if (bottom_constraints_ != nullptr) {
+    TabConstraint::ApplyConstraints(bottom_constraints_);
+  }
+}
+
+void TabVector::Print(const char *prefix) {
+  tprintf("%s %s (%d,%d)->(%d,%d) w=%d s=%d, sort key=%d, boxes=%d, partners=%d\n", prefix,
+          kAlignmentNames[alignment_], start_.x(), start_.y(), end_.x(), end_.y(), mean_width_,
+          percent_score_, sort_key_, boxes_.length(), partners_.length());
+}
+
+void TabVector::Debug(const char *prefix) {
+  Print(prefix);
+  BLOBNBOX_C_IT it(&boxes_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    const TBOX &box = it.data()->bounding_box();
+    tprintf("Box at (%d,%d)->(%d,%d)\n", box.left(), box.bottom(), box.right(), box.top());
+  }
+}
+
+} // namespace zorvangel

@@ -1,0 +1,597 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "aligned_runs.h"
+#include "layout_fixture.h"
+#include "tab_finder.h"
+#include "tab_vectors.h"
+
+namespace zorvangel {
+namespace {
+
+using testing_layout::BoxList;
+using testing_layout::ScopedParam;
+
+const ICOORD kUpright(0, 1);
+
+// A vector over the given boxes, in list order, fitted without a line fit.
+TabVector *ForcedVector(TabAlignment alignment, const std::vector<BLOBNBOX *> &blobs,
+                        int ext_min = -1000, int ext_max = 1000) {
+  BLOBNBOX_CLIST points;
+  BLOBNBOX_C_IT it(&points);
+  for (BLOBNBOX *blob : blobs) {
+    it.add_to_end(blob);
+  }
+  auto *v = new TabVector(ext_min, ext_max, alignment, &points);
+  EXPECT_TRUE(points.empty());
+  v->Fit(kUpright, true);
+  return v;
+}
+
+// A boxless vector at x from bottom to top with the given key.
+TabVector *BareVector(TabAlignment alignment, int x, int bottom, int top, int ext_min,
+                      int ext_max) {
+  BLOBNBOX_CLIST none;
+  auto *v = new TabVector(ext_min, ext_max, alignment, &none);
+  v->set_start(ICOORD(x, bottom));
+  v->set_end(ICOORD(x, top));
+  v->set_sort_key(x);
+  return v;
+}
+
+TEST(TabVectorFit, SingleBoxRunsAlongItsEdge) {
+  BoxList boxes;
+  BLOBNBOX *blob = boxes.Add(10, 20, 40, 50);
+  for (TabAlignment alignment : {TA_LEFT_ALIGNED, TA_RIGHT_ALIGNED}) {
+    BLOBNBOX_CLIST points;
+    BLOBNBOX_C_IT(&points).add_to_end(blob);
+    int vx = 0, vy = 1;
+    TabVector *v = TabVector::FitVector(alignment, kUpright, 0, 100, &points, &vx, &vy);
+    ASSERT_NE(v, nullptr);
+    int x = alignment == TA_LEFT_ALIGNED ? 10 : 40;
+    EXPECT_EQ(v->start(), ICOORD(x, 20));
+    EXPECT_EQ(v->end(), ICOORD(x, 50));
+    EXPECT_EQ(v->mean_width(), 30);
+    EXPECT_TRUE(v->needs_evaluation());
+    EXPECT_FALSE(v->needs_refit());
+    // The fitted direction (0, 30), weighted by one box.
+    EXPECT_EQ(vx, 0);
+    EXPECT_EQ(vy, 31);
+    delete v;
+  }
+}
+
+TEST(TabVectorFit, FlatBoxGivesNoVectorAndLeavesSumsAlone) {
+  BoxList boxes;
+  BLOBNBOX_CLIST points;
+  BLOBNBOX_C_IT(&points).add_to_end(boxes.Add(10, 20, 40, 20));
+  int vx = 3, vy = 7;
+  EXPECT_EQ(TabVector::FitVector(TA_LEFT_ALIGNED, kUpright, 0, 100, &points, &vx, &vy), nullptr);
+  EXPECT_TRUE(points.empty());
+  EXPECT_EQ(vx, 3);
+  EXPECT_EQ(vy, 7);
+}
+
+TEST(TabVectorFit, RaggedFitAddsNothingToTheSums) {
+  BoxList boxes;
+  BLOBNBOX_CLIST points;
+  BLOBNBOX_C_IT it(&points);
+  it.add_to_end(boxes.Add(10, 0, 40, 10));
+  it.add_to_end(boxes.Add(12, 20, 40, 30));
+  int vx = 0, vy = 1;
+  TabVector *v = TabVector::FitVector(TA_LEFT_RAGGED, kUpright, 0, 100, &points, &vx, &vy);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(vx, 0);
+  EXPECT_EQ(vy, 1);
+  delete v;
+}
+
+TEST(TabVectorFit, ForcedFitTakesTheOutermostEdge) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs = {boxes.Add(10, 0, 50, 10), boxes.Add(12, 20, 55, 30),
+                                   boxes.Add(11, 40, 52, 50)};
+  TabVector *left = ForcedVector(TA_LEFT_ALIGNED, blobs);
+  EXPECT_EQ(left->sort_key(), 10);
+  EXPECT_EQ(left->start(), ICOORD(10, 0));
+  EXPECT_EQ(left->end(), ICOORD(10, 50));
+  TabVector *ragged = ForcedVector(TA_LEFT_RAGGED, blobs);
+  EXPECT_EQ(ragged->sort_key(), 10);
+  TabVector *right = ForcedVector(TA_RIGHT_ALIGNED, blobs);
+  EXPECT_EQ(right->sort_key(), 55);
+  EXPECT_EQ(right->start(), ICOORD(55, 0));
+  EXPECT_EQ(right->end(), ICOORD(55, 50));
+  EXPECT_EQ(right->mean_width(), (40 + 43 + 41 + 2) / 3);
+  delete left;
+  delete ragged;
+  delete right;
+}
+
+TEST(TabVectorFit, BoxlessForcedFitKeysTheMidpoint) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 10, 0, 100, 0, 100);
+  v->set_end(ICOORD(30, 100));
+  EXPECT_TRUE(v->Fit(kUpright, true));
+  EXPECT_EQ(v->sort_key(), 20);
+  EXPECT_FALSE(v->Fit(kUpright, false));
+  delete v;
+}
+
+TEST(TabVectorSimilar, KeyDistancesAndKinds) {
+  struct Case {
+    TabAlignment a, b;
+    int key_diff;
+    ICOORD vertical;
+    bool similar;
+  } cases[] = {
+      {TA_LEFT_ALIGNED, TA_LEFT_ALIGNED, 10, kUpright, true},
+      {TA_LEFT_ALIGNED, TA_LEFT_ALIGNED, 11, kUpright, false},
+      {TA_LEFT_ALIGNED, TA_LEFT_ALIGNED, -10, kUpright, true},
+      {TA_LEFT_RAGGED, TA_LEFT_RAGGED, 50, kUpright, true},
+      {TA_LEFT_RAGGED, TA_LEFT_RAGGED, 51, kUpright, false},
+      {TA_LEFT_RAGGED, TA_LEFT_ALIGNED, 50, kUpright, false},
+      {TA_RIGHT_RAGGED, TA_RIGHT_ALIGNED, 5, kUpright, true},
+      {TA_LEFT_ALIGNED, TA_RIGHT_ALIGNED, 0, kUpright, false},
+      {TA_SEPARATOR, TA_SEPARATOR, 0, kUpright, false},
+      {TA_CENTER, TA_CENTER, 0, kUpright, false},
+      {TA_LEFT_ALIGNED, TA_LEFT_ALIGNED, 20, ICOORD(0, 2), true},
+      {TA_LEFT_ALIGNED, TA_LEFT_ALIGNED, 10, ICOORD(3, 0), true},
+      {TA_LEFT_ALIGNED, TA_LEFT_ALIGNED, 11, ICOORD(3, 0), false},
+  };
+  for (const Case &c : cases) {
+    TabVector *a = BareVector(c.a, 100, 0, 100, 0, 100);
+    TabVector *b = BareVector(c.b, 100, 0, 100, 0, 100);
+    b->set_sort_key(100 + c.key_diff);
+    EXPECT_EQ(a->SimilarTo(c.vertical, *b, nullptr), c.similar)
+        << kAlignmentNames[c.a] << " / " << kAlignmentNames[c.b] << " diff " << c.key_diff;
+    delete a;
+    delete b;
+  }
+}
+
+TEST(TabVectorSimilar, DisjointExtendedRangesNeverMatch) {
+  TabVector *a = BareVector(TA_LEFT_ALIGNED, 100, 0, 100, 0, 100);
+  TabVector *b = BareVector(TA_LEFT_ALIGNED, 100, 200, 300, 101, 300);
+  EXPECT_FALSE(a->SimilarTo(kUpright, *b, nullptr));
+  b->set_extended_ymin(100);
+  EXPECT_TRUE(a->SimilarTo(kUpright, *b, nullptr));
+  delete a;
+  delete b;
+}
+
+TEST(TabVectorMerge, ChainOfSimilarVectorsEndsInTheLast) {
+  BoxList boxes;
+  BLOBNBOX *a1 = boxes.Add(100, 0, 150, 10);
+  BLOBNBOX *b1 = boxes.Add(105, 20, 150, 30);
+  BLOBNBOX *c1 = boxes.Add(110, 40, 150, 50);
+  BLOBNBOX *shared = boxes.Add(108, 60, 150, 70);
+  TabVector_LIST vectors;
+  TabVector_IT it(&vectors);
+  it.add_to_end(ForcedVector(TA_LEFT_ALIGNED, {a1}, -50, 10));
+  it.add_to_end(ForcedVector(TA_LEFT_ALIGNED, {b1, shared}, 0, 80));
+  TabVector *last = ForcedVector(TA_LEFT_RAGGED, {c1, shared}, 40, 300);
+  it.add_to_end(last);
+  TabVector::MergeSimilarTabVectors(kUpright, &vectors, nullptr);
+  ASSERT_EQ(vectors.length(), 1);
+  EXPECT_EQ(it.move_to_first(), last);
+  // Boxes in order of bottom, the shared blob once.
+  std::vector<BLOBNBOX *> order;
+  BLOBNBOX_C_IT b_it(last->boxes());
+  for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
+    order.push_back(b_it.data());
+  }
+  EXPECT_EQ(order, (std::vector<BLOBNBOX *>{a1, b1, c1, shared}));
+  EXPECT_EQ(last->extended_ymin(), -50);
+  EXPECT_EQ(last->extended_ymax(), 300);
+  EXPECT_EQ(last->alignment(), TA_LEFT_RAGGED);
+  EXPECT_EQ(last->sort_key(), 100);
+}
+
+TEST(TabVectorMerge, MergedVectorTakesOverPartners) {
+  TabVector *keep = BareVector(TA_LEFT_ALIGNED, 100, 0, 100, 0, 100);
+  TabVector *gone = BareVector(TA_LEFT_ALIGNED, 102, 0, 100, 0, 100);
+  TabVector *p = BareVector(TA_RIGHT_ALIGNED, 300, 0, 100, 0, 100);
+  gone->AddPartner(p);
+  p->AddPartner(gone);
+  keep->MergeWith(kUpright, gone);
+  EXPECT_TRUE(p->IsAPartner(keep));
+  EXPECT_EQ(p->partners()->length(), 1);
+  EXPECT_EQ(keep->GetSinglePartner(), p);
+  delete keep;
+  delete p;
+}
+
+TEST(TabVectorPartners, AddOnlyRefusesARepeatOfTheLast) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 0, 100, 0, 100);
+  TabVector *p = BareVector(TA_RIGHT_ALIGNED, 50, 0, 100, 0, 100);
+  TabVector *q = BareVector(TA_RIGHT_ALIGNED, 60, 0, 100, 0, 100);
+  TabVector *sep = BareVector(TA_SEPARATOR, 70, 0, 100, 0, 100);
+  v->AddPartner(p);
+  v->AddPartner(p);
+  EXPECT_EQ(v->partners()->length(), 1);
+  EXPECT_EQ(v->GetSinglePartner(), p);
+  v->AddPartner(q);
+  v->AddPartner(p);
+  EXPECT_EQ(v->partners()->length(), 3);
+  EXPECT_EQ(v->GetSinglePartner(), nullptr);
+  v->AddPartner(sep);
+  sep->AddPartner(v);
+  EXPECT_EQ(v->partners()->length(), 3);
+  EXPECT_FALSE(sep->HasPartners());
+  EXPECT_TRUE(v->IsAPartner(q));
+  EXPECT_FALSE(v->IsAPartner(sep));
+  for (TabVector *t : {v, p, q, sep}) {
+    delete t;
+  }
+}
+
+TEST(TabVectorPartners, DeleteReplacesOrDrops) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 0, 100, 0, 100);
+  TabVector *r = BareVector(TA_LEFT_ALIGNED, 2, 0, 100, 0, 100);
+  TabVector *p = BareVector(TA_RIGHT_ALIGNED, 50, 0, 100, 0, 100);
+  TabVector *q = BareVector(TA_RIGHT_ALIGNED, 60, 0, 100, 0, 100);
+  // p already lists r; q does not.
+  v->AddPartner(p);
+  v->AddPartner(q);
+  p->AddPartner(v);
+  p->AddPartner(r);
+  r->AddPartner(p);
+  q->AddPartner(v);
+  v->Delete(r);
+  EXPECT_EQ(p->partners()->length(), 1);
+  EXPECT_TRUE(p->IsAPartner(r));
+  EXPECT_EQ(q->GetSinglePartner(), r);
+  EXPECT_TRUE(r->IsAPartner(q));
+  EXPECT_EQ(r->partners()->length(), 2);
+  // Without a replacement the partner simply loses the vector.
+  TabVector *w = BareVector(TA_LEFT_ALIGNED, 5, 0, 100, 0, 100);
+  w->AddPartner(q);
+  q->AddPartner(w);
+  w->Delete(nullptr);
+  EXPECT_EQ(q->GetSinglePartner(), r);
+  for (TabVector *t : {r, p, q}) {
+    delete t;
+  }
+}
+
+TEST(TabVectorConstraints, ListNeverCompatibleWithItself) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 10, 100, 0, 150);
+  v->SetupConstraints();
+  EXPECT_FALSE(TabConstraint::CompatibleConstraints(v->top_constraints(), v->top_constraints()));
+  EXPECT_FALSE(TabConstraint::CompatibleConstraints(v->top_constraints(), v->bottom_constraints()));
+  v->ApplyConstraints();
+  // Top range [100, 150] gives 125, bottom range [0, 10] gives 5.
+  EXPECT_EQ(v->end().y(), 125);
+  EXPECT_EQ(v->start().y(), 5);
+  EXPECT_EQ(v->top_constraints(), nullptr);
+  EXPECT_EQ(v->bottom_constraints(), nullptr);
+  delete v;
+}
+
+TEST(TabVectorConstraints, InvertedRangeStillApplies) {
+  // Extended maximum below the end: the end moves to the truncated midpoint.
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 10, 101, 0, 90);
+  v->SetupConstraints();
+  v->ApplyConstraints();
+  EXPECT_EQ(v->end().y(), 95);
+  delete v;
+}
+
+TEST(TabVectorConstraints, PartnersMeetAtOneHeight) {
+  // v's bottom meets p's bottom, p's top meets q's bottom, v's top meets q's top.
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 10, 300, 0, 320);
+  TabVector *p = BareVector(TA_RIGHT_ALIGNED, 100, 20, 140, 0, 160);
+  TabVector *q = BareVector(TA_RIGHT_ALIGNED, 110, 150, 290, 130, 310);
+  v->AddPartner(p);
+  v->AddPartner(q);
+  for (TabVector *t : {v, p, q}) {
+    t->SetupConstraints();
+  }
+  v->SetupPartnerConstraints();
+  EXPECT_EQ(v->bottom_constraints(), p->bottom_constraints());
+  EXPECT_EQ(p->top_constraints(), q->bottom_constraints());
+  EXPECT_EQ(v->top_constraints(), q->top_constraints());
+  for (TabVector *t : {v, p, q}) {
+    t->ApplyConstraints();
+  }
+  // Bottoms: [0, 10] and [0, 20] give 5; p top [140, 160] and q bottom
+  // [130, 150] give 145; tops [300, 320] and [290, 310] give 305.
+  EXPECT_EQ(v->start().y(), 5);
+  EXPECT_EQ(p->start().y(), 5);
+  EXPECT_EQ(p->end().y(), 145);
+  EXPECT_EQ(q->start().y(), 145);
+  EXPECT_EQ(q->end().y(), 305);
+  EXPECT_EQ(v->end().y(), 305);
+  for (TabVector *t : {v, p, q}) {
+    delete t;
+  }
+}
+
+TEST(TabVectorConstraints, IncompatibleRangesStaySeparate) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 10, 100, 0, 110);
+  TabVector *p = BareVector(TA_RIGHT_ALIGNED, 50, 200, 300, 150, 320);
+  v->SetupConstraints();
+  p->SetupConstraints();
+  v->SetupPartnerConstraints(p);
+  EXPECT_NE(v->bottom_constraints(), p->bottom_constraints());
+  EXPECT_NE(v->top_constraints(), p->top_constraints());
+  v->ApplyConstraints();
+  p->ApplyConstraints();
+  delete v;
+  delete p;
+}
+
+TEST(TabVectorConstraints, PartnerWithoutListsIsReportedAndSkipped) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 10, 100, 0, 110);
+  TabVector *p = BareVector(TA_RIGHT_ALIGNED, 50, 10, 100, 0, 110);
+  v->AddPartner(p);
+  v->SetupConstraints();
+  ::testing::internal::CaptureStderr();
+  v->SetupPartnerConstraints();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Impossible: has no constraints"), std::string::npos);
+  EXPECT_NE(err.find("This vector has it as a partner"), std::string::npos);
+  v->ApplyConstraints();
+  delete v;
+  delete p;
+}
+
+TEST(TabVectorGeometry, RotateKeepsPointingUp) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 10, 0, 100, 0, 100);
+  v->Rotate(FCOORD(0.0f, 1.0f));
+  EXPECT_EQ(v->start(), ICOORD(-100, 10));
+  EXPECT_EQ(v->end(), ICOORD(0, 10));
+  EXPECT_EQ(v->sort_key(), 10);
+  delete v;
+}
+
+TEST(TabVectorGeometry, ReflectSwapsSides) {
+  const std::pair<TabAlignment, TabAlignment> pairs[] = {{TA_LEFT_ALIGNED, TA_RIGHT_ALIGNED},
+                                                         {TA_LEFT_RAGGED, TA_RIGHT_RAGGED},
+                                                         {TA_RIGHT_ALIGNED, TA_LEFT_ALIGNED},
+                                                         {TA_RIGHT_RAGGED, TA_LEFT_RAGGED},
+                                                         {TA_CENTER, TA_CENTER},
+                                                         {TA_SEPARATOR, TA_SEPARATOR}};
+  for (auto [from, to] : pairs) {
+    TabVector *v = BareVector(from, 10, 0, 100, 0, 100);
+    v->ReflectInYAxis();
+    EXPECT_EQ(v->alignment(), to);
+    EXPECT_EQ(v->start().x(), -10);
+    EXPECT_EQ(v->sort_key(), -10);
+    delete v;
+  }
+}
+
+TEST(TabVectorGeometry, XAtYAndMovingEnds) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 0, 0, 100, 0, 100);
+  v->set_end(ICOORD(10, 100));
+  EXPECT_EQ(v->XAtY(50), 5);
+  EXPECT_EQ(v->XAtY(-15), -1);
+  v->SetYEnd(200);
+  EXPECT_EQ(v->end(), ICOORD(20, 200));
+  v->SetYStart(-100);
+  EXPECT_EQ(v->start(), ICOORD(-10, -100));
+  EXPECT_EQ(TabVector::XAtY(ICOORD(1, 10), 30, 20), 5);
+  EXPECT_EQ(TabVector::XAtY(ICOORD(1, 0), 30, 20), 30);
+  EXPECT_EQ(TabVector::SortKey(ICOORD(1, 10), 5, 20), 30);
+  delete v;
+}
+
+TEST(TabVectorBoxes, ExtendToBoxKeepsTopOrder) {
+  BoxList boxes;
+  BLOBNBOX *low = boxes.Add(0, 0, 10, 10);
+  BLOBNBOX *high = boxes.Add(0, 40, 10, 50);
+  BLOBNBOX *mid = boxes.Add(0, 20, 10, 30);
+  BLOBNBOX *level = boxes.Add(0, 45, 10, 50);
+  BLOBNBOX *top = boxes.Add(0, 60, 10, 70);
+  TabVector *v = ForcedVector(TA_LEFT_ALIGNED, {low, high});
+  EXPECT_FALSE(v->needs_refit());
+  v->ExtendToBox(high);
+  v->ExtendToBox(low);
+  EXPECT_EQ(v->BoxCount(), 2);
+  EXPECT_FALSE(v->needs_refit());
+  v->ExtendToBox(mid);
+  v->ExtendToBox(level);
+  v->ExtendToBox(top);
+  EXPECT_TRUE(v->needs_refit());
+  std::vector<BLOBNBOX *> order;
+  BLOBNBOX_C_IT it(v->boxes());
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    order.push_back(it.data());
+  }
+  EXPECT_EQ(order, (std::vector<BLOBNBOX *>{low, mid, level, high, top}));
+  delete v;
+}
+
+TEST(TabVectorPrint, LineNamesAlignmentAndCounts) {
+  TabVector *v = BareVector(TA_RIGHT_RAGGED, 7, 1, 99, 0, 100);
+  ::testing::internal::CaptureStderr();
+  v->Print("Here");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Here Right Ragged (7,1)->(7,99) w=0 s=0, sort key=7, boxes=0, partners=0\n");
+  delete v;
+}
+
+TEST(TabVectorShallowCopy, KeepsGeometryOnly) {
+  TabVector *v = BareVector(TA_SEPARATOR, 7, 1, 99, -5, 105);
+  v->set_intersects_other_lines(true);
+  TabVector *p = BareVector(TA_LEFT_ALIGNED, 0, 1, 99, -5, 105);
+  TabVector *copy = v->ShallowCopy();
+  EXPECT_EQ(copy->start(), v->start());
+  EXPECT_EQ(copy->end(), v->end());
+  EXPECT_EQ(copy->alignment(), TA_SEPARATOR);
+  EXPECT_EQ(copy->extended_ymin(), -5);
+  EXPECT_EQ(copy->extended_ymax(), 105);
+  EXPECT_TRUE(copy->intersects_other_lines());
+  EXPECT_EQ(copy->sort_key(), 0);
+  EXPECT_FALSE(copy->needs_refit());
+  delete copy;
+  delete v;
+  delete p;
+}
+
+// Two partner vectors bounding a column of boxes stacked one above another.
+struct VerticalLine {
+  BoxList boxes;
+  TabVector *left = nullptr;
+  TabVector *right = nullptr;
+  VerticalLine(int count, int gap, BlobRegionType type) {
+    std::vector<BLOBNBOX *> blobs;
+    for (int i = 0; i < count; ++i) {
+      BLOBNBOX *blob = boxes.Add(100, i * (20 + gap), 120, i * (20 + gap) + 20);
+      blob->set_region_type(type);
+      blobs.push_back(blob);
+    }
+    left = ForcedVector(TA_LEFT_ALIGNED, blobs);
+    right = ForcedVector(TA_RIGHT_ALIGNED, blobs);
+    left->AddPartner(right);
+    right->AddPartner(left);
+  }
+  ~VerticalLine() {
+    delete left;
+    delete right;
+  }
+};
+
+TEST(TabVectorVerticalText, ClosePartnersWithSharedBoxes) {
+  VerticalLine tight(5, 4, BRT_UNKNOWN);
+  EXPECT_EQ(tight.left->VerticalTextlinePartner(), tight.right);
+  // Gaps above half the mean width (10) are not one line.
+  VerticalLine loose(5, 11, BRT_UNKNOWN);
+  EXPECT_EQ(loose.left->VerticalTextlinePartner(), nullptr);
+  // Non-text boxes never match.
+  VerticalLine images(5, 4, BRT_RECTIMAGE);
+  EXPECT_EQ(images.left->VerticalTextlinePartner(), nullptr);
+  // One box gives no gaps at all.
+  VerticalLine single(1, 4, BRT_TEXT);
+  EXPECT_EQ(single.left->VerticalTextlinePartner(), nullptr);
+}
+
+TEST(TabVectorVerticalText, PartnersAtOneXGiveNull) {
+  BoxList boxes;
+  BLOBNBOX *a = boxes.Add(100, 0, 120, 20);
+  BLOBNBOX *b = boxes.Add(100, 24, 120, 44);
+  TabVector *v = ForcedVector(TA_LEFT_ALIGNED, {a, b});
+  TabVector *p = ForcedVector(TA_LEFT_RAGGED, {a, b});
+  v->AddPartner(p);
+  EXPECT_EQ(v->VerticalTextlinePartner(), nullptr);
+  delete v;
+  delete p;
+}
+
+TEST(TabVectorVerticalText, ThresholdsComeFromTheParameters) {
+  VerticalLine loose(5, 11, BRT_UNKNOWN);
+  ScopedParam<DoubleParam, double> gap(textord_tabvector_vertical_gap_fraction, 0.6);
+  EXPECT_EQ(loose.left->VerticalTextlinePartner(), loose.right);
+  ScopedParam<DoubleParam, double> ratio(textord_tabvector_vertical_box_ratio, 1.3);
+  EXPECT_EQ(loose.left->VerticalTextlinePartner(), nullptr);
+}
+
+// The tab finder whose gutter measurements evaluation calls back.
+class TabVectorEvaluate : public ::testing::Test {
+ protected:
+  TabVectorEvaluate() : finder_(10, ICOORD(0, 0), ICOORD(1000, 1000), &none_, 0, 1, 300) {}
+  TabVector_LIST none_;
+  BoxList boxes_;
+  TabFind finder_;
+};
+
+TEST_F(TabVectorEvaluate, VectorSqueezedToNoLengthScoresZero) {
+  // Boxes out of height order: the first good box's bottom is the last good
+  // box's top, so the vector ends with no length.
+  BLOBNBOX *upper = boxes_.Add(10, 60, 20, 70);
+  BLOBNBOX *lower = boxes_.Add(10, 50, 20, 60);
+  // Neighbours overlapping the boxes keep both good.
+  finder_.InsertBBox(true, true, boxes_.Add(12, 60, 40, 70));
+  finder_.InsertBBox(true, true, boxes_.Add(12, 50, 40, 60));
+  BLOBNBOX_CLIST points;
+  BLOBNBOX_C_IT it(&points);
+  it.add_to_end(upper);
+  it.add_to_end(lower);
+  TabVector v(0, 1000, TA_LEFT_ALIGNED, &points);
+  v.set_start(ICOORD(10, 50));
+  v.set_end(ICOORD(10, 70));
+  v.Evaluate(kUpright, &finder_);
+  EXPECT_EQ(v.start().y(), v.end().y());
+  EXPECT_EQ(v.percent_score(), 0);
+  EXPECT_EQ(v.BoxCount(), 2);
+}
+
+TEST_F(TabVectorEvaluate, ZeroLengthIsReportedAtAnyLevel) {
+  TabVector *v = BareVector(TA_LEFT_ALIGNED, 10, 50, 50, 0, 100);
+  ::testing::internal::CaptureStderr();
+  v->Evaluate(kUpright, &finder_);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("Zero length in evaluate Left Aligned", 0), 0u) << err;
+  EXPECT_EQ(v->percent_score(), 0);
+  EXPECT_FALSE(v->needs_evaluation());
+  delete v;
+}
+
+TEST_F(TabVectorEvaluate, ColumnWithClearGutterScoresFull) {
+  // Lines of a column at x = 100 with words to their right, nothing left.
+  std::vector<BLOBNBOX *> column;
+  for (int i = 0; i < 6; ++i) {
+    int bottom = 100 + i * 30;
+    BLOBNBOX *first = boxes_.Add(100, bottom, 120, bottom + 20);
+    finder_.InsertBBox(true, true, first);
+    finder_.InsertBBox(true, true, boxes_.Add(124, bottom, 150, bottom + 20));
+    column.push_back(first);
+  }
+  TabVector *v = ForcedVector(TA_LEFT_ALIGNED, column);
+  v->Evaluate(kUpright, &finder_);
+  EXPECT_EQ(v->BoxCount(), 6);
+  EXPECT_EQ(v->percent_score(), 100);
+  EXPECT_EQ(v->start(), ICOORD(100, 100));
+  EXPECT_EQ(v->end(), ICOORD(100, 270));
+  delete v;
+}
+
+TEST_F(TabVectorEvaluate, BlockedGutterRemovesEveryBox) {
+  // A blob right up against each box's left: no gutter anywhere.
+  std::vector<BLOBNBOX *> column;
+  for (int i = 0; i < 4; ++i) {
+    int bottom = 100 + i * 30;
+    BLOBNBOX *first = boxes_.Add(100, bottom, 120, bottom + 20);
+    finder_.InsertBBox(true, true, first);
+    finder_.InsertBBox(true, true, boxes_.Add(124, bottom, 150, bottom + 20));
+    finder_.InsertBBox(true, true, boxes_.Add(80, bottom, 98, bottom + 20));
+    column.push_back(first);
+  }
+  TabVector *v = ForcedVector(TA_LEFT_ALIGNED, column);
+  v->Evaluate(kUpright, &finder_);
+  EXPECT_EQ(v->BoxCount(), 0);
+  EXPECT_EQ(v->percent_score(), 0);
+  delete v;
+}
+
+TEST_F(TabVectorEvaluate, OneBadBoxIsDroppedAndTheRestRefitted) {
+  std::vector<BLOBNBOX *> column;
+  BLOBNBOX *bad = nullptr;
+  for (int i = 0; i < 6; ++i) {
+    int bottom = 100 + i * 30;
+    BLOBNBOX *first = boxes_.Add(100, bottom, 120, bottom + 20);
+    finder_.InsertBBox(true, true, first);
+    finder_.InsertBBox(true, true, boxes_.Add(124, bottom, 150, bottom + 20));
+    if (i == 5) {
+      finder_.InsertBBox(true, true, boxes_.Add(80, bottom, 98, bottom + 20));
+      bad = first;
+    }
+    column.push_back(first);
+  }
+  TabVector *v = ForcedVector(TA_LEFT_ALIGNED, column);
+  v->Evaluate(kUpright, &finder_);
+  EXPECT_EQ(v->BoxCount(), 5);
+  BLOBNBOX_C_IT it(v->boxes());
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    EXPECT_NE(it.data(), bad);
+  }
+  EXPECT_EQ(v->end(), ICOORD(100, 240));
+  EXPECT_FALSE(v->needs_refit());
+  EXPECT_FALSE(v->needs_evaluation());
+  EXPECT_GT(v->percent_score(), 90);
+  delete v;
+}
+
+} // namespace
+} // namespace zorvangel
