@@ -14,6 +14,7 @@
 #include "baseapi.h"
 #include "renderer.h"
 #include "file_text.h"
+#include "scoped_setting.h"
 #include "scoped_temp_dir.h"
 #include "tiny_language.h"
 #include "tiny_page.h"
@@ -280,21 +281,8 @@ TEST_F(PageProcessTest, InitFromMemoryRecordsTheLanguageAsItsPath) {
   EXPECT_STREQ(text.get(), "abc oe\n");
 }
 
-// Restores a global parameter when the scope ends, whatever engine is gone.
-class ScopedGlobal {
- public:
-  explicit ScopedGlobal(const char *name) : name_(name) {
-    ParamUtils::GetParamAsString(name, nullptr, &old_);
-  }
-  ~ScopedGlobal() { ParamUtils::SetParam(name_.c_str(), old_.c_str(), SPC_NONE, nullptr); }
-
- private:
-  std::string name_;
-  std::string old_;
-};
-
 TEST_F(PageProcessTest, MemberSettingsOfABareEngineDoNotSurviveInit) {
-  ScopedGlobal title("document_title");
+  ScopedSetting<StringParam> title(document_title, "");
   ZorvBaseAPI api;
   ASSERT_TRUE(api.SetVariable("page_separator", "[page]"));
   ASSERT_TRUE(api.SetVariable("document_title", "kept"));
