@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "page_engine.h"
+#include "scoped_setting.h"
 #include "scoped_temp_dir.h"
 #include "zorvangelclass.h"
 
@@ -57,7 +57,7 @@ TEST(BaseApiTest, ParameterLookupsByKind) {
   ZorvBaseAPI api;
   api.SetPageSegMode(kPsmSingleBlock); // a bare engine
   {
-    ScopedEngineParam title(api.zorvangel(), "document_title", "");
+    ScopedSetting<StringParam> title(document_title, "");
     ASSERT_TRUE(api.SetVariable("document_title", "Report <1>"));
     EXPECT_STREQ(api.GetStringVariable("document_title"), "Report <1>");
   }
