@@ -2,11 +2,49 @@
 #ifndef ZORVANGEL_CCSTRUCT_OCRPARA_H_
 #define ZORVANGEL_CCSTRUCT_OCRPARA_H_
 
+#include <cstdint>
+
 #include "intrusivelist.h"
 
 namespace zorvangel {
 
-class ParagraphModel;
+// The side a paragraph's lines are aligned to.
+enum ParagraphJustification : int32_t {
+  JUSTIFICATION_UNKNOWN = 0,
+  JUSTIFICATION_LEFT = 1,
+  JUSTIFICATION_CENTER = 2,
+  JUSTIFICATION_RIGHT = 3,
+};
+
+// The geometry of a paragraph: its alignment and, beyond the margin, the
+// indents of its first and of its other lines. One of the two indents is
+// always 0.
+class ParagraphModel {
+ public:
+  ParagraphModel() = default;
+  ParagraphModel(ParagraphJustification justification, int32_t margin, int32_t first_indent,
+                 int32_t body_indent, int32_t tolerance)
+      : justification_(justification), margin_(margin), first_indent_(first_indent),
+        body_indent_(body_indent), tolerance_(tolerance) {
+    int32_t shift = first_indent_ < body_indent_ ? first_indent_ : body_indent_;
+    margin_ += shift;
+    first_indent_ -= shift;
+    body_indent_ -= shift;
+  }
+
+  ParagraphJustification justification() const { return justification_; }
+  int32_t margin() const { return margin_; }
+  int32_t first_indent() const { return first_indent_; }
+  int32_t body_indent() const { return body_indent_; }
+  int32_t tolerance() const { return tolerance_; }
+
+ private:
+  ParagraphJustification justification_ = JUSTIFICATION_UNKNOWN;
+  int32_t margin_ = 0;
+  int32_t first_indent_ = 0;
+  int32_t body_indent_ = 0;
+  int32_t tolerance_ = 0;
+};
 
 // One paragraph of a block. Paragraph detection creates the records; the
 // block's PARA_LIST owns them and each row points at its own record.

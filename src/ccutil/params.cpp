@@ -13,9 +13,10 @@ namespace {
 
 // Parameters that only the user may set: a language-data file must not pick
 // a file that the engine creates or overwrites (the diagnostics file, the
-// dictionary's ambiguous-words file).
+// dictionary's ambiguous-words file, the engine's parameter listing).
 bool ReservedForUser(const char *name) {
-  return strcmp(name, "debug_file") == 0 || strcmp(name, "output_ambig_words_file") == 0;
+  return strcmp(name, "debug_file") == 0 || strcmp(name, "output_ambig_words_file") == 0 ||
+         strcmp(name, "zorvedit_write_params_to_file") == 0;
 }
 
 // Numbers in parameter texts use the classic "C" conventions whatever the

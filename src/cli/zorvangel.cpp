@@ -1,15 +1,85 @@
-// The console program. It answers the help, version and parameter listing
-// requests; recognition comes with the engine.
+// The console program: parses the command line, answers the help, version
+// and listing requests, initialises the API, builds the renderer chain
+// from the output parameters and processes the input.
 #include <allheaders.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "baseapi.h"
+#include "console.h"
+#include "dict.h"
+#include "hocr_box_renderers.h"
+#include "pageiterator.h"
 #include "params.h"
+#include "renderer.h"
+#include "simddetect.h"
+#include "tprintf.h"
+#include "zorvangelclass.h"
+
+using namespace zorvangel;
 
 namespace {
+
+struct ModeName {
+  int value;
+  const char *name;
+  const char *help;
+};
+
+const ModeName kPsmNames[] = {
+    {0, "osd_only", "Orientation and script detection (OSD) only."},
+    {1, "auto_osd", "Automatic page segmentation with OSD."},
+    {2, "auto_only", "Automatic page segmentation, but no OSD, or OCR. (not implemented)"},
+    {3, "auto", "Fully automatic page segmentation, but no OSD. (Default)"},
+    {4, "single_column", "Assume a single column of text of variable sizes."},
+    {5, "single_block_vert_text", "Assume a single uniform block of vertically aligned text."},
+    {6, "single_block", "Assume a single uniform block of text."},
+    {7, "single_line", "Treat the image as a single text line."},
+    {8, "single_word", "Treat the image as a single word."},
+    {9, "circle_word", "Treat the image as a single word in a circle."},
+    {10, "single_char", "Treat the image as a single character."},
+    {11, "sparse_text", "Sparse text. Find as much text as possible in no particular order."},
+    {12, "sparse_text_osd", "Sparse text with OSD."},
+    {13, "raw_line", "Raw line. Treat the image as a single text line,"},
+};
+
+const ModeName kOemNames[] = {
+    {0, "zorvangel_only", "Legacy engine only."},
+    {1, "lstm_only", "Neural nets LSTM engine only."},
+    {2, "zorvangel_lstm_combined", "Legacy + LSTM engines."},
+    {3, "default", "Default, based on what is available."},
+};
+
+// The mode named by text (a name or a plain decimal number), or -1.
+template <size_t N>
+int StringToMode(const ModeName (&names)[N], const std::string &text) {
+  std::map<std::string, int> table;
+  for (const ModeName &mode : names) {
+    table[std::to_string(mode.value)] = mode.value;
+    table[mode.name] = mode.value;
+  }
+  auto found = table.find(text);
+  return found == table.end() ? -1 : found->second;
+}
+
+int stringToPSM(const std::string &text) {
+  return StringToMode(kPsmNames, text);
+}
+
+int stringToOEM(const std::string &text) {
+  return StringToMode(kOemNames, text);
+}
 
 void PrintUsage(const char *program) {
   printf(
@@ -30,8 +100,64 @@ void PrintUsage(const char *program) {
       program, program, program);
 }
 
+void PrintHelpForPSM() {
+  printf("Page segmentation modes (PSM):\n");
+  for (const ModeName &mode : kPsmNames) {
+    printf("%3d|%-24s%s\n", mode.value, mode.name, mode.help);
+  }
+  printf("%28s%s\n", "", "bypassing hacks that are Zorvangel-specific.");
+}
+
+void PrintHelpForOEM() {
+  printf("OCR Engine modes (OEM):\n");
+  for (const ModeName &mode : kOemNames) {
+    printf("%3d|%-24s%s\n", mode.value, mode.name, mode.help);
+  }
+}
+
+void PrintHelpExtra(const char *program) {
+  printf(
+      "Usage:\n"
+      "  %s --help | --help-extra | --help-psm | --help-oem | --version\n"
+      "  %s --list-langs [--zorvdata-dir PATH]\n"
+      "  %s --print-fonts-table [options...] [configfile...]\n"
+      "  %s --print-parameters [options...] [configfile...]\n"
+      "  %s imagename|imagelist|stdin outputbase|stdout [options...] [configfile...]\n"
+      "\n"
+      "OCR options:\n"
+      "  --zorvdata-dir PATH   Specify the location of zorvdata path.\n"
+      "  --user-words PATH     Specify the location of user words file.\n"
+      "  --user-patterns PATH  Specify the location of user patterns file.\n"
+      "  --dpi VALUE           Specify DPI for input image.\n"
+      "  --loglevel LEVEL      Specify logging level. LEVEL can be\n"
+      "                        ALL, TRACE, DEBUG, INFO, WARN, ERROR, FATAL or OFF.\n"
+      "  -l LANG[+LANG]        Specify language(s) used for OCR.\n"
+      "  -c VAR=VALUE          Set value for config variables.\n"
+      "                        Multiple -c arguments are allowed.\n"
+      "  --psm PSM|NUM         Specify page segmentation mode.\n"
+      "  --oem OEM|NUM         Specify OCR Engine mode.\n"
+      "NOTE: These options must occur before any configfile.\n"
+      "\n"
+      "\n",
+      program, program, program, program, program);
+  PrintHelpForPSM();
+  printf("\n");
+  PrintHelpForOEM();
+  printf(
+      "\n"
+      "Single options:\n"
+      "  -h, --help            Show minimal help message.\n"
+      "  --help-extra          Show extra help for advanced users.\n"
+      "  --help-psm            Show page segmentation modes.\n"
+      "  --help-oem            Show OCR Engine modes.\n"
+      "  -v, --version         Show version information.\n"
+      "  --list-langs          List available languages for zorvangel engine.\n"
+      "  --print-fonts-table   Print zorvangel fonts table.\n"
+      "  --print-parameters    Print zorvangel parameters.\n");
+}
+
 void PrintVersionInfo() {
-  printf("zorvangel %s\n", ZORVANGEL_VERSION);
+  printf("zorvangel %s\n", ZorvBaseAPI::Version());
   char *lept_version = getLeptonicaVersion();
   if (lept_version != nullptr) {
     printf(" %s\n", lept_version);
@@ -42,21 +168,59 @@ void PrintVersionInfo() {
     printf("  %s\n", image_versions);
     lept_free(image_versions);
   }
+  const struct {
+    bool found;
+    const char *name;
+  } features[] = {
+      {SIMDDetect::avx512BW_available(), "AVX512BW"},
+      {SIMDDetect::avx512F_available(), "AVX512F"},
+      {SIMDDetect::avx512VNNI_available(), "AVX512VNNI"},
+      {SIMDDetect::avx2_available(), "AVX2"},
+      {SIMDDetect::avx_available(), "AVX"},
+      {SIMDDetect::fma_available(), "FMA"},
+      {SIMDDetect::sse_available(), "SSE4.1"},
+  };
+  for (const auto &feature : features) {
+    if (feature.found) {
+      printf(" Found %s\n", feature.name);
+    }
+  }
+}
+
+// The --loglevel names; built on first use.
+const std::map<std::string, int> &LogLevels() {
+  static const std::map<std::string, int> levels = {
+      {"ALL", -2147483647 - 1}, {"TRACE", 5000},  {"DEBUG", 10000},
+      {"INFO", 20000},          {"WARN", 30000},  {"ERROR", 40000},
+      {"FATAL", 50000},         {"OFF", 2147483647},
+  };
+  return levels;
 }
 
 // What the command line asked for.
 struct Arguments {
+  const char *lang = nullptr;
   const char *image = nullptr;
   const char *outputbase = nullptr;
+  const char *datapath = nullptr;
+  int dpi = 0;
+  bool list_langs = false;
   bool print_parameters = false;
+  bool print_fonts_table = false;
   // A help, version or listing option was met.
   bool noocr = false;
+  std::vector<std::string> vars_vec;
+  std::vector<std::string> vars_values;
+  int arg_i = 0; // first parameter file
+  PageSegMode pagesegmode = kPsmAuto;
+  OcrEngineMode enginemode = kOemDefault;
 };
 
 // Visits the arguments in order; help and version texts print as they are
 // met. False when an argument ends the run (*exit_code says how).
 bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
-  for (int i = 1; i < argc; ++i) {
+  int i = 1;
+  for (; i < argc; ++i) {
     const char *arg = argv[i];
     if (args->outputbase != nullptr && arg[0] != '-') {
       break; // This and every later argument is a parameter file.
@@ -65,15 +229,78 @@ bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
       args->outputbase = arg; // Taken as it is, even when it looks like an option.
       continue;
     }
+    bool has_value = i + 1 < argc;
     if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
       PrintUsage(argv[0]);
+      args->noocr = true;
+    } else if (strcmp(arg, "--help-extra") == 0) {
+      PrintHelpExtra(argv[0]);
+      args->noocr = true;
+    } else if (strcmp(arg, "--help-psm") == 0) {
+      PrintHelpForPSM();
+      args->noocr = true;
+    } else if (strcmp(arg, "--help-oem") == 0) {
+      PrintHelpForOEM();
       args->noocr = true;
     } else if (strcmp(arg, "-v") == 0 || strcmp(arg, "--version") == 0) {
       PrintVersionInfo();
       args->noocr = true;
-    } else if (strcmp(arg, "--print-parameters") == 0) {
-      args->print_parameters = true;
+    } else if (strcmp(arg, "-l") == 0 && has_value) {
+      args->lang = argv[++i];
+    } else if (strcmp(arg, "--zorvdata-dir") == 0 && has_value) {
+      args->datapath = argv[++i];
+    } else if (strcmp(arg, "--dpi") == 0 && has_value) {
+      args->dpi = atoi(argv[++i]);
+    } else if (strcmp(arg, "--loglevel") == 0 && has_value) {
+      const char *name = argv[++i];
+      auto found = LogLevels().find(name);
+      if (found == LogLevels().end()) {
+        tprintf("Error, unsupported --loglevel %s\n", name);
+        *exit_code = 1;
+        return false;
+      }
+      log_level = found->second;
+    } else if (strcmp(arg, "--user-words") == 0 && has_value) {
+      args->vars_vec.emplace_back("user_words_file");
+      args->vars_values.emplace_back(argv[++i]);
+    } else if (strcmp(arg, "--user-patterns") == 0 && has_value) {
+      args->vars_vec.emplace_back("user_patterns_file");
+      args->vars_values.emplace_back(argv[++i]);
+    } else if (strcmp(arg, "--list-langs") == 0) {
       args->noocr = true;
+      args->list_langs = true;
+    } else if (strcmp(arg, "--psm") == 0 && has_value) {
+      int psm = stringToPSM(argv[++i]);
+      if (psm < kPsmOsdOnly || psm >= kPsmCount) {
+        printf("Invalid %s value, please enter a symbolic %s value or a number between 0-%d\n",
+               "PSM", "PSM", kPsmCount - 1);
+        *exit_code = 1;
+        return false;
+      }
+      args->pagesegmode = static_cast<PageSegMode>(psm);
+    } else if (strcmp(arg, "--oem") == 0 && has_value) {
+      int oem = stringToOEM(argv[++i]);
+      if (oem < kOemLegacyOnly || oem >= kOemCount) {
+        printf("Invalid %s value, please enter a symbolic %s value or a number between 0-%d\n",
+               "OEM", "OEM", kOemCount - 1);
+        *exit_code = 1;
+        return false;
+      }
+      args->enginemode = static_cast<OcrEngineMode>(oem);
+    } else if (strcmp(arg, "--print-parameters") == 0) {
+      args->noocr = true;
+      args->print_parameters = true;
+    } else if (strcmp(arg, "--print-fonts-table") == 0) {
+      args->noocr = true;
+      args->print_fonts_table = true;
+    } else if (strcmp(arg, "-c") == 0 && has_value) {
+      const std::string setting = argv[++i];
+      size_t equals = setting.find('=');
+      if (equals == std::string::npos) {
+        throw std::invalid_argument("Missing '=' in configvar assignment");
+      }
+      args->vars_vec.push_back(setting.substr(0, equals));
+      args->vars_values.push_back(setting.substr(equals + 1));
     } else if (args->image == nullptr) {
       args->image = arg;
     } else {
@@ -82,7 +309,102 @@ bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
       return false;
     }
   }
+  args->arg_i = i;
   return true;
+}
+
+// The engine and every sub-language engine read lines only.
+bool OnlyLstmEngines(const ZorvBaseAPI &api) {
+  Zorvangel *engine = api.zorvangel();
+  if (engine == nullptr || engine->zorvedit_ocr_engine_mode != kOemLstmOnly) {
+    return false;
+  }
+  for (Zorvangel *sub : engine->sub_langs()) {
+    if (sub->zorvedit_ocr_engine_mode != kOemLstmOnly) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool BoolParameter(const ZorvBaseAPI &api, const char *name) {
+  bool value = false;
+  api.GetBoolVariable(name, &value);
+  return value;
+}
+
+// One output format the program can write.
+struct RendererRow {
+  const char *parameter;
+  const char *extension;
+  const char *message;
+  std::unique_ptr<ZorvResultRenderer> (*make)(ZorvBaseAPI *api, const char *outputbase);
+};
+
+// Creates the renderers asked for, in table order. A renderer whose output
+// cannot be created, or whose file another renderer of this run already
+// writes, is reported and left out; *failed remembers it.
+std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
+                                                               const char *outputbase,
+                                                               bool *failed) {
+  static const RendererRow kRows[] = {
+      {"zorvedit_create_hocr", "hocr", "Error, could not create hOCR output file: %s\n",
+       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         bool font_info = false;
+         a->GetBoolVariable("hocr_font_info", &font_info);
+         return std::make_unique<ZorvHOcrRenderer>(base, font_info);
+       }},
+      {"zorvedit_create_tsv", "tsv", "Error, could not create TSV output file: %s\n",
+       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         bool font_info = false;
+         a->GetBoolVariable("hocr_font_info", &font_info);
+         return std::make_unique<ZorvTsvRenderer>(base, font_info);
+       }},
+      {"zorvedit_create_lstmbox", "box", "Error, could not create LSTM BOX output file: %s\n",
+       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         return std::make_unique<ZorvLSTMBoxRenderer>(base);
+       }},
+      {"zorvedit_create_boxfile", "box", "Error, could not create BOX output file: %s\n",
+       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         return std::make_unique<ZorvBoxTextRenderer>(base);
+       }},
+      {"zorvedit_create_wordstrbox", "box",
+       "Error, could not create WordStr BOX output file: %s\n",
+       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         return std::make_unique<ZorvWordStrBoxRenderer>(base);
+       }},
+  };
+  std::vector<std::unique_ptr<ZorvResultRenderer>> renderers;
+  const bool to_stdout = strcmp(outputbase, "-") == 0 || strcmp(outputbase, "stdout") == 0;
+  std::set<std::string> extensions_taken;
+  auto add = [&](const char *extension, const char *message,
+                 const std::function<std::unique_ptr<ZorvResultRenderer>()> &make) {
+    // Opening a second renderer on a file another one writes would
+    // truncate it under that renderer's feet.
+    if (!to_stdout && !extensions_taken.insert(extension).second) {
+      tprintf("Error, %s.%s is already written by another output of this run\n", outputbase,
+              extension);
+      *failed = true;
+      return;
+    }
+    std::unique_ptr<ZorvResultRenderer> renderer = make();
+    if (!renderer->happy()) {
+      tprintf(message, strerror(errno));
+      *failed = true;
+      return;
+    }
+    renderers.push_back(std::move(renderer));
+  };
+  for (const RendererRow &row : kRows) {
+    if (BoolParameter(*api, row.parameter)) {
+      add(row.extension, row.message, [&] { return row.make(api, outputbase); });
+    }
+  }
+  if (BoolParameter(*api, "zorvedit_create_txt") || (renderers.empty() && !*failed)) {
+    add("txt", "Error, could not create TXT output file: %s\n",
+        [&] { return std::make_unique<ZorvTextRenderer>(outputbase); });
+  }
+  return renderers;
 }
 
 } // namespace
@@ -100,22 +422,130 @@ int main1(int argc, char **argv) {
   if (!ParseArgs(argc, argv, &args, &exit_code)) {
     return exit_code;
   }
+  if (args.pagesegmode == kPsmOsdOnly && args.lang != nullptr && strcmp(args.lang, "osd") != 0) {
+    fprintf(stderr, "Warning, detects only orientation with -l %s\n", args.lang);
+  }
   if (args.outputbase == nullptr && !args.noocr) {
     PrintUsage(argv[0]);
     return 1;
   }
-  if (args.print_parameters) {
-    printf("Zorvangel parameters:\n");
-    zorvangel::ParamUtils::PrintParams(stdout, nullptr);
-    return 0;
+  if (args.pagesegmode == kPsmOsdOnly && args.lang == nullptr) {
+    args.lang = "osd";
   }
-  if (args.image == nullptr) {
+  const bool recognition = !args.list_langs && !args.print_parameters && !args.print_fonts_table;
+  if (recognition && args.lang == nullptr) {
+    args.lang = "eng";
+  }
+  if (recognition && args.image == nullptr) {
     return 0; // Only help or version texts were asked for.
   }
-  // Recognition needs an engine, and this program has none yet: it fails as
-  // an engine that cannot be initialised does.
-  fprintf(stderr, "Could not initialize zorvangel.\n");
-  return 1;
+
+  // The dictionary cache outlives the API object.
+  Dict::GlobalDawgCache();
+  ZorvBaseAPI api;
+  api.SetOutputName(args.outputbase);
+  const int init_failed =
+      api.Init(args.datapath, args.lang, args.enginemode, &argv[args.arg_i], argc - args.arg_i,
+               &args.vars_vec, &args.vars_values, false);
+  SIMDDetect::Update();
+
+  if (args.list_langs) {
+    std::vector<std::string> languages;
+    api.GetAvailableLanguagesAsVector(&languages);
+    printf("List of available languages in \"%s\" (%zu):\n", api.GetDatapath(),
+           languages.size());
+    for (const std::string &language : languages) {
+      printf("%s\n", language.c_str());
+    }
+    api.End();
+    return 0;
+  }
+  if (init_failed != 0) {
+    fprintf(stderr, "Could not initialize zorvangel.\n");
+    return 1;
+  }
+  if (args.print_parameters) {
+    printf("Zorvangel parameters:\n");
+    api.PrintVariables(stdout);
+    api.End();
+    return 0;
+  }
+  if (args.print_fonts_table) {
+    printf("Zorvangel fonts table:\n");
+    api.PrintFontsTable(stdout);
+    api.End();
+    return 0;
+  }
+
+  // A mode from a parameter file or -c wins over --psm.
+  if (api.GetPageSegMode() == kPsmSingleBlock) {
+    api.SetPageSegMode(args.pagesegmode);
+  }
+  if (args.dpi != 0) {
+    api.SetVariable("user_defined_dpi", std::to_string(args.dpi).c_str());
+  }
+  if (args.pagesegmode == kPsmAutoOnly) {
+    Pix *pixs = pixRead(args.image);
+    if (pixs == nullptr) {
+      fprintf(stderr, "Leptonica can't process input file: %s\n", args.image);
+      return 2;
+    }
+    api.SetImage(pixs);
+    std::unique_ptr<PageIterator> it(api.AnalyseLayout());
+    pixDestroy(&pixs);
+    if (it == nullptr) {
+      return 1;
+    }
+    zorvangel::Orientation orientation;
+    WritingDirection direction;
+    TextlineOrder order;
+    float deskew_angle = 0.0f;
+    it->Orientation(&orientation, &direction, &order, &deskew_angle);
+    tprintf(
+        "Orientation: %d\nWritingDirection: %d\nTextlineOrder: %d\nDeskew angle: %.4f\n",
+        orientation, direction, order, static_cast<double>(deskew_angle));
+    return 0;
+  }
+
+  bool training = false;
+  for (const char *name : {"zorvedit_ambigs_training", "zorvedit_resegment_from_boxes",
+                           "zorvedit_make_boxes_from_boxes", "zorvedit_train_line_recognizer"}) {
+    if (BoolParameter(api, name)) {
+      training = true;
+      break;
+    }
+  }
+  if (api.GetPageSegMode() == kPsmOsdOnly && OnlyLstmEngines(api)) {
+    fprintf(stderr, "Error, OSD requires a model for the legacy engine\n");
+    return 1;
+  }
+
+  if (training) {
+    // Training runs write their own files: no renderer.
+    if (!api.ProcessPages(args.image, nullptr, 0, nullptr)) {
+      fprintf(stderr, "Error during processing.\n");
+      return 1;
+    }
+    return 0;
+  }
+  if (args.outputbase == nullptr) {
+    return 0;
+  }
+  bool renderer_failed = false;
+  std::vector<std::unique_ptr<ZorvResultRenderer>> renderers =
+      MakeRenderers(&api, args.outputbase, &renderer_failed);
+  if (renderers.empty()) {
+    return renderer_failed ? 1 : 0;
+  }
+  // The head owns the chain; each later renderer goes right behind it.
+  for (size_t r = 1; r < renderers.size(); ++r) {
+    renderers[0]->insert(renderers[r].release());
+  }
+  if (!api.ProcessPages(args.image, nullptr, 0, renderers[0].get())) {
+    fprintf(stderr, "Error during processing.\n");
+    return 1;
+  }
+  return renderer_failed ? 1 : 0;
 }
 
 int main(int argc, char **argv) {

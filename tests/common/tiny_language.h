@@ -2,12 +2,14 @@
 // a character set of a few letters (keeping the three special entries), a
 // recoder, a network of an input and a softmax layer with hand-set weights
 // that turns one ink row per column into one output code, and optional
-// LSTM dictionaries made with Trie.
+// LSTM dictionaries made with Trie. Writers put whole containers into a
+// folder for the loading, API and program tests.
 #ifndef ZORVANGEL_TESTS_COMMON_TINY_LANGUAGE_H_
 #define ZORVANGEL_TESTS_COMMON_TINY_LANGUAGE_H_
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -213,6 +215,120 @@ inline std::vector<float> PeakRow(int num_outputs, int null_code,
   }
   row[null_code] += 1.0f - used;
   return row;
+}
+
+// What a container written by WriteTinyLanguage holds besides the version.
+struct TinyLanguageOptions {
+  // The "lstm" component: the tiny model with its character set inside.
+  bool lstm = true;
+  // A "unicharset" component: the tiny set, or entries_in_charset entries
+  // when that is above 0 (more than 32767 makes the set oversized).
+  bool charset = false;
+  int entries_in_charset = 0;
+  // A "config" component when not empty: parameter lines.
+  std::string config;
+  // A "params-model" component when not empty.
+  std::string params_model;
+  // An "lstm-word-dawg" of these words when not empty.
+  std::vector<std::string> words;
+};
+
+// A character set of the three special entries and more made-up ones, up to
+// entries in all.
+inline UNICHARSET SizedCharset(int entries) {
+  UNICHARSET set;
+  for (int i = set.size(); i < entries; ++i) {
+    set.unichar_insert(("u" + std::to_string(i)).c_str());
+  }
+  return set;
+}
+
+inline std::vector<char> TextBytes(const std::string &text) {
+  return std::vector<char>(text.begin(), text.end());
+}
+
+// The container's parts as the options say.
+inline TinyParts TinyLanguageParts(const std::string &lang, const TinyLanguageOptions &options) {
+  TinyParts parts;
+  if (options.lstm) {
+    parts.emplace_back(ZORV_LSTM, ModelBytes(*TinyRecognizer()));
+  }
+  if (options.charset) {
+    parts.emplace_back(ZORV_UNICHARSET,
+                       CharsetBytes(options.entries_in_charset > 0
+                                        ? SizedCharset(options.entries_in_charset)
+                                        : TinyCharset()));
+  }
+  if (!options.config.empty()) {
+    parts.emplace_back(ZORV_CONFIG, TextBytes(options.config));
+  }
+  if (!options.params_model.empty()) {
+    parts.emplace_back(ZORV_PARAMS_MODEL, TextBytes(options.params_model));
+  }
+  if (!options.words.empty()) {
+    parts.emplace_back(ZORV_LSTM_WORD_DAWG, WordDawgBytes(options.words, TinyCharset(), lang));
+  }
+  return parts;
+}
+
+// Writes dir/lang.traineddata (dir ends in '/'; lang may hold a sub-folder
+// that exists) and returns its path; an empty path when it cannot be
+// written.
+inline std::string WriteTinyLanguage(const std::string &dir, const std::string &lang,
+                                     const TinyLanguageOptions &options = {}) {
+  ZorvdataManager builder;
+  builder.OverwriteEntry(ZORV_VERSION, "test", 4);
+  for (const auto &part : TinyLanguageParts(lang, options)) {
+    builder.OverwriteEntry(part.first, part.second.data(), static_cast<int>(part.second.size()));
+  }
+  std::vector<char> image;
+  builder.Serialize(&image);
+  const std::string path = dir + lang + ".traineddata";
+  FILE *fp = fopen(path.c_str(), "wb");
+  if (fp == nullptr) {
+    return std::string();
+  }
+  const bool written = fwrite(image.data(), 1, image.size(), fp) == image.size();
+  fclose(fp);
+  return written ? path : std::string();
+}
+
+// The container kinds the loading tests need.
+inline std::string WritePlainTinyLanguage(const std::string &dir, const std::string &lang) {
+  return WriteTinyLanguage(dir, lang);
+}
+
+inline std::string WriteTinyLanguageWithConfig(const std::string &dir, const std::string &lang,
+                                               const std::string &config) {
+  TinyLanguageOptions options;
+  options.config = config;
+  return WriteTinyLanguage(dir, lang, options);
+}
+
+// A character set only: the legacy engine's, without its templates.
+inline std::string WriteTinyLanguageWithoutLstm(const std::string &dir, const std::string &lang) {
+  TinyLanguageOptions options;
+  options.lstm = false;
+  options.charset = true;
+  return WriteTinyLanguage(dir, lang, options);
+}
+
+inline std::string WriteTinyLanguageWithBadParamsModel(const std::string &dir,
+                                                       const std::string &lang) {
+  TinyLanguageOptions options;
+  options.params_model = "no_such_feature 1.5\n";
+  return WriteTinyLanguage(dir, lang, options);
+}
+
+// A legacy character set of 32768 entries, one more than the classifier
+// takes.
+inline std::string WriteTinyLanguageWithOversizedCharset(const std::string &dir,
+                                                         const std::string &lang) {
+  TinyLanguageOptions options;
+  options.lstm = false;
+  options.charset = true;
+  options.entries_in_charset = 32768;
+  return WriteTinyLanguage(dir, lang, options);
 }
 
 } // namespace zorvangel

@@ -1,0 +1,195 @@
+// ZorvBaseAPI: the public entry to the recognition engine. One object is
+// one recognition context: an engine loaded with languages, the image
+// thresholder, and the blocks and results of the current page.
+#ifndef ZORVANGEL_API_BASEAPI_H_
+#define ZORVANGEL_API_BASEAPI_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pageiterator.h"
+#include "pagemodes.h"
+#include "params.h"
+
+struct Pix;
+
+namespace zorvangel {
+
+class Dawg;
+class Dict;
+class ETEXT_DESC;
+class ImageThresholder;
+class LTRResultIterator;
+class MutableIterator;
+class ParagraphModel;
+class ResultIterator;
+class UNICHARSET;
+class Zorvangel;
+class ZorvResultRenderer;
+
+// Reads a whole file into data; false when it cannot.
+using FileReader = bool (*)(const char *filename, std::vector<char> *data);
+
+// The letter test and the probability-in-context hook of a dictionary.
+using DictFunc = int (Dict::*)(void *, const UNICHARSET &, int, bool) const;
+using ProbabilityInContextFunc = double (Dict::*)(const char *, const char *, int,
+                                                  const char *, int);
+
+// Global parameters of the API.
+BOOL_VAR_H(stream_filelist);
+STRING_VAR_H(document_title);
+STRING_VAR_H(classify_font_name);
+
+class ZorvBaseAPI {
+ public:
+  ZorvBaseAPI();
+  virtual ~ZorvBaseAPI();
+  ZorvBaseAPI(const ZorvBaseAPI &) = delete;
+  ZorvBaseAPI &operator=(const ZorvBaseAPI &) = delete;
+
+  // The build's version text.
+  static const char *Version();
+
+  // ---- Initialisation and lifetime
+  // 0 on success, -1 on failure. With data_size > 0, data is a language
+  // file in memory and language names it.
+  int Init(const char *data, int data_size, const char *language, OcrEngineMode mode,
+           char **configs, int configs_size, const std::vector<std::string> *vars_vec,
+           const std::vector<std::string> *vars_values, bool set_only_non_debug_params,
+           FileReader reader);
+  int Init(const char *datapath, const char *language, OcrEngineMode mode, char **configs,
+           int configs_size, const std::vector<std::string> *vars_vec,
+           const std::vector<std::string> *vars_values, bool set_only_non_debug_params);
+  int Init(const char *datapath, const char *language, OcrEngineMode mode) {
+    return Init(datapath, language, mode, nullptr, 0, nullptr, nullptr, false);
+  }
+  int Init(const char *datapath, const char *language) {
+    return Init(datapath, language, kOemDefault);
+  }
+  void End();
+  void Clear();
+  static void ClearPersistentCache();
+  void InitForAnalysePage();
+
+  // ---- Parameters
+  bool SetVariable(const char *name, const char *value);
+  bool SetDebugVariable(const char *name, const char *value);
+  bool GetIntVariable(const char *name, int *value) const;
+  bool GetBoolVariable(const char *name, bool *value) const;
+  bool GetDoubleVariable(const char *name, double *value) const;
+  const char *GetStringVariable(const char *name) const;
+  bool GetVariableAsString(const char *name, std::string *val) const;
+  void PrintVariables(FILE *fp) const;
+  void PrintFontsTable(FILE *fp) const;
+  void SetPageSegMode(PageSegMode mode);
+  PageSegMode GetPageSegMode() const;
+  void ReadConfigFile(const char *filename);
+  void ReadDebugConfigFile(const char *filename);
+
+  // ---- Names, languages, dictionaries
+  void SetInputName(const char *name);
+  const char *GetInputName();
+  void SetOutputName(const char *name);
+  const char *GetDatapath();
+  const char *GetInitLanguagesAsString() const;
+  void GetLoadedLanguagesAsVector(std::vector<std::string> *langs) const;
+  // Throws when the data directory cannot be read.
+  void GetAvailableLanguagesAsVector(std::vector<std::string> *langs) const;
+  int IsValidWord(const char *word) const;
+  bool IsValidCharacter(const char *utf8_character) const;
+  const char *GetUnichar(int unichar_id) const;
+  void SetDictFunc(DictFunc f);
+  void SetProbabilityInContextFunc(ProbabilityInContextFunc f);
+  const Dawg *GetDawg(int i) const;
+  int NumDawgs() const;
+  void set_min_orientation_margin(double margin);
+
+  // ---- Image input and page processing
+  void SetImage(const unsigned char *imagedata, int width, int height, int bytes_per_pixel,
+                int bytes_per_line);
+  void SetImage(Pix *pix);
+  void SetInputImage(Pix *pix);
+  Pix *GetInputImage();
+  void SetSourceResolution(int ppi);
+  int GetSourceYResolution();
+  void SetRectangle(int left, int top, int width, int height);
+  Pix *GetThresholdedImage();
+  int GetThresholdedImageScaleFactor() const;
+  void ClearAdaptiveClassifier();
+  int Recognize(ETEXT_DESC *monitor);
+  char *ZorvangelRect(const unsigned char *imagedata, int bytes_per_pixel, int bytes_per_line,
+                      int left, int top, int width, int height);
+  bool ProcessPages(const char *filename, const char *retry_config, int timeout_millisec,
+                    ZorvResultRenderer *renderer);
+  bool ProcessPage(Pix *pix, int page_index, const char *filename, const char *retry_config,
+                   int timeout_millisec, ZorvResultRenderer *renderer);
+
+  // ---- Text results (new arrays the caller frees with delete[])
+  char *GetUTF8Text();
+  char *GetTSVText(int page_number);
+  char *GetBoxText(int page_number);
+  int MeanTextConf();
+  int *AllWordConfidences();
+
+  // ---- Layout and iterators (the caller owns them)
+  PageIterator *AnalyseLayout();
+  PageIterator *AnalyseLayout(bool merge_similar_words);
+  ResultIterator *GetIterator();
+  MutableIterator *GetMutableIterator();
+  LTRResultIterator *GetLTRIterator();
+  float GetGradient();
+  void DetectParagraphs(bool after_text_recognition);
+
+  // hOCR and training box page texts: new arrays the caller frees with
+  // delete[]; null without an engine or when recognition fails. Each
+  // recognises the current image first when there is no page result yet.
+  char *GetHOCRText(ETEXT_DESC *monitor, int page_number);
+  char *GetHOCRText(int page_number);
+  char *GetLSTMBoxText(int page_number);
+  char *GetWordStrBoxText(int page_number);
+
+  Zorvangel *zorvangel() const { return engine_; }
+
+ protected:
+  virtual bool Threshold(Pix **pix);
+  bool InternalSetImage();
+  void ClearResults();
+  int FindLines();
+  int TextLength(int *blob_count) const;
+  bool ProcessPagesInternal(const char *filename, const char *retry_config,
+                            int timeout_millisec, ZorvResultRenderer *renderer);
+  bool ProcessPagesFileList(FILE *fp, std::string *buf, const char *retry_config,
+                            int timeout_millisec, ZorvResultRenderer *renderer,
+                            int zorvedit_page_number);
+  bool ProcessPagesMultipageTiff(const unsigned char *data, size_t size, const char *filename,
+                                 const char *retry_config, int timeout_millisec,
+                                 ZorvResultRenderer *renderer, int zorvedit_page_number);
+
+  Zorvangel *engine_ = nullptr;
+  Zorvangel *osd_engine_ = nullptr;
+  FileReader file_reader_ = nullptr;
+  ImageThresholder *image_thresholder_ = nullptr;
+  std::vector<ParagraphModel *> *para_models_ = nullptr;
+  BLOCK_LIST *blocks_ = nullptr;
+  PAGE_RES *page_results_ = nullptr;
+  std::string input_name_;
+  std::string output_name_;
+  std::string init_data_path_;
+  std::string init_languages_;
+  OcrEngineMode last_engine_mode_ = kOemDefault;
+  bool page_recognised_ = false;
+  int roi_left_ = 0;
+  int roi_top_ = 0;
+  int roi_width_ = 0;
+  int roi_height_ = 0;
+  int full_width_ = 0;
+  int full_height_ = 0;
+};
+
+// Escapes the five XML special characters; every other byte is kept.
+std::string HOcrEscape(const char *text);
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_API_BASEAPI_H_

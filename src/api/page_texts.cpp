@@ -1,0 +1,515 @@
+// hOCR and training box page texts.
+#include "page_texts.h"
+
+#include <cmath>
+#include <cstring>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "baseapi.h"
+#include "polyblk.h"
+
+namespace zorvangel {
+
+namespace {
+
+std::unique_ptr<const char[]> Owned(const char *text) {
+  return std::unique_ptr<const char[]>(text);
+}
+
+// The title of a block, paragraph or line element: its box and, for a
+// line, its angle or baseline and its heights.
+void AddBoxTitle(const ResultIterator *it, PageIteratorLevel level, std::ostringstream &out) {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  it->BoundingBox(level, &left, &top, &right, &bottom);
+  out << " title=\"bbox " << left << " " << top << " " << right << " " << bottom;
+  if (level == RIL_TEXTLINE) {
+    zorvangel::Orientation orientation = ORIENT_UP;
+    WritingDirection writing_direction = DIR_LTR;
+    TextlineOrder textline_order = LINES_TTB;
+    float deskew_angle = 0.0f;
+    it->Orientation(&orientation, &writing_direction, &textline_order, &deskew_angle);
+    if (orientation != ORIENT_UP) {
+      out << "; textangle " << 360 - orientation * 90;
+    } else {
+      int x1 = 0;
+      int y1 = 0;
+      int x2 = 0;
+      int y2 = 0;
+      if (it->Baseline(RIL_TEXTLINE, &x1, &y1, &x2, &y2)) {
+        x1 -= left;
+        x2 -= left;
+        y1 -= bottom;
+        y2 -= bottom;
+        if (x1 != x2) {
+          double slope = static_cast<double>(y2 - y1) / (x2 - x1);
+          double offset = y1 - slope * x1;
+          out << "; baseline " << std::round(slope * 1000.0) / 1000.0 << " "
+              << std::round(offset * 1000.0) / 1000.0;
+        }
+      }
+    }
+    float row_height = 0.0f;
+    float descenders = 0.0f;
+    float ascenders = 0.0f;
+    it->RowAttributes(&row_height, &descenders, &ascenders);
+    out << "; x_size " << row_height << "; x_descenders " << -descenders << "; x_ascenders "
+        << ascenders;
+  }
+  out << "\">";
+}
+
+// The ids of a page's per-character elements restart with each word.
+struct ChoiceCounters {
+  int page_id = 1;
+  int word = 1;
+  int symbol = 1;
+  int timestep = 1;
+  int choice = 1;
+};
+
+void WriteChoice(const char *text, const std::string &confidence, int indent,
+                 ChoiceCounters *counters, std::ostringstream &out) {
+  out << "\n" << std::string(indent, ' ') << "<span class='ocrx_cinfo'"
+      << " id='"
+      << "choice_" << counters->page_id << "_" << counters->word << "_" << counters->choice << "'"
+      << " title='x_confs " << confidence << "'>" << HOcrEscape(text) << "</span>";
+  ++counters->choice;
+}
+
+// One symbol's time steps, each with its alternatives and probabilities.
+void WriteTimesteps(const std::vector<std::vector<TimestepAlternative>> &steps, int indent,
+                    ChoiceCounters *counters, std::ostringstream &out) {
+  for (const auto &timestep : steps) {
+    out << "\n" << std::string(indent, ' ') << "<span class='ocrx_cinfo'"
+        << " id='"
+        << "timestep" << counters->page_id << "_" << counters->word << "_" << counters->timestep
+        << "'>";
+    for (const auto &entry : timestep) {
+      WriteChoice(entry.first, std::to_string(static_cast<int>(entry.second * 100)), indent + 1,
+                  counters, out);
+    }
+    out << "</span>";
+    ++counters->timestep;
+  }
+}
+
+std::string FloatText(float value) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(8);
+  text << value;
+  return text.str();
+}
+
+float ClippedConfidence(double value) {
+  float confidence = static_cast<float>(value);
+  if (confidence < 0.0f) {
+    return 0.0f;
+  }
+  return confidence > 100.0f ? 100.0f : confidence;
+}
+
+} // namespace
+
+std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
+  int block_count = 1;
+  int para_count = 1;
+  int line_count = 1;
+  int word_count = 1;
+  int page_id = settings.page_number + 1;
+  ChoiceCounters counters;
+  counters.page_id = page_id;
+  bool para_is_ltr = true;
+  const char *paragraph_lang = nullptr;
+
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(8);
+  out << "  <div class='ocr_page'"
+      << " id='"
+      << "page_" << page_id << "'"
+      << " title='image \"";
+  if (!settings.input_name.empty()) {
+    out << HOcrEscape(settings.input_name.c_str());
+  } else {
+    out << "unknown";
+  }
+  out << "\"; bbox " << settings.rect_left << " " << settings.rect_top << " "
+      << settings.rect_left + settings.rect_width << " "
+      << settings.rect_top + settings.rect_height << "; ppageno " << settings.page_number
+      << "; scan_res " << settings.y_resolution << " " << settings.y_resolution << "'>\n";
+
+  while (!it->Empty(RIL_BLOCK)) {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    PolyBlockType block_type = it->BlockType();
+    const char *box_class = nullptr;
+    switch (block_type) {
+      case PBT_FLOWING_IMAGE:
+      case PBT_HEADING_IMAGE:
+      case PBT_PULLOUT_IMAGE:
+        box_class = "ocr_photo";
+        break;
+      case PBT_HORZ_LINE:
+      case PBT_VERT_LINE:
+        box_class = "ocr_separator";
+        break;
+      case PBT_NOISE:
+        // Noise has no element and counts as nothing.
+        it->Next(RIL_BLOCK);
+        continue;
+      default:
+        break;
+    }
+    if (box_class != nullptr) {
+      // A block without text has no line box: its own box stands in.
+      if (!it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+        it->BoundingBox(RIL_BLOCK, &left, &top, &right, &bottom);
+      }
+      out << "   <div class='" << box_class << "' id='block_" << page_id << "_" << block_count
+          << "' title=\"bbox " << left << " " << top << " " << right << " " << bottom
+          << "\"></div>\n";
+      ++block_count;
+      it->Next(RIL_BLOCK);
+      continue;
+    }
+    if (it->Empty(RIL_WORD)) {
+      it->Next(RIL_WORD);
+      continue;
+    }
+
+    if (it->IsAtBeginningOf(RIL_BLOCK)) {
+      para_is_ltr = true;
+      out << "   <div class='ocr_carea'"
+          << " id='"
+          << "block_" << page_id << "_" << block_count << "'";
+      AddBoxTitle(it, RIL_BLOCK, out);
+    }
+    if (it->IsAtBeginningOf(RIL_PARA)) {
+      out << "\n    <p class='ocr_par'";
+      para_is_ltr = it->ParagraphIsLtr();
+      if (!para_is_ltr) {
+        out << " dir='rtl'";
+      }
+      out << " id='"
+          << "par_" << page_id << "_" << para_count << "'";
+      paragraph_lang = it->WordRecognitionLanguage();
+      if (paragraph_lang != nullptr) {
+        out << " lang='" << paragraph_lang << "'";
+      }
+      AddBoxTitle(it, RIL_PARA, out);
+    }
+    if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
+      out << "\n     <span class='";
+      switch (block_type) {
+        case PBT_HEADING_TEXT:
+          out << "ocr_header";
+          break;
+        case PBT_PULLOUT_TEXT:
+          out << "ocr_textfloat";
+          break;
+        case PBT_CAPTION_TEXT:
+          out << "ocr_caption";
+          break;
+        default:
+          out << "ocr_line";
+      }
+      out << "' id='"
+          << "line_" << page_id << "_" << line_count << "'";
+      AddBoxTitle(it, RIL_TEXTLINE, out);
+    }
+
+    // The word's choice tables, read before the walk leaves the word.
+    const std::vector<std::vector<TimestepAlternative>> *ctc_choices = nullptr;
+    const std::vector<std::vector<std::vector<TimestepAlternative>>> *timesteps = nullptr;
+    if (settings.lstm_choice_mode != 0) {
+      ctc_choices = it->GetBestLSTMSymbolChoices();
+      timesteps = it->GetRawLSTMTimesteps();
+    }
+
+    out << "\n      <span class='ocrx_word'"
+        << " id='"
+        << "word_" << page_id << "_" << word_count << "'";
+    it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom);
+    bool bold = false;
+    bool italic = false;
+    bool underlined = false;
+    bool monospace = false;
+    bool serif = false;
+    bool smallcaps = false;
+    int pointsize = 0;
+    int font_id = -1;
+    const char *font_name = it->WordFontAttributes(&bold, &italic, &underlined, &monospace,
+                                                   &serif, &smallcaps, &pointsize, &font_id);
+    out << " title='bbox " << left << " " << top << " " << right << " " << bottom
+        << "; x_wconf " << static_cast<int>(it->Confidence(RIL_WORD));
+    if (settings.font_info) {
+      if (font_name != nullptr) {
+        out << "; x_font " << HOcrEscape(font_name);
+      }
+      out << "; x_fsize " << pointsize;
+    }
+    out << "'";
+    const char *lang = it->WordRecognitionLanguage();
+    if (lang != nullptr && (paragraph_lang == nullptr || strcmp(lang, paragraph_lang) != 0)) {
+      out << " lang='" << lang << "'";
+    }
+    StrongScriptDirection direction = it->WordDirection();
+    if (direction == StrongScriptDirection::DIR_LTR && !para_is_ltr) {
+      out << " dir='ltr'";
+    } else if (direction == StrongScriptDirection::DIR_RTL && para_is_ltr) {
+      out << " dir='rtl'";
+    }
+    out << ">";
+    bool last_word_in_line = it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD);
+    bool last_word_in_para = it->IsAtFinalElement(RIL_PARA, RIL_WORD);
+    bool last_word_in_block = it->IsAtFinalElement(RIL_BLOCK, RIL_WORD);
+    if (bold) {
+      out << "<strong>";
+    }
+    if (italic) {
+      out << "<em>";
+    }
+    counters.word = word_count;
+    counters.timestep = 1;
+    counters.choice = 1;
+    do {
+      auto grapheme = Owned(it->GetUTF8Text(RIL_SYMBOL));
+      if (grapheme != nullptr && grapheme[0] != 0) {
+        if (settings.char_boxes) {
+          it->BoundingBox(RIL_SYMBOL, &left, &top, &right, &bottom);
+          out << "\n       <span class='ocrx_cinfo' title='x_bboxes " << left << " " << top << " "
+              << right << " " << bottom << "; x_conf " << it->Confidence(RIL_SYMBOL) << "'>";
+        }
+        out << HOcrEscape(grapheme.get());
+        if (settings.char_boxes) {
+          out << "</span>";
+          ChoiceIterator choices(*it);
+          if (settings.lstm_choice_mode == 1 && choices.Timesteps() != nullptr) {
+            out << "\n        <span class='ocr_symbol'"
+                << " id='"
+                << "symbol_" << page_id << "_" << word_count << "_" << counters.symbol << "'>";
+            WriteTimesteps(*choices.Timesteps(), 9, &counters, out);
+            out << "\n        </span>";
+            ++counters.symbol;
+          } else if (settings.lstm_choice_mode == 2) {
+            out << "\n        <span class='ocrx_cinfo'"
+                << " id='"
+                << "lstm_choices_" << page_id << "_" << word_count << "_" << counters.timestep
+                << "'>";
+            do {
+              const char *choice = choices.GetUTF8Text();
+              float confidence = choices.Confidence();
+              if (choice != nullptr) {
+                WriteChoice(choice, FloatText(confidence), 9, &counters, out);
+              }
+            } while (choices.Next());
+            out << "\n        </span>";
+            ++counters.timestep;
+          }
+        }
+      }
+      it->Next(RIL_SYMBOL);
+    } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_WORD));
+    if (italic) {
+      out << "</em>";
+    }
+    if (bold) {
+      out << "</strong>";
+    }
+    if (!settings.char_boxes) {
+      if (settings.lstm_choice_mode == 1 && timesteps != nullptr) {
+        for (const auto &symbol : *timesteps) {
+          out << "\n       <span class='ocr_symbol'"
+              << " id='"
+              << "symbol_" << page_id << "_" << word_count << "_" << counters.symbol << "'>";
+          WriteTimesteps(symbol, 8, &counters, out);
+          out << "</span>";
+          ++counters.symbol;
+        }
+      } else if (settings.lstm_choice_mode == 2 && ctc_choices != nullptr) {
+        for (const auto &list : *ctc_choices) {
+          if (list.empty()) {
+            continue;
+          }
+          out << "\n       <span class='ocrx_cinfo'"
+              << " id='"
+              << "lstm_choices_" << page_id << "_" << word_count << "_" << counters.timestep
+              << "'>";
+          for (const auto &entry : list) {
+            float confidence =
+                ClippedConfidence(100.0 - settings.rating_coefficient * entry.second);
+            WriteChoice(entry.first, FloatText(confidence), 8, &counters, out);
+          }
+          out << "</span>";
+          ++counters.timestep;
+        }
+      }
+    }
+    if (settings.char_boxes || settings.lstm_choice_mode > 0) {
+      out << "\n      ";
+    }
+    out << "</span>";
+    if (last_word_in_line) {
+      out << "\n     </span>";
+      ++line_count;
+    }
+    if (last_word_in_para) {
+      out << "\n    </p>\n";
+      ++para_count;
+      para_is_ltr = true;
+    }
+    if (last_word_in_block) {
+      out << "   </div>\n";
+      ++block_count;
+    }
+    ++word_count;
+  }
+  out << "  </div>\n";
+  return out.str();
+}
+
+std::string HOcrDocumentHead(const char *title, const char *version, bool font_info) {
+  std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\n"
+      "    \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+      "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">\n"
+      " <head>\n  <title>";
+  // A title with markup characters would make the file ill-formed.
+  head += HOcrEscape(title != nullptr ? title : "");
+  head +=
+      "</title>\n"
+      "  <meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\"/>\n"
+      "  <meta name='ocr-system' content='zorvangel ";
+  head += version;
+  head +=
+      "' />\n"
+      "  <meta name='ocr-capabilities' content='ocr_page ocr_carea ocr_par ocr_line ocrx_word "
+      "ocrp_dir ocrp_lang ocrp_wconf";
+  if (font_info) {
+    head += " ocrp_font ocrp_fsize";
+  }
+  head += "'/>\n </head>\n <body>\n";
+  return head;
+}
+
+const char *HOcrDocumentTail() {
+  return " </body>\n</html>\n";
+}
+
+void AddBoxToLSTM(int right, int bottom, int top, int image_height, int page_number,
+                  std::string *text) {
+  *text += " " + std::to_string(image_height - bottom);
+  *text += " " + std::to_string(right + 5);
+  *text += " " + std::to_string(image_height - top);
+  *text += " " + std::to_string(page_number);
+}
+
+std::string LSTMBoxPageText(LTRResultIterator *it, int image_height, int page_number) {
+  std::string text;
+  bool first_entry = true;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  while (!it->Empty(RIL_BLOCK)) {
+    if (it->Empty(RIL_SYMBOL)) {
+      it->Next(RIL_SYMBOL);
+      continue;
+    }
+    if (!first_entry) {
+      // The held box is still the previous line's.
+      if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
+        text += "\t " + std::to_string(left);
+        AddBoxToLSTM(right, bottom, top, image_height, page_number, &text);
+        text += "\n";
+      } else if (it->IsAtBeginningOf(RIL_WORD)) {
+        text += "  " + std::to_string(left);
+        AddBoxToLSTM(right, bottom, top, image_height, page_number, &text);
+        text += "\n";
+      }
+    }
+    it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom);
+    do {
+      auto symbol = Owned(it->GetUTF8Text(RIL_SYMBOL));
+      if (symbol != nullptr) {
+        text += symbol.get();
+      }
+      it->Next(RIL_SYMBOL);
+    } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_SYMBOL));
+    text += " " + std::to_string(left);
+    AddBoxToLSTM(right, bottom, top, image_height, page_number, &text);
+    text += "\n";
+    first_entry = false;
+  }
+  if (!first_entry) {
+    text += "\t " + std::to_string(left);
+    AddBoxToLSTM(right, bottom, top, image_height, page_number, &text);
+    text += "\n";
+  }
+  return text;
+}
+
+namespace {
+
+void AddWordStrLineEnd(int right, int bottom, int top, int image_height, int page_number,
+                       std::string *text) {
+  *text += "\n\t " + std::to_string(right + 1);
+  *text += " " + std::to_string(image_height - bottom);
+  *text += " " + std::to_string(right + 5);
+  *text += " " + std::to_string(image_height - top);
+  *text += " " + std::to_string(page_number);
+  *text += "\n";
+}
+
+} // namespace
+
+std::string WordStrBoxPageText(LTRResultIterator *it, int image_height, int page_number) {
+  std::string text;
+  bool first_line = true;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  while (!it->Empty(RIL_BLOCK)) {
+    if (it->Empty(RIL_WORD)) {
+      it->Next(RIL_WORD);
+      continue;
+    }
+    if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
+      if (!first_line) {
+        AddWordStrLineEnd(right, bottom, top, image_height, page_number, &text);
+      }
+      it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom);
+      text += "WordStr " + std::to_string(left) + " " + std::to_string(image_height - bottom) +
+              " " + std::to_string(right) + " " + std::to_string(image_height - top) + " " +
+              std::to_string(page_number) + " #";
+      first_line = false;
+    }
+    do {
+      auto word = Owned(it->GetUTF8Text(RIL_WORD));
+      if (word != nullptr) {
+        text += word.get();
+      }
+      text += " ";
+      it->Next(RIL_WORD);
+    } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_WORD));
+  }
+  // The last line gets its end entry whenever a line entry was written,
+  // also when its box touches the image's left or top edge.
+  if (!first_line) {
+    AddWordStrLineEnd(right, bottom, top, image_height, page_number, &text);
+  }
+  return text;
+}
+
+} // namespace zorvangel

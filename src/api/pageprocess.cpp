@@ -1,0 +1,628 @@
+// The page road of the API object: image input, thresholding with the
+// resolution rules, layout analysis, recognition and whole documents.
+#include <allheaders.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "baseapi.h"
+#include "binarize.h"
+#include "errcode.h"
+#include "ocrblock.h"
+#include "osdetect.h"
+#include "pageres.h"
+#include "progress.h"
+#include "renderer.h"
+#include "tprintf.h"
+#include "zorvangelclass.h"
+
+namespace zorvangel {
+
+namespace {
+
+constexpr int kMinCredibleResolution = 70;
+constexpr int kMaxCredibleResolution = 2400;
+constexpr int kMinRectSize = 10;
+
+// The values of every parameter, global and the engine's, so that a retry
+// configuration can be undone exactly.
+class ParamSnapshot {
+ public:
+  explicit ParamSnapshot(ParamsVectors *members) {
+    for (ParamsVectors *vec : {GlobalParams(), members}) {
+      Take(vec->int_params, &ints_);
+      Take(vec->bool_params, &bools_);
+      Take(vec->double_params, &doubles_);
+      Take(vec->string_params, &strings_);
+    }
+  }
+  void Restore() const {
+    Put(ints_);
+    Put(bools_);
+    Put(doubles_);
+    Put(strings_);
+  }
+
+ private:
+  template <class P, class V>
+  static void Take(const std::vector<P *> &params, std::vector<std::pair<P *, V>> *values) {
+    for (P *param : params) {
+      values->emplace_back(param, param->value());
+    }
+  }
+  template <class P, class V>
+  static void Put(const std::vector<std::pair<P *, V>> &values) {
+    for (const auto &value : values) {
+      value.first->set_value(value.second);
+    }
+  }
+
+  std::vector<std::pair<IntParam *, int32_t>> ints_;
+  std::vector<std::pair<BoolParam *, bool>> bools_;
+  std::vector<std::pair<DoubleParam *, double>> doubles_;
+  std::vector<std::pair<StringParam *, std::string>> strings_;
+};
+
+bool IsTiffFormat(int format) {
+  return (format >= IFF_TIFF && format <= IFF_TIFF_ZIP) || format == IFF_TIFF_JPEG;
+}
+
+// Cuts trailing line ends.
+void Chomp(std::string *line) {
+  while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) {
+    line->pop_back();
+  }
+}
+
+// One whole line of the stream, however long; false at its end.
+bool ReadLine(FILE *fp, std::string *line) {
+  line->clear();
+  int c;
+  while ((c = fgetc(fp)) != EOF) {
+    line->push_back(static_cast<char>(c));
+    if (c == '\n') {
+      break;
+    }
+  }
+  return !line->empty();
+}
+
+} // namespace
+
+bool ZorvBaseAPI::InternalSetImage() {
+  if (engine_ == nullptr) {
+    tprintf("Please call Init before attempting to set an image.\n");
+    return false;
+  }
+  if (image_thresholder_ == nullptr) {
+    image_thresholder_ = new ImageThresholder;
+  }
+  ClearResults();
+  return true;
+}
+
+void ZorvBaseAPI::SetImage(const unsigned char *imagedata, int width, int height,
+                           int bytes_per_pixel, int bytes_per_line) {
+  if (InternalSetImage()) {
+    image_thresholder_->SetImage(imagedata, width, height, bytes_per_pixel, bytes_per_line);
+    SetInputImage(image_thresholder_->GetPixRect());
+  }
+}
+
+void ZorvBaseAPI::SetImage(Pix *pix) {
+  if (!InternalSetImage()) {
+    return;
+  }
+  if (pixGetSpp(pix) == 4 && pixGetInputFormat(pix) == IFF_PNG) {
+    // The thresholder reads colour, not transparency.
+    Pix *opaque = pixRemoveAlpha(pix);
+    pixSetSpp(opaque, 3);
+    pixCopy(pix, opaque);
+    pixDestroy(&opaque);
+  }
+  image_thresholder_->SetImage(pix);
+  SetInputImage(image_thresholder_->GetPixRect());
+}
+
+void ZorvBaseAPI::SetInputImage(Pix *pix) {
+  engine_->set_pix_original(pix);
+}
+
+Pix *ZorvBaseAPI::GetInputImage() {
+  return engine_->pix_original();
+}
+
+void ZorvBaseAPI::SetSourceResolution(int ppi) {
+  if (image_thresholder_ == nullptr) {
+    tprintf("Please call SetImage before SetSourceResolution.\n");
+    return;
+  }
+  image_thresholder_->SetSourceYResolution(ppi);
+}
+
+int ZorvBaseAPI::GetSourceYResolution() {
+  return image_thresholder_ == nullptr ? -1 : image_thresholder_->GetSourceYResolution();
+}
+
+void ZorvBaseAPI::SetRectangle(int left, int top, int width, int height) {
+  if (image_thresholder_ == nullptr) {
+    return;
+  }
+  image_thresholder_->SetRectangle(left, top, width, height);
+  ClearResults();
+}
+
+void ZorvBaseAPI::ClearResults() {
+  if (engine_ != nullptr) {
+    engine_->Clear();
+  }
+  delete page_results_;
+  page_results_ = nullptr;
+  page_recognised_ = false;
+  if (blocks_ == nullptr) {
+    blocks_ = new BLOCK_LIST;
+  } else {
+    blocks_->clear();
+  }
+  if (para_models_ != nullptr) {
+    for (ParagraphModel *model : *para_models_) {
+      delete model;
+    }
+    delete para_models_;
+    para_models_ = nullptr;
+  }
+}
+
+bool ZorvBaseAPI::Threshold(Pix **pix) {
+  ASSERT_HOST(pix != nullptr);
+  if (*pix != nullptr) {
+    pixDestroy(pix);
+  }
+  int user_dpi = 0;
+  GetIntVariable("user_defined_dpi", &user_dpi);
+  if (user_dpi != 0) {
+    if (user_dpi < kMinCredibleResolution || user_dpi > kMaxCredibleResolution) {
+      tprintf("Warning: User defined image dpi is outside of expected range (%d - %d)!\n",
+              kMinCredibleResolution, kMaxCredibleResolution);
+    }
+    image_thresholder_->SetSourceYResolution(user_dpi);
+  } else {
+    int resolution = image_thresholder_->GetScaledYResolution();
+    if (resolution < kMinCredibleResolution || resolution > kMaxCredibleResolution) {
+      if (resolution != 0) {
+        tprintf("Warning: Invalid resolution %d dpi. Using %d instead.\n", resolution,
+                kMinCredibleResolution);
+      }
+      image_thresholder_->SetSourceYResolution(kMinCredibleResolution);
+    }
+  }
+  const int method = engine_->thresholding_method;
+  if (method == static_cast<int>(ThresholdMethod::Otsu)) {
+    Image binary;
+    if (!image_thresholder_->ThresholdToPix(&binary)) {
+      return false;
+    }
+    *pix = binary;
+    if (!image_thresholder_->IsBinary()) {
+      engine_->set_pix_thresholds(image_thresholder_->GetPixRectThresholds());
+      engine_->set_pix_grey(image_thresholder_->GetPixRectGrey());
+    } else {
+      engine_->set_pix_thresholds(nullptr);
+      engine_->set_pix_grey(nullptr);
+    }
+  } else {
+    ThresholdResult result = image_thresholder_->Threshold(
+        engine_->params(), static_cast<ThresholdMethod>(method));
+    if (!result.ok) {
+      result.grey.destroy();
+      result.binary.destroy();
+      result.thresholds.destroy();
+      return false;
+    }
+    *pix = result.binary;
+    engine_->set_pix_thresholds(result.thresholds);
+    engine_->set_pix_grey(result.grey);
+  }
+  image_thresholder_->GetImageSizes(&roi_left_, &roi_top_, &roi_width_, &roi_height_,
+                                    &full_width_, &full_height_);
+  int estimated = image_thresholder_->GetScaledEstimatedResolution();
+  int corrected = estimated;
+  if (corrected < kMinCredibleResolution) {
+    corrected = kMinCredibleResolution;
+  } else if (corrected > kMaxCredibleResolution) {
+    corrected = kMaxCredibleResolution;
+  }
+  if (corrected != estimated) {
+    tprintf("Estimated internal resolution %d out of range! Corrected to %d.\n", estimated,
+            corrected);
+  }
+  engine_->set_source_resolution(corrected);
+  return true;
+}
+
+Pix *ZorvBaseAPI::GetThresholdedImage() {
+  if (engine_ == nullptr || image_thresholder_ == nullptr) {
+    return nullptr;
+  }
+  if (engine_->pix_binary() == nullptr) {
+    Pix *binary = nullptr;
+    if (!Threshold(&binary)) {
+      return nullptr;
+    }
+    *engine_->pix_binary_address() = binary;
+  }
+  return engine_->pix_binary().clone();
+}
+
+int ZorvBaseAPI::GetThresholdedImageScaleFactor() const {
+  return image_thresholder_ == nullptr ? 0 : image_thresholder_->GetScaleFactor();
+}
+
+void ZorvBaseAPI::ClearAdaptiveClassifier() {
+  if (engine_ == nullptr) {
+    return;
+  }
+  engine_->ResetAdaptiveClassifier();
+  engine_->ResetDocumentDictionary();
+}
+
+int ZorvBaseAPI::FindLines() {
+  if (image_thresholder_ == nullptr || image_thresholder_->IsEmpty()) {
+    tprintf("Please call SetImage before attempting recognition.\n");
+    return -1;
+  }
+  if (page_recognised_) {
+    ClearResults();
+  }
+  if (!blocks_->empty()) {
+    return 0; // Layout is done for this image.
+  }
+  if (engine_ == nullptr) {
+    engine_ = new Zorvangel;
+    engine_->InitAdaptiveClassifier(nullptr);
+  }
+  if (engine_->pix_binary() == nullptr) {
+    Pix *binary = nullptr;
+    if (!Threshold(&binary)) {
+      return -1;
+    }
+    *engine_->pix_binary_address() = binary;
+  }
+  engine_->PrepareForPageseg();
+
+  Zorvangel *osd = osd_engine_;
+  const int mode = engine_->zorvedit_pageseg_mode;
+  if ((mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd) &&
+      osd_engine_ == nullptr) {
+    if (init_languages_ == "osd") {
+      osd = engine_;
+    } else {
+      osd_engine_ = new Zorvangel;
+      ZorvdataManager mgr(file_reader_);
+      if (init_data_path_.empty()) {
+        tprintf(
+            "Warning: Auto orientation and script detection requested, but data path is "
+            "undefined\n");
+        delete osd_engine_;
+        osd_engine_ = nullptr;
+      } else if (osd_engine_->init_zorvangel(init_data_path_, "", "osd", kOemLegacyOnly, nullptr,
+                                             0, nullptr, nullptr, false, &mgr) != 0) {
+        tprintf(
+            "Warning: Auto orientation and script detection requested, but osd language failed "
+            "to load\n");
+        delete osd_engine_;
+        osd_engine_ = nullptr;
+      } else {
+        osd_engine_->set_source_resolution(image_thresholder_->GetSourceYResolution());
+      }
+      osd = osd_engine_;
+    }
+  }
+  OSResults osr;
+  if (engine_->SegmentPage(input_name_.c_str(), blocks_, osd, &osr) < 0) {
+    return -1;
+  }
+  engine_->PrepareForZorvOCR(blocks_, osd, &osr);
+  return 0;
+}
+
+int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
+  if (engine_ == nullptr || FindLines() != 0) {
+    return -1;
+  }
+  delete page_results_;
+  page_results_ = nullptr;
+  if (blocks_->empty()) {
+    page_results_ = new PAGE_RES(false, blocks_, &engine_->previous_word_choice);
+    return 0;
+  }
+  engine_->SetBlackAndWhitelist();
+  page_recognised_ = true;
+  bool merge = engine_->zorvedit_ocr_engine_mode != kOemLegacyOnly;
+  for (Zorvangel *sub : engine_->sub_langs()) {
+    merge = merge || sub->zorvedit_ocr_engine_mode != kOemLegacyOnly;
+  }
+  page_results_ = new PAGE_RES(merge, blocks_, &engine_->previous_word_choice);
+  if (engine_->zorvedit_train_line_recognizer) {
+    // Line training data from the page's box file; the words take its text.
+    if (!engine_->TrainLineRecognizer(input_name_.c_str(), output_name_, blocks_)) {
+      return -1;
+    }
+    engine_->CorrectClassifyWords(page_results_);
+    return 0;
+  }
+  if (engine_->zorvedit_make_boxes_from_boxes) {
+    engine_->CorrectClassifyWords(page_results_);
+    return 0;
+  }
+  if (engine_->interactive_display_mode) {
+    delete page_results_;
+    page_results_ = nullptr;
+    return -1;
+  }
+  bool text_based = true;
+  if (GetBoolVariable("paragraph_text_based", &text_based) && !text_based) {
+    DetectParagraphs(false);
+    return engine_->recog_all_words(page_results_, monitor, nullptr, nullptr, 0) ? 0 : -1;
+  }
+  if (!engine_->recog_all_words(page_results_, monitor, nullptr, nullptr, 0)) {
+    return -1;
+  }
+  DetectParagraphs(true);
+  return 0;
+}
+
+char *ZorvBaseAPI::ZorvangelRect(const unsigned char *imagedata, int bytes_per_pixel,
+                                 int bytes_per_line, int left, int top, int width, int height) {
+  if (engine_ == nullptr || width < kMinRectSize || height < kMinRectSize) {
+    return nullptr;
+  }
+  if (!InternalSetImage()) {
+    return nullptr;
+  }
+  int bits_per_pixel = bytes_per_pixel == 0 ? 1 : bytes_per_pixel * 8;
+  image_thresholder_->SetImage(imagedata, bytes_per_line * 8 / bits_per_pixel, top + height,
+                               bytes_per_pixel, bytes_per_line);
+  SetInputImage(image_thresholder_->GetPixRect());
+  SetRectangle(left, top, width, height);
+  return GetUTF8Text();
+}
+
+bool ZorvBaseAPI::ProcessPages(const char *filename, const char *retry_config,
+                               int timeout_millisec, ZorvResultRenderer *renderer) {
+  return ProcessPagesInternal(filename, retry_config, timeout_millisec, renderer);
+}
+
+bool ZorvBaseAPI::ProcessPagesInternal(const char *filename, const char *retry_config,
+                                       int timeout_millisec, ZorvResultRenderer *renderer) {
+  const int page_number = engine_->zorvedit_page_number;
+  const bool from_stdin = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
+  if (stream_filelist) {
+    return ProcessPagesFileList(stdin, nullptr, retry_config, timeout_millisec, renderer,
+                                page_number);
+  }
+  std::string buf;
+  if (from_stdin) {
+    // Standard input is read as bytes on every platform this builds on.
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof(chunk), stdin)) > 0) {
+      buf.append(chunk, got);
+    }
+  } else {
+    if (strstr(filename, "://") != nullptr) {
+      fprintf(stderr, "Error, this zorvangel has no URL support\n");
+      return false;
+    }
+    FILE *probe = fopen(filename, "rb");
+    if (probe == nullptr) {
+      fprintf(stderr, "Error, cannot read input file %s: %s\n", filename, strerror(errno));
+      return false;
+    }
+    fclose(probe);
+  }
+  int format = IFF_UNKNOWN;
+  const auto *data = reinterpret_cast<const l_uint8 *>(buf.data());
+  bool found = from_stdin ? (!buf.empty() && findFileFormatBuffer(data, &format) == 0)
+                          : findFileFormat(filename, &format) == 0;
+  if (!found || format == IFF_UNKNOWN) {
+    // Not an image: a list of image names.
+    if (!from_stdin) {
+      FILE *fp = fopen(filename, "rb");
+      if (fp == nullptr) {
+        fprintf(stderr, "Error, cannot read input file %s: %s\n", filename, strerror(errno));
+        return false;
+      }
+      char chunk[4096];
+      size_t got;
+      while ((got = fread(chunk, 1, sizeof(chunk), fp)) > 0) {
+        buf.append(chunk, got);
+      }
+      fclose(fp);
+    }
+    buf.resize(strlen(buf.c_str()));
+    return ProcessPagesFileList(nullptr, &buf, retry_config, timeout_millisec, renderer,
+                                page_number);
+  }
+  bool ok;
+  if (IsTiffFormat(format)) {
+    if (renderer != nullptr && !renderer->BeginDocument(document_title.c_str())) {
+      return false;
+    }
+    ok = ProcessPagesMultipageTiff(from_stdin ? data : nullptr, buf.size(), filename,
+                                   retry_config, timeout_millisec, renderer, page_number);
+  } else {
+    Pix *pix = from_stdin ? pixReadMem(data, buf.size()) : pixRead(filename);
+    if (pix == nullptr) {
+      return false;
+    }
+    if (renderer != nullptr && !renderer->BeginDocument(document_title.c_str())) {
+      pixDestroy(&pix);
+      return false;
+    }
+    ok = ProcessPage(pix, 0, filename, retry_config, timeout_millisec, renderer);
+    pixDestroy(&pix);
+  }
+  if (!ok) {
+    return false;
+  }
+  return renderer == nullptr || renderer->EndDocument();
+}
+
+bool ZorvBaseAPI::ProcessPagesFileList(FILE *fp, std::string *buf, const char *retry_config,
+                                       int timeout_millisec, ZorvResultRenderer *renderer,
+                                       int zorvedit_page_number) {
+  if (fp == nullptr && buf == nullptr) {
+    return false;
+  }
+  int page = zorvedit_page_number < 0 ? 0 : zorvedit_page_number;
+  std::vector<std::string> names;
+  std::string line;
+  if (fp != nullptr) {
+    for (int skip = 0; skip < page && ReadLine(fp, &line); ++skip) {
+    }
+  } else {
+    if (buf->empty()) {
+      return false;
+    }
+    size_t start = 0;
+    while (start < buf->size()) {
+      size_t end = buf->find('\n', start);
+      if (end == std::string::npos) {
+        names.push_back(buf->substr(start));
+        break;
+      }
+      names.push_back(buf->substr(start, end - start));
+      start = end + 1;
+    }
+    if (names.empty()) {
+      return false;
+    }
+  }
+  if (renderer != nullptr && !renderer->BeginDocument(document_title.c_str())) {
+    return false;
+  }
+  for (;; ++page) {
+    // Names are taken whole, however long.
+    if (fp != nullptr) {
+      if (!ReadLine(fp, &line)) {
+        break;
+      }
+    } else {
+      if (page >= static_cast<int>(names.size())) {
+        break;
+      }
+      line = names[page];
+    }
+    Chomp(&line);
+    Pix *pix = pixRead(line.c_str());
+    if (pix == nullptr) {
+      tprintf("Image file %s cannot be read!\n", line.c_str());
+      return false;
+    }
+    tprintf("Page %u : %s\n", static_cast<unsigned>(page), line.c_str());
+    bool ok = ProcessPage(pix, page, line.c_str(), retry_config, timeout_millisec, renderer);
+    pixDestroy(&pix);
+    if (!ok) {
+      return false;
+    }
+    if (zorvedit_page_number >= 0) {
+      break;
+    }
+  }
+  return renderer == nullptr || renderer->EndDocument();
+}
+
+bool ZorvBaseAPI::ProcessPagesMultipageTiff(const unsigned char *data, size_t size,
+                                            const char *filename, const char *retry_config,
+                                            int timeout_millisec, ZorvResultRenderer *renderer,
+                                            int zorvedit_page_number) {
+  size_t offset = 0;
+  for (int page = zorvedit_page_number < 0 ? 0 : zorvedit_page_number;; ++page) {
+    Pix *pix;
+    if (zorvedit_page_number >= 0) {
+      pix = data != nullptr ? pixReadMemTiff(data, size, page) : pixReadTiff(filename, page);
+    } else {
+      pix = data != nullptr ? pixReadMemFromMultipageTiff(data, size, &offset)
+                            : pixReadFromMultipageTiff(filename, &offset);
+    }
+    if (pix == nullptr) {
+      if (page == 0 || zorvedit_page_number >= 0) {
+        // Nothing was read: a TIFF whose pages cannot be decoded is no
+        // document.
+        fprintf(stderr, "Error, no page of %s can be read\n", filename);
+        return false;
+      }
+      return true;
+    }
+    if (offset != 0 || page > 0) {
+      tprintf("Page %d\n", page + 1);
+    }
+    SetVariable("applybox_page", std::to_string(page).c_str());
+    bool ok = ProcessPage(pix, page, filename, retry_config, timeout_millisec, renderer);
+    pixDestroy(&pix);
+    if (!ok) {
+      return false;
+    }
+    if (zorvedit_page_number >= 0 || offset == 0) {
+      return true;
+    }
+  }
+}
+
+bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
+                              const char *retry_config, int timeout_millisec,
+                              ZorvResultRenderer *renderer) {
+  SetInputName(filename);
+  SetImage(pix);
+  bool failed = false;
+  const int mode = engine_->zorvedit_pageseg_mode;
+  if (mode == kPsmAutoOnly) {
+    std::unique_ptr<PageIterator> it(AnalyseLayout());
+    failed = it == nullptr;
+  } else if (mode == kPsmOsdOnly) {
+    failed = FindLines() != 0;
+  } else if (timeout_millisec > 0) {
+    ETEXT_DESC monitor;
+    monitor.cancel = nullptr;
+    monitor.cancel_target = nullptr;
+    monitor.SetDeadlineAfter(timeout_millisec);
+    failed = Recognize(&monitor) < 0;
+  } else {
+    failed = Recognize(nullptr) < 0;
+  }
+
+  if (engine_->zorvedit_write_images) {
+    Pix *page_pix = GetThresholdedImage();
+    if (page_pix != nullptr) {
+      std::string name = output_name_ + ".processed";
+      if (page_index > 0) {
+        name += std::to_string(page_index);
+      }
+      name += ".tif";
+      pixWrite(name.c_str(), page_pix, IFF_TIFF_G4);
+      pixDestroy(&page_pix);
+    }
+  }
+
+  if (failed && retry_config != nullptr && retry_config[0] != '\0') {
+    // The settings before the retry come back from memory: a listing
+    // written to a file would not read back as a parameter file.
+    ParamSnapshot saved(engine_->params());
+    engine_->read_config_file(retry_config, SPC_NON_INIT_ONLY);
+    SetImage(pix);
+    Recognize(nullptr);
+    saved.Restore();
+  }
+  if (!failed && renderer != nullptr) {
+    return renderer->AddImage(this);
+  }
+  return !failed;
+}
+
+} // namespace zorvangel

@@ -1,0 +1,96 @@
+// Result renderers: each writes one output format of a document, page by
+// page, asking the API object for the page's results. Renderers form a
+// chain whose head owns the rest; one call on the head feeds every format.
+#ifndef ZORVANGEL_API_RENDERER_H_
+#define ZORVANGEL_API_RENDERER_H_
+
+#include <cstdio>
+#include <string>
+
+namespace zorvangel {
+
+class ZorvBaseAPI;
+
+class ZorvResultRenderer {
+ public:
+  virtual ~ZorvResultRenderer();
+
+  // Links next (with whatever hangs behind it) directly behind this
+  // renderer; the chain takes ownership.
+  void insert(ZorvResultRenderer *next);
+
+  // Each passes on down the chain and returns true only when every
+  // renderer succeeded; an unhappy renderer answers false at once.
+  bool BeginDocument(const char *title);
+  bool AddImage(ZorvBaseAPI *api);
+  bool EndDocument();
+
+  // False once the output could not be opened or a write came out short.
+  bool happy() const { return write_ok; }
+  ZorvResultRenderer *next() const { return next_renderer; }
+
+ protected:
+  // Writes to standard output when outputbase is "-" or "stdout", else to
+  // outputbase + "." + extension.
+  ZorvResultRenderer(const char *outputbase, const char *extension);
+
+  virtual bool BeginDocumentHandler();
+  virtual bool AddImageHandler(ZorvBaseAPI *api) = 0;
+  virtual bool EndDocumentHandler();
+
+  // Write and flush; a short write makes the renderer unhappy.
+  void AppendString(const char *s);
+  void AppendData(const char *s, int len);
+  // Writes a page text the API handed over and frees it; false when there
+  // was none.
+  bool AppendPageText(char *text);
+
+  // Subclasses read these; only the base writes them.
+  ZorvResultRenderer *next_renderer = nullptr;
+  // Null when the output could not be opened.
+  FILE *out_stream;
+  // The format's file extension, without the dot.
+  const char *extension;
+  // The title given to the last BeginDocument.
+  std::string doc_title;
+  // Index of the current page within the document: -1 before the first.
+  int page_index = -1;
+  bool write_ok = true;
+};
+
+// Plain text, pages separated by the page_separator parameter.
+class ZorvTextRenderer : public ZorvResultRenderer {
+ public:
+  explicit ZorvTextRenderer(const char *outputbase);
+
+ protected:
+  bool AddImageHandler(ZorvBaseAPI *api) override;
+};
+
+// Tab-separated boxes and texts of every element.
+class ZorvTsvRenderer : public ZorvResultRenderer {
+ public:
+  explicit ZorvTsvRenderer(const char *outputbase);
+  ZorvTsvRenderer(const char *outputbase, bool font_info);
+
+ protected:
+  bool BeginDocumentHandler() override;
+  bool AddImageHandler(ZorvBaseAPI *api) override;
+  bool EndDocumentHandler() override;
+
+ private:
+  [[maybe_unused]] bool font_info_ = false; // accepted as hOCR takes it; not written
+};
+
+// One box-file line per character.
+class ZorvBoxTextRenderer : public ZorvResultRenderer {
+ public:
+  explicit ZorvBoxTextRenderer(const char *outputbase);
+
+ protected:
+  bool AddImageHandler(ZorvBaseAPI *api) override;
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_API_RENDERER_H_

@@ -1,0 +1,295 @@
+// The page's results as text (plain, TSV, box lines, confidences) and the
+// layout and iterator entry points.
+#include <allheaders.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "baseapi.h"
+#include "binarize.h"
+#include "pageres.h"
+#include "paragraphs.h"
+#include "results_reading_order.h"
+#include "tprintf.h"
+#include "zorvangelclass.h"
+
+namespace zorvangel {
+
+namespace {
+
+char *NewText(const std::string &text) {
+  char *result = new char[text.size() + 1];
+  memcpy(result, text.c_str(), text.size() + 1);
+  return result;
+}
+
+void AddBoxToTSV(const PageIterator *it, PageIteratorLevel level, std::string *text) {
+  int left, top, right, bottom;
+  it->BoundingBox(level, &left, &top, &right, &bottom);
+  *text += "\t" + std::to_string(left);
+  *text += "\t" + std::to_string(top);
+  *text += "\t" + std::to_string(right - left);
+  *text += "\t" + std::to_string(bottom - top);
+}
+
+} // namespace
+
+char *ZorvBaseAPI::GetUTF8Text() {
+  if (engine_ == nullptr || (!page_recognised_ && Recognize(nullptr) < 0)) {
+    return nullptr;
+  }
+  std::unique_ptr<ResultIterator> it(GetIterator());
+  if (it == nullptr) {
+    return nullptr;
+  }
+  std::string text;
+  do {
+    if (it->Empty(RIL_PARA)) {
+      continue;
+    }
+    // Images, rules and noise carry no text.
+    if (it->BlockType() >= PBT_FLOWING_IMAGE) {
+      continue;
+    }
+    std::unique_ptr<char[]> para(it->GetUTF8Text(RIL_PARA));
+    if (para != nullptr) {
+      text += para.get();
+    }
+  } while (it->Next(RIL_PARA));
+  return NewText(text);
+}
+
+char *ZorvBaseAPI::GetTSVText(int page_number) {
+  if (engine_ == nullptr || (page_results_ == nullptr && Recognize(nullptr) < 0)) {
+    return nullptr;
+  }
+  const int page = page_number + 1;
+  int block = 0;
+  int para = 0;
+  int line = 0;
+  int word = 0;
+  std::string text = "1\t" + std::to_string(page) + "\t0\t0\t0\t0\t" + std::to_string(roi_left_) +
+                     "\t" + std::to_string(roi_top_) + "\t" + std::to_string(roi_width_) + "\t" +
+                     std::to_string(roi_height_) + "\t-1\t\n";
+  std::unique_ptr<ResultIterator> it(GetIterator());
+  if (it == nullptr) {
+    return NewText(text);
+  }
+  auto ids = [&](int level) {
+    return std::to_string(level) + "\t" + std::to_string(page) + "\t" + std::to_string(block) +
+           "\t" + std::to_string(para) + "\t" + std::to_string(line) + "\t" +
+           std::to_string(word);
+  };
+  while (!it->Empty(RIL_BLOCK)) {
+    if (it->Empty(RIL_WORD)) {
+      it->Next(RIL_WORD);
+      continue;
+    }
+    if (it->IsAtBeginningOf(RIL_BLOCK)) {
+      ++block;
+      para = line = word = 0;
+      text += ids(2);
+      AddBoxToTSV(it.get(), RIL_BLOCK, &text);
+      text += "\t-1\t\n";
+    }
+    if (it->IsAtBeginningOf(RIL_PARA)) {
+      ++para;
+      line = word = 0;
+      text += ids(3);
+      AddBoxToTSV(it.get(), RIL_PARA, &text);
+      text += "\t-1\t\n";
+    }
+    if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
+      ++line;
+      word = 0;
+      text += ids(4);
+      AddBoxToTSV(it.get(), RIL_TEXTLINE, &text);
+      text += "\t-1\t\n";
+    }
+    ++word;
+    text += ids(5);
+    AddBoxToTSV(it.get(), RIL_WORD, &text);
+    if (!page_recognised_) {
+      // Layout alone: the word has a box but neither text nor confidence,
+      // and the result iterators take only recognised words.
+      text += "\t-1\t\n";
+      it->Next(RIL_WORD);
+      continue;
+    }
+    char confidence[32];
+    snprintf(confidence, sizeof(confidence), "\t%f\t",
+             static_cast<double>(it->Confidence(RIL_WORD)));
+    text += confidence;
+    do {
+      std::unique_ptr<char[]> symbol(it->GetUTF8Text(RIL_SYMBOL));
+      if (symbol != nullptr) {
+        text += symbol.get();
+      }
+      it->Next(RIL_SYMBOL);
+    } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_WORD));
+    text += "\n";
+  }
+  return NewText(text);
+}
+
+char *ZorvBaseAPI::GetBoxText(int page_number) {
+  if (engine_ == nullptr || (!page_recognised_ && Recognize(nullptr) < 0)) {
+    return nullptr;
+  }
+  int blob_count = 0;
+  const int utf8_length = TextLength(&blob_count);
+  const int total_length = utf8_length + 31 * blob_count + 136;
+  char *result = new char[total_length];
+  result[0] = '\0';
+  int output_length = 0;
+  std::unique_ptr<LTRResultIterator> it(GetLTRIterator());
+  if (it == nullptr) {
+    return result;
+  }
+  do {
+    int left, top, right, bottom;
+    if (!it->BoundingBox(RIL_SYMBOL, &left, &top, &right, &bottom)) {
+      continue;
+    }
+    std::unique_ptr<char[]> symbol(it->GetUTF8Text(RIL_SYMBOL));
+    if (symbol == nullptr) {
+      continue;
+    }
+    for (char *c = symbol.get(); *c != '\0'; ++c) {
+      if (*c == ' ') {
+        *c = '~';
+      }
+    }
+    snprintf(result + output_length, total_length - output_length, "%s %d %d %d %d %d\n",
+             symbol.get(), left, full_height_ - bottom, right, full_height_ - top, page_number);
+    output_length += static_cast<int>(strlen(result + output_length));
+    if (output_length + 135 >= total_length) {
+      break;
+    }
+  } while (it->Next(RIL_SYMBOL));
+  return result;
+}
+
+int *ZorvBaseAPI::AllWordConfidences() {
+  if (engine_ == nullptr || (!page_recognised_ && Recognize(nullptr) < 0)) {
+    return nullptr;
+  }
+  if (page_results_ == nullptr) {
+    return nullptr;
+  }
+  int count = 0;
+  for (PAGE_RES_IT res_it(page_results_); res_it.word() != nullptr; res_it.forward()) {
+    ++count;
+  }
+  int *confidences = new int[count + 1];
+  int w = 0;
+  for (PAGE_RES_IT res_it(page_results_); res_it.word() != nullptr; res_it.forward()) {
+    const WERD_CHOICE *choice = res_it.word()->best_choice;
+    int conf = choice == nullptr ? 0 : static_cast<int>(100 + 5 * choice->certainty());
+    confidences[w++] = conf < 0 ? 0 : (conf > 100 ? 100 : conf);
+  }
+  confidences[w] = -1;
+  return confidences;
+}
+
+int ZorvBaseAPI::MeanTextConf() {
+  std::unique_ptr<int[]> confidences(AllWordConfidences());
+  if (confidences == nullptr) {
+    return 0;
+  }
+  int sum = 0;
+  int count = 0;
+  for (int *c = confidences.get(); *c >= 0; ++c) {
+    sum += *c;
+    ++count;
+  }
+  return count == 0 ? 0 : sum / count;
+}
+
+int ZorvBaseAPI::TextLength(int *blob_count) const {
+  if (engine_ == nullptr || page_results_ == nullptr) {
+    return 0;
+  }
+  int total_length = 2;
+  int total_blobs = 0;
+  for (PAGE_RES_IT page_res_it(page_results_); page_res_it.word() != nullptr;
+       page_res_it.forward()) {
+    WERD_RES *word = page_res_it.word();
+    const WERD_CHOICE *choice = word->best_choice;
+    if (choice == nullptr) {
+      continue;
+    }
+    total_blobs += choice->length() + 2;
+    total_length += static_cast<int>(choice->text_string().size()) + 2;
+    for (int i = 0; i < word->reject_map.length(); ++i) {
+      if (word->reject_map[i].is_rejected()) {
+        ++total_length;
+      }
+    }
+  }
+  if (blob_count != nullptr) {
+    *blob_count = total_blobs;
+  }
+  return total_length;
+}
+
+PageIterator *ZorvBaseAPI::AnalyseLayout() {
+  return AnalyseLayout(false);
+}
+
+PageIterator *ZorvBaseAPI::AnalyseLayout(bool merge_similar_words) {
+  if (FindLines() != 0 || blocks_->empty()) {
+    return nullptr;
+  }
+  delete page_results_;
+  page_results_ = new PAGE_RES(merge_similar_words, blocks_, nullptr);
+  DetectParagraphs(false);
+  return new PageIterator(page_results_, engine_, image_thresholder_->GetScaleFactor(),
+                          image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_,
+                          roi_width_, roi_height_);
+}
+
+ResultIterator *ZorvBaseAPI::GetIterator() {
+  std::unique_ptr<LTRResultIterator> ltr(GetLTRIterator());
+  return ltr == nullptr ? nullptr : ResultIterator::StartOfParagraph(*ltr);
+}
+
+MutableIterator *ZorvBaseAPI::GetMutableIterator() {
+  std::unique_ptr<LTRResultIterator> ltr(GetLTRIterator());
+  return ltr == nullptr ? nullptr : new MutableIterator(*ltr);
+}
+
+LTRResultIterator *ZorvBaseAPI::GetLTRIterator() {
+  if (engine_ == nullptr || page_results_ == nullptr) {
+    return nullptr;
+  }
+  return new LTRResultIterator(page_results_, engine_, image_thresholder_->GetScaleFactor(),
+                               image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_,
+                               roi_width_, roi_height_);
+}
+
+float ZorvBaseAPI::GetGradient() {
+  return engine_->gradient();
+}
+
+void ZorvBaseAPI::DetectParagraphs(bool after_text_recognition) {
+  int debug_level = 0;
+  GetIntVariable("paragraph_debug_level", &debug_level);
+  if (para_models_ == nullptr) {
+    para_models_ = new std::vector<ParagraphModel *>;
+  }
+  std::unique_ptr<MutableIterator> it(GetMutableIterator());
+  if (it == nullptr) {
+    return;
+  }
+  do {
+    std::vector<ParagraphModel *> models;
+    ::zorvangel::DetectParagraphs(debug_level, after_text_recognition, it.get(), &models);
+    para_models_->insert(para_models_->end(), models.begin(), models.end());
+  } while (it->Next(RIL_BLOCK));
+}
+
+} // namespace zorvangel

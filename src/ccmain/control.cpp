@@ -1,0 +1,536 @@
+// The recognition passes over a page: the pass lists and their words' set-up,
+// one pass over the words with the monitor, the test point, the target-word
+// parameter swap, and the classification of one word in every language.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include <allheaders.h>
+
+#include "errcode.h"
+#include "lstmrecognizer.h"
+#include "pagepasses.h"
+#include "params.h"
+#include "progress.h"
+#include "polyblk.h"
+#include "tprintf.h"
+#include "zorvangelclass.h"
+
+namespace zorvangel {
+
+namespace {
+
+// The stem of the file that saves the settings while a word configuration
+// is in force; also the marker of a configuration whose settings could not
+// be saved, when nothing is read back as it ends.
+constexpr char kBackupConfigName[] = "tempconfigdata.config";
+
+// True when every character of the choice is the space.
+bool AllSpaces(const WERD_CHOICE &choice) {
+  for (unsigned i = 0; i < choice.length(); ++i) {
+    if (choice.unichar_id(i) != UNICHARSET::UNICHAR_SPACE) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes name and value of every parameter, one per line, in the form that
+// a parameter file is read in (a listing's help texts would be read back as
+// part of the values).
+void WriteParamValues(FILE *fp, const ParamsVectors *member_params) {
+  const ParamsVectors *registries[] = {GlobalParams(), member_params};
+  for (const ParamsVectors *vec : registries) {
+    if (vec == nullptr) {
+      continue;
+    }
+    for (const IntParam *param : vec->int_params) {
+      std::string value;
+      ParamUtils::GetParamAsString(param->name_str(), member_params, &value);
+      fprintf(fp, "%s\t%s\n", param->name_str(), value.c_str());
+    }
+    for (const BoolParam *param : vec->bool_params) {
+      fprintf(fp, "%s\t%d\n", param->name_str(), param->value() ? 1 : 0);
+    }
+    for (const StringParam *param : vec->string_params) {
+      fprintf(fp, "%s\t%s\n", param->name_str(), param->value().c_str());
+    }
+    for (const DoubleParam *param : vec->double_params) {
+      std::string value;
+      ParamUtils::GetParamAsString(param->name_str(), member_params, &value);
+      fprintf(fp, "%s\t%s\n", param->name_str(), value.c_str());
+    }
+  }
+}
+
+} // namespace
+
+
+Image Zorvangel::BestPageImage() const {
+  if (pix_original_ != nullptr && pix_binary_ != nullptr &&
+      pixGetWidth(pix_original_) == pixGetWidth(pix_binary_)) {
+    return pix_original_;
+  }
+  if (pix_grey_ != nullptr) {
+    return pix_grey_;
+  }
+  return pix_binary_;
+}
+
+bool Zorvangel::AnyEngineNotLstmOnly() const {
+  if (static_cast<int>(zorvedit_ocr_engine_mode) != kOemLstmOnly) {
+    return true;
+  }
+  for (const Zorvangel *lang : sub_langs_) {
+    if (static_cast<int>(lang->zorvedit_ocr_engine_mode) != kOemLstmOnly) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Zorvangel::recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor,
+                                const TBOX *target_word_box, const char *word_config,
+                                int dopasses) {
+  PAGE_RES_IT page_res_it(page_res);
+  if (zorvedit_minimal_rej_pass1) {
+    zorvedit_test_adaption.set_value(true);
+    zorvedit_minimal_rejection.set_value(true);
+  }
+  if (dopasses == 0 || dopasses == 1) {
+    page_res_it.restart_page();
+    // Once per page, before pass 1: a classifier that failed to adapt goes
+    // back to its backup. (One whose adapted templates hold a permanent
+    // class starts a new backup; the classifier keeps no adapted classes
+    // until its matching and learning are built.)
+    std::vector<Zorvangel *> engines = {this};
+    engines.insert(engines.end(), sub_langs_.begin(), sub_langs_.end());
+    for (Zorvangel *lang : engines) {
+      if (lang->NumAdaptationsFailed > 0) {
+        lang->SwitchAdaptiveClassifier();
+      }
+    }
+    std::vector<WordData> words;
+    SetupAllWordsPassN(1, target_word_box, word_config, page_res, &words);
+    stats_.dict_word_count = 0;
+    stats_.blob_quality_sum = 0;
+    stats_.outline_error_sum = 0;
+    stats_.char_quality_sum = 0;
+    stats_.dict_accepted_chars = 0;
+    stats_.dict_char_quality_sum = 0;
+    stats_.page_word_count = static_cast<int32_t>(words.size());
+    most_recently_used_ = this;
+    if (!RecogAllWordsPassN(1, monitor, &page_res_it, &words)) {
+      return false;
+    }
+    for (page_res_it.restart_page(); page_res_it.word() != nullptr; page_res_it.forward()) {
+      WERD_RES *word = page_res_it.word();
+      if (word->word->flag(W_REP_CHAR)) {
+        fix_rep_char(&page_res_it);
+        continue;
+      }
+      if (word->best_choice != nullptr && word->best_choice->permuter() == PERM_USER_DICT) {
+        ++stats_.dict_word_count;
+      }
+      if (word->blamer_bundle != nullptr && !word->blamer_bundle->misadaption_debug().empty()) {
+        page_res->misadaption_log.push_back(word->blamer_bundle->misadaption_debug());
+      }
+    }
+    if (dopasses == 1) {
+      return true;
+    }
+  }
+  if (zorvedit_zorv_adaption_mode != 0 && !zorvedit_test_adaption && AnyEngineNotLstmOnly()) {
+    page_res_it.restart_page();
+    std::vector<WordData> words;
+    SetupAllWordsPassN(2, target_word_box, word_config, page_res, &words);
+    most_recently_used_ = this;
+    if (!RecogAllWordsPassN(2, monitor, &page_res_it, &words)) {
+      return false;
+    }
+  }
+  textord_.CleanupSingleRowResult(static_cast<PageSegMode>(static_cast<int>(zorvedit_pageseg_mode)),
+                                  page_res);
+  // Words left without text go; so do words of spaces alone, except in
+  // blocks that are not text, where they stand for something.
+  for (page_res_it.restart_page(); page_res_it.word() != nullptr; page_res_it.forward()) {
+    const WERD_RES *word = page_res_it.word();
+    const POLY_BLOCK *poly = page_res_it.block()->block->pdblk.poly_block();
+    if (word->best_choice == nullptr || word->best_choice->empty() ||
+        (AllSpaces(*word->best_choice) && (poly == nullptr || PTIsTextType(poly->isA())))) {
+      page_res_it.DeleteCurrentWord();
+    }
+  }
+  if (monitor != nullptr) {
+    monitor->progress = 100;
+  }
+  return true;
+}
+
+void Zorvangel::SetupAllWordsPassN(int pass_n, const TBOX *target_word_box,
+                                   const char *word_config, PAGE_RES *page_res,
+                                   std::vector<WordData> *words) {
+  PAGE_RES_IT page_res_it(page_res);
+  for (page_res_it.restart_page(); page_res_it.word() != nullptr; page_res_it.forward()) {
+    if (target_word_box == nullptr ||
+        ProcessTargetWord(page_res_it.word()->word->bounding_box(), *target_word_box, word_config,
+                          1)) {
+      words->push_back(WordData(page_res_it));
+    }
+  }
+  for (size_t w = 0; w < words->size(); ++w) {
+    SetupWordPassN(pass_n, &(*words)[w]);
+    if (w > 0) {
+      (*words)[w].previous_word = &(*words)[w - 1];
+    }
+  }
+}
+
+void Zorvangel::SetupWordPassN(int pass_n, WordData *word) {
+  if (pass_n == 1) {
+    word->word->SetupForRecognition(unicharset, this, BestPageImage(), zorvedit_ocr_engine_mode,
+                                    nullptr, classify_bln_numeric_mode, textord_use_cjk_fp_model,
+                                    poly_allow_detailed_fx, word->row, word->block);
+  } else {
+    if (word->word->done) {
+      return;
+    }
+    if (pass_n == 2) {
+      word->word->caps_height = 0.0f;
+      if (word->word->x_height == 0.0f) {
+        word->word->x_height = word->row->x_height();
+      }
+    }
+  }
+  word->language_results.clear();
+  for (size_t s = 0; s <= sub_langs_.size(); ++s) {
+    Zorvangel *lang = s < sub_langs_.size() ? sub_langs_[s] : this;
+    auto *word_res = new WERD_RES;
+    word_res->InitForRetryRecognition(*word->word);
+    word->language_results.push_back(word_res);
+    // The line recogniser takes no part in pass 2.
+    if (pass_n == 1 || static_cast<int>(lang->zorvedit_ocr_engine_mode) != kOemLstmOnly) {
+      word_res->SetupForRecognition(lang->unicharset, lang, BestPageImage(),
+                                    lang->zorvedit_ocr_engine_mode, nullptr,
+                                    lang->classify_bln_numeric_mode,
+                                    lang->textord_use_cjk_fp_model, lang->poly_allow_detailed_fx,
+                                    word->row, word->block);
+    }
+  }
+}
+
+bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
+                                   std::vector<WordData> *words) {
+  pr_it->restart_page();
+  const unsigned count = static_cast<unsigned>(words->size());
+  for (unsigned w = 0; w < count; ++w) {
+    WordData *word = &(*words)[w];
+    word->previous_word = w > 0 ? &(*words)[w - 1] : nullptr;
+    if (monitor != nullptr) {
+      monitor->alive = true;
+      monitor->progress = static_cast<int16_t>(pass_n == 1 ? 70 * w / count : 70 + 30 * w / count);
+      if (monitor->box_callback != nullptr && pr_it->word() != nullptr) {
+        const TBOX box = pr_it->word()->word->bounding_box();
+        (*monitor->box_callback)(monitor, box.left(), box.right(), box.top(), box.bottom());
+      }
+      if (monitor->DeadlinePassed() || monitor->Cancelled(static_cast<int>(count))) {
+        // The words not reached get placeholder results.
+        for (; w < count; ++w) {
+          (*words)[w].word->SetupFake(unicharset);
+        }
+        return false;
+      }
+    }
+    while (pr_it->word() != nullptr && pr_it->word() != word->word) {
+      pr_it->forward();
+    }
+    ASSERT_HOST(pr_it->word() != nullptr);
+    // Set by the diacritic reassignment of the legacy passes.
+    bool make_next_word_fuzzy = false;
+    classify_word_and_language(pass_n, pr_it, word);
+    if ((zorvedit_dump_choices || debug_noise_removal > 0) && word->word->best_choice != nullptr) {
+      tprintf("Pass%d: %s [%s]\n", pass_n, word->word->best_choice->text_string().c_str(),
+              word->word->best_choice->debug_string().c_str());
+    }
+    pr_it->forward();
+    if (make_next_word_fuzzy && pr_it->word() != nullptr) {
+      pr_it->MakeCurrentWordFuzzy();
+    }
+  }
+  return true;
+}
+
+bool Zorvangel::check_debug_pt(WERD_RES *word, int location) {
+  if (!test_pt) {
+    return false;
+  }
+  zorvedit_rejection_debug.set_value(false);
+  debug_x_ht_level.set_value(0);
+  const TBOX box = word->word->bounding_box();
+  const float x = static_cast<float>(test_pt_x);
+  const float y = static_cast<float>(test_pt_y);
+  if (!(box.left() <= x && x <= box.right() && box.bottom() <= y && y <= box.top())) {
+    return false;
+  }
+  if (location < 0) {
+    return true;
+  }
+  zorvedit_rejection_debug.set_value(true);
+  debug_x_ht_level.set_value(2);
+  tprintf("\n\nTESTWD::");
+  switch (location) {
+    case 0:
+      tprintf("classify_word_pass1 start\n");
+      word->word->print();
+      break;
+    case 10:
+      tprintf("make_reject_map: initial map");
+      break;
+    case 20:
+      tprintf("make_reject_map: after NN");
+      break;
+    case 30:
+      tprintf("classify_word_pass2 - START");
+      break;
+    case 40:
+      tprintf("classify_word_pass2 - Pre Xht");
+      break;
+    case 50:
+      tprintf("classify_word_pass2 - END");
+      break;
+    case 60:
+      tprintf("fixspace");
+      break;
+    case 70:
+      tprintf("MM pass START");
+      break;
+    case 80:
+      tprintf("MM pass END");
+      break;
+    case 90:
+      tprintf("After Poor quality rejection");
+      break;
+    case 100:
+      tprintf("unrej_good_quality_words - START");
+      break;
+    case 110:
+      tprintf("unrej_good_quality_words - END");
+      break;
+    case 120:
+      tprintf("Write results pass");
+      break;
+    default:
+      break;
+  }
+  if (word->best_choice != nullptr) {
+    const std::string &text = word->best_choice->text_string();
+    tprintf(" \"%s\" ", text.c_str());
+    word->reject_map.print(debug_fp);
+    tprintf("\n");
+    if (location == 50 || location == 120) {
+      tprintf("\"%s\"\n", text.c_str());
+      for (int i = 0; i < word->reject_map.length(); ++i) {
+        tprintf("**** \"%c\" ****\n", i < static_cast<int>(text.size()) ? text[i] : ' ');
+        word->reject_map[i].full_print(debug_fp);
+      }
+    }
+  } else {
+    tprintf("null best choice\n");
+  }
+  tprintf("Zorv Accepted: %s\n", word->zorv_accepted ? "TRUE" : "FALSE");
+  tprintf("Done flag: %s\n\n", word->done ? "TRUE" : "FALSE");
+  return true;
+}
+
+bool Zorvangel::ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_box,
+                                  const char *word_config, int pass) {
+  if (word_config != nullptr) {
+    if (word_box.major_overlap(target_word_box)) {
+      if (backup_config_file_ == nullptr) {
+        // The saved settings go to a file of this engine's own making, never
+        // over a file of the user's.
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        const std::string pattern =
+            error ? std::string(kBackupConfigName)
+                  : (folder / (std::string(kBackupConfigName) + ".XXXXXX")).string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = error ? -1 : mkstemp(name.data());
+        FILE *config_fp = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        backup_config_path_.clear();
+        if (config_fp == nullptr) {
+          if (fd >= 0) {
+            close(fd);
+            remove(name.data());
+          }
+          tprintf("Error, failed to open file \"%s\"\n", name.data());
+          backup_config_file_ = kBackupConfigName;
+        } else {
+          WriteParamValues(config_fp, params());
+          const bool written = !ferror(config_fp);
+          if (fclose(config_fp) == 0 && written) {
+            backup_config_path_ = name.data();
+            backup_config_file_ = backup_config_path_.c_str();
+          } else {
+            remove(name.data());
+            tprintf("Error, failed to open file \"%s\"\n", name.data());
+            backup_config_file_ = kBackupConfigName;
+          }
+        }
+        ParamUtils::ReadParamsFile(word_config, SPC_DEBUG_ONLY, params());
+      }
+    } else if (backup_config_file_ != nullptr) {
+      // Only what this run saved is read back.
+      if (!backup_config_path_.empty()) {
+        ParamUtils::ReadParamsFile(backup_config_path_.c_str(), SPC_DEBUG_ONLY, params());
+        remove(backup_config_path_.c_str());
+        backup_config_path_.clear();
+      }
+      backup_config_file_ = nullptr;
+    }
+  } else if (pass > 1 && !word_box.major_overlap(target_word_box)) {
+    return false;
+  }
+  return true;
+}
+
+void Zorvangel::classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it,
+                                           WordData *word_data) {
+  WordRecognizer recognizer =
+      pass_n == 1 ? &Zorvangel::classify_word_pass1 : &Zorvangel::classify_word_pass2;
+  PointerVector<WERD_RES> best_words;
+  const WERD_RES *word = word_data->word;
+  const auto start = std::chrono::steady_clock::now();
+  const bool debug = classify_debug_level > 0 || multilang_debug_level > 0;
+  if (debug) {
+    const TBOX box = word->word->bounding_box();
+    tprintf("%s word with lang %s at:", word->done ? "Already done" : "Processing",
+            most_recently_used_->language.c_str());
+    tprintf("Bounding box=(%d,%d)->(%d,%d)\n", box.left(), box.bottom(), box.right(), box.top());
+  }
+  if (word->done) {
+    if (!word->zorv_failed && word->engine != nullptr) {
+      most_recently_used_ = word->engine;
+    }
+    return;
+  }
+  const size_t primary_slot = sub_langs_.size();
+  size_t slot = primary_slot;
+  if (most_recently_used_ != this) {
+    for (slot = 0; slot < sub_langs_.size() && sub_langs_[slot] != most_recently_used_; ++slot) {
+    }
+  }
+  most_recently_used_->RetryWithLanguage(*word_data, recognizer, debug,
+                                         &word_data->language_results[static_cast<int>(slot)],
+                                         &best_words);
+  Zorvangel *best_lang = most_recently_used_;
+  if (!best_words.empty() && !WordsAllAcceptable(best_words)) {
+    if (most_recently_used_ != this &&
+        RetryWithLanguage(*word_data, recognizer, debug,
+                          &word_data->language_results[static_cast<int>(primary_slot)],
+                          &best_words) > 0) {
+      best_lang = this;
+    }
+    for (size_t i = 0;
+         !best_words.empty() && !WordsAllAcceptable(best_words) && i < sub_langs_.size(); ++i) {
+      if (most_recently_used_ != sub_langs_[i] &&
+          sub_langs_[i]->RetryWithLanguage(*word_data, recognizer, debug,
+                                           &word_data->language_results[static_cast<int>(i)],
+                                           &best_words) > 0) {
+        best_lang = sub_langs_[i];
+      }
+    }
+  }
+  most_recently_used_ = best_lang;
+  if (!best_words.empty()) {
+    if (best_words.size() == 1 && !best_words[0]->combination) {
+      word_data->word->ConsumeWordResults(best_words[0]);
+    } else {
+      word_data->word = best_words.back();
+      pr_it->ReplaceCurrentWord(&best_words);
+    }
+    ASSERT_HOST(word_data->word->box_word != nullptr);
+  } else {
+    tprintf("no best words!!\n");
+  }
+  if (zorvedit_timing_debug) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    const WERD_CHOICE *choice = word_data->word->best_choice;
+    zorverr << (choice != nullptr ? choice->text_string() : std::string()) << " (ocr took "
+            << elapsed.count() << " ms)\n";
+  }
+}
+
+int Zorvangel::RetryWithLanguage(const WordData &word_data, WordRecognizer recognizer, bool debug,
+                                 WERD_RES **in_word, PointerVector<WERD_RES> *best_words) {
+  if (debug) {
+    tprintf("Trying word using lang %s, oem %d\n", language.c_str(),
+            static_cast<int>(zorvedit_ocr_engine_mode));
+  }
+  PointerVector<WERD_RES> new_words;
+  (this->*recognizer)(word_data, in_word, &new_words);
+  if (new_words.empty()) {
+    // The classifier put its result back into its input.
+    new_words.push_back(*in_word);
+    *in_word = nullptr;
+  }
+  if (debug) {
+    for (int i = 0; i < new_words.size(); ++i) {
+      new_words[i]->DebugTopChoice("Lang result");
+    }
+  }
+  return SelectBestWords(classify_max_rating_ratio, classify_max_certainty_margin, debug,
+                         &new_words, best_words);
+}
+
+void Zorvangel::classify_word_pass1(const WordData &word_data, WERD_RES **in_word,
+                                    PointerVector<WERD_RES> *out_words) {
+  ROW *row = word_data.row;
+  BLOCK *block = word_data.block;
+  previous_word_choice =
+      word_data.previous_word != nullptr ? word_data.previous_word->word->best_choice : nullptr;
+  const int mode = zorvedit_ocr_engine_mode;
+  if (mode == kOemLstmOnly || mode == kOemLegacyAndLstm) {
+    if (lstm_recognizer_ != nullptr && (mode == kOemLstmOnly || !(*in_word)->odd_size)) {
+      LSTMRecognizeWord(*block, row, *in_word, out_words);
+      if (!out_words->empty()) {
+        return;
+      }
+    }
+    if (mode == kOemLstmOnly) {
+      (*in_word)->SetupFake(lstm_recognizer_ != nullptr ? lstm_recognizer_->GetUnicharset()
+                                                        : unicharset);
+      return;
+    }
+    (*in_word)->SetupForRecognition(unicharset, this, BestPageImage(), kOemLegacyOnly, nullptr,
+                                    classify_bln_numeric_mode, textord_use_cjk_fp_model,
+                                    poly_allow_detailed_fx, row, block);
+  }
+  WERD_RES *word = *in_word;
+  if (word->zorv_failed) {
+    return;
+  }
+  // The legacy word search is not wired in yet: a word it would take gets a
+  // placeholder result, so that it competes and is counted like the others.
+  word->SetupFake(unicharset);
+}
+
+void Zorvangel::classify_word_pass2(const WordData &word_data, WERD_RES **in_word,
+                                    PointerVector<WERD_RES> *out_words) {
+  (void)word_data;
+  (void)in_word;
+  (void)out_words;
+  // Pass 2 re-runs the legacy search only; nothing here for the line
+  // recogniser, and the legacy re-run arrives with the legacy search.
+}
+
+} // namespace zorvangel

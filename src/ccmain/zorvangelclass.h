@@ -1,0 +1,461 @@
+// Zorvangel: the engine object, one per loaded language. It sits on top of
+// the word search, the shape classifier and the character-set holder, and
+// adds the engine's member parameters, the images of the page in work, the
+// page statistics of the recognition passes, the headline splitter, the
+// text orderer, the sub-language engines and the line recogniser.
+#ifndef ZORVANGEL_CCMAIN_ZORVANGELCLASS_H_
+#define ZORVANGEL_CCMAIN_ZORVANGELCLASS_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "debugpixa.h"
+#include "devanagari_processing.h"
+#include "genericvector.h"
+#include "image.h"
+#include "pagepasses.h"
+#include "pagemodes.h"
+#include "params.h"
+#include "points.h"
+#include "textord.h"
+#include "wordrec.h"
+
+namespace zorvangel {
+
+class Dict;
+class EquationDetect;
+class LSTMRecognizer;
+class OSResults;
+class ZorvdataManager;
+class DocumentData;
+class ETEXT_DESC;
+class ImageData;
+
+// Debug output of the recognition passes; standard error, never reassigned.
+extern FILE *debug_fp;
+
+// Document statistics of the recognition passes, kept across pages.
+struct PageQualityStats {
+  // Quality sums of the page, reset when each page's recognition starts.
+  int16_t blob_quality_sum = 0;
+  int16_t outline_error_sum = 0;
+  int16_t char_quality_sum = 0;
+  int16_t dict_accepted_chars = 0;
+  int16_t dict_char_quality_sum = 0;
+  // Words of the page, and those the dictionaries accepted.
+  int32_t page_word_count = 0;
+  int32_t dict_word_count = 0;
+  // What the word dump of the space-fixing pass wrote last.
+  std::string spacing_dump_text;
+  // State of the output pass, carried from word to word.
+  bool reject_mark_written = false;
+  bool after_newline = true;
+  bool after_reject_mark = false;
+  bool empty_block_pending = true;
+};
+
+class Zorvangel : public Wordrec {
+ public:
+  Zorvangel();
+  ~Zorvangel() override;
+  Zorvangel(const Zorvangel &) = delete;
+  Zorvangel &operator=(const Zorvangel &) = delete;
+
+  // The dictionary word checks use: the legacy one while it has automata,
+  // else the line recogniser's when some engine runs the LSTM.
+  Dict &getDict() override;
+
+  // ---- Engine core.
+
+  // Drops the per-page state here and in every sub-language engine, after
+  // writing the collected debug images. The original image stays.
+  void Clear();
+  // Empties the adapted templates of this and every sub-language engine.
+  void ResetAdaptiveClassifier();
+  // Empties the document dictionaries of this and every sub-language engine.
+  void ResetDocumentDictionary();
+  // Applies this engine's character lists to every character set in use.
+  void SetBlackAndWhitelist();
+  // Headline splitting before layout analysis; the sub-language engines get
+  // the unsplit binary image.
+  void PrepareForPageseg();
+  // Headline splitting before recognition; pix_binary_ is the unsplit image
+  // again afterwards. The orientation arguments are not used.
+  void PrepareForZorvOCR(BLOCK_LIST *block_list, Zorvangel *osd_engine, OSResults *osr);
+
+  // Takes over the image's reference; every sub-language engine gets a
+  // clone (or null).
+  void set_pix_original(Image original_pix);
+
+  // ---- Language loading.
+
+  // Loads the languages of the language string (codes joined by '+', '~'
+  // excluding one) into this engine and its sub-language engines. 0 on
+  // success, -1 when no language of a non-empty list loaded.
+  int init_zorvangel(const std::string &data_path, const std::string &output_base,
+                     const std::string &language, OcrEngineMode engine_mode, char **config_files,
+                     int config_file_count, const std::vector<std::string> *variable_names,
+                     const std::vector<std::string> *variable_values, bool non_debug_only,
+                     ZorvdataManager *mgr);
+  // One language into this engine object alone, then the word-search setup.
+  int init_zorvangel_internal(const std::string &data_path, const std::string &output_base,
+                              const std::string &language, OcrEngineMode engine_mode,
+                              char **config_files, int config_file_count,
+                              const std::vector<std::string> *variable_names,
+                              const std::vector<std::string> *variable_values, bool non_debug_only,
+                              ZorvdataManager *mgr);
+  // One language into this engine object: container, configuration, engine
+  // mode, line recogniser, character set, ambiguities, word-search weights.
+  bool init_zorvangel_lang_data(const std::string &data_path, const std::string &language,
+                                OcrEngineMode engine_mode, char **config_files,
+                                int config_file_count,
+                                const std::vector<std::string> *variable_names,
+                                const std::vector<std::string> *variable_values,
+                                bool non_debug_only, ZorvdataManager *mgr);
+  // Appends the codes to load and to exclude, each once.
+  void ParseLanguageString(const std::string &language_string, std::vector<std::string> *load_list,
+                           std::vector<std::string> *exclude_list);
+  // Reads a parameter file found in configs/ or zorvconfigs/ of the data
+  // directory, or at the name itself.
+  void read_config_file(const char *filename, SetParamConstraint constraint);
+  // Releases the adaptive classifier and the dictionary.
+  void end_zorvangel();
+  // Gives every font of every loaded language one id shared by all.
+  void SetupUniversalFontIds();
+
+  // ---- Accessors.
+
+  const char *backup_config_file() const { return backup_config_file_; }
+  void set_backup_config_file(const char *name) { backup_config_file_ = name; }
+  Image pix_binary() const { return pix_binary_; }
+  // The API's thresholding fills the binary image through its address.
+  Image *pix_binary_address() { return &pix_binary_; }
+  Image pix_grey() const { return pix_grey_; }
+  void set_pix_grey(Image grey_pix) {
+    pix_grey_.destroy();
+    pix_grey_ = grey_pix;
+  }
+  Image pix_original() const { return pix_original_; }
+  Image pix_thresholds() const { return pix_thresholds_; }
+  void set_pix_thresholds(Image thresholds) {
+    pix_thresholds_.destroy();
+    pix_thresholds_ = thresholds;
+  }
+  DebugPixa &pixa_debug() { return pixa_debug_; }
+  int source_resolution() const { return source_resolution_; }
+  void set_source_resolution(int ppi) { source_resolution_ = ppi; }
+  ShiroRekhaSplitter &splitter() { return splitter_; }
+  Textord &textord() { return textord_; }
+  bool right_to_left() const { return right_to_left_; }
+  Image scaled_color() const { return scaled_color_; }
+  int scaled_factor() const { return scaled_factor_; }
+  const FCOORD &deskew() const { return deskew_; }
+  void set_deskew(const FCOORD &rotation) { deskew_ = rotation; }
+  const FCOORD &reskew() const { return reskew_; }
+  void set_reskew(const FCOORD &rotation) { reskew_ = rotation; }
+  float gradient() const { return gradient_; }
+  void set_gradient(float gradient) { gradient_ = gradient; }
+  PageQualityStats &stats() { return stats_; }
+  const PageQualityStats &stats() const { return stats_; }
+  const std::vector<Zorvangel *> &sub_langs() const { return sub_langs_; }
+  Zorvangel *most_recently_used() const { return most_recently_used_; }
+  void set_most_recently_used(Zorvangel *engine) { most_recently_used_ = engine; }
+  int font_table_size() const { return font_table_size_; }
+  EquationDetect *equation_detect() const { return equation_detect_; }
+  LSTMRecognizer *lstm_recognizer() const { return lstm_recognizer_; }
+
+  // ---- Member parameters, in registration order.
+  // 93 bool parameters.
+  BoolParam zorvedit_resegment_from_boxes;
+  BoolParam zorvedit_resegment_from_line_boxes;
+  BoolParam zorvedit_train_from_boxes;
+  BoolParam zorvedit_make_boxes_from_boxes;
+  BoolParam zorvedit_train_line_recognizer;
+  BoolParam zorvedit_dump_pageseg_images;
+  BoolParam zorvedit_do_invert;
+  BoolParam thresholding_debug;
+  BoolParam zorvedit_ambigs_training;
+  BoolParam zorvedit_adaption_debug;
+  BoolParam applybox_learn_chars_and_char_frags_mode;
+  BoolParam applybox_learn_ngrams_mode;
+  BoolParam zorvedit_display_outwords;
+  BoolParam zorvedit_dump_choices;
+  BoolParam zorvedit_timing_debug;
+  BoolParam zorvedit_fix_fuzzy_spaces;
+  BoolParam zorvedit_unrej_any_wd;
+  BoolParam zorvedit_fix_hyphens;
+  BoolParam zorvedit_enable_doc_dict;
+  BoolParam zorvedit_debug_fonts;
+  BoolParam zorvedit_debug_block_rejection;
+  BoolParam zorvedit_enable_bigram_correction;
+  BoolParam zorvedit_enable_dict_correction;
+  BoolParam enable_noise_removal;
+  BoolParam zorvedit_minimal_rej_pass1;
+  BoolParam zorvedit_test_adaption;
+  BoolParam test_pt;
+  BoolParam paragraph_text_based;
+  BoolParam lstm_use_matrix;
+  BoolParam zorvedit_good_quality_unrej;
+  BoolParam zorvedit_use_reject_spaces;
+  BoolParam zorvedit_preserve_blk_rej_perfect_wds;
+  BoolParam zorvedit_preserve_row_rej_perfect_wds;
+  BoolParam zorvedit_dont_blkrej_good_wds;
+  BoolParam zorvedit_dont_rowrej_good_wds;
+  BoolParam zorvedit_row_rej_good_docs;
+  BoolParam zorvedit_reject_bad_qual_wds;
+  BoolParam zorvedit_debug_doc_rejection;
+  BoolParam zorvedit_debug_quality_metrics;
+  BoolParam bland_unrej;
+  BoolParam unlv_tilde_crunching;
+  BoolParam hocr_font_info;
+  BoolParam hocr_char_boxes;
+  BoolParam crunch_early_merge_zorv_fails;
+  BoolParam crunch_early_convert_bad_unlv_chs;
+  BoolParam crunch_terrible_garbage;
+  BoolParam crunch_leave_ok_strings;
+  BoolParam crunch_accept_ok;
+  BoolParam crunch_leave_accept_strings;
+  BoolParam crunch_include_numerals;
+  BoolParam zorvedit_prefer_joined_punct;
+  BoolParam zorvedit_write_block_separators;
+  BoolParam zorvedit_write_rep_codes;
+  BoolParam zorvedit_write_unlv;
+  BoolParam zorvedit_create_txt;
+  BoolParam zorvedit_create_hocr;
+  BoolParam zorvedit_create_alto;
+  BoolParam zorvedit_create_page_xml;
+  BoolParam page_xml_polygon;
+  BoolParam zorvedit_create_lstmbox;
+  BoolParam zorvedit_create_tsv;
+  BoolParam zorvedit_create_wordstrbox;
+  BoolParam zorvedit_create_pdf;
+  BoolParam textonly_pdf;
+  BoolParam suspect_constrain_1Il;
+  BoolParam zorvedit_minimal_rejection;
+  BoolParam zorvedit_zero_rejection;
+  BoolParam zorvedit_word_for_word;
+  BoolParam zorvedit_zero_kelvin_rejection;
+  BoolParam zorvedit_rejection_debug;
+  BoolParam zorvedit_flip_0O;
+  BoolParam rej_trust_doc_dawg;
+  BoolParam rej_1Il_use_dict_word;
+  BoolParam rej_1Il_trust_permuter_type;
+  BoolParam rej_use_zorv_accepted;
+  BoolParam rej_use_zorv_blanks;
+  BoolParam rej_use_good_perm;
+  BoolParam rej_use_sensible_wd;
+  BoolParam rej_alphas_in_number_perm;
+  BoolParam zorvedit_create_boxfile;
+  BoolParam zorvedit_write_images;
+  BoolParam interactive_display_mode;
+  BoolParam zorvedit_override_permuter;
+  BoolParam zorvedit_use_primary_params_model;
+  BoolParam textord_tabfind_show_vlines;
+  BoolParam textord_use_cjk_fp_model;
+  BoolParam poly_allow_detailed_fx;
+  BoolParam zorvedit_init_config_only;
+  BoolParam textord_equation_detect;
+  BoolParam textord_tabfind_vertical_text;
+  BoolParam textord_tabfind_force_vertical_text;
+  BoolParam preserve_interword_spaces;
+  BoolParam pageseg_apply_music_mask;
+  // 44 int parameters.
+  IntParam zorvedit_pageseg_mode;
+  IntParam thresholding_method;
+  IntParam zorvedit_ocr_engine_mode;
+  IntParam pageseg_devanagari_split_strategy;
+  IntParam ocr_devanagari_split_strategy;
+  IntParam bidi_debug;
+  IntParam applybox_debug;
+  IntParam applybox_page;
+  IntParam zorvedit_font_id;
+  IntParam zorvedit_bigram_debug;
+  IntParam debug_noise_removal;
+  IntParam noise_maxperblob;
+  IntParam noise_maxperword;
+  IntParam debug_x_ht_level;
+  IntParam quality_min_initial_alphas_reqd;
+  IntParam zorvedit_zorv_adaption_mode;
+  IntParam multilang_debug_level;
+  IntParam paragraph_debug_level;
+  IntParam zorvedit_preserve_min_wd_len;
+  IntParam crunch_rating_max;
+  IntParam crunch_pot_indicators;
+  IntParam crunch_leave_lc_strings;
+  IntParam crunch_leave_uc_strings;
+  IntParam crunch_long_repetitions;
+  IntParam crunch_debug;
+  IntParam fixsp_non_noise_limit;
+  IntParam fixsp_done_mode;
+  IntParam debug_fix_space_level;
+  IntParam x_ht_acceptance_tolerance;
+  IntParam x_ht_min_change;
+  IntParam superscript_debug;
+  IntParam page_xml_level;
+  IntParam jpg_quality;
+  IntParam user_defined_dpi;
+  IntParam min_characters_to_try;
+  IntParam suspect_level;
+  IntParam suspect_short_words;
+  IntParam zorvedit_reject_mode;
+  IntParam zorvedit_image_border;
+  IntParam min_sane_x_ht_pixels;
+  IntParam zorvedit_page_number;
+  IntParam zorvedit_parallelize;
+  IntParam lstm_choice_mode;
+  IntParam lstm_choice_iterations;
+  // 50 double parameters.
+  DoubleParam invert_threshold;
+  DoubleParam thresholding_window_size;
+  DoubleParam thresholding_kfactor;
+  DoubleParam thresholding_tile_size;
+  DoubleParam thresholding_smooth_kernel_size;
+  DoubleParam thresholding_score_fraction;
+  DoubleParam noise_cert_basechar;
+  DoubleParam noise_cert_disjoint;
+  DoubleParam noise_cert_punc;
+  DoubleParam noise_cert_factor;
+  DoubleParam quality_rej_pc;
+  DoubleParam quality_blob_pc;
+  DoubleParam quality_outline_pc;
+  DoubleParam quality_char_pc;
+  DoubleParam test_pt_x;
+  DoubleParam test_pt_y;
+  DoubleParam zorvedit_reject_doc_percent;
+  DoubleParam zorvedit_reject_block_percent;
+  DoubleParam zorvedit_reject_row_percent;
+  DoubleParam zorvedit_whole_wd_rej_row_percent;
+  DoubleParam zorvedit_good_doc_still_rowrej_wd;
+  DoubleParam quality_rowrej_pc;
+  DoubleParam crunch_terrible_rating;
+  DoubleParam crunch_poor_garbage_cert;
+  DoubleParam crunch_poor_garbage_rate;
+  DoubleParam crunch_pot_poor_rate;
+  DoubleParam crunch_pot_poor_cert;
+  DoubleParam crunch_del_rating;
+  DoubleParam crunch_del_cert;
+  DoubleParam crunch_del_min_ht;
+  DoubleParam crunch_del_max_ht;
+  DoubleParam crunch_del_min_width;
+  DoubleParam crunch_del_high_word;
+  DoubleParam crunch_del_low_word;
+  DoubleParam crunch_small_outlines_size;
+  DoubleParam fixsp_small_outlines_size;
+  DoubleParam superscript_worse_certainty;
+  DoubleParam superscript_bettered_certainty;
+  DoubleParam superscript_scaledown_ratio;
+  DoubleParam subscript_max_y_top;
+  DoubleParam superscript_min_y_bottom;
+  DoubleParam suspect_rating_per_ch;
+  DoubleParam suspect_accept_rating;
+  DoubleParam zorvedit_lower_flip_hyphen;
+  DoubleParam zorvedit_upper_flip_hyphen;
+  DoubleParam rej_whole_of_mostly_reject_word_fract;
+  DoubleParam min_orientation_margin;
+  DoubleParam textord_tabfind_vertical_text_ratio;
+  DoubleParam textord_tabfind_aligned_gap_fraction;
+  DoubleParam lstm_rating_coefficient;
+  // 17 string parameters.
+  StringParam zorvedit_char_blacklist;
+  StringParam zorvedit_char_whitelist;
+  StringParam zorvedit_char_unblacklist;
+  StringParam zorvedit_write_params_to_file;
+  StringParam applybox_exposure_pattern;
+  StringParam chs_leading_punct;
+  StringParam chs_trailing_punct1;
+  StringParam chs_trailing_punct2;
+  StringParam outlines_odd;
+  StringParam outlines_2;
+  StringParam numeric_punctuation;
+  StringParam unrecognised_char;
+  StringParam ok_repeated_ch_non_alphanum_wds;
+  StringParam conflict_set_I_l_1;
+  StringParam file_type;
+  StringParam zorvedit_load_sublangs;
+  StringParam page_separator;
+
+  // ---- Recognition passes over a page, word classification in every
+  // language, the line recogniser's words and line-training data, page
+  // segmentation, and the finishing of legacy words.
+  int SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel *osd_zorv, OSResults *osr);
+  bool recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
+                       const char *word_config, int dopasses);
+  void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
+                          PAGE_RES *page_res, std::vector<WordData> *words);
+  void SetupWordPassN(int pass_n, WordData *word);
+  bool RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
+                          std::vector<WordData> *words);
+  bool check_debug_pt(WERD_RES *word, int location);
+  bool ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_box,
+                         const char *word_config, int pass);
+  void classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it, WordData *word_data);
+  int RetryWithLanguage(const WordData &word_data, WordRecognizer recognizer, bool debug,
+                        WERD_RES **in_word, PointerVector<WERD_RES> *best_words);
+  void classify_word_pass1(const WordData &word_data, WERD_RES **in_word,
+                           PointerVector<WERD_RES> *out_words);
+  void classify_word_pass2(const WordData &word_data, WERD_RES **in_word,
+                           PointerVector<WERD_RES> *out_words);
+  void LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
+                         PointerVector<WERD_RES> *words);
+  void SearchWords(PointerVector<WERD_RES> *words);
+  ImageData *GetRectImage(const TBOX &box, const BLOCK &block, int padding,
+                          TBOX *revised_box) const;
+  ImageData *GetLineData(const TBOX &line_box, const std::vector<TBOX> &boxes,
+                         const std::vector<std::string> &texts, int start_box, int end_box,
+                         const BLOCK &block);
+  void TrainFromBoxes(const std::vector<TBOX> &boxes, const std::vector<std::string> &texts,
+                      BLOCK_LIST *block_list, DocumentData *training_data);
+  bool TrainLineRecognizer(const char *input_imagename, const std::string &output_basename,
+                           BLOCK_LIST *block_list);
+  void CorrectClassifyWords(PAGE_RES *page_res);
+  void set_word_fonts(WERD_RES *word);
+  void font_recognition_pass(PAGE_RES *page_res);
+  void script_pos_pass(PAGE_RES *page_res);
+  void fix_rep_char(PAGE_RES_IT *page_res_it);
+  // The page image that words are cut from: the original when it has the
+  // binary image's size, else the grey image, else the binary image.
+  Image BestPageImage() const;
+  // Whether pass 2 has work: an engine, this or a sub-language one, that is
+  // not neural-network only.
+  bool AnyEngineNotLstmOnly() const;
+
+ private:
+  // The line recogniser, character set, ambiguities and word-search weights
+  // of one language, as the engine mode asks.
+  bool LoadModels(const std::string &container_path, const std::string &language,
+                  ZorvdataManager *mgr);
+
+  const char *backup_config_file_ = nullptr;
+  Image pix_binary_;
+  Image pix_grey_;
+  Image pix_original_;
+  Image pix_thresholds_;
+  DebugPixa pixa_debug_;
+  int source_resolution_ = 0;
+  ShiroRekhaSplitter splitter_;
+  Textord textord_;
+  bool right_to_left_ = false;
+  // Nothing fills the reduced colour image yet; it stays null.
+  Image scaled_color_;
+  int scaled_factor_ = -1;
+  FCOORD deskew_;
+  FCOORD reskew_;
+  float gradient_ = 0.0f;
+  PageQualityStats stats_;
+  std::vector<Zorvangel *> sub_langs_;
+  Zorvangel *most_recently_used_;
+  int font_table_size_ = 0;
+  // Not owned.
+  EquationDetect *equation_detect_ = nullptr;
+  LSTMRecognizer *lstm_recognizer_ = nullptr;
+
+  // The file of the settings saved while a word configuration is in force;
+  // empty when none could be saved.
+  std::string backup_config_path_;
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_CCMAIN_ZORVANGELCLASS_H_

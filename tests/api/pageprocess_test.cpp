@@ -1,0 +1,297 @@
+// Whole documents through the API: list files, multi-page TIFF files,
+// retries and the page texts, on the tiny language.
+#include <allheaders.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "baseapi.h"
+#include "renderer.h"
+#include "file_text.h"
+#include "scoped_setting.h"
+#include "scoped_temp_dir.h"
+#include "tiny_language.h"
+#include "tiny_page.h"
+#include "zorvangelclass.h"
+
+namespace zorvangel {
+namespace {
+
+// Two words far enough apart that the page result keeps them apart: the
+// tiny model reads no spaces.
+const char *const kWords = "abc      oe";
+
+class PageProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(WriteTinyGlyphLanguage(dir_.str(), "tiny").empty());
+    testing::internal::CaptureStderr();
+    const int init = api_.Init(dir_.str().c_str(), "tiny", kOemLstmOnly);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(init, 0) << messages;
+    api_.SetPageSegMode(kPsmSingleBlock);
+    Image blank(pixCreate(640, 480, 1));
+    pixSetResolution(blank, 300, 300);
+    pixWrite(dir_.Path("blank.png").c_str(), blank, IFF_PNG);
+    blank.destroy();
+    Image page = TinyGlyphPage({kWords});
+    pixSetResolution(page, 300, 300);
+    pixWrite(dir_.Path("page.png").c_str(), page, IFF_PNG);
+    page.destroy();
+  }
+  // The text renderer's output for the input, with messages captured.
+  bool Run(const std::string &input, std::string *text, std::string *messages = nullptr) {
+    const std::string base = dir_.Path("out");
+    bool ok;
+    testing::internal::CaptureStderr();
+    {
+      ZorvTextRenderer renderer(base.c_str());
+      ok = api_.ProcessPages(input.c_str(), nullptr, 0, &renderer);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (messages != nullptr) {
+      *messages = err;
+    }
+    *text = ReadFileText(base + ".txt");
+    return ok;
+  }
+
+  ScopedTempDir dir_;
+  ZorvBaseAPI api_;
+};
+
+TEST_F(PageProcessTest, ListNamesAreTakenWhole) {
+  // A folder name that, with the rest of the path, passes 259 bytes.
+  const std::string folder = dir_.Path(std::string(240, 'd'));
+  std::filesystem::create_directory(folder);
+  const std::string page = folder + "/page.png";
+  ASSERT_GT(page.size(), 259u);
+  std::filesystem::copy_file(dir_.Path("page.png"), page);
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\r\n" + page + "\n");
+  std::string text, messages;
+  ASSERT_TRUE(Run(dir_.Path("list.txt"), &text, &messages)) << messages;
+  EXPECT_NE(messages.find("Page 1 : " + page + "\n"), std::string::npos) << messages;
+  EXPECT_NE(text.find("abc oe"), std::string::npos) << text;
+}
+
+TEST_F(PageProcessTest, ABlankListLineStopsTheDocument) {
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n\n" + dir_.Path("page.png") + "\n");
+  std::string text, messages;
+  EXPECT_FALSE(Run(dir_.Path("list.txt"), &text, &messages));
+  EXPECT_NE(messages.find("Image file  cannot be read!\n"), std::string::npos) << messages;
+}
+
+TEST_F(PageProcessTest, APageSelectionPicksOneListEntry) {
+  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n" + dir_.Path("blank.png") +
+                                       "\n" + dir_.Path("page.png") + "\n");
+  ASSERT_TRUE(api_.SetVariable("zorvedit_page_number", "2"));
+  std::string text, messages;
+  ASSERT_TRUE(Run(dir_.Path("list.txt"), &text, &messages)) << messages;
+  EXPECT_NE(messages.find("Page 2 : "), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("Page 0 : "), std::string::npos) << messages;
+  EXPECT_NE(text.find("abc oe"), std::string::npos);
+  EXPECT_EQ(text.find('\f'), std::string::npos) << "one page: no separator";
+}
+
+TEST_F(PageProcessTest, BlankTiffPagesAreSeparatedByFormFeeds) {
+  Image blank(pixCreate(640, 480, 1));
+  const std::string tiff = dir_.Path("blank3.tif");
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(pixWriteTiff(tiff.c_str(), blank, IFF_TIFF_G4, page == 0 ? "w" : "a"), 0);
+  }
+  blank.destroy();
+  std::string text;
+  ASSERT_TRUE(Run(tiff, &text));
+  EXPECT_EQ(text, "\f\f");
+}
+
+TEST_F(PageProcessTest, ATiffWithoutAReadablePageFails) {
+  // A TIFF of three pages whose image data all lie past the end of the
+  // file: Leptonica identifies it, but no page decodes.
+  Image blank(pixCreate(64, 48, 1));
+  const std::string tiff = dir_.Path("broken.tif");
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(pixWriteTiff(tiff.c_str(), blank, IFF_TIFF_G4, page == 0 ? "w" : "a"), 0);
+  }
+  blank.destroy();
+  std::string bytes = ReadFileText(tiff);
+  auto u16 = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16; };
+  ASSERT_EQ(bytes.substr(0, 2), "II");
+  for (uint32_t ifd = u32(4); ifd != 0 && ifd + 2 <= bytes.size(); ifd = u32(ifd + 2 + 12 * u16(ifd))) {
+    for (int entry = 0; entry < u16(ifd); ++entry) {
+      const size_t at = ifd + 2 + 12 * entry;
+      if (u16(at) == 273) { // the strip offsets
+        bytes.replace(at + 8, 4, std::string("\0\0\xff\x7f", 4));
+      }
+    }
+  }
+  WriteFileText(tiff, bytes);
+  int format = 0;
+  ASSERT_EQ(findFileFormat(tiff.c_str(), &format), 0);
+  ASSERT_EQ(format, IFF_TIFF_G4);
+  std::string text, messages;
+  EXPECT_FALSE(Run(tiff, &text, &messages)) << "no page is no document";
+  EXPECT_NE(messages.find("Error, no page of " + tiff + " can be read\n"), std::string::npos)
+      << messages;
+}
+
+TEST_F(PageProcessTest, InputsThatAreRefusedBeforeReading) {
+  std::string text, messages;
+  EXPECT_FALSE(Run("http://example.invalid/page.png", &text, &messages));
+  EXPECT_EQ(messages, "Error, this zorvangel has no URL support\n");
+  EXPECT_FALSE(Run(dir_.Path("missing.png"), &text, &messages));
+  EXPECT_EQ(messages.rfind("Error, cannot read input file " + dir_.Path("missing.png") + ": ", 0),
+            0u)
+      << messages;
+}
+
+TEST_F(PageProcessTest, ARetryLeavesEveryParameterAsItWas) {
+  // Recognition fails on every page in the interactive display mode; the
+  // retry configuration turns it off and changes two more parameters.
+  ASSERT_TRUE(api_.SetVariable("interactive_display_mode", "1"));
+  ASSERT_TRUE(api_.SetVariable("page_separator", "[next]"));
+  const std::string retry = dir_.Path("retry.config");
+  WriteFileText(retry, "interactive_display_mode 0\npage_separator --\ndebug_file " +
+                       dir_.Path("debug.log") + "\n");
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  testing::internal::CaptureStderr();
+  const bool ok = api_.ProcessPage(pix, 0, "page.png", retry.c_str(), 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  pixDestroy(&pix);
+  std::filesystem::current_path(cwd);
+  EXPECT_FALSE(ok) << "the retry's text is never the page's result";
+  bool display = false;
+  ASSERT_TRUE(api_.GetBoolVariable("interactive_display_mode", &display));
+  EXPECT_TRUE(display);
+  EXPECT_STREQ(api_.GetStringVariable("page_separator"), "[next]");
+  EXPECT_STREQ(api_.GetStringVariable("debug_file"), "");
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("failed_vars.txt")))
+      << "no user file is overwritten";
+}
+
+TEST_F(PageProcessTest, ABlankPageGivesThePageRowAlone) {
+  Pix *pix = pixRead(dir_.Path("blank.png").c_str());
+  api_.SetImage(pix);
+  pixDestroy(&pix);
+  std::unique_ptr<char[]> tsv(api_.GetTSVText(0));
+  ASSERT_NE(tsv, nullptr);
+  EXPECT_STREQ(tsv.get(), "1\t1\t0\t0\t0\t0\t0\t0\t640\t480\t-1\t\n");
+  std::unique_ptr<char[]> box(api_.GetBoxText(0));
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(box.get(), "");
+  EXPECT_EQ(api_.MeanTextConf(), 0);
+}
+
+TEST_F(PageProcessTest, SetRectangleLimitsTheRecognisedArea) {
+  Image page = TinyGlyphPage({kWords});
+  pixSetResolution(page, 300, 300);
+  api_.SetImage(page);
+  // Only the first word's glyphs and their margins.
+  api_.SetRectangle(0, 0, TinyGlyphLeft(4), pixGetHeight(page));
+  page.destroy();
+  std::unique_ptr<char[]> text(api_.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text.get()).find("oe"), std::string::npos) << text.get();
+  EXPECT_NE(std::string(text.get()).find("abc"), std::string::npos) << text.get();
+}
+
+TEST_F(PageProcessTest, TextConfidencesAndLayoutOfAPage) {
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  api_.SetImage(pix);
+  pixDestroy(&pix);
+  // Layout alone: words without text, and TSV walks them as they are.
+  std::unique_ptr<PageIterator> layout(api_.AnalyseLayout());
+  ASSERT_NE(layout, nullptr);
+  int left, top, right, bottom;
+  ASSERT_TRUE(layout->BoundingBox(RIL_WORD, &left, &top, &right, &bottom));
+  EXPECT_EQ(std::vector<int>({left, top, right, bottom}),
+            std::vector<int>({TinyGlyphLeft(0), TinyLineTop(0), TinyGlyphLeft(2) + kTinyGlyphWidth,
+                              TinyLineTop(0) + kTinyGlyphHeight}));
+  layout.reset();
+  std::unique_ptr<char[]> tsv(api_.GetTSVText(0));
+  ASSERT_NE(tsv, nullptr);
+  EXPECT_NE(std::string(tsv.get()).find("\n5\t1\t1\t1\t1\t1\t12\t8\t56\t44\t-1\t\n"),
+            std::string::npos)
+      << "a word without a result: its box, no confidence, no text\n"
+      << tsv.get();
+  // Recognition on demand.
+  std::unique_ptr<char[]> text(api_.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+  std::unique_ptr<int[]> confidences(api_.AllWordConfidences());
+  ASSERT_NE(confidences, nullptr);
+  EXPECT_GT(confidences[0], 80);
+  EXPECT_GT(confidences[1], 80);
+  EXPECT_EQ(confidences[2], -1);
+  EXPECT_EQ(api_.MeanTextConf(), (confidences[0] + confidences[1]) / 2);
+}
+
+TEST_F(PageProcessTest, SecondInitWithTheSameSettingsKeepsTheEngine) {
+  Zorvangel *engine = api_.zorvangel();
+  ASSERT_EQ(api_.Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
+  EXPECT_EQ(api_.zorvangel(), engine);
+  EXPECT_STREQ(api_.GetInitLanguagesAsString(), "tiny");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(api_.Init(dir_.str().c_str(), "tiny", kOemDefault), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(api_.zorvangel(), nullptr);
+  std::vector<std::string> langs;
+  api_.GetLoadedLanguagesAsVector(&langs);
+  EXPECT_EQ(langs, std::vector<std::string>{"tiny"});
+  // A failed Init keeps its engine for listings but is never reused.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api_.Init(dir_.str().c_str(), "missing", kOemLstmOnly), -1);
+  testing::internal::GetCapturedStderr();
+  Zorvangel *failed = api_.zorvangel();
+  ASSERT_NE(failed, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api_.Init(dir_.str().c_str(), "missing", kOemLstmOnly), -1);
+  testing::internal::GetCapturedStderr();
+  langs.clear();
+  api_.GetAvailableLanguagesAsVector(&langs);
+  EXPECT_EQ(langs, std::vector<std::string>{"tiny"});
+}
+
+TEST_F(PageProcessTest, InitFromMemoryRecordsTheLanguageAsItsPath) {
+  const std::string data = ReadFileText(dir_.Path("tiny.traineddata"));
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr,
+                     0, nullptr, nullptr, false, nullptr),
+            0);
+  Zorvangel *engine = api.zorvangel();
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr,
+                     0, nullptr, nullptr, false, nullptr),
+            0);
+  EXPECT_EQ(api.zorvangel(), engine) << "the language text is the recorded path";
+  api.SetPageSegMode(kPsmSingleBlock);
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  api.SetImage(pix);
+  pixDestroy(&pix);
+  std::unique_ptr<char[]> text(api.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+}
+
+TEST_F(PageProcessTest, MemberSettingsOfABareEngineDoNotSurviveInit) {
+  ScopedSetting<StringParam> title(document_title, "");
+  ZorvBaseAPI api;
+  ASSERT_TRUE(api.SetVariable("page_separator", "[page]"));
+  ASSERT_TRUE(api.SetVariable("document_title", "kept"));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(api.Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(api.GetStringVariable("page_separator"), "\f");
+  EXPECT_STREQ(api.GetStringVariable("document_title"), "kept") << "a global lives on";
+}
+
+} // namespace
+} // namespace zorvangel

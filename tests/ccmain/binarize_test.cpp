@@ -1,0 +1,440 @@
+#include "binarize.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <leptonica/allheaders.h>
+
+#include "params.h"
+
+namespace zorvangel {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The thresholding parameters as an engine carries them, in a registry of
+// their own.
+class ThresholdParams {
+ public:
+  ThresholdParams()
+      : BOOL_MEMBER(thresholding_debug, false, "Debug the thresholding process", &params_),
+        DOUBLE_MEMBER(thresholding_window_size, 0.33, "window", &params_),
+        DOUBLE_MEMBER(thresholding_kfactor, 0.34, "k", &params_),
+        DOUBLE_MEMBER(thresholding_tile_size, 0.33, "tile", &params_),
+        DOUBLE_MEMBER(thresholding_smooth_kernel_size, 0.0, "smooth", &params_),
+        DOUBLE_MEMBER(thresholding_score_fraction, 0.1, "fraction", &params_) {}
+  ParamsVectors *params() { return &params_; }
+
+ private:
+  ParamsVectors params_;
+
+ public:
+  BoolParam thresholding_debug;
+  DoubleParam thresholding_window_size;
+  DoubleParam thresholding_kfactor;
+  DoubleParam thresholding_tile_size;
+  DoubleParam thresholding_smooth_kernel_size;
+  DoubleParam thresholding_score_fraction;
+};
+
+// An owned Leptonica image for a test's life.
+struct OwnedImage {
+  explicit OwnedImage(Image image) : pix(image) {}
+  ~OwnedImage() { pix.destroy(); }
+  Image pix;
+};
+
+Image Grey(int width, int height, int value) {
+  Image pix = pixCreate(width, height, 8);
+  pixSetAllArbitrary(pix, value);
+  return pix;
+}
+
+Image Rgb(int width, int height, int r, int g, int b) {
+  Image pix = pixCreate(width, height, 32);
+  l_uint32 value;
+  composeRGBPixel(r, g, b, &value);
+  pixSetAllArbitrary(pix, value);
+  return pix;
+}
+
+void SetRgb(Image pix, int x, int y, int r, int g, int b) {
+  l_uint32 value;
+  composeRGBPixel(r, g, b, &value);
+  pixSetPixel(pix, x, y, value);
+}
+
+bool Black(Image pix, int x, int y) {
+  l_uint32 value = 0;
+  pixGetPixel(pix, x, y, &value);
+  return value != 0;
+}
+
+Image ThresholdMethod0(ImageThresholder *thresholder) {
+  Image out;
+  EXPECT_TRUE(thresholder->ThresholdToPix(&out));
+  return out;
+}
+
+TEST(OtsuStatsTest, SplitsTwoPeaksAndRefusesOne) {
+  int histogram[256] = {};
+  histogram[20] = 10;
+  histogram[200] = 30;
+  int H = 0;
+  int omega0 = 0;
+  // Every t from 20 to 199 gives the same split; the lowest is kept.
+  EXPECT_EQ(OtsuStats(histogram, &H, &omega0), 20);
+  EXPECT_EQ(H, 40);
+  EXPECT_EQ(omega0, 10);
+  int single[256] = {};
+  single[77] = 50;
+  EXPECT_EQ(OtsuStats(single, &H, &omega0), -1);
+  EXPECT_EQ(H, 50);
+  EXPECT_EQ(omega0, 0);
+  // Only the value 255 cannot be split off.
+  int top[256] = {};
+  top[254] = 3;
+  top[255] = 4;
+  EXPECT_EQ(OtsuStats(top, nullptr, nullptr), 254);
+}
+
+TEST(OtsuThresholdTest, UniformImageHasNoThresholdAndIsAllBackground) {
+  OwnedImage grey(Grey(20, 10, 140));
+  std::vector<int> thresholds;
+  std::vector<int> hi_values;
+  EXPECT_EQ(OtsuThreshold(grey.pix, 0, 0, 20, 10, thresholds, hi_values), 1);
+  EXPECT_EQ(thresholds, std::vector<int>{-1});
+  EXPECT_EQ(hi_values, std::vector<int>{1});
+
+  ImageThresholder thresholder;
+  thresholder.SetImage(grey.pix);
+  OwnedImage binary(ThresholdMethod0(&thresholder));
+  EXPECT_TRUE(binary.pix.isZero());
+  OwnedImage fill(thresholder.GetPixRectThresholds());
+  ASSERT_NE(fill.pix, nullptr);
+  l_uint32 value = 0;
+  pixGetPixel(fill.pix, 5, 5, &value);
+  EXPECT_EQ(value, 128u);
+}
+
+TEST(OtsuThresholdTest, DarkTextOnLightAndLightTextOnDark) {
+  // Text is the minority: 10 % dark on light, then 20 % light on dark.
+  struct Case {
+    int ground, ink;
+    int expected_hi;
+  };
+  const Case cases[] = {{230, 30, 1}, {30, 230, 0}};
+  for (const Case &c : cases) {
+    OwnedImage grey(Grey(10, 10, c.ground));
+    const int inked = c.expected_hi == 1 ? 10 : 20;
+    for (int i = 0; i < inked; ++i) {
+      pixSetPixel(grey.pix, i % 10, i / 10, c.ink);
+    }
+    std::vector<int> thresholds;
+    std::vector<int> hi_values;
+    OtsuThreshold(grey.pix, 0, 0, 10, 10, thresholds, hi_values);
+    EXPECT_EQ(hi_values[0], c.expected_hi) << c.ground;
+    EXPECT_GE(thresholds[0], 30);
+    EXPECT_LT(thresholds[0], 230);
+
+    ImageThresholder thresholder;
+    thresholder.SetImage(grey.pix);
+    OwnedImage binary(ThresholdMethod0(&thresholder));
+    ASSERT_EQ(pixGetDepth(binary.pix), 1);
+    l_int32 count = 0;
+    pixCountPixels(binary.pix, &count, nullptr);
+    EXPECT_EQ(count, inked) << c.ground;
+    EXPECT_TRUE(Black(binary.pix, 0, 0));
+    EXPECT_FALSE(Black(binary.pix, 9, 9));
+  }
+}
+
+TEST(OtsuThresholdTest, RgbChannelsDecideTogetherOrTheStrongestAlone) {
+  // Two channels with a clear minority each: either one makes ink.
+  OwnedImage two(Rgb(10, 10, 200, 200, 200));
+  SetRgb(two.pix, 0, 0, 10, 200, 200); // dark only in red
+  SetRgb(two.pix, 1, 0, 200, 10, 200); // dark only in green
+  ImageThresholder thresholder;
+  thresholder.SetImage(two.pix);
+  OwnedImage binary(ThresholdMethod0(&thresholder));
+  EXPECT_TRUE(Black(binary.pix, 0, 0));
+  EXPECT_TRUE(Black(binary.pix, 1, 0));
+  EXPECT_FALSE(Black(binary.pix, 2, 0));
+
+  // No channel has a clear majority: the channel farthest from an even
+  // split decides, the others are ignored.
+  OwnedImage even(Rgb(10, 10, 200, 200, 200));
+  for (int x = 0; x < 10; ++x) {
+    for (int y = 0; y < 10; ++y) {
+      const bool red_dark = y < 4;    // 40 % dark in red
+      const bool green_dark = y >= 5; // 50 % dark in green
+      SetRgb(even.pix, x, y, red_dark ? 10 : 200, green_dark ? 10 : 200, 200);
+    }
+  }
+  std::vector<int> thresholds;
+  std::vector<int> hi_values;
+  EXPECT_EQ(OtsuThreshold(even.pix, 0, 0, 10, 10, thresholds, hi_values), 4);
+  EXPECT_EQ(hi_values[0], 1);
+  EXPECT_EQ(hi_values[1], -1);
+  EXPECT_EQ(hi_values[2], -1);
+  thresholder.SetImage(even.pix);
+  OwnedImage by_red(ThresholdMethod0(&thresholder));
+  EXPECT_TRUE(Black(by_red.pix, 0, 0));
+  EXPECT_FALSE(Black(by_red.pix, 0, 7)); // green-dark only
+}
+
+TEST(ImageThresholderTest, BinaryInputIsCopiedByEveryMethod) {
+  OwnedImage page(pixCreate(30, 20, 1));
+  pixSetPixel(page.pix, 3, 4, 1);
+  ThresholdParams params;
+  ImageThresholder thresholder;
+  thresholder.SetImage(page.pix);
+  EXPECT_TRUE(thresholder.IsBinary());
+  OwnedImage method0(ThresholdMethod0(&thresholder));
+  EXPECT_NE(method0.pix, page.pix);
+  EXPECT_TRUE(Black(method0.pix, 3, 4));
+  EXPECT_EQ(thresholder.GetPixRectThresholds(), nullptr);
+  for (ThresholdMethod method : {ThresholdMethod::LeptonicaOtsu, ThresholdMethod::Sauvola}) {
+    ThresholdResult result = thresholder.Threshold(params.params(), method);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.grey, nullptr);
+    EXPECT_EQ(result.thresholds, nullptr);
+    ASSERT_NE(result.binary, nullptr);
+    EXPECT_NE(result.binary, page.pix);
+    EXPECT_TRUE(Black(result.binary, 3, 4));
+    EXPECT_EQ(pixGetWidth(result.binary), 30);
+    result.binary.destroy();
+  }
+}
+
+TEST(ImageThresholderTest, EveryMethodRefusesASideOver32767) {
+  ThresholdParams params;
+  struct Case {
+    int width, height, depth;
+  };
+  const Case cases[] = {{32768, 2, 8}, {2, 32768, 8}, {32768, 2, 1}};
+  for (const Case &c : cases) {
+    OwnedImage page(pixCreate(c.width, c.height, c.depth));
+    ImageThresholder thresholder;
+    thresholder.SetImage(page.pix);
+    Image out;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(thresholder.ThresholdToPix(&out));
+    for (ThresholdMethod method : {ThresholdMethod::LeptonicaOtsu, ThresholdMethod::Sauvola}) {
+      ThresholdResult result = thresholder.Threshold(params.params(), method);
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.binary, nullptr);
+      EXPECT_EQ(result.grey, nullptr);
+      EXPECT_EQ(result.thresholds, nullptr);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line =
+        "Image too large: (" + std::to_string(c.width) + ", " + std::to_string(c.height) + ")\n";
+    size_t count = 0;
+    for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 3u) << err;
+  }
+  // 32767 itself is accepted.
+  OwnedImage edge(pixCreate(32767, 2, 1));
+  ImageThresholder thresholder;
+  thresholder.SetImage(edge.pix);
+  OwnedImage out(ThresholdMethod0(&thresholder));
+  EXPECT_EQ(pixGetWidth(out.pix), 32767);
+}
+
+TEST(ImageThresholderTest, EmptyThresholderDoesNotSucceed) {
+  ThresholdParams params;
+  ImageThresholder thresholder;
+  Image out;
+  EXPECT_FALSE(thresholder.ThresholdToPix(&out));
+  EXPECT_EQ(out, nullptr);
+  EXPECT_FALSE(thresholder.Threshold(params.params(), ThresholdMethod::Sauvola).ok);
+}
+
+// The tiling that the debug lines report.
+std::string DebugLines(int width, int height, int ppi, ThresholdMethod method,
+                       ThresholdParams *params, bool *ok) {
+  OwnedImage grey(Grey(width, height, 200));
+  pixSetPixel(grey.pix, 1, 1, 0);
+  pixSetResolution(grey.pix, ppi, ppi);
+  ImageThresholder thresholder;
+  thresholder.SetImage(grey.pix);
+  params->thresholding_debug = true;
+  testing::internal::CaptureStderr();
+  ThresholdResult result = thresholder.Threshold(params->params(), method);
+  std::string err = testing::internal::GetCapturedStderr();
+  params->thresholding_debug = false;
+  *ok = result.ok;
+  if (result.ok) {
+    EXPECT_EQ(pixGetDepth(result.binary), 1);
+    EXPECT_EQ(pixGetWidth(result.binary), width);
+    EXPECT_EQ(pixGetDepth(result.grey), 8);
+    EXPECT_NE(result.thresholds, nullptr);
+  }
+  result.grey.destroy();
+  result.binary.destroy();
+  result.thresholds.destroy();
+  return err;
+}
+
+TEST(ImageThresholderTest, SauvolaAndTiledOtsuSizesFollowTheResolution) {
+  ThresholdParams params;
+  struct Case {
+    int width, height;
+    ThresholdMethod method;
+    const char *line;
+  };
+  const Case cases[] = {
+      {375, 1000, ThresholdMethod::Sauvola, "window size: 99  kfactor: 0.340  nx:2  ny: 4\n"},
+      {374, 1000, ThresholdMethod::Sauvola, "window size: 99  kfactor: 0.340  nx:1  ny: 4\n"},
+      // Too narrow for Sauvola: the tiled Otsu runs instead.
+      {6, 1000, ThresholdMethod::Sauvola, "tile size: 99  smooth_size: 0  score_fraction: 0.10\n"},
+      {400, 300, ThresholdMethod::LeptonicaOtsu,
+       "tile size: 99  smooth_size: 0  score_fraction: 0.10\n"},
+  };
+  for (const Case &c : cases) {
+    bool ok = false;
+    const std::string err = DebugLines(c.width, c.height, 300, c.method, &params, &ok);
+    EXPECT_THAT(err, HasSubstr(c.line)) << c.width;
+    EXPECT_THAT(err, HasSubstr("\nimage width: " + std::to_string(c.width) +
+                               "  height: " + std::to_string(c.height) + "  ppi: 300\n"));
+    EXPECT_TRUE(ok) << c.width;
+  }
+  // The window never exceeds the short side less 3; tiles stay 16 or more;
+  // a negative k counts as 0.
+  params.thresholding_kfactor = -1.0;
+  bool ok = false;
+  EXPECT_THAT(DebugLines(40, 30, 300, ThresholdMethod::Sauvola, &params, &ok),
+              HasSubstr("window size: 27  kfactor: 0.000  nx:1  ny: 1\n"));
+  params.thresholding_smooth_kernel_size = 0.1;
+  EXPECT_THAT(DebugLines(100, 100, 10, ThresholdMethod::LeptonicaOtsu, &params, &ok),
+              HasSubstr("tile size: 16  smooth_size: 1  score_fraction: 0.10\n"));
+}
+
+TEST(ImageThresholderTest, SetImageKeepsOrWidensTheDepth) {
+  struct Case {
+    int depth;
+    bool colormap;
+    int held_depth;
+  };
+  const Case cases[] = {{1, false, 1}, {2, false, 8},   {4, false, 8},  {8, false, 8},
+                        {8, true, 8},  {16, false, 16}, {32, false, 32}};
+  for (const Case &c : cases) {
+    OwnedImage page(pixCreate(12, 9, c.depth));
+    if (c.colormap) {
+      PIXCMAP *map = pixcmapCreate(8);
+      pixcmapAddColor(map, 255, 255, 255);
+      pixcmapAddColor(map, 0, 0, 0);
+      pixSetColormap(page.pix, map);
+      pixSetPixel(page.pix, 2, 2, 1);
+    }
+    pixSetResolution(page.pix, 150, 200);
+    ImageThresholder thresholder;
+    thresholder.SetImage(page.pix);
+    EXPECT_EQ(thresholder.IsBinary(), c.held_depth == 1) << c.depth;
+    EXPECT_EQ(thresholder.GetSourceYResolution(), 200);
+    EXPECT_EQ(thresholder.GetScaledEstimatedResolution(), 200);
+    OwnedImage rect(thresholder.GetPixRect());
+    EXPECT_EQ(pixGetDepth(rect.pix), c.held_depth) << c.depth;
+    EXPECT_EQ(pixGetColormap(rect.pix) != nullptr, c.colormap);
+    OwnedImage grey(thresholder.GetPixRectGrey());
+    EXPECT_EQ(pixGetDepth(grey.pix), 8) << c.depth;
+    EXPECT_EQ(pixGetColormap(grey.pix), nullptr);
+    if (c.colormap) {
+      // The map goes before thresholding: the one dark pixel is ink.
+      OwnedImage binary(ThresholdMethod0(&thresholder));
+      EXPECT_TRUE(Black(binary.pix, 2, 2));
+      EXPECT_FALSE(Black(binary.pix, 3, 3));
+    }
+  }
+}
+
+TEST(ImageThresholderTest, RawRowsOfEachPixelSize) {
+  ImageThresholder thresholder;
+  // One bit per pixel, set bits are paper; the row has a padding byte.
+  const unsigned char bits[] = {0xFF, 0x0F, 0x00, 0xAA, 0xAA, 0x00};
+  thresholder.SetImage(bits, 16, 2, 0, 3);
+  EXPECT_TRUE(thresholder.IsBinary());
+  OwnedImage one(thresholder.GetPixRect());
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_FALSE(Black(one.pix, x, 0)) << x;
+  }
+  EXPECT_TRUE(Black(one.pix, 8, 0));
+  EXPECT_FALSE(Black(one.pix, 12, 0));
+  EXPECT_FALSE(Black(one.pix, 0, 1));
+  EXPECT_TRUE(Black(one.pix, 1, 1));
+
+  const unsigned char rgb[] = {10, 20, 30, 40, 50, 60};
+  thresholder.SetImage(rgb, 2, 1, 3, 6);
+  OwnedImage colour(thresholder.GetPixRect());
+  ASSERT_EQ(pixGetDepth(colour.pix), 32);
+  l_uint32 value = 0;
+  pixGetPixel(colour.pix, 1, 0, &value);
+  l_int32 r, g, b;
+  extractRGBValues(value, &r, &g, &b);
+  EXPECT_EQ(r, 40);
+  EXPECT_EQ(g, 50);
+  EXPECT_EQ(b, 60);
+  EXPECT_EQ(value & 0xff, 0u);
+
+  const unsigned char words[] = {1, 2, 3, 4};
+  thresholder.SetImage(words, 1, 1, 4, 4);
+  OwnedImage packed(thresholder.GetPixRect());
+  pixGetPixel(packed.pix, 0, 0, &value);
+  EXPECT_EQ(value, 0x01020304u);
+
+  const unsigned char grey[] = {7, 9, 11};
+  thresholder.SetImage(grey, 3, 1, 1, 3);
+  OwnedImage eight(thresholder.GetPixRect());
+  pixGetPixel(eight.pix, 2, 0, &value);
+  EXPECT_EQ(value, 11u);
+
+  testing::internal::CaptureStderr();
+  thresholder.SetImage(grey, 1, 1, 2, 2);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("Cannot convert RAW image to Pix with bpp = 16\n"));
+  // A depth Leptonica cannot make leaves the thresholder empty.
+  testing::internal::CaptureStderr();
+  thresholder.SetImage(grey, 1, 1, 5, 5);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(thresholder.IsEmpty());
+}
+
+TEST(ImageThresholderTest, RectangleIsClippedAndCutOut) {
+  OwnedImage page(Grey(20, 10, 255));
+  pixSetPixel(page.pix, 15, 8, 0);
+  ImageThresholder thresholder;
+  thresholder.SetImage(page.pix);
+  int l, t, w, h, iw, ih;
+  thresholder.GetImageSizes(&l, &t, &w, &h, &iw, &ih);
+  EXPECT_EQ(std::vector<int>({l, t, w, h, iw, ih}), std::vector<int>({0, 0, 20, 10, 20, 10}));
+  // Whole image: new references to the held copy, not cuts.
+  OwnedImage whole(thresholder.GetPixRect());
+  OwnedImage again(thresholder.GetPixRect());
+  EXPECT_EQ(static_cast<Pix *>(whole.pix), static_cast<Pix *>(again.pix));
+  EXPECT_NE(static_cast<Pix *>(whole.pix), static_cast<Pix *>(page.pix));
+  thresholder.SetRectangle(10, 5, 50, 50);
+  thresholder.GetImageSizes(&l, &t, &w, &h, &iw, &ih);
+  EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({10, 5, 10, 5}));
+  thresholder.SetRectangle(-5, -5, 8, 100);
+  thresholder.GetImageSizes(&l, &t, &w, &h, &iw, &ih);
+  EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({0, 0, 3, 10}));
+  thresholder.SetRectangle(10, 5, 10, 5);
+  OwnedImage cut(thresholder.GetPixRect());
+  EXPECT_EQ(pixGetWidth(cut.pix), 10);
+  EXPECT_EQ(pixGetHeight(cut.pix), 5);
+  OwnedImage binary(ThresholdMethod0(&thresholder));
+  EXPECT_EQ(pixGetWidth(binary.pix), 10);
+  EXPECT_TRUE(Black(binary.pix, 5, 3));
+  l_int32 count = 0;
+  pixCountPixels(binary.pix, &count, nullptr);
+  EXPECT_EQ(count, 1);
+}
+
+} // namespace
+} // namespace zorvangel
