@@ -13,8 +13,8 @@ const ParagraphModel kCrownLeftMark;
 const ParagraphModel kCrownRightMark;
 } // namespace
 
-const ParagraphModel *kCrownLeft = &kCrownLeftMark;
-const ParagraphModel *kCrownRight = &kCrownRightMark;
+const ParagraphModel *const kCrownLeft = &kCrownLeftMark;
+const ParagraphModel *const kCrownRight = &kCrownRightMark;
 
 bool IsStrongModel(const ParagraphModel *model) {
   return model != nullptr && model != kCrownLeft && model != kCrownRight;
@@ -63,30 +63,30 @@ void EraseFirst(std::vector<LineHypothesis> &hypotheses, const LineHypothesis &u
 
 } // namespace
 
-LineType RowScratchRegisters::GetLineType() const {
-  if (hypotheses.empty()) {
-    return LINE_TYPE_UNKNOWN;
-  }
-  bool has_start = false;
-  bool has_body = false;
-  for (const auto &hypothesis : hypotheses) {
-    ScanHypothesis(hypothesis, &has_start, &has_body);
-  }
-  return TypeOf(has_start, has_body);
-}
+namespace {
 
-LineType RowScratchRegisters::GetLineType(const ParagraphModel *model) const {
+// The line type of the hypotheses, of one model's only when all_models is
+// false; emptiness is judged on the whole list.
+LineType LineTypeOf(const std::vector<LineHypothesis> &hypotheses, bool all_models, const ParagraphModel *model) {
   if (hypotheses.empty()) {
     return LINE_TYPE_UNKNOWN;
   }
   bool has_start = false;
   bool has_body = false;
   for (const auto &hypothesis : hypotheses) {
-    if (hypothesis.model == model) {
+    if (all_models || hypothesis.model == model) {
       ScanHypothesis(hypothesis, &has_start, &has_body);
     }
   }
   return TypeOf(has_start, has_body);
+}
+
+} // namespace
+
+LineType RowScratchRegisters::GetLineType() const { return LineTypeOf(hypotheses, true, nullptr); }
+
+LineType RowScratchRegisters::GetLineType(const ParagraphModel *model) const {
+  return LineTypeOf(hypotheses, false, model);
 }
 
 void RowScratchRegisters::SetStartLine() {

@@ -59,6 +59,15 @@ bool IsUnicodeListMark(int code) {
   return false;
 }
 
+// Clears the three flags; a word with nothing in it only ends an idea.
+bool NothingToRead(const WERD_CHOICE *word, const std::string &text, bool *is_list, bool *starts_idea,
+                   bool *ends_idea) {
+  *is_list = false;
+  *starts_idea = false;
+  *ends_idea = text.empty() || (word != nullptr && word->length() == 0);
+  return *ends_idea;
+}
+
 } // namespace
 
 UnicodeSpanSkipper::UnicodeSpanSkipper(const UNICHARSET *unicharset, const WERD_CHOICE *word)
@@ -181,11 +190,7 @@ bool UniLikelyListItem(const UNICHARSET *unicharset, const WERD_CHOICE *word) {
 
 void LeftWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word, const std::string &text,
                         bool *is_list, bool *starts_idea, bool *ends_idea) {
-  *is_list = false;
-  *starts_idea = false;
-  *ends_idea = false;
-  if (text.empty() || (word != nullptr && word->length() == 0)) {
-    *ends_idea = true;
+  if (NothingToRead(word, text, is_list, starts_idea, ends_idea)) {
     return;
   }
   if (unicharset != nullptr && word != nullptr) {
@@ -225,11 +230,7 @@ void LeftWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word, c
 
 void RightWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word, const std::string &text,
                          bool *is_list, bool *starts_idea, bool *ends_idea) {
-  *is_list = false;
-  *starts_idea = false;
-  *ends_idea = false;
-  if (text.empty() || (word != nullptr && word->length() == 0)) {
-    *ends_idea = true;
+  if (NothingToRead(word, text, is_list, starts_idea, ends_idea)) {
     return;
   }
   if (unicharset != nullptr && word != nullptr) {

@@ -20,8 +20,8 @@ class WERD_CHOICE;
 
 // Rows of a crown paragraph: aligned left (right), model not yet known.
 // Only their addresses are used.
-extern const ParagraphModel *kCrownLeft;
-extern const ParagraphModel *kCrownRight;
+extern const ParagraphModel *const kCrownLeft;
+extern const ParagraphModel *const kCrownRight;
 
 // Neither null nor a crown sentinel.
 bool IsStrongModel(const ParagraphModel *model);

@@ -354,6 +354,30 @@ TEST_F(DetectorTest, BodyRowsWithoutAStartShareARecordWithoutModel) {
   }
 }
 
+TEST_F(DetectorTest, CentredLinesMakeCentreParagraphs) {
+  // Both sides ragged, each line centred; the short fourth line ends the
+  // first paragraph.
+  std::vector<RowInfo> infos = {Row(40, 40, "Title"), Row(10, 12), Row(25, 25), Row(80, 80, "end."),
+                                Row(50, 50, "Next"),  Row(20, 20), Row(35, 35), Row(70, 70, "end.")};
+  for (int i : {0, 4}) {
+    infos[i].lword_starts_idea = true;
+  }
+  for (int i : {3, 7}) {
+    infos[i].rword_ends_idea = true;
+  }
+  auto owners = Detect(infos);
+  ASSERT_EQ(models.list.size(), 1u);
+  EXPECT_EQ(models.list[0]->ToString(), "margin: 0, first_indent: 0, body_indent: 0, alignment: CENTER");
+  EXPECT_EQ(models.list[0]->tolerance(), 8);
+  std::vector<PARA *> listed = Listed();
+  ASSERT_EQ(listed.size(), 2u);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(owners[i], listed[i < 4 ? 0 : 1]) << i;
+  }
+  EXPECT_EQ(listed[0]->model, models.list[0]);
+  EXPECT_EQ(listed[1]->model, models.list[0]);
+}
+
 TEST(PrintTableTest, WidthsInCharactersPaddingInBytes) {
   std::string said = Diagnostics([] { PrintTable({{"\xC3\xA9", "x"}, {"abc", "y", "extra"}}); });
   EXPECT_EQ(said, "\xC3\xA9  x\nabc y extra\n");
