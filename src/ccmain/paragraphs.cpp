@@ -177,6 +177,13 @@ void DetectParagraphs(int debug_level, bool after_text_recognition, const Mutabl
     return;
   }
   BLOCK *block = block_start->PageResIt()->block()->block;
+  // Every row loses its link before the records go, also a row the line
+  // walk below never reaches (one without a row result), which would
+  // otherwise keep pointing at a deleted record.
+  ROW_IT rows(block->row_list());
+  for (rows.mark_cycle_pt(); !rows.cycled_list(); rows.forward()) {
+    rows.data()->set_para(nullptr);
+  }
   block->para_list()->clear();
   const POLY_BLOCK *polygon = block->pdblk.poly_block();
   bool is_image_block = polygon != nullptr && !PTIsTextType(polygon->isA());

@@ -195,6 +195,30 @@ TEST_F(ParagraphPageTest, ASecondRunReplacesTheRecords) {
   EXPECT_EQ(paragraphs[0]->model->first_indent(), 30);
 }
 
+TEST_F(ParagraphPageTest, ARowWithoutRowResultLosesItsOldRecord) {
+  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  block.paragraphs = 1;
+  AddIndentedParagraphs(block, 800);
+  for (auto &row : block.rows) {
+    row.para = 0;
+  }
+  Build();
+  SetIndentedMargins(0);
+  // A row added to the block after the page result was made has no row
+  // result; it still points at the block's old record.
+  BLOCK_RES_IT blocks(&builder_.page_res()->block_res_list);
+  BLOCK *page_block = blocks.move_to_first()->block;
+  int32_t xstarts[2] = {-32767, 32767};
+  double coeffs[3] = {0.0, 0.0, 100.0};
+  auto *late = new ROW(1, xstarts, coeffs, 10.0f, 5.0f, -3.0f, 0, 0);
+  late->set_para(Rows()[0]->para());
+  ASSERT_NE(late->para(), nullptr);
+  ROW_IT(page_block->row_list()).add_to_end(late);
+  DetectAll(true);
+  EXPECT_EQ(late->para(), nullptr);
+  EXPECT_EQ(Paragraphs(0).size(), 2u);
+}
+
 TEST_F(ParagraphPageTest, RowRecordsAfterRecognition) {
   BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
   block.rows.push_back(PageBuilder::Row({"abc"}, 800, -1));                 // text and leading blanks
