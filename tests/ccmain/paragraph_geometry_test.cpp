@@ -28,7 +28,8 @@ TEST(FirstWordFitTest, ComparesTheWordWithTheRoomLeftBeforeIt) {
     if (!c.before_ltr) {
       after.rword_box = TBOX(0, 0, static_cast<int16_t>(c.word_width), 10);
     }
-    auto rows = BindRows({before, after});
+    std::vector<RowInfo> infos = {before, after};
+    auto rows = BindRows(infos);
     EXPECT_EQ(FirstWordWouldHaveFit(rows[0], rows[1], c.justification), c.fits)
         << c.before_lindent << " " << c.before_rindent << " " << c.word_width;
   }
@@ -59,7 +60,8 @@ TEST(FirstWordFitTest, LikelyStartNeedsAnEndedIdeaAndANewOne) {
     after.lword_starts_idea = (mask & 2) != 0;
     RowInfo too_wide = after;
     too_wide.lword_box = TBOX(0, 0, 95, 10);
-    auto rows = BindRows({before, after, too_wide});
+    std::vector<RowInfo> infos = {before, after, too_wide};
+    auto rows = BindRows(infos);
     EXPECT_EQ(LikelyParagraphStart(rows[0], rows[1], JUSTIFICATION_LEFT), mask == 3) << mask;
     EXPECT_FALSE(LikelyParagraphStart(rows[0], rows[2], JUSTIFICATION_LEFT)) << mask;
   }
@@ -68,7 +70,8 @@ TEST(FirstWordFitTest, LikelyStartNeedsAnEndedIdeaAndANewOne) {
   before.lword_ends_idea = true;
   RowInfo after = WordRow(0, 0, 30);
   after.rword_starts_idea = true;
-  auto rows = BindRows({before, after});
+  std::vector<RowInfo> infos = {before, after};
+  auto rows = BindRows(infos);
   EXPECT_TRUE(LikelyParagraphStart(rows[0], rows[1], JUSTIFICATION_LEFT));
 }
 

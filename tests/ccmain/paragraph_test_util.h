@@ -42,6 +42,8 @@ inline std::vector<RowScratchRegisters> BindRows(const std::vector<RowInfo> &inf
   }
   return rows;
 }
+// The rows would point into a vector gone at the end of the statement.
+std::vector<RowScratchRegisters> BindRows(std::vector<RowInfo> &&infos) = delete;
 
 // Frees the models of a caller's model list.
 struct OwnedModels {
