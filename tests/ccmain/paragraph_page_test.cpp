@@ -86,7 +86,7 @@ class ParagraphPageTest : public testing::Test {
 
   // Two left-aligned paragraphs of four rows each: first lines indented by
   // 30 and starting with a capital, last lines short and ending in a stop.
-  void AddIndentedParagraphs(BlockSpec &block, int top) {
+  void AddIndentedParagraphs(BlockPlan &block, int top) {
     for (int i = 0; i < 8; ++i) {
       bool first = i % 4 == 0;
       bool last = i % 4 == 3;
@@ -123,7 +123,7 @@ class ParagraphPageTest : public testing::Test {
 };
 
 TEST_F(ParagraphPageTest, IndentedParagraphsBeforeAndAfterRecognition) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
   AddIndentedParagraphs(block, 800);
   Build();
   SetIndentedMargins(0);
@@ -154,9 +154,9 @@ TEST_F(ParagraphPageTest, IndentedParagraphsBeforeAndAfterRecognition) {
 }
 
 TEST_F(ParagraphPageTest, ImageBlocksGetOneRecordAndTablesAreText) {
-  BlockSpec &image = builder_.AddBlock(TBOX(0, 500, 900, 900), PBT_FLOWING_IMAGE);
+  BlockPlan &image = builder_.AddBlock(TBOX(0, 500, 900, 900), PBT_FLOWING_IMAGE);
   AddIndentedParagraphs(image, 850);
-  BlockSpec &table = builder_.AddBlock(TBOX(0, 0, 900, 480), PBT_TABLE);
+  BlockPlan &table = builder_.AddBlock(TBOX(0, 0, 900, 480), PBT_TABLE);
   AddIndentedParagraphs(table, 450);
   Build();
   SetIndentedMargins(0);
@@ -178,7 +178,7 @@ TEST_F(ParagraphPageTest, ImageBlocksGetOneRecordAndTablesAreText) {
 }
 
 TEST_F(ParagraphPageTest, ASecondRunReplacesTheRecords) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 900), PBT_FLOWING_TEXT);
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900), PBT_FLOWING_TEXT);
   block.paragraphs = 1;
   AddIndentedParagraphs(block, 800);
   for (auto &row : block.rows) {
@@ -196,7 +196,7 @@ TEST_F(ParagraphPageTest, ASecondRunReplacesTheRecords) {
 }
 
 TEST_F(ParagraphPageTest, ARowWithoutRowResultLosesItsOldRecord) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
   block.paragraphs = 1;
   AddIndentedParagraphs(block, 800);
   for (auto &row : block.rows) {
@@ -220,7 +220,7 @@ TEST_F(ParagraphPageTest, ARowWithoutRowResultLosesItsOldRecord) {
 }
 
 TEST_F(ParagraphPageTest, RowRecordsAfterRecognition) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
   block.rows.push_back(PageBuilder::Row({"abc"}, 800, -1));                 // text and leading blanks
   block.rows.push_back(PageBuilder::Row({"ee", "ee", "ee", "ee"}, 770, -1));  // four leader words
   block.rows.push_back(PageBuilder::Row({"ee", "ee", "ee"}, 740, -1));        // three are not enough
@@ -258,7 +258,7 @@ TEST_F(ParagraphPageTest, RowRecordsAfterRecognition) {
 }
 
 TEST_F(ParagraphPageTest, RowRecordsBeforeRecognition) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
   block.rows.push_back(PageBuilder::Row({"abc", "de"}, 800, -1));
   block.rows.back().x_height = 7.6f;
   block.rows.push_back(PageBuilder::Row({"a"}, 770, -1));
