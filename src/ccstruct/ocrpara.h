@@ -3,6 +3,7 @@
 #define ZORVANGEL_CCSTRUCT_OCRPARA_H_
 
 #include <cstdint>
+#include <string>
 
 #include "intrusivelist.h"
 
@@ -37,6 +38,19 @@ class ParagraphModel {
   int32_t first_indent() const { return first_indent_; }
   int32_t body_indent() const { return body_indent_; }
   int32_t tolerance() const { return tolerance_; }
+
+  // A row with these numbers fits as the model's first (body) line.
+  bool ValidFirstLine(int32_t lmargin, int32_t lindent, int32_t rindent, int32_t rmargin) const;
+  bool ValidBodyLine(int32_t lmargin, int32_t lindent, int32_t rindent, int32_t rmargin) const;
+  // The two models describe the same paragraph shape.
+  bool Comparable(const ParagraphModel &other) const;
+  // The indents of a left or right model differ by at most the tolerance.
+  bool is_flush() const {
+    int32_t diff = first_indent_ - body_indent_;
+    return (justification_ == JUSTIFICATION_LEFT || justification_ == JUSTIFICATION_RIGHT) &&
+           (diff < 0 ? -diff : diff) <= tolerance_;
+  }
+  std::string ToString() const;
 
  private:
   ParagraphJustification justification_ = JUSTIFICATION_UNKNOWN;

@@ -1,0 +1,286 @@
+// Paragraph detection over the blocks of a page built by hand, before and
+// after recognition.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "page_builder.h"
+#include "page_engine.h"
+#include "paragraph_test_util.h"
+#include "results_reading_order.h"
+
+namespace zorvangel {
+namespace {
+
+constexpr int kPageWidth = 1000;
+constexpr int kPageHeight = 1000;
+
+class ParagraphPageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine_ = MakePageEngine(kPageWidth, kPageHeight);
+    ASSERT_TRUE(builder_.loaded());
+  }
+
+  // Builds the page and gives capitals the upper-case property and the
+  // full stop the punctuation property, as a language's set would.
+  PAGE_RES *Build() {
+    PAGE_RES *page = builder_.Build(engine_.get());
+    auto &set = const_cast<UNICHARSET &>(builder_.charset());
+    for (const char *upper : {"A", "B", "C", "D", "H"}) {
+      set.set_isupper(builder_.Id(upper), true);
+    }
+    set.set_ispunctuation(builder_.Id("."), true);
+    return page;
+  }
+
+  // The rows of the page in order, found through its word results.
+  std::vector<ROW *> Rows() {
+    std::vector<ROW *> rows;
+    PAGE_RES_IT it(builder_.page_res());
+    for (it.restart_page(); it.word() != nullptr; it.forward()) {
+      if (rows.empty() || rows.back() != it.row()->row) {
+        rows.push_back(it.row()->row);
+      }
+    }
+    return rows;
+  }
+
+  std::vector<WERD_RES *> Words(int row) {
+    std::vector<WERD_RES *> words;
+    PAGE_RES_IT it(builder_.page_res());
+    ROW *wanted = Rows()[row];
+    for (it.restart_page(); it.word() != nullptr; it.forward()) {
+      if (it.row()->row == wanted) {
+        words.push_back(it.word());
+      }
+    }
+    return words;
+  }
+
+  // Runs detection on every block, as the API's paragraph step does.
+  void DetectAll(bool after_recognition, int debug_level = 0) {
+    MutableIterator it(builder_.page_res(), engine_.get(), 1, 300, 0, 0, kPageWidth, kPageHeight);
+    do {
+      std::vector<ParagraphModel *> block_models;
+      DetectParagraphs(debug_level, after_recognition, &it, &block_models);
+      models_.list.insert(models_.list.end(), block_models.begin(), block_models.end());
+    } while (it.Next(RIL_BLOCK));
+  }
+
+  // The paragraph list of block b.
+  std::vector<PARA *> Paragraphs(int b) {
+    std::vector<PARA *> listed;
+    BLOCK_RES_IT blocks(&builder_.page_res()->block_res_list);
+    blocks.move_to_first();
+    for (int i = 0; i < b; ++i) {
+      blocks.forward();
+    }
+    PARA_IT it(blocks.data()->block->para_list());
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      listed.push_back(it.data());
+    }
+    return listed;
+  }
+
+  // Two left-aligned paragraphs of four rows each: first lines indented by
+  // 30 and starting with a capital, last lines short and ending in a stop.
+  void AddIndentedParagraphs(BlockPlan &block, int top) {
+    for (int i = 0; i < 8; ++i) {
+      bool first = i % 4 == 0;
+      bool last = i % 4 == 3;
+      std::vector<std::string> words =
+          first ? std::vector<std::string>{"Hab", "cd", "ab"}
+                : last ? std::vector<std::string>{"ab", "cd."} : std::vector<std::string>{"ab", "cd", "ab"};
+      block.rows.push_back(PageBuilder::Row(words, top - 30 * i, -1));
+    }
+  }
+  void SetIndentedMargins(int first_row) {
+    std::vector<ROW *> rows = Rows();
+    for (int i = 0; i < 8; ++i) {
+      ROW *row = rows[first_row + i];
+      row->set_space(10);
+      row->set_lmargin(i % 4 == 0 ? 30 : 0);
+      row->set_rmargin(i == 3 ? 200 : i == 7 ? 150 : 0);
+    }
+  }
+
+  // Line `line` of the table after "# Final Paragraph Segmentation".
+  static std::string FinalTableLine(const std::string &said, int line) {
+    size_t at = said.find("# Final Paragraph Segmentation\n");
+    EXPECT_NE(at, std::string::npos) << said;
+    std::istringstream lines(said.substr(at));
+    std::string text;
+    for (int i = 0; i <= line + 2 && std::getline(lines, text); ++i) {
+    }
+    return text;
+  }
+
+  std::unique_ptr<Zorvangel> engine_;
+  PageBuilder builder_;
+  OwnedModels models_;
+};
+
+TEST_F(ParagraphPageTest, IndentedParagraphsBeforeAndAfterRecognition) {
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  AddIndentedParagraphs(block, 800);
+  Build();
+  SetIndentedMargins(0);
+  struct Case {
+    bool after_recognition;
+    int32_t tolerance;  // words' evidence gives 4/5 of the space; geometry the space
+  } cases[] = {{true, 8}, {false, 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.after_recognition);
+    size_t models_before = models_.list.size();
+    DetectAll(c.after_recognition);
+    ASSERT_EQ(models_.list.size(), models_before + 1);
+    const ParagraphModel *model = models_.list.back();
+    EXPECT_EQ(model->ToString(), "margin: 0, first_indent: 30, body_indent: 0, alignment: LEFT");
+    EXPECT_EQ(model->tolerance(), c.tolerance);
+    std::vector<PARA *> paragraphs = Paragraphs(0);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    std::vector<ROW *> rows = Rows();
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(rows[i]->para(), paragraphs[i / 4]) << i;
+    }
+    for (PARA *para : paragraphs) {
+      EXPECT_EQ(para->model, model);
+      EXPECT_FALSE(para->crown);
+      EXPECT_FALSE(para->list_item);
+    }
+  }
+}
+
+TEST_F(ParagraphPageTest, ImageBlocksGetOneRecordAndTablesAreText) {
+  BlockPlan &image = builder_.AddBlock(TBOX(0, 500, 900, 900), PBT_FLOWING_IMAGE);
+  AddIndentedParagraphs(image, 850);
+  BlockPlan &table = builder_.AddBlock(TBOX(0, 0, 900, 480), PBT_TABLE);
+  AddIndentedParagraphs(table, 450);
+  Build();
+  SetIndentedMargins(0);
+  SetIndentedMargins(8);
+  DetectAll(true);
+  std::vector<PARA *> image_paragraphs = Paragraphs(0);
+  ASSERT_EQ(image_paragraphs.size(), 1u);
+  EXPECT_EQ(image_paragraphs[0]->model, nullptr);
+  std::vector<ROW *> rows = Rows();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(rows[i]->para(), image_paragraphs[0]) << i;
+  }
+  std::vector<PARA *> table_paragraphs = Paragraphs(1);
+  ASSERT_EQ(table_paragraphs.size(), 2u);
+  EXPECT_NE(table_paragraphs[0]->model, nullptr);
+  EXPECT_EQ(rows[8]->para(), table_paragraphs[0]);
+  EXPECT_EQ(rows[15]->para(), table_paragraphs[1]);
+  EXPECT_EQ(models_.list.size(), 1u);
+}
+
+TEST_F(ParagraphPageTest, ASecondRunReplacesTheRecords) {
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900), PBT_FLOWING_TEXT);
+  block.paragraphs = 1;
+  AddIndentedParagraphs(block, 800);
+  for (auto &row : block.rows) {
+    row.para = 0;
+  }
+  Build();
+  SetIndentedMargins(0);
+  DetectAll(true);
+  DetectAll(true);
+  std::vector<PARA *> paragraphs = Paragraphs(0);
+  ASSERT_EQ(paragraphs.size(), 2u);
+  EXPECT_EQ(Rows()[0]->para(), paragraphs[0]);
+  EXPECT_EQ(Rows()[7]->para(), paragraphs[1]);
+  EXPECT_EQ(paragraphs[0]->model->first_indent(), 30);
+}
+
+TEST_F(ParagraphPageTest, ARowWithoutRowResultLosesItsOldRecord) {
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  block.paragraphs = 1;
+  AddIndentedParagraphs(block, 800);
+  for (auto &row : block.rows) {
+    row.para = 0;
+  }
+  Build();
+  SetIndentedMargins(0);
+  // A row added to the block after the page result was made has no row
+  // result; it still points at the block's old record.
+  BLOCK_RES_IT blocks(&builder_.page_res()->block_res_list);
+  BLOCK *page_block = blocks.move_to_first()->block;
+  int32_t xstarts[2] = {-32767, 32767};
+  double coeffs[3] = {0.0, 0.0, 100.0};
+  auto *late = new ROW(1, xstarts, coeffs, 10.0f, 5.0f, -3.0f, 0, 0);
+  late->set_para(Rows()[0]->para());
+  ASSERT_NE(late->para(), nullptr);
+  ROW_IT(page_block->row_list()).add_to_end(late);
+  DetectAll(true);
+  EXPECT_EQ(late->para(), nullptr);
+  EXPECT_EQ(Paragraphs(0).size(), 2u);
+}
+
+TEST_F(ParagraphPageTest, RowRecordsAfterRecognition) {
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  block.rows.push_back(PageBuilder::Row({"abc"}, 800, -1));                 // text and leading blanks
+  block.rows.push_back(PageBuilder::Row({"ee", "ee", "ee", "ee"}, 770, -1));  // four leader words
+  block.rows.push_back(PageBuilder::Row({"ee", "ee", "ee"}, 740, -1));        // three are not enough
+  block.rows.push_back(PageBuilder::Row({"\u05d0\u05d1", "\u05d2", "ab"}, 710, -1));  // two of three are R
+  block.rows.push_back(PageBuilder::Row({"\u05d0", "ab"}, 680, -1));                  // one each: L wins
+  Build();
+  std::vector<ROW *> rows = Rows();
+  for (ROW *row : rows) {
+    row->set_space(10);
+  }
+  rows[0]->set_lmargin(25);
+  rows[1]->set_space(0);  // x-height 10
+  for (int r : {1, 2}) {
+    for (WERD_RES *word : Words(r)) {
+      word->word->set_flag(W_REP_CHAR, true);
+    }
+  }
+  std::string said = Diagnostics([&] { DetectAll(true, 1); });
+  // Columns: row, space, leaders, left word, right word, margins, model, text.
+  std::string row0 = FinalTableLine(said, 0);
+  EXPECT_EQ(row0.rfind("0    10       abc[50sel]", 0), 0u) << row0;
+  // The text, 25 / 10 blanks and the word, follows the model cell "S:1"
+  // padded to its column's 5 and the separator.
+  row0.erase(row0.find_last_not_of(' ') + 1);
+  EXPECT_EQ(row0.substr(row0.size() - 11), "S:1     abc") << row0;
+  std::string row1 = FinalTableLine(said, 1);
+  EXPECT_EQ(row1.rfind("1    10    .. ee[50sel]", 0), 0u) << row1;
+  std::string row2 = FinalTableLine(said, 2);
+  EXPECT_EQ(row2.rfind("2    10       ee[50sel]", 0), 0u) << row2;
+  // Right-to-left rows are shown embedded; their left-most word is the last.
+  std::string row3 = FinalTableLine(said, 3);
+  EXPECT_NE(row3.find("\xE2\x80\xAA" "ab" "\xE2\x80\xAC[50sel]"), std::string::npos) << row3;
+  std::string row4 = FinalTableLine(said, 4);
+  EXPECT_EQ(row4.find("\xE2\x80\xAA"), std::string::npos) << row4;
+}
+
+TEST_F(ParagraphPageTest, RowRecordsBeforeRecognition) {
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  block.rows.push_back(PageBuilder::Row({"abc", "de"}, 800, -1));
+  block.rows.back().x_height = 7.6f;
+  block.rows.push_back(PageBuilder::Row({"a"}, 770, -1));
+  block.rows.back().x_height = 0.4f;
+  Build();
+  std::vector<ROW *> rows = Rows();
+  rows[0]->set_lmargin(12);
+  rows[1]->set_lmargin(20);
+  std::string said = Diagnostics([&] { DetectAll(false, 1); });
+  // Spaces from the x-heights; distances trimmed by the smallest, 12, to 0
+  // and 8 (the evidence pass then puts the margin at 1); the text's blanks
+  // come from the untrimmed distances, 12 / 7 and 20 / 1.
+  std::string row0 = FinalTableLine(said, 0);
+  EXPECT_EQ(row0.rfind("0    7        xxx[50sel]      xx[50sel]       [   1,   -1;    0,   0] U:0    xxx xx", 0), 0u)
+      << row0;
+  std::string row1 = FinalTableLine(said, 1);
+  EXPECT_EQ(row1.rfind("1    1        x[50sel]        x[50sel]        [   1,    7;    0,   0] U:0   " +
+                           std::string(20, ' ') + "x",
+                       0),
+            0u)
+      << row1;
+}
+
+} // namespace
+} // namespace zorvangel
