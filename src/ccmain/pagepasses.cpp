@@ -9,6 +9,7 @@
 
 #include "ccstruct.h"
 #include "errcode.h"
+#include "helpers.h"
 #include "polyblk.h"
 #include "statistc.h"
 #include "tprintf.h"
@@ -204,8 +205,16 @@ Image RemoveEnclosingCircle(Image binary) {
 
 ImageData *CutRectImage(Image page_image, const TBOX &box, const BLOCK &block, int padding,
                         TBOX *revised_box) {
+  // The padding stops at the coordinate range: a box that reaches the edge
+  // of the widest page must not wrap round to the other side.
+  const auto padded = [padding](int coord, int direction) {
+    return ClipToRange(coord + direction * padding, -INT16_MAX, static_cast<int>(INT16_MAX));
+  };
   TBOX wbox = box;
-  wbox.pad(padding, padding);
+  wbox.set_left(padded(box.left(), -1));
+  wbox.set_bottom(padded(box.bottom(), -1));
+  wbox.set_right(padded(box.right(), 1));
+  wbox.set_top(padded(box.top(), 1));
   *revised_box = wbox;
   const FCOORD rotation = block.re_rotation();
   // Quarter turns back to the image.

@@ -259,6 +259,24 @@ TEST(CutRectImageTest, PadsClipsAndMakesEightBit) {
   page.destroy();
 }
 
+TEST(CutRectImageTest, WidestPageKeepsItsEdges) {
+  // The padding of a box that reaches the last coordinate must not wrap
+  // round: the whole page is still cut, as in the single-word mode.
+  const int width = INT16_MAX;
+  Image page = PageWithInk(width, 20, 1);
+  BLOCK block("", true, 0, 0, 0, 0, width, 20);
+  TBOX revised;
+  std::unique_ptr<ImageData> data(CutRectImage(page, TBOX(0, 0, width, 20), block, 4, &revised));
+  ASSERT_NE(nullptr, data);
+  EXPECT_EQ(TBOX(0, 0, width, 20), revised);
+  Image piece = data->GetPix();
+  ASSERT_NE(nullptr, piece);
+  EXPECT_EQ(width, pixGetWidth(piece));
+  EXPECT_EQ(20, pixGetHeight(piece));
+  piece.destroy();
+  page.destroy();
+}
+
 TEST(CutRectImageTest, ReRotationTurnsThePiece) {
   struct Case {
     const char *name;
@@ -515,6 +533,76 @@ TEST_F(FontsTest, PageFontReplacesWeakEvidence) {
     } else {
       EXPECT_EQ(&table_[5], own->fontinfo);
       EXPECT_EQ(1, own->fontinfo_id_count);
+    }
+  }
+}
+
+// A cased set: upper-case A, B and C, lower-case b.
+UNICHARSET CasedCharset() {
+  UNICHARSET set;
+  for (const char *letter : {"A", "B", "C", "b"}) {
+    set.unichar_insert(letter);
+    const UNICHAR_ID id = set.unichar_to_id(letter);
+    set.set_isalpha(id, true);
+    set.set_isupper(id, letter[0] != 'b');
+    set.set_islower(id, letter[0] == 'b');
+  }
+  set.post_load_setup();
+  return set;
+}
+
+TEST(MarkScriptPositionsTest, SmallCapitalsByHeightAndCase) {
+  const UNICHARSET set = CasedCharset();
+  ASSERT_TRUE(set.script_has_xheight());
+  constexpr int kBlockXHeight = 30;
+  struct Case {
+    const char *text;
+    float share_of_block_height;
+    bool after_repeated_word;
+    bool small_caps;
+  };
+  const std::vector<Case> cases = {
+      {"ABC", 0.6f, false, true},
+      {"AbC", 0.6f, false, false},
+      {"ABC", 0.9f, false, false},
+      {"ABC", 0.4f, false, false},
+      // The word after a repeated-character word still gets its turn.
+      {"ABC", 0.6f, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.share_of_block_height));
+    BLOCK_LIST blocks;
+    auto *block = new BLOCK("", true, 0, 0, 0, 0, 1000, 100);
+    block->set_xheight(kBlockXHeight);
+    BLOCK_IT(&blocks).add_to_end(block);
+    PAGE_RES page;
+    auto *block_res = new BLOCK_RES;
+    block_res->block = block;
+    BLOCK_RES_IT(&page.block_res_list).add_to_end(block_res);
+    auto *row_res = new ROW_RES;
+    ROW_RES_IT(&block_res->row_res_list).add_to_end(row_res);
+    WERD_RES_IT wr_it(&row_res->word_res_list);
+    auto add_word = [&](const std::string &text) {
+      std::vector<std::vector<BLOB_CHOICE *>> answers;
+      for (char ch : text) {
+        answers.push_back({Answer(set.unichar_to_id(std::string(1, ch).c_str()), 1.0f)});
+      }
+      auto word = std::make_unique<ClassifiedWord>(set, answers);
+      auto *copy = new WERD_RES(*word->res());
+      copy->x_height = kBlockXHeight * c.share_of_block_height;
+      wr_it.add_to_end(copy);
+      return std::make_pair(std::move(word), copy);
+    };
+    std::pair<std::unique_ptr<ClassifiedWord>, WERD_RES *> repeated;
+    if (c.after_repeated_word) {
+      repeated = add_word("AAA");
+      repeated.second->word->set_flag(W_REP_CHAR, true);
+    }
+    auto word = add_word(c.text);
+    MarkScriptPositions(&page);
+    EXPECT_EQ(c.small_caps, word.second->small_caps);
+    if (repeated.second != nullptr) {
+      EXPECT_FALSE(repeated.second->small_caps) << "a repeated-character word is passed over";
     }
   }
 }
