@@ -203,6 +203,22 @@ Image RemoveEnclosingCircle(Image binary) {
   return best;
 }
 
+TBOX WidenToRow(const TBOX &word_box, const ROW &row) {
+  TBOX widened = word_box;
+  const float baseline = row.base_line((word_box.left() + word_box.right()) / 2);
+  // Edges past the coordinate range stop at it rather than wrap round.
+  const float limit = static_cast<float>(INT16_MAX);
+  const float bottom = baseline + row.descenders();
+  if (bottom < word_box.bottom()) {
+    widened.set_bottom(static_cast<int>(std::max(bottom, -limit)));
+  }
+  const float top = baseline + row.x_height() + row.ascenders();
+  if (top > word_box.top()) {
+    widened.set_top(static_cast<int>(std::min(top, limit)));
+  }
+  return widened;
+}
+
 ImageData *CutRectImage(Image page_image, const TBOX &box, const BLOCK &block, int padding,
                         TBOX *revised_box) {
   // The padding stops at the coordinate range: a box that reaches the edge

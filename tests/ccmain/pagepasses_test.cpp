@@ -259,6 +259,36 @@ TEST(CutRectImageTest, PadsClipsAndMakesEightBit) {
   page.destroy();
 }
 
+TEST(WidenToRowTest, RowHeightAtTheBoxMiddle) {
+  struct Case {
+    const char *name;
+    double slope, base;
+    float x_height, ascenders, descenders;
+    TBOX box, widened;
+  };
+  const std::vector<Case> cases = {
+      // Baseline 100 at the middle x = 15: bottom 100 - 6.5, top 100 + 20 + 7.5,
+      // both truncated.
+      {"flat", 0.0, 100.0, 20.0f, 7.5f, -6.5f, TBOX(10, 100, 20, 110), TBOX(10, 93, 20, 127)},
+      // The baseline at the middle (x = 50) of a sloping row, not at its left.
+      {"sloping", 0.5, 0.0, 10.0f, 5.0f, -5.0f, TBOX(40, 30, 60, 35), TBOX(40, 20, 60, 40)},
+      // Edges the box already passes stay.
+      {"taller box", 0.0, 100.0, 20.0f, 5.0f, -5.0f, TBOX(0, 50, 10, 200), TBOX(0, 50, 10, 200)},
+      // A row at the top of the largest page: the top stops at the range.
+      {"page top", 0.0, 32760.0, 10.0f, 5.0f, -5.0f, TBOX(0, 32756, 10, 32765),
+       TBOX(0, 32755, 10, INT16_MAX)},
+      {"page bottom", 0.0, -32760.0, 10.0f, 5.0f, -15.0f, TBOX(0, -32760, 10, -32750),
+       TBOX(0, -INT16_MAX, 10, -32745)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t xstarts[] = {-32000, 32000};
+    double coeffs[] = {0.0, c.slope, c.base};
+    ROW row(1, xstarts, coeffs, c.x_height, c.ascenders, c.descenders, 0, 0);
+    EXPECT_EQ(c.widened, WidenToRow(c.box, row));
+  }
+}
+
 TEST(CutRectImageTest, WidestPageKeepsItsEdges) {
   // The padding of a box that reaches the last coordinate must not wrap
   // round: the whole page is still cut, as in the single-word mode.
