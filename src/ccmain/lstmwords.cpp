@@ -37,13 +37,7 @@ void Zorvangel::LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
                     static_cast<int16_t>(pixGetHeight(pix_binary_)));
   } else {
     // The whole height of the row, so that every word of a line is cut alike.
-    const float baseline = row->base_line((word_box.left() + word_box.right()) / 2);
-    if (baseline + row->descenders() < word_box.bottom()) {
-      word_box.set_bottom(static_cast<int16_t>(baseline + row->descenders()));
-    }
-    if (baseline + row->x_height() + row->ascenders() > word_box.top()) {
-      word_box.set_top(static_cast<int16_t>(baseline + row->x_height() + row->ascenders()));
-    }
+    word_box = WidenToRow(word_box, *row);
   }
   ImageData *im_data = GetRectImage(word_box, block, kWordImagePadding, &word_box);
   if (im_data == nullptr) {

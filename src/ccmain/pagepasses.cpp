@@ -9,6 +9,7 @@
 
 #include "ccstruct.h"
 #include "errcode.h"
+#include "helpers.h"
 #include "polyblk.h"
 #include "statistc.h"
 #include "tprintf.h"
@@ -202,10 +203,34 @@ Image RemoveEnclosingCircle(Image binary) {
   return best;
 }
 
+TBOX WidenToRow(const TBOX &word_box, const ROW &row) {
+  TBOX widened = word_box;
+  const float baseline = row.base_line((word_box.left() + word_box.right()) / 2);
+  // Edges past the coordinate range stop at it rather than wrap round.
+  const float limit = static_cast<float>(INT16_MAX);
+  const float bottom = baseline + row.descenders();
+  if (bottom < word_box.bottom()) {
+    widened.set_bottom(static_cast<int>(std::max(bottom, -limit)));
+  }
+  const float top = baseline + row.x_height() + row.ascenders();
+  if (top > word_box.top()) {
+    widened.set_top(static_cast<int>(std::min(top, limit)));
+  }
+  return widened;
+}
+
 ImageData *CutRectImage(Image page_image, const TBOX &box, const BLOCK &block, int padding,
                         TBOX *revised_box) {
+  // The padding stops at the coordinate range: a box that reaches the edge
+  // of the widest page must not wrap round to the other side.
+  const auto padded = [padding](int coord, int direction) {
+    return ClipToRange(coord + direction * padding, -INT16_MAX, static_cast<int>(INT16_MAX));
+  };
   TBOX wbox = box;
-  wbox.pad(padding, padding);
+  wbox.set_left(padded(box.left(), -1));
+  wbox.set_bottom(padded(box.bottom(), -1));
+  wbox.set_right(padded(box.right(), 1));
+  wbox.set_top(padded(box.top(), 1));
   *revised_box = wbox;
   const FCOORD rotation = block.re_rotation();
   // Quarter turns back to the image.

@@ -14,6 +14,7 @@
 #include "image.h"
 #include "imagedata.h"
 #include "ocrblock.h"
+#include "ocrrow.h"
 #include "pageres.h"
 #include "rect.h"
 #include "unicharset.h"
@@ -89,6 +90,10 @@ std::string ZoneFileBase(const char *image_name);
 // the word: the binary image with the curve eroded away, or a null image
 // when no erosion separates anything.
 Image RemoveEnclosingCircle(Image binary);
+
+// The word box grown to the whole height of its row at the box's middle:
+// down to the descenders, up to the ascenders, within the coordinate range.
+TBOX WidenToRow(const TBOX &word_box, const ROW &row);
 
 // Cuts box (internal coordinates, padded by padding) out of page_image,
 // turned upright by the block's re-rotation; revised_box receives the padded

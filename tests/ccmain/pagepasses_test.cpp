@@ -259,6 +259,54 @@ TEST(CutRectImageTest, PadsClipsAndMakesEightBit) {
   page.destroy();
 }
 
+TEST(WidenToRowTest, RowHeightAtTheBoxMiddle) {
+  struct Case {
+    const char *name;
+    double slope, base;
+    float x_height, ascenders, descenders;
+    TBOX box, widened;
+  };
+  const std::vector<Case> cases = {
+      // Baseline 100 at the middle x = 15: bottom 100 - 6.5, top 100 + 20 + 7.5,
+      // both truncated.
+      {"flat", 0.0, 100.0, 20.0f, 7.5f, -6.5f, TBOX(10, 100, 20, 110), TBOX(10, 93, 20, 127)},
+      // The baseline at the middle (x = 50) of a sloping row, not at its left.
+      {"sloping", 0.5, 0.0, 10.0f, 5.0f, -5.0f, TBOX(40, 30, 60, 35), TBOX(40, 20, 60, 40)},
+      // Edges the box already passes stay.
+      {"taller box", 0.0, 100.0, 20.0f, 5.0f, -5.0f, TBOX(0, 50, 10, 200), TBOX(0, 50, 10, 200)},
+      // A row at the top of the largest page: the top stops at the range.
+      {"page top", 0.0, 32760.0, 10.0f, 5.0f, -5.0f, TBOX(0, 32756, 10, 32765),
+       TBOX(0, 32755, 10, INT16_MAX)},
+      {"page bottom", 0.0, -32760.0, 10.0f, 5.0f, -15.0f, TBOX(0, -32760, 10, -32750),
+       TBOX(0, -INT16_MAX, 10, -32745)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t xstarts[] = {-32000, 32000};
+    double coeffs[] = {0.0, c.slope, c.base};
+    ROW row(1, xstarts, coeffs, c.x_height, c.ascenders, c.descenders, 0, 0);
+    EXPECT_EQ(c.widened, WidenToRow(c.box, row));
+  }
+}
+
+TEST(CutRectImageTest, WidestPageKeepsItsEdges) {
+  // The padding of a box that reaches the last coordinate must not wrap
+  // round: the whole page is still cut, as in the single-word mode.
+  const int width = INT16_MAX;
+  Image page = PageWithInk(width, 20, 1);
+  BLOCK block("", true, 0, 0, 0, 0, width, 20);
+  TBOX revised;
+  std::unique_ptr<ImageData> data(CutRectImage(page, TBOX(0, 0, width, 20), block, 4, &revised));
+  ASSERT_NE(nullptr, data);
+  EXPECT_EQ(TBOX(0, 0, width, 20), revised);
+  Image piece = data->GetPix();
+  ASSERT_NE(nullptr, piece);
+  EXPECT_EQ(width, pixGetWidth(piece));
+  EXPECT_EQ(20, pixGetHeight(piece));
+  piece.destroy();
+  page.destroy();
+}
+
 TEST(CutRectImageTest, ReRotationTurnsThePiece) {
   struct Case {
     const char *name;
@@ -515,6 +563,76 @@ TEST_F(FontsTest, PageFontReplacesWeakEvidence) {
     } else {
       EXPECT_EQ(&table_[5], own->fontinfo);
       EXPECT_EQ(1, own->fontinfo_id_count);
+    }
+  }
+}
+
+// A cased set: upper-case A, B and C, lower-case b.
+UNICHARSET CasedCharset() {
+  UNICHARSET set;
+  for (const char *letter : {"A", "B", "C", "b"}) {
+    set.unichar_insert(letter);
+    const UNICHAR_ID id = set.unichar_to_id(letter);
+    set.set_isalpha(id, true);
+    set.set_isupper(id, letter[0] != 'b');
+    set.set_islower(id, letter[0] == 'b');
+  }
+  set.post_load_setup();
+  return set;
+}
+
+TEST(MarkScriptPositionsTest, SmallCapitalsByHeightAndCase) {
+  const UNICHARSET set = CasedCharset();
+  ASSERT_TRUE(set.script_has_xheight());
+  constexpr int kBlockXHeight = 30;
+  struct Case {
+    const char *text;
+    float share_of_block_height;
+    bool after_repeated_word;
+    bool small_caps;
+  };
+  const std::vector<Case> cases = {
+      {"ABC", 0.6f, false, true},
+      {"AbC", 0.6f, false, false},
+      {"ABC", 0.9f, false, false},
+      {"ABC", 0.4f, false, false},
+      // The word after a repeated-character word still gets its turn.
+      {"ABC", 0.6f, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.share_of_block_height));
+    BLOCK_LIST blocks;
+    auto *block = new BLOCK("", true, 0, 0, 0, 0, 1000, 100);
+    block->set_xheight(kBlockXHeight);
+    BLOCK_IT(&blocks).add_to_end(block);
+    PAGE_RES page;
+    auto *block_res = new BLOCK_RES;
+    block_res->block = block;
+    BLOCK_RES_IT(&page.block_res_list).add_to_end(block_res);
+    auto *row_res = new ROW_RES;
+    ROW_RES_IT(&block_res->row_res_list).add_to_end(row_res);
+    WERD_RES_IT wr_it(&row_res->word_res_list);
+    auto add_word = [&](const std::string &text) {
+      std::vector<std::vector<BLOB_CHOICE *>> answers;
+      for (char ch : text) {
+        answers.push_back({Answer(set.unichar_to_id(std::string(1, ch).c_str()), 1.0f)});
+      }
+      auto word = std::make_unique<ClassifiedWord>(set, answers);
+      auto *copy = new WERD_RES(*word->res());
+      copy->x_height = kBlockXHeight * c.share_of_block_height;
+      wr_it.add_to_end(copy);
+      return std::make_pair(std::move(word), copy);
+    };
+    std::pair<std::unique_ptr<ClassifiedWord>, WERD_RES *> repeated;
+    if (c.after_repeated_word) {
+      repeated = add_word("AAA");
+      repeated.second->word->set_flag(W_REP_CHAR, true);
+    }
+    auto word = add_word(c.text);
+    MarkScriptPositions(&page);
+    EXPECT_EQ(c.small_caps, word.second->small_caps);
+    if (repeated.second != nullptr) {
+      EXPECT_FALSE(repeated.second->small_caps) << "a repeated-character word is passed over";
     }
   }
 }

@@ -493,6 +493,15 @@ TEST_F(RecognitionTest, ZoneFileOfTheImageNameAsItsFolderHoldsIt) {
     EXPECT_EQ(0, run.segmented);
     EXPECT_EQ((std::vector<std::string>{"cab ee"}), run.rows);
   }
+  // The automatic modes that try a zone file order its zones as one block
+  // each, without layout analysis; osd_only included.
+  for (const int mode : {kPsmOsdOnly, kPsmSingleColumn, kPsmSparseText, kPsmSparseTextOsd}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const std::string image_name = dir_.Path("dir.v2/page.png");
+    const PageRun run = Run(engine.get(), mode, nullptr, image_name.c_str());
+    EXPECT_EQ(0, run.segmented);
+    EXPECT_EQ((std::vector<std::string>{"cab ee"}), run.rows);
+  }
   {
     SCOPED_TRACE("automatic modes ignore the zone file and need layout analysis");
     const std::string image_name = dir_.Path("dir.v2/page.png");
