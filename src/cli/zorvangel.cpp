@@ -24,6 +24,7 @@
 #include "console.h"
 #include "dict.h"
 #include "hocr_box_renderers.h"
+#include "page_xml.h"
 #include "pageiterator.h"
 #include "params.h"
 #include "pdf_renderer.h"
@@ -368,6 +369,10 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
          bool font_info = false;
          a->GetBoolVariable("hocr_font_info", &font_info);
          return std::make_unique<ZorvHOcrRenderer>(base, font_info);
+       }},
+      {"zorvedit_create_page_xml", "page.xml", "Error, could not create PAGE output file: %s\n",
+       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         return std::make_unique<ZorvPAGERenderer>(base);
        }},
       {"zorvedit_create_tsv", "tsv", "Error, could not create TSV output file: %s\n",
        [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
