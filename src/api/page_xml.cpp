@@ -63,6 +63,22 @@ void AddLastPoint(Pta *target, Pta *source) {
   AddPoint(target, source, ptaGetCount(source) - 1);
 }
 
+// The element's two baseline ends, transposed for vertical text.
+void AddBaseline(const ResultIterator *it, PageIteratorLevel level, bool transposed, Pta *pts) {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = 0;
+  int y2 = 0;
+  it->Baseline(level, &x1, &y1, &x2, &y2);
+  if (transposed) {
+    ptaAddPt(pts, y1, x1);
+    ptaAddPt(pts, y2, x2);
+  } else {
+    ptaAddPt(pts, x1, y1);
+    ptaAddPt(pts, x2, y2);
+  }
+}
+
 void WritePoints(Pta *pts, std::stringstream &str) {
   const int count = ptaGetCount(pts);
   for (int i = 0; i < count; ++i) {
@@ -195,18 +211,7 @@ std::string PageText(ResultIterator *res_it, const std::string &input_name, int 
       lines_str << "custom=\"readingOrder {index:" << lcnt << ";}\">\n";
       if (!assembled) {
         AddPointToWordPolygon(res_it, RIL_TEXTLINE, line_top, line_bottom, word_direction);
-        int x1 = 0;
-        int y1 = 0;
-        int x2 = 0;
-        int y2 = 0;
-        res_it->Baseline(RIL_TEXTLINE, &x1, &y1, &x2, &y2);
-        if (ttb) {
-          ptaAddPt(line_baseline, y1, x1);
-          ptaAddPt(line_baseline, y2, x2);
-        } else {
-          ptaAddPt(line_baseline, x1, y1);
-          ptaAddPt(line_baseline, x2, y2);
-        }
+        AddBaseline(res_it, RIL_TEXTLINE, ttb, line_baseline);
       }
     }
 
@@ -225,15 +230,7 @@ std::string PageText(ResultIterator *res_it, const std::string &input_name, int 
       // Vertical lines are outlined from their words' boxes.
       AddPointToWordPolygon(res_it, RIL_WORD, word_top, word_bottom, DIR_TTB);
     }
-    {
-      int x1 = 0;
-      int y1 = 0;
-      int x2 = 0;
-      int y2 = 0;
-      res_it->Baseline(RIL_WORD, &x1, &y1, &x2, &y2);
-      ptaAddPt(word_baseline, x1, y1);
-      ptaAddPt(word_baseline, x2, y2);
-    }
+    AddBaseline(res_it, RIL_WORD, false, word_baseline);
 
     do {
       std::unique_ptr<const char[]> grapheme(res_it->GetUTF8Text(RIL_SYMBOL));

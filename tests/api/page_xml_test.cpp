@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
+#include "full_disk_renderer.h"
 #include "held_page_api.h"
 #include "helpers.h"
 #include "page_builder.h"
@@ -28,13 +30,6 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
 const std::string kAlef = "\u05d0";
 const std::string kBet = "\u05d1";
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 size_t Count(const std::string &text, const std::string &piece) {
   size_t count = 0;
@@ -334,21 +329,6 @@ TEST(PAGEDocumentHead, LocatorsAreNamedInTheMetadata) {
             0u);
 }
 
-// A renderer whose output is the full device: every write fails.
-class FullDiskPAGERenderer : public ZorvPAGERenderer {
- public:
-  explicit FullDiskPAGERenderer(const char *base) : ZorvPAGERenderer(base) {
-    if (out_stream != nullptr) {
-      fclose(out_stream);
-    }
-    out_stream = fopen("/dev/full", "wb");
-    if (out_stream != nullptr) {
-      setvbuf(out_stream, nullptr, _IONBF, 0);
-    }
-  }
-  bool has_stream() const { return out_stream != nullptr; }
-};
-
 class PAGERendererTest : public ::testing::Test {
  protected:
   // A document of pages, each one block with the given words.
@@ -371,7 +351,7 @@ class PAGERendererTest : public ::testing::Test {
       EXPECT_TRUE(renderer.EndDocument());
     }
     path_ = base + ".page.xml";
-    return ReadFile(path_);
+    return ReadFileText(path_);
   }
 
   ScopedTempDir dir_{"page"};
@@ -420,7 +400,7 @@ TEST_F(PAGERendererTest, FailuresAreReported) {
     EXPECT_EQ(bare.GetPAGEText(0), nullptr);
   }
   // Short writes.
-  FullDiskPAGERenderer full(dir_.Path("full").c_str());
+  FullDisk<ZorvPAGERenderer> full(dir_.Path("full").c_str());
   if (!full.has_stream()) {
     GTEST_SKIP() << "no /dev/full";
   }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
+#include "full_disk_renderer.h"
 #include "held_page_api.h"
 #include "page_builder.h"
 #include "page_engine.h"
@@ -25,18 +27,6 @@
 
 namespace zorvangel {
 namespace {
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 size_t Count(const std::string &text, const std::string &piece) {
   size_t count = 0;
@@ -125,21 +115,6 @@ int CheckCrossReferences(const std::string &pdf) {
   return size;
 }
 
-// A renderer whose output is the full device: every write fails.
-class FullDiskPDFRenderer : public ZorvPDFRenderer {
- public:
-  FullDiskPDFRenderer(const char *base, const char *datadir) : ZorvPDFRenderer(base, datadir) {
-    if (out_stream != nullptr) {
-      fclose(out_stream);
-    }
-    out_stream = fopen("/dev/full", "wb");
-    if (out_stream != nullptr) {
-      setvbuf(out_stream, nullptr, _IONBF, 0);
-    }
-  }
-  bool has_stream() const { return out_stream != nullptr; }
-};
-
 TEST(Utf16HexOfCodepoint, EncodesUnitsAndDropsWhatIsNoCharacter) {
   struct Case {
     int code;
@@ -198,7 +173,7 @@ TEST(GlyphLessFont, FreeTypeReadsItAsTrueType) {
   }
   ScopedTempDir dir("font");
   const std::string path = dir.Path("glyphless.ttf");
-  WriteFile(path, std::string(reinterpret_cast<const char *>(pdf_ttf), 572));
+  WriteFileText(path, std::string(reinterpret_cast<const char *>(pdf_ttf), 572));
   std::string out;
   ASSERT_TRUE(RunTool("fc-scan --format '%{fontformat} %{outline} %{fontversion}\\n' " + path, &out))
       << out;
@@ -215,7 +190,7 @@ class PDFDocumentTest : public ::testing::Test {
       EXPECT_TRUE(renderer.BeginDocument(title));
       EXPECT_TRUE(renderer.EndDocument());
     }
-    return ReadFile(base + ".pdf");
+    return ReadFileText(base + ".pdf");
   }
 
   ScopedTempDir dir_{"pdf"};
@@ -268,20 +243,20 @@ TEST_F(PDFDocumentTest, AFontFileInTheDataFolderIsEmbeddedWhole) {
   const std::string fonts = dir_.Path("data");
   ASSERT_EQ(system(("mkdir -p " + fonts).c_str()), 0);
   const std::string font(1000, 'F');
-  WriteFile(fonts + "/pdf.ttf", font);
+  WriteFileText(fonts + "/pdf.ttf", font);
   std::string pdf = Document("t", fonts);
   EXPECT_NE(pdf.find("8 0 obj\n<<\n  /Length 1000\n  /Length1 1000\n>>\nstream\n" + font +
                      "endstream\nendobj\n"),
             std::string::npos);
   EXPECT_EQ(CheckCrossReferences(pdf), 10);
   // An empty file gives way to the built-in font.
-  WriteFile(fonts + "/pdf.ttf", "");
+  WriteFileText(fonts + "/pdf.ttf", "");
   pdf = Document("t", fonts);
   EXPECT_NE(pdf.find("  /Length 573\n  /Length1 573\n"), std::string::npos);
 }
 
 TEST_F(PDFDocumentTest, ShortWritesFailTheHandlers) {
-  FullDiskPDFRenderer renderer(dir_.Path("full").c_str(), "");
+  FullDisk<ZorvPDFRenderer> renderer(dir_.Path("full").c_str(), "");
   if (!renderer.has_stream()) {
     GTEST_SKIP() << "no /dev/full";
   }
@@ -466,7 +441,7 @@ class PDFPagesTest : public ::testing::Test {
       EXPECT_TRUE(renderer.EndDocument());
     }
     path_ = base + ".pdf";
-    return ReadFile(path_);
+    return ReadFileText(path_);
   }
 
   // An image of the page size written as a file and read back.
@@ -624,7 +599,7 @@ TEST_F(PDFPagesTest, EachEncodingGetsItsFilterAndColourSpace) {
     ExpectToolsAccept("ab", c.images_regex);
     if (std::string(c.filter) == "/DCTDecode") {
       // A JPEG input is embedded as it stands.
-      EXPECT_NE(pdf.find(ReadFile(last_file_)), std::string::npos);
+      EXPECT_NE(pdf.find(ReadFileText(last_file_)), std::string::npos);
     }
   }
 }
@@ -651,7 +626,7 @@ TEST_F(PDFPagesTest, JpegQualityIsReadForEveryPage) {
     }
     ASSERT_TRUE(renderer.EndDocument());
   }
-  const std::string pdf = ReadFile(base + ".pdf");
+  const std::string pdf = ReadFileText(base + ".pdf");
   for (int object : {11, 14}) {
     std::smatch match;
     const std::string from = pdf.substr(pdf.find(std::to_string(object) + " 0 obj\n"));
@@ -669,7 +644,7 @@ TEST_F(PDFPagesTest, PagesThatCannotBeWrittenAreRefused) {
   // No engine, hence no image: nothing is written.
   ZorvBaseAPI bare;
   EXPECT_FALSE(renderer.AddImage(&bare));
-  const std::string after_begin = ReadFile(base + ".pdf");
+  const std::string after_begin = ReadFileText(base + ".pdf");
   EXPECT_EQ(after_begin.find(" 0 obj\n<<\n  /Type /Page\n"), std::string::npos);
   // No usable resolution.
   ZorvPDFRenderer second(dir_.Path("second").c_str(), "");
@@ -679,7 +654,7 @@ TEST_F(PDFPagesTest, PagesThatCannotBeWrittenAreRefused) {
   HeldPageAPI api(pixCreate(600, 400, 1), 0);
   api.Hold(&builder);
   EXPECT_FALSE(second.AddImage(&api));
-  EXPECT_EQ(ReadFile(dir_.Path("second.pdf")).find("/Type /Page\n"), std::string::npos);
+  EXPECT_EQ(ReadFileText(dir_.Path("second.pdf")).find("/Type /Page\n"), std::string::npos);
 }
 
 TEST(PDFImageObject, MissingArgumentsGiveNoObject) {

@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # Runs the program for PAGE XML and checks the file with xmllint and by the
 # number of some of its elements.
 #   -DPROG=path -DARGS=a;b -DWORK=folder -DXML=name (in WORK)
-#   -DCOUNTS=element=count;... (e.g. Page=2, Word=8: start tags counted)
+#   -DCOUNTS=element=count,... (e.g. Page=2,Word=8: start tags counted)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND ${PROG} ${ARGS} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
@@ -20,6 +20,7 @@ if(NOT rc EQUAL 0)
   string(APPEND fail "xmllint: ${err}\n")
 endif()
 file(READ "${path}" xml)
+string(REPLACE "," ";" COUNTS "${COUNTS}")
 foreach(pair IN LISTS COUNTS)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 element)
