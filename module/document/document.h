@@ -85,12 +85,26 @@ class VexoProgressReporter : public QPDFWriter::ProgressReporter {
   nb::object callback_;
 };
 
-void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
-              nb::handle min_version, nb::handle force_version, bool fix_metadata_version,
-              bool compress_streams, nb::handle stream_decode_level,
-              qpdf_object_stream_e object_stream_mode, bool normalize_content, bool linearize,
-              bool qdf, nb::object progress, nb::handle encryption, bool recompress_flate,
-              bool deterministic_id);
+// How Pdf._save writes: its keyword arguments, with their defaults.
+struct SaveOptions {
+  bool static_id = false;
+  bool preserve_pdfa = true;
+  nb::object min_version = nb::none();
+  nb::object force_version = nb::none();
+  bool fix_metadata_version = true;
+  bool compress_streams = true;
+  nb::object stream_decode_level = nb::none();
+  qpdf_object_stream_e object_stream_mode = qpdf_o_preserve;
+  bool normalize_content = false;
+  bool linearize = false;
+  bool qdf = false;
+  nb::object progress = nb::none();
+  nb::object encryption = nb::none();
+  bool recompress_flate = false;
+  bool deterministic_id = false;
+};
+
+void save_pdf(QPDF &q, nb::object stream, const SaveOptions &options);
 
 // (version text, extension level) of "1.7" or ("1.7", 3).
 std::pair<std::string, int> parse_pdf_version(nb::handle value);

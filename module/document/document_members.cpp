@@ -18,8 +18,9 @@
 
 #include <nanobind/stl/string.h>
 
+#include "conversion.h"
 #include "document.h"
-#include "streams.h"
+#include "io_streams.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ void write_qpdf_json(QPDF &q, nb::object stream, qpdf_stream_decode_level_e deco
   Pl_PythonOutput out("json output", std::move(stream));
   q.writeJSON(version, &out, decode_level, json_stream_data, file_prefix, {});
   out.finish();
+  out.raise_kept_error();
 }
 
 void update_from_qpdf_json(QPDF &q, nb::object stream, const std::string &description) {
@@ -256,7 +258,7 @@ nb::dict encryption_data(QPDF &q) {
   result["stream"] = stream_method;
   result["string"] = string_method;
   result["file"] = file_method;
-  result["user_passwd"] = nb::bytes(user.data(), user.size());
-  result["encryption_key"] = nb::bytes(key.data(), key.size());
+  result["user_passwd"] = to_bytes(user);
+  result["encryption_key"] = to_bytes(key);
   return result;
 }

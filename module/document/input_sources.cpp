@@ -14,7 +14,7 @@
 
 #include "fdio.h"
 #include "primitives.h"
-#include "streams.h"
+#include "io_streams.h"
 
 namespace {
 
@@ -48,14 +48,7 @@ class TransientView {
       throw nb::python_error();
     view_ = nb::steal(view);
   }
-  ~TransientView() {
-    nb::error_scope scope;
-    PyObject *result = PyObject_CallMethod(view_.ptr(), "release", nullptr);
-    if (result == nullptr)
-      PyErr_Clear(); // a view still exported elsewhere stays valid as it is
-    else
-      Py_DECREF(result);
-  }
+  ~TransientView() { release_view(view_); }
   TransientView(const TransientView &) = delete;
   TransientView &operator=(const TransientView &) = delete;
   nb::handle get() const { return view_; }
@@ -65,6 +58,63 @@ class TransientView {
 };
 
 } // namespace
+
+void release_view(nb::object &view) noexcept {
+  // A view that nothing else holds goes with its last reference, which
+  // releases it as release() would, without a call.
+  if (view.is_valid() && Py_REFCNT(view.ptr()) > 1) {
+    nb::error_scope scope;
+    static PyObject *release_name = PyUnicode_InternFromString("release");
+    PyObject *args[1] = {view.ptr()};
+    PyObject *result = release_name ? PyObject_VectorcallMethod(release_name, args, 1, nullptr)
+                                    : nullptr;
+    if (result == nullptr)
+      PyErr_Clear(); // a view still exported elsewhere stays valid as it is
+    else
+      Py_DECREF(result);
+  }
+  view.reset();
+}
+
+void StreamMethod::bind(nb::handle stream, const char *name) {
+  stream_ = stream;
+  name_ = nb::steal(PyUnicode_InternFromString(name));
+  if (!name_.is_valid())
+    throw nb::python_error();
+  PyObject *bound = PyObject_GetAttr(stream.ptr(), name_.ptr());
+  if (bound)
+    bound_ = nb::steal(bound);
+  else if (PyErr_ExceptionMatches(PyExc_AttributeError))
+    PyErr_Clear();
+  else
+    throw nb::python_error();
+}
+
+PyObject *StreamMethod::call(PyObject **args, size_t nargs) const {
+  if (bound_.is_valid())
+    return PyObject_Vectorcall(bound_.ptr(), args + 1, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                               nullptr);
+  args[0] = stream_.ptr();
+  return PyObject_VectorcallMethod(name_.ptr(), args, nargs + 1, nullptr);
+}
+
+void StreamMethod::abandon() noexcept {
+  bound_.release();
+  name_.release();
+}
+
+void StreamMethod::reset() noexcept {
+  bound_.reset();
+  name_.reset();
+}
+
+[[noreturn]] void raise_call_error_for_qpdf() {
+  try {
+    throw nb::python_error();
+  } catch (nb::python_error &e) {
+    rethrow_for_qpdf(e);
+  }
+}
 
 void close_owned_stream(nb::handle stream) noexcept {
   if (!Py_IsInitialized())
@@ -198,16 +248,25 @@ PythonStreamInputSource::PythonStreamInputSource(nb::object stream, std::string 
     throw nb::value_error("not readable");
   if (!nb::cast<bool>(stream_.attr("seekable")()))
     throw nb::value_error("not seekable");
+  tell_.bind(stream_, "tell");
+  seek_.bind(stream_, "seek");
+  readinto_.bind(stream_, "readinto");
 }
 
 PythonStreamInputSource::~PythonStreamInputSource() {
   if (!Py_IsInitialized()) {
+    tell_.abandon();
+    seek_.abandon();
+    readinto_.abandon();
     stream_.release();
     return;
   }
   if (close_stream_)
     close_owned_stream(stream_);
   nb::gil_scoped_acquire gil;
+  tell_.reset();
+  seek_.reset();
+  readinto_.reset();
   stream_.reset();
 }
 
@@ -215,22 +274,40 @@ const std::string &PythonStreamInputSource::getName() const { return description
 
 // qpdf catches what a source throws while it recovers a damaged file, and
 // reports it: Python errors travel in a form it can report.
+qpdf_offset_t PythonStreamInputSource::tell_held() {
+  PyObject *args[1] = {nullptr};
+  nb::object result = nb::steal(tell_.call(args, 0));
+  if (!result.is_valid())
+    raise_call_error_for_qpdf();
+  if (PyLong_CheckExact(result.ptr())) {
+    int overflow = 0;
+    long long value = PyLong_AsLongLongAndOverflow(result.ptr(), &overflow);
+    if (overflow == 0 && !(value == -1 && PyErr_Occurred()))
+      return value;
+    PyErr_Clear();
+  }
+  return nb::cast<int64_t>(result);
+}
+
+void PythonStreamInputSource::seek_held(qpdf_offset_t offset, int whence) {
+  nb::object py_offset = nb::steal(PyLong_FromLongLong(static_cast<long long>(offset)));
+  nb::object py_whence = nb::steal(PyLong_FromLong(whence));
+  if (!py_offset.is_valid() || !py_whence.is_valid())
+    throw nb::python_error();
+  PyObject *args[3] = {nullptr, py_offset.ptr(), py_whence.ptr()};
+  nb::object result = nb::steal(seek_.call(args, 2));
+  if (!result.is_valid())
+    raise_call_error_for_qpdf();
+}
+
 qpdf_offset_t PythonStreamInputSource::tell() {
   nb::gil_scoped_acquire gil;
-  try {
-    return nb::cast<int64_t>(stream_.attr("tell")());
-  } catch (nb::python_error &e) {
-    rethrow_for_qpdf(e);
-  }
+  return tell_held();
 }
 
 void PythonStreamInputSource::seek(qpdf_offset_t offset, int whence) {
   nb::gil_scoped_acquire gil;
-  try {
-    stream_.attr("seek")(static_cast<int64_t>(offset), whence);
-  } catch (nb::python_error &e) {
-    rethrow_for_qpdf(e);
-  }
+  seek_held(offset, whence);
 }
 
 void PythonStreamInputSource::rewind() { seek(0, 0); }
@@ -242,22 +319,28 @@ size_t PythonStreamInputSource::read(char *buffer, size_t length) {
   uint64_t count;
   {
     TransientView view(buffer, length, PyBUF_WRITE);
-    last_offset = tell();
-    nb::object result;
-    try {
-      result = stream_.attr("readinto")(view.get());
-    } catch (nb::python_error &e) {
-      rethrow_for_qpdf(e);
-    }
+    last_offset = tell_held();
+    PyObject *args[2] = {nullptr, view.get().ptr()};
+    nb::object result = nb::steal(readinto_.call(args, 1));
+    if (!result.is_valid())
+      raise_call_error_for_qpdf();
     if (result.is_none())
       throw nb::value_error("Stream readinto() returned None; non-blocking streams are not supported");
-    count = nb::cast<uint64_t>(result);
+    unsigned long long value = 0;
+    if (PyLong_CheckExact(result.ptr()) &&
+        ((value = PyLong_AsUnsignedLongLong(result.ptr())) != static_cast<unsigned long long>(-1) ||
+         !PyErr_Occurred())) {
+      count = value;
+    } else {
+      PyErr_Clear();
+      count = nb::cast<uint64_t>(result);
+    }
   }
   if (count > length)
     throw nb::value_error("Read more bytes than requested");
   if (count == 0 && length != 0) {
-    seek(0, 2);
-    last_offset = tell();
+    seek_held(0, 2);
+    last_offset = tell_held();
   }
   return static_cast<size_t>(count);
 }

@@ -13,7 +13,7 @@
 #include <nanobind/stl/string.h>
 
 #include "conversion.h"
-#include "core.h"
+#include "errors.h"
 #include "document.h"
 #include "primitives.h"
 

@@ -8,7 +8,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFLogger.hh>
 
-#include "module.h"
+#include "logger.h"
 #include "primitives.h"
 
 namespace {

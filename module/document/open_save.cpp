@@ -15,9 +15,9 @@
 
 #include "conversion.h"
 #include "document.h"
-#include "module.h"
+#include "settings.h"
 #include "primitives.h"
-#include "streams.h"
+#include "io_streams.h"
 
 namespace {
 
@@ -349,12 +349,7 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 
 } // namespace
 
-void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
-              nb::handle min_version, nb::handle force_version, bool fix_metadata_version,
-              bool compress_streams, nb::handle stream_decode_level,
-              qpdf_object_stream_e object_stream_mode, bool normalize_content, bool linearize,
-              bool qdf, nb::object progress, nb::handle encryption, bool recompress_flate,
-              bool deterministic_id) {
+void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   if (q.everCalledGetAllPages()) {
     QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
     if (pages.isDictionary()) {
@@ -364,24 +359,24 @@ void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
   }
 
   // Declared before the writer, which holds it, so it outlives the writer.
-  std::unique_ptr<Pipeline> pipeline;
+  std::unique_ptr<OutputSink> pipeline;
   QPDFWriter w(q);
-  if (static_id)
+  if (o.static_id)
     w.setStaticID(true);
-  if (deterministic_id)
+  if (o.deterministic_id)
     w.setDeterministicID(true);
-  w.setNewlineBeforeEndstream(preserve_pdfa);
-  if (!min_version.is_none()) {
-    auto [version, extension] = parse_pdf_version(min_version);
+  w.setNewlineBeforeEndstream(o.preserve_pdfa);
+  if (!o.min_version.is_none()) {
+    auto [version, extension] = parse_pdf_version(o.min_version);
     w.setMinimumPDFVersion(version, extension);
   }
-  w.setCompressStreams(compress_streams);
-  if (!stream_decode_level.is_none())
-    w.setDecodeLevel(nb::cast<qpdf_stream_decode_level_e>(stream_decode_level));
-  else if (!compress_streams)
+  w.setCompressStreams(o.compress_streams);
+  if (!o.stream_decode_level.is_none())
+    w.setDecodeLevel(nb::cast<qpdf_stream_decode_level_e>(o.stream_decode_level));
+  else if (!o.compress_streams)
     w.setDecodeLevel(qpdf_dl_none);
-  w.setObjectStreamMode(object_stream_mode);
-  w.setRecompressFlate(recompress_flate);
+  w.setObjectStreamMode(o.object_stream_mode);
+  w.setRecompressFlate(o.recompress_flate);
 
   std::string identifier = nb::cast<std::string>(nb::repr(stream));
   nb::module_ os = nb::module_::import_("os");
@@ -397,39 +392,40 @@ void save_pdf(QPDF &q, nb::object stream, bool static_id, bool preserve_pdfa,
   }
   w.setOutputPipeline(pipeline.get());
 
-  bool no_encryption = encryption.is_none() || encryption.equal(nb::bool_(false));
-  if (!no_encryption && (normalize_content || !stream_decode_level.is_none()))
+  bool no_encryption = o.encryption.is_none() || o.encryption.equal(nb::bool_(false));
+  if (!no_encryption && (o.normalize_content || !o.stream_decode_level.is_none()))
     throw nb::value_error("cannot save with encryption and normalize_content or stream_decode_level");
-  if (!no_encryption && encryption.equal(nb::bool_(true))) {
+  if (!no_encryption && o.encryption.equal(nb::bool_(true))) {
     if (!q.isEncrypted())
       throw nb::value_error("can't preserve encryption parameters on a file with no encryption");
     w.setPreserveEncryption(true);
   } else if (no_encryption) {
     w.setPreserveEncryption(false);
   } else {
-    setup_encryption(w, encryption);
+    setup_encryption(w, o.encryption);
   }
 
-  if (normalize_content && linearize)
+  if (o.normalize_content && o.linearize)
     throw nb::value_error("cannot save with both normalize_content and linearize");
-  w.setContentNormalization(normalize_content);
-  w.setLinearization(linearize);
-  w.setQDFMode(qdf);
+  w.setContentNormalization(o.normalize_content);
+  w.setLinearization(o.linearize);
+  w.setQDFMode(o.qdf);
 
-  if (!force_version.is_none()) {
-    auto [version, extension] = parse_pdf_version(force_version);
+  if (!o.force_version.is_none()) {
+    auto [version, extension] = parse_pdf_version(o.force_version);
     w.forcePDFVersion(version, extension);
   }
-  if (fix_metadata_version)
+  if (o.fix_metadata_version)
     fix_metadata_pdf_version(q, w.getFinalVersion());
-  if (!progress.is_none())
-    w.registerProgressReporter(std::make_shared<VexoProgressReporter>(progress));
+  if (!o.progress.is_none())
+    w.registerProgressReporter(std::make_shared<VexoProgressReporter>(o.progress));
 
   // A token filter that fails while qpdf writes its page leaves the page
   // unfiltered in the output: the save raises the filter's exception.
   PythonErrorCapture capture(true);
   try {
     w.write();
+    pipeline->raise_kept_error();
   } catch (...) {
     raise_filter_error(q, capture);
     throw;

@@ -9,22 +9,49 @@
 #include <qpdf/QPDFSystemError.hh>
 
 #include "fdio.h"
-#include "streams.h"
+#include "io_streams.h"
+
+void OutputSink::finish() {
+  try {
+    finish_sink();
+  } catch (...) {
+    if (!kept_)
+      kept_ = std::current_exception();
+  }
+}
+
+void OutputSink::raise_kept_error() {
+  if (kept_) {
+    std::exception_ptr e = kept_;
+    kept_ = nullptr;
+    std::rethrow_exception(e);
+  }
+}
 
 Pl_PythonOutput::Pl_PythonOutput(const char *identifier, nb::object stream)
-    : Pipeline(identifier, nullptr), stream_(std::move(stream)) {}
+    : OutputSink(identifier), stream_(std::move(stream)) {
+  nb::gil_scoped_acquire gil;
+  write_.bind(stream_, "write");
+  flush_.bind(stream_, "flush");
+}
 
 Pl_PythonOutput::~Pl_PythonOutput() {
   if (!Py_IsInitialized()) {
+    write_.abandon();
+    flush_.abandon();
     stream_.release();
     return;
   }
   nb::gil_scoped_acquire gil;
+  drop_kept_error();
+  write_.reset();
+  flush_.reset();
   stream_.reset();
 }
 
 void Pl_PythonOutput::write(const unsigned char *data, size_t len) {
   nb::gil_scoped_acquire gil;
+  raise_kept_error();
   while (len > 0) {
     size_t offer = std::min(len, static_cast<size_t>(PY_SSIZE_T_MAX));
     PyObject *raw = PyMemoryView_FromMemory(
@@ -38,16 +65,13 @@ void Pl_PythonOutput::write(const unsigned char *data, size_t len) {
       // The view points into qpdf's buffer: no use of it may outlive the
       // call, also when write() raises after keeping it.
       struct Release {
-        nb::handle view;
-        ~Release() {
-          nb::error_scope scope;
-          if (PyObject *r = PyObject_CallMethod(view.ptr(), "release", nullptr))
-            Py_DECREF(r);
-          else
-            PyErr_Clear();
-        }
+        nb::object &view;
+        ~Release() { release_view(view); }
       } release{view};
-      result = stream_.attr("write")(view);
+      PyObject *args[2] = {nullptr, view.ptr()};
+      result = nb::steal(write_.call(args, 1));
+      if (!result.is_valid())
+        throw nb::python_error();
     }
     long long written;
     if (!PyLong_Check(result.ptr()))
@@ -66,12 +90,15 @@ void Pl_PythonOutput::write(const unsigned char *data, size_t len) {
   }
 }
 
-void Pl_PythonOutput::finish() {
+void Pl_PythonOutput::finish_sink() {
   nb::gil_scoped_acquire gil;
-  stream_.attr("flush")();
+  PyObject *args[1] = {nullptr};
+  nb::object result = nb::steal(flush_.call(args, 0));
+  if (!result.is_valid())
+    throw nb::python_error();
 }
 
-Pl_FdOutput::Pl_FdOutput(const char *identifier, int fd) : Pipeline(identifier, nullptr), fd_(fd) {
+Pl_FdOutput::Pl_FdOutput(const char *identifier, int fd) : OutputSink(identifier), fd_(fd) {
   buffer_.reserve(block_size);
 }
 
@@ -92,6 +119,7 @@ void Pl_FdOutput::write_all(const unsigned char *data, size_t len) {
 }
 
 void Pl_FdOutput::write(const unsigned char *data, size_t len) {
+  raise_kept_error();
   if (buffer_.size() + len > block_size) {
     if (!buffer_.empty()) {
       write_all(buffer_.data(), buffer_.size());
@@ -105,7 +133,7 @@ void Pl_FdOutput::write(const unsigned char *data, size_t len) {
   buffer_.insert(buffer_.end(), data, data + len);
 }
 
-void Pl_FdOutput::finish() {
+void Pl_FdOutput::finish_sink() {
   if (!buffer_.empty()) {
     write_all(buffer_.data(), buffer_.size());
     buffer_.clear();

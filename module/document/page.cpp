@@ -18,7 +18,7 @@
 #include "conversion.h"
 #include "index_arg.h"
 #include "owner_guard.h"
-#include "objects/streams.h"
+#include "stream_data.h"
 #include "ownership.h"
 #include "primitives.h"
 #include "tokens.h"
@@ -163,7 +163,7 @@ nb::bytes filtered_contents(Page &page, TokenFilter &tf) {
     capture.rethrow_captured();
     data = buffer.getString();
   }
-  return nb::bytes(data.data(), data.size());
+  return to_bytes(data);
 }
 
 // What qpdf attaches for one Python filter. A filter that qpdf runs writes
@@ -348,7 +348,7 @@ void init_page(nb::module_ &m) {
               content = page.placeFormXObject(formx, name.getName(), rect, invert_transformations,
                                               allow_shrink, allow_expand);
             }
-            return nb::bytes(content.data(), content.size());
+            return to_bytes(content);
           },
           nb::arg("formx"), nb::arg("name"), nb::arg("rect"), nb::kw_only(),
           nb::arg("invert_transformations") = true, nb::arg("allow_shrink") = true,

@@ -25,7 +25,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "conversion.h"
-#include "core.h"
+#include "errors.h"
 #include "document.h"
 #include "index_arg.h"
 #include "locks.h"
@@ -231,9 +231,7 @@ class PageList {
     // qpdf would take the empty remains of a page whose document is gone for
     // a direct page and put them into the tree.
     if (h.getTypeCode() == ::ot_destroyed) {
-      PyErr_SetString(module_exceptions().DeletedObjectError.ptr(),
-                      "the page belongs to a Pdf that no longer exists");
-      throw nb::python_error();
+      raise_deleted_object_error(std::string("the page belongs to ") + kClosedOrDeletedPdf);
     }
     if (!h.isIndirect())
       check_not_foreign(qpdf.get(), h);

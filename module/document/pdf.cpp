@@ -267,13 +267,24 @@ void init_pdf_class(nb::module_ &m) {
              nb::handle stream_decode_level, qpdf_object_stream_e object_stream_mode,
              bool normalize_content, bool linearize, bool qdf, std::optional<nb::callable> progress,
              nb::handle encryption, bool recompress_flate, bool deterministic_id) {
-            with_document(q, [&] {
-              save_pdf(q, stream, static_id, preserve_pdfa, min_version, force_version,
-                       fix_metadata_version, compress_streams, stream_decode_level,
-                       object_stream_mode, normalize_content, linearize, qdf,
-                       progress ? nb::object(*progress) : nb::none(),
-                       encryption, recompress_flate, deterministic_id);
-            });
+            SaveOptions options;
+            options.static_id = static_id;
+            options.preserve_pdfa = preserve_pdfa;
+            options.min_version = nb::borrow(min_version);
+            options.force_version = nb::borrow(force_version);
+            options.fix_metadata_version = fix_metadata_version;
+            options.compress_streams = compress_streams;
+            options.stream_decode_level = nb::borrow(stream_decode_level);
+            options.object_stream_mode = object_stream_mode;
+            options.normalize_content = normalize_content;
+            options.linearize = linearize;
+            options.qdf = qdf;
+            if (progress)
+              options.progress = *progress;
+            options.encryption = nb::borrow(encryption);
+            options.recompress_flate = recompress_flate;
+            options.deterministic_id = deterministic_id;
+            with_document(q, [&] { save_pdf(q, stream, options); });
           },
           nb::arg("stream"), nb::kw_only(), nb::arg("static_id") = false,
           nb::arg("preserve_pdfa") = true, nb::arg("min_version").none() = nb::none(),
@@ -308,7 +319,7 @@ void init_pdf_class(nb::module_ &m) {
           [](QPDF &q, const EncodableHandle &obj) {
             return with_document_and(q, obj, [&] { return make_indirect_in(q, obj.get()); });
           },
-          nb::arg("obj"))
+          nb::arg("obj").none())
       .def(
           "copy_foreign",
           [](QPDF &q, QPDFObjectHandle &h) {

@@ -1,5 +1,4 @@
-// The document handle, the document registry's entry points and the Python
-// document class Pdf.
+// The Python document class Pdf and what opening a document needs of it.
 #pragma once
 
 #include <memory>
@@ -9,23 +8,12 @@
 #include <qpdf/QPDF.hh>
 
 #include "locks.h"
+#include "registry.h"
 
 namespace nb = nanobind;
 
 // How Pdf._open reads its input.
 enum access_mode_e : int { access_default = 0, access_stream = 1, access_mmap = 2, access_mmap_only = 3 };
-
-// Takes ownership of a new document, registers it and returns its handle,
-// whose deleter tears the document down and unregisters it.
-std::shared_ptr<QPDF> register_qpdf(std::unique_ptr<QPDF> qpdf, ConversionMode mode);
-// An empty QPDF (not yet parsed), registered.
-std::shared_ptr<QPDF> new_registered_qpdf(ConversionMode mode);
-// The registry entry of a registered document; throws std::logic_error
-// otherwise.
-std::shared_ptr<QpdfEntry> require_qpdf_entry(QPDF *qpdf);
-// Detaches the surviving objects recorded in the entry from the document
-// being destroyed and empties the record.
-void detach_object_descriptions(QpdfEntry &entry, QPDF *qpdf);
 
 // None, "implicit" or "explicit"; anything else is ValueError.
 ConversionMode parse_conversion_mode(nb::handle value);

@@ -17,8 +17,8 @@
 #include <qpdf/QPDFMatrix.hh>
 
 #include "conversion.h"
-#include "document/core.h"
-#include "objects/streams.h"
+#include "errors.h"
+#include "stream_data.h"
 #include "owner_guard.h"
 #include "ownership.h"
 
@@ -282,9 +282,8 @@ nb::list objgen_list(const std::set<QPDFObjGen> &ids) {
 // remove whichever field of this document has the same numbers.
 void check_removable(const Form &form, const Handle &h) {
   if (h.isDestroyed()) {
-    PyErr_SetString(module_exceptions().DeletedObjectError.ptr(),
-                    "remove_fields was given an object of a closed or deleted vexopdf.Pdf");
-    throw nb::python_error();
+    raise_deleted_object_error(std::string("remove_fields was given an object of ") +
+                               kClosedOrDeletedPdf);
   }
   if (of_other_document(h, &form.getQPDF()))
     raise_foreign_object_error(

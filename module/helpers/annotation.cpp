@@ -10,7 +10,7 @@
 
 #include "conversion.h"
 #include "owner_guard.h"
-#include "objects/streams.h"
+#include "stream_data.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void init_annotation(nb::module_ &m) {
               content = a.getPageContentForAppearance(name.getName(), rotate, required_flags,
                                                       forbidden_flags);
             }
-            return nb::bytes(content.data(), content.size());
+            return to_bytes(content);
           },
           nb::arg("name"), nb::arg("rotate").noconvert(), nb::arg("required_flags").noconvert() = 0,
           nb::arg("forbidden_flags").noconvert() = int(an_invisible | an_hidden));

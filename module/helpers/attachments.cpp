@@ -13,7 +13,7 @@
 
 #include "conversion.h"
 #include "owner_guard.h"
-#include "objects/streams.h"
+#include "stream_data.h"
 #include "ownership.h"
 #include "primitives.h"
 
@@ -147,7 +147,7 @@ void init_attachments(nb::module_ &m) {
              }
              nb::dict out;
              for (auto &[key, name] : names)
-               out[handle_to_python(Handle::newName(key))] = nb::bytes(name.data(), name.size());
+               out[handle_to_python(Handle::newName(key))] = to_bytes(name);
              return out;
            })
       .def("get_file",
@@ -228,7 +228,7 @@ void init_attachments(nb::module_ &m) {
                        OwnerGuard guard(nested, file);
                        sum = file.getChecksum();
                      }
-                     return nb::bytes(sum.data(), sum.size());
+                     return to_bytes(sum);
                    })
       .def_prop_rw(
           "_creation_date",
@@ -254,7 +254,7 @@ void init_attachments(nb::module_ &m) {
         OwnerGuard guard(nested, file);
         Handle stream = file.getObjectHandle();
         auto data = get_stream_data_checked(stream, qpdf_dl_generalized);
-        return nb::bytes(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+        return to_bytes(*data);
       });
 
   nb::class_<QPDFEmbeddedFileDocumentHelper>(m, "Attachments")

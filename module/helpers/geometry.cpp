@@ -95,7 +95,7 @@ void init_matrix(nb::module_ &m) {
       .def("encode",
            [](const QPDFMatrix &x) {
              std::string text = x.unparse();
-             return nb::bytes(text.data(), text.size());
+             return to_bytes(text);
            })
       .def("translated",
            [](const QPDFMatrix &x, double tx, double ty) {

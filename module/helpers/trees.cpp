@@ -15,7 +15,7 @@
 #include "conversion.h"
 #include "equality.h"
 #include "owner_guard.h"
-#include "objects/streams.h"
+#include "stream_data.h"
 #include "ownership.h"
 
 namespace {

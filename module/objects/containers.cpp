@@ -114,8 +114,8 @@ void init_object_list(nb::module_ &m) {
   });
   for (const char *name : {"__eq__", "__ne__", "__contains__", "count", "remove"})
     remove_generated_method(cls, name);
-  cls.def("__eq__", &list_eq, nb::is_operator())
-      .def("__ne__", &not_equal<ObjectList, list_eq>, nb::is_operator())
+  cls.def("__eq__", &list_eq, nb::is_operator(), nb::arg().none())
+      .def("__ne__", &not_equal<ObjectList, list_eq>, nb::is_operator(), nb::arg().none())
       .def("__contains__",
            [](const ObjectList &self, nb::handle value) {
              QPDFObjectHandle h;
@@ -126,7 +126,8 @@ void init_object_list(nb::module_ &m) {
                if (objecthandle_equal_locked(item, h))
                  return true;
              return false;
-           })
+           },
+           nb::arg().none())
       .def(
           "count",
           [](const ObjectList &self, nb::handle value) {
@@ -140,7 +141,7 @@ void init_object_list(nb::module_ &m) {
                 ++n;
             return n;
           },
-          nb::arg("value"), "Return number of occurrences of `value`.")
+          nb::arg("value").none(), "Return number of occurrences of `value`.")
       .def(
           "remove",
           [](ObjectList &self, nb::handle value) {
@@ -160,14 +161,17 @@ void init_object_list(nb::module_ &m) {
             }
             throw nb::value_error("_ObjectList.remove(x): x not in list");
           },
-          nb::arg("value"), "Remove first occurrence of `value`.")
-      .def("append",
-           [](ObjectList &self, nb::handle value) { self.push_back(objecthandle_encode(value)); })
+          nb::arg("value").none(), "Remove first occurrence of `value`.")
+      .def(
+          "append",
+          [](ObjectList &self, nb::handle value) { self.push_back(objecthandle_encode(value)); },
+          nb::arg().none())
       .def("insert",
            [](ObjectList &self, IndexArg<long long> index, nb::handle value) {
              QPDFObjectHandle h = objecthandle_encode(value);
              self.insert(self.begin() + list_position(self, index, true), h);
-           })
+           },
+           nb::arg(), nb::arg().none())
       .def("extend",
            [](ObjectList &self, nb::iterable items) {
              ObjectList added = encode_all(items);
@@ -177,7 +181,8 @@ void init_object_list(nb::module_ &m) {
            [](ObjectList &self, IndexArg<long long> index, nb::handle value) {
              QPDFObjectHandle h = objecthandle_encode(value);
              self[static_cast<size_t>(list_position(self, index, false))] = h;
-           })
+           },
+           nb::arg(), nb::arg().none())
       .def("__setitem__", [](ObjectList &self, nb::slice slice, nb::iterable items) {
         ObjectList added = encode_all(items);
         auto [start, stop, step, length] = slice.compute(self.size());
@@ -255,16 +260,32 @@ nb::object mapping_eq(const ObjectMap &self, nb::handle other) {
 
 void init_object_mapping(nb::module_ &m) {
   auto cls = nb::bind_map<ObjectMap>(m, "_ObjectMapping");
+  // The generated constructor from a dict casts each value to the Object
+  // class itself, so any value that is not yet an Object ends in
+  // "std::bad_cast": values go through the object converter instead.
+  remove_generated_method(cls, "__init__");
+  cls.def(nb::init<>())
+      .def(nb::init<const ObjectMap &>())
+      .def("__init__", [](ObjectMap *self, nb::dict items) {
+        for (auto [key, value] : items) {
+          (void)value;
+          if (!PyUnicode_Check(key.ptr()))
+            raise_cast_error_text("bad cast");
+        }
+        new (self) ObjectMap(dict_builder(items));
+      });
   for (const char *name :
        {"__eq__", "__ne__", "__contains__", "__getitem__", "__setitem__", "__delitem__"})
     remove_generated_method(cls, name);
-  cls.def("__eq__", &mapping_eq, nb::is_operator())
-      .def("__ne__", &not_equal<ObjectMap, mapping_eq>, nb::is_operator())
-      .def("__contains__",
-           [](const ObjectMap &self, nb::handle key) {
-             auto k = mapping_key(key);
-             return k && self.count(*k) != 0;
-           })
+  cls.def("__eq__", &mapping_eq, nb::is_operator(), nb::arg().none())
+      .def("__ne__", &not_equal<ObjectMap, mapping_eq>, nb::is_operator(), nb::arg().none())
+      .def(
+          "__contains__",
+          [](const ObjectMap &self, nb::handle key) {
+            auto k = mapping_key(key);
+            return k && self.count(*k) != 0;
+          },
+          nb::arg().none())
       .def("__getitem__",
            [](const ObjectMap &self, nb::handle key) {
              std::string k = required_key(key);
@@ -272,12 +293,14 @@ void init_object_mapping(nb::module_ &m) {
              if (it == self.end())
                throw nb::key_error(k.c_str());
              return it->second;
-           })
+           },
+           nb::arg().none())
       .def("__setitem__",
            [](ObjectMap &self, nb::handle key, nb::handle value) {
              std::string k = required_key(key);
              self[k] = objecthandle_encode(value);
-           })
+           },
+           nb::arg().none(), nb::arg().none())
       .def("__delitem__",
            [](ObjectMap &self, nb::handle key) {
              std::string k = required_key(key);
@@ -285,7 +308,8 @@ void init_object_mapping(nb::module_ &m) {
              if (it == self.end())
                throw nb::key_error(k.c_str());
              self.erase(it);
-           })
+           },
+           nb::arg().none())
       .def(
           "get",
           [](const ObjectMap &self, nb::handle key, nb::handle dflt) -> nb::object {
@@ -296,11 +320,14 @@ void init_object_mapping(nb::module_ &m) {
             return handle_to_python(it->second);
           },
           nb::arg("key").none(), nb::arg("default").none() = nb::none())
-      .def("update", [](ObjectMap &self, nb::handle other) {
-        auto theirs = as_mapping(other);
-        if (!theirs)
-          throw nb::type_error("update() expects a mapping of str to vexopdf.Object");
-        for (auto &item : *theirs)
-          self[item.first] = item.second;
-      });
+      .def(
+          "update",
+          [](ObjectMap &self, nb::handle other) {
+            auto theirs = as_mapping(other);
+            if (!theirs)
+              throw nb::type_error("update() expects a mapping of str to vexopdf.Object");
+            for (auto &item : *theirs)
+              self[item.first] = item.second;
+          },
+          nb::arg().none());
 }

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "document/core.h"
+#include "errors.h"
+#include "settings.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ PythonRecursionCheck::~PythonRecursionCheck() {
 }
 
 [[noreturn]] void raise_cast_error_text(const char *text) {
-  raise_python(PyExc_RuntimeError, text);
+  PyErr_SetString(PyExc_RuntimeError, text);
+  throw cast_failure();
 }
 
 decimal_precision_scope::decimal_precision_scope(uint32_t precision) {

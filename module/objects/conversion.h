@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include <qpdf/Buffer.hh>
+
 #include "locks.h"
 
 namespace nb = nanobind;
@@ -78,9 +80,12 @@ std::map<std::string, QPDFObjectHandle> dict_builder(nb::handle dict);
 std::vector<QPDFObjectHandle> array_builder(nb::handle iterable);
 // str as UTF-8, bytes as they are.
 std::string str_or_bytes_to_string(nb::handle obj);
-// The bytes of s as a Python bytes object.
+// The bytes of s (or of a qpdf buffer) as a Python bytes object.
 inline nb::bytes to_bytes(const std::string &s) {
   return nb::bytes(s.data(), s.size());
+}
+inline nb::bytes to_bytes(const Buffer &b) {
+  return nb::bytes(reinterpret_cast<const char *>(b.getBuffer()), b.getSize());
 }
 
 // Drops h. The direct containers that only h holds are taken apart level by
@@ -128,8 +133,16 @@ class PythonRecursionCheck {
   ~PythonRecursionCheck();
 };
 
+// A failed cast as raise_cast_error_text raises it: the Python RuntimeError
+// of the binding layer, which callers that name their own error for a failed
+// cast can tell from other Python errors.
+class cast_failure : public nb::python_error {
+ public:
+  using nb::python_error::python_error;
+};
+
 // Raises the Python RuntimeError that the binding layer gives for a failed
-// cast, with the given text.
+// cast, with the given text (as a cast_failure).
 [[noreturn]] void raise_cast_error_text(const char *text);
 
 namespace nanobind::detail {

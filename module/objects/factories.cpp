@@ -91,6 +91,8 @@ nb::object make_array(nb::handle, nb::handle a, nb::handle rectangle, nb::handle
     items = array_builder(a);
   } catch (nb::cast_error &) {
     throw nb::type_error("Array must be constructed from an iterable of objects");
+  } catch (cast_failure &) {
+    throw nb::type_error("Array must be constructed from an iterable of objects");
   }
   return handle_to_python(new_array_checked(items));
 }
@@ -217,7 +219,7 @@ void init_object_types(nb::module_ &m) {
 
   nb::dict meta_ns;
   meta_ns["__instancecheck__"] =
-      nb::cpp_function(&instance_check, nb::arg("instance"), nb::is_method());
+      nb::cpp_function(&instance_check, nb::arg("instance").none(), nb::is_method());
   nb::object object_meta = type("_ObjectMeta", nb::make_tuple(type), meta_ns);
 
   nb::dict name_ns;

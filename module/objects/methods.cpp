@@ -7,13 +7,13 @@
 #include <set>
 
 #include "equality.h"
-#include "helpers/namepath.h"
+#include "namepath.h"
 #include "index_arg.h"
 #include "owner_guard.h"
 #include "ownership.h"
 #include "primitives.h"
 #include "repr.h"
-#include "streams.h"
+#include "stream_data.h"
 #include "typed.h"
 
 namespace {
@@ -248,13 +248,13 @@ nb::bytes object_bytes(Handle &h) {
     data = h.getName();
   } else if (h.isStream()) {
     auto buffer = h.getStreamData(qpdf_dl_generalized);
-    return nb::bytes(reinterpret_cast<const char *>(buffer->getBuffer()), buffer->getSize());
+    return to_bytes(*buffer);
   } else if (h.isOperator()) {
     data = h.getOperatorValue();
   } else {
     data = h.getStringValue();
   }
-  return nb::bytes(data.data(), data.size());
+  return to_bytes(data);
 }
 
 // One getter family: the same lookup with a str key, a Name key and a path.
@@ -377,9 +377,7 @@ nb::tuple objgen(Handle &h) {
   return nb::make_tuple(og.getObj(), og.getGen());
 }
 
-} // namespace
-
-void init_object_methods(nb::class_<Handle> &cls) {
+void init_item_methods(nb::class_<Handle> &cls) {
   // Item and attribute access.
   cls.def("__getitem__",
           [](Handle &self, int index) {
@@ -414,14 +412,17 @@ void init_object_methods(nb::class_<Handle> &cls) {
              OwnerGuard guard(nested, self);
              return get_slice(self, slice);
            })
-      .def("__getitem__", [](Handle &self, nb::handle key) {
-        Handle value;
-        {
-          OwnerGuard guard(own, self);
-          value = object_get_key(self, key_from_python(key));
-        }
-        return converted(value);
-      });
+      .def(
+          "__getitem__",
+          [](Handle &self, nb::handle key) {
+            Handle value;
+            {
+              OwnerGuard guard(own, self);
+              value = object_get_key(self, key_from_python(key));
+            }
+            return converted(value);
+          },
+          nb::arg().none());
   cls.def("__setitem__",
           [](Handle &self, Handle &key, Handle &value) {
             OwnerGuard guard(own, self, key, value);
@@ -504,10 +505,13 @@ void init_object_methods(nb::class_<Handle> &cls) {
              OwnerGuard guard(nested, self);
              delete_slice(self, slice);
            })
-      .def("__delitem__", [](Handle &self, nb::handle key) {
-        OwnerGuard guard(own, self);
-        object_del_key(self, key_from_python(key));
-      });
+      .def(
+          "__delitem__",
+          [](Handle &self, nb::handle key) {
+            OwnerGuard guard(own, self);
+            object_del_key(self, key_from_python(key));
+          },
+          nb::arg().none());
   cls.def("__getattr__",
           [](Handle &self, const std::string &name) {
             OwnerGuard guard(own, self);
@@ -566,7 +570,9 @@ void init_object_methods(nb::class_<Handle> &cls) {
         }
         return out;
       });
+}
 
+void init_lookup_methods(nb::class_<Handle> &cls) {
   // Lookups, keys and iteration.
   cls.def(
          "get",
@@ -693,7 +699,9 @@ void init_object_methods(nb::class_<Handle> &cls) {
             return object_as_dict(self, dflt);
           },
           nb::arg("default").none());
+}
 
+void init_conversion_methods(nb::class_<Handle> &cls) {
   // Typed conversions of the object itself.
   def_conversion(
       cls, "as_int",
@@ -782,7 +790,9 @@ void init_object_methods(nb::class_<Handle> &cls) {
         OwnerGuard guard(nested, self);
         return object_bytes(self);
       });
+}
 
+void init_array_methods(nb::class_<Handle> &cls) {
   // Array editing.
   cls.def("__setitem__",
           [](Handle &self, int index, Handle &value) {
@@ -947,11 +957,9 @@ void init_object_methods(nb::class_<Handle> &cls) {
             return count;
           },
           nb::arg("value").none());
+}
 
-  init_stream_methods(cls);
-  cls.def_prop_ro("_objgen", &objgen).def_prop_ro("objgen", &objgen);
-  init_parse_methods(cls);
-
+void init_typed_getters(nb::class_<Handle> &cls) {
   // The typed getters.
   def_getter_family(cls, "get_int", object_as_int, true);
   def_getter_family(cls, "get_bool", object_as_bool, true);
@@ -961,4 +969,19 @@ void init_object_methods(nb::class_<Handle> &cls) {
   def_getter_family(cls, "get_list", as_list_any, false);
   def_getter_family(cls, "get_str", as_str_any, false);
   def_getter_family(cls, "get_bytes", as_bytes_any, false);
+}
+
+} // namespace
+
+void init_object_methods(nb::class_<Handle> &cls) {
+  // Overloads of one name (__getitem__, __setitem__) are tried in the order
+  // they were added, so the groups keep this order.
+  init_item_methods(cls);
+  init_lookup_methods(cls);
+  init_conversion_methods(cls);
+  init_array_methods(cls);
+  init_stream_methods(cls);
+  cls.def_prop_ro("_objgen", &objgen).def_prop_ro("objgen", &objgen);
+  init_parse_methods(cls);
+  init_typed_getters(cls);
 }

@@ -10,7 +10,7 @@
 
 #include <nanobind/nanobind.h>
 
-#include "document/core.h"
+#include "errors.h"
 
 namespace nb = nanobind;
 
@@ -35,7 +35,6 @@ const char kDirectAdvice[] =
 const char kIndirectText[] = "Attempting to add an object from a different vexopdf.Pdf";
 const char kIndirectAdvice[] =
     ". Use vexopdf.copy_foreign to add objects from another file, or construct a new object.";
-const char kDestroyedText[] = "Attempting to add an object from a closed or deleted vexopdf.Pdf";
 
 bool is_destroyed(QPDFObjectHandle h) {
   return h.isInitialized() && h.getTypeCode() == ::ot_destroyed;
@@ -44,9 +43,8 @@ bool is_destroyed(QPDFObjectHandle h) {
 // qpdf stores what was left of an object of a document that is gone, and
 // only a later save fails on it, far from the cause: refuse it here.
 [[noreturn]] void raise_destroyed(const std::string &location) {
-  PyErr_SetString(module_exceptions().DeletedObjectError.ptr(),
-                  (kDestroyedText + location).c_str());
-  throw nb::python_error();
+  raise_deleted_object_error(std::string("Attempting to add an object from ") +
+                             kClosedOrDeletedPdf + location);
 }
 
 struct ForeignSearch {

@@ -5,7 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "document/core.h"
+#include "errors.h"
+#include "translate.h"
 #include "equality.h"
 #include "ownership.h"
 
@@ -317,6 +318,16 @@ std::shared_ptr<Buffer> get_stream_data_checked(QPDFObjectHandle &stream,
     if (reason)
       raise_data_decoding_error(rebuilt.what());
     throw rebuilt;
+  } catch (const std::runtime_error &e) {
+    capture.rethrow_captured();
+    // Data held in memory is decoded without qpdf's warning path, so a
+    // decoder's own error arrives as it is, and libjpeg's messages carry no
+    // prefix the translation could know. A plain runtime error that the
+    // translation would leave unsorted is a decoder's, as it is when the
+    // data is read from the file.
+    if (classify_exception(std::current_exception()).kind == ErrorClass::qpdf_runtime_error)
+      raise_data_decoding_error(e.what());
+    throw;
   } catch (...) {
     capture.rethrow_captured();
     throw;

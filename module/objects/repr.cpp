@@ -5,7 +5,7 @@
 #include <set>
 
 #include "conversion.h"
-#include "document/core.h"
+#include "settings.h"
 #include "owner_guard.h"
 
 namespace {

@@ -193,7 +193,7 @@ nb::object object_as_bytes(QPDFObjectHandle &h, nb::handle dflt) {
   if (!h.isString())
     return nb::borrow(dflt);
   std::string text = h.getStringValue();
-  return nb::bytes(text.data(), text.size());
+  return to_bytes(text);
 }
 
 ObjectList list_copy(QPDFObjectHandle &array) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "conversion.h"
-#include "helpers/namepath.h"
+#include "namepath.h"
 #include "primitives.h"
 
 std::string trim_blanks(const std::string &text);

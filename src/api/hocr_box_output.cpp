@@ -1,25 +1,15 @@
 // The API's hOCR and training box page texts and their renderers.
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "baseapi.h"
+#include "helpers.h"
 #include "hocr_box_renderers.h"
 #include "page_texts.h"
 #include "results_reading_order.h"
 #include "zorvangelclass.h"
 
 namespace zorvangel {
-
-namespace {
-
-char *NewText(const std::string &text) {
-  auto *result = new char[text.size() + 1];
-  memcpy(result, text.c_str(), text.size() + 1);
-  return result;
-}
-
-} // namespace
 
 char *ZorvBaseAPI::GetHOCRText(ETEXT_DESC *monitor, int page_number) {
   if (engine_ == nullptr || (page_results_ == nullptr && Recognize(monitor) < 0)) {
@@ -41,7 +31,7 @@ char *ZorvBaseAPI::GetHOCRText(ETEXT_DESC *monitor, int page_number) {
   if (it == nullptr) {
     return nullptr;
   }
-  return NewText(HOcrPageText(it.get(), settings));
+  return NewCharArrayCopy(HOcrPageText(it.get(), settings));
 }
 
 char *ZorvBaseAPI::GetHOCRText(int page_number) {
@@ -56,7 +46,7 @@ char *ZorvBaseAPI::GetLSTMBoxText(int page_number) {
   if (it == nullptr) {
     return nullptr;
   }
-  return NewText(LSTMBoxPageText(it.get(), full_height_, page_number));
+  return NewCharArrayCopy(LSTMBoxPageText(it.get(), full_height_, page_number));
 }
 
 char *ZorvBaseAPI::GetWordStrBoxText(int page_number) {
@@ -67,7 +57,7 @@ char *ZorvBaseAPI::GetWordStrBoxText(int page_number) {
   if (it == nullptr) {
     return nullptr;
   }
-  return NewText(WordStrBoxPageText(it.get(), full_height_, page_number));
+  return NewCharArrayCopy(WordStrBoxPageText(it.get(), full_height_, page_number));
 }
 
 ZorvHOcrRenderer::ZorvHOcrRenderer(const char *outputbase) : ZorvHOcrRenderer(outputbase, false) {}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baseapi.h"
+#include "helpers.h"
 #include "polyblk.h"
 
 namespace zorvangel {
@@ -75,7 +76,8 @@ struct ChoiceCounters {
 
 void WriteChoice(const char *text, const std::string &confidence, int indent,
                  ChoiceCounters *counters, std::ostringstream &out) {
-  out << "\n" << std::string(indent, ' ') << "<span class='ocrx_cinfo'"
+  out << "\n"
+      << std::string(indent, ' ') << "<span class='ocrx_cinfo'"
       << " id='"
       << "choice_" << counters->page_id << "_" << counters->word << "_" << counters->choice << "'"
       << " title='x_confs " << confidence << "'>" << HOcrEscape(text) << "</span>";
@@ -86,12 +88,13 @@ void WriteChoice(const char *text, const std::string &confidence, int indent,
 void WriteTimesteps(const std::vector<std::vector<TimestepAlternative>> &steps, int indent,
                     ChoiceCounters *counters, std::ostringstream &out) {
   for (const auto &timestep : steps) {
-    out << "\n" << std::string(indent, ' ') << "<span class='ocrx_cinfo'"
+    out << "\n"
+        << std::string(indent, ' ') << "<span class='ocrx_cinfo'"
         << " id='"
         << "timestep" << counters->page_id << "_" << counters->word << "_" << counters->timestep
         << "'>";
     for (const auto &entry : timestep) {
-      WriteChoice(entry.first, std::to_string(static_cast<int>(entry.second * 100)), indent + 1,
+      WriteChoice(entry.first, std::to_string(TruncToInt32(entry.second * 100)), indent + 1,
                   counters, out);
     }
     out << "</span>";
@@ -125,8 +128,8 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
   int page_id = settings.page_number + 1;
   ChoiceCounters counters;
   counters.page_id = page_id;
-  bool para_is_ltr = true;
-  const char *paragraph_lang = nullptr;
+  bool paragraph_ltr = true;
+  const char *paragraph_language = nullptr;
 
   std::ostringstream out;
   out.imbue(std::locale::classic());
@@ -141,9 +144,9 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
     out << "unknown";
   }
   out << "\"; bbox " << settings.rect_left << " " << settings.rect_top << " "
-      << settings.rect_left + settings.rect_width << " "
-      << settings.rect_top + settings.rect_height << "; ppageno " << settings.page_number
-      << "; scan_res " << settings.y_resolution << " " << settings.y_resolution << "'>\n";
+      << settings.rect_left + settings.rect_width << " " << settings.rect_top + settings.rect_height
+      << "; ppageno " << settings.page_number << "; scan_res " << settings.y_resolution << " "
+      << settings.y_resolution << "'>\n";
 
   while (!it->Empty(RIL_BLOCK)) {
     int left = 0;
@@ -187,7 +190,7 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
     }
 
     if (it->IsAtBeginningOf(RIL_BLOCK)) {
-      para_is_ltr = true;
+      paragraph_ltr = true;
       out << "   <div class='ocr_carea'"
           << " id='"
           << "block_" << page_id << "_" << block_count << "'";
@@ -195,15 +198,15 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
     }
     if (it->IsAtBeginningOf(RIL_PARA)) {
       out << "\n    <p class='ocr_par'";
-      para_is_ltr = it->ParagraphIsLtr();
-      if (!para_is_ltr) {
+      paragraph_ltr = it->ParagraphIsLtr();
+      if (!paragraph_ltr) {
         out << " dir='rtl'";
       }
       out << " id='"
           << "par_" << page_id << "_" << para_count << "'";
-      paragraph_lang = it->WordRecognitionLanguage();
-      if (paragraph_lang != nullptr) {
-        out << " lang='" << paragraph_lang << "'";
+      paragraph_language = it->WordRecognitionLanguage();
+      if (paragraph_language != nullptr) {
+        out << " lang='" << paragraph_language << "'";
       }
       AddBoxTitle(it, RIL_PARA, out);
     }
@@ -247,10 +250,10 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
     bool smallcaps = false;
     int pointsize = 0;
     int font_id = -1;
-    const char *font_name = it->WordFontAttributes(&bold, &italic, &underlined, &monospace,
-                                                   &serif, &smallcaps, &pointsize, &font_id);
-    out << " title='bbox " << left << " " << top << " " << right << " " << bottom
-        << "; x_wconf " << static_cast<int>(it->Confidence(RIL_WORD));
+    const char *font_name = it->WordFontAttributes(&bold, &italic, &underlined, &monospace, &serif,
+                                                   &smallcaps, &pointsize, &font_id);
+    out << " title='bbox " << left << " " << top << " " << right << " " << bottom << "; x_wconf "
+        << static_cast<int>(it->Confidence(RIL_WORD));
     if (settings.font_info) {
       if (font_name != nullptr) {
         out << "; x_font " << HOcrEscape(font_name);
@@ -259,19 +262,20 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
     }
     out << "'";
     const char *lang = it->WordRecognitionLanguage();
-    if (lang != nullptr && (paragraph_lang == nullptr || strcmp(lang, paragraph_lang) != 0)) {
+    if (lang != nullptr &&
+        (paragraph_language == nullptr || strcmp(lang, paragraph_language) != 0)) {
       out << " lang='" << lang << "'";
     }
     StrongScriptDirection direction = it->WordDirection();
-    if (direction == StrongScriptDirection::DIR_LTR && !para_is_ltr) {
+    if (direction == StrongScriptDirection::DIR_LTR && !paragraph_ltr) {
       out << " dir='ltr'";
-    } else if (direction == StrongScriptDirection::DIR_RTL && para_is_ltr) {
+    } else if (direction == StrongScriptDirection::DIR_RTL && paragraph_ltr) {
       out << " dir='rtl'";
     }
     out << ">";
-    bool last_word_in_line = it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD);
-    bool last_word_in_para = it->IsAtFinalElement(RIL_PARA, RIL_WORD);
-    bool last_word_in_block = it->IsAtFinalElement(RIL_BLOCK, RIL_WORD);
+    bool ends_line = it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD);
+    bool ends_paragraph = it->IsAtFinalElement(RIL_PARA, RIL_WORD);
+    bool ends_block = it->IsAtFinalElement(RIL_BLOCK, RIL_WORD);
     if (bold) {
       out << "<strong>";
     }
@@ -282,14 +286,14 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
     counters.timestep = 1;
     counters.choice = 1;
     do {
-      auto grapheme = Owned(it->GetUTF8Text(RIL_SYMBOL));
-      if (grapheme != nullptr && grapheme[0] != 0) {
+      auto symbol_text = Owned(it->GetUTF8Text(RIL_SYMBOL));
+      if (symbol_text != nullptr && symbol_text[0] != 0) {
         if (settings.char_boxes) {
           it->BoundingBox(RIL_SYMBOL, &left, &top, &right, &bottom);
           out << "\n       <span class='ocrx_cinfo' title='x_bboxes " << left << " " << top << " "
               << right << " " << bottom << "; x_conf " << it->Confidence(RIL_SYMBOL) << "'>";
         }
-        out << HOcrEscape(grapheme.get());
+        out << HOcrEscape(symbol_text.get());
         if (settings.char_boxes) {
           out << "</span>";
           ChoiceIterator choices(*it);
@@ -358,16 +362,16 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
       out << "\n      ";
     }
     out << "</span>";
-    if (last_word_in_line) {
+    if (ends_line) {
       out << "\n     </span>";
       ++line_count;
     }
-    if (last_word_in_para) {
+    if (ends_paragraph) {
       out << "\n    </p>\n";
       ++para_count;
-      para_is_ltr = true;
+      paragraph_ltr = true;
     }
-    if (last_word_in_block) {
+    if (ends_block) {
       out << "   </div>\n";
       ++block_count;
     }
@@ -475,7 +479,7 @@ void AddWordStrLineEnd(int right, int bottom, int top, int image_height, int pag
 
 std::string WordStrBoxPageText(LTRResultIterator *it, int image_height, int page_number) {
   std::string text;
-  bool first_line = true;
+  bool no_line_yet = true;
   int left = 0;
   int top = 0;
   int right = 0;
@@ -486,14 +490,14 @@ std::string WordStrBoxPageText(LTRResultIterator *it, int image_height, int page
       continue;
     }
     if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
-      if (!first_line) {
+      if (!no_line_yet) {
         AddWordStrLineEnd(right, bottom, top, image_height, page_number, &text);
       }
       it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom);
       text += "WordStr " + std::to_string(left) + " " + std::to_string(image_height - bottom) +
               " " + std::to_string(right) + " " + std::to_string(image_height - top) + " " +
               std::to_string(page_number) + " #";
-      first_line = false;
+      no_line_yet = false;
     }
     do {
       auto word = Owned(it->GetUTF8Text(RIL_WORD));
@@ -506,7 +510,7 @@ std::string WordStrBoxPageText(LTRResultIterator *it, int image_height, int page
   }
   // The last line gets its end entry whenever a line entry was written,
   // also when its box touches the image's left or top edge.
-  if (!first_line) {
+  if (!no_line_yet) {
     AddWordStrLineEnd(right, bottom, top, image_height, page_number, &text);
   }
   return text;

@@ -18,8 +18,8 @@
 #include "lstmrecognizer.h"
 #include "pagepasses.h"
 #include "params.h"
-#include "progress.h"
 #include "polyblk.h"
+#include "progress.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
 
@@ -71,7 +71,6 @@ void WriteParamValues(FILE *fp, const ParamsVectors *member_params) {
 }
 
 } // namespace
-
 
 Image Zorvangel::BestPageImage() const {
   if (pix_original_ != nullptr && pix_binary_ != nullptr &&
@@ -174,14 +173,12 @@ bool Zorvangel::recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor,
   return true;
 }
 
-void Zorvangel::SetupAllWordsPassN(int pass_n, const TBOX *target_word_box,
-                                   const char *word_config, PAGE_RES *page_res,
-                                   std::vector<WordData> *words) {
+void Zorvangel::SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
+                                   PAGE_RES *page_res, std::vector<WordData> *words) {
   PAGE_RES_IT page_res_it(page_res);
   for (page_res_it.restart_page(); page_res_it.word() != nullptr; page_res_it.forward()) {
-    if (target_word_box == nullptr ||
-        ProcessTargetWord(page_res_it.word()->word->bounding_box(), *target_word_box, word_config,
-                          1)) {
+    if (target_word_box == nullptr || ProcessTargetWord(page_res_it.word()->word->bounding_box(),
+                                                        *target_word_box, word_config, 1)) {
       words->push_back(WordData(page_res_it));
     }
   }
@@ -219,9 +216,8 @@ void Zorvangel::SetupWordPassN(int pass_n, WordData *word) {
     if (pass_n == 1 || static_cast<int>(lang->zorvedit_ocr_engine_mode) != kOemLstmOnly) {
       word_res->SetupForRecognition(lang->unicharset, lang, BestPageImage(),
                                     lang->zorvedit_ocr_engine_mode, nullptr,
-                                    lang->classify_bln_numeric_mode,
-                                    lang->textord_use_cjk_fp_model, lang->poly_allow_detailed_fx,
-                                    word->row, word->block);
+                                    lang->classify_bln_numeric_mode, lang->textord_use_cjk_fp_model,
+                                    lang->poly_allow_detailed_fx, word->row, word->block);
     }
   }
 }
@@ -365,7 +361,7 @@ bool Zorvangel::ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_
         name.push_back('\0');
         const int fd = error ? -1 : mkstemp(name.data());
         FILE *config_fp = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-        backup_config_path_.clear();
+        backup_config_path_.Remove();
         if (config_fp == nullptr) {
           if (fd >= 0) {
             close(fd);
@@ -377,8 +373,8 @@ bool Zorvangel::ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_
           WriteParamValues(config_fp, params());
           const bool written = !ferror(config_fp);
           if (fclose(config_fp) == 0 && written) {
-            backup_config_path_ = name.data();
-            backup_config_file_ = backup_config_path_.c_str();
+            backup_config_path_.Take(name.data());
+            backup_config_file_ = backup_config_path_.path().c_str();
           } else {
             remove(name.data());
             tprintf("Error, failed to open file \"%s\"\n", name.data());
@@ -390,9 +386,8 @@ bool Zorvangel::ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_
     } else if (backup_config_file_ != nullptr) {
       // Only what this run saved is read back.
       if (!backup_config_path_.empty()) {
-        ParamUtils::ReadParamsFile(backup_config_path_.c_str(), SPC_DEBUG_ONLY, params());
-        remove(backup_config_path_.c_str());
-        backup_config_path_.clear();
+        ParamUtils::ReadParamsFile(backup_config_path_.path().c_str(), SPC_DEBUG_ONLY, params());
+        backup_config_path_.Remove();
       }
       backup_config_file_ = nullptr;
     }
@@ -402,8 +397,7 @@ bool Zorvangel::ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_
   return true;
 }
 
-void Zorvangel::classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it,
-                                           WordData *word_data) {
+void Zorvangel::classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it, WordData *word_data) {
   WordRecognizer recognizer =
       pass_n == 1 ? &Zorvangel::classify_word_pass1 : &Zorvangel::classify_word_pass2;
   PointerVector<WERD_RES> best_words;

@@ -106,8 +106,8 @@ ImageData *Zorvangel::GetRectImage(const TBOX &box, const BLOCK &block, int padd
 }
 
 ImageData *Zorvangel::GetLineData(const TBOX &line_box, const std::vector<TBOX> &boxes,
-                                  const std::vector<std::string> &texts, int start_box,
-                                  int end_box, const BLOCK &block) {
+                                  const std::vector<std::string> &texts, int start_box, int end_box,
+                                  const BLOCK &block) {
   TBOX revised_box;
   ImageData *image_data = GetRectImage(line_box, block, kWordImagePadding, &revised_box);
   if (image_data == nullptr) {
@@ -148,7 +148,8 @@ void Zorvangel::TrainFromBoxes(const std::vector<TBOX> &boxes,
       tprintf("No block overlapping textline: %s\n", line_str.c_str());
       continue;
     }
-    ImageData *imagedata = GetLineData(line_box, boxes, texts, line.first, line.second, *best_block);
+    ImageData *imagedata =
+        GetLineData(line_box, boxes, texts, line.first, line.second, *best_block);
     if (imagedata != nullptr) {
       training_data->AddPageToDocument(imagedata);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include <allheaders.h>
@@ -89,9 +90,11 @@ int SelectBestWords(double rating_ratio, double certainty_margin, bool debug,
     const RunScore new_run = ScoreRun(fresh, start_n, end_n);
     const bool new_better =
         !new_run.bad &&
-        (old_run.bad || (new_run.certainty > old_run.certainty && new_run.rating < old_run.rating) ||
+        (old_run.bad ||
+         (new_run.certainty > old_run.certainty && new_run.rating < old_run.rating) ||
          (!old_run.valid && new_run.valid &&
-          static_cast<double>(new_run.rating) < static_cast<double>(old_run.rating) * rating_ratio &&
+          static_cast<double>(new_run.rating) <
+              static_cast<double>(old_run.rating) * rating_ratio &&
           static_cast<double>(new_run.certainty) >
               static_cast<double>(old_run.certainty) - certainty_margin));
     if (new_better) {
@@ -123,6 +126,13 @@ int SelectBestWords(double rating_ratio, double certainty_margin, bool debug,
   }
   fresh.clear();
   return taken - kept;
+}
+
+void OwnedFile::Remove() {
+  if (!path_.empty()) {
+    std::remove(path_.c_str());
+    path_.clear();
+  }
 }
 
 bool WordsAllAcceptable(const PointerVector<WERD_RES> &words) {
@@ -304,9 +314,10 @@ void ChooseWordFonts(const FontInfoTable &fonts, int forced_font_id, bool debug,
       word->fontinfo_id2_count = 0;
       return;
     }
-    tprintf("Error, invalid font ID provided: must be below %d.\n"
-            "Falling back to font auto-detection.\n",
-            fonts.size());
+    tprintf(
+        "Error, invalid font ID provided: must be below %d.\n"
+        "Falling back to font auto-detection.\n",
+        fonts.size());
   }
   if (debug) {
     tprintf("Examining fonts in %s\n", word->best_choice->debug_string().c_str());
@@ -393,7 +404,8 @@ void AssignPageFont(int universal_font_count, PAGE_RES *page) {
   ASSERT_HOST(page_font != nullptr);
   for (it.restart_page(); it.word() != nullptr; it.forward()) {
     WERD_RES *word = it.word();
-    const int length = word->best_choice != nullptr ? static_cast<int>(word->best_choice->length()) : 0;
+    const int length =
+        word->best_choice != nullptr ? static_cast<int>(word->best_choice->length()) : 0;
     const int count = word->fontinfo_id_count;
     if (!(count == length || (length > 3 && count >= length * 3 / 4))) {
       word->fontinfo = page_font;
@@ -417,8 +429,8 @@ void MarkScriptPositions(PAGE_RES *page) {
     const float block_height = static_cast<float>(it.block()->block->x_height());
     const float small_cap = block_height * static_cast<float>(CCStruct::kXHeightCapRatio);
     const float delta = (block_height - small_cap) / 2.0f;
-    if (word->uch_set != nullptr && word->uch_set->script_has_xheight() && small_cap - delta <= height &&
-        height <= small_cap + delta && choice.length() > 0) {
+    if (word->uch_set != nullptr && word->uch_set->script_has_xheight() &&
+        small_cap - delta <= height && height <= small_cap + delta && choice.length() > 0) {
       int upper = 0;
       int lower = 0;
       for (unsigned i = 0; i < choice.length(); ++i) {
@@ -439,7 +451,7 @@ void MarkScriptPositions(PAGE_RES *page) {
 
 void FixRepeatedCharWord(WERD_RES *word) {
   WERD_CHOICE *choice = word->best_choice;
-  if (choice == nullptr || choice->length() == 0) {
+  if (choice == nullptr || choice->length() == 0 || word->ratings == nullptr) {
     return;
   }
   // Distinct characters in order of first appearance, with their counts.

@@ -30,14 +30,34 @@ struct WordData {
   WordData() = default;
   // The iterator's current word, row and block.
   explicit WordData(const PAGE_RES_IT &page_res_it)
-      : word(page_res_it.word()), row(page_res_it.row()->row),
-        block(page_res_it.block()->block) {}
+      : word(page_res_it.word()), row(page_res_it.row()->row), block(page_res_it.block()->block) {}
 
   WERD_RES *word = nullptr;
   ROW *row = nullptr;
   BLOCK *block = nullptr;
   WordData *previous_word = nullptr;
   PointerVector<WERD_RES> language_results;
+};
+
+// A file that its holder made: removed when another takes its place, when
+// it is dropped, and with the holder.
+class OwnedFile {
+ public:
+  OwnedFile() = default;
+  ~OwnedFile() { Remove(); }
+  OwnedFile(const OwnedFile &) = delete;
+  OwnedFile &operator=(const OwnedFile &) = delete;
+
+  const std::string &path() const { return path_; }
+  bool empty() const { return path_.empty(); }
+  void Take(const std::string &path) {
+    Remove();
+    path_ = path;
+  }
+  void Remove();
+
+ private:
+  std::string path_;
 };
 
 // A word classifier of a pass: it fills out_words with new results, or

@@ -49,8 +49,8 @@ int Zorvangel::SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel
     deskew_ = FCOORD(1.0f, 0.0f);
     reskew_ = FCOORD(1.0f, 0.0f);
   } else {
-    auto *block = new BLOCK("", true, 0, 0, 0, 0, static_cast<int16_t>(width),
-                            static_cast<int16_t>(height));
+    auto *block =
+        new BLOCK("", true, 0, 0, 0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height));
     block->set_right_to_left(right_to_left_);
     BLOCK_IT(blocks).add_to_end(block);
     if (FindsLayout(pageseg_mode)) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "errcode.h"
+#include "helpers.h"
 #include "ocrrow.h"
 #include "params.h"
 #include "tprintf.h"
@@ -16,8 +17,8 @@ namespace zorvangel {
 
 namespace {
 
-const char *const kLRM = "\u200E";
-const char *const kRLM = "\u200F";
+const char *const kLeftToRightMark = "\u200E";
+const char *const kRightToLeftMark = "\u200F";
 
 const char *DirectionLetter(StrongScriptDirection dir) {
   switch (dir) {
@@ -39,7 +40,7 @@ const PARA *RowPara(const ROW_RES *row) {
 
 } // namespace
 
-ResultIterator::ResultIterator(const LTRResultIterator &resit) : LTRResultIterator(resit) {
+ResultIterator::ResultIterator(const LTRResultIterator &source) : LTRResultIterator(source) {
   in_minor_run_ = false;
   at_minor_run_start_ = false;
   preserve_interword_spaces_ = false;
@@ -50,25 +51,25 @@ ResultIterator::ResultIterator(const LTRResultIterator &resit) : LTRResultIterat
   if (preserve != nullptr) {
     preserve_interword_spaces_ = preserve->value();
   }
-  paragraph_is_ltr_ = CurrentParagraphIsLtr();
+  paragraph_is_ltr_ = ComputeParagraphIsLtr();
   MoveToLogicalStartOfTextline();
 }
 
 ResultIterator::~ResultIterator() = default;
 
-ResultIterator *ResultIterator::StartOfParagraph(const LTRResultIterator &resit) {
-  return new ResultIterator(resit);
+ResultIterator *ResultIterator::StartOfParagraph(const LTRResultIterator &source) {
+  return new ResultIterator(source);
 }
 
 void ResultIterator::Begin() {
   PageIterator::Begin();
-  paragraph_is_ltr_ = CurrentParagraphIsLtr();
+  paragraph_is_ltr_ = ComputeParagraphIsLtr();
   in_minor_run_ = false;
   at_minor_run_start_ = false;
   MoveToLogicalStartOfTextline();
 }
 
-bool ResultIterator::CurrentParagraphIsLtr() const {
+bool ResultIterator::ComputeParagraphIsLtr() const {
   if (it_->word() == nullptr) {
     return true;
   }
@@ -80,15 +81,15 @@ bool ResultIterator::CurrentParagraphIsLtr() const {
   if (walk.WordDirection() == StrongScriptDirection::DIR_RTL) {
     return false;
   }
-  int num_ltr = 0;
-  int num_rtl = 0;
+  int ltr_words = 0;
+  int rtl_words = 0;
   StrongScriptDirection last = StrongScriptDirection::DIR_NEUTRAL;
   do {
     last = walk.WordDirection();
     if (last == StrongScriptDirection::DIR_LTR) {
-      ++num_ltr;
+      ++ltr_words;
     } else if (last == StrongScriptDirection::DIR_RTL) {
-      ++num_rtl;
+      ++rtl_words;
     }
   } while (walk.Next(RIL_WORD) && !walk.IsAtBeginningOf(RIL_TEXTLINE));
   if (last == StrongScriptDirection::DIR_LTR) {
@@ -97,22 +98,22 @@ bool ResultIterator::CurrentParagraphIsLtr() const {
   while (!walk.Empty(RIL_BLOCK) && !walk.IsAtBeginningOf(RIL_PARA)) {
     StrongScriptDirection dir = walk.WordDirection();
     if (dir == StrongScriptDirection::DIR_LTR) {
-      ++num_ltr;
+      ++ltr_words;
     } else if (dir == StrongScriptDirection::DIR_RTL) {
-      ++num_rtl;
+      ++rtl_words;
     }
     if (!walk.Next(RIL_WORD)) {
       break;
     }
   }
-  return num_ltr >= num_rtl;
+  return ltr_words >= rtl_words;
 }
 
 void ResultIterator::CalculateTextlineOrder(bool paragraph_is_ltr,
-                                            const std::vector<StrongScriptDirection> &word_dirs,
-                                            std::vector<int> *reading_order) {
-  reading_order->clear();
-  const int n = static_cast<int>(word_dirs.size());
+                                            const std::vector<StrongScriptDirection> &directions,
+                                            std::vector<int> *order) {
+  order->clear();
+  const int n = static_cast<int>(directions.size());
   if (n == 0) {
     return;
   }
@@ -122,78 +123,79 @@ void ResultIterator::CalculateTextlineOrder(bool paragraph_is_ltr,
       paragraph_is_ltr ? StrongScriptDirection::DIR_RTL : StrongScriptDirection::DIR_LTR;
   const int step = paragraph_is_ltr ? 1 : -1;
   int i = paragraph_is_ltr ? 0 : n - 1;
-  if (!paragraph_is_ltr && word_dirs[n - 1] == StrongScriptDirection::DIR_NEUTRAL) {
+  if (!paragraph_is_ltr && directions[n - 1] == StrongScriptDirection::DIR_NEUTRAL) {
     // A right-to-left line that ends in neutral words after a left-to-right
     // word reads that tail as one left-to-right run.
     int k = n - 1;
-    while (k > 0 && word_dirs[k] == StrongScriptDirection::DIR_NEUTRAL) {
+    while (k > 0 && directions[k] == StrongScriptDirection::DIR_NEUTRAL) {
       --k;
     }
-    if (word_dirs[k] == StrongScriptDirection::DIR_LTR) {
+    if (directions[k] == StrongScriptDirection::DIR_LTR) {
       int left = k;
-      for (int m = k - 1; m >= 0 && word_dirs[m] != StrongScriptDirection::DIR_RTL; --m) {
-        if (word_dirs[m] == StrongScriptDirection::DIR_LTR) {
+      for (int m = k - 1; m >= 0 && directions[m] != StrongScriptDirection::DIR_RTL; --m) {
+        if (directions[m] == StrongScriptDirection::DIR_LTR) {
           left = m;
         }
       }
-      reading_order->push_back(kMinorRunStart);
+      order->push_back(kMinorRunStart);
       for (int m = left; m < n; ++m) {
-        reading_order->push_back(m);
-        if (word_dirs[m] == StrongScriptDirection::DIR_MIXED) {
-          reading_order->push_back(kComplexWord);
+        order->push_back(m);
+        if (directions[m] == StrongScriptDirection::DIR_MIXED) {
+          order->push_back(kComplexWord);
         }
       }
-      reading_order->push_back(kMinorRunEnd);
+      order->push_back(kMinorRunEnd);
       i = left - 1;
     }
   }
   auto inside = [n](int index) { return index >= 0 && index < n; };
   while (inside(i)) {
-    if (word_dirs[i] == minor) {
+    if (directions[i] == minor) {
       int far = i;
-      while (inside(far + step) && word_dirs[far + step] != major) {
+      while (inside(far + step) && directions[far + step] != major) {
         far += step;
       }
-      while (word_dirs[far] != minor) {
+      while (directions[far] != minor) {
         far -= step;
       }
-      reading_order->push_back(kMinorRunStart);
+      order->push_back(kMinorRunStart);
       for (int m = far; m != i - step; m -= step) {
-        reading_order->push_back(m);
+        order->push_back(m);
       }
-      reading_order->push_back(kMinorRunEnd);
+      order->push_back(kMinorRunEnd);
       i = far + step;
     } else {
-      reading_order->push_back(i);
-      if (word_dirs[i] == StrongScriptDirection::DIR_MIXED) {
-        reading_order->push_back(kComplexWord);
+      order->push_back(i);
+      if (directions[i] == StrongScriptDirection::DIR_MIXED) {
+        order->push_back(kComplexWord);
       }
       i += step;
     }
   }
 }
 
-void ResultIterator::CalculateTextlineOrder(bool paragraph_is_ltr, const LTRResultIterator &resit,
-                                            std::vector<StrongScriptDirection> *dirs_arg,
-                                            std::vector<int> *word_indices) {
-  std::vector<StrongScriptDirection> local_dirs;
-  std::vector<StrongScriptDirection> *dirs = dirs_arg != nullptr ? dirs_arg : &local_dirs;
-  dirs->clear();
-  word_indices->clear();
-  LTRResultIterator line(resit);
+void ResultIterator::CalculateTextlineOrder(bool paragraph_is_ltr, const LTRResultIterator &source,
+                                            std::vector<StrongScriptDirection> *directions_out,
+                                            std::vector<int> *line_order) {
+  std::vector<StrongScriptDirection> local_directions;
+  std::vector<StrongScriptDirection> *found_directions =
+      directions_out != nullptr ? directions_out : &local_directions;
+  found_directions->clear();
+  line_order->clear();
+  LTRResultIterator line(source);
   line.RestartRow();
   if (line.Empty(RIL_WORD)) {
     return;
   }
   do {
-    dirs->push_back(line.WordDirection());
+    found_directions->push_back(line.WordDirection());
   } while (line.Next(RIL_WORD) && !line.IsAtBeginningOf(RIL_TEXTLINE));
-  CalculateTextlineOrder(paragraph_is_ltr, *dirs, word_indices);
+  CalculateTextlineOrder(paragraph_is_ltr, *found_directions, line_order);
 }
 
-void ResultIterator::CalculateTextlineOrder(bool paragraph_is_ltr, const LTRResultIterator &resit,
-                                            std::vector<int> *word_indices) {
-  CalculateTextlineOrder(paragraph_is_ltr, resit, nullptr, word_indices);
+void ResultIterator::CalculateTextlineOrder(bool paragraph_is_ltr, const LTRResultIterator &source,
+                                            std::vector<int> *line_order) {
+  CalculateTextlineOrder(paragraph_is_ltr, source, nullptr, line_order);
 }
 
 void ResultIterator::CalculateBlobOrder(std::vector<int> *blob_indices) const {
@@ -204,7 +206,7 @@ void ResultIterator::CalculateBlobOrder(std::vector<int> *blob_indices) const {
   }
   const int n = word_length_;
   const WERD_CHOICE *choice = word->best_choice;
-  if (ReadingDirectionIsLtr() || (choice != nullptr && choice->unichars_in_script_order())) {
+  if (ReadsLeftToRight() || (choice != nullptr && choice->unichars_in_script_order())) {
     for (int i = 0; i < n; ++i) {
       blob_indices->push_back(i);
     }
@@ -315,34 +317,34 @@ void ResultIterator::MoveToLogicalStartOfWord() {
     BeginWord(0);
     return;
   }
-  std::vector<int> blob_order;
-  CalculateBlobOrder(&blob_order);
-  if (blob_order.empty() || blob_order[0] == 0) {
+  std::vector<int> symbol_order;
+  CalculateBlobOrder(&symbol_order);
+  if (symbol_order.empty() || symbol_order[0] == 0) {
     return;
   }
-  BeginWord(blob_order[0]);
+  BeginWord(symbol_order[0]);
 }
 
 void ResultIterator::MoveToLogicalStartOfTextline() {
-  std::vector<int> word_indices;
+  std::vector<int> line_order;
   RestartRow();
   CalculateTextlineOrder(paragraph_is_ltr_, static_cast<const LTRResultIterator &>(*this),
-                         &word_indices);
+                         &line_order);
   size_t i = 0;
-  for (; i < word_indices.size() && word_indices[i] < 0; ++i) {
-    if (word_indices[i] == kMinorRunStart) {
+  for (; i < line_order.size() && line_order[i] < 0; ++i) {
+    if (line_order[i] == kMinorRunStart) {
       in_minor_run_ = true;
-    } else if (word_indices[i] == kMinorRunEnd) {
+    } else if (line_order[i] == kMinorRunEnd) {
       in_minor_run_ = false;
     }
   }
   if (in_minor_run_) {
     at_minor_run_start_ = true;
   }
-  if (i >= word_indices.size()) {
+  if (i >= line_order.size()) {
     return;
   }
-  for (int step = 0; step < word_indices[i]; ++step) {
+  for (int step = 0; step < line_order[i]; ++step) {
     PageIterator::Next(RIL_WORD);
   }
   MoveToLogicalStartOfWord();
@@ -352,18 +354,18 @@ bool ResultIterator::IsAtFirstSymbolOfWord() const {
   if (it_->word() == nullptr) {
     return true;
   }
-  std::vector<int> blob_order;
-  CalculateBlobOrder(&blob_order);
-  return blob_order.empty() || blob_order[0] == symbol_index_;
+  std::vector<int> symbol_order;
+  CalculateBlobOrder(&symbol_order);
+  return symbol_order.empty() || symbol_order[0] == symbol_index_;
 }
 
 bool ResultIterator::IsAtFinalSymbolOfWord() const {
   if (it_->word() == nullptr) {
     return true;
   }
-  std::vector<int> blob_order;
-  CalculateBlobOrder(&blob_order);
-  return blob_order.empty() || blob_order.back() == symbol_index_;
+  std::vector<int> symbol_order;
+  CalculateBlobOrder(&symbol_order);
+  return symbol_order.empty() || symbol_order.back() == symbol_index_;
 }
 
 bool ResultIterator::Next(PageIteratorLevel level) {
@@ -378,21 +380,21 @@ bool ResultIterator::Next(PageIteratorLevel level) {
         return false;
       }
       if (IsWithinFirstTextlineOfParagraph()) {
-        paragraph_is_ltr_ = CurrentParagraphIsLtr();
+        paragraph_is_ltr_ = ComputeParagraphIsLtr();
       }
       in_minor_run_ = false;
       MoveToLogicalStartOfTextline();
       return it_->block() != nullptr;
     case RIL_SYMBOL: {
-      std::vector<int> blob_order;
-      CalculateBlobOrder(&blob_order);
-      size_t next_blob = 0;
-      while (next_blob < blob_order.size() && blob_order[next_blob] != symbol_index_) {
-        ++next_blob;
+      std::vector<int> symbol_order;
+      CalculateBlobOrder(&symbol_order);
+      size_t next_position = 0;
+      while (next_position < symbol_order.size() && symbol_order[next_position] != symbol_index_) {
+        ++next_position;
       }
-      ++next_blob;
-      if (next_blob < blob_order.size()) {
-        BeginWord(blob_order[next_blob]);
+      ++next_position;
+      if (next_position < symbol_order.size()) {
+        BeginWord(symbol_order[next_position]);
         at_minor_run_start_ = false;
         return true;
       }
@@ -402,38 +404,38 @@ bool ResultIterator::Next(PageIteratorLevel level) {
       if (it_->word() == nullptr) {
         return Next(RIL_BLOCK);
       }
-      std::vector<int> word_indices;
-      int this_word_index = LTRWordIndex();
-      CalculateTextlineOrder(paragraph_is_ltr_, *this, &word_indices);
-      int final_real_index = static_cast<int>(word_indices.size()) - 1;
-      while (final_real_index > 0 && word_indices[final_real_index] < 0) {
-        --final_real_index;
+      std::vector<int> line_order;
+      int current_index = LTRWordIndex();
+      CalculateTextlineOrder(paragraph_is_ltr_, *this, &line_order);
+      int last_word_entry = static_cast<int>(line_order.size()) - 1;
+      while (last_word_entry > 0 && line_order[last_word_entry] < 0) {
+        --last_word_entry;
       }
-      for (int i = 0; i < final_real_index; ++i) {
-        if (word_indices[i] != this_word_index) {
+      for (int i = 0; i < last_word_entry; ++i) {
+        if (line_order[i] != current_index) {
           continue;
         }
         int j = i + 1;
-        for (; j < final_real_index && word_indices[j] < 0; ++j) {
-          if (word_indices[j] == kMinorRunStart) {
+        for (; j < last_word_entry && line_order[j] < 0; ++j) {
+          if (line_order[j] == kMinorRunStart) {
             in_minor_run_ = true;
-          } else if (word_indices[j] == kMinorRunEnd) {
+          } else if (line_order[j] == kMinorRunEnd) {
             in_minor_run_ = false;
           }
         }
-        at_minor_run_start_ = word_indices[j - 1] == kMinorRunStart;
+        at_minor_run_start_ = line_order[j - 1] == kMinorRunStart;
         if (BidiDebug(3)) {
-          tprintf("Next(RIL_WORD): %d -> %d\n", this_word_index, word_indices[j]);
+          tprintf("Next(RIL_WORD): %d -> %d\n", current_index, line_order[j]);
         }
         PageIterator::RestartRow();
-        for (int step = 0; step < word_indices[j]; ++step) {
+        for (int step = 0; step < line_order[j]; ++step) {
           PageIterator::Next(RIL_WORD);
         }
         MoveToLogicalStartOfWord();
         return true;
       }
       if (BidiDebug(3)) {
-        tprintf("Next(RIL_WORD): %d -> EOL\n", this_word_index);
+        tprintf("Next(RIL_WORD): %d -> EOL\n", current_index);
       }
       return Next(RIL_TEXTLINE);
     }
@@ -496,7 +498,7 @@ bool ResultIterator::IsAtFinalElement(PageIteratorLevel level, PageIteratorLevel
 }
 
 int ResultIterator::BlanksBeforeWord() const {
-  if (CurrentParagraphIsLtr()) {
+  if (ComputeParagraphIsLtr()) {
     return LTRResultIterator::BlanksBeforeWord();
   }
   return IsAtBeginningOf(RIL_TEXTLINE) ? 0 : 1;
@@ -506,21 +508,21 @@ void ResultIterator::AppendSuffixMarks(std::string *text) const {
   if (it_->word() == nullptr) {
     return;
   }
-  std::vector<int> textline_order;
-  CalculateTextlineOrder(paragraph_is_ltr_, *this, &textline_order);
-  int this_word_index = LTRWordIndex();
-  auto found = std::find(textline_order.begin(), textline_order.end(), this_word_index);
-  if (found == textline_order.end()) {
+  std::vector<int> line_order;
+  CalculateTextlineOrder(paragraph_is_ltr_, *this, &line_order);
+  int current_index = LTRWordIndex();
+  auto found = std::find(line_order.begin(), line_order.end(), current_index);
+  if (found == line_order.end()) {
     return;
   }
   int last_marker = 0;
-  for (++found; found != textline_order.end() && *found < 0; ++found) {
+  for (++found; found != line_order.end() && *found < 0; ++found) {
     last_marker = *found;
   }
   if (last_marker == kComplexWord) {
-    *text += ReadingDirectionIsLtr() ? kLRM : kRLM;
+    *text += ReadsLeftToRight() ? kLeftToRightMark : kRightToLeftMark;
   } else if (last_marker == kMinorRunEnd) {
-    *text += paragraph_is_ltr_ ? kLRM : kRLM;
+    *text += paragraph_is_ltr_ ? kLeftToRightMark : kRightToLeftMark;
   }
 }
 
@@ -531,11 +533,11 @@ void ResultIterator::AppendUTF8WordText(std::string *text) const {
   }
   ASSERT_HOST(word->best_choice != nullptr);
   if (at_minor_run_start_) {
-    *text += ReadingDirectionIsLtr() ? kLRM : kRLM;
+    *text += ReadsLeftToRight() ? kLeftToRightMark : kRightToLeftMark;
   }
-  std::vector<int> blob_order;
-  CalculateBlobOrder(&blob_order);
-  for (int index : blob_order) {
+  std::vector<int> symbol_order;
+  CalculateBlobOrder(&symbol_order);
+  for (int index : symbol_order) {
     if (static_cast<unsigned>(index) < word->best_choice->length()) {
       *text += SymbolText(word->uch_set, word->best_choice->unichar_id(index));
     }
@@ -549,35 +551,35 @@ void ResultIterator::IterateAndAppendUTF8TextlineText(std::string *text) {
     return;
   }
   if (BidiDebug(1)) {
-    std::vector<int> textline_order;
-    std::vector<StrongScriptDirection> dirs;
-    CalculateTextlineOrder(paragraph_is_ltr_, *this, &dirs, &textline_order);
+    std::vector<int> line_order;
+    std::vector<StrongScriptDirection> found_directions;
+    CalculateTextlineOrder(paragraph_is_ltr_, *this, &found_directions, &line_order);
     const void *row = it_->row();
     const char *para_dir = paragraph_is_ltr_ ? "ltr" : "rtl";
     tprintf("Strong Script dirs     [%p/P=%s]: ", row, para_dir);
-    for (StrongScriptDirection dir : dirs) {
+    for (StrongScriptDirection dir : found_directions) {
       tprintf("%s", DirectionLetter(dir));
     }
     tprintf("\n");
     tprintf("Logical textline order [%p/P=%s]: ", row, para_dir);
-    for (int entry : textline_order) {
+    for (int entry : line_order) {
       tprintf("%d ", entry);
     }
     tprintf("\n");
   }
-  int words_appended = 0;
+  int word_count = 0;
   do {
-    int blanks = preserve_interword_spaces_ ? it_->word()->word->blanks()
-                                            : (words_appended > 0 ? 1 : 0);
+    int blanks =
+        preserve_interword_spaces_ ? it_->word()->word->blanks() : (word_count > 0 ? 1 : 0);
     text->append(blanks, ' ');
     AppendUTF8WordText(text);
-    ++words_appended;
+    ++word_count;
     if (BidiDebug(2)) {
       tprintf("Num spaces=%d, text=%s\n", blanks, text->c_str());
     }
   } while (Next(RIL_WORD) && !IsAtBeginningOf(RIL_TEXTLINE));
   if (BidiDebug(1)) {
-    tprintf("%d words printed\n", words_appended);
+    tprintf("%d words printed\n", word_count);
   }
   *text += line_separator_;
   if (IsAtBeginningOf(RIL_PARA)) {
@@ -626,9 +628,10 @@ char *ResultIterator::GetUTF8Text(PageIteratorLevel level) const {
       const WERD_RES *word = it_->word();
       ASSERT_HOST(word->best_choice != nullptr);
       if (at_minor_run_start_) {
-        text += ReadingDirectionIsLtr() ? kLRM : kRLM;
+        text += ReadsLeftToRight() ? kLeftToRightMark : kRightToLeftMark;
       }
-      if (symbol_index_ >= 0 && static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
+      if (symbol_index_ >= 0 &&
+          static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
         text += SymbolText(word->uch_set, word->best_choice->unichar_id(symbol_index_));
       }
       if (IsAtFinalSymbolOfWord()) {
@@ -637,11 +640,11 @@ char *ResultIterator::GetUTF8Text(PageIteratorLevel level) const {
       break;
     }
   }
-  return CopyText(text);
+  return NewCharArrayCopy(text);
 }
 
-const std::vector<std::vector<std::vector<TimestepAlternative>>> *
-ResultIterator::GetRawLSTMTimesteps() const {
+const std::vector<std::vector<std::vector<TimestepAlternative>>>
+    *ResultIterator::GetRawLSTMTimesteps() const {
   if (it_->word() == nullptr) {
     return nullptr;
   }
@@ -668,9 +671,8 @@ bool ResultIterator::BidiDebug(int min_level) const {
   return debug_level >= min_level;
 }
 
-MutableIterator::MutableIterator(PAGE_RES *page_res, Zorvangel *engine, int scale,
-                                 int scaled_yres, int rect_left, int rect_top, int rect_width,
-                                 int rect_height)
+MutableIterator::MutableIterator(PAGE_RES *page_res, Zorvangel *engine, int scale, int scaled_yres,
+                                 int rect_left, int rect_top, int rect_width, int rect_height)
     : ResultIterator(LTRResultIterator(page_res, engine, scale, scaled_yres, rect_left, rect_top,
                                        rect_width, rect_height)) {}
 

@@ -20,11 +20,11 @@ class ResultIterator : public LTRResultIterator {
   static constexpr int kMinorRunEnd = -2;
   static constexpr int kComplexWord = -3;
 
-  // A new iterator at the logical start of the text line of resit; the
+  // A new iterator at the logical start of the text line of source; the
   // caller deletes it.
-  static ResultIterator *StartOfParagraph(const LTRResultIterator &resit);
+  static ResultIterator *StartOfParagraph(const LTRResultIterator &source);
 
-  explicit ResultIterator(const LTRResultIterator &resit);
+  explicit ResultIterator(const LTRResultIterator &source);
   ~ResultIterator() override;
 
   void Begin() override;
@@ -43,14 +43,14 @@ class ResultIterator : public LTRResultIterator {
 
   // The word order of a line from its words' directions in stored order.
   static void CalculateTextlineOrder(bool paragraph_is_ltr,
-                                     const std::vector<StrongScriptDirection> &word_dirs,
-                                     std::vector<int> *reading_order);
-  // The same for the text line of resit; dirs_arg may be null.
-  static void CalculateTextlineOrder(bool paragraph_is_ltr, const LTRResultIterator &resit,
-                                     std::vector<StrongScriptDirection> *dirs_arg,
-                                     std::vector<int> *word_indices);
-  static void CalculateTextlineOrder(bool paragraph_is_ltr, const LTRResultIterator &resit,
-                                     std::vector<int> *word_indices);
+                                     const std::vector<StrongScriptDirection> &directions,
+                                     std::vector<int> *order);
+  // The same for the text line of source; directions_out may be null.
+  static void CalculateTextlineOrder(bool paragraph_is_ltr, const LTRResultIterator &source,
+                                     std::vector<StrongScriptDirection> *directions_out,
+                                     std::vector<int> *line_order);
+  static void CalculateTextlineOrder(bool paragraph_is_ltr, const LTRResultIterator &source,
+                                     std::vector<int> *line_order);
 
   // The symbol order of the current word.
   void CalculateBlobOrder(std::vector<int> *blob_indices) const;
@@ -68,8 +68,8 @@ class ResultIterator : public LTRResultIterator {
 
  protected:
   // The paragraph-direction rule applied to the current paragraph.
-  bool CurrentParagraphIsLtr() const;
-  bool ReadingDirectionIsLtr() const { return paragraph_is_ltr_ != in_minor_run_; }
+  bool ComputeParagraphIsLtr() const;
+  bool ReadsLeftToRight() const { return paragraph_is_ltr_ != in_minor_run_; }
 
   bool paragraph_is_ltr_ = true;
   bool at_minor_run_start_ = false;
@@ -81,9 +81,9 @@ class ResultIterator : public LTRResultIterator {
 // page-result iterator to change the rows' paragraph links.
 class MutableIterator : public ResultIterator {
  public:
-  explicit MutableIterator(const LTRResultIterator &resit) : ResultIterator(resit) {}
-  MutableIterator(PAGE_RES *page_res, Zorvangel *engine, int scale, int scaled_yres,
-                  int rect_left, int rect_top, int rect_width, int rect_height);
+  explicit MutableIterator(const LTRResultIterator &source) : ResultIterator(source) {}
+  MutableIterator(PAGE_RES *page_res, Zorvangel *engine, int scale, int scaled_yres, int rect_left,
+                  int rect_top, int rect_width, int rect_height);
   ~MutableIterator() override;
 
   const PAGE_RES_IT *PageResIt() const { return it_; }

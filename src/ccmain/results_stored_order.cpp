@@ -7,6 +7,7 @@
 #include "choices.h"
 #include "errcode.h"
 #include "fontinfo.h"
+#include "helpers.h"
 #include "matrix.h"
 #include "ocrblock.h"
 #include "ocrrow.h"
@@ -71,11 +72,12 @@ void WalkElement(const PAGE_RES_IT &start, PageIteratorLevel level, Visit visit,
 } // namespace
 
 LTRResultIterator::LTRResultIterator(PAGE_RES *page_res, Zorvangel *engine, int scale,
-                                     int scaled_yres, int rect_left, int rect_top,
-                                     int rect_width, int rect_height)
+                                     int scaled_yres, int rect_left, int rect_top, int rect_width,
+                                     int rect_height)
     : PageIterator(page_res, engine, scale, scaled_yres, rect_left, rect_top, rect_width,
                    rect_height),
-      line_separator_("\n"), paragraph_separator_("\n") {}
+      line_separator_("\n"),
+      paragraph_separator_("\n") {}
 
 LTRResultIterator::~LTRResultIterator() = default;
 
@@ -99,12 +101,6 @@ std::string LTRResultIterator::ChoiceText(const WERD_RES *word) {
   return text;
 }
 
-char *LTRResultIterator::CopyText(const std::string &text) {
-  auto *result = new char[text.size() + 1];
-  memcpy(result, text.c_str(), text.size() + 1);
-  return result;
-}
-
 char *LTRResultIterator::GetUTF8Text(PageIteratorLevel level) const {
   if (it_->word() == nullptr) {
     return nullptr;
@@ -114,7 +110,8 @@ char *LTRResultIterator::GetUTF8Text(PageIteratorLevel level) const {
   std::string text;
   switch (level) {
     case RIL_SYMBOL:
-      if (symbol_index_ >= 0 && static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
+      if (symbol_index_ >= 0 &&
+          static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
         text = SymbolText(word->uch_set, word->best_choice->unichar_id(symbol_index_));
       }
       break;
@@ -142,7 +139,7 @@ char *LTRResultIterator::GetUTF8Text(PageIteratorLevel level) const {
           });
       break;
   }
-  return CopyText(text);
+  return NewCharArrayCopy(text);
 }
 
 void LTRResultIterator::SetLineSeparator(const char *new_line) {
@@ -162,7 +159,8 @@ float LTRResultIterator::Confidence(PageIteratorLevel level) const {
   switch (level) {
     case RIL_SYMBOL:
       ASSERT_HOST(word->best_choice != nullptr);
-      if (symbol_index_ >= 0 && static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
+      if (symbol_index_ >= 0 &&
+          static_cast<unsigned>(symbol_index_) < word->best_choice->length()) {
         mean_certainty = word->best_choice->certainty(symbol_index_);
       }
       break;
@@ -217,7 +215,7 @@ const char *LTRResultIterator::WordFontAttributes(bool *is_bold, bool *is_italic
     const ROW *row = it_->row()->row;
     float row_height = row->x_height() + row->ascenders() - row->descenders();
     float points = row_height * 72.0f / static_cast<float>(scaled_y_resolution_);
-    *pointsize = static_cast<int>(static_cast<double>(points) + 0.5);
+    *pointsize = TruncToInt32(static_cast<double>(points) + 0.5);
   }
   const FontInfo *font = it_->word()->fontinfo;
   if (font == nullptr || font->name == nullptr) {
@@ -338,7 +336,7 @@ char *LTRResultIterator::WordNormedUTF8Text() const {
       text += set->get_normed_unichar(id);
     }
   }
-  return CopyText(text);
+  return NewCharArrayCopy(text);
 }
 
 bool LTRResultIterator::HasBlamerInfo() const {
@@ -378,7 +376,7 @@ char *LTRResultIterator::WordTruthUTF8Text() const {
   for (const std::string &piece : it_->word()->blamer_bundle->truth_chars()) {
     text += piece;
   }
-  return CopyText(text);
+  return NewCharArrayCopy(text);
 }
 
 const char *LTRResultIterator::WordLattice(int *lattice_size) const {
@@ -389,8 +387,8 @@ const char *LTRResultIterator::WordLattice(int *lattice_size) const {
   return it_->word()->blamer_bundle->lattice_data();
 }
 
-const std::vector<std::vector<ParamsTrainingHypothesis>> *
-LTRResultIterator::GetParamsTrainingBundle() const {
+const std::vector<std::vector<ParamsTrainingHypothesis>>
+    *LTRResultIterator::GetParamsTrainingBundle() const {
   if (it_->word() == nullptr || it_->word()->blamer_bundle == nullptr) {
     return nullptr;
   }
@@ -492,8 +490,8 @@ const char *ChoiceIterator::GetUTF8Text() const {
 float ChoiceIterator::Confidence() const {
   float confidence;
   if (LstmMode()) {
-    confidence = static_cast<float>(100.0 - rating_coefficient_ *
-                                                (*lstm_choices_)[lstm_position_].second);
+    confidence =
+        static_cast<float>(100.0 - rating_coefficient_ * (*lstm_choices_)[lstm_position_].second);
   } else {
     if (choice_list_ == nullptr) {
       return 0.0f;

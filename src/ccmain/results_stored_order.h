@@ -79,8 +79,6 @@ class LTRResultIterator : public PageIterator {
   static const char *SymbolText(const UNICHARSET *set, UNICHAR_ID id);
   // The best choice's text rebuilt from its ids.
   static std::string ChoiceText(const WERD_RES *word);
-  // A new NUL-terminated copy of text.
-  static char *CopyText(const std::string &text);
 
   const char *line_separator_;
   const char *paragraph_separator_;

@@ -15,8 +15,8 @@
 #include "devanagari_processing.h"
 #include "genericvector.h"
 #include "image.h"
-#include "pagepasses.h"
 #include "pagemodes.h"
+#include "pagepasses.h"
 #include "params.h"
 #include "points.h"
 #include "textord.h"
@@ -388,8 +388,8 @@ class Zorvangel : public Wordrec {
   bool RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
                           std::vector<WordData> *words);
   bool check_debug_pt(WERD_RES *word, int location);
-  bool ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_box,
-                         const char *word_config, int pass);
+  bool ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_box, const char *word_config,
+                         int pass);
   void classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it, WordData *word_data);
   int RetryWithLanguage(const WordData &word_data, WordRecognizer recognizer, bool debug,
                         WERD_RES **in_word, PointerVector<WERD_RES> *best_words);
@@ -452,8 +452,8 @@ class Zorvangel : public Wordrec {
   LSTMRecognizer *lstm_recognizer_ = nullptr;
 
   // The file of the settings saved while a word configuration is in force;
-  // empty when none could be saved.
-  std::string backup_config_path_;
+  // empty when none could be saved. It goes with the engine.
+  OwnedFile backup_config_path_;
 };
 
 } // namespace zorvangel

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace zorvangel {
@@ -47,6 +48,14 @@ inline int32_t TruncToInt32(double x) {
     return INT32_MIN;
   }
   return static_cast<int32_t>(x);
+}
+
+// A new NUL-terminated copy of text, for interfaces whose callers free
+// their texts with delete[].
+inline char *NewCharArrayCopy(const std::string &text) {
+  auto *copy = new char[text.size() + 1];
+  memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
 }
 
 // 64-bit MurmurHash2 (the MurmurHash64A form) of len bytes; the 8-byte blocks

@@ -79,13 +79,13 @@ TEST_F(HOcrPageTest, MixedDirectionPageIsWellFormedWithItsElements) {
   builder_.AddBlock(TBOX(500, 420, 900, 480), PBT_FLOWING_IMAGE);
   builder_.AddBlock(TBOX(0, 415, 900, 418), PBT_HORZ_LINE);
   builder_.AddBlock(TBOX(0, 410, 900, 412), PBT_NOISE);
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
   text.paragraphs = 3;
   text.rows.push_back(PageBuilder::Row({"ab", kAlef + kBet, "cd"}, 350, 0));
   text.rows.push_back(PageBuilder::Row({kAlef + kBet, "ab", "!"}, 300, 1));
   // Mixed and neutral words carry no direction of their own.
   text.rows.push_back(PageBuilder::Row({"a" + kAlef, "<&"}, 250, 2));
-  BlockSpec &caption = builder_.AddBlock(TBOX(0, 0, 900, 100), PBT_CAPTION_TEXT);
+  BlockPlan &caption = builder_.AddBlock(TBOX(0, 0, 900, 100), PBT_CAPTION_TEXT);
   caption.paragraphs = 1;
   caption.rows.push_back(PageBuilder::Row({"x"}, 50, 0));
   settings_.input_name = "it's a & b.png";
@@ -130,8 +130,7 @@ TEST_F(HOcrPageTest, MixedDirectionPageIsWellFormedWithItsElements) {
   // A mixed word is marked after its letters; it takes no direction.
   EXPECT_NE(page.find("x_wconf 95'>a" + kAlef + "\u200E</span>"), std::string::npos) << page;
   // Words repeat no language their paragraph has.
-  EXPECT_EQ(Count(page, "ocrx_word' id='word_1_1' title='bbox 10 130 60 150; x_wconf 95'>ab<"),
-            1u)
+  EXPECT_EQ(Count(page, "ocrx_word' id='word_1_1' title='bbox 10 130 60 150; x_wconf 95'>ab<"), 1u)
       << page;
   EXPECT_NE(page.find(">&lt;&amp;</span>"), std::string::npos);
   // The line title: box, baseline, heights.
@@ -144,7 +143,7 @@ TEST_F(HOcrPageTest, MixedDirectionPageIsWellFormedWithItsElements) {
 }
 
 TEST_F(HOcrPageTest, PageNumbersLanguagesAndCounters) {
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
   text.paragraphs = 1;
   text.rows.push_back(PageBuilder::Row({"ab"}, 300, 0));
   settings_.page_number = 1;
@@ -174,15 +173,15 @@ TEST_F(HOcrPageTest, OnlyAnImageBlock) {
             "   <div class='ocr_photo' id='block_1_1' title=\"bbox " +
                 BlockBox(0) +
                 "\"></div>\n"
-            "  </div>\n");
+                "  </div>\n");
 }
 
 TEST_F(HOcrPageTest, FontsConfidencesAndQuarterTurn) {
   int bold_italic = builder_.AddFont("Bold & Italic", 1 | 2, 3);
   int nameless = builder_.AddFont(nullptr, 2, 4);
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
   text.paragraphs = 1;
-  RowSpec row = PageBuilder::Row({"ab", "cd"}, 300, 0);
+  RowPlan row = PageBuilder::Row({"ab", "cd"}, 300, 0);
   row.slope = 0.1;
   row.offset = 299;
   row.words[0].font = bold_italic;
@@ -191,7 +190,7 @@ TEST_F(HOcrPageTest, FontsConfidencesAndQuarterTurn) {
   text.rows.push_back(row);
   // A block turned by a quarter turn: its lines carry an angle instead of a
   // baseline.
-  BlockSpec &turned = builder_.AddBlock(TBOX(0, 0, 100, 100));
+  BlockPlan &turned = builder_.AddBlock(TBOX(0, 0, 100, 100));
   turned.paragraphs = 1;
   turned.re_rotation = FCOORD(0.0f, -1.0f);
   turned.rows.push_back(PageBuilder::Row({"x"}, 20, 0));
@@ -211,11 +210,11 @@ TEST_F(HOcrPageTest, FontsConfidencesAndQuarterTurn) {
 }
 
 TEST_F(HOcrPageTest, CharacterBoxes) {
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
   text.paragraphs = 1;
-  RowSpec row = PageBuilder::Row({"ab"}, 300, 0);
+  RowPlan row = PageBuilder::Row({"ab"}, 300, 0);
   row.words[0].symbol_certainties = {-0.5f, -1.25f};
-  WordSpec odd = PageBuilder::Word({}, TBOX(100, 300, 130, 320));
+  WordPlan odd = PageBuilder::Word({}, TBOX(100, 300, 130, 320));
   // A symbol without text writes nothing, not even its box.
   odd.raw_ids = {builder_.Id("<"), INVALID_UNICHAR_ID};
   row.words.push_back(odd);
@@ -237,9 +236,9 @@ TEST_F(HOcrPageTest, CharacterBoxes) {
 }
 
 TEST_F(HOcrPageTest, ChoicesPerSymbolAndPerWord) {
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
   text.paragraphs = 1;
-  RowSpec row = PageBuilder::Row({"ab", "c"}, 300, 0);
+  RowPlan row = PageBuilder::Row({"ab", "c"}, 300, 0);
   row.words[0].lstm_choices = {{{"a", 0.5f}, {"o", 3.0f}}, {{"b", 0.0f}}};
   row.words[0].timesteps = {{{{"a", 0.875f}, {"<", 0.125f}}, {{"a", 0.5f}}}, {{{"b", 1.0f}}}};
   row.words[1].lstm_choices = {{{"c", 25.0f}}, {}};
@@ -251,7 +250,8 @@ TEST_F(HOcrPageTest, ChoicesPerSymbolAndPerWord) {
     std::vector<std::string> pieces;
   };
   const Case cases[] = {
-      {1, true,
+      {1,
+       true,
        {"'>a</span>\n        <span class='ocr_symbol' id='symbol_1_1_1'>"
         "\n         <span class='ocrx_cinfo' id='timestep1_1_1'>"
         "\n          <span class='ocrx_cinfo' id='choice_1_1_1' title='x_confs 87'>a</span>"
@@ -262,7 +262,8 @@ TEST_F(HOcrPageTest, ChoicesPerSymbolAndPerWord) {
         "<span class='ocr_symbol' id='symbol_1_1_2'>\n         <span class='ocrx_cinfo' "
         "id='timestep1_1_3'>\n          <span class='ocrx_cinfo' id='choice_1_1_4' "
         "title='x_confs 100'>b</span></span>\n        </span>\n      </span>"}},
-      {2, true,
+      {2,
+       true,
        {"'>a</span>\n        <span class='ocrx_cinfo' id='lstm_choices_1_1_1'>"
         "\n         <span class='ocrx_cinfo' id='choice_1_1_1' title='x_confs 97.5'>a</span>"
         "\n         <span class='ocrx_cinfo' id='choice_1_1_2' title='x_confs 85'>o</span>"
@@ -270,7 +271,8 @@ TEST_F(HOcrPageTest, ChoicesPerSymbolAndPerWord) {
         "id='lstm_choices_1_1_2'>\n         <span class='ocrx_cinfo' id='choice_1_1_3' "
         "title='x_confs 100'>b</span>\n        </span>",
         "id='choice_1_2_1' title='x_confs 0'>c</span>"}},
-      {1, false,
+      {1,
+       false,
        {">ab\n       <span class='ocr_symbol' id='symbol_1_1_1'>"
         "\n        <span class='ocrx_cinfo' id='timestep1_1_1'>"
         "\n         <span class='ocrx_cinfo' id='choice_1_1_1' title='x_confs 87'>a</span>",
@@ -278,7 +280,8 @@ TEST_F(HOcrPageTest, ChoicesPerSymbolAndPerWord) {
         "title='x_confs 100'>b</span></span></span>\n      </span>",
         // A word without time steps gets only the closing indent.
         ">c\n      </span>"}},
-      {2, false,
+      {2,
+       false,
        {">ab\n       <span class='ocrx_cinfo' id='lstm_choices_1_1_1'>"
         "\n        <span class='ocrx_cinfo' id='choice_1_1_1' title='x_confs 97.5'>a</span>"
         "\n        <span class='ocrx_cinfo' id='choice_1_1_2' title='x_confs 85'>o</span></span>"

@@ -28,9 +28,9 @@ class TrainingBoxTest : public ::testing::Test {
   }
 
   // Words placed left to right from left to right edge of the line.
-  static RowSpec Row(const std::vector<std::string> &words, int left, int right, int bottom,
+  static RowPlan Row(const std::vector<std::string> &words, int left, int right, int bottom,
                      int top) {
-    RowSpec row;
+    RowPlan row;
     int n = static_cast<int>(words.size());
     int width = (right - left) / n;
     for (int i = 0; i < n; ++i) {
@@ -53,20 +53,20 @@ class TrainingBoxTest : public ::testing::Test {
 };
 
 TEST_F(TrainingBoxTest, LSTMBoxEntriesPerSymbolWordAndLine) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 400, 1000));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 400, 1000));
   block.rows.push_back(Row({"ab", "cd"}, 10, 200, 950, 980));
   // Right-to-left text keeps its stored order.
   block.rows.push_back(Row({kAlef + kBet}, 20, 100, 900, 940));
   auto it = Iterator();
   const std::string first = " 10 950 205 980 3\n";
   const std::string second = " 20 900 105 940 3\n";
-  EXPECT_EQ(LSTMBoxPageText(it.get(), 1000, 3),
-            "a" + first + "b" + first + " " + first + "c" + first + "d" + first + "\t" + first +
-                kAlef + second + kBet + second + "\t" + second);
+  EXPECT_EQ(LSTMBoxPageText(it.get(), 1000, 3), "a" + first + "b" + first + " " + first + "c" +
+                                                    first + "d" + first + "\t" + first + kAlef +
+                                                    second + kBet + second + "\t" + second);
 }
 
 TEST_F(TrainingBoxTest, LSTMBoxSingleCharacterAndEmptyPage) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 400, 1000));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 400, 1000));
   block.rows.push_back(Row({"A"}, 10, 200, 950, 980));
   auto it = Iterator();
   EXPECT_EQ(LSTMBoxPageText(it.get(), 1000, 0), "A 10 950 205 980 0\n\t 10 950 205 980 0\n");
@@ -79,7 +79,7 @@ TEST_F(TrainingBoxTest, LSTMBoxSingleCharacterAndEmptyPage) {
 }
 
 TEST_F(TrainingBoxTest, WordStrEntriesPerLine) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 400, 1000));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 400, 1000));
   block.rows.push_back(Row({"Hello", "world"}, 10, 200, 950, 980));
   block.rows.push_back(Row({kAlef + kBet, "ab"}, 20, 100, 900, 940));
   auto it = Iterator();
@@ -93,7 +93,7 @@ TEST_F(TrainingBoxTest, WordStrEntriesPerLine) {
 }
 
 TEST_F(TrainingBoxTest, WordStrLastLineAtTheImageEdgeKeepsItsEndEntry) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 400, 1000));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 400, 1000));
   // Left 0 and top 0: the line touches both edges.
   block.rows.push_back(Row({"ab"}, 0, 60, 970, 1000));
   auto it = Iterator();

@@ -81,17 +81,61 @@ TEST(SelectBestWordsTest, RunsBetweenCommonBreaks) {
   const uint8_t top = PERM_TOP_CHOICE;
   const uint8_t dict = PERM_SYSTEM_DICT;
   const std::vector<RunCase> cases = {
-      {"empty best list takes every new word", {}, {{0, 10, 5, -1, top, false}, {20, 30, 5, -1, top, false}}, 2, {"n0", "n1"}},
-      {"better certainty and rating wins", {{0, 10, 5, -3, top, false}}, {{0, 10, 4, -2, top, false}}, 1, {"n0"}},
-      {"worse run keeps the old word", {{0, 10, 4, -2, top, false}}, {{0, 10, 5, -3, top, false}}, -1, {"o0"}},
-      {"higher certainty alone is not enough", {{0, 10, 4, -3, top, false}}, {{0, 10, 5, -2, top, false}}, -1, {"o0"}},
-      {"dictionary run within the rating ratio and margin", {{0, 10, 10, -3, top, false}}, {{0, 10, 14.9f, -8.4f, dict, false}}, 1, {"n0"}},
-      {"dictionary run beyond the rating ratio", {{0, 10, 10, -3, top, false}}, {{0, 10, 15.1f, -4, dict, false}}, -1, {"o0"}},
-      {"dictionary run beyond the certainty margin", {{0, 10, 10, -3, top, false}}, {{0, 10, 11, -8.6f, dict, false}}, -1, {"o0"}},
-      {"dictionary rule needs an invalid old run", {{0, 10, 10, -3, dict, false}}, {{0, 10, 11, -4, dict, false}}, -1, {"o0"}},
-      {"three new words replace one old word", {{0, 30, 9, -5, top, false}}, {{0, 8, 1, -1, top, false}, {10, 18, 1, -1, top, false}, {22, 30, 1, -1, top, false}}, 3, {"n0", "n1", "n2"}},
-      {"each run is judged alone", {{0, 10, 1, -1, top, false}, {20, 30, 9, -9, top, false}}, {{0, 10, 9, -9, top, false}, {20, 30, 1, -1, top, false}}, 0, {"o0", "n1"}},
-      {"a new word without a choice loses", {{0, 10, 9, -9, top, false}}, {{0, 10, 0, 0, top, true}}, -1, {"o0"}},
+      {"empty best list takes every new word",
+       {},
+       {{0, 10, 5, -1, top, false}, {20, 30, 5, -1, top, false}},
+       2,
+       {"n0", "n1"}},
+      {"better certainty and rating wins",
+       {{0, 10, 5, -3, top, false}},
+       {{0, 10, 4, -2, top, false}},
+       1,
+       {"n0"}},
+      {"worse run keeps the old word",
+       {{0, 10, 4, -2, top, false}},
+       {{0, 10, 5, -3, top, false}},
+       -1,
+       {"o0"}},
+      {"higher certainty alone is not enough",
+       {{0, 10, 4, -3, top, false}},
+       {{0, 10, 5, -2, top, false}},
+       -1,
+       {"o0"}},
+      {"dictionary run within the rating ratio and margin",
+       {{0, 10, 10, -3, top, false}},
+       {{0, 10, 14.9f, -8.4f, dict, false}},
+       1,
+       {"n0"}},
+      {"dictionary run beyond the rating ratio",
+       {{0, 10, 10, -3, top, false}},
+       {{0, 10, 15.1f, -4, dict, false}},
+       -1,
+       {"o0"}},
+      {"dictionary run beyond the certainty margin",
+       {{0, 10, 10, -3, top, false}},
+       {{0, 10, 11, -8.6f, dict, false}},
+       -1,
+       {"o0"}},
+      {"dictionary rule needs an invalid old run",
+       {{0, 10, 10, -3, dict, false}},
+       {{0, 10, 11, -4, dict, false}},
+       -1,
+       {"o0"}},
+      {"three new words replace one old word",
+       {{0, 30, 9, -5, top, false}},
+       {{0, 8, 1, -1, top, false}, {10, 18, 1, -1, top, false}, {22, 30, 1, -1, top, false}},
+       3,
+       {"n0", "n1", "n2"}},
+      {"each run is judged alone",
+       {{0, 10, 1, -1, top, false}, {20, 30, 9, -9, top, false}},
+       {{0, 10, 9, -9, top, false}, {20, 30, 1, -1, top, false}},
+       0,
+       {"o0", "n1"}},
+      {"a new word without a choice loses",
+       {{0, 10, 9, -9, top, false}},
+       {{0, 10, 0, 0, top, true}},
+       -1,
+       {"o0"}},
       {"both bad: neither is kept", {{0, 10, 0, 0, top, true}}, {{0, 10, 0, 0, top, true}}, 0, {}},
   };
   for (const RunCase &c : cases) {
@@ -102,11 +146,13 @@ TEST(SelectBestWordsTest, RunsBetweenCommonBreaks) {
     std::vector<const WERD_RES *> old_ptrs;
     std::vector<const WERD_RES *> new_ptrs;
     for (const auto &w : c.old_words) {
-      best.push_back(factory.Result(w.left, w.right, w.rating, w.certainty, w.permuter, w.no_choice));
+      best.push_back(
+          factory.Result(w.left, w.right, w.rating, w.certainty, w.permuter, w.no_choice));
       old_ptrs.push_back(best.back());
     }
     for (const auto &w : c.new_words) {
-      fresh.push_back(factory.Result(w.left, w.right, w.rating, w.certainty, w.permuter, w.no_choice));
+      fresh.push_back(
+          factory.Result(w.left, w.right, w.rating, w.certainty, w.permuter, w.no_choice));
       new_ptrs.push_back(fresh.back());
     }
     EXPECT_EQ(c.expected_result, SelectBestWords(1.5, 5.5, false, &fresh, &best));
@@ -130,8 +176,9 @@ TEST(SelectBestWordsTest, DebugLineNamesTheRuns) {
   ::testing::internal::CaptureStderr();
   SelectBestWords(1.5, 5.5, true, &fresh, &best);
   const std::string printed = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos,
-            printed.find("1 new words better than 1 old words: r: 4 v 5 c: -2 v -3 valid dict: 1 v 0"))
+  EXPECT_NE(
+      std::string::npos,
+      printed.find("1 new words better than 1 old words: r: 4 v 5 c: -2 v -3 valid dict: 1 v 0"))
       << printed;
 }
 
@@ -501,6 +548,15 @@ TEST(FixRepeatedCharWordTest, MostFrequentCharacterWithItsBestAnswer) {
   EXPECT_EQ(1, res->GetBlobChoices(0)->length());
   EXPECT_EQ(8, res->reject_map.length());
   EXPECT_EQ(8, res->reject_map.accept_count());
+}
+
+TEST(FixRepeatedCharWordTest, WordWithoutAnswersIsLeftAlone) {
+  WordFactory factory;
+  std::unique_ptr<WERD_RES> res(factory.Result(0, 10, 1.0f, -1.0f, PERM_TOP_CHOICE));
+  ASSERT_EQ(nullptr, res->ratings);
+  FixRepeatedCharWord(res.get());
+  EXPECT_FALSE(res->done);
+  EXPECT_EQ(1u, res->best_choice->length());
 }
 
 TEST(TruthChoiceTest, FirstTokenOfEachEntryWithItsBlobCount) {

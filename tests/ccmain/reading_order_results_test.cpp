@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kPageWidth = 1000;
 constexpr int kPageHeight = 500;
-const std::string kLRM = "\u200E";
-const std::string kRLM = "\u200F";
+const std::string kLeftToRightMark = "\u200E";
+const std::string kRightToLeftMark = "\u200F";
 
 // Hebrew letters: alef, bet, gimel, dalet.
 const std::string kAlef = "\u05d0";
@@ -88,7 +88,7 @@ class ReadingOrderTest : public ::testing::Test {
 };
 
 TEST_F(ReadingOrderTest, LeftToRightPageKeepsStoredOrderWithoutMarks) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 1;
   block.rows.push_back(PageBuilder::Row({"ab", "cd", "ee"}, 300, 0));
   block.rows.push_back(PageBuilder::Row({"ba"}, 260, 0));
@@ -101,16 +101,17 @@ TEST_F(ReadingOrderTest, LeftToRightPageKeepsStoredOrderWithoutMarks) {
 }
 
 TEST_F(ReadingOrderTest, MinorRunInLeftToRightParagraph) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 1;
   block.rows.push_back(PageBuilder::Row({"ab", kAlef + kBet, kGimel + kDalet, "cd"}, 300, 0));
   auto it = Iterator();
-  const std::string line = "ab " + kRLM + kDalet + kGimel + " " + kBet + kAlef + kLRM + " cd\n";
+  const std::string line =
+      "ab " + kRightToLeftMark + kDalet + kGimel + " " + kBet + kAlef + kLeftToRightMark + " cd\n";
   EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_TEXTLINE)), line);
   EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_PARA)), line);
   EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_BLOCK)), line);
-  EXPECT_EQ(Words(it.get()), (std::vector<std::string>{"ab", kRLM + kDalet + kGimel,
-                                                       kBet + kAlef + kLRM, "cd"}));
+  EXPECT_EQ(Words(it.get()), (std::vector<std::string>{"ab", kRightToLeftMark + kDalet + kGimel,
+                                                       kBet + kAlef + kLeftToRightMark, "cd"}));
 
   // Only the last word in reading order ends the line.
   it->Begin();
@@ -134,7 +135,7 @@ TEST_F(ReadingOrderTest, MinorRunInLeftToRightParagraph) {
 }
 
 TEST_F(ReadingOrderTest, RightToLeftLineStartingInsideMinorRun) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 1;
   block.rows.push_back(PageBuilder::Row({kAlef + kBet, "ab", "!"}, 300, 0));
   auto it = Iterator();
@@ -143,16 +144,17 @@ TEST_F(ReadingOrderTest, RightToLeftLineStartingInsideMinorRun) {
   ResultIterator::CalculateTextlineOrder(it->ParagraphIsLtr(), *it, &order);
   EXPECT_EQ(order, (std::vector<int>{-1, 1, 2, -2, 0}));
   // The iterator starts at the logical start of the line.
-  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), kLRM + "ab");
+  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), kLeftToRightMark + "ab");
   EXPECT_EQ(it->BlanksBeforeWord(), 0);
   EXPECT_TRUE(it->IsAtBeginningOf(RIL_TEXTLINE));
   EXPECT_TRUE(it->IsAtBeginningOf(RIL_PARA));
   EXPECT_TRUE(it->IsAtBeginningOf(RIL_BLOCK));
-  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_TEXTLINE)), kLRM + "ab !" + kRLM + " " + kBet + kAlef + "\n");
+  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_TEXTLINE)),
+            kLeftToRightMark + "ab !" + kRightToLeftMark + " " + kBet + kAlef + "\n");
   ASSERT_TRUE(it->Next(RIL_WORD));
   EXPECT_EQ(it->BlanksBeforeWord(), 1);
   EXPECT_FALSE(it->IsAtBeginningOf(RIL_TEXTLINE));
-  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), "!" + kRLM);
+  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), "!" + kRightToLeftMark);
   ASSERT_TRUE(it->Next(RIL_WORD));
   EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), kBet + kAlef);
   EXPECT_TRUE(it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD));
@@ -163,11 +165,11 @@ TEST_F(ReadingOrderTest, RightToLeftLineStartingInsideMinorRun) {
 }
 
 TEST_F(ReadingOrderTest, RightToLeftWordsReverseAndKeepNumbersLeftToRight) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 1;
-  RowSpec row = PageBuilder::Row({kAlef + kBet + kGimel, kAlef + kBet + "50%", kAlef + "1,5" + kBet,
-                     kAlef + "$15" + kBet, kGimel + kDalet},
-                    300, 0);
+  RowPlan row = PageBuilder::Row({kAlef + kBet + kGimel, kAlef + kBet + "50%", kAlef + "1,5" + kBet,
+                                  kAlef + "$15" + kBet, kGimel + kDalet},
+                                 300, 0);
   // Characters already in reading order stay as stored.
   row.words.back().in_script_order = true;
   block.rows.push_back(row);
@@ -200,7 +202,7 @@ TEST_F(ReadingOrderTest, RightToLeftWordsReverseAndKeepNumbersLeftToRight) {
 }
 
 TEST_F(ReadingOrderTest, ParagraphDirectionFromFirstLineThenCounts) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 4;
   // Leftmost word right to left: right to left whatever the rest says.
   block.rows.push_back(PageBuilder::Row({kAlef, "ab", "cd"}, 350, 0));
@@ -223,11 +225,11 @@ TEST_F(ReadingOrderTest, ParagraphDirectionFromFirstLineThenCounts) {
 }
 
 TEST_F(ReadingOrderTest, ParagraphAndBlockSeparators) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 2;
   block.rows.push_back(PageBuilder::Row({"ab"}, 350, 0));
   block.rows.push_back(PageBuilder::Row({"cd"}, 300, 1));
-  BlockSpec &last = builder_.AddBlock(TBOX(0, 0, 900, 100));
+  BlockPlan &last = builder_.AddBlock(TBOX(0, 0, 900, 100));
   last.paragraphs = 1;
   last.rows.push_back(PageBuilder::Row({"ee"}, 50, 0));
   last.rows.push_back(PageBuilder::Row({"ba"}, 20, 0));
@@ -245,9 +247,9 @@ TEST_F(ReadingOrderTest, ParagraphAndBlockSeparators) {
 }
 
 TEST_F(ReadingOrderTest, PreservedInterwordSpaces) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 1;
-  RowSpec row = PageBuilder::Row({"ab", "cd"}, 300, 0, 2);
+  RowPlan row = PageBuilder::Row({"ab", "cd"}, 300, 0, 2);
   row.words[1].blanks = 3;
   block.rows.push_back(row);
   {
@@ -261,7 +263,7 @@ TEST_F(ReadingOrderTest, PreservedInterwordSpaces) {
 
 TEST_F(ReadingOrderTest, BlockWithoutTextAndCopies) {
   builder_.AddBlock(TBOX(0, 300, 900, 400), PBT_FLOWING_IMAGE);
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 200));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 200));
   block.paragraphs = 1;
   block.rows.push_back(PageBuilder::Row({"ab", kAlef + kBet}, 100, 0));
   auto it = Iterator();
@@ -273,7 +275,8 @@ TEST_F(ReadingOrderTest, BlockWithoutTextAndCopies) {
   EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), "ab");
   ResultIterator copy(*it);
   ASSERT_TRUE(copy.Next(RIL_WORD));
-  EXPECT_EQ(TakeText(copy.GetUTF8Text(RIL_WORD)), kRLM + kBet + kAlef + kLRM);
+  EXPECT_EQ(TakeText(copy.GetUTF8Text(RIL_WORD)),
+            kRightToLeftMark + kBet + kAlef + kLeftToRightMark);
   EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), "ab");
 
   MutableIterator mutable_it(builder_.page_res(), engine_.get(), 1, 300, 0, 0, kPageWidth,
@@ -285,11 +288,11 @@ TEST_F(ReadingOrderTest, BlockWithoutTextAndCopies) {
 TEST_F(ReadingOrderTest, WalksWordsBeforeRecognition) {
   // Paragraph detection walks the page before the words are recognised:
   // the moves must work on words without results, symbol by blob.
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.rows.push_back(PageBuilder::Row({"ab", "cde"}, 300, -1));
   block.rows.push_back(PageBuilder::Row({"a"}, 250, -1));
-  for (RowSpec &row : block.rows) {
-    for (WordSpec &word : row.words) {
+  for (RowPlan &row : block.rows) {
+    for (WordPlan &word : row.words) {
       word.no_result = true;
     }
   }
@@ -313,7 +316,7 @@ TEST_F(ReadingOrderTest, WalksWordsBeforeRecognition) {
 }
 
 TEST_F(ReadingOrderTest, BidiDebugLines) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 1;
   block.rows.push_back(PageBuilder::Row({"ab", kAlef + kBet, "!"}, 300, 0));
   ScopedEngineParam debug(engine_.get(), "bidi_debug", "3");

@@ -20,8 +20,8 @@
 #include "ocrblock.h"
 #include "pagemodes.h"
 #include "pageres.h"
-#include "polyblk.h"
 #include "params.h"
+#include "polyblk.h"
 #include "progress.h"
 #include "scoped_temp_dir.h"
 #include "tiny_page.h"
@@ -101,9 +101,8 @@ class RecognitionTest : public ::testing::Test {
     auto engine = std::make_unique<Zorvangel>();
     ZorvdataManager mgr;
     ::testing::internal::CaptureStderr();
-    const int loaded = engine->init_zorvangel(dir_.str(), "", languages,
-                                              kOemLstmOnly, nullptr, 0, nullptr, nullptr, false,
-                                              &mgr);
+    const int loaded = engine->init_zorvangel(dir_.str(), "", languages, kOemLstmOnly, nullptr, 0,
+                                              nullptr, nullptr, false, &mgr);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(0, loaded) << printed;
     return engine;
@@ -151,6 +150,20 @@ class RecognitionTest : public ::testing::Test {
     return run;
   }
 
+  // Segments and recognises the page in the mode with a monitor, and
+  // expects it read as rows, the monitor at 100.
+  static PageRun ExpectRows(Zorvangel *engine, Image binary, Image original, int mode,
+                            const std::vector<std::string> &rows) {
+    GivePage(engine, binary, original);
+    ETEXT_DESC monitor;
+    PageRun run = Run(engine, mode, &monitor);
+    EXPECT_EQ(0, run.segmented);
+    EXPECT_TRUE(run.recognised);
+    EXPECT_EQ(rows, run.rows);
+    EXPECT_EQ(100, monitor.progress);
+    return run;
+  }
+
   ScopedTempDir dir_{"passes"};
 };
 
@@ -160,13 +173,7 @@ TEST_F(RecognitionTest, LinesReadInBlockAndLineModes) {
     SCOPED_TRACE(c.name);
     Image binary = TinyGlyphPage(c.lines, 1);
     Image original = TinyGlyphPage(c.lines, c.depth);
-    GivePage(engine.get(), binary, original);
-    ETEXT_DESC monitor;
-    const PageRun run = Run(engine.get(), c.mode, &monitor);
-    EXPECT_EQ(0, run.segmented);
-    EXPECT_TRUE(run.recognised);
-    EXPECT_EQ(c.lines, run.rows);
-    EXPECT_EQ(100, monitor.progress);
+    const PageRun run = ExpectRows(engine.get(), binary, original, c.mode, c.lines);
     for (const Zorvangel *word_engine : run.engines) {
       EXPECT_EQ(engine.get(), word_engine);
     }
@@ -187,14 +194,56 @@ TEST_F(RecognitionTest, WordsSplitByTheRecognizerReplaceThePageWord) {
   // it and returns two words.
   auto engine = Engine();
   Image page = TinyGlyphPage({"ab_oe cab"}, 1);
-  GivePage(engine.get(), page, page);
-  ETEXT_DESC monitor;
-  const PageRun run = Run(engine.get(), kPsmSingleLine, &monitor);
-  EXPECT_TRUE(run.recognised);
-  EXPECT_EQ((std::vector<std::string>{"ab oe cab"}), run.rows);
+  const PageRun run = ExpectRows(engine.get(), page, page, kPsmSingleLine, {"ab oe cab"});
   EXPECT_EQ(3u, run.engines.size());
-  EXPECT_EQ(100, monitor.progress);
   page.destroy();
+}
+
+// The band of the first line of a page, as the word route would cut it:
+// a page that the whole-page modes take as one word image.
+Image FirstLineBand(Image page) {
+  Box *band = boxCreate(0, TinyLineTop(0) - kTinyCutAbove, pixGetWidth(page),
+                        kTinyCutAbove + kTinyGlyphHeight + kTinyCutBelow);
+  Image cut = pixClipRectangle(page, band, nullptr);
+  boxDestroy(&band);
+  return cut;
+}
+
+TEST_F(RecognitionTest, OtherFixedLayoutModes) {
+  struct Case {
+    const char *name;
+    int mode;
+    Image page;
+    std::vector<std::string> rows;
+  };
+  Image line = TinyGlyphPage({"ab_oe_cab"}, 1);
+  Image single = TinyGlyphPage({"c"}, 1);
+  Image plain = TinyGlyphPage({"abc oe cab"}, 1);
+  const std::vector<Case> cases = {
+      {"single word: the whole page", kPsmSingleWord, FirstLineBand(line), {"ab oe cab"}},
+      {"raw line: the whole page", kPsmRawLine, FirstLineBand(line), {"ab oe cab"}},
+      {"single character", kPsmSingleChar, single.clone(), {"c"}},
+  };
+  auto engine = Engine();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRows(engine.get(), c.page, c.page, c.mode, c.rows);
+    Image page = c.page;
+    page.destroy();
+  }
+  // Vertical text: the page is segmented and recognised to the end (the
+  // glyph model reads no turned glyphs).
+  Image turned(pixRotateOrth(plain, 1));
+  GivePage(engine.get(), turned, turned);
+  ETEXT_DESC monitor;
+  const PageRun run = Run(engine.get(), kPsmSingleBlockVertText, &monitor);
+  EXPECT_EQ(0, run.segmented);
+  EXPECT_TRUE(run.recognised);
+  EXPECT_EQ(100, monitor.progress);
+  turned.destroy();
+  line.destroy();
+  single.destroy();
+  plain.destroy();
 }
 
 TEST_F(RecognitionTest, ProgressPerWordThenHundred) {
@@ -299,7 +348,7 @@ TEST_F(RecognitionTest, WordsWithoutTextGoAfterThePasses) {
   // Passes selector 3 runs no pass here: only the clean-up.
   struct Case {
     const char *name;
-    PolyBlockType block_type; // PBT_UNKNOWN: no polygon
+    PolyBlockType block_type;         // PBT_UNKNOWN: no polygon
     std::vector<std::string> choices; // "-" for no choice
     std::string kept;
   };
@@ -431,9 +480,9 @@ TEST_F(RecognitionTest, ZoneFileOfTheImageNameAsItsFolderHoldsIt) {
   // The right zone holds the second line; a decoy beside the folder, named
   // as a cut at the folder's dot would name it, holds the first.
   const std::string second_line = std::to_string(TinyLineTop(1) - 4);
-  WriteFile(dir_.Path("dir.v2/page.uzn"),
-            "0 " + second_line + " " + std::to_string(width) + " " +
-                std::to_string(kTinyGlyphHeight + 8 + kTinyCutBelow) + " Text\n");
+  WriteFile(dir_.Path("dir.v2/page.uzn"), "0 " + second_line + " " + std::to_string(width) + " " +
+                                              std::to_string(kTinyGlyphHeight + 8 + kTinyCutBelow) +
+                                              " Text\n");
   WriteFile(dir_.Path("dir.uzn"), "0 0 " + std::to_string(width) + " " +
                                       std::to_string(kTinyGlyphHeight + 16) + " Text\n");
   for (const char *name : {"dir.v2/page", "dir.v2/page.png"}) {
@@ -481,15 +530,11 @@ TEST_F(RecognitionTest, CircleAroundAWordIsRemoved) {
   ringed.destroy();
 }
 
-TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
-  auto engine = Engine();
-  const std::vector<std::string> lines = {"abc oe", "cab"};
-  Image page = TinyGlyphPage(lines, 1);
-  GivePage(engine.get(), page, page);
-  const int height = pixGetHeight(page);
-  // Character boxes in box-file coordinates (y up), a tab box closing each
-  // line and one before the first.
-  std::string boxes = "\t 0 0 1 1 0\n";
+// The box file of a glyph page in box-file coordinates (y up): a box per
+// character, a tab box closing each line and one before the first.
+std::string GlyphBoxes(const std::vector<std::string> &lines, int height, int page_number) {
+  const std::string page_field = " " + std::to_string(page_number) + "\n";
+  std::string boxes = "\t 0 0 1 1" + page_field;
   for (size_t l = 0; l < lines.size(); ++l) {
     const int top = height - TinyLineTop(static_cast<int>(l));
     for (size_t i = 0; i < lines[l].size(); ++i) {
@@ -499,12 +544,20 @@ TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
       const int left = TinyGlyphLeft(static_cast<int>(i));
       boxes += lines[l].substr(i, 1) + " " + std::to_string(left) + " " +
                std::to_string(top - kTinyGlyphHeight) + " " +
-               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + " 0\n";
+               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + page_field;
     }
-    boxes += "\t 0 0 1 1 0\n";
+    boxes += "\t 0 0 1 1" + page_field;
   }
+  return boxes;
+}
+
+TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
+  auto engine = Engine();
+  const std::vector<std::string> lines = {"abc oe", "cab"};
+  Image page = TinyGlyphPage(lines, 1);
+  GivePage(engine.get(), page, page);
   const std::string image_name = dir_.Path("page.png");
-  WriteFile(dir_.Path("page.box"), boxes);
+  WriteFile(dir_.Path("page.box"), GlyphBoxes(lines, pixGetHeight(page), 0));
   BLOCK_LIST blocks;
   {
     ScopedParam psm(engine.get(), "zorvedit_pageseg_mode", "6");
@@ -525,18 +578,37 @@ TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
       text += box_text;
     }
     texts.push_back(text);
+    // Boxes are relative to the padded line image.
+    ASSERT_FALSE(line->boxes().empty());
+    EXPECT_EQ(TBOX(kWordImagePadding, kWordImagePadding, kWordImagePadding + kTinyGlyphWidth,
+                   kWordImagePadding + kTinyGlyphHeight),
+              line->boxes()[0]);
+    Image piece = line->GetPix();
+    ASSERT_NE(nullptr, piece);
+    EXPECT_EQ(kTinyGlyphHeight + 2 * kWordImagePadding, pixGetHeight(piece));
+    piece.destroy();
   }
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ((std::vector<std::string>{"abcoe", "cab"}), texts);
 
-  // A later page adds to the file of the earlier ones; without it, failure.
+  // A later page adds its lines to the file of the earlier ones.
+  {
+    ScopedParam later(engine.get(), "applybox_page", "1");
+    const std::string second_image = dir_.Path("second.png");
+    WriteFile(dir_.Path("second.box"), GlyphBoxes({"ee"}, pixGetHeight(page), 1));
+    ASSERT_TRUE(engine->TrainLineRecognizer(second_image.c_str(), base, &blocks));
+    DocumentData both("check");
+    ASSERT_TRUE(both.LoadDocument((base + ".lstmf").c_str(), 0, 0, nullptr));
+    EXPECT_EQ(3, both.PageCount());
+  }
+  // Without the earlier file, failure.
   {
     ScopedParam later(engine.get(), "applybox_page", "1");
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(engine->TrainLineRecognizer(image_name.c_str(), dir_.Path("none"), &blocks));
-    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find(
-                                     "Failed to read training data from " + dir_.Path("none") +
-                                     ".lstmf!\n"));
+    EXPECT_NE(std::string::npos,
+              ::testing::internal::GetCapturedStderr().find("Failed to read training data from " +
+                                                            dir_.Path("none") + ".lstmf!\n"));
   }
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(engine->TrainLineRecognizer(dir_.Path("nobox.png").c_str(), base, &blocks));
@@ -608,7 +680,8 @@ TEST_F(RecognitionTest, TestPointOnlyWhenAsked) {
   EXPECT_TRUE(engine->check_debug_pt(&res, 50));
   std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, printed.find("\n\nTESTWD::classify_word_pass2 - END")) << printed;
-  EXPECT_NE(std::string::npos, printed.find("null best choice\nZorv Accepted: FALSE\nDone flag: FALSE\n\n"));
+  EXPECT_NE(std::string::npos,
+            printed.find("null best choice\nZorv Accepted: FALSE\nDone flag: FALSE\n\n"));
   EXPECT_TRUE(engine->zorvedit_rejection_debug);
   EXPECT_EQ(2, engine->debug_x_ht_level);
   ::testing::internal::CaptureStderr();
@@ -654,6 +727,14 @@ TEST_F(RecognitionTest, TargetWordsAndTheirConfiguration) {
                             std::istreambuf_iterator<char>());
   EXPECT_EQ("mine\n", content);
   std::filesystem::current_path(old_cwd);
+  {
+    // An engine dropped while a word configuration is in force leaves no
+    // file behind.
+    auto short_lived = Engine();
+    EXPECT_TRUE(short_lived->ProcessTargetWord(inside, target, config.c_str(), 1));
+    EXPECT_FALSE(std::filesystem::is_empty(temp.path()));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 
   // When the settings cannot be saved, nothing stale is read back.
   ScopedEnv missing("TMPDIR", dir_.Path("no_such_folder"));

@@ -34,12 +34,12 @@ class StoredOrderTest : public ::testing::Test {
 };
 
 TEST_F(StoredOrderTest, TextsOfLinesParagraphsAndBlocksCarryTheirSeparators) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.paragraphs = 2;
   block.rows.push_back(PageBuilder::Row({"ab", "cd"}, 300, 0, 3));
   block.rows.push_back(PageBuilder::Row({"ee"}, 260, 0));
   block.rows.push_back(PageBuilder::Row({"ba"}, 200, 1));
-  BlockSpec &second = builder_.AddBlock(TBOX(0, 0, 900, 100));
+  BlockPlan &second = builder_.AddBlock(TBOX(0, 0, 900, 100));
   second.paragraphs = 1;
   second.rows.push_back(PageBuilder::Row({"x"}, 50, 0));
   auto it = Iterator();
@@ -64,7 +64,7 @@ TEST_F(StoredOrderTest, TextsOfLinesParagraphsAndBlocksCarryTheirSeparators) {
 }
 
 TEST_F(StoredOrderTest, PastTheEndEverythingIsEmpty) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
   block.rows.push_back(PageBuilder::Row({"ab"}, 300, -1));
   auto it = Iterator();
   EXPECT_FALSE(it->Next(RIL_WORD));
@@ -86,8 +86,8 @@ TEST_F(StoredOrderTest, PastTheEndEverythingIsEmpty) {
   bool flags[6] = {true, true, true, true, true, true};
   int pointsize = 9;
   int font_id = 9;
-  EXPECT_EQ(it->WordFontAttributes(&flags[0], &flags[1], &flags[2], &flags[3], &flags[4],
-                                   &flags[5], &pointsize, &font_id),
+  EXPECT_EQ(it->WordFontAttributes(&flags[0], &flags[1], &flags[2], &flags[3], &flags[4], &flags[5],
+                                   &pointsize, &font_id),
             nullptr);
   for (bool flag : flags) {
     EXPECT_FALSE(flag);
@@ -101,10 +101,10 @@ TEST_F(StoredOrderTest, ConfidencesFollowCertainties) {
     float certainty;
     float confidence;
   };
-  const Case cases[] = {{0.0f, 100.0f}, {-4.0f, 80.0f}, {-20.0f, 0.0f}, {-25.0f, 0.0f},
-                        {-0.86f, 95.7f}};
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
-  RowSpec row;
+  const Case cases[] = {
+      {0.0f, 100.0f}, {-4.0f, 80.0f}, {-20.0f, 0.0f}, {-25.0f, 0.0f}, {-0.86f, 95.7f}};
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  RowPlan row;
   int x = 10;
   for (const Case &c : cases) {
     row.words.push_back(PageBuilder::Word({"a", "b"}, TBOX(x, 300, x + 50, 320), c.certainty));
@@ -130,8 +130,8 @@ TEST_F(StoredOrderTest, FontAttributesAndPointSize) {
   int bold_serif = builder_.AddFont("Serifa Bold", 2 | 8, 17);
   int italic_mono = builder_.AddFont("Mono Italic", 1 | 4, 4);
   int nameless = builder_.AddFont(nullptr, 1 | 2, 3);
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
-  RowSpec row;
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  RowPlan row;
   // Row height 10 + 12 - (-3) = 25 pixels.
   row.x_height = 10.0f;
   row.ascenders = 12.0f;
@@ -182,8 +182,7 @@ TEST_F(StoredOrderTest, FontAttributesAndPointSize) {
   int font_id = 0;
   it.reset();
   auto no_resolution = Iterator(0);
-  no_resolution->WordFontAttributes(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &pointsize,
-                                    &font_id);
+  no_resolution->WordFontAttributes(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &pointsize, &font_id);
   EXPECT_EQ(pointsize, 0);
 }
 
@@ -205,17 +204,17 @@ TEST_F(StoredOrderTest, DirectionsDictionaryAndNumbers) {
       {{"1", "5"}, PERM_NUMBER, StrongScriptDirection::DIR_NEUTRAL, false, true},
       {{"a", "\u05d0"}, PERM_TOP_CHOICE, StrongScriptDirection::DIR_MIXED, false, false},
   };
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
-  RowSpec row;
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  RowPlan row;
   int x = 10;
   for (const Case &c : cases) {
-    WordSpec word = PageBuilder::Word(c.symbols, TBOX(x, 300, x + 50, 320));
+    WordPlan word = PageBuilder::Word(c.symbols, TBOX(x, 300, x + 50, 320));
     word.permuter = c.permuter;
     row.words.push_back(word);
     x += 60;
   }
   // Invalid and out-of-set ids are passed over.
-  WordSpec odd = PageBuilder::Word({}, TBOX(x, 300, x + 50, 320));
+  WordPlan odd = PageBuilder::Word({}, TBOX(x, 300, x + 50, 320));
   odd.raw_ids = {INVALID_UNICHAR_ID, builder_.Id("\u05d0"), 5000};
   row.words.push_back(odd);
   block.rows.push_back(row);
@@ -231,9 +230,9 @@ TEST_F(StoredOrderTest, DirectionsDictionaryAndNumbers) {
 }
 
 TEST_F(StoredOrderTest, UnknownIdsGiveNoTextAndLigaturesAreSpelledOut) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
-  RowSpec row;
-  WordSpec odd = PageBuilder::Word({}, TBOX(10, 300, 100, 320));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  RowPlan row;
+  WordPlan odd = PageBuilder::Word({}, TBOX(10, 300, 100, 320));
   odd.raw_ids = {builder_.Id("a"), INVALID_UNICHAR_ID, 5000, builder_.Id("\ufb01"), 0};
   row.words.push_back(odd);
   block.rows.push_back(row);
@@ -249,8 +248,8 @@ TEST_F(StoredOrderTest, UnknownIdsGiveNoTextAndLigaturesAreSpelledOut) {
 
 TEST_F(StoredOrderTest, ScriptPositions) {
   const ScriptPos positions[] = {SP_NORM, SP_SUB, SP_SUPER, SP_DROPC};
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
-  RowSpec row;
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  RowPlan row;
   for (int i = 0; i < 4; ++i) {
     row.words.push_back(PageBuilder::Word({"a"}, TBOX(10 + 60 * i, 300, 60 + 60 * i, 320)));
     row.words.back().position = positions[i];
@@ -271,16 +270,16 @@ TEST_F(StoredOrderTest, ScriptPositions) {
 }
 
 TEST_F(StoredOrderTest, TruthAndBlamerRecords) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
-  RowSpec row;
-  WordSpec truthful = PageBuilder::Word({"a", "b"}, TBOX(10, 300, 60, 320));
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  RowPlan row;
+  WordPlan truthful = PageBuilder::Word({"a", "b"}, TBOX(10, 300, 60, 320));
   truthful.has_blamer = true;
   truthful.truth = "ab";
   truthful.blamer_misadaption = "adapted wrongly";
-  WordSpec untruthful = PageBuilder::Word({"c"}, TBOX(70, 300, 120, 320));
+  WordPlan untruthful = PageBuilder::Word({"c"}, TBOX(70, 300, 120, 320));
   untruthful.has_blamer = true;
   untruthful.no_truth = true;
-  WordSpec bare = PageBuilder::Word({"d"}, TBOX(130, 300, 180, 320));
+  WordPlan bare = PageBuilder::Word({"d"}, TBOX(130, 300, 180, 320));
   row.words = {truthful, untruthful, bare};
   block.rows.push_back(row);
   auto it = Iterator();
@@ -321,14 +320,13 @@ class ChoiceIteratorTest : public StoredOrderTest {
 };
 
 TEST_F(ChoiceIteratorTest, NeuralNetworkChoicesDropBlanksOnce) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
-  RowSpec row;
-  WordSpec word = PageBuilder::Word({"a", "b"}, TBOX(10, 300, 60, 320));
-  word.lstm_choices = {{{"a", 0.5f}, {" ", 0.1f}, {"o", 2.0f}, {"e", 30.0f}},
-                       {{"b", 0.0f}}};
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  RowPlan row;
+  WordPlan word = PageBuilder::Word({"a", "b"}, TBOX(10, 300, 60, 320));
+  word.lstm_choices = {{{"a", 0.5f}, {" ", 0.1f}, {"o", 2.0f}, {"e", 30.0f}}, {{"b", 0.0f}}};
   word.timesteps = {{{{"a", 0.9f}, {"o", 0.1f}}, {{"a", 0.6f}}}, {{{"b", 1.0f}}}};
   row.words.push_back(word);
-  WordSpec spaced = PageBuilder::Word({"c"}, TBOX(70, 300, 120, 320));
+  WordPlan spaced = PageBuilder::Word({"c"}, TBOX(70, 300, 120, 320));
   spaced.lstm_choices = {{{" ", 0.0f}}, {{"c", 0.0f}}};
   spaced.timesteps = {{{{" ", 1.0f}}}, {{{"c", 1.0f}}}};
   row.words.push_back(spaced);
@@ -375,9 +373,9 @@ TEST_F(ChoiceIteratorTest, NeuralNetworkChoicesDropBlanksOnce) {
 }
 
 TEST_F(ChoiceIteratorTest, LegacyChoicesAndFallback) {
-  BlockSpec &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
-  RowSpec row;
-  WordSpec word = PageBuilder::Word({"a", "b"}, TBOX(10, 300, 60, 320), -1.0f, 0);
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  RowPlan row;
+  WordPlan word = PageBuilder::Word({"a", "b"}, TBOX(10, 300, 60, 320), -1.0f, 0);
   // The first symbol's network list holds only a blank.
   word.lstm_choices = {{{" ", 0.1f}}, {{"b", 1.0f}}};
   word.legacy_choices = {{{"a", -1.0f}, {"o", -3.0f}, {"e", -30.0f}}, {}};

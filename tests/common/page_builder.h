@@ -55,9 +55,9 @@ struct CharEntry {
 // neutral punctuation, plus characters with markup-significant bytes.
 inline const std::vector<CharEntry> &PageCharEntries() {
   static const std::vector<CharEntry> entries = {
-      {"a", kBidiL},  {"b", kBidiL},  {"c", kBidiL},       {"d", kBidiL},       {"e", kBidiL},
-      {"H", kBidiL},  {"l", kBidiL},  {"o", kBidiL},       {"w", kBidiL},       {"r", kBidiL},
-      {"A", kBidiL},  {"B", kBidiL},  {"C", kBidiL},       {"D", kBidiL},       {"x", kBidiL},
+      {"a", kBidiL},       {"b", kBidiL},  {"c", kBidiL},  {"d", kBidiL},   {"e", kBidiL},
+      {"H", kBidiL},       {"l", kBidiL},  {"o", kBidiL},  {"w", kBidiL},   {"r", kBidiL},
+      {"A", kBidiL},       {"B", kBidiL},  {"C", kBidiL},  {"D", kBidiL},   {"x", kBidiL},
       {"\u05d0", kBidiR},  // alef
       {"\u05d1", kBidiR},  // bet
       {"\u05d2", kBidiR},  // gimel
@@ -65,9 +65,9 @@ inline const std::vector<CharEntry> &PageCharEntries() {
       {"\u0627", kBidiAL}, // Arabic alef
       {"\u0628", kBidiAL}, // Arabic beh
       {"\u0661", kBidiAN}, // Arabic-Indic one
-      {"0", kBidiEN}, {"1", kBidiEN}, {"5", kBidiEN},      {"+", kBidiES},      {"%", kBidiET},
-      {"$", kBidiET}, {",", kBidiCS}, {".", kBidiCS},      {"!", kBidiON},      {"(", kBidiON},
-      {"<", kBidiON}, {"&", kBidiON}, {"'", kBidiON},      {"\"", kBidiON},     {"\ufb01", kBidiL},
+      {"0", kBidiEN},      {"1", kBidiEN}, {"5", kBidiEN}, {"+", kBidiES},  {"%", kBidiET},
+      {"$", kBidiET},      {",", kBidiCS}, {".", kBidiCS}, {"!", kBidiON},  {"(", kBidiON},
+      {"<", kBidiON},      {"&", kBidiON}, {"'", kBidiON}, {"\"", kBidiON}, {"\ufb01", kBidiL},
   };
   return entries;
 }
@@ -81,14 +81,14 @@ inline std::string PageCharsetText(const std::vector<CharEntry> &entries) {
   text << "NULL 0 Common 0\n";
   int id = 1;
   for (const CharEntry &entry : entries) {
-    const char *script = entry.bidi == kBidiR ? "Hebrew"
+    const char *script = entry.bidi == kBidiR                               ? "Hebrew"
                          : (entry.bidi == kBidiAL || entry.bidi == kBidiAN) ? "Arabic"
-                         : entry.bidi == kBidiL ? "Latin"
-                                                : "Common";
+                         : entry.bidi == kBidiL                             ? "Latin"
+                                                                            : "Common";
     // The ligature's normalised form is its letters.
     std::string normed = entry.text == "\ufb01" ? "fi" : entry.text;
-    text << entry.text << " 0 0,255,0,255,0,0,0,0,0,0 " << script << " " << id << " "
-         << entry.bidi << " " << id << " " << normed << "\t# test\n";
+    text << entry.text << " 0 0,255,0,255,0,0,0,0,0,0 " << script << " " << id << " " << entry.bidi
+         << " " << id << " " << normed << "\t# test\n";
     ++id;
   }
   return text.str();
@@ -104,7 +104,7 @@ inline bool LoadPageCharset(const std::vector<CharEntry> &entries, UNICHARSET *s
 }
 
 // One word as the test wants it to come out of recognition.
-struct WordSpec {
+struct WordPlan {
   // One entry per symbol, each a character of the set.
   std::vector<std::string> symbols;
   // Word box in engine coordinates (y upwards).
@@ -135,7 +135,7 @@ struct WordSpec {
   std::vector<UNICHAR_ID> raw_ids;
 };
 
-struct RowSpec {
+struct RowPlan {
   float x_height = 10.0f;
   float ascenders = 5.0f;
   float descenders = -3.0f;
@@ -144,10 +144,10 @@ struct RowSpec {
   double offset = 0.0;
   // Index of the block's paragraph, or -1 for none.
   int para = -1;
-  std::vector<WordSpec> words;
+  std::vector<WordPlan> words;
 };
 
-struct BlockSpec {
+struct BlockPlan {
   TBOX box;
   // The polygon's region type; PBT_COUNT gives no polygon.
   PolyBlockType type = PBT_COUNT;
@@ -155,7 +155,7 @@ struct BlockSpec {
   bool right_to_left = false;
   FCOORD re_rotation = FCOORD(1.0f, 0.0f);
   FCOORD classify_rotation = FCOORD(1.0f, 0.0f);
-  std::vector<RowSpec> rows;
+  std::vector<RowPlan> rows;
 };
 
 // The text of an iterator's new array, which it frees; "<null>" for none.
@@ -184,7 +184,7 @@ class PageBuilder {
   const UNICHARSET &charset() const { return charset_; }
   UNICHAR_ID Id(const std::string &text) const { return charset_.unichar_to_id(text.c_str()); }
 
-  // A font record; name may be null. Returns its index for WordSpec::font.
+  // A font record; name may be null. Returns its index for WordPlan::font.
   int AddFont(const char *name, uint32_t properties, int universal_id) {
     FontInfo font;
     if (name != nullptr) {
@@ -197,7 +197,7 @@ class PageBuilder {
     return static_cast<int>(fonts_.size()) - 1;
   }
 
-  BlockSpec &AddBlock(const TBOX &box, PolyBlockType type = PBT_COUNT) {
+  BlockPlan &AddBlock(const TBOX &box, PolyBlockType type = PBT_COUNT) {
     blocks_.emplace_back();
     blocks_.back().box = box;
     blocks_.back().type = type;
@@ -206,9 +206,9 @@ class PageBuilder {
 
   // A word of the given symbols at box with certainty; each symbol takes an
   // equal slice of the box.
-  static WordSpec Word(std::vector<std::string> symbols, const TBOX &box, float certainty = -1.0f,
+  static WordPlan Word(std::vector<std::string> symbols, const TBOX &box, float certainty = -1.0f,
                        int blanks = 1) {
-    WordSpec word;
+    WordPlan word;
     word.symbols = std::move(symbols);
     word.box = box;
     word.certainty = certainty;
@@ -218,8 +218,8 @@ class PageBuilder {
 
   // A row at height y of words (one symbol per character), each 50 wide
   // after a gap of 10 from x 10, with its baseline along their bottom.
-  static RowSpec Row(const std::vector<std::string> &words, int y, int para, int blanks = 1) {
-    RowSpec row;
+  static RowPlan Row(const std::vector<std::string> &words, int y, int para, int blanks = 1) {
+    RowPlan row;
     row.para = para;
     row.offset = y;
     int x = 10;
@@ -254,42 +254,42 @@ class PageBuilder {
     page_res_.reset();
     block_list_ = std::make_unique<BLOCK_LIST>();
     BLOCK_IT block_it(block_list_.get());
-    std::vector<const WordSpec *> order;
-    for (const BlockSpec &spec : blocks_) {
-      auto *block = new BLOCK("", true, 0, 0, spec.box.left(), spec.box.bottom(), spec.box.right(),
-                              spec.box.top());
-      if (spec.type != PBT_COUNT) {
-        block->pdblk.set_poly_block(new POLY_BLOCK(spec.box, spec.type));
+    std::vector<const WordPlan *> order;
+    for (const BlockPlan &plan : blocks_) {
+      auto *block = new BLOCK("", true, 0, 0, plan.box.left(), plan.box.bottom(), plan.box.right(),
+                              plan.box.top());
+      if (plan.type != PBT_COUNT) {
+        block->pdblk.set_poly_block(new POLY_BLOCK(plan.box, plan.type));
       }
-      block->set_right_to_left(spec.right_to_left);
-      block->set_re_rotation(spec.re_rotation);
-      block->set_classify_rotation(spec.classify_rotation);
+      block->set_right_to_left(plan.right_to_left);
+      block->set_re_rotation(plan.re_rotation);
+      block->set_classify_rotation(plan.classify_rotation);
       std::vector<PARA *> paras;
       PARA_IT para_it(block->para_list());
-      for (int p = 0; p < spec.paragraphs; ++p) {
+      for (int p = 0; p < plan.paragraphs; ++p) {
         auto *para = new PARA;
         para_it.add_to_end(para);
         paras.push_back(para);
       }
       ROW_IT row_it(block->row_list());
-      for (const RowSpec &row_spec : spec.rows) {
+      for (const RowPlan &row_plan : plan.rows) {
         int32_t xstarts[2] = {-32767, 32767};
-        double coeffs[3] = {0.0, row_spec.slope, row_spec.offset};
-        auto *row = new ROW(1, xstarts, coeffs, row_spec.x_height, row_spec.ascenders,
-                            row_spec.descenders, 0, 0);
-        if (row_spec.para >= 0 && row_spec.para < static_cast<int>(paras.size())) {
-          row->set_para(paras[row_spec.para]);
+        double coeffs[3] = {0.0, row_plan.slope, row_plan.offset};
+        auto *row = new ROW(1, xstarts, coeffs, row_plan.x_height, row_plan.ascenders,
+                            row_plan.descenders, 0, 0);
+        if (row_plan.para >= 0 && row_plan.para < static_cast<int>(paras.size())) {
+          row->set_para(paras[row_plan.para]);
         }
         WERD_IT word_it(row->word_list());
-        for (const WordSpec &word_spec : row_spec.words) {
+        for (const WordPlan &word_plan : row_plan.words) {
           C_BLOB_LIST blobs;
           C_BLOB_IT blob_it(&blobs);
-          for (const TBOX &box : SymbolBoxes(word_spec)) {
+          for (const TBOX &box : SymbolBoxes(word_plan)) {
             blob_it.add_to_end(C_BLOB::FakeBlob(box));
           }
-          auto *word = new WERD(&blobs, static_cast<uint8_t>(word_spec.blanks), nullptr);
+          auto *word = new WERD(&blobs, static_cast<uint8_t>(word_plan.blanks), nullptr);
           word_it.add_to_end(word);
-          order.push_back(&word_spec);
+          order.push_back(&word_plan);
         }
         row->recalc_bounding_box();
         row_it.add_to_end(row);
@@ -311,20 +311,20 @@ class PageBuilder {
   PAGE_RES *page_res() { return page_res_.get(); }
 
  private:
-  static std::vector<TBOX> SymbolBoxes(const WordSpec &spec) {
+  static std::vector<TBOX> SymbolBoxes(const WordPlan &plan) {
     std::vector<TBOX> boxes;
-    size_t count = spec.raw_ids.empty() ? spec.symbols.size() : spec.raw_ids.size();
+    size_t count = plan.raw_ids.empty() ? plan.symbols.size() : plan.raw_ids.size();
     if (count == 0) {
       count = 1;
     }
-    int width = spec.box.width();
+    int width = plan.box.width();
     for (size_t i = 0; i < count; ++i) {
-      int left = spec.box.left() + static_cast<int>(width * i / count);
-      int right = spec.box.left() + static_cast<int>(width * (i + 1) / count);
+      int left = plan.box.left() + static_cast<int>(width * i / count);
+      int right = plan.box.left() + static_cast<int>(width * (i + 1) / count);
       if (right <= left) {
         right = left + 1;
       }
-      boxes.emplace_back(left, spec.box.bottom(), right, spec.box.top());
+      boxes.emplace_back(left, plan.box.bottom(), right, plan.box.top());
     }
     return boxes;
   }
@@ -334,48 +334,48 @@ class PageBuilder {
     return texts_.back().c_str();
   }
 
-  void FillWord(const WordSpec &spec, Zorvangel *engine, WERD_RES *word) {
+  void FillWord(const WordPlan &plan, Zorvangel *engine, WERD_RES *word) {
     word->uch_set = &charset_;
     word->engine = engine;
-    word->small_caps = spec.small_caps;
-    if (spec.font >= 0) {
-      word->fontinfo = &fonts_[spec.font];
+    word->small_caps = plan.small_caps;
+    if (plan.font >= 0) {
+      word->fontinfo = &fonts_[plan.font];
     }
-    if (spec.no_result) {
+    if (plan.no_result) {
       return;
     }
-    std::vector<UNICHAR_ID> ids = spec.raw_ids;
+    std::vector<UNICHAR_ID> ids = plan.raw_ids;
     if (ids.empty()) {
-      for (const std::string &symbol : spec.symbols) {
+      for (const std::string &symbol : plan.symbols) {
         ids.push_back(Id(symbol));
       }
     }
     auto *choice = new WERD_CHOICE(&charset_);
     for (size_t i = 0; i < ids.size(); ++i) {
       float certainty =
-          i < spec.symbol_certainties.size() ? spec.symbol_certainties[i] : spec.certainty;
+          i < plan.symbol_certainties.size() ? plan.symbol_certainties[i] : plan.certainty;
       choice->append_unichar_id(ids[i], 1, 0.0f, certainty);
     }
-    choice->set_certainty(spec.certainty);
-    choice->set_permuter(spec.permuter);
-    choice->set_unichars_in_script_order(spec.in_script_order);
-    choice->SetAllScriptPositions(spec.position);
+    choice->set_certainty(plan.certainty);
+    choice->set_permuter(plan.permuter);
+    choice->set_unichars_in_script_order(plan.in_script_order);
+    choice->SetAllScriptPositions(plan.position);
     WERD_CHOICE_IT choice_it(&word->best_choices);
     choice_it.add_to_end(choice);
     word->best_choice = choice;
     word->box_word = new BoxWord;
-    std::vector<TBOX> boxes = SymbolBoxes(spec);
+    std::vector<TBOX> boxes = SymbolBoxes(plan);
     for (size_t i = 0; i < ids.size(); ++i) {
       word->box_word->InsertBox(static_cast<unsigned>(i), boxes[i]);
     }
-    for (const auto &list : spec.lstm_choices) {
+    for (const auto &list : plan.lstm_choices) {
       std::vector<TimestepAlternative> entries;
       for (const auto &entry : list) {
         entries.emplace_back(Keep(entry.first), entry.second);
       }
       word->ctc_symbol_choices.push_back(entries);
     }
-    for (const auto &symbol : spec.timesteps) {
+    for (const auto &symbol : plan.timesteps) {
       std::vector<std::vector<TimestepAlternative>> steps;
       for (const auto &step : symbol) {
         std::vector<TimestepAlternative> entries;
@@ -386,29 +386,29 @@ class PageBuilder {
       }
       word->segmented_timesteps.push_back(steps);
     }
-    if (!spec.legacy_choices.empty()) {
+    if (!plan.legacy_choices.empty()) {
       int dimension = static_cast<int>(ids.size());
       word->ratings = new MATRIX(dimension, 1);
-      for (int i = 0; i < dimension && i < static_cast<int>(spec.legacy_choices.size()); ++i) {
+      for (int i = 0; i < dimension && i < static_cast<int>(plan.legacy_choices.size()); ++i) {
         auto *list = new BLOB_CHOICE_LIST;
         BLOB_CHOICE_IT choice_it(list);
-        for (const auto &entry : spec.legacy_choices[i]) {
+        for (const auto &entry : plan.legacy_choices[i]) {
           choice_it.add_to_end(new BLOB_CHOICE(Id(entry.first), 0.0f, entry.second, 0, 0.0f, 0.0f,
                                                0.0f, CLASSIFIER_STATIC));
         }
         word->ratings->put(i, i, list);
       }
     }
-    if (spec.has_blamer) {
+    if (plan.has_blamer) {
       word->blamer_bundle = new BlamerBundle;
-      if (!spec.truth.empty()) {
-        word->blamer_bundle->SetWordTruth(charset_, spec.truth.c_str(), spec.box);
+      if (!plan.truth.empty()) {
+        word->blamer_bundle->SetWordTruth(charset_, plan.truth.c_str(), plan.box);
       }
-      if (spec.no_truth) {
+      if (plan.no_truth) {
         word->blamer_bundle->SetRejectedTruth();
       }
-      if (!spec.blamer_misadaption.empty()) {
-        word->blamer_bundle->set_misadaption_debug(spec.blamer_misadaption);
+      if (!plan.blamer_misadaption.empty()) {
+        word->blamer_bundle->set_misadaption_debug(plan.blamer_misadaption);
       }
     }
   }
@@ -417,7 +417,7 @@ class PageBuilder {
   UNICHARSET charset_;
   std::deque<FontInfo> fonts_;
   std::deque<std::string> texts_;
-  std::deque<BlockSpec> blocks_;
+  std::deque<BlockPlan> blocks_;
   std::unique_ptr<BLOCK_LIST> block_list_;
   std::unique_ptr<PAGE_RES> page_res_;
   WERD_CHOICE *prev_best_ = nullptr;

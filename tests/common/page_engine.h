@@ -15,7 +15,8 @@
 namespace zorvangel {
 
 // A new engine with a blank binary page of the given size.
-inline std::unique_ptr<Zorvangel> MakePageEngine(int width, int height, const char *language = "tst") {
+inline std::unique_ptr<Zorvangel> MakePageEngine(int width, int height,
+                                                 const char *language = "tst") {
   auto engine = std::make_unique<Zorvangel>();
   *engine->pix_binary_address() = pixCreate(width, height, 1);
   engine->language = language;
@@ -32,8 +33,7 @@ class ScopedEngineParam {
   }
   ~ScopedEngineParam() {
     if (had_) {
-      ParamUtils::SetParam(name_.c_str(), old_.c_str(), SPC_NONE,
-                           engine_->params());
+      ParamUtils::SetParam(name_.c_str(), old_.c_str(), SPC_NONE, engine_->params());
     }
   }
   ScopedEngineParam(const ScopedEngineParam &) = delete;

@@ -114,8 +114,8 @@ inline float TinyRowOverlap(int i, int rows, int top, int bottom) {
   const float scale = band / static_cast<float>(rows);
   const float row_top = i * scale;
   const float row_bottom = (i + 1) * scale;
-  const float overlap = std::min(row_bottom, static_cast<float>(bottom)) -
-                        std::max(row_top, static_cast<float>(top));
+  const float overlap =
+      std::min(row_bottom, static_cast<float>(bottom)) - std::max(row_top, static_cast<float>(top));
   return overlap > 0.0f ? overlap / scale : 0.0f;
 }
 

@@ -13,13 +13,6 @@ from test_object import root
 
 
 @pytest.fixture
-def explicit():
-    previous = _core._set_explicit_conversion_mode(True)
-    yield
-    _core._set_explicit_conversion_mode(previous)
-
-
-@pytest.fixture
 def implicit():
     previous = _core._set_explicit_conversion_mode(False)
     yield

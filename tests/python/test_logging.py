@@ -1,11 +1,12 @@
 """Routing of qpdf's log into the Python logger "vexopdf._core"."""
 
-import ctypes
+import io
 import logging
 import os
 
 import pytest
 
+from conftest import make_pdf
 import vexopdf._core as core
 
 RECORD_CODE = """
@@ -56,53 +57,19 @@ def test_logger_errors_propagate(caplog):
         logger.removeHandler(handler)
 
 
-class ModuleQpdf:
-    """A document of the qpdf linked into the module file, driven below the
-    module through its exported C++ symbols: the module's own default logger
-    is then the one a read warns through (any other libqpdf has its own)."""
-
-    # Far more than a QPDF object takes (one pointer to its members).
-    STORAGE = 4096
-
-    def __init__(self):
-        lib = ctypes.CDLL(core.__file__)
-        self._construct = lib._ZN4QPDFC1Ev
-        self._construct.argtypes = [ctypes.c_void_p]
-        self._destroy = lib._ZN4QPDFD1Ev
-        self._destroy.argtypes = [ctypes.c_void_p]
-        self._read = lib._ZN4QPDF17processMemoryFileEPKcS1_mS1_
-        self._read.argtypes = [
-            ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p
-        ]
-        self._storage = ctypes.create_string_buffer(self.STORAGE)
-        self._construct(self._storage)
-
-    def read_memory(self, description, data):
-        self._read(self._storage, description, data, len(data), None)
-
-    def close(self):
-        self._destroy(self._storage)
-
-
-# No cross-reference table at all: qpdf warns while it rebuilds one (and
-# needs a page to find to call the recovery a success).
-DAMAGED = b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n" \
-    b"2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n" \
-    b"3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>\nendobj\n" \
-    b"trailer\n<< /Root 1 0 R >>\nstartxref\n999\n%%EOF\n"
+# A hex string with a byte that is not UTF-8: qpdf's warning about it quotes
+# the byte as it stands.
+NOT_UTF8_HEX = {
+    1: b"<< /Type /Catalog /Pages 2 0 R /X <4\xff1> >>",
+    2: b"<< /Type /Pages /Kids [ ] /Count 0 >>",
+}
 
 
 def test_warnings_with_invalid_utf8_are_decoded_with_replacement(caplog):
-    qpdf = ModuleQpdf()
-    try:
-        with caplog.at_level(logging.DEBUG, logger="vexopdf._core"):
-            qpdf.read_memory(b"bad\xffname", DAMAGED)
-    finally:
-        qpdf.close()
-    warnings = [r for r in caplog.records if r.levelno == logging.WARNING]
-    assert warnings, [r.getMessage() for r in caplog.records]
-    text = "".join(r.getMessage() for r in warnings)
-    assert "bad\ufffdname" in text
+    with caplog.at_level(logging.DEBUG, logger="vexopdf._core"):
+        core.Pdf._open(io.BytesIO(make_pdf(NOT_UTF8_HEX)), suppress_warnings=False)
+    warnings = [r.getMessage() for r in caplog.records if r.levelno == logging.WARNING]
+    assert "invalid character (\ufffd) in hexstring" in "".join(warnings), warnings
 
 
 def test_bridge_is_off_after_exit_hooks(run_python):

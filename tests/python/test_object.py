@@ -35,17 +35,8 @@ STREAM_LEN = (
 )
 
 
-@pytest.fixture(autouse=True)
-def explicit():
-    """Objects come back as objects, so scalars can be inspected."""
-    previous = _core._set_explicit_conversion_mode(True)
-    yield
-    _core._set_explicit_conversion_mode(previous)
-
-
-@pytest.fixture
-def pdf():
-    return _core.Pdf.new()
+# Objects come back as objects, so scalars can be inspected.
+pytestmark = pytest.mark.usefixtures("explicit")
 
 
 def test_object_type_members():

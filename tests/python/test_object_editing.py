@@ -9,16 +9,7 @@ from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name, NamePath, String
 
 
-@pytest.fixture(autouse=True)
-def explicit():
-    previous = _core._set_explicit_conversion_mode(True)
-    yield
-    _core._set_explicit_conversion_mode(previous)
-
-
-@pytest.fixture
-def pdf():
-    return _core.Pdf.new()
+pytestmark = pytest.mark.usefixtures("explicit")
 
 
 def ints(array):

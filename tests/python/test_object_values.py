@@ -12,11 +12,7 @@ from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Integer, Name, NamePath, Real, String
 
 
-@pytest.fixture(autouse=True)
-def explicit():
-    previous = _core._set_explicit_conversion_mode(True)
-    yield
-    _core._set_explicit_conversion_mode(previous)
+pytestmark = pytest.mark.usefixtures("explicit")
 
 
 class TestNumbers:

@@ -162,7 +162,7 @@ def test_a_direct_page_holding_another_documents_object_is_refused(abc, donor):
 def test_a_page_of_a_document_that_is_gone_is_refused(abc, add):
     page = doc(8).pages[0]
     gc.collect()
-    with pytest.raises(_core.DeletedObjectError, match="^the page belongs to a Pdf that no longer exists$"):
+    with pytest.raises(_core.DeletedObjectError, match="^the page belongs to a closed or deleted vexopdf.Pdf$"):
         add(abc.pages, page)
     assert marks(abc) == [1, 2, 3]
     assert marks(reopened(abc)) == [1, 2, 3]

@@ -12,11 +12,6 @@ import vexopdf._core as core
 BAD_MODE = "conversion_mode must be 'implicit', 'explicit' or None"
 
 
-@pytest.fixture
-def pdf():
-    return core.Pdf.new()
-
-
 def test_new_document_properties(pdf):
     assert repr(pdf) == "<vexopdf.Pdf description='empty PDF'>"
     assert pdf.filename == "empty PDF"

@@ -2,16 +2,15 @@
 #include <nanobind/stl/vector.h>
 
 #include "content_stream.h"
-#include "content_check.h"
 
 #include <optional>
 #include <utility>
 
-#include "objects/conversion.h"
-#include "objects/locks.h"
-#include "objects/owner_guard.h"
-#include "objects/ownership.h"
-#include "objects/repr.h"
+#include "conversion.h"
+#include "locks.h"
+#include "owner_guard.h"
+#include "ownership.h"
+#include "repr.h"
 
 namespace {
 
@@ -120,7 +119,9 @@ void append_pair(std::string &out, HeldOwner &owner, nb::handle element, size_t 
   if (PyUnicode_Check(op_item.ptr()) || PyBytes_Check(op_item.ptr())) {
     op = Handle::newOperator(str_or_bytes_to_string(op_item));
   } else {
-    op = nb::cast<Handle>(op_item);
+    // Converted as a bound argument is: an int becomes an Integer and is
+    // refused below, rather than failing the cast to the class itself.
+    op = objecthandle_encode(op_item);
     if (!op.isOperator())
       throw nb::type_error(("At content stream instruction " + std::to_string(n) +
                             ", the operator is not of type vexopdf.Operator, bytes or str")
@@ -269,6 +270,25 @@ void OperandGrouper::handle_inline_image(ContentStreamInlineImage image) {
 }
 
 void init_content_stream(nb::module_ &m) {
+  // Object's members that group a parsed content stream into instructions.
+  // Contents may be a direct array of other documents' streams: the guards
+  // of the parses lock the documents nested in their argument too.
+  constexpr Nested nested = Nested::with_nested_owners;
+  auto object_class = nb::borrow<nb::class_<Handle>>(nb::type<Handle>());
+  object_class.def("_parse_page_contents_grouped", [](Handle &self, const std::string &whitelist) {
+    OwnerGuard guard(nested, self);
+    OperandGrouper grouper(whitelist, self.getKey("/Resources"));
+    self.parsePageContents(&grouper);
+    return grouper.result();
+  });
+  object_class.def_static("_parse_stream_grouped", [](Handle &stream, const std::string &whitelist) {
+    OwnerGuard guard(nested, stream);
+    OperandGrouper grouper(whitelist, stream_resources(stream));
+    Handle::parseContentStream(stream, &grouper);
+    grouper.warn_if_unfinished();
+    return grouper.result();
+  });
+
   nb::class_<ContentStreamInstruction>(m, "ContentStreamInstruction")
       .def("__init__",
            [](ContentStreamInstruction *self, const ContentStreamInstruction &other) {
@@ -353,8 +373,6 @@ void init_content_stream(nb::module_ &m) {
         return "<vexopdf.ContentStreamInlineImage([" + std::string(text.c_str()) +
                "], vexopdf.Operator('INLINE IMAGE'))>";
       });
-
-  init_content_check(m);
 }
 
 nb::bytes unparse_content_stream(nb::handle contents) {
@@ -382,5 +400,5 @@ nb::bytes unparse_content_stream(nb::handle contents) {
     if (!keep_lock)
       owner.release();
   }
-  return nb::bytes(out.data(), out.size());
+  return to_bytes(out);
 }

@@ -3,7 +3,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/trampoline.h>
 
-#include "streams.h"
+#include "stream_data.h"
 
 #include <memory>
 #include <set>
@@ -14,9 +14,8 @@
 #include <qpdf/QPDFObjectHelper.hh>
 
 #include "conversion.h"
-#include "document/content_stream.h"
 #include "equality.h"
-#include "object.h"
+#include "object_class.h"
 #include "owner_guard.h"
 #include "primitives.h"
 
@@ -26,10 +25,6 @@ constexpr Nested nested = Nested::with_nested_owners;
 
 using Handle = QPDFObjectHandle;
 using Callbacks = QPDFObjectHandle::ParserCallbacks;
-
-nb::bytes to_bytes(const Buffer &b) {
-  return nb::bytes(reinterpret_cast<const char *>(b.getBuffer()), b.getSize());
-}
 
 // A str as strict UTF-8; a lone surrogate raises the encoding error.
 std::string utf8_text(nb::str text) {
@@ -208,26 +203,12 @@ void init_parse_methods(nb::class_<Handle> &cls) {
            return handle_to_python(h);
          },
          nb::arg("stream"), nb::arg("description") = "");
-  // Contents may be a direct array of other documents' streams: the guards
-  // of the parses lock the documents nested in their argument too.
-  cls.def("_parse_page_contents_grouped", [](Handle &self, const std::string &whitelist) {
-    OwnerGuard guard(nested, self);
-    OperandGrouper grouper(whitelist, self.getKey("/Resources"));
-    self.parsePageContents(&grouper);
-    return grouper.result();
+  // Contents may be a direct array of other documents' streams: the guard
+  // of the parse locks the documents nested in its argument too.
+  cls.def_static("_parse_stream", [](Handle &stream, Callbacks &parser) {
+    OwnerGuard guard(nested, stream);
+    Handle::parseContentStream(stream, &parser);
   });
-  cls.def_static("_parse_stream",
-                  [](Handle &stream, Callbacks &parser) {
-                    OwnerGuard guard(nested, stream);
-                    Handle::parseContentStream(stream, &parser);
-                  })
-      .def_static("_parse_stream_grouped", [](Handle &stream, const std::string &whitelist) {
-        OwnerGuard guard(nested, stream);
-        OperandGrouper grouper(whitelist, stream_resources(stream));
-        Handle::parseContentStream(stream, &grouper);
-        grouper.warn_if_unfinished();
-        return grouper.result();
-      });
   cls.def(
          "_get_unique_resource_name",
          [](Handle &self, const std::string &prefix, int min_suffix) {

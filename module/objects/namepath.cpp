@@ -147,14 +147,16 @@ void init_namepath(nb::module_ &m) {
              if (!append_component(out, o))
                throw nb::type_error("NamePath argument must be str, int, or Name");
              return out;
-           })
+           },
+           nb::arg().none())
       .def("__getitem__", [](const NamePath &p, int32_t i) { return p.with_index(i); })
       .def("__eq__",
            [](const NamePath &p, nb::handle other) -> nb::object {
              if (!nb::isinstance<NamePath>(other))
                return nb::borrow(Py_NotImplemented);
              return nb::bool_(p == nb::cast<const NamePath &>(other));
-           })
+           },
+           nb::arg().none())
       .def("__hash__", &NamePath::hash)
       .def("__iter__", [](const NamePath &p) { return nb::iter(components_list(p)); })
       .def("__getattr__", [](const NamePath &p, const std::string &name) {
@@ -180,10 +182,10 @@ void init_namepath(nb::module_ &m) {
           throw nb::type_error("NamePath key must be str, int, or Name");
         return p;
       },
-      nb::arg("item"), nb::is_method());
+      nb::arg("item").none(), nb::is_method());
   ns["__instancecheck__"] = nb::cpp_function(
       [](nb::handle, nb::handle instance) { return nb::isinstance<NamePath>(instance); },
-      nb::arg("instance"), nb::is_method());
+      nb::arg("instance").none(), nb::is_method());
   ns["__subclasscheck__"] = nb::cpp_function(
       [path_class](nb::handle cls_, nb::handle sub) {
         if (sub.is(cls_))

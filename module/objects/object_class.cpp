@@ -1,11 +1,10 @@
 #include <nanobind/stl/string.h>
 
-#include "object.h"
+#include "object_class.h"
 
 #include <optional>
 #include <string>
 
-#include "document/core.h"
 #include "containers.h"
 #include "equality.h"
 #include "methods.h"
@@ -16,7 +15,7 @@
 #include "ownership.h"
 #include "primitives.h"
 #include "repr.h"
-#include "streams.h"
+#include "stream_data.h"
 
 int object_traverse(PyObject *self, visitproc visit, void *arg) {
   Py_VISIT(Py_TYPE(self));
@@ -78,7 +77,7 @@ Py_hash_t object_hash(QPDFObjectHandle &h) {
           PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict"));
       if (!s.is_valid()) {
         PyErr_Clear();
-        s = nb::bytes(text.data(), text.size());
+        s = to_bytes(text);
       }
       return checked_hash(s.ptr());
     }
@@ -353,9 +352,13 @@ void register_constructors(nb::module_ &m) {
       return QPDFObjectHandle::newName(name);
     });
   });
-  m.def("_new_string", [](nb::handle value) {
-    return call_guarded([&] { return QPDFObjectHandle::newString(str_or_bytes_to_string(value)); });
-  });
+  m.def(
+      "_new_string",
+      [](nb::handle value) {
+        return call_guarded(
+            [&] { return QPDFObjectHandle::newString(str_or_bytes_to_string(value)); });
+      },
+      nb::arg().none());
   m.def("_new_string_utf8", [](const std::string &text) {
     return call_guarded([&] { return QPDFObjectHandle::newUnicodeString(text); });
   });
@@ -376,7 +379,7 @@ void register_constructors(nb::module_ &m) {
         return call_guarded(
             [&] { return QPDFObjectHandle::newOperator(str_or_bytes_to_string(op)); });
       },
-      nb::arg("op"));
+      nb::arg("op").none());
   m.def("_Null", [] { return call_guarded([] { return QPDFObjectHandle::newNull(); }); });
 }
 

@@ -7,9 +7,13 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <nanobind/nanobind.h>
+
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdf.h"
+#include "registry.h"
+
+namespace nb = nanobind;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,42 @@ namespace nb = nanobind;
 
 // Calls the stream's close method, if it has one. Never throws.
 void close_owned_stream(nb::handle stream) noexcept;
+
+// Drops a memory view over bytes that qpdf owns, releasing it first when
+// Python code still holds a reference, so that no use of the view outlives
+// the call. Never throws.
+void release_view(nb::object &view) noexcept;
+
+// Raises the Python error that a failed call left set, in the form that can
+// cross qpdf (as rethrow_for_qpdf).
+[[noreturn]] void raise_call_error_for_qpdf();
+
+// One method of a Python stream, looked up once when the source or sink is
+// made: qpdf calls these hundreds of thousands of times per document, and a
+// lookup by name per call costs as much as the call. A stream that lacks the
+// method at that time is asked for it by name at each call, so a missing
+// method is reported when it is called, as it always was. Used with the
+// interpreter lock held.
+class StreamMethod {
+ public:
+  StreamMethod() = default;
+  StreamMethod(const StreamMethod &) = delete;
+  StreamMethod &operator=(const StreamMethod &) = delete;
+
+  void bind(nb::handle stream, const char *name);
+  // Calls the method with args[1] to args[nargs] (borrowed); args[0] is
+  // scratch room for the call machinery. A new reference, or null with the
+  // Python error set.
+  PyObject *call(PyObject **args, size_t nargs) const;
+  // Drops the references without the interpreter (it is gone).
+  void abandon() noexcept;
+  void reset() noexcept;
+
+ private:
+  nb::handle stream_; // the owner keeps the stream alive
+  nb::object name_;
+  nb::object bound_;
+};
 
 // A read-only memory map of the stream's file. qpdf reads the mapped bytes
 // directly; the file's size is checked before each read, so a file cut
@@ -71,9 +108,16 @@ class PythonStreamInputSource : public InputSource {
   void unreadCh(char ch) override;
 
  private:
+  // tell() without taking the interpreter lock, which the caller holds.
+  qpdf_offset_t tell_held();
+  void seek_held(qpdf_offset_t offset, int whence);
+
   nb::object stream_;
   std::string description_;
   bool close_stream_;
+  StreamMethod tell_;
+  StreamMethod seek_;
+  StreamMethod readinto_;
 };
 
 // Reads an operating-system file descriptor directly, through a buffer of
@@ -111,28 +155,51 @@ class FdInputSource : public InputSource {
   qpdf_offset_t position_ = 0;
 };
 
+// The module's sinks. qpdf's writer also calls finish() from a destructor,
+// when it pops a pipeline of its own off the sink, and an exception there
+// would end the process: a failure of finish is kept instead, and raised by
+// the sink's next write or by raise_kept_error once qpdf's call returns.
+class OutputSink : public Pipeline {
+ public:
+  explicit OutputSink(const char *identifier) : Pipeline(identifier, nullptr) {}
+  void finish() final;
+  // Throws the kept failure of finish, if any.
+  void raise_kept_error();
+
+ protected:
+  virtual void finish_sink() = 0;
+  // Drops a kept failure (a Python error needs the interpreter lock).
+  void drop_kept_error() noexcept { kept_ = nullptr; }
+
+ private:
+  std::exception_ptr kept_;
+};
+
 // Hands each write to the Python stream's write method.
-class Pl_PythonOutput : public Pipeline {
+class Pl_PythonOutput : public OutputSink {
  public:
   Pl_PythonOutput(const char *identifier, nb::object stream);
   ~Pl_PythonOutput() override;
   void write(const unsigned char *data, size_t len) override;
-  void finish() override;
 
  private:
+  void finish_sink() override;
+
   nb::object stream_;
+  StreamMethod write_;
+  StreamMethod flush_;
 };
 
 // Collects writes into blocks and writes them to a file descriptor.
-class Pl_FdOutput : public Pipeline {
+class Pl_FdOutput : public OutputSink {
  public:
   static constexpr size_t block_size = 65536;
 
   Pl_FdOutput(const char *identifier, int fd);
   void write(const unsigned char *data, size_t len) override;
-  void finish() override;
 
  private:
+  void finish_sink() override;
   void write_all(const unsigned char *data, size_t len);
 
   int fd_;

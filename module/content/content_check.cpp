@@ -9,10 +9,10 @@
 #include <map>
 #include <utility>
 
-#include "objects/conversion.h"
-#include "objects/owner_guard.h"
-#include "objects/primitives.h"
-#include "objects/typed.h"
+#include "conversion.h"
+#include "owner_guard.h"
+#include "primitives.h"
+#include "typed.h"
 
 namespace {
 
