@@ -646,9 +646,7 @@ char *ZorvBaseAPI::GetPAGEText(ETEXT_DESC *monitor, int /*page_number*/) {
   // An empty input name is written as the empty name.
   const std::string text =
       PageText(res_it.get(), input_name_, roi_width_, roi_height_, polygon, level);
-  auto *result = new char[text.size() + 1];
-  std::copy(text.c_str(), text.c_str() + text.size() + 1, result);
-  return result;
+  return NewCharArrayCopy(text);
 }
 
 char *ZorvBaseAPI::GetPAGEText(int page_number) {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "baseapi.h"
+#include "helpers.h"
 #include "results_reading_order.h"
 #include "tprintf.h"
 #include "unichar.h"
@@ -67,11 +68,6 @@ double RoundToThousandths(double x) {
   return rounded == 0.0 ? 0.0 : rounded;
 }
 
-char *NewText(const std::string &text) {
-  auto *result = new char[text.size() + 1];
-  memcpy(result, text.c_str(), text.size() + 1);
-  return result;
-}
 
 } // namespace
 
@@ -93,7 +89,7 @@ bool Utf16HexOfCodepoint(int code, char utf16[20]) {
 ZorvPDFRenderer::ZorvPDFRenderer(const char *outputbase, const char *datadir, bool textonly)
     : ZorvResultRenderer(outputbase, "pdf"),
       object_offsets{0},
-      data_directory(datadir),
+      data_directory(datadir != nullptr ? datadir : ""),
       text_only(textonly) {}
 
 ZorvPDFRenderer::~ZorvPDFRenderer() = default;
@@ -226,7 +222,7 @@ char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double 
 
   std::unique_ptr<ResultIterator> res_it(api->GetIterator());
   if (res_it == nullptr || ppi <= 0) {
-    return NewText(pdf_str.str());
+    return NewCharArrayCopy(pdf_str.str());
   }
   // The page height in whole points, as the text positions count it.
   const int page_height = static_cast<int>(height);
@@ -393,7 +389,7 @@ char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double 
     old_x = x;
     old_y = y;
   }
-  return NewText(pdf_str.str());
+  return NewCharArrayCopy(pdf_str.str());
 }
 
 bool ZorvPDFRenderer::imageToPDFObj(Pix *pix, const char *filename, int32_t objnum,
