@@ -149,6 +149,12 @@ class ZorvBaseAPI {
   char *GetLSTMBoxText(int page_number);
   char *GetWordStrBoxText(int page_number);
 
+  // PAGE XML of the current page, its Page element left open: a new array
+  // the caller frees with delete[]; null without an engine or when
+  // recognition fails.
+  char *GetPAGEText(ETEXT_DESC *monitor, int page_number);
+  char *GetPAGEText(int page_number);
+
   Zorvangel *zorvangel() const { return engine_; }
 
  protected:
