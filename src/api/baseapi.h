@@ -149,6 +149,11 @@ class ZorvBaseAPI {
   char *GetLSTMBoxText(int page_number);
   char *GetWordStrBoxText(int page_number);
 
+  // The ALTO Page element of the current page: a new array the caller
+  // frees with delete[]; null without an engine or when recognition fails.
+  char *GetAltoText(ETEXT_DESC *monitor, int page_number);
+  char *GetAltoText(int page_number);
+
   Zorvangel *zorvangel() const { return engine_; }
 
  protected:
