@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -543,6 +544,9 @@ bool ZorvBaseAPI::ProcessPagesMultipageTiff(const unsigned char *data, size_t si
                                             int timeout_millisec, ZorvResultRenderer *renderer,
                                             int zorvedit_page_number) {
   size_t offset = 0;
+  // Where each page after the first starts: a file whose pages lead back to
+  // one already read would otherwise be read for ever.
+  std::set<size_t> page_offsets;
   for (int page = zorvedit_page_number < 0 ? 0 : zorvedit_page_number;; ++page) {
     Pix *pix;
     if (zorvedit_page_number >= 0) {
@@ -571,6 +575,10 @@ bool ZorvBaseAPI::ProcessPagesMultipageTiff(const unsigned char *data, size_t si
     }
     if (zorvedit_page_number >= 0 || offset == 0) {
       return true;
+    }
+    if (!page_offsets.insert(offset).second) {
+      fprintf(stderr, "Error, the pages of %s lead back to page %d\n", filename, page + 1);
+      return false;
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include "baseapi.h"
 #include "binarize.h"
+#include "helpers.h"
 #include "pageres.h"
 #include "paragraphs.h"
 #include "results_reading_order.h"
@@ -19,12 +20,6 @@
 namespace zorvangel {
 
 namespace {
-
-char *NewText(const std::string &text) {
-  char *result = new char[text.size() + 1];
-  memcpy(result, text.c_str(), text.size() + 1);
-  return result;
-}
 
 void AddBoxToTSV(const PageIterator *it, PageIteratorLevel level, std::string *text) {
   int left, top, right, bottom;
@@ -59,7 +54,7 @@ char *ZorvBaseAPI::GetUTF8Text() {
       text += para.get();
     }
   } while (it->Next(RIL_PARA));
-  return NewText(text);
+  return NewCharArrayCopy(text);
 }
 
 char *ZorvBaseAPI::GetTSVText(int page_number) {
@@ -76,7 +71,7 @@ char *ZorvBaseAPI::GetTSVText(int page_number) {
                      std::to_string(roi_height_) + "\t-1\t\n";
   std::unique_ptr<ResultIterator> it(GetIterator());
   if (it == nullptr) {
-    return NewText(text);
+    return NewCharArrayCopy(text);
   }
   auto ids = [&](int level) {
     return std::to_string(level) + "\t" + std::to_string(page) + "\t" + std::to_string(block) +
@@ -132,7 +127,7 @@ char *ZorvBaseAPI::GetTSVText(int page_number) {
     } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_WORD));
     text += "\n";
   }
-  return NewText(text);
+  return NewCharArrayCopy(text);
 }
 
 char *ZorvBaseAPI::GetBoxText(int page_number) {

@@ -23,6 +23,32 @@
 namespace zorvangel {
 namespace {
 
+// Little-endian numbers of a TIFF file, and its image directories in file
+// order.
+uint32_t LittleEndian(const std::string &bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int b = size - 1; b >= 0; --b) {
+    value = value << 8 | static_cast<uint8_t>(bytes[at + b]);
+  }
+  return value;
+}
+
+void PutLittleEndian32(std::string *bytes, size_t at, uint32_t value) {
+  for (int b = 0; b < 4; ++b) {
+    (*bytes)[at + b] = static_cast<char>(value >> (8 * b) & 0xff);
+  }
+}
+
+std::vector<uint32_t> TiffDirectories(const std::string &bytes) {
+  std::vector<uint32_t> directories;
+  for (uint32_t ifd = LittleEndian(bytes, 4, 4); ifd != 0 && ifd + 2 <= bytes.size() &&
+                                                 directories.size() < 16;
+       ifd = LittleEndian(bytes, ifd + 2 + 12 * LittleEndian(bytes, ifd, 2), 4)) {
+    directories.push_back(ifd);
+  }
+  return directories;
+}
+
 // Two words far enough apart that the page result keeps them apart: the
 // tiny model reads no spaces.
 const char *const kWords = "abc      oe";
@@ -121,14 +147,12 @@ TEST_F(PageProcessTest, ATiffWithoutAReadablePageFails) {
   }
   blank.destroy();
   std::string bytes = ReadFileText(tiff);
-  auto u16 = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
-  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16; };
   ASSERT_EQ(bytes.substr(0, 2), "II");
-  for (uint32_t ifd = u32(4); ifd != 0 && ifd + 2 <= bytes.size(); ifd = u32(ifd + 2 + 12 * u16(ifd))) {
-    for (int entry = 0; entry < u16(ifd); ++entry) {
+  for (uint32_t ifd : TiffDirectories(bytes)) {
+    for (uint32_t entry = 0; entry < LittleEndian(bytes, ifd, 2); ++entry) {
       const size_t at = ifd + 2 + 12 * entry;
-      if (u16(at) == 273) { // the strip offsets
-        bytes.replace(at + 8, 4, std::string("\0\0\xff\x7f", 4));
+      if (LittleEndian(bytes, at, 2) == 273) { // the strip offsets
+        PutLittleEndian32(&bytes, at + 8, 0x7fff0000);
       }
     }
   }
@@ -140,6 +164,29 @@ TEST_F(PageProcessTest, ATiffWithoutAReadablePageFails) {
   EXPECT_FALSE(Run(tiff, &text, &messages)) << "no page is no document";
   EXPECT_NE(messages.find("Error, no page of " + tiff + " can be read\n"), std::string::npos)
       << messages;
+}
+
+TEST_F(PageProcessTest, TiffPagesThatLeadBackEndTheDocument) {
+  // Two pages whose second one names itself as the next: read twice, then
+  // refused rather than read for ever.
+  Image blank(pixCreate(64, 48, 1));
+  const std::string tiff = dir_.Path("loop.tif");
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_EQ(pixWriteTiff(tiff.c_str(), blank, IFF_TIFF_G4, page == 0 ? "w" : "a"), 0);
+  }
+  blank.destroy();
+  std::string bytes = ReadFileText(tiff);
+  const std::vector<uint32_t> directories = TiffDirectories(bytes);
+  ASSERT_EQ(directories.size(), 2u);
+  const uint32_t second = directories[1];
+  PutLittleEndian32(&bytes, second + 2 + 12 * LittleEndian(bytes, second, 2), second);
+  WriteFileText(tiff, bytes);
+  std::string text, messages;
+  EXPECT_FALSE(Run(tiff, &text, &messages));
+  EXPECT_NE(messages.find("Error, the pages of " + tiff + " lead back to page "),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(text, "\f") << "both pages were read once";
 }
 
 TEST_F(PageProcessTest, InputsThatAreRefusedBeforeReading) {

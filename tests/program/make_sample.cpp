@@ -1,6 +1,7 @@
 // Writes the sample data of the program tests and of the README's first
 // run into one folder: a tiny language file, pages in it that the tiny
-// model reads as known text, blank pages and a list of pages.
+// model reads as known text, blank pages, a page too wide for layout boxes
+// and a list of pages.
 //   make_sample FOLDER
 #include <allheaders.h>
 
@@ -49,6 +50,7 @@ int main(int argc, char **argv) {
             WriteText(dir + "page.box", TinyPageBoxes(page_lines, page_height)) &&
             WritePage(dir + "line.png", TinyGlyphPage({"abc      oe      cab"}), IFF_PNG) &&
             WritePage(dir + "blank.png", blank.clone(), IFF_PNG) &&
+            WritePage(dir + "wide.png", pixCreate(32768, 4, 1), IFF_PNG) &&
             WriteText(dir + "pages.txt", dir + "line.png\n" + dir + "page.png\n");
   // Three blank pages in one TIFF.
   const std::string tiff = dir + "blank3.tif";
