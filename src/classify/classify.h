@@ -14,14 +14,13 @@
 #include "dict.h"
 #include "fontinfo.h"
 #include "genericvector.h"
+#include "integer_templates.h"
 #include "params.h"
 
 namespace zorvangel {
 
 class ZorvdataManager;
 
-// The most classes a character set may have in this classifier.
-constexpr int MAX_NUM_CLASSES = 32767;
 // Words of the proto mask (512 bits) and of a configuration mask (64 bits).
 constexpr int kProtoMaskWords = 16;
 constexpr int kConfigMaskWords = 2;

@@ -1,0 +1,141 @@
+#include "feature_sets.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <locale>
+#include <sstream>
+
+#include "scanutils.h"
+#include "tprintf.h"
+
+namespace zorvangel {
+
+namespace {
+
+constexpr int kTokenSize = 256;
+
+// The next token, when it is shorter than the buffer.
+bool ReadToken(FILE *file, char (&token)[kTokenSize]) {
+  return tfscanf(file, "%255s", token) == 1 && strlen(token) < kTokenSize - 1;
+}
+
+// Skips digits; returns how many there were.
+int SkipDigits(const char **p) {
+  int count = 0;
+  while (isdigit(static_cast<unsigned char>(**p))) {
+    ++*p;
+    ++count;
+  }
+  return count;
+}
+
+// A sign, digits with an optional fraction (at least one digit in all), and
+// an optional exponent with digits.
+bool IsFloatText(const char *p) {
+  if (*p == '-' || *p == '+') {
+    ++p;
+  }
+  int digits = SkipDigits(&p);
+  if (*p == '.') {
+    ++p;
+    digits += SkipDigits(&p);
+  }
+  if (digits == 0) {
+    return false;
+  }
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '-' || *p == '+') {
+      ++p;
+    }
+    if (SkipDigits(&p) == 0) {
+      return false;
+    }
+  }
+  return *p == '\0';
+}
+
+} // namespace
+
+bool ReadTextInt(FILE *file, int *value) {
+  char token[kTokenSize];
+  if (!ReadToken(file, token)) {
+    return false;
+  }
+  const char *end;
+  long number = ParseDecimal(token, &end);
+  if (end == token || *end != '\0' || number < INT_MIN || number > INT_MAX) {
+    return false;
+  }
+  *value = static_cast<int>(number);
+  return true;
+}
+
+bool ReadTextFloat(FILE *file, float *value) {
+  char token[kTokenSize];
+  if (!ReadToken(file, token) || !IsFloatText(token)) {
+    return false;
+  }
+  // The checked token goes through the locale-free scanner.
+  FILE *number = fmemopen(token, strlen(token), "r");
+  if (number == nullptr) {
+    return false;
+  }
+  bool ok = tfscanf(number, "%f", value) == 1;
+  fclose(number);
+  return ok;
+}
+
+bool AddFeature(FEATURE_SET_STRUCT *feature_set, FEATURE_STRUCT *feature) {
+  if (feature_set->NumFeatures >= feature_set->MaxNumFeatures) {
+    delete feature;
+    return false;
+  }
+  feature_set->Features[feature_set->NumFeatures++] = feature;
+  return true;
+}
+
+void WriteFeatureSet(const FEATURE_SET_STRUCT *feature_set, std::string &str) {
+  if (feature_set == nullptr) {
+    return;
+  }
+  // Eight significant digits in the shorter of fixed and exponent form, the
+  // same in every locale.
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(8);
+  text << feature_set->NumFeatures << "\n";
+  for (int f = 0; f < feature_set->NumFeatures; ++f) {
+    for (float value : feature_set->Features[f]->Params) {
+      text << " " << static_cast<double>(value);
+    }
+    text << "\n";
+  }
+  str += text.str();
+}
+
+FEATURE_SET_STRUCT *ReadFeatureSet(FILE *file, const FEATURE_DESC_STRUCT *feature_desc) {
+  int num_features;
+  if (!ReadTextInt(file, &num_features) || num_features < 0 ||
+      num_features > kMaxFeaturesPerSet) {
+    tprintf("Bad feature count in a feature set\n");
+    return nullptr;
+  }
+  auto *feature_set = new FEATURE_SET_STRUCT(num_features);
+  for (int f = 0; f < num_features; ++f) {
+    auto *feature = new FEATURE_STRUCT(feature_desc);
+    for (float &param : feature->Params) {
+      if (!ReadTextFloat(file, &param)) {
+        tprintf("Missing parameter of feature %d in a feature set\n", f);
+        delete feature;
+        delete feature_set;
+        return nullptr;
+      }
+    }
+    AddFeature(feature_set, feature);
+  }
+  return feature_set;
+}
+
+} // namespace zorvangel

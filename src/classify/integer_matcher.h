@@ -1,0 +1,92 @@
+// IntegerMatcher: scores one blob's integer features against one class of
+// integer templates. Every feature is compared with every prototype that
+// passes the proto pruner; evidences are summed per configuration and per
+// prototype, normalised, and the best configuration rates the class. The
+// same tables answer which features no prototype explains (bad features)
+// and which prototypes the features support (good prototypes).
+#ifndef ZORVANGEL_CLASSIFY_INTEGER_MATCHER_H_
+#define ZORVANGEL_CLASSIFY_INTEGER_MATCHER_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "integer_templates.h"
+#include "params.h"
+#include "shapes.h"
+
+namespace zorvangel {
+
+// The most evidences kept per prototype.
+constexpr int kMaxProtoSlots = 24;
+
+// Per-call tables of one match.
+struct ScratchEvidence {
+  uint8_t config_evidence[MAX_NUM_CONFIGS];
+  int32_t config_totals[MAX_NUM_CONFIGS];
+  uint8_t proto_slots[MAX_NUM_PROTOS][kMaxProtoSlots];
+
+  void Clear(const INT_CLASS_STRUCT *class_template);
+  void ClearFeatureEvidence(const INT_CLASS_STRUCT *class_template);
+  void UpdateSumOfProtoEvidences(const INT_CLASS_STRUCT *class_template,
+                                 const uint32_t *config_mask);
+  void NormalizeSums(const INT_CLASS_STRUCT *class_template, int16_t num_features);
+};
+
+class IntegerMatcher {
+ public:
+  // The centre of the evidence curve, as a similarity.
+  static constexpr float kSimilarityCenter = 0.0075f;
+
+  explicit IntegerMatcher(IntParam *classify_debug_level);
+
+  // Writes the result's rating (0..1, higher is better), config,
+  // feature_misses and one font per configuration (fontinfo_id = the
+  // configuration index). adapt_feature_threshold and separate_windows are
+  // not used.
+  void Match(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
+             int16_t num_features, const INT_FEATURE_STRUCT *features, UnicharRating *result,
+             int adapt_feature_threshold, int debug, bool separate_windows);
+  // The prototypes whose average evidence reaches adapt_proto_threshold;
+  // returns their count. proto_array has room for NumProtos ids.
+  int FindGoodProtos(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
+                     uint32_t *config_mask, int16_t num_features, INT_FEATURE_STRUCT *features,
+                     int16_t *proto_array, int adapt_proto_threshold, int debug);
+  // The features whose best configuration evidence is below
+  // adapt_feature_threshold; returns their count. feature_array has room
+  // for num_features indexes.
+  int FindBadFeatures(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
+                      uint32_t *config_mask, int16_t num_features, INT_FEATURE_STRUCT *features,
+                      uint8_t *feature_array, int adapt_feature_threshold, int debug);
+  // A distance blended with the character-normalisation factor.
+  float ApplyCNCorrection(float rating, int blob_length, int normalization_factor,
+                          int matcher_multiplier);
+
+ private:
+  int UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
+                             uint32_t *config_mask, int feature_num,
+                             const INT_FEATURE_STRUCT *feature, ScratchEvidence *tables,
+                             int debug);
+  // A fresh scratch record with every feature's evidence in it;
+  // after_feature, when given, sees each feature's number, the sum of its
+  // configuration evidences and the tables right after it.
+  std::unique_ptr<ScratchEvidence> ScoreFeatures(
+      INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
+      int16_t num_features, const INT_FEATURE_STRUCT *features, int debug,
+      const std::function<void(int, int, const ScratchEvidence &)> &after_feature);
+  int FindBestMatch(INT_CLASS_STRUCT *class_template, const ScratchEvidence &tables,
+                    UnicharRating *result);
+  // The evidence 0..255 that feature gives prototype.
+  int Evidence(const INT_PROTO_STRUCT &proto, const INT_FEATURE_STRUCT &feature) const;
+
+  IntParam *debug_level;
+  uint8_t evidence_lookup[512];
+  uint32_t lookup_limit;
+  uint32_t product_shift;
+  uint32_t lookup_shift;
+  uint32_t clip_limit;
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_CLASSIFY_INTEGER_MATCHER_H_
