@@ -174,6 +174,12 @@ class ZorvBaseAPI {
   // (new, freed with delete[]) replace, and free, what the pointers held.
   void GetBlockTextOrientations(int **block_orientation, bool **vertical_writing);
 
+  // PAGE XML of the current page, its Page element left open: a new array
+  // the caller frees with delete[]; null without an engine or when
+  // recognition fails.
+  char *GetPAGEText(ETEXT_DESC *monitor, int page_number);
+  char *GetPAGEText(int page_number);
+
   Zorvangel *zorvangel() const { return engine_; }
 
  protected:

@@ -2,6 +2,10 @@
 // and listing requests, initialises the API, builds the renderer chain
 // from the output parameters and processes the input.
 #include <allheaders.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -21,8 +25,10 @@
 #include "console.h"
 #include "dict.h"
 #include "hocr_box_renderers.h"
+#include "page_xml.h"
 #include "pageiterator.h"
 #include "params.h"
+#include "pdf_renderer.h"
 #include "renderer.h"
 #include "simddetect.h"
 #include "tprintf.h"
@@ -334,6 +340,16 @@ bool BoolParameter(const ZorvBaseAPI &api, const char *name) {
   return value;
 }
 
+// PDF bytes must reach standard output unchanged. POSIX streams are always
+// binary; elsewhere the stream is switched, and a failure only warns.
+void SetStdoutBinary() {
+#ifdef _WIN32
+  if (_setmode(_fileno(stdout), _O_BINARY) == -1) {
+    tprintf("ERROR: cin to binary: %s", strerror(errno));
+  }
+#endif
+}
+
 // One output format the program can write.
 struct RendererRow {
   const char *parameter;
@@ -359,11 +375,22 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
        [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
          return std::make_unique<ZorvAltoRenderer>(base);
        }},
+      {"zorvedit_create_page_xml", "page.xml", "Error, could not create PAGE output file: %s\n",
+       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         return std::make_unique<ZorvPAGERenderer>(base);
+       }},
       {"zorvedit_create_tsv", "tsv", "Error, could not create TSV output file: %s\n",
        [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
          bool font_info = false;
          a->GetBoolVariable("hocr_font_info", &font_info);
          return std::make_unique<ZorvTsvRenderer>(base, font_info);
+       }},
+      {"zorvedit_create_pdf", "pdf", "Error, could not create PDF output file: %s\n",
+       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         SetStdoutBinary();
+         bool text_only = false;
+         a->GetBoolVariable("textonly_pdf", &text_only);
+         return std::make_unique<ZorvPDFRenderer>(base, a->GetDatapath(), text_only);
        }},
       {"zorvedit_create_lstmbox", "box", "Error, could not create LSTM BOX output file: %s\n",
        [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
