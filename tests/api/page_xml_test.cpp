@@ -90,7 +90,7 @@ class PAGETextTest : public ::testing::Test {
 TEST_F(PAGETextTest, ImageAndTextRegionsWithTheirReadingOrder) {
   builder_.AddBlock(TBOX(500, 600, 900, 780), PBT_FLOWING_IMAGE);
   builder_.AddBlock(TBOX(0, 550, 900, 552), PBT_HORZ_LINE);
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
   text.rows.push_back(PageBuilder::Row({"ab", "cd"}, 400, -1));
   text.rows.push_back(PageBuilder::Row({"xo"}, 300, -1));
   const std::string page = Page();
@@ -153,10 +153,10 @@ TEST_F(PAGETextTest, LevelsAndPolygonsShapeTheGeometry) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string("polygon ") + c.polygon + ", level " + c.level);
     PageBuilder builder;
-    BlockSpec &text = builder.AddBlock(TBOX(0, 0, 900, 500));
+    BlockPlan &text = builder.AddBlock(TBOX(0, 0, 900, 500));
     text.rows.push_back(PageBuilder::Row({"ab", "cd", "xo"}, 400, -1));
     // A second line slightly lower on its right: its polygon has a step.
-    RowSpec row = PageBuilder::Row({"Hello", "wor"}, 300, -1);
+    RowPlan row = PageBuilder::Row({"Hello", "wor"}, 300, -1);
     row.words[1].box = TBOX(70, 290, 120, 310);
     text.rows.push_back(row);
     HeldPageAPI api(pixCreate(kWidth, kHeight, 1), 300);
@@ -207,10 +207,10 @@ TEST_F(PAGETextTest, LevelsAndPolygonsShapeTheGeometry) {
 }
 
 TEST_F(PAGETextTest, DirectionsOfRegionsAndLines) {
-  BlockSpec &ltr = builder_.AddBlock(TBOX(0, 400, 900, 700));
+  BlockPlan &ltr = builder_.AddBlock(TBOX(0, 400, 900, 700));
   ltr.rows.push_back(PageBuilder::Row({kAlef + kBet, kBet}, 600, -1));
   ltr.rows.push_back(PageBuilder::Row({"cd", "ab"}, 500, -1));
-  BlockSpec &rtl = builder_.AddBlock(TBOX(0, 0, 900, 300));
+  BlockPlan &rtl = builder_.AddBlock(TBOX(0, 0, 900, 300));
   rtl.right_to_left = true;
   rtl.rows.push_back(PageBuilder::Row({"xo"}, 200, -1));
   rtl.rows.push_back(PageBuilder::Row({kAlef}, 100, -1));
@@ -240,7 +240,7 @@ TEST_F(PAGETextTest, DirectionsOfRegionsAndLines) {
 
 TEST_F(PAGETextTest, NoiseGivesNoRegion) {
   builder_.AddBlock(TBOX(0, 700, 900, 702), PBT_NOISE);
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
   text.rows.push_back(PageBuilder::Row({"ab"}, 400, -1));
   const std::string page = Page();
   EXPECT_NE(page.find("\t\t\t\t<RegionRefIndexed index=\"0\" regionRef=\"r0\"/>\n"),
@@ -251,7 +251,7 @@ TEST_F(PAGETextTest, NoiseGivesNoRegion) {
 }
 
 TEST_F(PAGETextTest, NamesAreEscapedAndHashedAsTheyAre) {
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
   text.rows.push_back(PageBuilder::Row({"<&"}, 400, -1));
   const std::string name = "a&b's \"scan\".png";
   const std::string page = Page(name.c_str());
@@ -266,7 +266,7 @@ TEST_F(PAGETextTest, NamesAreEscapedAndHashedAsTheyAre) {
 }
 
 TEST_F(PAGETextTest, AnEmptyInputNameIsTheEmptyName) {
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
   text.rows.push_back(PageBuilder::Row({"ab"}, 400, -1));
   const std::string page = Page(nullptr);
   EXPECT_EQ(page.rfind("\t<Page imageFilename=\"\" imageWidth=\"1000\" imageHeight=\"800\">\n", 0),
@@ -277,7 +277,7 @@ TEST_F(PAGETextTest, AnEmptyInputNameIsTheEmptyName) {
 }
 
 TEST_F(PAGETextTest, EveryPageRestartsItsRegionNumbers) {
-  BlockSpec &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
   text.rows.push_back(PageBuilder::Row({"ab"}, 400, -1));
   const std::string first = Page();
   const std::string second = Page();
@@ -340,7 +340,7 @@ class PAGERendererTest : public ::testing::Test {
       EXPECT_TRUE(renderer.BeginDocument("t"));
       for (const auto &words : pages) {
         PageBuilder builder;
-        BlockSpec &text = builder.AddBlock(TBOX(0, 0, 900, 500));
+        BlockPlan &text = builder.AddBlock(TBOX(0, 0, 900, 500));
         text.rows.push_back(PageBuilder::Row(words, 400, -1));
         HeldPageAPI api(pixCreate(kWidth, kHeight, 1), 300);
         api.SetInputName("page.png");

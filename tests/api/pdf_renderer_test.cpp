@@ -278,9 +278,9 @@ constexpr int kA4Height = 3508;
 // A row whose baseline runs through the image points (x_from, y_from) and
 // (x_to, y_to), words given by their image x ranges; row height 50 pixels
 // (12 points at 300 ppi).
-RowSpec ImageRow(int x_from, int y_from, int x_to, int y_to,
+RowPlan ImageRow(int x_from, int y_from, int x_to, int y_to,
                  const std::vector<std::pair<std::string, std::pair<int, int>>> &words) {
-  RowSpec row;
+  RowPlan row;
   row.x_height = 30;
   row.ascenders = 12;
   row.descenders = -8;
@@ -311,7 +311,7 @@ class PDFTextLayerTest : public ::testing::Test {
 };
 
 TEST_F(PDFTextLayerTest, WordsArePlacedOnTheirBaselineAndStretchedToTheirLength) {
-  BlockSpec &block = builder_.AddBlock(TBOX(200, 2000, 2100, 3000));
+  BlockPlan &block = builder_.AddBlock(TBOX(200, 2000, 2100, 3000));
   block.rows.push_back(ImageRow(300, 600, 2000, 600, {{"Hello", {300, 900}}, {"wor", {1000, 2000}}}));
   EXPECT_EQ(TextLayer(),
             "q 595.2 0 0 841.92 0 0 cm /Im1 Do Q\n"
@@ -328,7 +328,7 @@ TEST_F(PDFTextLayerTest, PagesWithoutTextBlocksGiveTheImageDrawingOnly) {
 
 TEST_F(PDFTextLayerTest, ATextBlockWithoutWordsOpensNoTextObject) {
   builder_.AddBlock(TBOX(200, 3000, 2100, 3300));
-  BlockSpec &block = builder_.AddBlock(TBOX(200, 2000, 2100, 3000));
+  BlockPlan &block = builder_.AddBlock(TBOX(200, 2000, 2100, 3000));
   block.rows.push_back(ImageRow(300, 600, 2000, 600, {{"ab", {300, 900}}}));
   builder_.AddBlock(TBOX(200, 100, 2100, 300), PBT_CAPTION_TEXT);
   const std::string layer = TextLayer();
@@ -341,13 +341,13 @@ TEST_F(PDFTextLayerTest, DirectionsSizesAndLineEnds) {
   // Line 1: left to right, right to left, then a neutral word that keeps
   // the direction before it. Line 2 of the same block: left to right again,
   // same size.
-  BlockSpec &block = builder_.AddBlock(TBOX(200, 2000, 2100, 3000));
+  BlockPlan &block = builder_.AddBlock(TBOX(200, 2000, 2100, 3000));
   block.rows.push_back(ImageRow(
       300, 600, 2000, 600,
       {{"ab", {300, 900}}, {"\u05d0\u05d1", {1000, 1600}}, {"!", {1700, 1800}}}));
   block.rows.push_back(ImageRow(300, 900, 2000, 900, {{"cd", {300, 900}}}));
   // A second block: its first word writes its font size again.
-  BlockSpec &second = builder_.AddBlock(TBOX(200, 500, 2100, 1900));
+  BlockPlan &second = builder_.AddBlock(TBOX(200, 500, 2100, 1900));
   second.rows.push_back(ImageRow(300, 1500, 2000, 1500, {{"xo", {300, 900}}}));
   const std::string layer = TextLayer();
   SCOPED_TRACE(layer);
@@ -381,7 +381,7 @@ TEST_F(PDFTextLayerTest, NearlyLevelLinesAreMadeLevel) {
   };
   for (const Case &c : cases) {
     PageBuilder builder;
-    BlockSpec &block = builder.AddBlock(TBOX(50, 2000, 2100, 3200));
+    BlockPlan &block = builder.AddBlock(TBOX(50, 2000, 2100, 3200));
     block.rows.push_back(ImageRow(100, 500, 1100, 500 + c.rise, {{"ab", {100, 1100}}}));
     HeldPageAPI api(pixCreate(kA4Width, kA4Height, 1), 300);
     api.Hold(&builder);
@@ -396,8 +396,8 @@ TEST_F(PDFTextLayerTest, NearlyLevelLinesAreMadeLevel) {
 // image's baseline y, each word 300 pixels wide.
 void OneRowPage(PageBuilder *builder, int image_height, const std::vector<std::string> &words,
                 int baseline_y = 300) {
-  BlockSpec &block = builder->AddBlock(TBOX(0, 0, 1190, image_height - 10));
-  RowSpec row;
+  BlockPlan &block = builder->AddBlock(TBOX(0, 0, 1190, image_height - 10));
+  RowPlan row;
   row.x_height = 30;
   row.ascenders = 12;
   row.descenders = -8;
