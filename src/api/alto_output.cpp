@@ -6,6 +6,7 @@
 
 #include "baseapi.h"
 #include "helpers.h"
+#include "polyblk.h"
 #include "zorvangelclass.h"
 
 namespace zorvangel {
@@ -55,26 +56,20 @@ std::string AltoPageText(ResultIterator *it, int page_number, int width, int hei
 
   while (!it->Empty(RIL_BLOCK)) {
     // Non-text blocks come first: an image block need not hold a word.
+    const PolyBlockType type = it->BlockType();
+    if (type == PBT_NOISE) {
+      // Noise has no ALTO element; it is left out.
+      it->Next(RIL_BLOCK);
+      continue;
+    }
     const char *element = nullptr;
     const char *end_tag = nullptr;
-    switch (it->BlockType()) {
-      case PBT_FLOWING_IMAGE:
-      case PBT_HEADING_IMAGE:
-      case PBT_PULLOUT_IMAGE:
-        element = "Illustration";
-        end_tag = "</Illustration>";
-        break;
-      case PBT_HORZ_LINE:
-      case PBT_VERT_LINE:
-        element = "GraphicalElement";
-        end_tag = "</GraphicalElement >";
-        break;
-      case PBT_NOISE:
-        // Noise has no ALTO element; it is left out.
-        it->Next(RIL_BLOCK);
-        continue;
-      default:
-        break;
+    if (PTIsImageType(type)) {
+      element = "Illustration";
+      end_tag = "</Illustration>";
+    } else if (PTIsLineType(type)) {
+      element = "GraphicalElement";
+      end_tag = "</GraphicalElement >";
     }
     if (element != nullptr) {
       out << "\t\t\t\t<" << element << " ID=\"" << GetID("cblock", page_number, cblock_count)
@@ -231,7 +226,8 @@ bool ZorvAltoRenderer::EndDocumentHandler() {
     header_pending = false;
   }
   AppendString(AltoDocumentTail());
-  return true;
+  // A short write must not pass for a finished document.
+  return write_ok;
 }
 
 } // namespace zorvangel

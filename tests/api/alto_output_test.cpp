@@ -3,14 +3,15 @@
 // XML parser.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "alto_output.h"
 #include "baseapi.h"
+#include "file_text.h"
+#include "full_disk_renderer.h"
 #include "page_builder.h"
 #include "page_engine.h"
 #include "scoped_temp_dir.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr int kPageWidth = 1000;
 constexpr int kPageHeight = 500;
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Document(const std::vector<std::string> &pages, const char *name = "page.png") {
   std::string text = AltoDocumentHead(name, "1.2.3");
@@ -222,7 +216,7 @@ TEST(AltoRenderer, DocumentWithoutPagesIsWellFormed) {
     EXPECT_TRUE(renderer.BeginDocument("t"));
     EXPECT_TRUE(renderer.EndDocument());
   }
-  const std::string text = ReadFile(base + ".xml");
+  const std::string text = ReadFileText(base + ".xml");
   EXPECT_EQ(text, AltoDocumentHead(nullptr, ZorvBaseAPI::Version()) + AltoDocumentTail());
   std::string complaint;
   EXPECT_TRUE(WellFormedXmlFile(base + ".xml", &complaint)) << complaint;
@@ -240,7 +234,7 @@ TEST(AltoRenderer, PageWithoutEngineFailsAfterTheHead) {
     // The head is written once per document, not again at its end.
     renderer.EndDocument();
   }
-  const std::string text = ReadFile(base + ".xml");
+  const std::string text = ReadFileText(base + ".xml");
   EXPECT_EQ(text, AltoDocumentHead("scan & <one>.png", ZorvBaseAPI::Version()) +
                       AltoDocumentTail());
   std::string complaint;
@@ -258,7 +252,22 @@ TEST(AltoRenderer, EachDocumentGetsItsOwnHead) {
     }
   }
   const std::string one = AltoDocumentHead(nullptr, ZorvBaseAPI::Version()) + AltoDocumentTail();
-  EXPECT_EQ(ReadFile(base + ".xml"), one + one);
+  EXPECT_EQ(ReadFileText(base + ".xml"), one + one);
+}
+
+using FullDiskAltoRenderer = FullDisk<ZorvAltoRenderer>;
+
+TEST(AltoRenderer, ShortWritesFailTheDocument) {
+  ScopedTempDir dir("alto");
+  const std::string base = dir.Path("out");
+  FullDiskAltoRenderer renderer(base.c_str());
+  if (!renderer.has_stream()) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  EXPECT_TRUE(renderer.BeginDocument("t"));
+  // The head and the tail both fail to be written.
+  EXPECT_FALSE(renderer.EndDocument());
+  EXPECT_FALSE(renderer.happy());
 }
 
 TEST(AltoApi, NoEngineGivesNoText) {
