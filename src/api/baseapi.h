@@ -12,7 +12,9 @@
 #include "pagemodes.h"
 #include "params.h"
 
+struct Boxa;
 struct Pix;
+struct Pixa;
 
 namespace zorvangel {
 
@@ -148,6 +150,29 @@ class ZorvBaseAPI {
   char *GetHOCRText(int page_number);
   char *GetLSTMBoxText(int page_number);
   char *GetWordStrBoxText(int page_number);
+
+  // The ALTO Page element of the current page: a new array the caller
+  // frees with delete[]; null without an engine or when recognition fails.
+  char *GetAltoText(ETEXT_DESC *monitor, int page_number);
+  char *GetAltoText(int page_number);
+
+  // ---- Boxes and images of every element of one level (the caller owns
+  // the box array, the image array and the id arrays, which are new int
+  // arrays freed with delete[]); null when no layout can be had.
+  Boxa *GetComponentImages(PageIteratorLevel level, bool text_only, bool raw_image,
+                           int raw_padding, Pixa **pixa, int **blockids, int **paraids);
+  Boxa *GetRegions(Pixa **pixa);
+  Boxa *GetStrips(Pixa **pixa, int **blockids);
+  Boxa *GetWords(Pixa **pixa);
+  Boxa *GetConnectedComponents(Pixa **pixa);
+  Boxa *GetTextlines(bool raw_image, int raw_padding, Pixa **pixa, int **blockids,
+                     int **paraids);
+  // The first line's baseline: offset from the rectangle's bottom and
+  // slope, y upwards.
+  bool GetTextDirection(int *out_offset, float *out_slope);
+  // Quarter turns and vertical writing of each text block; both arrays
+  // (new, freed with delete[]) replace, and free, what the pointers held.
+  void GetBlockTextOrientations(int **block_orientation, bool **vertical_writing);
 
   // PAGE XML of the current page, its Page element left open: a new array
   // the caller frees with delete[]; null without an engine or when

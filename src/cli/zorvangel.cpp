@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "alto_output.h"
 #include "baseapi.h"
 #include "console.h"
 #include "dict.h"
@@ -369,6 +370,10 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
          bool font_info = false;
          a->GetBoolVariable("hocr_font_info", &font_info);
          return std::make_unique<ZorvHOcrRenderer>(base, font_info);
+       }},
+      {"zorvedit_create_alto", "xml", "Error, could not create ALTO output file: %s\n",
+       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         return std::make_unique<ZorvAltoRenderer>(base);
        }},
       {"zorvedit_create_page_xml", "page.xml", "Error, could not create PAGE output file: %s\n",
        [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {

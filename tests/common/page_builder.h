@@ -309,6 +309,7 @@ class PageBuilder {
   }
 
   PAGE_RES *page_res() { return page_res_.get(); }
+  BLOCK_LIST *block_list() { return block_list_.get(); }
 
  private:
   static std::vector<TBOX> SymbolBoxes(const WordPlan &plan) {
