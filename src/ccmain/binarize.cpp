@@ -5,6 +5,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include "helpers.h"
 #include "params.h"
 #include "tprintf.h"
 
@@ -127,13 +128,15 @@ void ImageThresholder::Init() {
 }
 
 void ImageThresholder::SetRectangle(int left, int top, int width, int height) {
-  // Every pixel reader relies on the rectangle lying inside the image.
-  const int right = std::clamp(left + std::max(width, 0), 0, image_width_);
-  const int bottom = std::clamp(top + std::max(height, 0), 0, image_height_);
+  // Every pixel reader relies on the rectangle lying inside the image; the
+  // far edges are summed wide, so no caller's numbers can overflow.
+  const int64_t right = std::clamp<int64_t>(int64_t{left} + std::max(width, 0), 0, image_width_);
+  const int64_t bottom =
+      std::clamp<int64_t>(int64_t{top} + std::max(height, 0), 0, image_height_);
   rect_left_ = std::clamp(left, 0, image_width_);
   rect_top_ = std::clamp(top, 0, image_height_);
-  rect_width_ = std::max(right - rect_left_, 0);
-  rect_height_ = std::max(bottom - rect_top_, 0);
+  rect_width_ = static_cast<int>(std::max<int64_t>(right - rect_left_, 0));
+  rect_height_ = static_cast<int>(std::max<int64_t>(bottom - rect_top_, 0));
 }
 
 void ImageThresholder::GetImageSizes(int *left, int *top, int *width, int *height, int *imagewidth,
@@ -146,6 +149,10 @@ void ImageThresholder::GetImageSizes(int *left, int *top, int *width, int *heigh
   *imageheight = image_height_;
 }
 
+bool ImageThresholder::EmptyRectangle() const {
+  return rect_width_ <= 0 || rect_height_ <= 0;
+}
+
 bool ImageThresholder::TooLarge() const {
   if (image_width_ > kMaxImageSide || image_height_ > kMaxImageSide) {
     tprintf("Image too large: (%d, %d)\n", image_width_, image_height_);
@@ -155,7 +162,7 @@ bool ImageThresholder::TooLarge() const {
 }
 
 bool ImageThresholder::ThresholdToPix(Image *pix) {
-  if (IsEmpty() || TooLarge()) {
+  if (IsEmpty() || TooLarge() || EmptyRectangle()) {
     return false;
   }
   if (pix_channels_ == 0) {
@@ -178,7 +185,7 @@ bool ImageThresholder::ThresholdToPix(Image *pix) {
 ThresholdResult ImageThresholder::Threshold(const ParamsVectors *params, ThresholdMethod method) {
   ThresholdResult result;
   // Layout boxes are 16-bit whatever the method.
-  if (IsEmpty() || TooLarge()) {
+  if (IsEmpty() || TooLarge() || EmptyRectangle()) {
     return result;
   }
   if (pix_channels_ == 0) {
@@ -199,7 +206,8 @@ ThresholdResult ImageThresholder::Threshold(const ParamsVectors *params, Thresho
   Pix *binary = nullptr;
   l_ok status;
   if (method == ThresholdMethod::Sauvola && width > 6 && height > 6) {
-    int window = static_cast<int>(yres_ * DoubleByName("thresholding_window_size", params));
+    // Settings may be as large as they like: the products saturate.
+    int window = TruncToInt32(yres_ * DoubleByName("thresholding_window_size", params));
     window = std::max(window, 7);
     window = std::min(window, std::min(width, height) - 3);
     const int half = window / 2;
@@ -228,10 +236,10 @@ ThresholdResult ImageThresholder::Threshold(const ParamsVectors *params, Thresho
     status = pixSauvolaBinarizeTiled(grey, half, static_cast<float>(kfactor), nx, ny, &thresholds,
                                      &binary);
   } else {
-    int tile = static_cast<int>(yres_ * DoubleByName("thresholding_tile_size", params));
+    int tile = TruncToInt32(yres_ * DoubleByName("thresholding_tile_size", params));
     tile = std::max(tile, 16);
     const double smooth = std::max(DoubleByName("thresholding_smooth_kernel_size", params), 0.0);
-    const int kernel = static_cast<int>(yres_ * smooth);
+    const int kernel = TruncToInt32(yres_ * smooth);
     const int half = kernel / 2;
     const double fraction = DoubleByName("thresholding_score_fraction", params);
     if (debug) {

@@ -67,7 +67,8 @@ class ImageThresholder {
   }
   bool IsBinary() const { return pix_channels_ == 0; }
 
-  // Method 0 into *pix; false for an image too large for layout boxes.
+  // Method 0 into *pix; false for an image too large for layout boxes or an
+  // empty rectangle.
   virtual bool ThresholdToPix(Image *pix);
   // Methods 1 and 2; the parameters are read by name from the global
   // registry and then from params (the engine's).
@@ -88,6 +89,9 @@ class ImageThresholder {
 
   // True, with the message, when either side of the held image is too long.
   bool TooLarge() const;
+  // True when the rectangle, clipped to the image, holds no pixel: there is
+  // nothing to threshold.
+  bool EmptyRectangle() const;
 
   Image pix_;
   int image_width_ = 0;

@@ -426,6 +426,9 @@ class Zorvangel : public Wordrec {
   // of one language, as the engine mode asks.
   bool LoadModels(const std::string &container_path, const std::string &language,
                   ZorvdataManager *mgr);
+  // Forgets the line recogniser and the word-search weights of a language
+  // that failed.
+  void DropModels();
 
   const char *backup_config_file_ = nullptr;
   Image pix_binary_;

@@ -105,11 +105,16 @@ bool Zorvangel::init_zorvangel_lang_data(const std::string & /*data_path*/,
   }
   // A language that fails keeps no model of its own behind.
   if (!LoadModels(container_path, language, mgr)) {
-    delete lstm_recognizer_;
-    lstm_recognizer_ = nullptr;
+    DropModels();
     return false;
   }
   return true;
+}
+
+void Zorvangel::DropModels() {
+  delete lstm_recognizer_;
+  lstm_recognizer_ = nullptr;
+  language_model_->params_model.Clear();
 }
 
 bool Zorvangel::LoadModels(const std::string &container_path, const std::string &language,
@@ -237,6 +242,10 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
       tprintf("Failed loading language '%s'\n", code.c_str());
       if (engine != this) {
         delete engine;
+      } else {
+        // The word-search setup may fail after the models loaded; the next
+        // language loads into this engine and must not inherit them.
+        DropModels();
       }
       continue;
     }
@@ -286,7 +295,11 @@ int Zorvangel::init_zorvangel_internal(const std::string &data_path, const std::
     return 0;
   }
   ZorvdataManager *templates = zorvedit_ocr_engine_mode == kOemLstmOnly ? nullptr : mgr;
-  return program_editup(output_base, templates, templates) ? 0 : -1;
+  if (!program_editup(output_base, templates, templates)) {
+    DropModels();
+    return -1;
+  }
+  return 0;
 }
 
 void Zorvangel::SetupUniversalFontIds() {

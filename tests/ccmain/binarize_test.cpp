@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,13 @@ TEST(ImageThresholderTest, RectangleIsClippedAndCutOut) {
   thresholder.SetRectangle(-5, -5, 8, 100);
   thresholder.GetImageSizes(&l, &t, &w, &h, &iw, &ih);
   EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({0, 0, 3, 10}));
+  // Far edges beyond the int range clip like any other.
+  thresholder.SetRectangle(5, 2, INT_MAX, INT_MAX);
+  thresholder.GetImageSizes(&l, &t, &w, &h, &iw, &ih);
+  EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({5, 2, 15, 8}));
+  thresholder.SetRectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  thresholder.GetImageSizes(&l, &t, &w, &h, &iw, &ih);
+  EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({0, 0, 0, 0}));
   thresholder.SetRectangle(10, 5, 10, 5);
   OwnedImage cut(thresholder.GetPixRect());
   EXPECT_EQ(pixGetWidth(cut.pix), 10);
@@ -434,6 +442,58 @@ TEST(ImageThresholderTest, RectangleIsClippedAndCutOut) {
   l_int32 count = 0;
   pixCountPixels(binary.pix, &count, nullptr);
   EXPECT_EQ(count, 1);
+}
+
+// A rectangle that holds no pixel of the image, grey or binary, gives no
+// binary image, and no method claims success without one.
+TEST(ImageThresholderTest, RectangleOutsideTheImageIsRefused) {
+  ThresholdParams params;
+  for (int depth : {8, 1}) {
+    OwnedImage page(depth == 8 ? Grey(20, 10, 200) : Image(pixCreate(20, 10, 1)));
+    ImageThresholder thresholder;
+    thresholder.SetImage(page.pix);
+    const int rects[][4] = {{30, 0, 5, 5}, {0, 10, 5, 5}, {3, 3, 0, 4}, {3, 3, 4, -2}};
+    for (const auto &r : rects) {
+      thresholder.SetRectangle(r[0], r[1], r[2], r[3]);
+      Image out;
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(thresholder.ThresholdToPix(&out)) << depth << " " << r[0] << "," << r[1];
+      EXPECT_EQ(out, nullptr);
+      for (ThresholdMethod method : {ThresholdMethod::LeptonicaOtsu, ThresholdMethod::Sauvola}) {
+        ThresholdResult result = thresholder.Threshold(params.params(), method);
+        EXPECT_FALSE(result.ok) << depth << " " << r[0] << "," << r[1];
+        EXPECT_EQ(result.binary, nullptr);
+        result.grey.destroy();
+        result.thresholds.destroy();
+      }
+      testing::internal::GetCapturedStderr();
+    }
+  }
+}
+
+// Window, tile and smoothing settings far beyond any image saturate instead
+// of wrapping: the window still shrinks to the short side less 3 and the
+// tile is as large as an int allows, so both methods still succeed.
+TEST(ImageThresholderTest, HugeSizeSettingsSaturate) {
+  ThresholdParams params;
+  params.thresholding_window_size = 1e30;
+  params.thresholding_tile_size = 1e30;
+  params.thresholding_smooth_kernel_size = 1e30;
+  bool ok = false;
+  EXPECT_THAT(DebugLines(40, 30, 300, ThresholdMethod::Sauvola, &params, &ok),
+              HasSubstr("window size: 27  kfactor: 0.340  nx:1  ny: 1\n"));
+  EXPECT_TRUE(ok);
+  EXPECT_THAT(DebugLines(40, 30, 300, ThresholdMethod::LeptonicaOtsu, &params, &ok),
+              HasSubstr("tile size: 2147483647  smooth_size: 2147483647  score_fraction: 0.10\n"));
+  EXPECT_TRUE(ok);
+  params.thresholding_window_size = -1e30;
+  params.thresholding_tile_size = -1e30;
+  EXPECT_THAT(DebugLines(40, 30, 300, ThresholdMethod::Sauvola, &params, &ok),
+              HasSubstr("window size: 7  kfactor: 0.340  nx:1  ny: 1\n"));
+  params.thresholding_smooth_kernel_size = 0.0;
+  EXPECT_THAT(DebugLines(40, 30, 300, ThresholdMethod::LeptonicaOtsu, &params, &ok),
+              HasSubstr("tile size: 16  smooth_size: 0  score_fraction: 0.10\n"));
+  EXPECT_TRUE(ok);
 }
 
 } // namespace

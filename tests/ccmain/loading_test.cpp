@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -365,6 +367,35 @@ TEST_F(LoadingTest, DamagedOrIncompleteLanguagesFailWithTheirMessage) {
   EXPECT_THAT(Languages(engine), ElementsAre("tiny"));
 }
 
+// A primary language that fails in the word-search setup, after its line
+// recogniser was made, leaves nothing of its models to the language that
+// becomes primary in its place.
+TEST_F(LoadingTest, FailedPrimaryLeavesNoModelToTheNextLanguage) {
+  TinyLanguageOptions both;
+  both.charset = true;
+  ASSERT_FALSE(WriteTinyLanguage(Dir(), "both", both).empty());
+  {
+    // The legacy engine's character set with stand-ins for its templates.
+    ZorvdataManager builder;
+    builder.OverwriteEntry(ZORV_VERSION, "test", 4);
+    const std::vector<char> charset = CharsetBytes(TinyCharset());
+    builder.OverwriteEntry(ZORV_UNICHARSET, charset.data(), static_cast<int>(charset.size()));
+    for (ZorvdataType type : {ZORV_INTTEMP, ZORV_PFFMTABLE, ZORV_NORMPROTO}) {
+      builder.OverwriteEntry(type, "x", 1);
+    }
+    ASSERT_TRUE(builder.SaveFile((Dir() + "legacy.traineddata").c_str(), nullptr));
+  }
+  Zorvangel engine;
+  InitRun run = InitEngine(&engine, Dir(), "both+legacy", kOemLegacyAndLstm);
+  ASSERT_EQ(run.result, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Failed loading language 'both'\n"));
+  EXPECT_THAT(run.err, HasSubstr("Error: LSTM requested, but not present!! Loading zorvangel.\n"));
+  EXPECT_THAT(Languages(engine), ElementsAre("legacy"));
+  EXPECT_EQ(static_cast<int>(engine.zorvedit_ocr_engine_mode), 0);
+  EXPECT_EQ(engine.lstm_recognizer(), nullptr);
+  EXPECT_EQ(&engine.getDict(), &engine.Classify::getDict());
+}
+
 TEST_F(LoadingTest, FirstLanguageMayComeFromMemory) {
   ASSERT_FALSE(WritePlainTinyLanguage(Dir(), "tin2").empty());
   ZorvdataManager mgr;
@@ -438,6 +469,43 @@ TEST_F(LoadingTest, UniversalFontIdsSpanAllLanguages) {
   EXPECT_EQ(primary[1].engine_font_id, 1);
   EXPECT_EQ(sub[0].engine_font_id, 1);
   EXPECT_EQ(sub[1].engine_font_id, 2);
+}
+
+// A language file damaged anywhere (cut short, or one byte changed) fails
+// its load or loads, but never reads out of bounds or aborts: the container,
+// its configuration, the model and the dictionary are all checked on the
+// way in. Offsets are spread over the whole file.
+TEST_F(LoadingTest, DamagedFileBytesNeverCrashTheLoad) {
+  TinyLanguageOptions with_words;
+  with_words.config = "zorvedit_char_whitelist abc\n";
+  with_words.words = {"ab", "ba"};
+  TinyLanguageOptions legacy;
+  legacy.lstm = false;
+  legacy.charset = true;
+  for (const TinyLanguageOptions &options : {with_words, legacy}) {
+    const std::string path = WriteTinyLanguage(Dir(), "whole", options);
+    ASSERT_FALSE(path.empty());
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 16u);
+    const size_t step = std::max<size_t>(1, bytes.size() / 100);
+    for (size_t at = 0; at < bytes.size(); at += step) {
+      std::vector<std::string> damaged = {bytes.substr(0, at), bytes, bytes};
+      damaged[1][at] = static_cast<char>(0xFF);
+      damaged[2][at] = static_cast<char>(damaged[2][at] ^ 0x01);
+      for (const std::string &data : damaged) {
+        std::ofstream out(Dir() + "hurt.traineddata", std::ios::binary | std::ios::trunc);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        out.close();
+        Zorvangel engine;
+        InitRun run = InitEngine(&engine, Dir(), "hurt");
+        EXPECT_TRUE(run.result == 0 || run.result == -1) << at;
+        if (run.result == -1) {
+          EXPECT_THAT(run.err, HasSubstr("Failed loading language 'hurt'\n")) << at;
+        }
+      }
+    }
+  }
 }
 
 } // namespace
