@@ -18,10 +18,8 @@ namespace zorvangel {
 namespace {
 
 constexpr int kCurrentVersion = 5;
-// The first versions with a version field, with classes in id order, with 64
-// configurations, and with the font tables and only the used configuration
-// lengths.
-constexpr int kVersionField = 1;
+// The first versions with classes in id order, with 64 configurations, with
+// the font tables and only the used configuration lengths, and with spacing.
 constexpr int kInIdOrder = 2;
 constexpr int kWideConfigs = 3;
 constexpr int kFontTables = 4;
