@@ -7,6 +7,7 @@
 #define ZORVANGEL_CLASSIFY_CLASSIFY_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 namespace zorvangel {
 
+class TFile;
 class ZorvdataManager;
 
 // Words of the proto mask (512 bits) and of a configuration mask (64 bits).
@@ -48,6 +50,14 @@ class Classify : public CCStruct {
   void SetupPass1();
   void SetupPass2();
   void SetAdaptiveThreshold(float threshold);
+
+  // Reads stored integer templates of any version (a new object the caller
+  // owns) and, from version 4 on, replaces both font tables with the file's.
+  // Null after a message when the data is damaged.
+  INT_TEMPLATES_STRUCT *ReadIntTemplates(TFile *fp);
+  // Writes the templates and both font tables in the current version.
+  void WriteIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates,
+                         const UNICHARSET &target_unicharset);
 
   const FontInfoTable &get_fontinfo_table() const { return font_table_; }
   FontInfoTable &get_fontinfo_table() { return font_table_; }
