@@ -401,6 +401,10 @@ bool ZorvBaseAPI::ProcessPages(const char *filename, const char *retry_config,
 
 bool ZorvBaseAPI::ProcessPagesInternal(const char *filename, const char *retry_config,
                                        int timeout_millisec, ZorvResultRenderer *renderer) {
+  if (engine_ == nullptr) {
+    tprintf("Please call Init before attempting to set an image.\n");
+    return false; // Nothing to read pages with.
+  }
   const int page_number = engine_->zorvedit_page_number;
   const bool from_stdin = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
   if (stream_filelist) {
@@ -588,6 +592,9 @@ bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
                               ZorvResultRenderer *renderer) {
   SetInputName(filename);
   SetImage(pix);
+  if (engine_ == nullptr) {
+    return false; // SetImage has said why.
+  }
   bool failed = false;
   const int mode = engine_->zorvedit_pageseg_mode;
   if (mode == kPsmAutoOnly) {

@@ -183,8 +183,10 @@ int *ZorvBaseAPI::AllWordConfidences() {
   int w = 0;
   for (PAGE_RES_IT res_it(page_results_); res_it.word() != nullptr; res_it.forward()) {
     const WERD_CHOICE *choice = res_it.word()->best_choice;
-    int conf = choice == nullptr ? 0 : static_cast<int>(100 + 5 * choice->certainty());
-    confidences[w++] = conf < 0 ? 0 : (conf > 100 ? 100 : conf);
+    // Clamped before the conversion: a choice without ratings keeps an
+    // extreme certainty, which no int can hold.
+    const float conf = choice == nullptr ? 0.0f : 100 + 5 * choice->certainty();
+    confidences[w++] = !(conf > 0) ? 0 : (conf >= 100 ? 100 : static_cast<int>(conf));
   }
   confidences[w] = -1;
   return confidences;

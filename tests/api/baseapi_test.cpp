@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer.h"
 #include "scoped_setting.h"
 #include "scoped_temp_dir.h"
 #include "zorvangelclass.h"
@@ -140,6 +141,15 @@ TEST(BaseApiTest, ImagesNeedAnEngineFirst) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Please call SetImage before SetSourceResolution.\n");
   EXPECT_EQ(api.GetThresholdedImage(), nullptr);
+  // Whole documents and single pages fail the same way instead of reading
+  // through the missing engine.
+  ZorvTextRenderer renderer("stdout");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(api.ProcessPages("page.png", nullptr, 0, &renderer));
+  EXPECT_FALSE(api.ProcessPage(pix, 0, "page.png", nullptr, 0, &renderer));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Please call Init before attempting to set an image.\n"
+            "Please call Init before attempting to set an image.\n");
   pixDestroy(&pix);
 }
 

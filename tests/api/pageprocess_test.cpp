@@ -3,15 +3,18 @@
 #include <allheaders.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "baseapi.h"
+#include "pageres.h"
 #include "renderer.h"
 #include "file_text.h"
 #include "scoped_setting.h"
@@ -53,6 +56,13 @@ std::vector<uint32_t> TiffDirectories(const std::string &bytes) {
 // tiny model reads no spaces.
 const char *const kWords = "abc      oe";
 
+// Reaches the page results, to give a word a certainty that recognition
+// rarely produces.
+class PageResultsApi : public ZorvBaseAPI {
+ public:
+  PAGE_RES *page_results() { return page_results_; }
+};
+
 class PageProcessTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -89,7 +99,7 @@ class PageProcessTest : public testing::Test {
   }
 
   ScopedTempDir dir_;
-  ZorvBaseAPI api_;
+  PageResultsApi api_;
 };
 
 TEST_F(PageProcessTest, ListNamesAreTakenWhole) {
@@ -280,6 +290,38 @@ TEST_F(PageProcessTest, TextConfidencesAndLayoutOfAPage) {
   EXPECT_GT(confidences[1], 80);
   EXPECT_EQ(confidences[2], -1);
   EXPECT_EQ(api_.MeanTextConf(), (confidences[0] + confidences[1]) / 2);
+}
+
+TEST_F(PageProcessTest, WordConfidencesStayWithinZeroToHundred) {
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  api_.SetImage(pix);
+  pixDestroy(&pix);
+  ASSERT_EQ(api_.Recognize(nullptr), 0);
+  // 100 + 5 x certainty, truncated, then held to 0..100; a choice without
+  // ratings keeps +-FLT_MAX.
+  const struct {
+    float certainty;
+    int confidence;
+  } cases[] = {
+      {-3.3f, 83},
+      {-20.5f, 0},
+      {-0.1f, 99},
+      {1.0f, 100},
+      {FLT_MAX, 100},
+      {-FLT_MAX, 0},
+      {std::numeric_limits<float>::infinity(), 100},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const auto &c : cases) {
+    PAGE_RES_IT words(api_.page_results());
+    ASSERT_NE(words.word(), nullptr);
+    ASSERT_NE(words.word()->best_choice, nullptr);
+    words.word()->best_choice->set_certainty(c.certainty);
+    std::unique_ptr<int[]> confidences(api_.AllWordConfidences());
+    ASSERT_NE(confidences, nullptr);
+    EXPECT_EQ(confidences[0], c.confidence) << "certainty " << c.certainty;
+    EXPECT_EQ(confidences[2], -1);
+  }
 }
 
 TEST_F(PageProcessTest, SecondInitWithTheSameSettingsKeepsTheEngine) {
