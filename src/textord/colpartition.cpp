@@ -7,7 +7,10 @@
 #include "aligned_runs.h"
 #include "bbgrid.h"
 #include "errcode.h"
+#include "photo_mask.h"
 #include "statistc.h"
+#include "tab_finder.h"
+#include "tab_vectors.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -517,6 +520,203 @@ void ColPartition::ComputeSpecialBlobsDensity() {
   for (float &density : special_blobs_densities_) {
     density /= count;
   }
+}
+
+bool ColPartition::MatchingColumns(const ColPartition &other) const {
+  int y = (MidY() + other.MidY()) / 2;
+  // Columns are compared in units of 20 pixels.
+  if (!NearlyEqual(other.LeftAtY(y) / 20, LeftAtY(y) / 20, 1)) {
+    return false;
+  }
+  return NearlyEqual(other.RightAtY(y) / 20, RightAtY(y) / 20, 1);
+}
+
+bool ColPartition::MatchingSizes(const ColPartition &other) const {
+  if (blob_type_ == BRT_VERT_TEXT || other.blob_type_ == BRT_VERT_TEXT) {
+    return !TabFind::DifferentSizes(median_width_, other.median_width_);
+  }
+  return !TabFind::DifferentSizes(median_height_, other.median_height_);
+}
+
+bool ColPartition::SizesSimilar(const ColPartition &other) const {
+  return other.median_height_ * 1.5 >= median_height_ &&
+         other.median_height_ <= median_height_ * 1.5;
+}
+
+bool ColPartition::MatchingStrokeWidth(const ColPartition &other, double fractional_tolerance,
+                                       double constant_tolerance) const {
+  int match_count = 0;
+  int nonmatch_count = 0;
+  BLOBNBOX_C_IT box_it(const_cast<BLOBNBOX_CLIST *>(&boxes_));
+  BLOBNBOX_C_IT other_it(const_cast<BLOBNBOX_CLIST *>(&other.boxes_));
+  box_it.mark_cycle_pt();
+  other_it.mark_cycle_pt();
+  while (!box_it.cycled_list() && !other_it.cycled_list()) {
+    if (box_it.data()->MatchingStrokeWidth(*other_it.data(), fractional_tolerance,
+                                           constant_tolerance)) {
+      ++match_count;
+    } else {
+      ++nonmatch_count;
+    }
+    box_it.forward();
+    other_it.forward();
+  }
+  return match_count > nonmatch_count;
+}
+
+bool ColPartition::MatchingTextColor(const ColPartition &other) const {
+  // Colours measured through heavy noise say nothing.
+  const int kMaxRMSColorNoise = 128;
+  const double kMaxColorDistanceSq = 900.0;
+  if (color1_[3] > kMaxRMSColorNoise && other.color1_[3] > kMaxRMSColorNoise) {
+    return false;
+  }
+  double d_this1_o = ImageFind::ColorDistanceFromLine(other.color1_, other.color2_, color1_);
+  double d_this2_o = ImageFind::ColorDistanceFromLine(other.color1_, other.color2_, color2_);
+  double d_o1_this = ImageFind::ColorDistanceFromLine(color1_, color2_, other.color1_);
+  double d_o2_this = ImageFind::ColorDistanceFromLine(color1_, color2_, other.color2_);
+  return d_this1_o < kMaxColorDistanceSq && d_this2_o < kMaxColorDistanceSq &&
+         d_o1_this < kMaxColorDistanceSq && d_o2_this < kMaxColorDistanceSq;
+}
+
+bool ColPartition::OKDiacriticMerge(const ColPartition &candidate, bool debug) const {
+  BLOBNBOX_C_IT it(const_cast<BLOBNBOX_CLIST *>(&boxes_));
+  int min_top = INT32_MAX;
+  int max_bottom = -INT32_MAX;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    BLOBNBOX *blob = it.data();
+    if (!blob->IsDiacritic()) {
+      if (debug) {
+        const TBOX &box = blob->bounding_box();
+        tprintf("Blob is not a diacritic:");
+        tprintf("Bounding box=(%d,%d)->(%d,%d)\n", box.left(), box.bottom(), box.right(),
+                box.top());
+      }
+      return false;
+    }
+    min_top = std::min<int>(min_top, blob->base_char_top());
+    max_bottom = std::max<int>(max_bottom, blob->base_char_bottom());
+  }
+  bool result = min_top > candidate.median_bottom_ && max_bottom < candidate.median_top_;
+  if (debug) {
+    if (result) {
+      tprintf("OKDiacritic!\n");
+    } else {
+      tprintf("y ranges don't overlap: %d-%d / %d-%d\n", max_bottom, min_top, median_bottom_,
+              median_top_);
+    }
+  }
+  return result;
+}
+
+bool ColPartition::OKMergeOverlap(const ColPartition &merge1, const ColPartition &merge2,
+                                  int ok_box_overlap, bool debug) const {
+  if (IsVerticalType() || merge1.IsVerticalType() || merge2.IsVerticalType()) {
+    if (debug) {
+      tprintf("Vertical partition\n");
+    }
+    return false;
+  }
+  if (!merge1.VSignificantCoreOverlap(merge2)) {
+    if (debug) {
+      tprintf("Voverlap %d (%d)\n", merge1.VCoreOverlap(merge2), 0);
+    }
+    return false;
+  }
+  TBOX merged_box(merge1.bounding_box());
+  merged_box += merge2.bounding_box();
+  if (merged_box.bottom() < median_top_ && merged_box.top() > median_bottom_ &&
+      merged_box.bottom() < bounding_box_.top() - ok_box_overlap &&
+      merged_box.top() > bounding_box_.bottom() + ok_box_overlap) {
+    if (debug) {
+      tprintf("Excessive box overlap\n");
+    }
+    return false;
+  }
+  return true;
+}
+
+bool ColPartition::ConfirmNoTabViolation(const ColPartition &other) const {
+  if (bounding_box_.right() < other.bounding_box_.left() &&
+      bounding_box_.right() < other.LeftBlobRule()) {
+    return false;
+  }
+  if (other.bounding_box_.right() < bounding_box_.left() &&
+      other.bounding_box_.right() < LeftBlobRule()) {
+    return false;
+  }
+  if (bounding_box_.left() > other.bounding_box_.right() &&
+      bounding_box_.left() > other.RightBlobRule()) {
+    return false;
+  }
+  if (other.bounding_box_.left() > bounding_box_.right() &&
+      other.bounding_box_.left() > RightBlobRule()) {
+    return false;
+  }
+  return true;
+}
+
+void ColPartition::SetLeftTab(const TabVector *tab_vector) {
+  if (tab_vector != nullptr) {
+    left_key_ = tab_vector->sort_key();
+    left_key_tab_ = left_key_ <= BoxLeftKey();
+  } else {
+    left_key_tab_ = false;
+  }
+  if (!left_key_tab_) {
+    left_key_ = BoxLeftKey();
+  }
+}
+
+void ColPartition::SetRightTab(const TabVector *tab_vector) {
+  if (tab_vector != nullptr) {
+    right_key_ = tab_vector->sort_key();
+    right_key_tab_ = right_key_ >= BoxRightKey();
+  } else {
+    right_key_tab_ = false;
+  }
+  if (!right_key_tab_) {
+    right_key_ = BoxRightKey();
+  }
+}
+
+void ColPartition::CopyLeftTab(const ColPartition &src, bool take_box) {
+  left_key_tab_ = take_box ? false : src.left_key_tab_;
+  if (left_key_tab_) {
+    left_key_ = src.left_key_;
+  } else {
+    bounding_box_.set_left(XAtY(src.BoxLeftKey(), MidY()));
+    left_key_ = BoxLeftKey();
+  }
+  if (left_margin_ > bounding_box_.left()) {
+    left_margin_ = src.left_margin_;
+  }
+}
+
+void ColPartition::CopyRightTab(const ColPartition &src, bool take_box) {
+  right_key_tab_ = take_box ? false : src.right_key_tab_;
+  if (right_key_tab_) {
+    right_key_ = src.right_key_;
+  } else {
+    bounding_box_.set_right(XAtY(src.BoxRightKey(), MidY()));
+    right_key_ = BoxRightKey();
+  }
+  if (right_margin_ < bounding_box_.right()) {
+    right_margin_ = src.right_margin_;
+  }
+}
+
+int ColPartition::LeftBlobRule() const {
+  BLOBNBOX_C_IT it(const_cast<BLOBNBOX_CLIST *>(&boxes_));
+  ASSERT_HOST(!it.empty());
+  return it.data()->left_rule();
+}
+
+int ColPartition::RightBlobRule() const {
+  BLOBNBOX_C_IT it(const_cast<BLOBNBOX_CLIST *>(&boxes_));
+  ASSERT_HOST(!it.empty());
+  it.move_to_last();
+  return it.data()->right_rule();
 }
 
 void ColPartition::SetBlobTypes() {

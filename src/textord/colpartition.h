@@ -18,6 +18,7 @@
 namespace zorvangel {
 
 class ColPartitionSet;
+class TabVector;
 class WorkingPartSet;
 
 // How a partition relates to the columns of a column layout.
@@ -199,6 +200,28 @@ class ColPartition : public ELIST2_LINK {
   int SpecialBlobsCount(BlobSpecialTextType type);
   void SetSpecialBlobsDensity(BlobSpecialTextType type, float density);
   void ComputeSpecialBlobsDensity();
+
+  // Matching tests asked before merges.
+  bool MatchingColumns(const ColPartition &other) const;
+  bool MatchingSizes(const ColPartition &other) const;
+  bool SizesSimilar(const ColPartition &other) const;
+  bool MatchingStrokeWidth(const ColPartition &other, double fractional_tolerance,
+                           double constant_tolerance) const;
+  bool MatchingTextColor(const ColPartition &other) const;
+  bool OKDiacriticMerge(const ColPartition &candidate, bool debug) const;
+  bool OKMergeOverlap(const ColPartition &merge1, const ColPartition &merge2,
+                      int ok_box_overlap, bool debug) const;
+  bool ConfirmNoTabViolation(const ColPartition &other) const;
+
+  // Tab keys; a tab that would cut into the box is ignored.
+  void SetLeftTab(const TabVector *tab_vector);
+  void SetRightTab(const TabVector *tab_vector);
+  void CopyLeftTab(const ColPartition &src, bool take_box);
+  void CopyRightTab(const ColPartition &src, bool take_box);
+
+  // Rule limits stored on the end blobs; at least one blob is required.
+  int LeftBlobRule() const;
+  int RightBlobRule() const;
 
   // Types.
   void SetBlobTypes();
