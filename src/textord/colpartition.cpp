@@ -6,6 +6,7 @@
 
 #include "aligned_runs.h"
 #include "bbgrid.h"
+#include "colpartitionset.h"
 #include "errcode.h"
 #include "photo_mask.h"
 #include "statistc.h"
@@ -717,6 +718,158 @@ int ColPartition::RightBlobRule() const {
   ASSERT_HOST(!it.empty());
   it.move_to_last();
   return it.data()->right_rule();
+}
+
+void ColPartition::SetRegionAndFlowTypesFromProjectionValue(int value) {
+  int blob_count = 0;
+  int noisy_count = 0;
+  int good_blob_score = 0;
+  int hline_count = 0;
+  int vline_count = 0;
+  BLOBNBOX_C_IT it(&boxes_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    BLOBNBOX *blob = it.data();
+    ++blob_count;
+    noisy_count += blob->NoisyNeighbours();
+    good_blob_score += blob->GoodTextBlob();
+    if (blob->region_type() == BRT_HLINE) {
+      ++hline_count;
+    }
+    if (blob->region_type() == BRT_VLINE) {
+      ++vline_count;
+    }
+  }
+  flow_ = BTFT_NEIGHBOURS;
+  blob_type_ = BRT_UNKNOWN;
+  if (hline_count > vline_count) {
+    flow_ = BTFT_NONE;
+    blob_type_ = BRT_HLINE;
+  } else if (vline_count > hline_count) {
+    flow_ = BTFT_NONE;
+    blob_type_ = BRT_VLINE;
+  } else if (value < -1 || 1 < value) {
+    int long_side;
+    int short_side;
+    if (value > 0) {
+      long_side = bounding_box_.width();
+      short_side = bounding_box_.height();
+      blob_type_ = BRT_TEXT;
+    } else {
+      long_side = bounding_box_.height();
+      short_side = bounding_box_.width();
+      blob_type_ = BRT_VERT_TEXT;
+    }
+    // Many blobs, a thick line and a long one each speak for a strong chain.
+    int strong_score = (blob_count >= 8 ? 1 : 0) + (short_side > 10 ? 1 : 0) +
+                       (short_side * 5 < long_side ? 1 : 0);
+    int magnitude = value < 0 ? -value : value;
+    if (magnitude >= 6) {
+      flow_ = BTFT_STRONG_CHAIN;
+    } else if (magnitude >= 3) {
+      flow_ = BTFT_CHAIN;
+    } else {
+      flow_ = BTFT_NEIGHBOURS;
+    }
+    if (flow_ == BTFT_CHAIN && strong_score == 3) {
+      flow_ = BTFT_STRONG_CHAIN;
+    }
+    if (flow_ == BTFT_STRONG_CHAIN && value < 0 && strong_score < 2) {
+      flow_ = BTFT_CHAIN;
+    }
+  }
+  if (flow_ == BTFT_NEIGHBOURS && noisy_count >= blob_count) {
+    flow_ = BTFT_NONTEXT;
+    blob_type_ = BRT_NOISE;
+  }
+  if (AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(), bounding_box_.bottom())) {
+    tprintf("RegionFlowTypesFromProjectionValue count=%d, noisy=%d, score=%d,", blob_count,
+            noisy_count, good_blob_score);
+    tprintf(" Projection value=%d, flow=%d, blob_type=%d\n", value, flow_, blob_type_);
+    Print();
+  }
+  SetBlobTypes();
+}
+
+PolyBlockType ColPartition::PartitionType(ColumnSpanningType flow) const {
+  if (flow == CST_NOISE) {
+    if (blob_type_ != BRT_HLINE && blob_type_ != BRT_VLINE && blob_type_ != BRT_RECTIMAGE &&
+        blob_type_ != BRT_VERT_TEXT) {
+      return PBT_NOISE;
+    }
+    flow = CST_FLOWING;
+  }
+  switch (blob_type_) {
+    case BRT_NOISE:
+      return PBT_NOISE;
+    case BRT_HLINE:
+      return PBT_HORZ_LINE;
+    case BRT_VLINE:
+      return PBT_VERT_LINE;
+    case BRT_RECTIMAGE:
+    case BRT_POLYIMAGE:
+      switch (flow) {
+        case CST_FLOWING:
+          return PBT_FLOWING_IMAGE;
+        case CST_HEADING:
+          return PBT_HEADING_IMAGE;
+        case CST_PULLOUT:
+          return PBT_PULLOUT_IMAGE;
+        default:
+          ASSERT_HOST(!"Undefined flow type for image!");
+      }
+      break;
+    case BRT_VERT_TEXT:
+      return PBT_VERTICAL_TEXT;
+    case BRT_TEXT:
+    case BRT_UNKNOWN:
+    default:
+      switch (flow) {
+        case CST_FLOWING:
+          return PBT_FLOWING_TEXT;
+        case CST_HEADING:
+          return PBT_HEADING_TEXT;
+        case CST_PULLOUT:
+          return PBT_PULLOUT_TEXT;
+        default:
+          ASSERT_HOST(!"Undefined flow type for text!");
+      }
+  }
+  ASSERT_HOST(!"Should never get here!");
+  return PBT_NOISE;
+}
+
+void ColPartition::SetPartitionType(int resolution, ColPartitionSet *columns) {
+  int first_spanned_col = -1;
+  ColumnSpanningType span_type = columns->SpanningType(
+      resolution, bounding_box_.left(), bounding_box_.right(),
+      std::min(bounding_box_.height(), bounding_box_.width()), MidY(), left_margin_,
+      right_margin_, &first_column_, &last_column_, &first_spanned_col);
+  column_set_ = columns;
+  if (first_column_ < last_column_ && span_type == CST_PULLOUT && !IsLineType()) {
+    // A pull-out belongs to one place: its spanned column, else a gap it touches.
+    if (first_spanned_col >= 0) {
+      first_column_ = first_spanned_col;
+      last_column_ = first_spanned_col;
+    } else if ((first_column_ & 1) == 0) {
+      last_column_ = first_column_;
+    } else if ((last_column_ & 1) == 0) {
+      first_column_ = last_column_;
+    } else {
+      first_column_ = (first_column_ + last_column_) / 2;
+      last_column_ = first_column_;
+    }
+  }
+  type_ = PartitionType(span_type);
+}
+
+void ColPartition::ColumnRange(int resolution, ColPartitionSet *columns, int *first_col,
+                               int *last_col) {
+  int first_spanned_col = -1;
+  ColumnSpanningType span_type = columns->SpanningType(
+      resolution, bounding_box_.left(), bounding_box_.right(),
+      std::min(bounding_box_.height(), bounding_box_.width()), MidY(), left_margin_,
+      right_margin_, first_col, last_col, &first_spanned_col);
+  type_ = PartitionType(span_type);
 }
 
 void ColPartition::SetBlobTypes() {

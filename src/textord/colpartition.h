@@ -223,9 +223,16 @@ class ColPartition : public ELIST2_LINK {
   int LeftBlobRule() const;
   int RightBlobRule() const;
 
-  // Types.
+  // Types and column spans.
+  void SetRegionAndFlowTypesFromProjectionValue(int value);
   void SetBlobTypes();
+  PolyBlockType PartitionType(ColumnSpanningType flow) const;
+  void SetPartitionType(int resolution, ColPartitionSet *columns);
+  void ColumnRange(int resolution, ColPartitionSet *columns, int *first_col, int *last_col);
   void SetColumnGoodness(const WidthCallback &cb);
+  bool IsInSameColumnAs(const ColPartition &part) const {
+    return last_column_ >= part.first_column_ && first_column_ <= part.last_column_;
+  }
 
   // Merging and splitting.
   void Absorb(ColPartition *other, const WidthCallback &cb);
