@@ -2,11 +2,13 @@
 // splitting.
 #include "colpartition.h"
 
+#include <cmath>
 #include <vector>
 
 #include "aligned_runs.h"
 #include "bbgrid.h"
 #include "colpartitionset.h"
+#include "dppoint.h"
 #include "errcode.h"
 #include "photo_mask.h"
 #include "statistc.h"
@@ -718,6 +720,243 @@ int ColPartition::RightBlobRule() const {
   ASSERT_HOST(!it.empty());
   it.move_to_last();
   return it.data()->right_rule();
+}
+
+bool ColPartition::SpacingEqual(int spacing, int resolution) const {
+  int bottom_error = BottomSpacingMargin(resolution);
+  int top_error = TopSpacingMargin(resolution);
+  return NearlyEqual(bottom_spacing_, spacing, bottom_error) &&
+         NearlyEqual(top_spacing_, spacing, top_error);
+}
+
+bool ColPartition::SpacingsEqual(const ColPartition &other, int resolution) const {
+  int bottom_error = std::max(BottomSpacingMargin(resolution),
+                              other.BottomSpacingMargin(resolution));
+  int top_error = std::max(TopSpacingMargin(resolution), other.TopSpacingMargin(resolution));
+  return NearlyEqual(bottom_spacing_, other.bottom_spacing_, bottom_error) &&
+         (NearlyEqual(top_spacing_, other.top_spacing_, top_error) ||
+          NearlyEqual(top_spacing_ + other.top_spacing_, bottom_spacing_ * 2, bottom_error));
+}
+
+bool ColPartition::SummedSpacingOK(const ColPartition &other, int spacing,
+                                   int resolution) const {
+  int bottom_error = std::max(BottomSpacingMargin(resolution),
+                              other.BottomSpacingMargin(resolution));
+  int top_error = std::max(TopSpacingMargin(resolution), other.TopSpacingMargin(resolution));
+  int bottom_total = bottom_spacing_ + other.bottom_spacing_;
+  int top_total = top_spacing_ + other.top_spacing_;
+  return (NearlyEqual(spacing, bottom_total, bottom_error) &&
+          NearlyEqual(spacing, top_total, top_error)) ||
+         (NearlyEqual(spacing * 2, bottom_total, bottom_error) &&
+          NearlyEqual(spacing * 2, top_total, top_error));
+}
+
+int ColPartition::MedianSpacing(int page_height, ColPartition_IT it) {
+  STATS stats(0, page_height - 1);
+  while (!it.cycled_list()) {
+    ColPartition *part = it.data();
+    it.forward();
+    stats.add(part->bottom_spacing(), 1);
+    stats.add(part->top_spacing(), 1);
+  }
+  return static_cast<int>(stats.median() + 0.5);
+}
+
+bool ColPartition::OKSpacingBlip(int resolution, int median_spacing, ColPartition **parts,
+                                 int offset) {
+  // parts[2 + offset] plays upper, parts[3 + offset] lower.
+  ColPartition **window = parts + offset;
+  return window[2]->SummedSpacingOK(*window[3], median_spacing, resolution) &&
+         ((window[1] != nullptr && window[1]->SpacingEqual(median_spacing, resolution)) ||
+          (window[4] != nullptr && window[4]->SpacingEqual(median_spacing, resolution)));
+}
+
+void ColPartition::SmoothSpacings(int resolution, int page_height, ColPartition_LIST *parts) {
+  // The window: above2, above1, upper, lower, below1, below2.
+  const int kWindow = 6;
+  ColPartition *window[kWindow] = {};
+  ColPartition_IT it(parts);
+  it.mark_cycle_pt();
+  ColPartition_IT start_it(it);
+  for (int i = 2; i < kWindow && !it.cycled_list(); ++i) {
+    window[i] = it.data();
+    it.forward();
+  }
+  int median_space = MedianSpacing(page_height, start_it);
+  ColPartition_IT run_start(start_it);
+  while (window[2] != nullptr) {
+    ColPartition *upper = window[2];
+    ColPartition *lower = window[3];
+    bool same_run = lower != nullptr &&
+                    (upper->SpacingsEqual(*lower, resolution) ||
+                     OKSpacingBlip(resolution, median_space, window, 0) ||
+                     (window[1] != nullptr && OKSpacingBlip(resolution, median_space, window, -1) &&
+                      lower->SpacingEqual(median_space, resolution)) ||
+                     (window[4] != nullptr && OKSpacingBlip(resolution, median_space, window, 1) &&
+                      upper->SpacingEqual(median_space, resolution)));
+    if (!same_run) {
+      // The run ends with upper, whose own spacing is the one that differs.
+      double total_bottom = 0.0;
+      double total_top = 0.0;
+      int total_count = 0;
+      for (ColPartition_IT sum_it(run_start); sum_it.data() != upper; sum_it.forward()) {
+        total_bottom += sum_it.data()->bottom_spacing();
+        total_top += sum_it.data()->top_spacing();
+        ++total_count;
+      }
+      if (total_count > 0) {
+        int top_mean = static_cast<int>(total_top / total_count + 0.5);
+        int bottom_mean = static_cast<int>(total_bottom / total_count + 0.5);
+        if (textord_debug_tabfind) {
+          tprintf("Spacing run ended. Cause:");
+          if (lower == nullptr) {
+            tprintf("No more lines\n");
+          } else {
+            tprintf("Spacing change. Spacings:\n");
+            for (int i = 0; i < kWindow; ++i) {
+              if (window[i] == nullptr) {
+                tprintf("NULL");
+                if (i > 0 && window[i - 1] != nullptr) {
+                  ColPartition *partner = window[i - 1]->SingletonPartner(false);
+                  if (partner != nullptr) {
+                    tprintf(" Lower partner:");
+                    partner->Print();
+                  } else {
+                    tprintf(" nullptr lower partner:\n");
+                  }
+                } else {
+                  tprintf("\n");
+                }
+              } else {
+                tprintf("Top = %d, bottom = %d\n", window[i]->top_spacing(),
+                        window[i]->bottom_spacing());
+              }
+            }
+          }
+          tprintf("Mean spacing = %d/%d\n", top_mean, bottom_mean);
+        }
+        for (ColPartition_IT sum_it(run_start); sum_it.data() != upper; sum_it.forward()) {
+          ColPartition *part = sum_it.data();
+          part->set_top_spacing(top_mean);
+          part->set_bottom_spacing(bottom_mean);
+          if (textord_debug_tabfind) {
+            tprintf("Setting mean on:");
+            part->Print();
+          }
+        }
+      }
+      // The next run starts at lower.
+      run_start = ColPartition_IT(parts);
+      while (run_start.data() != upper) {
+        run_start.forward();
+      }
+      run_start.forward();
+      if (lower != nullptr) {
+        ColPartition_IT median_it(run_start);
+        median_it.mark_cycle_pt();
+        median_space = MedianSpacing(page_height, median_it);
+      }
+    }
+    for (int i = 0; i + 1 < kWindow; ++i) {
+      window[i] = window[i + 1];
+    }
+    if (it.cycled_list()) {
+      window[kWindow - 1] = nullptr;
+    } else {
+      window[kWindow - 1] = it.data();
+      it.forward();
+    }
+  }
+}
+
+bool ColPartition::MarkAsLeaderIfMonospaced() {
+  ASSERT_HOST(!boxes_.empty());
+  bool result = false;
+  int part_width = bounding_box_.width();
+  STATS gap_stats(0, part_width - 1);
+  STATS width_stats(0, part_width - 1);
+  BLOBNBOX_C_IT it(&boxes_);
+  BLOBNBOX *prev_blob = it.data();
+  prev_blob->set_flow(BTFT_NEIGHBOURS);
+  width_stats.add(prev_blob->bounding_box().width(), 1);
+  int blob_count = 1;
+  for (it.forward(); !it.at_first(); it.forward()) {
+    BLOBNBOX *blob = it.data();
+    int left = blob->bounding_box().left();
+    int right = blob->bounding_box().right();
+    gap_stats.add(left - prev_blob->bounding_box().right(), 1);
+    width_stats.add(right - left, 1);
+    blob->set_flow(BTFT_NEIGHBOURS);
+    prev_blob = blob;
+    ++blob_count;
+  }
+  double median_gap = gap_stats.median();
+  double median_width = width_stats.median();
+  double max_width = std::max(median_gap, median_width);
+  double min_width = std::min(median_gap, median_width);
+  double gap_iqr = gap_stats.ile(0.75) - gap_stats.ile(0.25);
+  if (textord_debug_tabfind >= 4) {
+    tprintf("gap iqr = %g, blob_count=%d, limits=%g,%g\n", gap_iqr, blob_count,
+            max_width * 0.25, min_width * 0.5);
+  }
+  // Leaders need at least this many evenly placed blobs.
+  const int kMinLeaderCount = 5;
+  if (gap_iqr < max_width * 0.25 && gap_iqr < min_width * 0.5 && blob_count >= kMinLeaderCount) {
+    int offset = static_cast<int>(std::ceil(gap_iqr * 2));
+    int min_step = static_cast<int>(median_gap + median_width + 0.5);
+    int max_step = min_step + offset;
+    min_step -= offset;
+    int part_left = bounding_box_.left() - min_step / 2;
+    int projection_size = part_width + min_step;
+    std::vector<DPPoint> projection(projection_size);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      const TBOX &box = it.data()->bounding_box();
+      int index = box.left() - part_left;
+      if (index >= 0 && index < projection_size) {
+        projection[index].AddLocalCost(box.height() * box.width());
+      }
+    }
+    DPPoint *best_end = DPPoint::Solve(min_step, max_step, false, &DPPoint::CostWithVariance,
+                                       projection_size, projection.data());
+    if (best_end != nullptr && best_end->total_cost() < blob_count) {
+      result = true;
+      // Outliers at either end are left out of the leader; they keep their
+      // owner and flow.
+      std::vector<BLOBNBOX *> blobs = TakeAll(&boxes_);
+      auto step_of = [](const BLOBNBOX *blob, int gap) { return blob->bounding_box().width() + gap; };
+      size_t first = 0;
+      while (first + 1 < blobs.size() &&
+             step_of(blobs[first], blobs[first + 1]->bounding_box().left() -
+                                       blobs[first]->bounding_box().right()) > max_step) {
+        ++first;
+      }
+      size_t end = blobs.size();
+      if (end - first >= 2 &&
+          step_of(blobs[end - 1], blobs[end - 1]->bounding_box().left() -
+                                      blobs[end - 2]->bounding_box().right()) > max_step) {
+        --end;
+      }
+      bool modified_blob_list = first > 0 || end < blobs.size();
+      BLOBNBOX_C_IT keep_it(&boxes_);
+      for (size_t i = first; i < end; ++i) {
+        blobs[i]->set_region_type(BRT_TEXT);
+        blobs[i]->set_flow(BTFT_LEADER);
+        keep_it.add_to_end(blobs[i]);
+      }
+      if (modified_blob_list) {
+        ComputeLimits();
+      }
+      blob_type_ = BRT_TEXT;
+      flow_ = BTFT_LEADER;
+    } else if (textord_debug_tabfind) {
+      if (best_end == nullptr) {
+        tprintf("No path\n");
+      } else {
+        tprintf("Total cost = %d vs allowed %d\n", best_end->total_cost(), blob_count);
+      }
+    }
+  }
+  return result;
 }
 
 void ColPartition::SetRegionAndFlowTypesFromProjectionValue(int value) {

@@ -223,6 +223,24 @@ class ColPartition : public ELIST2_LINK {
   int LeftBlobRule() const;
   int RightBlobRule() const;
 
+  // Line spacing: margins of error and equality tests.
+  int BottomSpacingMargin(int resolution) const {
+    return static_cast<int>(resolution / 72 + 0.5) + side_step_;
+  }
+  int TopSpacingMargin(int resolution) const {
+    return static_cast<int>(0.25 * median_height_ + 0.5) + BottomSpacingMargin(resolution);
+  }
+  bool SpacingEqual(int spacing, int resolution) const;
+  bool SpacingsEqual(const ColPartition &other, int resolution) const;
+  bool SummedSpacingOK(const ColPartition &other, int spacing, int resolution) const;
+  static int MedianSpacing(int page_height, ColPartition_IT it);
+  static bool OKSpacingBlip(int resolution, int median_spacing, ColPartition **parts,
+                            int offset);
+  // Gives each run of equally spaced lines of one column its mean spacing.
+  static void SmoothSpacings(int resolution, int page_height, ColPartition_LIST *parts);
+  // Marks a run of evenly spaced, evenly sized blobs as a leader.
+  bool MarkAsLeaderIfMonospaced();
+
   // Types and column spans.
   void SetRegionAndFlowTypesFromProjectionValue(int value);
   void SetBlobTypes();
