@@ -10,6 +10,7 @@
 
 #include "blobbox.h"
 #include "conslist.h"
+#include "ocrblock.h"
 #include "intrusivelist.h"
 #include "points.h"
 #include "polyblk.h"
@@ -240,6 +241,24 @@ class ColPartition : public ELIST2_LINK {
   static void SmoothSpacings(int resolution, int page_height, ColPartition_LIST *parts);
   // Marks a run of evenly spaced, evenly sized blobs as a leader.
   bool MarkAsLeaderIfMonospaced();
+
+  // Text rows and blocks.
+  TO_ROW *MakeToRow();
+  bool HasGoodBaseline();
+  void AddToWorkingSet(const ICOORD &bleft, const ICOORD &tright, int resolution,
+                       ColPartition_LIST *used_parts, WorkingPartSet_LIST *working_sets);
+  static void LineSpacingBlocks(const ICOORD &bleft, const ICOORD &tright, int resolution,
+                                ColPartition_LIST *block_parts, ColPartition_LIST *used_parts,
+                                BLOCK_LIST *completed_blocks, TO_BLOCK_LIST *to_blocks);
+  static void LeftEdgeRun(ColPartition_IT *part_it, ICOORD *start, ICOORD *end);
+  static void RightEdgeRun(ColPartition_IT *part_it, ICOORD *start, ICOORD *end);
+  static TO_BLOCK *MakeBlock(const ICOORD &bleft, const ICOORD &tright,
+                             ColPartition_LIST *block_parts, ColPartition_LIST *used_parts);
+  static TO_BLOCK *MakeVerticalTextBlock(const ICOORD &bleft, const ICOORD &tright,
+                                         ColPartition_LIST *block_parts,
+                                         ColPartition_LIST *used_parts);
+  // Reading order: side by side left to right, otherwise top to bottom.
+  static int SortByBBox(const ColPartition *part1, const ColPartition *part2);
 
   // Types and column spans.
   void SetRegionAndFlowTypesFromProjectionValue(int value);

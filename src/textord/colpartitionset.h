@@ -55,6 +55,10 @@ class ColPartitionSet : public ELIST_LINK {
   void AddToColumnSetsIfUnique(std::vector<ColPartitionSet *> *column_sets,
                                const WidthCallback &cb);
   void ImproveColumnCandidate(const WidthCallback &cb, std::vector<ColPartitionSet *> *src_sets);
+  // Rebuilds working_set_list for these columns: gap, column, ..., gap.
+  // Sets of columns that ended make their blocks.
+  void ChangeWorkColumns(const ICOORD &bleft, const ICOORD &tright, int resolution,
+                         ColPartition_LIST *used_parts, WorkingPartSet_LIST *working_set_list);
 
  private:
   void AddPartition(ColPartition *new_part, ColPartition_IT *it);

@@ -56,8 +56,14 @@ TEST(ColPartitionSpacing, RunsTakeTheirMeanAndAGapEndsThem) {
     it.add_to_end(lines.back());
   }
   ColPartition_IT median_it(&parts);
-  median_it.mark_cycle_pt();
+  median_it.move_to_first();
   EXPECT_EQ(ColPartition::MedianSpacing(3000, median_it), 41);
+  // From the seventh line on only: the walk stops at the end of the list
+  // and never wraps round to the lines above.
+  for (int i = 0; i < 6; ++i) {
+    median_it.forward();
+  }
+  EXPECT_EQ(ColPartition::MedianSpacing(3000, median_it), 40);
   ColPartition::SmoothSpacings(300, 3000, &parts);
   EXPECT_EQ(parts.length(), 10);
   for (int i = 0; i < 10; ++i) {
