@@ -21,8 +21,12 @@ struct FloatKernel {
   bool (*available)();
 };
 
-bool Always() { return true; }
-bool HasFMA() { return SIMDDetect::fma_available() && SIMDDetect::avx_available(); }
+bool Always() {
+  return true;
+}
+bool HasFMA() {
+  return SIMDDetect::fma_available() && SIMDDetect::avx_available();
+}
 
 const FloatKernel kFloatKernels[] = {
     {"generic", DotProductGeneric, Always},
@@ -54,9 +58,9 @@ void FloatMatrixDotVector(benchmark::State &state, DotProductKernel kernel, int 
     benchmark::DoNotOptimize(v.data());
     benchmark::ClobberMemory();
   }
-  state.counters["GFLOP/s"] = benchmark::Counter(2.0 * rows * cols * state.iterations(),
-                                                 benchmark::Counter::kIsRate,
-                                                 benchmark::Counter::kIs1000);
+  state.counters["GFLOP/s"] =
+      benchmark::Counter(2.0 * rows * cols * state.iterations(), benchmark::Counter::kIsRate,
+                         benchmark::Counter::kIs1000);
 }
 
 struct IntKernel {
@@ -102,9 +106,9 @@ void IntMatrixDotVector(benchmark::State &state, const IntSimdMatrix *matrix, in
     benchmark::DoNotOptimize(v.data());
     benchmark::ClobberMemory();
   }
-  state.counters["GOP/s"] = benchmark::Counter(2.0 * rows * cols * state.iterations(),
-                                               benchmark::Counter::kIsRate,
-                                               benchmark::Counter::kIs1000);
+  state.counters["GOP/s"] =
+      benchmark::Counter(2.0 * rows * cols * state.iterations(), benchmark::Counter::kIsRate,
+                         benchmark::Counter::kIs1000);
 }
 
 const int kSizes[][2] = {{512, 512}, {96, 192}, {384, 97}};
@@ -117,16 +121,16 @@ void RegisterAll() {
       if (!k.available()) {
         continue;
       }
-      std::string name = std::string("float/") + k.name + "/" + std::to_string(rows) + "x" +
-                         std::to_string(cols);
+      std::string name =
+          std::string("float/") + k.name + "/" + std::to_string(rows) + "x" + std::to_string(cols);
       benchmark::RegisterBenchmark(name.c_str(), FloatMatrixDotVector, k.function, rows, cols);
     }
     for (const IntKernel &k : kIntKernels) {
       if (!k.available()) {
         continue;
       }
-      std::string name = std::string("int8/") + k.name + "/" + std::to_string(rows) + "x" +
-                         std::to_string(cols);
+      std::string name =
+          std::string("int8/") + k.name + "/" + std::to_string(rows) + "x" + std::to_string(cols);
       benchmark::RegisterBenchmark(name.c_str(), IntMatrixDotVector, k.matrix, rows, cols);
     }
   }

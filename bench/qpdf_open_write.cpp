@@ -35,7 +35,8 @@ void make_fixture(const char *path, int pages) {
     QPDFObjectHandle page = QPDFObjectHandle::parse(
         "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>");
     page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
-    page.replaceKey("/Contents", pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, content)));
+    page.replaceKey("/Contents",
+                    pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, content)));
     // An annotation per page adds small objects, as real files have.
     QPDFObjectHandle annot = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Annot /Subtype /Link /Rect [72 72 144 96] /Border [0 0 0] >>"));
@@ -50,7 +51,9 @@ void make_fixture(const char *path, int pages) {
 }
 
 // The fastest round: on a shared machine the others mostly measure the load.
-double fastest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+double fastest(const std::vector<double> &v) {
+  return *std::min_element(v.begin(), v.end());
+}
 
 void run(const char *path, int rounds) {
   using clock = std::chrono::steady_clock;

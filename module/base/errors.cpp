@@ -27,7 +27,6 @@ void set_error(nb::handle type, const std::string &msg) {
   PyErr_SetObject(type.ptr(), text.ptr());
 }
 
-
 PyObject *builtin_exception_type(nb::exception_type t) {
   switch (t) {
     case nb::exception_type::stop_iteration:

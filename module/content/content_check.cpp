@@ -282,8 +282,7 @@ nb::list scan_raw_content(const std::string &data, const std::vector<std::string
         return out;
       }
       const std::string &expected = inline_images[k++];
-      if (data.compare(pos, expected.size(), expected) != 0 ||
-          length - pos < expected.size()) {
+      if (data.compare(pos, expected.size(), expected) != 0 || length - pos < expected.size()) {
         undelimited();
         return out;
       }
@@ -303,18 +302,18 @@ void init_content_check(nb::module_ &m) {
           "__init__",
           [](ContentChecker *self, nb::dict operator_table, nb::dict handlers, int64_t min_integer,
              int64_t max_integer, double max_real, double min_real, uint64_t max_string,
-             uint64_t max_name, std::optional<uint64_t> max_array,
-             std::optional<uint64_t> max_dict, int32_t max_nesting) {
-            ContentLimits limits{min_integer, max_integer, max_real,  min_real, max_string,
-                                 max_name,    max_array,   max_dict,  max_nesting};
+             uint64_t max_name, std::optional<uint64_t> max_array, std::optional<uint64_t> max_dict,
+             int32_t max_nesting) {
+            ContentLimits limits{min_integer, max_integer, max_real, min_real,   max_string,
+                                 max_name,    max_array,   max_dict, max_nesting};
             new (self) ContentChecker(std::move(operator_table), std::move(handlers), limits);
           },
-          nb::arg("operators"), nb::arg("handlers"), nb::arg("min_integer"),
-          nb::arg("max_integer"), nb::arg("max_real"), nb::arg("min_real"),
-          nb::arg("max_string"), nb::arg("max_name"), nb::arg("max_array").none(),
-          nb::arg("max_dict").none(), nb::arg("max_nesting"))
+          nb::arg("operators"), nb::arg("handlers"), nb::arg("min_integer"), nb::arg("max_integer"),
+          nb::arg("max_real"), nb::arg("min_real"), nb::arg("max_string"), nb::arg("max_name"),
+          nb::arg("max_array").none(), nb::arg("max_dict").none(), nb::arg("max_nesting"))
       .def(
-          "check", [](const ContentChecker &checker, Handle &stream) { return checker.check(stream); },
+          "check",
+          [](const ContentChecker &checker, Handle &stream) { return checker.check(stream); },
           nb::arg("stream"));
 
   m.def(

@@ -69,8 +69,7 @@ class ContentCheckCallbacks : public InstructionGrouper {
   uint64_t instruction_count() const { return count; }
 
  private:
-  void check_instruction(const std::vector<QPDFObjectHandle> &operands,
-                         const std::string &op_text);
+  void check_instruction(const std::vector<QPDFObjectHandle> &operands, const std::string &op_text);
 
   nb::list results;
   uint64_t count = 0;

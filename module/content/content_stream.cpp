@@ -187,7 +187,8 @@ ContentStreamInstruction::ContentStreamInstruction(std::vector<Handle> operands_
 
 ContentStreamInlineImage::ContentStreamInlineImage(std::vector<Handle> image_object_,
                                                    Handle image_data_, Handle resources_)
-    : image_object(std::move(image_object_)), image_data(std::move(image_data_)),
+    : image_object(std::move(image_object_)),
+      image_data(std::move(image_data_)),
       resources(std::move(resources_)) {}
 
 InstructionGrouper::InstructionGrouper(Handle resources_) : resources(std::move(resources_)) {}
@@ -281,13 +282,14 @@ void init_content_stream(nb::module_ &m) {
     self.parsePageContents(&grouper);
     return grouper.result();
   });
-  object_class.def_static("_parse_stream_grouped", [](Handle &stream, const std::string &whitelist) {
-    OwnerGuard guard(nested, stream);
-    OperandGrouper grouper(whitelist, stream_resources(stream));
-    Handle::parseContentStream(stream, &grouper);
-    grouper.warn_if_unfinished();
-    return grouper.result();
-  });
+  object_class.def_static("_parse_stream_grouped",
+                          [](Handle &stream, const std::string &whitelist) {
+                            OwnerGuard guard(nested, stream);
+                            OperandGrouper grouper(whitelist, stream_resources(stream));
+                            Handle::parseContentStream(stream, &grouper);
+                            grouper.warn_if_unfinished();
+                            return grouper.result();
+                          });
 
   nb::class_<ContentStreamInstruction>(m, "ContentStreamInstruction")
       .def("__init__",
@@ -304,8 +306,10 @@ void init_content_stream(nb::module_ &m) {
              OwnerGuard guard(own, first_owned, op);
              new (self) ContentStreamInstruction(std::move(items), op);
            })
-      .def_prop_ro("operator", [](ContentStreamInstruction &ins) { return handle_to_python(ins.op); })
-      .def_prop_ro("operands", [](ContentStreamInstruction &ins) { return ObjectList(ins.operands); })
+      .def_prop_ro("operator",
+                   [](ContentStreamInstruction &ins) { return handle_to_python(ins.op); })
+      .def_prop_ro("operands",
+                   [](ContentStreamInstruction &ins) { return ObjectList(ins.operands); })
       .def("__getitem__",
            [](ContentStreamInstruction &ins, int index) -> nb::object {
              if (index == 0 || index == -2)

@@ -29,8 +29,8 @@ class ContentStreamInstruction {
 class ContentStreamInlineImage {
  public:
   ContentStreamInlineImage() = default;
-  ContentStreamInlineImage(std::vector<QPDFObjectHandle> image_object,
-                           QPDFObjectHandle image_data, QPDFObjectHandle resources);
+  ContentStreamInlineImage(std::vector<QPDFObjectHandle> image_object, QPDFObjectHandle image_data,
+                           QPDFObjectHandle resources);
   virtual ~ContentStreamInlineImage() = default;
   ContentStreamInlineImage(const ContentStreamInlineImage &) = default;
   ContentStreamInlineImage(ContentStreamInlineImage &&) = default;

@@ -88,12 +88,13 @@ std::shared_ptr<QPDFObjectHandle::TokenFilter> token_filter_holder(nb::handle fi
   TokenFilter *native = nb::cast<TokenFilter *>(filter);
   nb::object keep = nb::borrow(filter);
   PyObject *owner = keep.release().ptr();
-  return std::shared_ptr<QPDFObjectHandle::TokenFilter>(native, [owner](QPDFObjectHandle::TokenFilter *) {
-    if (!Py_IsInitialized())
-      return; // the interpreter is gone, and the filter with it
-    nb::gil_scoped_acquire gil;
-    Py_DECREF(owner);
-  });
+  return std::shared_ptr<QPDFObjectHandle::TokenFilter>(
+      native, [owner](QPDFObjectHandle::TokenFilter *) {
+        if (!Py_IsInitialized())
+          return; // the interpreter is gone, and the filter with it
+        nb::gil_scoped_acquire gil;
+        Py_DECREF(owner);
+      });
 }
 
 void init_tokens(nb::module_ &m) {
@@ -126,11 +127,12 @@ void init_tokens(nb::module_ &m) {
       .def_prop_ro("value", [](const Token &t) { return utf8_str(t.getValue()); })
       .def_prop_ro("raw_value", [](const Token &t) { return to_bytes(t.getRawValue()); })
       .def_prop_ro("error_msg", [](const Token &t) { return utf8_str(t.getErrorMessage()); })
-      .def("__repr__",
-           [](const Token &t) {
-             nb::str format("vexopdf.Token({}, {})");
-             return nb::str(format.attr("format")(nb::cast(t.getType()), to_bytes(t.getRawValue())));
-           })
+      .def(
+          "__repr__",
+          [](const Token &t) {
+            nb::str format("vexopdf.Token({}, {})");
+            return nb::str(format.attr("format")(nb::cast(t.getType()), to_bytes(t.getRawValue())));
+          })
       .def(
           "__eq__", [](const Token &a, const Token &b) { return a == b; }, nb::is_operator());
 

@@ -55,7 +55,7 @@ struct WalkReset {
   }
 };
 
-}  // namespace
+} // namespace
 
 std::vector<ContentScope> ContentScopeWalk::walk_scopes(const QPDFObjectHandle &root,
                                                         uint32_t mask) {
@@ -253,8 +253,8 @@ void init_content_scope(nb::module_ &m) {
             }
             nb::list out;
             for (const ContentScope &s : found) {
-              nb::object res = s.resources.isInitialized() ? handle_to_python(s.resources)
-                                                           : nb::none();
+              nb::object res =
+                  s.resources.isInitialized() ? handle_to_python(s.resources) : nb::none();
               out.append(nb::make_tuple(nb::cast(s.kind), handle_to_python(s.scope), res));
             }
             return out;

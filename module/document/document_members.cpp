@@ -239,7 +239,8 @@ void write_qpdf_json(QPDF &q, nb::object stream, qpdf_stream_decode_level_e deco
 }
 
 void update_from_qpdf_json(QPDF &q, nb::object stream, const std::string &description) {
-  q.updateFromJSON(std::make_shared<PythonStreamInputSource>(std::move(stream), description, false));
+  q.updateFromJSON(
+      std::make_shared<PythonStreamInputSource>(std::move(stream), description, false));
 }
 
 nb::dict encryption_data(QPDF &q) {

@@ -13,12 +13,14 @@
 #include <qpdf/QPDFSystemError.hh>
 
 #include "fdio.h"
-#include "primitives.h"
 #include "io_streams.h"
+#include "primitives.h"
 
 namespace {
 
-bool is_eol(char c) { return c == '\r' || c == '\n'; }
+bool is_eol(char c) {
+  return c == '\r' || c == '\n';
+}
 
 // Runs body for a destructor: nothing escapes. Python errors go to the
 // unraisable hook, runtime errors to standard error.
@@ -66,8 +68,8 @@ void release_view(nb::object &view) noexcept {
     nb::error_scope scope;
     static PyObject *release_name = PyUnicode_InternFromString("release");
     PyObject *args[1] = {view.ptr()};
-    PyObject *result = release_name ? PyObject_VectorcallMethod(release_name, args, 1, nullptr)
-                                    : nullptr;
+    PyObject *result =
+        release_name ? PyObject_VectorcallMethod(release_name, args, 1, nullptr) : nullptr;
     if (result == nullptr)
       PyErr_Clear(); // a view still exported elsewhere stays valid as it is
     else
@@ -241,7 +243,8 @@ void MmapInputSource::unreadCh(char ch) {
 
 PythonStreamInputSource::PythonStreamInputSource(nb::object stream, std::string description,
                                                  bool close_stream)
-    : stream_(std::move(stream)), description_(std::move(description)),
+    : stream_(std::move(stream)),
+      description_(std::move(description)),
       close_stream_(close_stream) {
   nb::gil_scoped_acquire gil;
   if (!nb::cast<bool>(stream_.attr("readable")()))
@@ -270,7 +273,9 @@ PythonStreamInputSource::~PythonStreamInputSource() {
   stream_.reset();
 }
 
-const std::string &PythonStreamInputSource::getName() const { return description_; }
+const std::string &PythonStreamInputSource::getName() const {
+  return description_;
+}
 
 // qpdf catches what a source throws while it recovers a damaged file, and
 // reports it: Python errors travel in a form it can report.
@@ -310,9 +315,13 @@ void PythonStreamInputSource::seek(qpdf_offset_t offset, int whence) {
   seek_held(offset, whence);
 }
 
-void PythonStreamInputSource::rewind() { seek(0, 0); }
+void PythonStreamInputSource::rewind() {
+  seek(0, 0);
+}
 
-void PythonStreamInputSource::unreadCh(char) { seek(-1, 1); }
+void PythonStreamInputSource::unreadCh(char) {
+  seek(-1, 1);
+}
 
 size_t PythonStreamInputSource::read(char *buffer, size_t length) {
   nb::gil_scoped_acquire gil;
@@ -325,7 +334,8 @@ size_t PythonStreamInputSource::read(char *buffer, size_t length) {
     if (!result.is_valid())
       raise_call_error_for_qpdf();
     if (result.is_none())
-      throw nb::value_error("Stream readinto() returned None; non-blocking streams are not supported");
+      throw nb::value_error(
+          "Stream readinto() returned None; non-blocking streams are not supported");
     unsigned long long value = 0;
     if (PyLong_CheckExact(result.ptr()) &&
         ((value = PyLong_AsUnsignedLongLong(result.ptr())) != static_cast<unsigned long long>(-1) ||
@@ -375,7 +385,9 @@ qpdf_offset_t PythonStreamInputSource::findAndSkipNextEOL() {
 // ----------------------------------------------------------- file descriptor
 
 FdInputSource::FdInputSource(nb::object stream, int fd, std::string description)
-    : stream_(std::move(stream)), fd_(fd), description_(std::move(description)),
+    : stream_(std::move(stream)),
+      fd_(fd),
+      description_(std::move(description)),
       buffer_(buffer_size) {}
 
 FdInputSource::~FdInputSource() {
@@ -388,9 +400,13 @@ FdInputSource::~FdInputSource() {
   stream_.reset();
 }
 
-const std::string &FdInputSource::getName() const { return description_; }
+const std::string &FdInputSource::getName() const {
+  return description_;
+}
 
-qpdf_offset_t FdInputSource::tell() { return position_; }
+qpdf_offset_t FdInputSource::tell() {
+  return position_;
+}
 
 qpdf_offset_t FdInputSource::file_length() {
   int64_t length = fdio::file_length(fd_);
@@ -421,9 +437,13 @@ void FdInputSource::seek(qpdf_offset_t offset, int whence) {
   position_ = target;
 }
 
-void FdInputSource::rewind() { seek(0, 0); }
+void FdInputSource::rewind() {
+  seek(0, 0);
+}
 
-void FdInputSource::unreadCh(char) { seek(-1, 1); }
+void FdInputSource::unreadCh(char) {
+  seek(-1, 1);
+}
 
 size_t FdInputSource::read_at(char *buffer, size_t length, qpdf_offset_t offset) {
   size_t done = 0;

@@ -10,8 +10,8 @@
 
 #include <nanobind/nanobind.h>
 
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
 

@@ -13,8 +13,8 @@
 #include <nanobind/stl/string.h>
 
 #include "conversion.h"
-#include "errors.h"
 #include "document.h"
+#include "errors.h"
 #include "primitives.h"
 
 namespace {
@@ -110,5 +110,6 @@ class JBIG2StreamFilter : public QPDFStreamFilter {
 } // namespace
 
 void register_jbig2_filter() {
-  QPDF::registerStreamFilter("/JBIG2Decode", []() { return std::make_shared<JBIG2StreamFilter>(); });
+  QPDF::registerStreamFilter("/JBIG2Decode",
+                             []() { return std::make_shared<JBIG2StreamFilter>(); });
 }

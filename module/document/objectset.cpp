@@ -59,7 +59,7 @@ struct Roots {
   nb::object obj;
 };
 
-}  // namespace
+} // namespace
 
 namespace nanobind::detail {
 template <>
@@ -72,7 +72,7 @@ struct type_caster<Roots> {
     return true;
   }
 };
-}  // namespace nanobind::detail
+} // namespace nanobind::detail
 
 std::optional<QPDFObjectHandle> object_identity(nb::handle obj) {
   if (auto *h = bound_value<QPDFObjectHandle>(obj))
@@ -179,25 +179,28 @@ void init_objectset(nb::module_ &m) {
            new (self) ObjectSet(std::move(members));
          },
          nb::arg("objects").none() = nb::none())
-      .def("add",
-           [](ObjectSet &set, nb::handle obj) {
-             Handle h = identity_or_raise(obj);
-             return call_guarded([&] { return set.add(h); });
-           },
-           nb::arg("obj").none())
-      .def("discard",
-           [](ObjectSet &set, nb::handle obj) {
-             Handle h = identity_or_raise(obj);
-             call_guarded([&] { set.discard(h); });
-           },
-           nb::arg("obj").none())
+      .def(
+          "add",
+          [](ObjectSet &set, nb::handle obj) {
+            Handle h = identity_or_raise(obj);
+            return call_guarded([&] { return set.add(h); });
+          },
+          nb::arg("obj").none())
+      .def(
+          "discard",
+          [](ObjectSet &set, nb::handle obj) {
+            Handle h = identity_or_raise(obj);
+            call_guarded([&] { set.discard(h); });
+          },
+          nb::arg("obj").none())
       .def("clear", [](ObjectSet &set) { call_guarded([&] { set.clear(); }); })
-      .def("__contains__",
-           [](ObjectSet &set, nb::handle obj) {
-             std::optional<Handle> h = object_identity(obj);
-             return h && call_guarded([&] { return set.contains(*h); });
-           },
-           nb::arg("obj").none())
+      .def(
+          "__contains__",
+          [](ObjectSet &set, nb::handle obj) {
+            std::optional<Handle> h = object_identity(obj);
+            return h && call_guarded([&] { return set.contains(*h); });
+          },
+          nb::arg("obj").none())
       .def("__len__", [](ObjectSet &set) { return call_guarded([&] { return set.size(); }); })
       .def("__repr__", [](ObjectSet &set) {
         std::size_t n = call_guarded([&] { return set.size(); });

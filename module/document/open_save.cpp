@@ -15,9 +15,9 @@
 
 #include "conversion.h"
 #include "document.h"
-#include "settings.h"
-#include "primitives.h"
 #include "io_streams.h"
+#include "primitives.h"
+#include "settings.h"
 
 namespace {
 
@@ -204,7 +204,9 @@ std::optional<long long> fix_page_tree_counts(QPDFObjectHandle node, std::set<QP
   return sum;
 }
 
-bool is_exact_bool(nb::handle h) { return h.is(Py_True) || h.is(Py_False); }
+bool is_exact_bool(nb::handle h) {
+  return h.is(Py_True) || h.is(Py_False);
+}
 
 std::string encryption_password(nb::dict settings, int R, const char *key) {
   if (!settings.contains(key))
@@ -218,7 +220,8 @@ std::string encryption_password(nb::dict settings, int R, const char *key) {
     return password;
   std::string pdfdoc;
   if (!QUtil::utf8_to_pdf_doc(password, pdfdoc, '?'))
-    throw nb::value_error("Encryption level is R3/R4 and password is not encodable as PDFDocEncoding");
+    throw nb::value_error(
+        "Encryption level is R3/R4 and password is not encodable as PDFDocEncoding");
   return pdfdoc;
 }
 
@@ -394,7 +397,8 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
 
   bool no_encryption = o.encryption.is_none() || o.encryption.equal(nb::bool_(false));
   if (!no_encryption && (o.normalize_content || !o.stream_decode_level.is_none()))
-    throw nb::value_error("cannot save with encryption and normalize_content or stream_decode_level");
+    throw nb::value_error(
+        "cannot save with encryption and normalize_content or stream_decode_level");
   if (!no_encryption && o.encryption.equal(nb::bool_(true))) {
     if (!q.isEncrypted())
       throw nb::value_error("can't preserve encryption parameters on a file with no encryption");

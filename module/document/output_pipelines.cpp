@@ -54,9 +54,9 @@ void Pl_PythonOutput::write(const unsigned char *data, size_t len) {
   raise_kept_error();
   while (len > 0) {
     size_t offer = std::min(len, static_cast<size_t>(PY_SSIZE_T_MAX));
-    PyObject *raw = PyMemoryView_FromMemory(
-        reinterpret_cast<char *>(const_cast<unsigned char *>(data)),
-        static_cast<Py_ssize_t>(offer), PyBUF_READ);
+    PyObject *raw =
+        PyMemoryView_FromMemory(reinterpret_cast<char *>(const_cast<unsigned char *>(data)),
+                                static_cast<Py_ssize_t>(offer), PyBUF_READ);
     if (!raw)
       throw nb::python_error();
     nb::object view = nb::steal(raw);

@@ -61,7 +61,8 @@ void init_owner_lock(nb::module_ &m) {
              new (self) OwnerLock(std::move(items));
            })
       .def("__enter__", [](OwnerLock &self) { enter(self); })
-      .def("__exit__",
-           [](OwnerLock &self, nb::handle, nb::handle, nb::handle) { self.held.reset(); },
-           nb::arg().none(), nb::arg().none(), nb::arg().none());
+      .def(
+          "__exit__",
+          [](OwnerLock &self, nb::handle, nb::handle, nb::handle) { self.held.reset(); },
+          nb::arg().none(), nb::arg().none(), nb::arg().none());
 }

@@ -18,9 +18,9 @@
 #include "conversion.h"
 #include "index_arg.h"
 #include "owner_guard.h"
-#include "stream_data.h"
 #include "ownership.h"
 #include "primitives.h"
+#include "stream_data.h"
 #include "tokens.h"
 
 namespace {
@@ -140,9 +140,8 @@ void add_contents_bytes(Page &page, nb::bytes contents, bool prepend) {
 ObjectMap images_recursive(Page &page) {
   OwnerGuard guard(nested, page);
   ObjectMap images;
-  page.forEachImage(true, [&](Handle &obj, Handle &, const std::string &key) {
-    images[key] = obj;
-  });
+  page.forEachImage(true,
+                    [&](Handle &obj, Handle &, const std::string &key) { images[key] = obj; });
   return images;
 }
 
@@ -340,8 +339,8 @@ void init_page(nb::module_ &m) {
           nb::arg("handle_transformations") = true)
       .def(
           "calc_form_xobject_placement",
-          [](Page &page, Handle &formx, Handle &name, const Rect &rect,
-             bool invert_transformations, bool allow_shrink, bool allow_expand) {
+          [](Page &page, Handle &formx, Handle &name, const Rect &rect, bool invert_transformations,
+             bool allow_shrink, bool allow_expand) {
             std::string content;
             {
               OwnerGuard guard(nested, page, formx, name);

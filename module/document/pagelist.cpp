@@ -25,8 +25,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "conversion.h"
-#include "errors.h"
 #include "document.h"
+#include "errors.h"
 #include "index_arg.h"
 #include "locks.h"
 #include "owner_guard.h"
@@ -38,7 +38,6 @@ namespace {
 constexpr const char *nonexistent_page = "Accessing nonexistent PDF page number";
 constexpr const char *one_based_range = "page access out of range in 1-based indexing";
 constexpr const char *not_referenced = "vexopdf.Page is not referenced in the PDF";
-
 
 // The class name of a value's type, with its module for classes made at run
 // time.
@@ -149,9 +148,8 @@ struct CopyLoss {
   }
 
   static bool has_widget(QPDFObjectHandle page) {
-    return any_annotation(page, [](QPDFObjectHandle annot) {
-      return annot.isDictionaryOfType("", "/Widget");
-    });
+    return any_annotation(
+        page, [](QPDFObjectHandle annot) { return annot.isDictionaryOfType("", "/Widget"); });
   }
 
   static bool is_name_or_string(QPDFObjectHandle h) { return h.isString() || h.isName(); }
@@ -171,9 +169,10 @@ struct CopyLoss {
   void warn() const {
     if (!form_fields && !named_destinations)
       return;
-    std::string part = form_fields && named_destinations ? "interactive form fields or named destinations"
-                       : form_fields                     ? "interactive form fields"
-                                                         : "named destinations";
+    std::string part = form_fields && named_destinations
+                           ? "interactive form fields or named destinations"
+                       : form_fields ? "interactive form fields"
+                                     : "named destinations";
     std::string message =
         "Copying pages from another Pdf with pages.extend() does not preserve " + part +
         "; form fields may not display in Adobe Acrobat and internal links may not resolve. "
@@ -398,7 +397,8 @@ void PageList::assign_slice(const nb::slice &s, std::vector<QPDFPageObjectHelper
   // original stays where it is.
   std::set<QPDFObjGen> replaced_ids;
   for (size_t k = 0; k < length; ++k)
-    replaced_ids.insert(id_of(pages[static_cast<size_t>(start + static_cast<Py_ssize_t>(k) * step)]));
+    replaced_ids.insert(
+        id_of(pages[static_cast<size_t>(start + static_cast<Py_ssize_t>(k) * step)]));
   std::set<QPDFObjGen> claimed;
   std::vector<bool> moved(n, false);
   for (size_t k = 0; k < n; ++k) {
@@ -545,14 +545,14 @@ void init_pagelist(nb::module_ &m) {
       .def(
           "__setitem__",
           [](PageList &pl, IndexArg<int64_t> index, nb::object value) {
-             std::optional<QPDFPageObjectHelper> page = try_page(value);
-             std::optional<QPDFObjectHandle> key;
-             if (page)
-               key = page->getObjectHandle();
-             OwnerGuard guard(Nested::with_nested_owners, *pl.qpdf, key);
-             if (!page)
-               raise_not_a_page(value);
-             pl.replace_page_at(pl.resolve_index(index), *page);
+            std::optional<QPDFPageObjectHelper> page = try_page(value);
+            std::optional<QPDFObjectHandle> key;
+            if (page)
+              key = page->getObjectHandle();
+            OwnerGuard guard(Nested::with_nested_owners, *pl.qpdf, key);
+            if (!page)
+              raise_not_a_page(value);
+            pl.replace_page_at(pl.resolve_index(index), *page);
           },
           nb::arg(), nb::arg().none())
       .def("__setitem__",

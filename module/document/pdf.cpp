@@ -21,8 +21,8 @@
 
 #include "conversion.h"
 #include "document.h"
-#include "ownership.h"
 #include "owner_guard.h"
+#include "ownership.h"
 
 namespace {
 
@@ -55,7 +55,9 @@ QPDFObjectHandle make_indirect_in(QPDF &q, const QPDFObjectHandle &h) {
   return make_indirect_checked(&q, h);
 }
 
-QPDFObjGen objgen_of(const ObjGenArg &og) { return QPDFObjGen(og.first, og.second); }
+QPDFObjGen objgen_of(const ObjGenArg &og) {
+  return QPDFObjGen(og.first, og.second);
+}
 
 [[noreturn]] void refuse_page_copy() {
   PyErr_SetString(PyExc_NotImplementedError,
@@ -189,8 +191,7 @@ void init_pdf_class(nb::module_ &m) {
                   nb::arg("ignore_xref_streams") = false, nb::arg("suppress_warnings") = true,
                   nb::arg("attempt_recovery") = true, nb::arg("inherit_page_attributes") = true,
                   nb::arg("access_mode") = access_default, nb::arg("description") = "",
-                  nb::arg("closing_stream") = false,
-                  nb::arg("conversion_mode").none() = nb::none())
+                  nb::arg("closing_stream") = false, nb::arg("conversion_mode").none() = nb::none())
       .def("__repr__",
            [](QPDF &q) {
              return with_document(
@@ -359,7 +360,8 @@ void init_pdf_class(nb::module_ &m) {
           },
           nb::arg("progress").none() = nb::none());
   auto permission = [&cls](const char *name, bool (QPDF::*test)()) {
-    cls.def_prop_ro(name, [test](QPDF &q) { return with_document(q, [&] { return (q.*test)(); }); });
+    cls.def_prop_ro(name,
+                    [test](QPDF &q) { return with_document(q, [&] { return (q.*test)(); }); });
   };
   permission("_allow_accessibility", &QPDF::allowAccessibility);
   permission("_allow_extract", &QPDF::allowExtractAll);

@@ -13,7 +13,12 @@
 namespace nb = nanobind;
 
 // How Pdf._open reads its input.
-enum access_mode_e : int { access_default = 0, access_stream = 1, access_mmap = 2, access_mmap_only = 3 };
+enum access_mode_e : int {
+  access_default = 0,
+  access_stream = 1,
+  access_mmap = 2,
+  access_mmap_only = 3
+};
 
 // None, "implicit" or "explicit"; anything else is ValueError.
 ConversionMode parse_conversion_mode(nb::handle value);

@@ -12,7 +12,7 @@ namespace {
 
 // Owns one buffer view so that every path releases it.
 class BufferView {
-public:
+ public:
   BufferView() = default;
   BufferView(const BufferView &) = delete;
   BufferView &operator=(const BufferView &) = delete;
@@ -64,8 +64,12 @@ void unpack(nb::handle in, nb::handle out, int scale) {
 } // namespace
 
 void init_unpack(nb::module_ &m) {
-  m.def("_unpack_subbyte_2bit", [](nb::handle in_, nb::handle out, int scale) { unpack<2>(in_, out, scale); },
-        nb::arg("in_").none(), nb::arg("out").none(), nb::arg("scale"));
-  m.def("_unpack_subbyte_4bit", [](nb::handle in_, nb::handle out, int scale) { unpack<4>(in_, out, scale); },
-        nb::arg("in_").none(), nb::arg("out").none(), nb::arg("scale"));
+  m.def(
+      "_unpack_subbyte_2bit",
+      [](nb::handle in_, nb::handle out, int scale) { unpack<2>(in_, out, scale); },
+      nb::arg("in_").none(), nb::arg("out").none(), nb::arg("scale"));
+  m.def(
+      "_unpack_subbyte_4bit",
+      [](nb::handle in_, nb::handle out, int scale) { unpack<4>(in_, out, scale); },
+      nb::arg("in_").none(), nb::arg("out").none(), nb::arg("scale"));
 }

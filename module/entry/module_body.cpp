@@ -115,9 +115,6 @@ void set_qpdf_global(const std::string &name, IndexArg<uint32_t> value) {
 #endif
 }
 
-
-
-
 void init_test_submodule(nb::module_ &m) {
   nb::module_ test = m.def_submodule("_test", "vexopdf._core test functions");
   test.def(
@@ -170,8 +167,7 @@ void init_module_functions(nb::module_ &m) {
       nb::arg("explicit"));
   m.def(
       "_pop_thread_conversion_mode",
-      [](IndexArg<uint64_t> token) { pop_thread_conversion_mode(token.value); },
-      nb::arg("token"));
+      [](IndexArg<uint64_t> token) { pop_thread_conversion_mode(token.value); }, nb::arg("token"));
   m.def("set_flate_compression_level", [](IndexArg<int> level_arg) {
     int level = level_arg;
     if (level < -1 || level > 9)
@@ -317,7 +313,6 @@ PyModuleDef core_def = {
 };
 
 } // namespace
-
 
 extern "C" NB_EXPORT PyObject *PyInit__core() {
   return PyModuleDef_Init(&core_def);

@@ -18,9 +18,9 @@
 
 #include "conversion.h"
 #include "errors.h"
-#include "stream_data.h"
 #include "owner_guard.h"
 #include "ownership.h"
+#include "stream_data.h"
 
 // Optional documents and forms (None gives a null pointer) lock nothing
 // when absent. Declared at global scope, where QPDF itself is declared, so
@@ -233,8 +233,7 @@ void bind_field(nb::module_ &m) {
             OwnerGuard guard(nested, f, annot);
             // qpdf makes the appearance stream in the field's document and
             // stores it into the annotation.
-            if (of_other_document(annot.getObjectHandle(),
-                                  f.getObjectHandle().getOwningQPDF()))
+            if (of_other_document(annot.getObjectHandle(), f.getObjectHandle().getOwningQPDF()))
               raise_foreign_object_error(
                   "generate_appearance: annot is an annotation of another vexopdf.Pdf than the "
                   "field's");

@@ -18,7 +18,7 @@ using Handle = QPDFObjectHandle;
 using Annot = QPDFAnnotationObjectHelper;
 constexpr Nested nested = Nested::with_nested_owners;
 
-}  // namespace
+} // namespace
 
 void init_annotation(nb::module_ &m) {
   nb::enum_<pdf_annotation_flag_e>(m, "AnnotationFlag", nb::is_flag(), nb::is_arithmetic())

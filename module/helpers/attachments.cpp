@@ -13,9 +13,9 @@
 
 #include "conversion.h"
 #include "owner_guard.h"
-#include "stream_data.h"
 #include "ownership.h"
 #include "primitives.h"
+#include "stream_data.h"
 
 namespace {
 
@@ -74,13 +74,10 @@ nb::list attachment_names(QPDFEmbeddedFileDocumentHelper &files) {
 
 } // namespace
 
-QPDFFileSpecObjectHelper make_attached_file_spec(QPDF &q, nb::bytes data,
-                                                 const std::string &description,
-                                                 const std::string &filename,
-                                                 const std::string &mime_type,
-                                                 const std::string &creation_date,
-                                                 const std::string &mod_date,
-                                                 QPDFObjectHandle relationship) {
+QPDFFileSpecObjectHelper make_attached_file_spec(
+    QPDF &q, nb::bytes data, const std::string &description, const std::string &filename,
+    const std::string &mime_type, const std::string &creation_date, const std::string &mod_date,
+    QPDFObjectHandle relationship) {
   SingleOwnerLock lock;
   lock.acquire(lock_key(q), true);
   std::string content(data.c_str(), data.size());
@@ -106,10 +103,10 @@ void init_attachments(nb::module_ &m) {
                                                          nb::type_slots(gc_slots))
       .def(
           "__init__",
-          [](QPDFFileSpecObjectHelper *self, QPDF &q, nb::bytes data, const std::string &description,
-             const std::string &filename, const std::string &mime_type,
-             const std::string &creation_date, const std::string &mod_date,
-             std::optional<Handle> relationship) {
+          [](QPDFFileSpecObjectHelper *self, QPDF &q, nb::bytes data,
+             const std::string &description, const std::string &filename,
+             const std::string &mime_type, const std::string &creation_date,
+             const std::string &mod_date, std::optional<Handle> relationship) {
             OwnerGuard guard(nested, q, own_key_only(relationship));
             Handle rel = relationship ? *relationship : Handle::newName("/Unspecified");
             new (self) QPDFFileSpecObjectHelper(make_attached_file_spec(
@@ -202,10 +199,12 @@ void init_attachments(nb::module_ &m) {
         if (!filename.empty())
           return nb::str("<vexopdf._core.AttachedFileSpec for {!r}, description {!r}>")
               .attr("format")(filename, description);
-        return nb::str("<vexopdf._core.AttachedFileSpec description {!r}>").attr("format")(description);
+        return nb::str("<vexopdf._core.AttachedFileSpec description {!r}>")
+            .attr("format")(description);
       });
 
-  nb::class_<QPDFEFStreamObjectHelper, QPDFObjectHelper>(m, "AttachedFile", nb::type_slots(gc_slots))
+  nb::class_<QPDFEFStreamObjectHelper, QPDFObjectHelper>(m, "AttachedFile",
+                                                         nb::type_slots(gc_slots))
       .def_prop_ro("size",
                    [](QPDFEFStreamObjectHelper &file) {
                      OwnerGuard guard(nested, file);

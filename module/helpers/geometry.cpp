@@ -127,8 +127,9 @@ void init_matrix(nb::module_ &m) {
                 throw nb::value_error("copy=False is not supported");
             }
             nb::module_ numpy = nb::module_::import_("numpy");
-            nb::tuple rows = nb::make_tuple(nb::make_tuple(x.a, x.b, 0), nb::make_tuple(x.c, x.d, 0),
-                                            nb::make_tuple(x.e, x.f, 1));
+            nb::tuple rows =
+                nb::make_tuple(nb::make_tuple(x.a, x.b, 0), nb::make_tuple(x.c, x.d, 0),
+                               nb::make_tuple(x.e, x.f, 1));
             return numpy.attr("array")(rows, dtype);
           },
           nb::arg("dtype").none() = nb::none(), nb::arg("copy").none() = nb::none())
@@ -158,9 +159,10 @@ void init_matrix(nb::module_ &m) {
            })
       .def("_repr_latex_",
            [](const QPDFMatrix &x) {
-             return format_matrix("$$\n\\begin{{bmatrix}}\n{:g} & {:g} & 0 \\\\\n{:g} & {:g} & 0 "
-                                  "\\\\\n{:g} & {:g} & 1\n\\end{{bmatrix}}\n$$",
-                                  x);
+             return format_matrix(
+                 "$$\n\\begin{{bmatrix}}\n{:g} & {:g} & 0 \\\\\n{:g} & {:g} & 0 "
+                 "\\\\\n{:g} & {:g} & 1\n\\end{{bmatrix}}\n$$",
+                 x);
            })
       .def("__getstate__", &shorthand)
       .def("__setstate__",

@@ -84,7 +84,7 @@ bool ends_process(std::string arg) {
 // read here, kept in a private file for qpdf to read as it would have read
 // standard input, and checked like any other argument file.
 class StdinArguments {
-public:
+ public:
   StdinArguments() {
     std::string text;
     {
@@ -112,7 +112,7 @@ public:
   StdinArguments &operator=(const StdinArguments &) = delete;
   const std::string &path() const { return path_; }
 
-private:
+ private:
   std::string path_;
 };
 
@@ -120,12 +120,13 @@ void from_json(Job *self, const std::string &json) {
   construct(self, [&](Job &job) { job.initializeFromJson(json, false); });
 }
 
-}  // namespace
+} // namespace
 
 void init_job(nb::module_ &m) {
   nb::class_<Job> cls(m, "Job");
-  cls.def("__init__", [](Job *self, const std::string &json) { from_json(self, json); },
-          nb::arg("json"))
+  cls.def(
+         "__init__", [](Job *self, const std::string &json) { from_json(self, json); },
+         nb::arg("json"))
       .def(
           "__init__",
           [](Job *self, nb::dict json_dict) {
@@ -180,13 +181,10 @@ void init_job(nb::module_ &m) {
          nb::kw_only(), nb::arg("schema") = latest_json)
       .def_static(
           "job_json_schema",
-          [](int schema) {
-            return call_guarded([&] { return QPDFJob::job_json_schema(schema); });
-          },
+          [](int schema) { return call_guarded([&] { return QPDFJob::job_json_schema(schema); }); },
           nb::kw_only(), nb::arg("schema") = int(QPDFJob::LATEST_JOB_JSON));
 
-  cls.def("check_configuration",
-          [](Job &job) { call_guarded([&] { job.checkConfiguration(); }); })
+  cls.def("check_configuration", [](Job &job) { call_guarded([&] { job.checkConfiguration(); }); })
       .def("run", [](Job &job) { call_guarded([&] { job.run(); }); })
       .def("create_pdf",
            [](Job &job) -> std::shared_ptr<QPDF> {

@@ -15,8 +15,8 @@
 #include "conversion.h"
 #include "equality.h"
 #include "owner_guard.h"
-#include "stream_data.h"
 #include "ownership.h"
+#include "stream_data.h"
 
 namespace {
 
@@ -79,26 +79,28 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
             return Tree::newEmpty(pdf, auto_repair);
           },
           nb::arg("pdf"), nb::kw_only(), nb::arg("auto_repair") = true, nb::keep_alive<0, 1>())
-      .def("__contains__",
-           [](Tree &tree, const Key &key) {
-             OwnerGuard guard(nested, tree);
-             return Traits::has(tree, key);
-           },
-           nb::arg(Traits::other_arg).noconvert())
+      .def(
+          "__contains__",
+          [](Tree &tree, const Key &key) {
+            OwnerGuard guard(nested, tree);
+            return Traits::has(tree, key);
+          },
+          nb::arg(Traits::other_arg).noconvert())
       .def(
           "__contains__", [](Tree &, nb::handle) { return false; },
           nb::arg(Traits::other_arg).none())
-      .def("__getitem__",
-           [](Tree &tree, const Key &key) {
-             Handle found;
-             {
-               OwnerGuard guard(nested, tree);
-               if (!tree.findObject(key, found))
-                 Traits::missing_get(key);
-             }
-             return handle_to_python(found);
-           },
-           nb::arg(Traits::other_arg).noconvert())
+      .def(
+          "__getitem__",
+          [](Tree &tree, const Key &key) {
+            Handle found;
+            {
+              OwnerGuard guard(nested, tree);
+              if (!tree.findObject(key, found))
+                Traits::missing_get(key);
+            }
+            return handle_to_python(found);
+          },
+          nb::arg(Traits::other_arg).noconvert())
       .def(
           "__setitem__",
           [](Tree &tree, const Key &key, const EncodableHandle &value) {
@@ -109,22 +111,23 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
             tree.insert(key, adopt_for_insert(q, v));
           },
           nb::arg(Traits::other_arg).noconvert(), nb::arg("value").none())
-      .def("__delitem__",
-           [](Tree &tree, const Key &key) {
-             OwnerGuard guard(nested, tree);
-             // A missing key is a KeyError in both trees, as the mapping
-             // protocol requires.
-             if (!tree.remove(key)) {
-               if constexpr (std::is_same_v<Key, std::string>)
-                 throw nb::key_error(key.c_str());
-               else {
-                 // The key itself, as a dict reports it.
-                 PyErr_SetObject(PyExc_KeyError, nb::int_(key).ptr());
-                 throw nb::python_error();
-               }
-             }
-           },
-           nb::arg(Traits::other_arg).noconvert())
+      .def(
+          "__delitem__",
+          [](Tree &tree, const Key &key) {
+            OwnerGuard guard(nested, tree);
+            // A missing key is a KeyError in both trees, as the mapping
+            // protocol requires.
+            if (!tree.remove(key)) {
+              if constexpr (std::is_same_v<Key, std::string>)
+                throw nb::key_error(key.c_str());
+              else {
+                // The key itself, as a dict reports it.
+                PyErr_SetObject(PyExc_KeyError, nb::int_(key).ptr());
+                throw nb::python_error();
+              }
+            }
+          },
+          nb::arg(Traits::other_arg).noconvert())
       .def("__iter__",
            [](Tree &tree) {
              std::vector<Key> keys;
@@ -169,23 +172,20 @@ void init_nametree(nb::module_ &m) {
             OwnerGuard guard(nested, a, b);
             return objecthandle_equal(a.getObjectHandle(), b.getObjectHandle());
           },
-          nb::is_operator())
-      ;
+          nb::is_operator());
 }
 
 void init_numbertree(nb::module_ &m) {
   auto cls = bind_tree<NumberTraits>(m);
-  cls.def(
-      "_as_map",
-      [](QPDFNumberTreeObjectHelper &tree) {
-        std::map<QPDFNumberTreeObjectHelper::numtree_number, Handle> entries;
-        {
-          OwnerGuard guard(nested, tree);
-          entries = tree.getAsMap();
-        }
-        nb::dict out;
-        for (auto &[k, v] : entries)
-          out[nb::cast(k)] = handle_to_python(v);
-        return out;
-      });
+  cls.def("_as_map", [](QPDFNumberTreeObjectHelper &tree) {
+    std::map<QPDFNumberTreeObjectHelper::numtree_number, Handle> entries;
+    {
+      OwnerGuard guard(nested, tree);
+      entries = tree.getAsMap();
+    }
+    nb::dict out;
+    for (auto &[k, v] : entries)
+      out[nb::cast(k)] = handle_to_python(v);
+    return out;
+  });
 }

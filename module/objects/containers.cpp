@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "conversion.h"
-#include "index_arg.h"
 #include "equality.h"
+#include "index_arg.h"
 #include "repr.h"
 
 void remove_generated_method(nb::handle cls, const char *name) {
@@ -116,18 +116,19 @@ void init_object_list(nb::module_ &m) {
     remove_generated_method(cls, name);
   cls.def("__eq__", &list_eq, nb::is_operator(), nb::arg().none())
       .def("__ne__", &not_equal<ObjectList, list_eq>, nb::is_operator(), nb::arg().none())
-      .def("__contains__",
-           [](const ObjectList &self, nb::handle value) {
-             QPDFObjectHandle h;
-             if (!try_encode(value, h))
-               return false;
-             ObjectList items = self;
-             for (auto &item : items)
-               if (objecthandle_equal_locked(item, h))
-                 return true;
-             return false;
-           },
-           nb::arg().none())
+      .def(
+          "__contains__",
+          [](const ObjectList &self, nb::handle value) {
+            QPDFObjectHandle h;
+            if (!try_encode(value, h))
+              return false;
+            ObjectList items = self;
+            for (auto &item : items)
+              if (objecthandle_equal_locked(item, h))
+                return true;
+            return false;
+          },
+          nb::arg().none())
       .def(
           "count",
           [](const ObjectList &self, nb::handle value) {
@@ -166,23 +167,25 @@ void init_object_list(nb::module_ &m) {
           "append",
           [](ObjectList &self, nb::handle value) { self.push_back(objecthandle_encode(value)); },
           nb::arg().none())
-      .def("insert",
-           [](ObjectList &self, IndexArg<long long> index, nb::handle value) {
-             QPDFObjectHandle h = objecthandle_encode(value);
-             self.insert(self.begin() + list_position(self, index, true), h);
-           },
-           nb::arg(), nb::arg().none())
+      .def(
+          "insert",
+          [](ObjectList &self, IndexArg<long long> index, nb::handle value) {
+            QPDFObjectHandle h = objecthandle_encode(value);
+            self.insert(self.begin() + list_position(self, index, true), h);
+          },
+          nb::arg(), nb::arg().none())
       .def("extend",
            [](ObjectList &self, nb::iterable items) {
              ObjectList added = encode_all(items);
              self.insert(self.end(), added.begin(), added.end());
            })
-      .def("__setitem__",
-           [](ObjectList &self, IndexArg<long long> index, nb::handle value) {
-             QPDFObjectHandle h = objecthandle_encode(value);
-             self[static_cast<size_t>(list_position(self, index, false))] = h;
-           },
-           nb::arg(), nb::arg().none())
+      .def(
+          "__setitem__",
+          [](ObjectList &self, IndexArg<long long> index, nb::handle value) {
+            QPDFObjectHandle h = objecthandle_encode(value);
+            self[static_cast<size_t>(list_position(self, index, false))] = h;
+          },
+          nb::arg(), nb::arg().none())
       .def("__setitem__", [](ObjectList &self, nb::slice slice, nb::iterable items) {
         ObjectList added = encode_all(items);
         auto [start, stop, step, length] = slice.compute(self.size());
@@ -286,30 +289,33 @@ void init_object_mapping(nb::module_ &m) {
             return k && self.count(*k) != 0;
           },
           nb::arg().none())
-      .def("__getitem__",
-           [](const ObjectMap &self, nb::handle key) {
-             std::string k = required_key(key);
-             auto it = self.find(k);
-             if (it == self.end())
-               throw nb::key_error(k.c_str());
-             return it->second;
-           },
-           nb::arg().none())
-      .def("__setitem__",
-           [](ObjectMap &self, nb::handle key, nb::handle value) {
-             std::string k = required_key(key);
-             self[k] = objecthandle_encode(value);
-           },
-           nb::arg().none(), nb::arg().none())
-      .def("__delitem__",
-           [](ObjectMap &self, nb::handle key) {
-             std::string k = required_key(key);
-             auto it = self.find(k);
-             if (it == self.end())
-               throw nb::key_error(k.c_str());
-             self.erase(it);
-           },
-           nb::arg().none())
+      .def(
+          "__getitem__",
+          [](const ObjectMap &self, nb::handle key) {
+            std::string k = required_key(key);
+            auto it = self.find(k);
+            if (it == self.end())
+              throw nb::key_error(k.c_str());
+            return it->second;
+          },
+          nb::arg().none())
+      .def(
+          "__setitem__",
+          [](ObjectMap &self, nb::handle key, nb::handle value) {
+            std::string k = required_key(key);
+            self[k] = objecthandle_encode(value);
+          },
+          nb::arg().none(), nb::arg().none())
+      .def(
+          "__delitem__",
+          [](ObjectMap &self, nb::handle key) {
+            std::string k = required_key(key);
+            auto it = self.find(k);
+            if (it == self.end())
+              throw nb::key_error(k.c_str());
+            self.erase(it);
+          },
+          nb::arg().none())
       .def(
           "get",
           [](const ObjectMap &self, nb::handle key, nb::handle dflt) -> nb::object {

@@ -233,8 +233,9 @@ void init_object_types(nb::module_ &m) {
   name_ns["__setattr__"] = nb::cpp_function(
       [](nb::handle cls, const std::string &name, nb::handle value) {
         if ((!name.empty() && name[0] == '_') || name == "object_type") {
-          nb::module_::import_("builtins").attr("type").attr("__setattr__")(
-              cls, nb::str(name.c_str()), value);
+          nb::module_::import_("builtins")
+              .attr("type")
+              .attr("__setattr__")(cls, nb::str(name.c_str()), value);
           return;
         }
         raise_attribute(
@@ -298,8 +299,8 @@ void init_object_types(nb::module_ &m) {
              nb::object());
   nb::object dictionary =
       make_class("Dictionary", object_meta, "dictionary",
-                 nb::cpp_function(&make_dictionary, nb::arg("cls"), nb::arg("d").none() = nb::none(),
-                                  nb::arg("kwargs")),
+                 nb::cpp_function(&make_dictionary, nb::arg("cls"),
+                                  nb::arg("d").none() = nb::none(), nb::arg("kwargs")),
                  nb::object());
   make_class("Stream", object_meta, "stream",
              nb::cpp_function(
@@ -314,11 +315,10 @@ void init_object_types(nb::module_ &m) {
              nb::cpp_function(&make_integer, nb::arg("cls"), nb::arg("val").none()), nb::object());
   make_class("Boolean", object_meta, "boolean",
              nb::cpp_function(&make_boolean, nb::arg("cls"), nb::arg("val").none()), nb::object());
-  make_class("Real", object_meta, "real",
-             nb::cpp_function(
-                 [](nb::handle cls, nb::handle val, IndexArg<int> places) {
-                   return make_real(cls, val, places.value);
-                 },
-                 nb::arg("cls"), nb::arg("val").none(), nb::arg("places") = IndexArg<int>{6}),
-             nb::object());
+  make_class(
+      "Real", object_meta, "real",
+      nb::cpp_function([](nb::handle cls, nb::handle val,
+                          IndexArg<int> places) { return make_real(cls, val, places.value); },
+                       nb::arg("cls"), nb::arg("val").none(), nb::arg("places") = IndexArg<int>{6}),
+      nb::object());
 }

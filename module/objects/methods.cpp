@@ -7,8 +7,8 @@
 #include <set>
 
 #include "equality.h"
-#include "namepath.h"
 #include "index_arg.h"
+#include "namepath.h"
 #include "owner_guard.h"
 #include "ownership.h"
 #include "primitives.h"
@@ -137,10 +137,9 @@ void set_slice(Handle &self, nb::handle slice, nb::handle value) {
     }
   }
   for (auto &k : kept) {
-    bool still = std::any_of(added.begin(), added.end(),
-                             [&](Handle &h) { return h.isSameObjectAs(k); }) ||
-                 std::any_of(stored.begin(), stored.end(),
-                             [&](Handle &h) { return h.isSameObjectAs(k); });
+    bool still =
+        std::any_of(added.begin(), added.end(), [&](Handle &h) { return h.isSameObjectAs(k); }) ||
+        std::any_of(stored.begin(), stored.end(), [&](Handle &h) { return h.isSameObjectAs(k); });
     if (!still)
       disown_removed(self, k);
   }
@@ -476,10 +475,13 @@ void init_item_methods(nb::class_<Handle> &cls) {
             OwnerGuard guard(nested, self, value);
             name_path_assign(self, path, value);
           })
-      .def("__setitem__", [](Handle &self, const NamePath &path, const EncodableHandle &value) {
-        OwnerGuard guard(nested, self, value);
-        name_path_assign(self, path, value.get());
-      }, nb::arg("path"), nb::arg("value").none());
+      .def(
+          "__setitem__",
+          [](Handle &self, const NamePath &path, const EncodableHandle &value) {
+            OwnerGuard guard(nested, self, value);
+            name_path_assign(self, path, value.get());
+          },
+          nb::arg("path"), nb::arg("value").none());
   cls.def("__delitem__",
           [](Handle &self, const NamePath &path) {
             OwnerGuard guard(nested, self);
@@ -557,8 +559,8 @@ void init_item_methods(nb::class_<Handle> &cls) {
         OwnerGuard guard(nested, self);
         nb::list out;
         nb::object me = converted(self);
-        nb::object names = nb::handle(reinterpret_cast<PyObject *>(Py_TYPE(me.ptr())))
-                               .attr("__dict__");
+        nb::object names =
+            nb::handle(reinterpret_cast<PyObject *>(Py_TYPE(me.ptr()))).attr("__dict__");
         for (nb::handle k : names)
           out.append(k);
         if (self.isDictionary() || self.isStream()) {

@@ -133,7 +133,8 @@ void init_namepath(nb::module_ &m) {
                  throw nb::type_error("NamePath components must be str, int, or Name");
              new (self) NamePath(std::move(p));
            })
-      .def("_append_name", [](const NamePath &p, nb::str s) { return p.with_name(str_or_bytes_to_string(s)); })
+      .def("_append_name",
+           [](const NamePath &p, nb::str s) { return p.with_name(str_or_bytes_to_string(s)); })
       .def("_append_index", [](const NamePath &p, int32_t i) { return p.with_index(i); })
       .def("_format_path",
            [](const NamePath &p, size_t count) { return NamePath::format_path(p, count); })
@@ -141,22 +142,24 @@ void init_namepath(nb::module_ &m) {
       .def("__len__", &NamePath::size)
       .def("__bool__", [](const NamePath &p) { return !p.empty(); })
       .def("_is_empty", &NamePath::empty)
-      .def("__call__",
-           [](const NamePath &p, nb::handle o) {
-             NamePath out = p;
-             if (!append_component(out, o))
-               throw nb::type_error("NamePath argument must be str, int, or Name");
-             return out;
-           },
-           nb::arg().none())
+      .def(
+          "__call__",
+          [](const NamePath &p, nb::handle o) {
+            NamePath out = p;
+            if (!append_component(out, o))
+              throw nb::type_error("NamePath argument must be str, int, or Name");
+            return out;
+          },
+          nb::arg().none())
       .def("__getitem__", [](const NamePath &p, int32_t i) { return p.with_index(i); })
-      .def("__eq__",
-           [](const NamePath &p, nb::handle other) -> nb::object {
-             if (!nb::isinstance<NamePath>(other))
-               return nb::borrow(Py_NotImplemented);
-             return nb::bool_(p == nb::cast<const NamePath &>(other));
-           },
-           nb::arg().none())
+      .def(
+          "__eq__",
+          [](const NamePath &p, nb::handle other) -> nb::object {
+            if (!nb::isinstance<NamePath>(other))
+              return nb::borrow(Py_NotImplemented);
+            return nb::bool_(p == nb::cast<const NamePath &>(other));
+          },
+          nb::arg().none())
       .def("__hash__", &NamePath::hash)
       .def("__iter__", [](const NamePath &p) { return nb::iter(components_list(p)); })
       .def("__getattr__", [](const NamePath &p, const std::string &name) {
@@ -202,6 +205,7 @@ void init_namepath(nb::module_ &m) {
   nb::dict body;
   body["__module__"] = "vexopdf._core";
   body["__qualname__"] = "NamePath";
-  nb::object named = meta("NamePath", nb::make_tuple(nb::module_::import_("builtins").attr("object")), body);
+  nb::object named =
+      meta("NamePath", nb::make_tuple(nb::module_::import_("builtins").attr("object")), body);
   m.attr("NamePath") = named;
 }

@@ -170,26 +170,31 @@ void init_numeric(nb::class_<QPDFObjectHandle> &cls) {
             return value.attr("__round__")(ndigits);
           },
           nb::arg("ndigits").none() = nb::none())
-      .def("__trunc__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(nested, h);
-        return number_value(h, false).attr("__trunc__")();
-      })
-      .def("__floor__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(nested, h);
-        return number_value(h, false).attr("__floor__")();
-      })
-      .def("__ceil__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(nested, h);
-        return number_value(h, false).attr("__ceil__")();
-      })
-      .def("__neg__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(nested, h);
-        return checked(PyNumber_Negative(number_value(h, false).ptr()));
-      })
-      .def("__pos__", [](QPDFObjectHandle &h) {
-        OwnerGuard guard(nested, h);
-        return checked(PyNumber_Positive(number_value(h, false).ptr()));
-      })
+      .def("__trunc__",
+           [](QPDFObjectHandle &h) {
+             OwnerGuard guard(nested, h);
+             return number_value(h, false).attr("__trunc__")();
+           })
+      .def("__floor__",
+           [](QPDFObjectHandle &h) {
+             OwnerGuard guard(nested, h);
+             return number_value(h, false).attr("__floor__")();
+           })
+      .def("__ceil__",
+           [](QPDFObjectHandle &h) {
+             OwnerGuard guard(nested, h);
+             return number_value(h, false).attr("__ceil__")();
+           })
+      .def("__neg__",
+           [](QPDFObjectHandle &h) {
+             OwnerGuard guard(nested, h);
+             return checked(PyNumber_Negative(number_value(h, false).ptr()));
+           })
+      .def("__pos__",
+           [](QPDFObjectHandle &h) {
+             OwnerGuard guard(nested, h);
+             return checked(PyNumber_Positive(number_value(h, false).ptr()));
+           })
       .def("__abs__", [](QPDFObjectHandle &h) {
         OwnerGuard guard(nested, h);
         return checked(PyNumber_Absolute(number_value(h, false).ptr()));
@@ -197,18 +202,23 @@ void init_numeric(nb::class_<QPDFObjectHandle> &cls) {
   for (const CompareRow &row : kCompareRows) {
     const int op = row.op;
     cls.def(
-        row.name, [op](QPDFObjectHandle &h, nb::handle other) { return rich_compare(h, other, op); },
+        row.name,
+        [op](QPDFObjectHandle &h, nb::handle other) { return rich_compare(h, other, op); },
         nb::is_operator());
   }
   for (const BinaryRow &row : kBinaryRows) {
     NumberFunction op = row.op;
     cls.def(
         row.name,
-        [op](QPDFObjectHandle &h, nb::handle other) { return binary_operation(h, other, op, false); },
+        [op](QPDFObjectHandle &h, nb::handle other) {
+          return binary_operation(h, other, op, false);
+        },
         nb::is_operator());
     cls.def(
         row.reflected_name,
-        [op](QPDFObjectHandle &h, nb::handle other) { return binary_operation(h, other, op, true); },
+        [op](QPDFObjectHandle &h, nb::handle other) {
+          return binary_operation(h, other, op, true);
+        },
         nb::is_operator());
   }
 }

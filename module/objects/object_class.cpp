@@ -7,15 +7,15 @@
 
 #include "containers.h"
 #include "equality.h"
-#include "methods.h"
-#include "typed.h"
 #include "index_arg.h"
+#include "methods.h"
 #include "numeric.h"
 #include "owner_guard.h"
 #include "ownership.h"
 #include "primitives.h"
 #include "repr.h"
 #include "stream_data.h"
+#include "typed.h"
 
 int object_traverse(PyObject *self, visitproc visit, void *arg) {
   Py_VISIT(Py_TYPE(self));

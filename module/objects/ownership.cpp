@@ -282,8 +282,8 @@ namespace {
 // Adopts a value read out of a document's container that no document owns,
 // and stores the adopted form back in its place.
 template <class Store>
-QPDFObjectHandle adopt_read_child(const QPDFObjectHandle &container,
-                                  const QPDFObjectHandle &value, Store store) {
+QPDFObjectHandle adopt_read_child(const QPDFObjectHandle &container, const QPDFObjectHandle &value,
+                                  Store store) {
   if (!is_unowned_direct(value))
     return value;
   QPDF *owner = registered_owner(container);
@@ -443,7 +443,6 @@ void check_direct_depth(const QPDFObjectHandle &h) {
   DepthWalk walk;
   walk.measure(h, 1);
 }
-
 
 QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items) {
   DepthWalk walk;

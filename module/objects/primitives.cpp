@@ -5,10 +5,10 @@
 #include <string>
 #include <system_error>
 
-#include "errors.h"
-#include "translate.h"
 #include "equality.h"
+#include "errors.h"
 #include "ownership.h"
+#include "translate.h"
 
 QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   QPDFObjectHandle h = handle;

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "conversion.h"
-#include "settings.h"
 #include "owner_guard.h"
+#include "settings.h"
 
 namespace {
 

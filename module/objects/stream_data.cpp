@@ -195,14 +195,13 @@ void init_stream_methods(nb::class_<Handle> &cls) {
 
 void init_parse_methods(nb::class_<Handle> &cls) {
   cls.def_static(
-         "parse",
-         [](nb::bytes stream, nb::str description) {
-           Handle h = call_guarded([&] {
-             return Handle::parse(str_or_bytes_to_string(stream), utf8_text(description));
-           });
-           return handle_to_python(h);
-         },
-         nb::arg("stream"), nb::arg("description") = "");
+      "parse",
+      [](nb::bytes stream, nb::str description) {
+        Handle h = call_guarded(
+            [&] { return Handle::parse(str_or_bytes_to_string(stream), utf8_text(description)); });
+        return handle_to_python(h);
+      },
+      nb::arg("stream"), nb::arg("description") = "");
   // Contents may be a direct array of other documents' streams: the guard
   // of the parse locks the documents nested in its argument too.
   cls.def_static("_parse_stream", [](Handle &stream, Callbacks &parser) {

@@ -219,8 +219,7 @@ nb::object object_as_dict(QPDFObjectHandle &h, nb::handle dflt) {
 }
 
 [[noreturn]] void raise_expected_type(QPDFObjectHandle &h, const char *word) {
-  throw nb::type_error(
-      (std::string("Expected ") + word + ", got " + h.getTypeName()).c_str());
+  throw nb::type_error((std::string("Expected ") + word + ", got " + h.getTypeName()).c_str());
 }
 
 nb::dict object_items_dict(QPDFObjectHandle &handle, const char *method) {
@@ -287,22 +286,21 @@ QPDFObjectHandle walk_name_path(QPDFObjectHandle h, const NamePath &path, bool s
       if (k < 0)
         k += n;
       if (k < 0 || k >= n)
-        throw nb::index_error(("Index " + std::to_string(k) + " out of range at " +
-                               NamePath::format_path(path, i))
-                                  .c_str());
+        throw nb::index_error(
+            ("Index " + std::to_string(k) + " out of range at " + NamePath::format_path(path, i))
+                .c_str());
       QPDFObjectHandle item = current.getArrayItem(static_cast<int>(k));
       current = adopt_array_item(current, static_cast<int>(k), item);
     } else {
       const std::string &name = std::get<std::string>(c);
       if (!current.isDictionary() && !current.isStream())
-        throw nb::type_error(("Expected Dictionary or Stream at " +
-                              NamePath::format_path(path, i) + ", got " + current.getTypeName())
+        throw nb::type_error(("Expected Dictionary or Stream at " + NamePath::format_path(path, i) +
+                              ", got " + current.getTypeName())
                                  .c_str());
       QPDFObjectHandle dict = current.isStream() ? current.getDict() : current;
       if (!dict.hasKey(name))
-        throw nb::key_error(("Key " + name + " not found; traversed " +
-                             NamePath::format_path(path, i))
-                                .c_str());
+        throw nb::key_error(
+            ("Key " + name + " not found; traversed " + NamePath::format_path(path, i)).c_str());
       QPDFObjectHandle value = dict.getKey(name);
       current = adopt_dict_value(current, dict, name, value);
     }
@@ -342,7 +340,8 @@ void name_path_assign(QPDFObjectHandle &h, const NamePath &path, const QPDFObjec
 namespace {
 
 PyObject *decimal_type() {
-  static PyObject *cls = nb::object(nb::module_::import_("decimal").attr("Decimal")).release().ptr();
+  static PyObject *cls =
+      nb::object(nb::module_::import_("decimal").attr("Decimal")).release().ptr();
   return cls;
 }
 
@@ -429,7 +428,8 @@ void init_typed_access(nb::module_ &m) {
       "as_int",
       [](nb::handle value, nb::handle dflt, bool coerce) -> nb::object {
         if (bound_value<QPDFObjectHandle>(value))
-          return with_object(value, [&](QPDFObjectHandle &h) { return object_as_int(h, dflt, coerce); });
+          return with_object(value,
+                             [&](QPDFObjectHandle &h) { return object_as_int(h, dflt, coerce); });
         if (PyLong_CheckExact(value.ptr())) {
           int overflow = 0;
           PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
@@ -445,7 +445,8 @@ void init_typed_access(nb::module_ &m) {
       "as_bool",
       [](nb::handle value, nb::handle dflt, bool coerce) -> nb::object {
         if (bound_value<QPDFObjectHandle>(value))
-          return with_object(value, [&](QPDFObjectHandle &h) { return object_as_bool(h, dflt, coerce); });
+          return with_object(value,
+                             [&](QPDFObjectHandle &h) { return object_as_bool(h, dflt, coerce); });
         if (is_exact_decimal(value) && !coerce)
           return nb::borrow(dflt);
         return call_guarded([&] { return as_number(value, dflt, coerce, object_as_bool); });
@@ -456,7 +457,8 @@ void init_typed_access(nb::module_ &m) {
       "as_float",
       [](nb::handle value, nb::handle dflt, bool coerce) -> nb::object {
         if (bound_value<QPDFObjectHandle>(value))
-          return with_object(value, [&](QPDFObjectHandle &h) { return object_as_float(h, dflt, coerce); });
+          return with_object(value,
+                             [&](QPDFObjectHandle &h) { return object_as_float(h, dflt, coerce); });
         if (is_exact_decimal(value)) {
           auto v = parse_finite_double(trim_blanks(nb::str(value).c_str()));
           return v ? nb::object(nb::float_(*v)) : nb::borrow(dflt);
@@ -469,7 +471,8 @@ void init_typed_access(nb::module_ &m) {
       "as_decimal",
       [](nb::handle value, nb::handle dflt, bool coerce) -> nb::object {
         if (bound_value<QPDFObjectHandle>(value))
-          return with_object(value, [&](QPDFObjectHandle &h) { return object_as_decimal(h, dflt, coerce); });
+          return with_object(
+              value, [&](QPDFObjectHandle &h) { return object_as_decimal(h, dflt, coerce); });
         if (is_exact_decimal(value)) {
           auto v = parse_finite_double(trim_blanks(nb::str(value).c_str()));
           return v ? nb::borrow(value) : nb::borrow(dflt);

@@ -165,19 +165,21 @@ std::string AltoDocumentHead(const char *input_name, const char *version) {
   if (input_name != nullptr) {
     head += HOcrEscape(input_name);
   }
-  head += "</fileName>\n"
-          "\t\t</sourceImageInformation>\n"
-          "\t\t<OCRProcessing ID=\"OCR_0\">\n"
-          "\t\t\t<ocrProcessingStep>\n"
-          "\t\t\t\t<processingSoftware>\n"
-          "\t\t\t\t\t<softwareName>zorvangel ";
+  head +=
+      "</fileName>\n"
+      "\t\t</sourceImageInformation>\n"
+      "\t\t<OCRProcessing ID=\"OCR_0\">\n"
+      "\t\t\t<ocrProcessingStep>\n"
+      "\t\t\t\t<processingSoftware>\n"
+      "\t\t\t\t\t<softwareName>zorvangel ";
   head += version;
-  head += "</softwareName>\n"
-          "\t\t\t\t</processingSoftware>\n"
-          "\t\t\t</ocrProcessingStep>\n"
-          "\t\t</OCRProcessing>\n"
-          "\t</Description>\n"
-          "\t<Layout>\n";
+  head +=
+      "</softwareName>\n"
+      "\t\t\t\t</processingSoftware>\n"
+      "\t\t\t</ocrProcessingStep>\n"
+      "\t\t</OCRProcessing>\n"
+      "\t</Description>\n"
+      "\t<Layout>\n";
   return head;
 }
 

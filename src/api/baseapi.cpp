@@ -104,14 +104,14 @@ const char *ZorvBaseAPI::Version() {
 
 int ZorvBaseAPI::Init(const char *data, int data_size, const char *language, OcrEngineMode mode,
                       char **configs, int configs_size, const std::vector<std::string> *vars_vec,
-                      const std::vector<std::string> *vars_values,
-                      bool set_only_non_debug_params, FileReader reader) {
+                      const std::vector<std::string> *vars_values, bool set_only_non_debug_params,
+                      FileReader reader) {
   const std::string language_text = language == nullptr ? "" : language;
   std::string datapath = data_size > 0 ? language_text : (data == nullptr ? "" : data);
   bool reuse = false;
   if (engine_ != nullptr) {
-    reuse = !init_data_path_.empty() && !init_languages_.empty() &&
-            init_data_path_ == datapath && last_engine_mode_ == mode &&
+    reuse = !init_data_path_.empty() && !init_languages_.empty() && init_data_path_ == datapath &&
+            last_engine_mode_ == mode &&
             (init_languages_ == language_text || engine_->language == language_text);
     if (!reuse) {
       delete engine_;
@@ -127,9 +127,8 @@ int ZorvBaseAPI::Init(const char *data, int data_size, const char *language, Ocr
     if (data_size > 0) {
       mgr.LoadMemBuffer(language_text.c_str(), data, data_size);
     }
-    if (engine_->init_zorvangel(datapath, output_name_, language_text, mode, configs,
-                                configs_size, vars_vec, vars_values, set_only_non_debug_params,
-                                &mgr) != 0) {
+    if (engine_->init_zorvangel(datapath, output_name_, language_text, mode, configs, configs_size,
+                                vars_vec, vars_values, set_only_non_debug_params, &mgr) != 0) {
       // The failed engine stays for listings, but the recorded settings are
       // cleared so that no later Init reuses it.
       init_data_path_.clear();
@@ -151,8 +150,7 @@ int ZorvBaseAPI::Init(const char *data, int data_size, const char *language, Ocr
 
 int ZorvBaseAPI::Init(const char *datapath, const char *language, OcrEngineMode mode,
                       char **configs, int configs_size, const std::vector<std::string> *vars_vec,
-                      const std::vector<std::string> *vars_values,
-                      bool set_only_non_debug_params) {
+                      const std::vector<std::string> *vars_values, bool set_only_non_debug_params) {
   return Init(datapath, 0, language, mode, configs, configs_size, vars_vec, vars_values,
               set_only_non_debug_params, nullptr);
 }
@@ -240,9 +238,8 @@ void ZorvBaseAPI::PrintFontsTable(FILE *fp) const {
   const auto &table = engine_->get_fontinfo_table();
   for (int i = 1; i < static_cast<int>(table.size()); ++i) {
     const FontInfo &font = table[i];
-    fprintf(fp,
-            "ID=%3d: %s is_italic=%s is_bold=%s is_fixed_pitch=%s is_serif=%s is_fraktur=%s\n", i,
-            font.name, font.is_italic() ? "true" : "false", font.is_bold() ? "true" : "false",
+    fprintf(fp, "ID=%3d: %s is_italic=%s is_bold=%s is_fixed_pitch=%s is_serif=%s is_fraktur=%s\n",
+            i, font.name, font.is_italic() ? "true" : "false", font.is_bold() ? "true" : "false",
             font.is_fixed_pitch() ? "true" : "false", font.is_serif() ? "true" : "false",
             font.is_fraktur() ? "true" : "false");
   }

@@ -35,8 +35,8 @@ using FileReader = bool (*)(const char *filename, std::vector<char> *data);
 
 // The letter test and the probability-in-context hook of a dictionary.
 using DictFunc = int (Dict::*)(void *, const UNICHARSET &, int, bool) const;
-using ProbabilityInContextFunc = double (Dict::*)(const char *, const char *, int,
-                                                  const char *, int);
+using ProbabilityInContextFunc = double (Dict::*)(const char *, const char *, int, const char *,
+                                                  int);
 
 // Global parameters of the API.
 BOOL_VAR_H(stream_filelist);
@@ -159,14 +159,13 @@ class ZorvBaseAPI {
   // ---- Boxes and images of every element of one level (the caller owns
   // the box array, the image array and the id arrays, which are new int
   // arrays freed with delete[]); null when no layout can be had.
-  Boxa *GetComponentImages(PageIteratorLevel level, bool text_only, bool raw_image,
-                           int raw_padding, Pixa **pixa, int **blockids, int **paraids);
+  Boxa *GetComponentImages(PageIteratorLevel level, bool text_only, bool raw_image, int raw_padding,
+                           Pixa **pixa, int **blockids, int **paraids);
   Boxa *GetRegions(Pixa **pixa);
   Boxa *GetStrips(Pixa **pixa, int **blockids);
   Boxa *GetWords(Pixa **pixa);
   Boxa *GetConnectedComponents(Pixa **pixa);
-  Boxa *GetTextlines(bool raw_image, int raw_padding, Pixa **pixa, int **blockids,
-                     int **paraids);
+  Boxa *GetTextlines(bool raw_image, int raw_padding, Pixa **pixa, int **blockids, int **paraids);
   // The first line's baseline: offset from the rectangle's bottom and
   // slope, y upwards.
   bool GetTextDirection(int *out_offset, float *out_slope);
@@ -188,8 +187,8 @@ class ZorvBaseAPI {
   void ClearResults();
   int FindLines();
   int TextLength(int *blob_count) const;
-  bool ProcessPagesInternal(const char *filename, const char *retry_config,
-                            int timeout_millisec, ZorvResultRenderer *renderer);
+  bool ProcessPagesInternal(const char *filename, const char *retry_config, int timeout_millisec,
+                            ZorvResultRenderer *renderer);
   bool ProcessPagesFileList(FILE *fp, std::string *buf, const char *retry_config,
                             int timeout_millisec, ZorvResultRenderer *renderer,
                             int zorvedit_page_number);

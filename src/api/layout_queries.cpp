@@ -27,8 +27,7 @@ bool IsTextBlock(const BLOCK *block) {
 } // namespace
 
 Boxa *ZorvBaseAPI::GetComponentImages(PageIteratorLevel level, bool text_only, bool raw_image,
-                                      int raw_padding, Pixa **pixa, int **blockids,
-                                      int **paraids) {
+                                      int raw_padding, Pixa **pixa, int **blockids, int **paraids) {
   std::unique_ptr<PageIterator> it(GetIterator());
   if (it == nullptr) {
     it.reset(AnalyseLayout(false));
@@ -157,9 +156,9 @@ bool ZorvBaseAPI::GetTextDirection(int *out_offset, float *out_slope) {
 }
 
 void ZorvBaseAPI::GetBlockTextOrientations(int **block_orientation, bool **vertical_writing) {
-  delete[] *block_orientation;
+  delete[] * block_orientation;
   *block_orientation = nullptr;
-  delete[] *vertical_writing;
+  delete[] * vertical_writing;
   *vertical_writing = nullptr;
   if (blocks_ == nullptr) {
     return;

@@ -26,8 +26,8 @@ bool Chord(int xa, int ya, int xb, int yb, int x, float *value) {
 
 } // namespace
 
-void AddPointToWordPolygon(const ResultIterator *it, PageIteratorLevel level, Pta *top,
-                           Pta *bottom, WritingDirection direction) {
+void AddPointToWordPolygon(const ResultIterator *it, PageIteratorLevel level, Pta *top, Pta *bottom,
+                           WritingDirection direction) {
   int left;
   int upper;
   int right;

@@ -17,8 +17,8 @@ class ResultIterator;
 
 // Appends the upper corners of the current element's box at level to top
 // and its lower corners to bottom (transposed for top-to-bottom text).
-void AddPointToWordPolygon(const ResultIterator *it, PageIteratorLevel level, Pta *top,
-                           Pta *bottom, WritingDirection direction);
+void AddPointToWordPolygon(const ResultIterator *it, PageIteratorLevel level, Pta *top, Pta *bottom,
+                           WritingDirection direction);
 
 // Adds a finished word's edge list to its line's. Right-to-left words wait
 // in rtl_pts, each before the ones already there, until a word of another

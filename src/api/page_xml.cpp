@@ -94,8 +94,8 @@ void WritePoints(Pta *pts, std::stringstream &str) {
 
 // One page as PAGE XML: the Page element (left open), its reading order
 // and its regions.
-std::string PageText(ResultIterator *res_it, const std::string &input_name, int width,
-                     int height, bool polygon, int level) {
+std::string PageText(ResultIterator *res_it, const std::string &input_name, int width, int height,
+                     bool polygon, int level) {
   std::stringstream page_str;
   page_str.imbue(std::locale::classic());
   page_str << "\t<Page imageFilename=\"" << HOcrEscape(input_name.c_str()) << "\" imageWidth=\""
@@ -170,8 +170,7 @@ std::string PageText(ResultIterator *res_it, const std::string &input_name, int 
       float deskew_angle;
       res_it->Orientation(&block_orientation, &block_direction, &textline_order, &deskew_angle);
       r_conf = res_it->Confidence(RIL_BLOCK) / 100.0f;
-      rotated = block_orientation == ORIENT_RIGHT ||
-                block_orientation == ORIENT_LEFT;
+      rotated = block_orientation == ORIENT_RIGHT || block_orientation == ORIENT_LEFT;
       ttb = block_direction == DIR_TTB;
       assembled = (polygon && !rotated) || level == 1;
       outlines = polygon && !rotated && !ttb;
@@ -362,8 +361,7 @@ std::string PageText(ResultIterator *res_it, const std::string &input_name, int 
           const int right = static_cast<int>(xmax);
           const int bottom = static_cast<int>(ymax);
           region_str << "<Coords points=\"" << left << "," << top << " " << right << "," << top
-                     << " " << right << "," << bottom << " " << left << "," << bottom
-                     << "\"/>\n";
+                     << " " << right << "," << bottom << " " << left << "," << bottom << "\"/>\n";
         } else {
           // No symbol gave a box: the block's own box.
           AddBoxToPAGE(res_it, RIL_BLOCK, region_str);

@@ -217,8 +217,8 @@ bool ZorvBaseAPI::Threshold(Pix **pix) {
       engine_->set_pix_grey(nullptr);
     }
   } else {
-    ThresholdResult result = image_thresholder_->Threshold(
-        engine_->params(), static_cast<ThresholdMethod>(method));
+    ThresholdResult result =
+        image_thresholder_->Threshold(engine_->params(), static_cast<ThresholdMethod>(method));
     if (!result.ok) {
       result.grey.destroy();
       result.binary.destroy();
@@ -229,8 +229,8 @@ bool ZorvBaseAPI::Threshold(Pix **pix) {
     engine_->set_pix_thresholds(result.thresholds);
     engine_->set_pix_grey(result.grey);
   }
-  image_thresholder_->GetImageSizes(&roi_left_, &roi_top_, &roi_width_, &roi_height_,
-                                    &full_width_, &full_height_);
+  image_thresholder_->GetImageSizes(&roi_left_, &roi_top_, &roi_width_, &roi_height_, &full_width_,
+                                    &full_height_);
   int estimated = image_thresholder_->GetScaledEstimatedResolution();
   int corrected = estimated;
   if (corrected < kMinCredibleResolution) {
@@ -311,8 +311,8 @@ int ZorvBaseAPI::FindLines() {
             "undefined\n");
         delete osd_engine_;
         osd_engine_ = nullptr;
-      } else if (osd_engine_->init_zorvangel(init_data_path_, "", "osd", kOemLegacyOnly, nullptr,
-                                             0, nullptr, nullptr, false, &mgr) != 0) {
+      } else if (osd_engine_->init_zorvangel(init_data_path_, "", "osd", kOemLegacyOnly, nullptr, 0,
+                                             nullptr, nullptr, false, &mgr) != 0) {
         tprintf(
             "Warning: Auto orientation and script detection requested, but osd language failed "
             "to load\n");
@@ -394,8 +394,8 @@ char *ZorvBaseAPI::ZorvangelRect(const unsigned char *imagedata, int bytes_per_p
   return GetUTF8Text();
 }
 
-bool ZorvBaseAPI::ProcessPages(const char *filename, const char *retry_config,
-                               int timeout_millisec, ZorvResultRenderer *renderer) {
+bool ZorvBaseAPI::ProcessPages(const char *filename, const char *retry_config, int timeout_millisec,
+                               ZorvResultRenderer *renderer) {
   return ProcessPagesInternal(filename, retry_config, timeout_millisec, renderer);
 }
 
@@ -459,8 +459,8 @@ bool ZorvBaseAPI::ProcessPagesInternal(const char *filename, const char *retry_c
     if (renderer != nullptr && !renderer->BeginDocument(document_title.c_str())) {
       return false;
     }
-    ok = ProcessPagesMultipageTiff(from_stdin ? data : nullptr, buf.size(), filename,
-                                   retry_config, timeout_millisec, renderer, page_number);
+    ok = ProcessPagesMultipageTiff(from_stdin ? data : nullptr, buf.size(), filename, retry_config,
+                                   timeout_millisec, renderer, page_number);
   } else {
     Pix *pix = from_stdin ? pixReadMem(data, buf.size()) : pixRead(filename);
     if (pix == nullptr) {

@@ -68,7 +68,6 @@ double RoundToThousandths(double x) {
   return rounded == 0.0 ? 0.0 : rounded;
 }
 
-
 } // namespace
 
 bool Utf16HexOfCodepoint(int code, char utf16[20]) {
@@ -120,8 +119,7 @@ bool ZorvPDFRenderer::BeginDocumentHandler() {
             "  /CIDSystemInfo\n  <<\n     /Ordering (Identity)\n     /Registry (Adobe)\n"
             "     /Supplement 0\n  >>\n  /FontDescriptor 7 0 R\n  /Subtype /CIDFontType2\n"
             "  /Type /Font\n  /DW "
-         << kCharWidth
-         << "\n>>\nendobj\n";
+         << kCharWidth << "\n>>\nendobj\n";
   AppendPDFObject(stream.str().c_str());
 
   // CIDToGIDMap.
@@ -137,8 +135,7 @@ bool ZorvPDFRenderer::BeginDocumentHandler() {
     return false;
   }
   stream.str("");
-  stream << "5 0 obj\n<<\n  /Length " << compressed_length
-         << " /Filter /FlateDecode\n>>\nstream\n";
+  stream << "5 0 obj\n<<\n  /Length " << compressed_length << " /Filter /FlateDecode\n>>\nstream\n";
   const std::string map_head = stream.str();
   AppendString(map_head.c_str());
   AppendData(reinterpret_cast<const char *>(compressed), static_cast<int>(compressed_length));
@@ -373,8 +370,8 @@ char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double 
     }
     if (word_length > 0 && pdf_word_len > 0) {
       // 1000 / kCharWidth glyph widths make one em.
-      const double h_stretch = 1000 / kCharWidth *
-                               RoundToThousandths(100.0 * word_length / (fontsize * pdf_word_len));
+      const double h_stretch =
+          1000 / kCharWidth * RoundToThousandths(100.0 * word_length / (fontsize * pdf_word_len));
       pdf_str << h_stretch << " Tz"
               << " [ <" << pdf_word << "> ] TJ";
     }
@@ -393,8 +390,7 @@ char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double 
 }
 
 bool ZorvPDFRenderer::imageToPDFObj(Pix *pix, const char *filename, int32_t objnum,
-                                    char **pdf_object, int32_t *pdf_object_size,
-                                    int jpg_quality) {
+                                    char **pdf_object, int32_t *pdf_object_size, int jpg_quality) {
   if (pdf_object_size == nullptr || pdf_object == nullptr) {
     return false;
   }
@@ -506,8 +502,8 @@ bool ZorvPDFRenderer::imageToPDFObj(Pix *pix, const char *filename, int32_t objn
   const std::string head = b1.str();
   const std::string space = colorspace.str();
   const std::string body = b2.str();
-  const size_t total = head.size() + space.size() + body.size() + cid->nbytescomp +
-                       kEndStreamObjectLength;
+  const size_t total =
+      head.size() + space.size() + body.size() + cid->nbytescomp + kEndStreamObjectLength;
   if (cid->datacomp == nullptr ||
       total > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     l_CIDataDestroy(&cid);
@@ -555,8 +551,8 @@ bool ZorvPDFRenderer::AddImageHandler(ZorvBaseAPI *api) {
   Classic(stream);
   stream << std::fixed << std::setprecision(2);
   stream << obj << " 0 obj\n<<\n  /Type /Page\n  /Parent 2 0 R\n  /MediaBox [0 0 " << width << " "
-         << height << "]\n  /Contents " << (obj + 1)
-         << " 0 R\n  /Resources\n  <<\n    " << xobject.str()
+         << height << "]\n  /Contents " << (obj + 1) << " 0 R\n  /Resources\n  <<\n    "
+         << xobject.str()
          << "    /ProcSet [ /PDF /Text /ImageB /ImageI /ImageC ]\n"
             "    /Font << /f-0-0 3 0 R >>\n  >>\n>>\nendobj\n";
   page_object_numbers.push_back(obj);
@@ -572,8 +568,7 @@ bool ZorvPDFRenderer::AddImageHandler(ZorvBaseAPI *api) {
     return false;
   }
   stream.str("");
-  stream << (obj + 1) << " 0 obj\n<<\n  /Length " << len
-         << " /Filter /FlateDecode\n>>\nstream\n";
+  stream << (obj + 1) << " 0 obj\n<<\n  /Length " << len << " /Filter /FlateDecode\n>>\nstream\n";
   const std::string content_head = stream.str();
   AppendString(content_head.c_str());
   AppendData(reinterpret_cast<const char *>(comp_pdftext), static_cast<int>(len));
@@ -630,8 +625,8 @@ bool ZorvPDFRenderer::EndDocumentHandler() {
   char *datestr = l_getFormattedDate();
   stream.str("");
   stream << next_object_number << " 0 obj\n<<\n  /Producer (Zorvangel " << ZorvBaseAPI::Version()
-         << ")\n  /CreationDate (D:" << (datestr != nullptr ? datestr : "")
-         << ")\n  /Title <" << utf16_title << ">\n>>\nendobj\n";
+         << ")\n  /CreationDate (D:" << (datestr != nullptr ? datestr : "") << ")\n  /Title <"
+         << utf16_title << ">\n>>\nendobj\n";
   lept_free(datestr);
   AppendPDFObject(stream.str().c_str());
 
@@ -647,9 +642,9 @@ bool ZorvPDFRenderer::EndDocumentHandler() {
     AppendString(stream.str().c_str());
   }
   stream.str("");
-  stream << "trailer\n<<\n  /Size " << next_object_number
-         << "\n  /Root 1 0 R\n  /Info " << (next_object_number - 1)
-         << " 0 R\n>>\nstartxref\n" << object_offsets.back() << "\n%%EOF\n";
+  stream << "trailer\n<<\n  /Size " << next_object_number << "\n  /Root 1 0 R\n  /Info "
+         << (next_object_number - 1) << " 0 R\n>>\nstartxref\n"
+         << object_offsets.back() << "\n%%EOF\n";
   AppendString(stream.str().c_str());
   // A document cut short must not pass for a finished one.
   return write_ok;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-
 namespace zorvangel {
 
 ZorvResultRenderer::ZorvResultRenderer(const char *outputbase, const char *extension)

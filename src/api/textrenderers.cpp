@@ -23,8 +23,7 @@ bool ZorvTextRenderer::AddImageHandler(ZorvBaseAPI *api) {
   return true;
 }
 
-ZorvTsvRenderer::ZorvTsvRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "tsv") {}
+ZorvTsvRenderer::ZorvTsvRenderer(const char *outputbase) : ZorvResultRenderer(outputbase, "tsv") {}
 
 ZorvTsvRenderer::ZorvTsvRenderer(const char *outputbase, bool font_info)
     : ZorvResultRenderer(outputbase, "tsv"), font_info_(font_info) {}

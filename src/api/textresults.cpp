@@ -75,8 +75,7 @@ char *ZorvBaseAPI::GetTSVText(int page_number) {
   }
   auto ids = [&](int level) {
     return std::to_string(level) + "\t" + std::to_string(page) + "\t" + std::to_string(block) +
-           "\t" + std::to_string(para) + "\t" + std::to_string(line) + "\t" +
-           std::to_string(word);
+           "\t" + std::to_string(para) + "\t" + std::to_string(line) + "\t" + std::to_string(word);
   };
   while (!it->Empty(RIL_BLOCK)) {
     if (it->Empty(RIL_WORD)) {

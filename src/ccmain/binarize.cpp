@@ -131,8 +131,7 @@ void ImageThresholder::SetRectangle(int left, int top, int width, int height) {
   // Every pixel reader relies on the rectangle lying inside the image; the
   // far edges are summed wide, so no caller's numbers can overflow.
   const int64_t right = std::clamp<int64_t>(int64_t{left} + std::max(width, 0), 0, image_width_);
-  const int64_t bottom =
-      std::clamp<int64_t>(int64_t{top} + std::max(height, 0), 0, image_height_);
+  const int64_t bottom = std::clamp<int64_t>(int64_t{top} + std::max(height, 0), 0, image_height_);
   rect_left_ = std::clamp(left, 0, image_width_);
   rect_top_ = std::clamp(top, 0, image_height_);
   rect_width_ = static_cast<int>(std::max<int64_t>(right - rect_left_, 0));

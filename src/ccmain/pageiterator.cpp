@@ -41,17 +41,29 @@ void BinarySize(const Zorvangel *engine, int *width, int *height) {
 
 PageIterator::PageIterator(PAGE_RES *page_res, Zorvangel *engine, int scale, int scaled_yres,
                            int rect_left, int rect_top, int rect_width, int rect_height)
-    : page_res_(page_res), engine_(engine), it_(new PAGE_RES_IT(page_res)),
-      scale_factor_(scale), scaled_y_resolution_(scaled_yres), rect_left_(rect_left),
-      rect_top_(rect_top), rect_width_(rect_width), rect_height_(rect_height) {
+    : page_res_(page_res),
+      engine_(engine),
+      it_(new PAGE_RES_IT(page_res)),
+      scale_factor_(scale),
+      scaled_y_resolution_(scaled_yres),
+      rect_left_(rect_left),
+      rect_top_(rect_top),
+      rect_width_(rect_width),
+      rect_height_(rect_height) {
   PageIterator::Begin();
 }
 
 PageIterator::PageIterator(const PageIterator &src)
-    : page_res_(src.page_res_), engine_(src.engine_), it_(new PAGE_RES_IT(*src.it_)),
-      with_upper_dots_(src.with_upper_dots_), with_lower_dots_(src.with_lower_dots_),
-      scale_factor_(src.scale_factor_), scaled_y_resolution_(src.scaled_y_resolution_),
-      rect_left_(src.rect_left_), rect_top_(src.rect_top_), rect_width_(src.rect_width_),
+    : page_res_(src.page_res_),
+      engine_(src.engine_),
+      it_(new PAGE_RES_IT(*src.it_)),
+      with_upper_dots_(src.with_upper_dots_),
+      with_lower_dots_(src.with_lower_dots_),
+      scale_factor_(src.scale_factor_),
+      scaled_y_resolution_(src.scaled_y_resolution_),
+      rect_left_(src.rect_left_),
+      rect_top_(src.rect_top_),
+      rect_width_(src.rect_width_),
       rect_height_(src.rect_height_) {
   BeginWord(src.symbol_index_);
 }
@@ -322,8 +334,8 @@ Pix *PageIterator::GetBinaryImage(PageIteratorLevel level) const {
   if (pix != nullptr && (level == RIL_BLOCK || level == RIL_PARA)) {
     // Only the inside of the block polygon.
     TBOX mask_box;
-    Image mask = it_->block()->block->pdblk.render_mask(it_->block()->block->re_rotation(),
-                                                        &mask_box);
+    Image mask =
+        it_->block()->block->pdblk.render_mask(it_->block()->block->re_rotation(), &mask_box);
     if (mask != nullptr) {
       int off_x = left - mask_box.left();
       int off_y = top - (pixGetHeight(binary) - mask_box.top());
@@ -354,8 +366,8 @@ Pix *PageIterator::GetImage(PageIteratorLevel level, int padding, Pix *original_
   boxDestroy(&box);
   if (grey != nullptr && (level == RIL_BLOCK || level == RIL_PARA)) {
     TBOX mask_box;
-    Image mask = it_->block()->block->pdblk.render_mask(it_->block()->block->re_rotation(),
-                                                        &mask_box);
+    Image mask =
+        it_->block()->block->pdblk.render_mask(it_->block()->block->re_rotation(), &mask_box);
     if (mask != nullptr) {
       int width = pixGetWidth(grey);
       int height = pixGetHeight(grey);
@@ -381,8 +393,8 @@ bool PageIterator::Baseline(PageIteratorLevel level, int *x1, int *y1, int *x2, 
   }
   ROW *row = it_->row()->row;
   WERD *word = it_->word()->word;
-  TBOX box = (level == RIL_WORD || level == RIL_SYMBOL) ? word->bounding_box()
-                                                        : row->bounding_box();
+  TBOX box =
+      (level == RIL_WORD || level == RIL_SYMBOL) ? word->bounding_box() : row->bounding_box();
   int left = box.left();
   ICOORD start(left, static_cast<int16_t>(row->base_line(left) + 0.5));
   int right = box.right();
@@ -412,8 +424,8 @@ void PageIterator::RowAttributes(float *row_height, float *descenders, float *as
 }
 
 void PageIterator::Orientation(zorvangel::Orientation *orientation,
-                               WritingDirection *writing_direction,
-                               TextlineOrder *textline_order, float *deskew_angle) const {
+                               WritingDirection *writing_direction, TextlineOrder *textline_order,
+                               float *deskew_angle) const {
   BLOCK *block = it_->block() == nullptr ? nullptr : it_->block()->block;
   if (block == nullptr) {
     *orientation = ORIENT_UP;
@@ -487,8 +499,8 @@ Pta *PageIterator::BlockPolygon() const {
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     ICOORD *pos = it.data();
     int x = static_cast<int>(static_cast<float>(pos->x()) / scale_factor_ + rect_left_);
-    int y = static_cast<int>(rect_top_ + rect_height_ -
-                             static_cast<float>(pos->y()) / scale_factor_);
+    int y =
+        static_cast<int>(rect_top_ + rect_height_ - static_cast<float>(pos->y()) / scale_factor_);
     ptaAddPt(pta, Clip(x, rect_left_, right), Clip(y, rect_top_, bottom));
   }
   return pta;

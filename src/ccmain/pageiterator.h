@@ -88,15 +88,14 @@ class PageIterator {
 
   // New images the caller destroys, or null.
   Pix *GetBinaryImage(PageIteratorLevel level) const;
-  Pix *GetImage(PageIteratorLevel level, int padding, Pix *original_img, int *left,
-                int *top) const;
+  Pix *GetImage(PageIteratorLevel level, int padding, Pix *original_img, int *left, int *top) const;
 
   bool Baseline(PageIteratorLevel level, int *x1, int *y1, int *x2, int *y2) const;
   void RowAttributes(float *row_height, float *descenders, float *ascenders) const;
   void Orientation(zorvangel::Orientation *orientation, WritingDirection *writing_direction,
                    TextlineOrder *textline_order, float *deskew_angle) const;
-  void ParagraphInfo(ParagraphJustification *justification, bool *is_list_item,
-                     bool *is_crown, int *first_line_indent) const;
+  void ParagraphInfo(ParagraphJustification *justification, bool *is_list_item, bool *is_crown,
+                     int *first_line_indent) const;
   PolyBlockType BlockType() const;
   // A new point array the caller destroys, or null.
   Pta *BlockPolygon() const;

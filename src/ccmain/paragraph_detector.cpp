@@ -10,7 +10,9 @@ namespace zorvangel {
 
 namespace {
 
-int32_t InterwordTolerance(const RowScratchRegisters &row) { return (4 * row.info->interword_space) / 5; }
+int32_t InterwordTolerance(const RowScratchRegisters &row) {
+  return (4 * row.info->interword_space) / 5;
+}
 
 ParagraphJustification ReadingSide(const RowScratchRegisters &row) {
   return row.info->left_to_right ? JUSTIFICATION_LEFT : JUSTIFICATION_RIGHT;
@@ -26,8 +28,8 @@ int Utf8Characters(const std::string &text) {
   return count;
 }
 
-std::string WordCell(const std::string &text, const TBOX &box, bool left_to_right, bool starts, bool ends,
-                     bool list) {
+std::string WordCell(const std::string &text, const TBOX &box, bool left_to_right, bool starts,
+                     bool ends, bool list) {
   int width = box.width() > 0 && box.height() > 0 ? box.width() : 0;
   std::string cell = RtlEmbed(text, !left_to_right);
   cell += "[" + std::to_string(width);
@@ -60,7 +62,8 @@ void MarkStrongEvidence(std::vector<RowScratchRegisters> *rows, int start, int e
   {
     RowScratchRegisters &row = r[start];
     const RowScratchRegisters &next = r[start + 1];
-    if (row.GetLineType() == LINE_TYPE_UNKNOWN && !FirstWordWouldHaveFit(row, next, ReadingSide(row)) &&
+    if (row.GetLineType() == LINE_TYPE_UNKNOWN &&
+        !FirstWordWouldHaveFit(row, next, ReadingSide(row)) &&
         (row.info->lword_starts_idea || row.info->rword_starts_idea)) {
       row.SetStartLine();
     }
@@ -83,8 +86,8 @@ void MarkStrongEvidence(std::vector<RowScratchRegisters> *rows, int start, int e
   }
 }
 
-void ModelStrongEvidence(int debug_level, std::vector<RowScratchRegisters> *rows, int start, int end,
-                         ParagraphTheory *theory) {
+void ModelStrongEvidence(int debug_level, std::vector<RowScratchRegisters> *rows, int start,
+                         int end, ParagraphTheory *theory) {
   if (!AcceptableRowArgs(debug_level, 2, "ModelStrongEvidence", rows, start, end)) {
     return;
   }
@@ -106,10 +109,12 @@ void ModelStrongEvidence(int debug_level, std::vector<RowScratchRegisters> *rows
       consistent = false;
       if (e < end - 1) {
         LineType type = r[e].GetLineType();
-        consistent = type == LINE_TYPE_BODY || (type == LINE_TYPE_UNKNOWN && !FirstWordWouldHaveFit(r[e - 1], r[e]));
+        consistent = type == LINE_TYPE_BODY ||
+                     (type == LINE_TYPE_UNKNOWN && !FirstWordWouldHaveFit(r[e - 1], r[e]));
       }
       if (consistent) {
-        ParagraphModel model = InternalParagraphModelByOutline(rows, s, e + 1, tolerance, &consistent);
+        ParagraphModel model =
+            InternalParagraphModelByOutline(rows, s, e + 1, tolerance, &consistent);
         if (r[s].info->left_to_right && previous == JUSTIFICATION_LEFT &&
             model.justification() != JUSTIFICATION_LEFT) {
           consistent = false;
@@ -203,7 +208,8 @@ void DowngradeWeakestToCrowns(std::vector<RowScratchRegisters> *rows) {
 }
 
 void ConvertHypothesizeModelRunsToParagraphs(std::vector<RowScratchRegisters> *rows,
-                                             std::vector<PARA *> *row_owners, ParagraphTheory *theory) {
+                                             std::vector<PARA *> *row_owners,
+                                             ParagraphTheory *theory) {
   std::vector<RowScratchRegisters> &r = *rows;
   std::vector<PARA *> &owners = *row_owners;
   int n = static_cast<int>(r.size());
@@ -238,7 +244,8 @@ void ConvertHypothesizeModelRunsToParagraphs(std::vector<RowScratchRegisters> *r
         }
         const ParagraphModel *below = owners[row]->model;
         // Records from this conversion always carry a strong model.
-        if (ValidBodyLine(rows, start, below) && (start == 0 || ValidFirstLine(rows, start, below))) {
+        if (ValidBodyLine(rows, start, below) &&
+            (start == 0 || ValidFirstLine(rows, start, below))) {
           found = below;
           break;
         }
@@ -246,11 +253,11 @@ void ConvertHypothesizeModelRunsToParagraphs(std::vector<RowScratchRegisters> *r
       if (found == nullptr) {
         const RowScratchRegisters &first = r[start];
         if (model == kCrownLeft) {
-          found = theory->AddModel(ParagraphModel(JUSTIFICATION_LEFT, first.lmargin + first.lindent, 0, 0,
-                                                  InterwordTolerance(first)));
+          found = theory->AddModel(ParagraphModel(JUSTIFICATION_LEFT, first.lmargin + first.lindent,
+                                                  0, 0, InterwordTolerance(first)));
         } else {
-          found = theory->AddModel(ParagraphModel(JUSTIFICATION_RIGHT, first.rmargin + first.rindent, 0, 0,
-                                                  InterwordTolerance(first)));
+          found = theory->AddModel(ParagraphModel(
+              JUSTIFICATION_RIGHT, first.rmargin + first.rindent, 0, 0, InterwordTolerance(first)));
         }
       }
       model = found;
@@ -263,8 +270,9 @@ void ConvertHypothesizeModelRunsToParagraphs(std::vector<RowScratchRegisters> *r
     }
     paragraph->model = model;
     paragraph->has_drop_cap = r[start].info->has_drop_cap;
-    paragraph->list_item = model->justification() == JUSTIFICATION_RIGHT ? r[start].info->rword_is_list_item
-                                                                          : r[start].info->lword_is_list_item;
+    paragraph->list_item = model->justification() == JUSTIFICATION_RIGHT
+                               ? r[start].info->rword_is_list_item
+                               : r[start].info->lword_is_list_item;
     for (int row = start; row < end; ++row) {
       owners[row] = paragraph;
     }
@@ -274,8 +282,8 @@ void ConvertHypothesizeModelRunsToParagraphs(std::vector<RowScratchRegisters> *r
 
 } // namespace
 
-void StrongEvidenceClassify(int debug_level, std::vector<RowScratchRegisters> *rows, int start, int end,
-                            ParagraphTheory *theory) {
+void StrongEvidenceClassify(int debug_level, std::vector<RowScratchRegisters> *rows, int start,
+                            int end, ParagraphTheory *theory) {
   if (!AcceptableRowArgs(debug_level, 2, "StrongEvidenceClassify", rows, start, end)) {
     return;
   }
@@ -293,8 +301,9 @@ void StrongEvidenceClassify(int debug_level, std::vector<RowScratchRegisters> *r
   smearer.Smear();
 }
 
-void DetectParagraphs(int debug_level, std::vector<RowInfo> *row_infos, std::vector<PARA *> *row_owners,
-                      PARA_LIST *paragraphs, std::vector<ParagraphModel *> *models) {
+void DetectParagraphs(int debug_level, std::vector<RowInfo> *row_infos,
+                      std::vector<PARA *> *row_owners, PARA_LIST *paragraphs,
+                      std::vector<ParagraphModel *> *models) {
   ParagraphTheory theory(models);
   row_owners->clear();
   row_owners->resize(row_infos->size(), nullptr);
@@ -308,8 +317,10 @@ void DetectParagraphs(int debug_level, std::vector<RowInfo> *row_infos, std::vec
   // Pass 1: the middle rows of runs of leader lines.
   if (n > 2) {
     for (int i = 1; i < n - 1; ++i) {
-      if (rows[i - 1].info->has_leaders && rows[i].info->has_leaders && rows[i + 1].info->has_leaders) {
-        const ParagraphModel *model = theory.AddModel(ParagraphModel(JUSTIFICATION_UNKNOWN, 0, 0, 0, 0));
+      if (rows[i - 1].info->has_leaders && rows[i].info->has_leaders &&
+          rows[i + 1].info->has_leaders) {
+        const ParagraphModel *model =
+            theory.AddModel(ParagraphModel(JUSTIFICATION_UNKNOWN, 0, 0, 0, 0));
         rows[i].AddStartLine(model);
       }
     }
@@ -324,7 +335,8 @@ void DetectParagraphs(int debug_level, std::vector<RowInfo> *row_infos, std::vec
     std::vector<Interval> leftovers2;
     LeftoverSegments(rows, &leftovers2, leftover.begin, leftover.end);
     bool pass2a_was_useful =
-        leftovers2.size() > 1 || (leftovers2.size() == 1 && (leftovers2[0].begin != 0 || leftovers2[0].end != n));
+        leftovers2.size() > 1 ||
+        (leftovers2.size() == 1 && (leftovers2[0].begin != 0 || leftovers2[0].end != n));
     if (pass2a_was_useful) {
       for (const auto &leftover2 : leftovers2) {
         StrongEvidenceClassify(debug_level, &rows, leftover2.begin, leftover2.end, &theory);
@@ -385,7 +397,8 @@ void PrintTable(const std::vector<std::vector<std::string>> &table) {
   }
 }
 
-void PrintDetectorState(const ParagraphTheory &theory, const std::vector<RowScratchRegisters> &rows) {
+void PrintDetectorState(const ParagraphTheory &theory,
+                        const std::vector<RowScratchRegisters> &rows) {
   std::vector<std::vector<std::string>> table;
   table.emplace_back();
   std::vector<std::string> &header = table.back();
@@ -403,10 +416,12 @@ void PrintDetectorState(const ParagraphTheory &theory, const std::vector<RowScra
     cells.push_back(std::to_string(i));
     cells.push_back(std::to_string(info.interword_space));
     cells.emplace_back(info.has_leaders ? ".." : " ");
-    cells.push_back(WordCell(info.lword_text, info.lword_box, info.left_to_right, info.lword_starts_idea,
-                             info.lword_ends_idea, info.lword_is_list_item));
-    cells.push_back(WordCell(info.rword_text, info.rword_box, info.left_to_right, info.rword_starts_idea,
-                             info.rword_ends_idea, info.rword_is_list_item));
+    cells.push_back(WordCell(info.lword_text, info.lword_box, info.left_to_right,
+                             info.lword_starts_idea, info.lword_ends_idea,
+                             info.lword_is_list_item));
+    cells.push_back(WordCell(info.rword_text, info.rword_box, info.left_to_right,
+                             info.rword_starts_idea, info.rword_ends_idea,
+                             info.rword_is_list_item));
     rows[i].AppendDebugInfo(theory, cells);
     cells.push_back(RtlEmbed(info.text, !info.left_to_right));
     table.push_back(cells);

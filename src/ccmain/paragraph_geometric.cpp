@@ -36,7 +36,8 @@ void DropRarestStop(std::vector<Cluster> *stops, int rarity_limit) {
 }
 
 struct GeometricClassifierState {
-  GeometricClassifierState(int level, std::vector<RowScratchRegisters> *row_list, int start, int end)
+  GeometricClassifierState(int level, std::vector<RowScratchRegisters> *row_list, int start,
+                           int end)
       : debug_level(level), rows(row_list), run_start(start), run_end(end) {
     tolerance = InterwordSpace(*rows, run_start, run_end);
     CalculateTabStops(rows, run_start, run_end, tolerance, &left_stops, &right_stops);
@@ -75,7 +76,9 @@ struct GeometricClassifierState {
     }
   }
 
-  int AlignsideTabIndex(int row) const { return ClosestCluster(AlignStops(), AlignSideIndent(row)); }
+  int AlignsideTabIndex(int row) const {
+    return ClosestCluster(AlignStops(), AlignSideIndent(row));
+  }
 
   ParagraphModel Model() const {
     return ParagraphModel(justification, margin, first_indent, body_indent, tolerance);
@@ -130,7 +133,8 @@ void ClassifyThreeStops(GeometricClassifierState &s, ParagraphTheory *theory) {
   }
   if (s.debug_level > 0) {
     tprintf(
-        "# Not enough variety for clear outline classification. Guessing these are %s aligned based on "
+        "# Not enough variety for clear outline classification. Guessing these are %s aligned "
+        "based on "
         "script.\n",
         s.left_to_right ? "left" : "right");
     PrintRowRange(rows, s.run_start, s.run_end);
@@ -158,8 +162,9 @@ void ClassifyThreeStops(GeometricClassifierState &s, ParagraphTheory *theory) {
 
 } // namespace
 
-void CalculateTabStops(std::vector<RowScratchRegisters> *rows, int run_start, int run_end, int32_t tolerance,
-                       std::vector<Cluster> *left_stops, std::vector<Cluster> *right_stops) {
+void CalculateTabStops(std::vector<RowScratchRegisters> *rows, int run_start, int run_end,
+                       int32_t tolerance, std::vector<Cluster> *left_stops,
+                       std::vector<Cluster> *right_stops) {
   if (!AcceptableRowArgs(0, 1, "CalculateTabStops", rows, run_start, run_end)) {
     return;
   }
@@ -185,7 +190,8 @@ void CalculateTabStops(std::vector<RowScratchRegisters> *rows, int run_start, in
   for (int i = run_start; i < run_end; ++i) {
     int left_stop = ClosestCluster(initial_left, r[i].lindent);
     int right_stop = ClosestCluster(initial_right, r[i].rindent);
-    if (initial_left[left_stop].count > rarity_limit || initial_right[right_stop].count > rarity_limit) {
+    if (initial_left[left_stop].count > rarity_limit ||
+        initial_right[right_stop].count > rarity_limit) {
       left.Add(r[i].lindent);
       right.Add(r[i].rindent);
     } else {
@@ -220,8 +226,8 @@ void PrintRowRange(const std::vector<RowScratchRegisters> &rows, int run_start, 
   tprintf("======================================\n");
 }
 
-void GeometricClassify(int debug_level, std::vector<RowScratchRegisters> *rows, int run_start, int run_end,
-                       ParagraphTheory *theory) {
+void GeometricClassify(int debug_level, std::vector<RowScratchRegisters> *rows, int run_start,
+                       int run_end, ParagraphTheory *theory) {
   if (!AcceptableRowArgs(debug_level, 4, "GeometricClassify", rows, run_start, run_end)) {
     return;
   }
@@ -284,8 +290,10 @@ void GeometricClassify(int debug_level, std::vector<RowScratchRegisters> *rows, 
       if (debug_level > 1) {
         tprintf("# Cannot determine %s indent likely to start paragraphs.\n",
                 s.justification == JUSTIFICATION_LEFT ? "left" : "right");
-        tprintf("# Indent of %d looks like a first line %d%% of the time.\n", s.AlignStops()[0].center, percent0);
-        tprintf("# Indent of %d looks like a first line %d%% of the time.\n", s.AlignStops()[1].center, percent1);
+        tprintf("# Indent of %d looks like a first line %d%% of the time.\n",
+                s.AlignStops()[0].center, percent0);
+        tprintf("# Indent of %d looks like a first line %d%% of the time.\n",
+                s.AlignStops()[1].center, percent1);
         PrintRowRange(r, run_start, run_end);
       }
       return;

@@ -12,7 +12,8 @@ namespace zorvangel {
 
 namespace {
 
-bool WordFits(const RowScratchRegisters &before, const RowScratchRegisters &after, int32_t available_space) {
+bool WordFits(const RowScratchRegisters &before, const RowScratchRegisters &after,
+              int32_t available_space) {
   available_space -= before.info->interword_space;
   if (before.info->left_to_right) {
     return after.info->lword_box.width() < available_space;
@@ -127,8 +128,9 @@ int32_t InterwordSpace(const std::vector<RowScratchRegisters> &rows, int start, 
   return std::max(static_cast<int32_t>(spaces.median()), minimum);
 }
 
-ParagraphModel InternalParagraphModelByOutline(const std::vector<RowScratchRegisters> *rows, int start,
-                                               int end, int tolerance, bool *consistent) {
+ParagraphModel InternalParagraphModelByOutline(const std::vector<RowScratchRegisters> *rows,
+                                               int start, int end, int tolerance,
+                                               bool *consistent) {
   *consistent = true;
   if (!AcceptableRowArgs(0, 2, "InternalParagraphModelByOutline", rows, start, end)) {
     return ParagraphModel();
@@ -184,8 +186,10 @@ ParagraphModel InternalParagraphModelByOutline(const std::vector<RowScratchRegis
   if (n < 3) {
     return ParagraphModel();
   }
-  ParagraphModel left_model(JUSTIFICATION_LEFT, lmargin, first.lindent, (lmin + lmax) / 2, tolerance);
-  ParagraphModel right_model(JUSTIFICATION_RIGHT, rmargin, first.rindent, (rmin + rmax) / 2, tolerance);
+  ParagraphModel left_model(JUSTIFICATION_LEFT, lmargin, first.lindent, (lmin + lmax) / 2,
+                            tolerance);
+  ParagraphModel right_model(JUSTIFICATION_RIGHT, rmargin, first.rindent, (rmin + rmax) / 2,
+                             tolerance);
 
   bool body_admits_left = ldiff < tolerance;
   bool body_admits_right = rdiff < tolerance;
@@ -216,8 +220,8 @@ ParagraphModel InternalParagraphModelByOutline(const std::vector<RowScratchRegis
   return ParagraphModel();
 }
 
-void MarkRowsWithModel(std::vector<RowScratchRegisters> *rows, int start, int end, const ParagraphModel *model,
-                       int32_t eop_threshold) {
+void MarkRowsWithModel(std::vector<RowScratchRegisters> *rows, int start, int end,
+                       const ParagraphModel *model, int32_t eop_threshold) {
   if (!AcceptableRowArgs(0, 0, "MarkRowsWithModel", rows, start, end)) {
     return;
   }

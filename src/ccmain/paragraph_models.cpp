@@ -67,7 +67,8 @@ namespace {
 
 // The line type of the hypotheses, of one model's only when all_models is
 // false; emptiness is judged on the whole list.
-LineType LineTypeOf(const std::vector<LineHypothesis> &hypotheses, bool all_models, const ParagraphModel *model) {
+LineType LineTypeOf(const std::vector<LineHypothesis> &hypotheses, bool all_models,
+                    const ParagraphModel *model) {
   if (hypotheses.empty()) {
     return LINE_TYPE_UNKNOWN;
   }
@@ -83,7 +84,9 @@ LineType LineTypeOf(const std::vector<LineHypothesis> &hypotheses, bool all_mode
 
 } // namespace
 
-LineType RowScratchRegisters::GetLineType() const { return LineTypeOf(hypotheses, true, nullptr); }
+LineType RowScratchRegisters::GetLineType() const {
+  return LineTypeOf(hypotheses, true, nullptr);
+}
 
 LineType RowScratchRegisters::GetLineType(const ParagraphModel *model) const {
   return LineTypeOf(hypotheses, false, model);
@@ -173,7 +176,8 @@ void RowScratchRegisters::AppendDebugHeaderFields(std::vector<std::string> &head
   header.emplace_back("model");
 }
 
-void RowScratchRegisters::AppendDebugInfo(const ParagraphTheory &theory, std::vector<std::string> &cells) const {
+void RowScratchRegisters::AppendDebugInfo(const ParagraphTheory &theory,
+                                          std::vector<std::string> &cells) const {
   char margins[60];
   snprintf(margins, sizeof(margins), "[%4d,%5d;%5d,%4d]", lmargin, lindent, rindent, rmargin);
   cells.emplace_back(margins);
@@ -258,7 +262,8 @@ int ParagraphTheory::IndexOf(const ParagraphModel *model) const {
   return -1;
 }
 
-bool ValidFirstLine(const std::vector<RowScratchRegisters> *rows, int row, const ParagraphModel *model) {
+bool ValidFirstLine(const std::vector<RowScratchRegisters> *rows, int row,
+                    const ParagraphModel *model) {
   if (!IsStrongModel(model)) {
     tprintf("ValidFirstLine() should only be called with strong models!\n");
     return false;
@@ -267,7 +272,8 @@ bool ValidFirstLine(const std::vector<RowScratchRegisters> *rows, int row, const
   return model->ValidFirstLine(r.lmargin, r.lindent, r.rindent, r.rmargin);
 }
 
-bool ValidBodyLine(const std::vector<RowScratchRegisters> *rows, int row, const ParagraphModel *model) {
+bool ValidBodyLine(const std::vector<RowScratchRegisters> *rows, int row,
+                   const ParagraphModel *model) {
   if (!IsStrongModel(model)) {
     tprintf("ValidBodyLine() should only be called with strong models!\n");
     return false;
@@ -276,7 +282,8 @@ bool ValidBodyLine(const std::vector<RowScratchRegisters> *rows, int row, const 
   return model->ValidBodyLine(r.lmargin, r.lindent, r.rindent, r.rmargin);
 }
 
-bool CrownCompatible(const std::vector<RowScratchRegisters> *rows, int a, int b, const ParagraphModel *crown) {
+bool CrownCompatible(const std::vector<RowScratchRegisters> *rows, int a, int b,
+                     const ParagraphModel *crown) {
   const RowScratchRegisters &row_a = (*rows)[a];
   const RowScratchRegisters &row_b = (*rows)[b];
   int32_t side_a;
@@ -295,7 +302,8 @@ bool CrownCompatible(const std::vector<RowScratchRegisters> *rows, int a, int b,
   return std::abs(side_a - side_b) <= tolerance;
 }
 
-bool RowsFitModel(const std::vector<RowScratchRegisters> *rows, int start, int end, const ParagraphModel *model) {
+bool RowsFitModel(const std::vector<RowScratchRegisters> *rows, int start, int end,
+                  const ParagraphModel *model) {
   if (!AcceptableRowArgs(0, 1, "RowsFitModel", rows, start, end)) {
     return false;
   }
@@ -314,7 +322,8 @@ bool AcceptableRowArgs(int debug_level, int min_num_rows, const char *name,
                        const std::vector<RowScratchRegisters> *rows, int start, int end) {
   int size = static_cast<int>(rows->size());
   if (start < 0 || end > size || start > end) {
-    zorverr << "Invalid arguments rows[" << start << ", " << end << ") while rows is of size " << size << ".\n";
+    zorverr << "Invalid arguments rows[" << start << ", " << end << ") while rows is of size "
+            << size << ".\n";
     return false;
   }
   if (end - start < min_num_rows) {

@@ -4,8 +4,8 @@
 
 namespace zorvangel {
 
-ParagraphModelSmearer::ParagraphModelSmearer(std::vector<RowScratchRegisters> *rows, int row_start, int row_end,
-                                             ParagraphTheory *theory)
+ParagraphModelSmearer::ParagraphModelSmearer(std::vector<RowScratchRegisters> *rows, int row_start,
+                                             int row_end, ParagraphTheory *theory)
     : theory(theory), rows(rows), row_start(row_start), row_end(row_end) {
   if (!AcceptableRowArgs(0, 0, "ParagraphModelSmearer", rows, row_start, row_end)) {
     this->row_start = 0;
@@ -91,7 +91,8 @@ void ParagraphModelSmearer::Smear() {
     }
 
     LineType type = row.GetLineType();
-    if (type == LINE_TYPE_UNKNOWN || (type == LINE_TYPE_START && row.UniqueStartHypothesis() == nullptr)) {
+    if (type == LINE_TYPE_UNKNOWN ||
+        (type == LINE_TYPE_START && row.UniqueStartHypothesis() == nullptr)) {
       ModelSet all;
       theory->NonCenteredModels(&all);
       for (const auto *model : all) {
@@ -136,8 +137,8 @@ bool Stranded(const std::vector<RowScratchRegisters> &rows, int i, const ModelSe
 
 } // namespace
 
-void LeftoverSegments(const std::vector<RowScratchRegisters> &rows, std::vector<Interval> *to_fix, int start,
-                      int end) {
+void LeftoverSegments(const std::vector<RowScratchRegisters> &rows, std::vector<Interval> *to_fix,
+                      int start, int end) {
   to_fix->clear();
   int count = static_cast<int>(rows.size());
   for (int i = start; i < end; ++i) {

@@ -22,10 +22,16 @@ const int kUnicodeListMarks[] = {0x00B0, 0x00B7, 0x2022, 0x25A0, 0x25A1, 0x25AA,
                                  0x25BA, 0x25CB, 0x25CF, 0x25E6, 0x2B1D};
 
 // The byte is one of the set's characters; the NUL byte never is.
-bool InSet(const char *set, char ch) { return ch != '\0' && strchr(set, ch) != nullptr; }
+bool InSet(const char *set, char ch) {
+  return ch != '\0' && strchr(set, ch) != nullptr;
+}
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-bool IsLatinLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+bool IsDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+bool IsLatinLetter(char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
 
 // Skips at most max_count characters of the set from position.
 size_t SkipChars(const std::string &text, size_t position, const char *set, size_t max_count) {
@@ -43,7 +49,9 @@ size_t SkipRun(const std::string &text, size_t position, bool (*in_class)(char))
   return position;
 }
 
-bool IsRoman(char ch) { return InSet(kRomans, ch); }
+bool IsRoman(char ch) {
+  return InSet(kRomans, ch);
+}
 
 // The first code point of the word's unichar at index.
 int FirstCodePointOf(const UNICHARSET *unicharset, const WERD_CHOICE *word, uint32_t index) {
@@ -60,8 +68,8 @@ bool IsUnicodeListMark(int code) {
 }
 
 // Clears the three flags; a word with nothing in it only ends an idea.
-bool NothingToRead(const WERD_CHOICE *word, const std::string &text, bool *is_list, bool *starts_idea,
-                   bool *ends_idea) {
+bool NothingToRead(const WERD_CHOICE *word, const std::string &text, bool *is_list,
+                   bool *starts_idea, bool *ends_idea) {
   *is_list = false;
   *starts_idea = false;
   *ends_idea = text.empty() || (word != nullptr && word->length() == 0);
@@ -73,7 +81,9 @@ bool NothingToRead(const WERD_CHOICE *word, const std::string &text, bool *is_li
 UnicodeSpanSkipper::UnicodeSpanSkipper(const UNICHARSET *unicharset, const WERD_CHOICE *word)
     : unicharset(unicharset), word(word), length(word != nullptr ? word->length() : 0) {}
 
-UNICHAR_ID UnicodeSpanSkipper::IdAt(uint32_t position) const { return word->unichar_id(position); }
+UNICHAR_ID UnicodeSpanSkipper::IdAt(uint32_t position) const {
+  return word->unichar_id(position);
+}
 
 int UnicodeSpanSkipper::FirstCodePoint(uint32_t position) const {
   if (unicharset == nullptr || word == nullptr || position >= length) {
@@ -92,7 +102,8 @@ uint32_t UnicodeSpanSkipper::SkipPunc(uint32_t position) const {
 uint32_t UnicodeSpanSkipper::SkipDigits(uint32_t position) const {
   while (position < length) {
     int code = FirstCodePoint(position);
-    if (!unicharset->get_isdigit(IdAt(position)) && code != 'I' && code != 'O' && code != 'l' && code != 'o') {
+    if (!unicharset->get_isdigit(IdAt(position)) && code != 'I' && code != 'O' && code != 'l' &&
+        code != 'o') {
       break;
     }
     ++position;
@@ -156,7 +167,8 @@ bool AsciiLikelyListItem(const std::string &text) {
 bool UniLikelyListItem(const UNICHARSET *unicharset, const WERD_CHOICE *word) {
   if (word->length() == 1) {
     int code = FirstCodePointOf(unicharset, word, 0);
-    if ((code > 0 && code < 0x80 && InSet(kListMarks, static_cast<char>(code))) || IsUnicodeListMark(code)) {
+    if ((code > 0 && code < 0x80 && InSet(kListMarks, static_cast<char>(code))) ||
+        IsUnicodeListMark(code)) {
       return true;
     }
   }
@@ -188,8 +200,9 @@ bool UniLikelyListItem(const UNICHARSET *unicharset, const WERD_CHOICE *word) {
   return position == length;
 }
 
-void LeftWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word, const std::string &text,
-                        bool *is_list, bool *starts_idea, bool *ends_idea) {
+void LeftWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word,
+                        const std::string &text, bool *is_list, bool *starts_idea,
+                        bool *ends_idea) {
   if (NothingToRead(word, text, is_list, starts_idea, ends_idea)) {
     return;
   }
@@ -228,8 +241,9 @@ void LeftWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word, c
   }
 }
 
-void RightWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word, const std::string &text,
-                         bool *is_list, bool *starts_idea, bool *ends_idea) {
+void RightWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word,
+                         const std::string &text, bool *is_list, bool *starts_idea,
+                         bool *ends_idea) {
   if (NothingToRead(word, text, is_list, starts_idea, ends_idea)) {
     return;
   }

@@ -40,7 +40,8 @@ void FillBeforeRecognition(const MutableIterator &line, RowInfo *info) {
         info->lword_text += "x";
       }
       info->rword_text += "x";
-      if (symbols.IsAtFinalElement(RIL_WORD, RIL_SYMBOL) && !symbols.IsAtFinalElement(RIL_TEXTLINE, RIL_SYMBOL)) {
+      if (symbols.IsAtFinalElement(RIL_WORD, RIL_SYMBOL) &&
+          !symbols.IsAtFinalElement(RIL_TEXTLINE, RIL_SYMBOL)) {
         placeholder += " ";
         info->rword_text.clear();
         in_first_word = false;
@@ -101,7 +102,8 @@ void FillAfterRecognition(const MutableIterator &line, RowInfo *info) {
   int rtl = 0;
   int leaders = 0;
   while (this_row != nullptr && words.row() == this_row) {
-    if (word != nullptr && word->best_choice != nullptr && !word->best_choice->text_string().empty()) {
+    if (word != nullptr && word->best_choice != nullptr &&
+        !word->best_choice->text_string().empty()) {
       counted.push_back(word);
       const WERD_CHOICE &choice = *word->best_choice;
       const UNICHARSET *set = choice.unicharset();
@@ -161,7 +163,8 @@ void FillRowInfo(bool after_text_recognition, const MutableIterator &line, RowIn
   info->has_drop_cap = row->has_drop_cap();
   info->x_height = row->x_height();
   info->interword_space =
-      row->space() > 0 ? row->space() : std::max(static_cast<int32_t>(row->x_height()), static_cast<int32_t>(1));
+      row->space() > 0 ? row->space()
+                       : std::max(static_cast<int32_t>(row->x_height()), static_cast<int32_t>(1));
   if (after_text_recognition) {
     FillAfterRecognition(line, info);
   } else {
@@ -171,8 +174,8 @@ void FillRowInfo(bool after_text_recognition, const MutableIterator &line, RowIn
 
 } // namespace
 
-void DetectParagraphs(int debug_level, bool after_text_recognition, const MutableIterator *block_start,
-                      std::vector<ParagraphModel *> *models) {
+void DetectParagraphs(int debug_level, bool after_text_recognition,
+                      const MutableIterator *block_start, std::vector<ParagraphModel *> *models) {
   if (block_start->Empty(RIL_TEXTLINE)) {
     return;
   }

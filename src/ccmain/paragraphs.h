@@ -41,13 +41,14 @@ struct RowInfo {
 // Divides the rows of one block into paragraphs. row_owners gets one record
 // per row; the records go into paragraphs in row order, which owns them; the
 // models detection keeps are appended to models, whose owner is the caller.
-void DetectParagraphs(int debug_level, std::vector<RowInfo> *row_infos, std::vector<PARA *> *row_owners,
-                      PARA_LIST *paragraphs, std::vector<ParagraphModel *> *models);
+void DetectParagraphs(int debug_level, std::vector<RowInfo> *row_infos,
+                      std::vector<PARA *> *row_owners, PARA_LIST *paragraphs,
+                      std::vector<ParagraphModel *> *models);
 
 // Detects the paragraphs of the block at the iterator, links them to its
 // rows and appends the models it creates, which the caller then owns.
-void DetectParagraphs(int debug_level, bool after_text_recognition, const MutableIterator *block_start,
-                      std::vector<ParagraphModel *> *models);
+void DetectParagraphs(int debug_level, bool after_text_recognition,
+                      const MutableIterator *block_start, std::vector<ParagraphModel *> *models);
 
 } // namespace zorvangel
 

@@ -36,8 +36,11 @@ enum LineType : int32_t {
 // One statement about a row: it starts (continues) a paragraph of model.
 struct LineHypothesis {
   LineHypothesis() = default;
-  LineHypothesis(LineType line_type, const ParagraphModel *line_model) : type(line_type), model(line_model) {}
-  bool operator==(const LineHypothesis &other) const { return type == other.type && model == other.model; }
+  LineHypothesis(LineType line_type, const ParagraphModel *line_model)
+      : type(line_type), model(line_model) {}
+  bool operator==(const LineHypothesis &other) const {
+    return type == other.type && model == other.model;
+  }
   bool operator!=(const LineHypothesis &other) const { return !(*this == other); }
 
   LineType type = LINE_TYPE_UNKNOWN;
@@ -110,7 +113,8 @@ class ParagraphTheory {
 
   const ParagraphModel *AddModel(const ParagraphModel &model);
   void DiscardUnusedModels(const ModelSet &used);
-  const ParagraphModel *Fits(const std::vector<RowScratchRegisters> *rows, int start, int end) const;
+  const ParagraphModel *Fits(const std::vector<RowScratchRegisters> *rows, int start,
+                             int end) const;
   void NonCenteredModels(ModelSet *out) const;
   int IndexOf(const ParagraphModel *model) const;
 
@@ -119,10 +123,14 @@ class ParagraphTheory {
   std::vector<ParagraphModel *> added_models;
 };
 
-bool ValidFirstLine(const std::vector<RowScratchRegisters> *rows, int row, const ParagraphModel *model);
-bool ValidBodyLine(const std::vector<RowScratchRegisters> *rows, int row, const ParagraphModel *model);
-bool CrownCompatible(const std::vector<RowScratchRegisters> *rows, int a, int b, const ParagraphModel *crown);
-bool RowsFitModel(const std::vector<RowScratchRegisters> *rows, int start, int end, const ParagraphModel *model);
+bool ValidFirstLine(const std::vector<RowScratchRegisters> *rows, int row,
+                    const ParagraphModel *model);
+bool ValidBodyLine(const std::vector<RowScratchRegisters> *rows, int row,
+                   const ParagraphModel *model);
+bool CrownCompatible(const std::vector<RowScratchRegisters> *rows, int a, int b,
+                     const ParagraphModel *crown);
+bool RowsFitModel(const std::vector<RowScratchRegisters> *rows, int start, int end,
+                  const ParagraphModel *model);
 bool AcceptableRowArgs(int debug_level, int min_num_rows, const char *name,
                        const std::vector<RowScratchRegisters> *rows, int start, int end);
 
@@ -150,10 +158,11 @@ class UnicodeSpanSkipper {
 
 bool AsciiLikelyListItem(const std::string &text);
 bool UniLikelyListItem(const UNICHARSET *unicharset, const WERD_CHOICE *word);
-void LeftWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word, const std::string &text,
-                        bool *is_list, bool *starts_idea, bool *ends_idea);
-void RightWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word, const std::string &text,
-                         bool *is_list, bool *starts_idea, bool *ends_idea);
+void LeftWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word,
+                        const std::string &text, bool *is_list, bool *starts_idea, bool *ends_idea);
+void RightWordAttributes(const UNICHARSET *unicharset, const WERD_CHOICE *word,
+                         const std::string &text, bool *is_list, bool *starts_idea,
+                         bool *ends_idea);
 // The text between left-to-right embedding and pop marks when embed is set.
 std::string RtlEmbed(const std::string &text, bool embed);
 
@@ -161,7 +170,8 @@ std::string RtlEmbed(const std::string &text, bool embed);
 
 struct Cluster {
   Cluster() = default;
-  Cluster(int32_t cluster_center, int32_t cluster_count) : center(cluster_center), count(cluster_count) {}
+  Cluster(int32_t cluster_center, int32_t cluster_count)
+      : center(cluster_center), count(cluster_count) {}
   int32_t center = 0;
   int32_t count = 0;
 };
@@ -186,10 +196,10 @@ bool LikelyParagraphStart(const RowScratchRegisters &before, const RowScratchReg
 void RecomputeMarginsAndClearHypotheses(std::vector<RowScratchRegisters> *rows, int start, int end,
                                         int percentile);
 int32_t InterwordSpace(const std::vector<RowScratchRegisters> &rows, int start, int end);
-ParagraphModel InternalParagraphModelByOutline(const std::vector<RowScratchRegisters> *rows, int start,
-                                               int end, int tolerance, bool *consistent);
-void MarkRowsWithModel(std::vector<RowScratchRegisters> *rows, int start, int end, const ParagraphModel *model,
-                       int32_t eop_threshold);
+ParagraphModel InternalParagraphModelByOutline(const std::vector<RowScratchRegisters> *rows,
+                                               int start, int end, int tolerance, bool *consistent);
+void MarkRowsWithModel(std::vector<RowScratchRegisters> *rows, int start, int end,
+                       const ParagraphModel *model, int32_t eop_threshold);
 
 // ---- Smearing, leftovers and records.
 
@@ -219,20 +229,22 @@ class ParagraphModelSmearer {
   std::vector<ModelSet> open_models;
 };
 
-void LeftoverSegments(const std::vector<RowScratchRegisters> &rows, std::vector<Interval> *to_fix, int start,
-                      int end);
+void LeftoverSegments(const std::vector<RowScratchRegisters> &rows, std::vector<Interval> *to_fix,
+                      int start, int end);
 void CanonicalizeDetectionResults(std::vector<PARA *> *row_owners, PARA_LIST *paragraphs);
 
 // ---- The detector's passes and listings.
 
-void StrongEvidenceClassify(int debug_level, std::vector<RowScratchRegisters> *rows, int start, int end,
-                            ParagraphTheory *theory);
-void GeometricClassify(int debug_level, std::vector<RowScratchRegisters> *rows, int run_start, int run_end,
-                       ParagraphTheory *theory);
-void CalculateTabStops(std::vector<RowScratchRegisters> *rows, int run_start, int run_end, int32_t tolerance,
-                       std::vector<Cluster> *left_stops, std::vector<Cluster> *right_stops);
+void StrongEvidenceClassify(int debug_level, std::vector<RowScratchRegisters> *rows, int start,
+                            int end, ParagraphTheory *theory);
+void GeometricClassify(int debug_level, std::vector<RowScratchRegisters> *rows, int run_start,
+                       int run_end, ParagraphTheory *theory);
+void CalculateTabStops(std::vector<RowScratchRegisters> *rows, int run_start, int run_end,
+                       int32_t tolerance, std::vector<Cluster> *left_stops,
+                       std::vector<Cluster> *right_stops);
 void PrintRowRange(const std::vector<RowScratchRegisters> &rows, int run_start, int run_end);
-void PrintDetectorState(const ParagraphTheory &theory, const std::vector<RowScratchRegisters> &rows);
+void PrintDetectorState(const ParagraphTheory &theory,
+                        const std::vector<RowScratchRegisters> &rows);
 // Prints the table with one blank between columns.
 void PrintTable(const std::vector<std::vector<std::string>> &table);
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "choices.h"
 #include "blobs.h"
+#include "choices.h"
 #include "normalis.h"
 #include "tprintf.h"
 #include "unicharset.h"
@@ -12,8 +12,8 @@
 namespace zorvangel {
 
 const char *const kIncorrectResultReasonNames[BLAME_REASON_COUNT] = {
-    "corr", "cl", "chop", "cl/LM", "pglt", "ss_heur", "ss_pp", "cl/old_LM",
-    "adapt", "no_tr_spl", "no_tr", "unkn",
+    "corr",  "cl",        "chop",  "cl/LM",     "pglt",  "ss_heur",
+    "ss_pp", "cl/old_LM", "adapt", "no_tr_spl", "no_tr", "unkn",
 };
 
 const char *BlamerBundle::IncorrectReasonName(IncorrectResultReason irr) {
@@ -136,8 +136,8 @@ bool BlamerBundle::ChoiceIsCorrect(const WERD_CHOICE *word_choice) const {
   for (unsigned i = 0; i < word_choice->length(); ++i) {
     UNICHAR_ID id = word_choice->unichar_id(i);
     // An invalid id spells its placeholder text, which no truth equals.
-    normed_choice_str += id == INVALID_UNICHAR_ID ? uni_set->id_to_unichar(id)
-                                                  : uni_set->get_normed_unichar(id);
+    normed_choice_str +=
+        id == INVALID_UNICHAR_ID ? uni_set->id_to_unichar(id) : uni_set->get_normed_unichar(id);
   }
   return normed_choice_str == TruthText();
 }

@@ -76,8 +76,7 @@ class BlamerBundle {
 
   void SetBlame(IncorrectResultReason irr, const std::string &msg, const WERD_CHOICE *choice,
                 bool debug);
-  void FillDebugString(const std::string &msg, const WERD_CHOICE *choice,
-                       std::string &debug) const;
+  void FillDebugString(const std::string &msg, const WERD_CHOICE *choice, std::string &debug) const;
 
   // The truth boxes in the word's normalised coordinates.
   void SetupNormTruthWord(const DENORM &denorm);

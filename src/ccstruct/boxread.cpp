@@ -98,9 +98,9 @@ FILE *OpenBoxFile(const char *fname) {
   return box_file;
 }
 
-bool ReadAllBoxes(int target_page, bool skip_blanks, const char *filename,
-                  std::vector<TBOX> *boxes, std::vector<std::string> *texts,
-                  std::vector<std::string> *box_texts, std::vector<int> *pages) {
+bool ReadAllBoxes(int target_page, bool skip_blanks, const char *filename, std::vector<TBOX> *boxes,
+                  std::vector<std::string> *texts, std::vector<std::string> *box_texts,
+                  std::vector<int> *pages) {
   std::string box_filename = BoxFileName(filename);
   FILE *box_file = fopen(box_filename.c_str(), "rb");
   if (box_file == nullptr) {
@@ -124,10 +124,9 @@ bool ReadAllBoxes(int target_page, bool skip_blanks, const char *filename,
                       pages);
 }
 
-bool ReadMemBoxes(int target_page, bool skip_blanks, const char *box_data,
-                  bool continue_on_failure, std::vector<TBOX> *boxes,
-                  std::vector<std::string> *texts, std::vector<std::string> *box_texts,
-                  std::vector<int> *pages) {
+bool ReadMemBoxes(int target_page, bool skip_blanks, const char *box_data, bool continue_on_failure,
+                  std::vector<TBOX> *boxes, std::vector<std::string> *texts,
+                  std::vector<std::string> *box_texts, std::vector<int> *pages) {
   std::string data(box_data);
   int num_boxes = 0;
   bool any_line = false;

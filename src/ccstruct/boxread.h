@@ -30,14 +30,13 @@ bool ReadNextBox(int *line_number, FILE *box_file, std::string &utf8_str, TBOX *
 
 // Parses NUL-terminated box data and appends every accepted box to the
 // vectors given; true when at least one box was accepted.
-bool ReadMemBoxes(int target_page, bool skip_blanks, const char *box_data,
-                  bool continue_on_failure, std::vector<TBOX> *boxes,
-                  std::vector<std::string> *texts, std::vector<std::string> *box_texts,
-                  std::vector<int> *pages);
-// The same for the box file of the image.
-bool ReadAllBoxes(int target_page, bool skip_blanks, const char *filename,
+bool ReadMemBoxes(int target_page, bool skip_blanks, const char *box_data, bool continue_on_failure,
                   std::vector<TBOX> *boxes, std::vector<std::string> *texts,
                   std::vector<std::string> *box_texts, std::vector<int> *pages);
+// The same for the box file of the image.
+bool ReadAllBoxes(int target_page, bool skip_blanks, const char *filename, std::vector<TBOX> *boxes,
+                  std::vector<std::string> *texts, std::vector<std::string> *box_texts,
+                  std::vector<int> *pages);
 
 // Parses one line; on failure the text is empty and the box the empty box.
 bool ParseBoxFileStr(const char *boxfile_str, int *page_number, std::string &utf8_str,

@@ -50,8 +50,7 @@ BLOB_CHOICE::BLOB_CHOICE()
       classifier_(CLASSIFIER_FAKE) {}
 
 BLOB_CHOICE::BLOB_CHOICE(int src_unichar_id, float src_rating, float src_cert, int src_script_id,
-                         float min_xheight, float max_xheight, float yshift,
-                         BlobChoiceClassifier c)
+                         float min_xheight, float max_xheight, float yshift, BlobChoiceClassifier c)
     : unichar_id_(src_unichar_id),
       fontinfo_id_(-1),
       fontinfo_id2_(-1),

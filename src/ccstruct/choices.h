@@ -106,7 +106,8 @@ class BLOB_CHOICE : public ELIST_LINK {
 // The first choice of the list with the id; null when none.
 BLOB_CHOICE *FindMatchingChoice(UNICHAR_ID char_id, BLOB_CHOICE_LIST *bc_list);
 
-void print_ratings_list(const char *msg, BLOB_CHOICE_LIST *ratings, const UNICHARSET &current_unicharset);
+void print_ratings_list(const char *msg, BLOB_CHOICE_LIST *ratings,
+                        const UNICHARSET &current_unicharset);
 
 // How a word hypothesis was found.
 enum PermuterType : uint8_t {
@@ -153,8 +154,8 @@ class WERD_CHOICE : public ELIST_LINK {
   const char *permuter_name() const { return permuter_name(permuter_); }
 
   void init(unsigned reserved);
-  void init(const char *src_string, const char *src_lengths, float src_rating,
-            float src_certainty, uint8_t src_permuter);
+  void init(const char *src_string, const char *src_lengths, float src_rating, float src_certainty,
+            uint8_t src_permuter);
   // No characters, the bad rating and the lowest certainty.
   void set_bad() {
     length_ = 0;

@@ -65,7 +65,8 @@ bool FontInfo::DeSerialize(TFile *fp) {
 
 bool write_info(FILE *f, const FontInfo &fi) {
   int32_t size = fi.name != nullptr ? static_cast<int32_t>(strlen(fi.name)) : 0;
-  return WriteValue(f, size) && (size == 0 || fwrite(fi.name, 1, size, f) == static_cast<size_t>(size)) &&
+  return WriteValue(f, size) &&
+         (size == 0 || fwrite(fi.name, 1, size, f) == static_cast<size_t>(size)) &&
          WriteValue(f, fi.properties);
 }
 
@@ -99,11 +100,13 @@ bool write_spacing_info(FILE *f, const FontInfo &fi) {
     int32_t kern_size = fs == nullptr ? -1 : static_cast<int32_t>(fs->kerned_ids.size());
     if (fs == nullptr) {
       // A missing entry is written as gaps of -1 and a kern count of -1.
-      if (!WriteValue(f, x_gap_invalid) || !WriteValue(f, x_gap_invalid) || !WriteValue(f, kern_size)) {
+      if (!WriteValue(f, x_gap_invalid) || !WriteValue(f, x_gap_invalid) ||
+          !WriteValue(f, kern_size)) {
         return false;
       }
     } else {
-      if (!WriteValue(f, fs->gap_before) || !WriteValue(f, fs->gap_after) || !WriteValue(f, kern_size)) {
+      if (!WriteValue(f, fs->gap_before) || !WriteValue(f, fs->gap_after) ||
+          !WriteValue(f, kern_size)) {
         return false;
       }
     }
@@ -190,7 +193,8 @@ bool FontInfoTable::SetContainsFontProperties(int font_id,
   return false;
 }
 
-bool FontInfoTable::SetContainsMultipleFontProperties(const std::vector<ScoredFont> &font_set) const {
+bool FontInfoTable::SetContainsMultipleFontProperties(
+    const std::vector<ScoredFont> &font_set) const {
   if (font_set.empty()) {
     return false;
   }

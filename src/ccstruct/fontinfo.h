@@ -40,7 +40,8 @@ struct FontInfo {
     (*spacing_vec)[uch_id] = spacing_info;
   }
   const SpacingEntry *spacing_for(UNICHAR_ID uch_id) const {
-    if (spacing_vec == nullptr || uch_id < 0 || static_cast<size_t>(uch_id) >= spacing_vec->size()) {
+    if (spacing_vec == nullptr || uch_id < 0 ||
+        static_cast<size_t>(uch_id) >= spacing_vec->size()) {
       return nullptr;
     }
     return (*spacing_vec)[uch_id];

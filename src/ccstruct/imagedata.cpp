@@ -45,8 +45,7 @@ ImageData *ImageData::Build(const char *name, int page_number, const char *lang,
 
 bool ImageData::Serialize(TFile *fp) const {
   if (!fp->Serialize(image_file_name_) || !fp->Serialize(&page_number_) ||
-      !fp->Serialize(image_bytes_) || !fp->Serialize(language_) ||
-      !fp->Serialize(transcription_)) {
+      !fp->Serialize(image_bytes_) || !fp->Serialize(language_) || !fp->Serialize(transcription_)) {
     return false;
   }
   uint32_t count = static_cast<uint32_t>(boxes_.size());
@@ -83,7 +82,8 @@ bool ImageData::DeSerialize(TFile *fp) {
   }
   // Eight bytes per box: a count the data cannot hold is refused.
   if (count > kMaxSerializedCount || static_cast<uint64_t>(count) * 8 > fp->Remaining()) {
-    tprintf("Image record of %s has %u boxes, more than its data\n", image_file_name_.c_str(), count);
+    tprintf("Image record of %s has %u boxes, more than its data\n", image_file_name_.c_str(),
+            count);
     return false;
   }
   boxes_.clear();
@@ -165,8 +165,8 @@ Image ImageData::GetPix() const {
   return pixReadMem(reinterpret_cast<const l_uint8 *>(image_bytes_.data()), image_bytes_.size());
 }
 
-Image ImageData::PreScale(int target_height, int max_height, float *scale_factor,
-                          int *scaled_width, int *scaled_height, std::vector<TBOX> *boxes) const {
+Image ImageData::PreScale(int target_height, int max_height, float *scale_factor, int *scaled_width,
+                          int *scaled_height, std::vector<TBOX> *boxes) const {
   Image src_pix = GetPix();
   if (src_pix == nullptr) {
     // No image, or bytes that do not decode (a damaged document).
@@ -188,8 +188,7 @@ Image ImageData::PreScale(int target_height, int max_height, float *scale_factor
   }
   Image pix = pixScale(src_pix, factor, factor);
   if (pix == nullptr) {
-    tprintf("Scaling pix of size %d, %d by factor %g made null pix!!\n", width,
-            height, factor);
+    tprintf("Scaling pix of size %d, %d by factor %g made null pix!!\n", width, height, factor);
     src_pix.destroy();
     return nullptr;
   }
@@ -209,8 +208,8 @@ Image ImageData::PreScale(int target_height, int max_height, float *scale_factor
                             static_cast<int16_t>(std::ceil(box.top() * factor))));
     }
     if (boxes_.empty()) {
-      boxes->push_back(TBOX(0, 0, static_cast<int16_t>(width * factor),
-                            static_cast<int16_t>(target_height)));
+      boxes->push_back(
+          TBOX(0, 0, static_cast<int16_t>(width * factor), static_cast<int16_t>(target_height)));
     }
   }
   if (scale_factor != nullptr) {
@@ -449,9 +448,8 @@ bool DocumentData::ReCachePages() {
     return false;
   }
   if (count > 1) {
-    zorverr << "Loaded " << pages_.size() << "/" << count << " lines (" << page_offset_ + 1
-            << "-" << page_offset_ + static_cast<int>(pages_.size()) << ") of document " << name
-            << "\n";
+    zorverr << "Loaded " << pages_.size() << "/" << count << " lines (" << page_offset_ + 1 << "-"
+            << page_offset_ + static_cast<int>(pages_.size()) << ") of document " << name << "\n";
   }
   std::lock_guard<std::mutex> general(general_lock_);
   page_count_ = count;

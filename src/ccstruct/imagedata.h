@@ -144,8 +144,7 @@ class DocumentCache {
   bool AddToCache(DocumentData *data);
   DocumentData *FindDocument(const std::string &name) const;
   const ImageData *PageOfSerial(int serial) {
-    return strategy_ == CACHING_ROUND_ROBIN ? GetPageRoundRobin(serial)
-                                             : GetPageSequential(serial);
+    return strategy_ == CACHING_ROUND_ROBIN ? GetPageRoundRobin(serial) : GetPageSequential(serial);
   }
   const ImageData *GetPageRoundRobin(int serial);
   const ImageData *GetPageSequential(int serial);

@@ -64,7 +64,8 @@ struct MATRIX_COORD {
 // matrix deletes them before deleting it.
 class MATRIX : public BandTriMatrix<BLOB_CHOICE_LIST *> {
  public:
-  MATRIX(int dimension, int bandwidth) : BandTriMatrix<BLOB_CHOICE_LIST *>(dimension, bandwidth, nullptr) {}
+  MATRIX(int dimension, int bandwidth)
+      : BandTriMatrix<BLOB_CHOICE_LIST *>(dimension, bandwidth, nullptr) {}
   ~MATRIX() override = default;
 
   // True when some choice of the cell comes from a real classifier; the

@@ -10,8 +10,8 @@
 
 #include "blobs.h"
 #include "errcode.h"
-#include "helpers.h"
 #include "generic2darray.h"
+#include "helpers.h"
 #include "ocrblock.h"
 #include "tprintf.h"
 #include "unicharset.h"

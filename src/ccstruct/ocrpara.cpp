@@ -20,8 +20,9 @@ const char *JustificationText(ParagraphJustification justification) {
   }
 }
 
-bool LineFits(ParagraphJustification justification, int32_t margin, int32_t indent, int32_t tolerance,
-              int32_t lmargin, int32_t lindent, int32_t rindent, int32_t rmargin) {
+bool LineFits(ParagraphJustification justification, int32_t margin, int32_t indent,
+              int32_t tolerance, int32_t lmargin, int32_t lindent, int32_t rindent,
+              int32_t rmargin) {
   switch (justification) {
     case JUSTIFICATION_LEFT:
       return std::abs((lmargin + lindent) - (margin + indent)) <= tolerance;
@@ -38,12 +39,14 @@ bool LineFits(ParagraphJustification justification, int32_t margin, int32_t inde
 
 bool ParagraphModel::ValidFirstLine(int32_t lmargin, int32_t lindent, int32_t rindent,
                                     int32_t rmargin) const {
-  return LineFits(justification_, margin_, first_indent_, tolerance_, lmargin, lindent, rindent, rmargin);
+  return LineFits(justification_, margin_, first_indent_, tolerance_, lmargin, lindent, rindent,
+                  rmargin);
 }
 
 bool ParagraphModel::ValidBodyLine(int32_t lmargin, int32_t lindent, int32_t rindent,
                                    int32_t rmargin) const {
-  return LineFits(justification_, margin_, body_indent_, tolerance_, lmargin, lindent, rindent, rmargin);
+  return LineFits(justification_, margin_, body_indent_, tolerance_, lmargin, lindent, rindent,
+                  rmargin);
 }
 
 bool ParagraphModel::Comparable(const ParagraphModel &other) const {
@@ -60,8 +63,8 @@ bool ParagraphModel::Comparable(const ParagraphModel &other) const {
 
 std::string ParagraphModel::ToString() const {
   char buffer[200];
-  snprintf(buffer, sizeof(buffer), "margin: %d, first_indent: %d, body_indent: %d, alignment: %s", margin_,
-           first_indent_, body_indent_, JustificationText(justification_));
+  snprintf(buffer, sizeof(buffer), "margin: %d, first_indent: %d, body_indent: %d, alignment: %s",
+           margin_, first_indent_, body_indent_, JustificationText(justification_));
   return buffer;
 }
 

@@ -25,8 +25,11 @@ class ParagraphModel {
   ParagraphModel() = default;
   ParagraphModel(ParagraphJustification justification, int32_t margin, int32_t first_indent,
                  int32_t body_indent, int32_t tolerance)
-      : justification_(justification), margin_(margin), first_indent_(first_indent),
-        body_indent_(body_indent), tolerance_(tolerance) {
+      : justification_(justification),
+        margin_(margin),
+        first_indent_(first_indent),
+        body_indent_(body_indent),
+        tolerance_(tolerance) {
     int32_t shift = first_indent_ < body_indent_ ? first_indent_ : body_indent_;
     margin_ += shift;
     first_indent_ -= shift;

@@ -383,7 +383,8 @@ bool WERD_RES::IsAmbiguous() {
   if (!best_choices.singleton()) {
     return true;
   }
-  const WERD_CHOICE *only = best_choice != nullptr ? best_choice : WERD_CHOICE_IT(&best_choices).data();
+  const WERD_CHOICE *only =
+      best_choice != nullptr ? best_choice : WERD_CHOICE_IT(&best_choices).data();
   return only->dangerous_ambig_found();
 }
 
@@ -407,9 +408,8 @@ bool WERD_RES::StatesAllValid() {
   return true;
 }
 
-void WERD_RES::ComputeAdaptionThresholds(float certainty_scale, float min_rating,
-                                         float max_rating, float rating_margin,
-                                         float *thresholds) {
+void WERD_RES::ComputeAdaptionThresholds(float certainty_scale, float min_rating, float max_rating,
+                                         float rating_margin, float *thresholds) {
   int chunk = 0;
   int end_chunk = 0;
   int raw_blob = 0;
@@ -1181,8 +1181,7 @@ void PAGE_RES_IT::ResetWordIterator() {
   if (row_res == next_row_res) {
     word_res_it.move_to_first();
     for (word_res_it.mark_cycle_pt();
-         !word_res_it.cycled_list() && word_res_it.data() != next_word_res;
-         word_res_it.forward()) {
+         !word_res_it.cycled_list() && word_res_it.data() != next_word_res; word_res_it.forward()) {
       if (!word_res_it.data()->part_of_combo) {
         if (prev_row_res == row_res) {
           prev_word_res = word_res;
@@ -1273,7 +1272,8 @@ void PAGE_RES_IT::MakeCurrentWordFuzzy() {
 
 void PAGE_RES_IT::rej_stat_word() {
   int16_t chars_in_word = static_cast<int16_t>(word_res->reject_map.length());
-  int16_t rejects_in_word = static_cast<int16_t>(chars_in_word - word_res->reject_map.accept_count());
+  int16_t rejects_in_word =
+      static_cast<int16_t>(chars_in_word - word_res->reject_map.accept_count());
   page_res->char_count += chars_in_word;
   block_res->char_count += chars_in_word;
   row_res->char_count += chars_in_word;

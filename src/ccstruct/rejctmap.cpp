@@ -173,17 +173,41 @@ void REJMAP::set_all(REJ_FLAGS rej_flag, bool accepted_only) {
   }
 }
 
-void REJMAP::rej_word_small_xht() { set_all(R_SMALL_XHT, false); }
-void REJMAP::rej_word_zorv_failure() { set_all(R_ZORV_FAILURE, false); }
-void REJMAP::rej_word_not_zorv_accepted() { set_all(R_NOT_ZORV_ACCEPTED, true); }
-void REJMAP::rej_word_contains_blanks() { set_all(R_CONTAINS_BLANKS, true); }
-void REJMAP::rej_word_bad_permuter() { set_all(R_BAD_PERMUTER, true); }
-void REJMAP::rej_word_xht_fixup() { set_all(R_XHT_FIXUP, true); }
-void REJMAP::rej_word_no_alphanums() { set_all(R_NO_ALPHANUMS, true); }
-void REJMAP::rej_word_mostly_rej() { set_all(R_MOSTLY_REJ, true); }
-void REJMAP::rej_word_bad_quality() { set_all(R_BAD_QUALITY, true); }
-void REJMAP::rej_word_doc_rej() { set_all(R_DOC_REJ, true); }
-void REJMAP::rej_word_block_rej() { set_all(R_BLOCK_REJ, true); }
-void REJMAP::rej_word_row_rej() { set_all(R_ROW_REJ, true); }
+void REJMAP::rej_word_small_xht() {
+  set_all(R_SMALL_XHT, false);
+}
+void REJMAP::rej_word_zorv_failure() {
+  set_all(R_ZORV_FAILURE, false);
+}
+void REJMAP::rej_word_not_zorv_accepted() {
+  set_all(R_NOT_ZORV_ACCEPTED, true);
+}
+void REJMAP::rej_word_contains_blanks() {
+  set_all(R_CONTAINS_BLANKS, true);
+}
+void REJMAP::rej_word_bad_permuter() {
+  set_all(R_BAD_PERMUTER, true);
+}
+void REJMAP::rej_word_xht_fixup() {
+  set_all(R_XHT_FIXUP, true);
+}
+void REJMAP::rej_word_no_alphanums() {
+  set_all(R_NO_ALPHANUMS, true);
+}
+void REJMAP::rej_word_mostly_rej() {
+  set_all(R_MOSTLY_REJ, true);
+}
+void REJMAP::rej_word_bad_quality() {
+  set_all(R_BAD_QUALITY, true);
+}
+void REJMAP::rej_word_doc_rej() {
+  set_all(R_DOC_REJ, true);
+}
+void REJMAP::rej_word_block_rej() {
+  set_all(R_BLOCK_REJ, true);
+}
+void REJMAP::rej_word_row_rej() {
+  set_all(R_ROW_REJ, true);
+}
 
 } // namespace zorvangel

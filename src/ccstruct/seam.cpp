@@ -354,8 +354,8 @@ bool SEAM::FindBlobWidth(const std::vector<TBLOB *> &blobs, int index, bool modi
   return all_found;
 }
 
-bool SEAM::PrepareToInsertSeam(const std::vector<SEAM *> &seams,
-                               const std::vector<TBLOB *> &blobs, int insert_index, bool modify) {
+bool SEAM::PrepareToInsertSeam(const std::vector<SEAM *> &seams, const std::vector<TBLOB *> &blobs,
+                               int insert_index, bool modify) {
   int num_seams = static_cast<int>(seams.size());
   for (int s = 0; s < insert_index && s < num_seams; ++s) {
     if (!seams[s]->FindBlobWidth(blobs, s, modify)) {
@@ -460,8 +460,8 @@ float SEAM::FullPriority(int xmin, int xmax, double overlap_knob, int centered_m
     splits_[s].SplitOutline();
   }
   float full_priority =
-      priority_ + splits_[0].FullPriority(xmin, xmax, overlap_knob, centered_maxwidth,
-                                          center_knob, width_change_knob);
+      priority_ + splits_[0].FullPriority(xmin, xmax, overlap_knob, centered_maxwidth, center_knob,
+                                          width_change_knob);
   for (int s = split_count_ - 1; s >= 1; --s) {
     splits_[s].UnsplitOutlines();
   }
@@ -498,8 +498,9 @@ void start_seam_list(TWERD *word, std::vector<SEAM *> *seam_array) {
   for (unsigned b = 1; b < word->NumBlobs(); ++b) {
     TBOX bbox = word->blobs[b - 1]->bounding_box();
     TBOX nbox = word->blobs[b]->bounding_box();
-    TPOINT location(static_cast<int16_t>((bbox.right() + nbox.left()) / 2),
-                    static_cast<int16_t>((bbox.bottom() + bbox.top() + nbox.bottom() + nbox.top()) / 4));
+    TPOINT location(
+        static_cast<int16_t>((bbox.right() + nbox.left()) / 2),
+        static_cast<int16_t>((bbox.bottom() + bbox.top() + nbox.bottom() + nbox.top()) / 4));
     seam_array->push_back(new SEAM(0.0f, location));
   }
 }

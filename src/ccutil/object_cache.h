@@ -29,10 +29,11 @@ class ObjectCache {
       if (entry.count < 1) {
         delete entry.object;
       } else {
-        tprintf("ObjectCache(%p)::~ObjectCache(): WARNING! LEAK! object %p still has count %d "
-                "(id %s)\n",
-                static_cast<void *>(this), static_cast<void *>(entry.object), entry.count,
-                entry.id.c_str());
+        tprintf(
+            "ObjectCache(%p)::~ObjectCache(): WARNING! LEAK! object %p still has count %d "
+            "(id %s)\n",
+            static_cast<void *>(this), static_cast<void *>(entry.object), entry.count,
+            entry.id.c_str());
       }
     }
   }

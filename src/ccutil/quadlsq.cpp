@@ -92,9 +92,8 @@ void QLSQ::fit(int degree) {
     a = 0.0;
     b = static_cast<double>(covariance / x_variance);
   }
-  c = static_cast<double>((sigy - static_cast<long double>(a) * sigxx -
-                           static_cast<long double>(b) * sigx) /
-                          count);
+  c = static_cast<double>(
+      (sigy - static_cast<long double>(a) * sigxx - static_cast<long double>(b) * sigx) / count);
 }
 
 } // namespace zorvangel

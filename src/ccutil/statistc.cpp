@@ -206,10 +206,9 @@ void STATS::GrowCluster(int32_t centre, float centre_value, float lower, STATS *
                         STATS *all_clusters) const {
   // Downwards (step -1), then upwards (step +1).
   for (int32_t step = -1; step <= 1; step += 2) {
-    for (int32_t entry = centre + step;
-         step * (entry - centre_value) < lower &&
-         (step < 0 ? entry >= rangemin_ : entry <= rangemax_) &&
-         pile_count(entry) <= pile_count(entry - step);
+    for (int32_t entry = centre + step; step * (entry - centre_value) < lower &&
+                                        (step < 0 ? entry >= rangemin_ : entry <= rangemax_) &&
+                                        pile_count(entry) <= pile_count(entry - step);
          entry += step) {
       int32_t count = pile_count(entry) - all_clusters->pile_count(entry);
       if (count > 0) {

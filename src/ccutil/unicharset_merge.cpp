@@ -113,7 +113,7 @@ void UNICHARSET::ExpandRangesFromOther(const UNICHARSET &src) {
 }
 
 UNICHAR_ID UNICHARSET::TranslatedId(const UNICHARSET &src, UNICHAR_ID id,
-                                     UNICHAR_ID fallback) const {
+                                    UNICHAR_ID fallback) const {
   if (!src.contains_unichar_id(id)) {
     return fallback;
   }

@@ -167,8 +167,7 @@ void ZorvdataManager::Serialize(std::vector<char> *data) const {
   // with the byte order its components need.
   if (entries_swapped_) {
     ReverseItems(reinterpret_cast<char *>(&num_entries), sizeof(num_entries), 1);
-    ReverseItems(reinterpret_cast<char *>(offset_table), sizeof(offset_table[0]),
-                 ZORV_NUM_ENTRIES);
+    ReverseItems(reinterpret_cast<char *>(offset_table), sizeof(offset_table[0]), ZORV_NUM_ENTRIES);
   }
   TFile fp;
   fp.OpenWrite(data);

@@ -12,18 +12,16 @@ namespace zorvangel {
 namespace {
 
 constexpr PARAM_DESC Param(bool circular, bool non_essential, float min, float max) {
-  return {circular, non_essential, min,
-          max,      max - min,     (max - min) / 2,
-          (max + min) / 2};
+  return {circular, non_essential, min, max, max - min, (max - min) / 2, (max + min) / 2};
 }
 
 constexpr bool C = true;  // circular
 constexpr bool N = true;  // non-essential
 constexpr bool L = false; // linear, or essential
 
-const PARAM_DESC kMicroFeatureParams[] = {
-    Param(L, L, -0.5f, 0.5f), Param(L, L, -0.25f, 0.75f), Param(L, N, 0.0f, 1.0f),
-    Param(C, L, 0.0f, 1.0f),  Param(L, N, -0.5f, 0.5f),   Param(L, N, -0.5f, 0.5f)};
+const PARAM_DESC kMicroFeatureParams[] = {Param(L, L, -0.5f, 0.5f), Param(L, L, -0.25f, 0.75f),
+                                          Param(L, N, 0.0f, 1.0f),  Param(C, L, 0.0f, 1.0f),
+                                          Param(L, N, -0.5f, 0.5f), Param(L, N, -0.5f, 0.5f)};
 const PARAM_DESC kCharNormParams[] = {Param(L, L, -0.25f, 0.75f), Param(L, N, 0.0f, 1.0f),
                                       Param(L, L, 0.0f, 1.0f), Param(L, L, 0.0f, 1.0f)};
 const PARAM_DESC kIntFeatParams[] = {Param(L, L, 0.0f, 255.0f), Param(L, L, 0.0f, 255.0f),
@@ -104,8 +102,7 @@ void WriteCharDescription(const FEATURE_DEFS_STRUCT &feature_defs,
 
 CHAR_DESC_STRUCT *ReadCharDescription(const FEATURE_DEFS_STRUCT &feature_defs, FILE *file) {
   int num_sets;
-  if (!ReadTextInt(file, &num_sets) || num_sets < 0 ||
-      num_sets > feature_defs.NumFeatureTypes) {
+  if (!ReadTextInt(file, &num_sets) || num_sets < 0 || num_sets > feature_defs.NumFeatureTypes) {
     tprintf("Bad feature-set count in a character description\n");
     return nullptr;
   }

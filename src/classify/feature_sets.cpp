@@ -117,8 +117,7 @@ void WriteFeatureSet(const FEATURE_SET_STRUCT *feature_set, std::string &str) {
 
 FEATURE_SET_STRUCT *ReadFeatureSet(FILE *file, const FEATURE_DESC_STRUCT *feature_desc) {
   int num_features;
-  if (!ReadTextInt(file, &num_features) || num_features < 0 ||
-      num_features > kMaxFeaturesPerSet) {
+  if (!ReadTextInt(file, &num_features) || num_features < 0 || num_features > kMaxFeaturesPerSet) {
     tprintf("Bad feature count in a feature set\n");
     return nullptr;
   }

@@ -23,8 +23,8 @@ bool IntFeatureSpace::Serialize(FILE *fp) const {
 }
 
 INT_FEATURE_STRUCT IntFeatureSpace::PositionFromBuckets(int x, int y, int theta) const {
-  int theta_value = static_cast<int>(
-      std::round(static_cast<double>(kFeatureExtent) * theta / theta_buckets_));
+  int theta_value =
+      static_cast<int>(std::round(static_cast<double>(kFeatureExtent) * theta / theta_buckets_));
   return INT_FEATURE_STRUCT((kFeatureExtent * x + kFeatureExtent / 2) / x_buckets_,
                             (kFeatureExtent * y + kFeatureExtent / 2) / y_buckets_, theta_value);
 }
@@ -68,8 +68,8 @@ int IntFeatureSpace::XYToFeatureIndex(int x, int y) const {
     return -1;
   }
   feature = PositionFromIndex(index);
-  tprintf("Click at (%d, %d) ->(%d, %d), ->(%d, %d)\n", x, y, feature.X, feature.Y,
-          x - feature.X, y - feature.Y);
+  tprintf("Click at (%d, %d) ->(%d, %d), ->(%d, %d)\n", x, y, feature.X, feature.Y, x - feature.X,
+          y - feature.Y);
   int dx = x - feature.X;
   int dy = y - feature.Y;
   if (dx == 0 && dy == 0) {

@@ -89,8 +89,7 @@ void ScratchEvidence::UpdateSumOfProtoEvidences(const INT_CLASS_STRUCT *class_te
   }
 }
 
-void ScratchEvidence::NormalizeSums(const INT_CLASS_STRUCT *class_template,
-                                    int16_t num_features) {
+void ScratchEvidence::NormalizeSums(const INT_CLASS_STRUCT *class_template, int16_t num_features) {
   for (int c = 0; c < ConfigCount(class_template); ++c) {
     int64_t divisor = num_features + class_template->ConfigLengths[c];
     // No features and an empty configuration: nothing to normalise.
@@ -132,9 +131,9 @@ int IntegerMatcher::Evidence(const INT_PROTO_STRUCT &proto,
   return sum > lookup_limit ? 0 : evidence_lookup[sum];
 }
 
-int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template,
-                                           uint32_t *proto_mask, uint32_t *config_mask,
-                                           int feature_num, const INT_FEATURE_STRUCT *feature,
+int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
+                                           uint32_t *config_mask, int feature_num,
+                                           const INT_FEATURE_STRUCT *feature,
                                            ScratchEvidence *tables, int debug) {
   tables->ClearFeatureEvidence(class_template);
   int x = feature->X >> 2;
@@ -232,8 +231,7 @@ std::unique_ptr<ScratchEvidence> IntegerMatcher::ScoreFeatures(
 void IntegerMatcher::Match(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
                            uint32_t *config_mask, int16_t num_features,
                            const INT_FEATURE_STRUCT *features, UnicharRating *result,
-                           int /*adapt_feature_threshold*/, int debug,
-                           bool /*separate_windows*/) {
+                           int /*adapt_feature_threshold*/, int debug, bool /*separate_windows*/) {
   if (debug) {
     tprintf("Integer Matcher -------------------------------------------\n");
   }
@@ -258,8 +256,8 @@ int IntegerMatcher::FindGoodProtos(INT_CLASS_STRUCT *class_template, uint32_t *p
   if (debug) {
     tprintf("Find Good Protos -------------------------------------------\n");
   }
-  std::unique_ptr<ScratchEvidence> tables = ScoreFeatures(
-      class_template, proto_mask, config_mask, num_features, features, debug, nullptr);
+  std::unique_ptr<ScratchEvidence> tables = ScoreFeatures(class_template, proto_mask, config_mask,
+                                                          num_features, features, debug, nullptr);
   int count = 0;
   for (int p = 0; p < ProtoCount(class_template); ++p) {
     int length = class_template->ProtoLengths[p];
@@ -305,8 +303,8 @@ float IntegerMatcher::ApplyCNCorrection(float rating, int blob_length, int norma
   if (divisor == 0) {
     return 1.0f;
   }
-  return (rating * blob_length + static_cast<float>(matcher_multiplier * normalization_factor) /
-                                     256.0f) /
+  return (rating * blob_length +
+          static_cast<float>(matcher_multiplier * normalization_factor) / 256.0f) /
          divisor;
 }
 

@@ -49,15 +49,15 @@ class IntegerMatcher {
              int adapt_feature_threshold, int debug, bool separate_windows);
   // The prototypes whose average evidence reaches adapt_proto_threshold;
   // returns their count. proto_array has room for NumProtos ids.
-  int FindGoodProtos(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
-                     uint32_t *config_mask, int16_t num_features, INT_FEATURE_STRUCT *features,
-                     int16_t *proto_array, int adapt_proto_threshold, int debug);
+  int FindGoodProtos(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
+                     int16_t num_features, INT_FEATURE_STRUCT *features, int16_t *proto_array,
+                     int adapt_proto_threshold, int debug);
   // The features whose best configuration evidence is below
   // adapt_feature_threshold; returns their count. feature_array has room
   // for num_features indexes.
-  int FindBadFeatures(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
-                      uint32_t *config_mask, int16_t num_features, INT_FEATURE_STRUCT *features,
-                      uint8_t *feature_array, int adapt_feature_threshold, int debug);
+  int FindBadFeatures(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
+                      int16_t num_features, INT_FEATURE_STRUCT *features, uint8_t *feature_array,
+                      int adapt_feature_threshold, int debug);
   // A distance blended with the character-normalisation factor.
   float ApplyCNCorrection(float rating, int blob_length, int normalization_factor,
                           int matcher_multiplier);
@@ -65,8 +65,7 @@ class IntegerMatcher {
  private:
   int UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
                              uint32_t *config_mask, int feature_num,
-                             const INT_FEATURE_STRUCT *feature, ScratchEvidence *tables,
-                             int debug);
+                             const INT_FEATURE_STRUCT *feature, ScratchEvidence *tables, int debug);
   // A fresh scratch record with every feature's evidence in it;
   // after_feature, when given, sees each feature's number, the sum of its
   // configuration evidences and the tables right after it.

@@ -23,8 +23,8 @@ DOUBLE_VAR(classify_pp_end_pad, 0.5, "Proto Prune End Pad");
 DOUBLE_VAR(classify_pp_side_pad, 2.5, "Proto Pruner Side Pad");
 
 INT_CLASS_STRUCT::INT_CLASS_STRUCT(int max_num_protos, int /*max_num_configs*/) {
-  NumProtoSets = static_cast<uint8_t>((max_num_protos + PROTOS_PER_PROTO_SET - 1) /
-                                      PROTOS_PER_PROTO_SET);
+  NumProtoSets =
+      static_cast<uint8_t>((max_num_protos + PROTOS_PER_PROTO_SET - 1) / PROTOS_PER_PROTO_SET);
   for (int s = 0; s < NumProtoSets; ++s) {
     ProtoSets[s] = new PROTO_SET_STRUCT{};
   }

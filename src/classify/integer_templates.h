@@ -35,15 +35,27 @@ constexpr float PicoFeatureLength = 0.05f;
 
 // Where class c sits in the class pruners, and where prototype p sits in
 // its class's proto sets.
-inline int ClassPrunerIndex(int c) { return c / CLASSES_PER_CP; }
-inline int ClassPrunerWord(int c) { return (c % CLASSES_PER_CP) / kClassesPerPrunerWord; }
-inline int ClassPrunerShift(int c) { return 2 * (c % kClassesPerPrunerWord); }
-inline uint32_t ClassPrunerMask(int c) { return 3u << ClassPrunerShift(c); }
+inline int ClassPrunerIndex(int c) {
+  return c / CLASSES_PER_CP;
+}
+inline int ClassPrunerWord(int c) {
+  return (c % CLASSES_PER_CP) / kClassesPerPrunerWord;
+}
+inline int ClassPrunerShift(int c) {
+  return 2 * (c % kClassesPerPrunerWord);
+}
+inline uint32_t ClassPrunerMask(int c) {
+  return 3u << ClassPrunerShift(c);
+}
 inline uint32_t ClassPrunerLevelValue(int level, int c) {
   return static_cast<uint32_t>(level + 1) << ClassPrunerShift(c);
 }
-inline int ProtoSetIndex(int p) { return p / PROTOS_PER_PROTO_SET; }
-inline int ProtoIndexInSet(int p) { return p % PROTOS_PER_PROTO_SET; }
+inline int ProtoSetIndex(int p) {
+  return p / PROTOS_PER_PROTO_SET;
+}
+inline int ProtoIndexInSet(int p) {
+  return p % PROTOS_PER_PROTO_SET;
+}
 
 struct CLASS_PRUNER_STRUCT {
   uint32_t p[NUM_CP_BUCKETS][NUM_CP_BUCKETS][NUM_CP_BUCKETS][kClassPrunerCellWords];

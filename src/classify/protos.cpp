@@ -54,7 +54,8 @@ void FreeClassFields(CLASS_STRUCT *Class) {
   if (Class == nullptr) {
     return;
   }
-  for (int i = 0; i < Class->NumConfigs && i < static_cast<int>(Class->Configurations.size()); ++i) {
+  for (int i = 0; i < Class->NumConfigs && i < static_cast<int>(Class->Configurations.size());
+       ++i) {
     delete[] Class->Configurations[i];
     Class->Configurations[i] = nullptr;
   }

@@ -119,9 +119,8 @@ bool Shape::ContainsUnicharAndFont(int unichar_id, int font_id) const {
 }
 
 bool Shape::ContainsUnichar(int unichar_id) const {
-  return std::any_of(unichars_.begin(), unichars_.end(), [unichar_id](const UnicharAndFonts &e) {
-    return e.unichar_id == unichar_id;
-  });
+  return std::any_of(unichars_.begin(), unichars_.end(),
+                     [unichar_id](const UnicharAndFonts &e) { return e.unichar_id == unichar_id; });
 }
 
 bool Shape::ContainsFont(int font_id) const {

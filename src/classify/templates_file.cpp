@@ -39,7 +39,8 @@ bool ReadFontSet(TFile *f, std::vector<int> *set) {
   if (!f->DeSerialize(&size)) {
     return false;
   }
-  if (size > kMaxSerializedCount || static_cast<uint64_t>(size) * sizeof(int32_t) > f->Remaining()) {
+  if (size > kMaxSerializedCount ||
+      static_cast<uint64_t>(size) * sizeof(int32_t) > f->Remaining()) {
     tprintf("Font set of %u fonts is larger than the data holds\n", size);
     return false;
   }
@@ -76,8 +77,9 @@ bool ReadClass(TFile *fp, int version, INT_CLASS_STRUCT *c) {
     return false;
   }
   // Refused before anything is allocated for the sets.
-  uint64_t set_bytes = kProtoPrunerWordCount * sizeof(uint32_t) +
-                       PROTOS_PER_PROTO_SET * (4 + (version < kWideConfigs ? 1 : 2) * sizeof(uint32_t));
+  uint64_t set_bytes =
+      kProtoPrunerWordCount * sizeof(uint32_t) +
+      PROTOS_PER_PROTO_SET * (4 + (version < kWideConfigs ? 1 : 2) * sizeof(uint32_t));
   if (static_cast<uint64_t>(num_sets) * (PROTOS_PER_PROTO_SET + set_bytes) > fp->Remaining()) {
     tprintf("Bad read of inttemp!\n");
     return false;
@@ -99,9 +101,8 @@ bool ReadClass(TFile *fp, int version, INT_CLASS_STRUCT *c) {
       return false;
     }
     for (INT_PROTO_STRUCT &proto : set->Protos) {
-      if (!fp->DeSerialize(&proto.A) || !fp->DeSerialize(&proto.B) ||
-          !fp->DeSerialize(&proto.C) || !fp->DeSerialize(&proto.Angle) ||
-          !fp->DeSerialize(proto.Configs, config_words)) {
+      if (!fp->DeSerialize(&proto.A) || !fp->DeSerialize(&proto.B) || !fp->DeSerialize(&proto.C) ||
+          !fp->DeSerialize(&proto.Angle) || !fp->DeSerialize(proto.Configs, config_words)) {
         tprintf("Bad read of inttemp!\n");
         return false;
       }
@@ -298,9 +299,10 @@ void Classify::WriteIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates,
                                  const UNICHARSET &target_unicharset) {
   uint32_t unicharset_size = target_unicharset.size();
   if (Templates->NumClasses != unicharset_size) {
-    tprintf("Warning: executing WriteIntTemplates() with %d classes in"
-            " Templates, while target_unicharset size is %u\n",
-            Templates->NumClasses, unicharset_size);
+    tprintf(
+        "Warning: executing WriteIntTemplates() with %d classes in"
+        " Templates, while target_unicharset size is %u\n",
+        Templates->NumClasses, unicharset_size);
   }
   WriteValue(File, unicharset_size);
   WriteValue(File, static_cast<int32_t>(-kCurrentVersion));

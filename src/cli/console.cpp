@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#  include <windows.h>
+#include <windows.h>
 #endif
 
 namespace zorvangel {

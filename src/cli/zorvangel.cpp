@@ -197,9 +197,8 @@ void PrintVersionInfo() {
 // The --loglevel names; built on first use.
 const std::map<std::string, int> &LogLevels() {
   static const std::map<std::string, int> levels = {
-      {"ALL", -2147483647 - 1}, {"TRACE", 5000},  {"DEBUG", 10000},
-      {"INFO", 20000},          {"WARN", 30000},  {"ERROR", 40000},
-      {"FATAL", 50000},         {"OFF", 2147483647},
+      {"ALL", -2147483647 - 1}, {"TRACE", 5000},  {"DEBUG", 10000}, {"INFO", 20000},
+      {"WARN", 30000},          {"ERROR", 40000}, {"FATAL", 50000}, {"OFF", 2147483647},
   };
   return levels;
 }
@@ -400,8 +399,7 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
        [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
          return std::make_unique<ZorvBoxTextRenderer>(base);
        }},
-      {"zorvedit_create_wordstrbox", "box",
-       "Error, could not create WordStr BOX output file: %s\n",
+      {"zorvedit_create_wordstrbox", "box", "Error, could not create WordStr BOX output file: %s\n",
        [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
          return std::make_unique<ZorvWordStrBoxRenderer>(base);
        }},
@@ -476,16 +474,14 @@ int main1(int argc, char **argv) {
   Dict::GlobalDawgCache();
   ZorvBaseAPI api;
   api.SetOutputName(args.outputbase);
-  const int init_failed =
-      api.Init(args.datapath, args.lang, args.enginemode, &argv[args.arg_i], argc - args.arg_i,
-               &args.vars_vec, &args.vars_values, false);
+  const int init_failed = api.Init(args.datapath, args.lang, args.enginemode, &argv[args.arg_i],
+                                   argc - args.arg_i, &args.vars_vec, &args.vars_values, false);
   SIMDDetect::Update();
 
   if (args.list_langs) {
     std::vector<std::string> languages;
     api.GetAvailableLanguagesAsVector(&languages);
-    printf("List of available languages in \"%s\" (%zu):\n", api.GetDatapath(),
-           languages.size());
+    printf("List of available languages in \"%s\" (%zu):\n", api.GetDatapath(), languages.size());
     for (const std::string &language : languages) {
       printf("%s\n", language.c_str());
     }
@@ -533,9 +529,8 @@ int main1(int argc, char **argv) {
     TextlineOrder order;
     float deskew_angle = 0.0f;
     it->Orientation(&orientation, &direction, &order, &deskew_angle);
-    tprintf(
-        "Orientation: %d\nWritingDirection: %d\nTextlineOrder: %d\nDeskew angle: %.4f\n",
-        orientation, direction, order, static_cast<double>(deskew_angle));
+    tprintf("Orientation: %d\nWritingDirection: %d\nTextlineOrder: %d\nDeskew angle: %.4f\n",
+            orientation, direction, order, static_cast<double>(deskew_angle));
     return 0;
   }
 

@@ -12,7 +12,6 @@ struct list_rec {
   list_rec *next = nullptr; // the following cell, or null
 };
 
-
 // Returns non-zero when element matches key.
 using MatchFunc = int (*)(void *element, void *key);
 using ElementDestructor = void (*)(void *element);

@@ -30,8 +30,7 @@ bool DawgPositionVector::append_if_new(const DawgPosition &position, bool debug,
   push_back(position);
   if (debug) {
     tprintf("%s[%d, %" PRId64 "] [punc: %" PRId64 "%s]\n", message, position.dawg_number,
-            position.dawg_edge, position.punc_edge,
-            position.returned_to_punc ? " returned" : "");
+            position.dawg_edge, position.punc_edge, position.returned_to_punc ? " returned" : "");
   }
   return true;
 }
@@ -84,8 +83,7 @@ void Dict::init_active_dawgs(DawgPositionVector *active_dawgs, bool ambigs_mode)
     *active_dawgs = held_hyphen_positions;
     if (dawg_debug_level >= 3) {
       for (const DawgPosition &pos : held_hyphen_positions) {
-        tprintf("Adding hyphen beginning dawg [%d, %" PRId64 "]\n", pos.dawg_number,
-                pos.dawg_edge);
+        tprintf("Adding hyphen beginning dawg [%d, %" PRId64 "]\n", pos.dawg_number, pos.dawg_edge);
       }
     }
   } else {
@@ -126,8 +124,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
     if (dawg == nullptr) {
       // Only leading punctuation so far.
       NodeRef punc_node = StartNode(punc_dawg, pos.punc_edge);
-      EdgeRef punc_transition_edge =
-          punc_dawg->edge_char_of(punc_node, kClassUnicharId, word_end);
+      EdgeRef punc_transition_edge = punc_dawg->edge_char_of(punc_node, kClassUnicharId, word_end);
       if (punc_transition_edge != NO_EDGE &&
           static_cast<size_t>(pos.punc_number) < successor_lists.size()) {
         for (int s : successor_lists[pos.punc_number]) {
@@ -174,8 +171,8 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
         EdgeRef punc_edge = punc_dawg->edge_char_of(punc_node, unichar_id, word_end);
         if (punc_edge != NO_EDGE) {
           dawg_args->updated_positions->append_if_new(
-              DawgPosition(pos.dawg_number, pos.dawg_edge, pos.punc_number, punc_edge, true),
-              debug, "Return to punctuation dawg: ");
+              DawgPosition(pos.dawg_number, pos.dawg_edge, pos.punc_number, punc_edge, true), debug,
+              "Return to punctuation dawg: ");
           if (dawg->permuter() > curr_perm) {
             curr_perm = dawg->permuter();
           }
@@ -252,8 +249,7 @@ void Dict::ProcessPatternEdges(const Dawg *dawg, const DawgPosition &pos, UNICHA
         continue;
       }
       if (dawg_debug_level >= 3) {
-        tprintf("Pattern dawg: [%d, %" PRId64 "] edge=%" PRId64 "\n", pos.dawg_number, node,
-                edge);
+        tprintf("Pattern dawg: [%d, %" PRId64 "] edge=%" PRId64 "\n", pos.dawg_number, node, edge);
         tprintf("Letter found in pattern dawg %d\n", pos.dawg_number);
       }
       if (dawg->permuter() > *curr_perm) {
@@ -263,8 +259,7 @@ void Dict::ProcessPatternEdges(const Dawg *dawg, const DawgPosition &pos, UNICHA
         dawg_args->word_can_end = true;
       }
       dawg_args->updated_positions->append_if_new(
-          DawgPosition(pos.dawg_number, edge, pos.punc_number, pos.punc_edge,
-                       pos.returned_to_punc),
+          DawgPosition(pos.dawg_number, edge, pos.punc_number, pos.punc_edge, pos.returned_to_punc),
           dawg_debug_level > 0, "Append current dawg to updated active dawgs: ");
     }
   }
@@ -323,8 +318,7 @@ int Dict::case_ok(const WERD_CHOICE &word) const {
 
 bool Dict::IsSpaceDelimitedLang() const {
   const UNICHARSET &unicharset = getUnicharset();
-  return unicharset.han_sid() <= 0 && unicharset.katakana_sid() <= 0 &&
-         unicharset.thai_sid() <= 0;
+  return unicharset.han_sid() <= 0 && unicharset.katakana_sid() <= 0 && unicharset.thai_sid() <= 0;
 }
 
 void Dict::copy_hyphen_info(WERD_CHOICE *word) const {
@@ -456,9 +450,8 @@ bool Dict::absolute_garbage(const WERD_CHOICE &word, const UNICHARSET &unicharse
   return static_cast<float>(count) / static_cast<float>(word.length()) < 0.5f;
 }
 
-void Dict::adjust_word(WERD_CHOICE *word, bool nonword,
-                       XHeightConsistencyEnum xheight_consistency, float additional_adjust,
-                       bool modify_rating, bool debug) {
+void Dict::adjust_word(WERD_CHOICE *word, bool nonword, XHeightConsistencyEnum xheight_consistency,
+                       float additional_adjust, bool modify_rating, bool debug) {
   const UNICHARSET &unicharset = getUnicharset();
   bool is_han = unicharset.han_sid() != unicharset.null_sid() &&
                 word->GetTopScriptID() == unicharset.han_sid();
@@ -562,9 +555,8 @@ void Dict::add_document_word(const WERD_CHOICE &best_choice) {
       auto is_upper = [&](UNICHAR_ID id) {
         return id != INVALID_UNICHAR_ID && unicharset.get_isupper(id);
       };
-      if (length > 2 ||
-          (length == 2 && is_upper(best_choice.unichar_id(0)) &&
-           is_upper(best_choice.unichar_id(1)))) {
+      if (length > 2 || (length == 2 && is_upper(best_choice.unichar_id(0)) &&
+                         is_upper(best_choice.unichar_id(1)))) {
         pending_trie->add_word_to_dawg(best_choice);
       }
       return;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "errcode.h"
 #include "choices.h"
+#include "errcode.h"
 #include "serialis.h"
 #include "tprintf.h"
 #include "unicharset.h"
@@ -98,8 +98,7 @@ bool MatchLetter(const Dawg &dawg, WERD_CHOICE *word, uint32_t index, NodeRef no
 
 } // namespace
 
-bool Dawg::match_words(WERD_CHOICE *word, uint32_t index, NodeRef node,
-                       UNICHAR_ID wildcard) const {
+bool Dawg::match_words(WERD_CHOICE *word, uint32_t index, NodeRef node, UNICHAR_ID wildcard) const {
   if (index >= static_cast<uint32_t>(word->length())) {
     return false;
   }
@@ -199,9 +198,8 @@ void Dawg::iterate_words_rec(const WERD_CHOICE &prefix, NodeRef node,
 
 // SquishedDawg
 
-SquishedDawg::SquishedDawg(EdgeRecord *edges, int num_edges, DawgKind kind,
-                           const std::string &lang, int permuter, int unicharset_size,
-                           int debug_level)
+SquishedDawg::SquishedDawg(EdgeRecord *edges, int num_edges, DawgKind kind, const std::string &lang,
+                           int permuter, int unicharset_size, int debug_level)
     : Dawg(kind, lang, permuter, debug_level), edges_(edges), num_edges_(num_edges) {
   init(unicharset_size);
   set_root_edge_count();
@@ -412,8 +410,8 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
     return false;
   }
   if (debug_level_ > 2) {
-    tprintf("type: %d lang: %s perm: %d unicharset_size: %d num_edges: %d\n", kind_,
-            lang_.c_str(), permuter_, unicharset_size_, num_edges_);
+    tprintf("type: %d lang: %s perm: %d unicharset_size: %d num_edges: %d\n", kind_, lang_.c_str(),
+            permuter_, unicharset_size_, num_edges_);
     for (int i = 0; i < num_edges_; ++i) {
       print_edge(i);
     }

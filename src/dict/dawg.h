@@ -102,8 +102,7 @@ class Dawg {
   // to wildcard (not -1) matches any child.
   bool match_words(WERD_CHOICE *word, uint32_t index, NodeRef node, UNICHAR_ID wildcard) const;
   // Counts the lines of the file that are not words of the automaton.
-  int check_for_words(const char *filename, const UNICHARSET &unicharset,
-                      bool use_wildcard) const;
+  int check_for_words(const char *filename, const UNICHARSET &unicharset, bool use_wildcard) const;
   // Calls cb for every word, depth first in record order, each word before
   // its longer extensions.
   void iterate_words(const UNICHARSET &unicharset,
@@ -119,21 +118,15 @@ class Dawg {
   NodeRef RecordNextNode(EdgeRecord rec) const {
     return static_cast<NodeRef>((rec & next_node_mask_) >> next_node_shift_);
   }
-  bool RecordHasMarker(EdgeRecord rec) const {
-    return ((rec >> flag_shift_) & kMarkerBit) != 0;
-  }
-  bool RecordIsBackward(EdgeRecord rec) const {
-    return ((rec >> flag_shift_) & kBackwardBit) != 0;
-  }
-  bool RecordEndsWord(EdgeRecord rec) const {
-    return ((rec >> flag_shift_) & kWordEndBit) != 0;
-  }
+  bool RecordHasMarker(EdgeRecord rec) const { return ((rec >> flag_shift_) & kMarkerBit) != 0; }
+  bool RecordIsBackward(EdgeRecord rec) const { return ((rec >> flag_shift_) & kBackwardBit) != 0; }
+  bool RecordEndsWord(EdgeRecord rec) const { return ((rec >> flag_shift_) & kWordEndBit) != 0; }
   UNICHAR_ID RecordLetter(EdgeRecord rec) const {
     return static_cast<UNICHAR_ID>(rec & letter_mask_);
   }
   void SetRecordNextNode(EdgeRecord *rec, NodeRef value) const {
-    *rec = (*rec & ~next_node_mask_) | ((static_cast<uint64_t>(value) << next_node_shift_) &
-                                        next_node_mask_);
+    *rec = (*rec & ~next_node_mask_) |
+           ((static_cast<uint64_t>(value) << next_node_shift_) & next_node_mask_);
   }
   void SetRecordMarker(EdgeRecord *rec) const {
     *rec |= static_cast<uint64_t>(kMarkerBit) << flag_shift_;

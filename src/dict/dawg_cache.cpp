@@ -5,8 +5,8 @@
 
 namespace zorvangel {
 
-Dawg *DawgCache::GetSquishedDawg(const std::string &lang, ZorvdataType component,
-                                 int debug_level, ZorvdataManager *container) {
+Dawg *DawgCache::GetSquishedDawg(const std::string &lang, ZorvdataType component, int debug_level,
+                                 ZorvdataManager *container) {
   std::string key = container->GetDataFileName() + kZorvdataFileSuffixes[component];
   return dawgs_.Get(key, [&]() -> Dawg * {
     DawgLoader loader(lang, container, component, debug_level);

@@ -19,8 +19,7 @@ Dict::Dict(CCUtil *ccutil)
     : bound_ccutil(ccutil),
       STRING_MEMBER(user_words_file, "", "A filename of user-provided words.", ccutil->params()),
       STRING_INIT_MEMBER(user_words_suffix, "",
-                         "A suffix of user-provided words located in zorvdata.",
-                         ccutil->params()),
+                         "A suffix of user-provided words located in zorvdata.", ccutil->params()),
       STRING_MEMBER(user_patterns_file, "", "A filename of user-provided patterns.",
                     ccutil->params()),
       STRING_INIT_MEMBER(user_patterns_suffix, "",
@@ -31,8 +30,7 @@ Dict::Dict(CCUtil *ccutil)
       BOOL_INIT_MEMBER(load_unambig_dawg, true, "Load unambiguous word dawg.", ccutil->params()),
       BOOL_INIT_MEMBER(load_punc_dawg, true, "Load dawg with punctuation patterns.",
                        ccutil->params()),
-      BOOL_INIT_MEMBER(load_number_dawg, true, "Load dawg with number patterns.",
-                       ccutil->params()),
+      BOOL_INIT_MEMBER(load_number_dawg, true, "Load dawg with number patterns.", ccutil->params()),
       BOOL_INIT_MEMBER(load_bigram_dawg, true, "Load dawg with special word bigrams.",
                        ccutil->params()),
       DOUBLE_MEMBER(xheight_penalty_subscripts, 0.125,
@@ -73,15 +71,14 @@ Dict::Dict(CCUtil *ccutil)
                   "probabilities.",
                   ccutil->params()),
       DOUBLE_MEMBER(certainty_scale, 20.0, "Certainty scaling factor", ccutil->params()),
-      DOUBLE_MEMBER(stopper_nondict_certainty_base, -2.50,
-                    "Certainty threshold for non-dict words", ccutil->params()),
+      DOUBLE_MEMBER(stopper_nondict_certainty_base, -2.50, "Certainty threshold for non-dict words",
+                    ccutil->params()),
       DOUBLE_MEMBER(stopper_phase2_certainty_rejection_offset, 1.0, "Reject certainty offset",
                     ccutil->params()),
       INT_MEMBER(stopper_smallword_size, 2, "Size of dict word to be treated as non-dict word",
                  ccutil->params()),
       DOUBLE_MEMBER(stopper_certainty_per_char, -0.50,
-                    "Certainty to add for each dict char above small word size.",
-                    ccutil->params()),
+                    "Certainty to add for each dict char above small word size.", ccutil->params()),
       DOUBLE_MEMBER(stopper_allowable_character_badness, 3.0,
                     "Max certainty variation allowed in a word (in sigma)", ccutil->params()),
       INT_MEMBER(stopper_debug_level, 0, "Stopper debug level", ccutil->params()),
@@ -146,8 +143,8 @@ void Dict::SetupForLoad(DawgCache *dawg_cache) {
 void Dict::LoadUserTries(const std::string &lang) {
   const UNICHARSET &unicharset = getUnicharset();
   if (!user_words_suffix.empty() || !user_words_file.empty()) {
-    auto *trie = new Trie(DAWG_KIND_WORD, lang, PERM_USER_DICT,
-                          unicharset.size(), dawg_debug_level);
+    auto *trie =
+        new Trie(DAWG_KIND_WORD, lang, PERM_USER_DICT, unicharset.size(), dawg_debug_level);
     std::string name = !user_words_file.empty()
                            ? user_words_file.value()
                            : bound_ccutil->data_path_prefix + user_words_suffix.value();
@@ -159,8 +156,8 @@ void Dict::LoadUserTries(const std::string &lang) {
     }
   }
   if (!user_patterns_suffix.empty() || !user_patterns_file.empty()) {
-    auto *trie = new Trie(DAWG_KIND_PATTERN, lang, PERM_USER_PATTERN,
-                          getUnicharset().size(), dawg_debug_level);
+    auto *trie = new Trie(DAWG_KIND_PATTERN, lang, PERM_USER_PATTERN, getUnicharset().size(),
+                          dawg_debug_level);
     trie->initialize_patterns(&bound_ccutil->unicharset);
     std::string name = !user_patterns_file.empty()
                            ? user_patterns_file.value()
@@ -210,11 +207,11 @@ void Dict::Load(const std::string &lang, ZorvdataManager *container) {
     }
   }
   LoadUserTries(lang);
-  document_trie = new Trie(DAWG_KIND_WORD, lang, PERM_DOC_DICT, getUnicharset().size(),
-                           dawg_debug_level);
+  document_trie =
+      new Trie(DAWG_KIND_WORD, lang, PERM_DOC_DICT, getUnicharset().size(), dawg_debug_level);
   dawg_list.push_back(document_trie);
-  pending_trie = new Trie(DAWG_KIND_WORD, lang, PERM_NONE, getUnicharset().size(),
-                          dawg_debug_level);
+  pending_trie =
+      new Trie(DAWG_KIND_WORD, lang, PERM_NONE, getUnicharset().size(), dawg_debug_level);
 }
 
 void Dict::LoadLSTM(const std::string &lang, ZorvdataManager *container) {

@@ -113,15 +113,14 @@ class Dict {
  public:
   using LetterTest = int (Dict::*)(void *void_dawg_args, const UNICHARSET &unicharset,
                                    UNICHAR_ID unichar_id, bool word_end) const;
-  using ProbabilityHook = double (Dict::*)(const char *lang, const char *context,
-                                           int context_bytes, const char *character,
-                                           int character_bytes);
+  using ProbabilityHook = double (Dict::*)(const char *lang, const char *context, int context_bytes,
+                                           const char *character, int character_bytes);
   using GoDeeperHook = void (Dict::*)(const char *debug,
                                       const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
                                       int blob_index, const CHAR_FRAGMENT_INFO *prev,
-                                      bool word_ending, WERD_CHOICE *word,
-                                      float certainties[], float *limit, WERD_CHOICE *best,
-                                      int *attempts_left, void *void_args);
+                                      bool word_ending, WERD_CHOICE *word, float certainties[],
+                                      float *limit, WERD_CHOICE *best, int *attempts_left,
+                                      void *void_args);
 
   explicit Dict(CCUtil *ccutil);
   ~Dict();
@@ -155,8 +154,8 @@ class Dict {
   void End();
 
   // Word validity.
-  int def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
-                         UNICHAR_ID unichar_id, bool word_end) const;
+  int def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset, UNICHAR_ID unichar_id,
+                         bool word_end) const;
   // The letter test through the replaceable hook.
   int LetterIsOkay(void *void_dawg_args, const UNICHARSET &unicharset, UNICHAR_ID unichar_id,
                    bool word_end) const {
@@ -172,9 +171,7 @@ class Dict {
   bool IsSpaceDelimitedLang() const;
 
   // Hyphenation across a line end.
-  bool continues_hyphen_word() const {
-    return held_hyphen_word != nullptr && !last_word_on_line;
-  }
+  bool continues_hyphen_word() const { return held_hyphen_word != nullptr && !last_word_on_line; }
   int hyphen_prefix_length() const {
     return continues_hyphen_word() ? static_cast<int>(held_hyphen_word->length()) : 0;
   }
@@ -205,16 +202,16 @@ class Dict {
                                        float rating_limit);
   void permute_choices(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
                        int blob_index, const CHAR_FRAGMENT_INFO *prev, WERD_CHOICE *word,
-                       float certainties[], float *limit, WERD_CHOICE *best,
-                       int *attempts_left, void *more_args);
+                       float certainties[], float *limit, WERD_CHOICE *best, int *attempts_left,
+                       void *more_args);
   void append_choices(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
                       const BLOB_CHOICE &blob_choice, int blob_index,
                       const CHAR_FRAGMENT_INFO *prev, WERD_CHOICE *word, float certainties[],
                       float *limit, WERD_CHOICE *best, int *attempts_left, void *more_args);
   void go_deeper_dawg_fxn(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
                           int blob_index, const CHAR_FRAGMENT_INFO *prev, bool word_ending,
-                          WERD_CHOICE *word, float certainties[], float *limit,
-                          WERD_CHOICE *best, int *attempts_left, void *void_more_args);
+                          WERD_CHOICE *word, float certainties[], float *limit, WERD_CHOICE *best,
+                          int *attempts_left, void *void_more_args);
   bool fragment_state_okay(UNICHAR_ID curr_unichar_id, float curr_rating, float curr_certainty,
                            const CHAR_FRAGMENT_INFO *prev, const char *debug, int word_ending,
                            CHAR_FRAGMENT_INFO *char_frag_info);

@@ -33,13 +33,13 @@ WERD_CHOICE *Dict::dawg_permute_and_select(const BLOB_CHOICE_LIST_VECTOR &blob_c
 
 void Dict::permute_choices(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
                            int blob_index, const CHAR_FRAGMENT_INFO *prev, WERD_CHOICE *word,
-                           float certainties[], float *limit, WERD_CHOICE *best,
-                           int *attempts_left, void *more_args) {
+                           float certainties[], float *limit, WERD_CHOICE *best, int *attempts_left,
+                           void *more_args) {
   if (debug) {
-    tprintf("%s permute_choices: char_choice_index=%d limit=%g rating=%g, certainty=%g "
-            "word=%s\n",
-            debug, blob_index, *limit, word->rating(), word->certainty(),
-            word->debug_string().c_str());
+    tprintf(
+        "%s permute_choices: char_choice_index=%d limit=%g rating=%g, certainty=%g "
+        "word=%s\n",
+        debug, blob_index, *limit, word->rating(), word->certainty(), word->debug_string().c_str());
   }
   if (blob_index >= static_cast<int>(blob_choice_lists.size())) {
     return;
@@ -51,8 +51,8 @@ void Dict::permute_choices(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blo
   BLOB_CHOICE_IT it(choices);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     --*attempts_left;
-    append_choices(debug, blob_choice_lists, *it.data(), blob_index, prev, word, certainties,
-                   limit, best, attempts_left, more_args);
+    append_choices(debug, blob_choice_lists, *it.data(), blob_index, prev, word, certainties, limit,
+                   best, attempts_left, more_args);
     if (*attempts_left <= 0) {
       if (debug) {
         tprintf("permute_choices(): attempts_left is 0\n");
@@ -64,19 +64,18 @@ void Dict::permute_choices(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blo
 
 void Dict::append_choices(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
                           const BLOB_CHOICE &blob_choice, int blob_index,
-                          const CHAR_FRAGMENT_INFO *prev, WERD_CHOICE *word,
-                          float certainties[], float *limit, WERD_CHOICE *best,
-                          int *attempts_left, void *more_args) {
+                          const CHAR_FRAGMENT_INFO *prev, WERD_CHOICE *word, float certainties[],
+                          float *limit, WERD_CHOICE *best, int *attempts_left, void *more_args) {
   bool word_ending = blob_index == static_cast<int>(blob_choice_lists.size()) - 1;
   CHAR_FRAGMENT_INFO info;
-  if (!fragment_state_okay(blob_choice.unichar_id(), blob_choice.rating(),
-                           blob_choice.certainty(), prev, debug, word_ending, &info)) {
+  if (!fragment_state_okay(blob_choice.unichar_id(), blob_choice.rating(), blob_choice.certainty(),
+                           prev, debug, word_ending, &info)) {
     return;
   }
   if (info.unichar_id == INVALID_UNICHAR_ID) {
     // A fragment is still open: the next position completes it.
-    permute_choices(debug, blob_choice_lists, blob_index + 1, &info, word, certainties, limit,
-                    best, attempts_left, more_args);
+    permute_choices(debug, blob_choice_lists, blob_index + 1, &info, word, certainties, limit, best,
+                    attempts_left, more_args);
     return;
   }
   float old_rating = word->rating();
@@ -92,9 +91,8 @@ void Dict::append_choices(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blob
   word->set_permuter(old_permuter);
 }
 
-bool Dict::fragment_state_okay(UNICHAR_ID curr_unichar_id, float curr_rating,
-                               float curr_certainty, const CHAR_FRAGMENT_INFO *prev,
-                               const char *debug, int word_ending,
+bool Dict::fragment_state_okay(UNICHAR_ID curr_unichar_id, float curr_rating, float curr_certainty,
+                               const CHAR_FRAGMENT_INFO *prev, const char *debug, int word_ending,
                                CHAR_FRAGMENT_INFO *char_frag_info) {
   const UNICHARSET &unicharset = getUnicharset();
   const CHAR_FRAGMENT *this_fragment = unicharset.get_fragment(curr_unichar_id);
@@ -165,9 +163,8 @@ bool Dict::fragment_state_okay(UNICHAR_ID curr_unichar_id, float curr_rating,
   return true;
 }
 
-void Dict::go_deeper_dawg_fxn(const char *debug,
-                              const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists, int blob_index,
-                              const CHAR_FRAGMENT_INFO *prev, bool /*word_ending*/,
+void Dict::go_deeper_dawg_fxn(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
+                              int blob_index, const CHAR_FRAGMENT_INFO *prev, bool /*word_ending*/,
                               WERD_CHOICE *word, float certainties[], float *limit,
                               WERD_CHOICE *best, int *attempts_left, void *void_more_args) {
   auto *more_args = static_cast<DawgArgs *>(void_more_args);
@@ -185,8 +182,8 @@ void Dict::go_deeper_dawg_fxn(const char *debug,
     }
     word->remove_last_unichar_id();
     std::vector<UNICHAR_ID> unigrams;
-    bool encoded = unicharset.encode_string(unicharset.id_to_unichar(orig_uch_id), true,
-                                            &unigrams, nullptr, nullptr);
+    bool encoded = unicharset.encode_string(unicharset.id_to_unichar(orig_uch_id), true, &unigrams,
+                                            nullptr, nullptr);
     ASSERT_HOST(encoded);
     DawgPositionVector unigram_active(*more_args->active_positions);
     DawgPositionVector unigram_updated;
@@ -230,8 +227,7 @@ void Dict::go_deeper_dawg_fxn(const char *debug,
         ambig_words_file = fopen(output_ambig_words_file.c_str(), "wb+");
         if (ambig_words_file == nullptr) {
           // The host goes on; the words are simply not recorded.
-          tprintf("Failed to open output_ambig_words_file %s\n",
-                  output_ambig_words_file.c_str());
+          tprintf("Failed to open output_ambig_words_file %s\n", output_ambig_words_file.c_str());
           ambig_words_file_failed_ = true;
         }
       }
@@ -248,8 +244,8 @@ void Dict::go_deeper_dawg_fxn(const char *debug,
   } else if (accepted) {
     ++more_args->active_positions;
     ++more_args->updated_positions;
-    permute_choices(debug, blob_choice_lists, blob_index + 1, prev, word, certainties, limit,
-                    best, attempts_left, more_args);
+    permute_choices(debug, blob_choice_lists, blob_index + 1, prev, word, certainties, limit, best,
+                    attempts_left, more_args);
     --more_args->active_positions;
     --more_args->updated_positions;
   } else if (dawg_debug_level > 0) {

@@ -161,9 +161,10 @@ bool Dict::AcceptableChoice(const WERD_CHOICE &best_choice, XHeightConsistencyEn
     return true;
   }
   if (stopper_debug_level >= 1) {
-    tprintf("AcceptableChoice() returned false (no_dang_ambig:%d cert:%.4g thresh:%g "
-            "uniform:%d)\n",
-            no_dang_ambig, best_choice.certainty(), threshold, UniformCertainties(best_choice));
+    tprintf(
+        "AcceptableChoice() returned false (no_dang_ambig:%d cert:%.4g thresh:%g "
+        "uniform:%d)\n",
+        no_dang_ambig, best_choice.certainty(), threshold, UniformCertainties(best_choice));
   }
   return false;
 }
@@ -202,8 +203,8 @@ bool Dict::AcceptableResult(WERD_RES *word) const {
   return false;
 }
 
-bool Dict::NoDangerousAmbig(WERD_CHOICE *best_choice, std::vector<DANGERR_INFO> *fixpt,
-                            bool repair, MATRIX *ratings) {
+bool Dict::NoDangerousAmbig(WERD_CHOICE *best_choice, std::vector<DANGERR_INFO> *fixpt, bool repair,
+                            MATRIX *ratings) {
   const UNICHARSET &unicharset = getUnicharset();
   const UnicharAmbigs &ambigs = bound_ccutil->unichar_ambigs;
   if (stopper_debug_level > 2) {
@@ -254,8 +255,8 @@ bool Dict::NoDangerousAmbig(WERD_CHOICE *best_choice, std::vector<DANGERR_INFO> 
         }
         if (compare == 0) {
           if (fixpt != nullptr) {
-            bool is_ngram = spec->correct_id != INVALID_UNICHAR_ID &&
-                            unicharset.get_isngram(spec->correct_id);
+            bool is_ngram =
+                spec->correct_id != INVALID_UNICHAR_ID && unicharset.get_isngram(spec->correct_id);
             fixpt->push_back(DANGERR_INFO(blob_index, blob_index + num_wrong_blobs, replace,
                                           is_ngram, spec->correct_fragments[0]));
             if (stopper_debug_level > 1) {
@@ -341,8 +342,8 @@ bool Dict::NoDangerousAmbig(WERD_CHOICE *best_choice, std::vector<DANGERR_INFO> 
           auto covered = static_cast<unsigned>(alt_word->state(i));
           unsigned end = std::min<unsigned>(pos + covered, best_choice->length());
           if (covered > 1 || (covered == 1 && is_ngram)) {
-            fixpt->push_back(DANGERR_INFO(first_blob[pos], first_blob[end], true, is_ngram,
-                                          leftmost));
+            fixpt->push_back(
+                DANGERR_INFO(first_blob[pos], first_blob[end], true, is_ngram, leftmost));
             if (stopper_debug_level > 1) {
               tprintf("fixpt->dangerous+=(%d %d %d %d %s)\n", pos, pos + covered, 1, is_ngram,
                       unicharset.debug_str(leftmost).c_str());

@@ -89,8 +89,7 @@ UNICHAR_ID Trie::edge_letter(EdgeRef edge) const {
 }
 
 bool Trie::edge_char_of(NodeRef node_ref, NodeRef next_node, int direction, bool word_end,
-                        UNICHAR_ID unichar_id, EdgeRecord **edge_ptr,
-                        int64_t *edge_index) const {
+                        UNICHAR_ID unichar_id, EdgeRecord **edge_ptr, int64_t *edge_index) const {
   if (debug_level_ == 3) {
     tprintf("edge_char_of() given node_ref %" PRId64 " next_node %" PRId64
             " direction %d word_end %d unichar_id %d, exploring node:\n",
@@ -102,8 +101,8 @@ bool Trie::edge_char_of(NodeRef node_ref, NodeRef next_node, int direction, bool
   if (node_ref == NO_EDGE || node_ref < 0 || static_cast<size_t>(node_ref) >= nodes_.size()) {
     return false;
   }
-  std::vector<EdgeRecord> &vec = direction == FORWARD_EDGE ? nodes_[node_ref]->forward
-                                                           : nodes_[node_ref]->backward;
+  std::vector<EdgeRecord> &vec =
+      direction == FORWARD_EDGE ? nodes_[node_ref]->forward : nodes_[node_ref]->backward;
   auto matches = [&](EdgeRecord rec) {
     return RecordLetter(rec) == unichar_id &&
            (next_node == NO_EDGE || next_node == RecordNextNode(rec)) &&
@@ -167,8 +166,8 @@ void Trie::unichar_ids_of(NodeRef node, NodeChildVector *vec, bool word_end) con
   }
 }
 
-bool Trie::add_edge_linkage(NodeRef node1, NodeRef node2, bool marker, int direction,
-                            bool word_end, UNICHAR_ID unichar_id) {
+bool Trie::add_edge_linkage(NodeRef node1, NodeRef node2, bool marker, int direction, bool word_end,
+                            UNICHAR_ID unichar_id) {
   int flags = (marker ? kMarkerBit : 0) | (direction == BACKWARD_EDGE ? kBackwardBit : 0) |
               (word_end ? kWordEndBit : 0);
   EdgeRecord rec = MakeRecord(unichar_id, flags, node2);
@@ -224,8 +223,8 @@ void Trie::add_word_ending(EdgeRecord *edge_ptr, NodeRef the_next_node, bool mar
                            UNICHAR_ID unichar_id) {
   EdgeRecord *back_edge_ptr = nullptr;
   int64_t back_edge_index = 0;
-  ASSERT_HOST(edge_char_of(the_next_node, NO_EDGE, BACKWARD_EDGE, false, unichar_id,
-                           &back_edge_ptr, &back_edge_index));
+  ASSERT_HOST(edge_char_of(the_next_node, NO_EDGE, BACKWARD_EDGE, false, unichar_id, &back_edge_ptr,
+                           &back_edge_index));
   if (marker) {
     SetRecordMarker(back_edge_ptr);
     SetRecordMarker(edge_ptr);
@@ -415,16 +414,14 @@ bool Trie::read_and_add_word_list(const char *filename, const UNICHARSET &unicha
     }
     words.push_back(std::move(line.second));
   }
-  std::stable_sort(words.begin(), words.end(), [](const std::string &a, const std::string &b) {
-    return a.size() > b.size();
-  });
+  std::stable_sort(words.begin(), words.end(),
+                   [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
   return add_word_list(words, unicharset, policy);
 }
 
 void Trie::initialize_patterns(UNICHARSET *unicharset) {
-  const char *const texts[] = {kAlphaPatternUnicode, kDigitPatternUnicode,
-                               kAlphanumPatternUnicode, kPuncPatternUnicode,
-                               kLowerPatternUnicode, kUpperPatternUnicode};
+  const char *const texts[] = {kAlphaPatternUnicode, kDigitPatternUnicode, kAlphanumPatternUnicode,
+                               kPuncPatternUnicode,  kLowerPatternUnicode, kUpperPatternUnicode};
   UNICHAR_ID *ids[] = {&alpha_pattern_, &digit_pattern_, &alphanum_pattern_,
                        &punc_pattern_,  &lower_pattern_, &upper_pattern_};
   for (int i = 0; i < 6; ++i) {
@@ -777,13 +774,13 @@ SquishedDawg *Trie::trie_to_dawg() {
       EdgeRecord rec = forward[k];
       NodeRef node_ref = RecordNextNode(rec);
       ASSERT_HOST(static_cast<size_t>(node_ref) < nodes_.size());
-      int flags = (RecordEndsWord(rec) ? kWordEndBit : 0) |
-                  (k + 1 == forward.size() ? kMarkerBit : 0);
+      int flags =
+          (RecordEndsWord(rec) ? kWordEndBit : 0) | (k + 1 == forward.size() ? kMarkerBit : 0);
       edges[out++] = MakeRecord(RecordLetter(rec), flags, map[node_ref]);
     }
   }
-  return new SquishedDawg(edges, static_cast<int>(total), kind_, lang_, permuter_,
-                          unicharset_size_, debug_level_);
+  return new SquishedDawg(edges, static_cast<int>(total), kind_, lang_, permuter_, unicharset_size_,
+                          debug_level_);
 }
 
 } // namespace zorvangel

@@ -40,8 +40,7 @@ struct TrieNode {
 
 class Trie : public Dawg {
  public:
-  Trie(DawgKind kind, const std::string &lang, int permuter, int unicharset_size,
-       int debug_level);
+  Trie(DawgKind kind, const std::string &lang, int permuter, int unicharset_size, int debug_level);
   ~Trie() override;
 
   EdgeRef edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const override;
@@ -103,9 +102,7 @@ class Trie : public Dawg {
   bool patterns_ready() const { return patterns_ready_; }
 
  private:
-  EdgeRef make_edge_ref(NodeRef node, int64_t index) const {
-    return (node << flag_shift_) | index;
-  }
+  EdgeRef make_edge_ref(NodeRef node, int64_t index) const { return (node << flag_shift_) | index; }
   // The forward record named by a reference, or null when it names none.
   const EdgeRecord *deref(EdgeRef edge) const;
   bool is_dead(EdgeRecord rec) const { return RecordLetter(rec) == unicharset_size_; }

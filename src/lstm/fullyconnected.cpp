@@ -116,9 +116,13 @@ int FullyConnected::RemapOutputs(int old_no, const std::vector<int> &code_map) {
   return weight_count_;
 }
 
-void FullyConnected::ConvertToInt() { matrix_.ConvertToInt(); }
+void FullyConnected::ConvertToInt() {
+  matrix_.ConvertToInt();
+}
 
-void FullyConnected::DebugWeights() { matrix_.Debug2D(name_.c_str()); }
+void FullyConnected::DebugWeights() {
+  matrix_.Debug2D(name_.c_str());
+}
 
 bool FullyConnected::Serialize(TFile *fp) const {
   return Network::Serialize(fp) && matrix_.Serialize(training(), fp);
@@ -137,8 +141,7 @@ bool FullyConnected::DeSerialize(TFile *fp) {
   return true;
 }
 
-void FullyConnected::Update(float learning_rate, float momentum, float adam_beta,
-                            int num_samples) {
+void FullyConnected::Update(float learning_rate, float momentum, float adam_beta, int num_samples) {
   matrix_.Update(learning_rate, momentum, adam_beta, num_samples);
 }
 

@@ -30,7 +30,9 @@ inline float Interpolate(const float *table, float x) {
   return p + a;
 }
 
-inline float Tanh(float x) { return x < 0.0f ? -Interpolate(TanhTable, -x) : Interpolate(TanhTable, x); }
+inline float Tanh(float x) {
+  return x < 0.0f ? -Interpolate(TanhTable, -x) : Interpolate(TanhTable, x);
+}
 
 inline float Logistic(float x) {
   return x < 0.0f ? 1.0f - Interpolate(LogisticTable, -x) : Interpolate(LogisticTable, x);

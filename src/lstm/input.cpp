@@ -31,7 +31,9 @@ std::string Input::spec() const {
          std::to_string(shape_.width()) + "," + std::to_string(shape_.depth());
 }
 
-void Input::DebugWeights() { tprintf("Must override Network::DebugWeights for type %d\n", type_); }
+void Input::DebugWeights() {
+  tprintf("Must override Network::DebugWeights for type %d\n", type_);
+}
 
 bool Input::Serialize(TFile *fp) const {
   if (!Network::Serialize(fp)) {
@@ -58,8 +60,8 @@ bool Input::DeSerialize(TFile *fp) {
   // Every line is scaled to the stored height and the stride products grow
   // with the stored sizes: keep them to what a line can be.
   const int32_t line_height = fields[1] == 1 ? fields[3] : fields[1];
-  if (fields[0] > kMaxInputExtent || fields[2] > kMaxInputExtent ||
-      fields[1] > kMaxInputHeight || line_height > kMaxInputHeight || ni_ > kMaxInputHeight) {
+  if (fields[0] > kMaxInputExtent || fields[2] > kMaxInputExtent || fields[1] > kMaxInputHeight ||
+      line_height > kMaxInputHeight || ni_ > kMaxInputHeight) {
     tprintf("Input layer shape %d,%d,%d,%d with %d inputs is larger than a line can be\n",
             fields[0], fields[1], fields[2], fields[3], ni_);
     return false;
@@ -79,15 +81,14 @@ bool Input::Backward(bool, const NetworkIO &, NetworkScratch *, NetworkIO *) {
   return false;
 }
 
-Image Input::PrepareLSTMInputs(const ImageData &record, const Network *network,
-                               int min_width, TRand *, float *image_scale) {
+Image Input::PrepareLSTMInputs(const ImageData &record, const Network *network, int min_width,
+                               TRand *, float *image_scale) {
   // A network of variable height takes the line at its own height, at
   // most 48 pixels.
   int target_height = network->NumInputs();
   int width;
   int height;
-  Image pix =
-      record.PreScale(target_height, 48, image_scale, &width, &height, nullptr);
+  Image pix = record.PreScale(target_height, 48, image_scale, &width, &height, nullptr);
   if (pix == nullptr) {
     tprintf("Bad pix from ImageData!\n");
     return nullptr;

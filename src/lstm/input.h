@@ -29,8 +29,8 @@ class Input : public Network {
 
   // The record's line image scaled for network (owned by the caller), or
   // null with a message. image_scale receives the scale factor.
-  static Image PrepareLSTMInputs(const ImageData &record, const Network *network,
-                                 int min_width, TRand *randomizer, float *image_scale);
+  static Image PrepareLSTMInputs(const ImageData &record, const Network *network, int min_width,
+                                 TRand *randomizer, float *image_scale);
   // Fills input from a line image in the buffer's current int mode; the
   // caller keeps its image.
   static void PreparePixInput(const StaticShape &shape, const Image pix, TRand *randomizer,

@@ -19,7 +19,9 @@ constexpr float kGateErrorLimit = 1.0f;
 constexpr float kStateErrorLimit1d = 4.0f;
 constexpr float kStateErrorLimit2d = 9.0f;
 
-const IntSimdMatrix *Kernel() { return IntSimdMatrix::intSimdMatrix; }
+const IntSimdMatrix *Kernel() {
+  return IntSimdMatrix::intSimdMatrix;
+}
 
 int RoundOutputsIf(bool int_mode, int count) {
   return int_mode && Kernel() != nullptr ? Kernel()->RoundUpOutputs(count) : count;
@@ -66,8 +68,7 @@ int LSTM::FeedbackWidth(int no) const {
   return 0;
 }
 
-LSTM::LSTM(const std::string &name, int ni, int ns, int no, bool two_dimensional,
-           NetworkType type)
+LSTM::LSTM(const std::string &name, int ni, int ns, int no, bool two_dimensional, NetworkType type)
     : Network(type, name, ni, no),
       source_width_(ni + ns),
       state_width_(ns),
@@ -88,7 +89,9 @@ LSTM::LSTM(const std::string &name, int ni, int ns, int no, bool two_dimensional
   source_width_ += feedback_width_;
 }
 
-LSTM::~LSTM() { delete softmax_layer_; }
+LSTM::~LSTM() {
+  delete softmax_layer_;
+}
 
 StaticShape LSTM::OutputShape(const StaticShape &input_shape) const {
   StaticShape result = input_shape;
@@ -135,8 +138,8 @@ int LSTM::InitWeights(float range, TRand *randomizer) {
   Network::SetRandomizer(randomizer);
   weight_count_ = 0;
   for (int w = 0; w < NumGates(); ++w) {
-    weight_count_ += gate_matrices_[w].InitWeightsFloat(
-        state_width_, source_width_ + 1, HasFlag(NF_ADAM_UPDATE), range, randomizer);
+    weight_count_ += gate_matrices_[w].InitWeightsFloat(state_width_, source_width_ + 1,
+                                                        HasFlag(NF_ADAM_UPDATE), range, randomizer);
   }
   if (softmax_layer_ != nullptr) {
     weight_count_ += softmax_layer_->InitWeights(range, randomizer);
@@ -207,8 +210,8 @@ bool LSTM::DeSerialize(TFile *fp) {
   two_d_ = source_width_ - feedback_width_ == ni_ + 2 * state_width_;
   // Every gate reads a row of source_width_ and writes state_width_ cells.
   if (!two_d_ && source_width_ != one_d_width) {
-    tprintf("LSTM layer %s: source width %d does not fit %d inputs and %d states\n",
-            name_.c_str(), source_width_, ni_, state_width_);
+    tprintf("LSTM layer %s: source width %d does not fit %d inputs and %d states\n", name_.c_str(),
+            source_width_, ni_, state_width_);
     return false;
   }
   if ((type_ == NT_LSTM || type_ == NT_SUMM_LSTM) && no_ != state_width_) {
@@ -223,8 +226,8 @@ bool LSTM::DeSerialize(TFile *fp) {
   for (int w = 0; w < NumGates(); ++w) {
     if (gate_matrices_[w].output_count() != state_width_ ||
         gate_matrices_[w].input_count() != source_width_) {
-      tprintf("LSTM layer %s: gate %d matrix does not fit %d states of width %d\n",
-              name_.c_str(), w, state_width_, source_width_);
+      tprintf("LSTM layer %s: gate %d matrix does not fit %d states of width %d\n", name_.c_str(),
+              w, state_width_, source_width_);
       return false;
     }
   }
@@ -282,8 +285,8 @@ void LSTM::ResizeForward(const NetworkIO &input) {
   }
 }
 
-void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *,
-                   NetworkScratch *scratch, NetworkIO *output) {
+void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *, NetworkScratch *scratch,
+                   NetworkIO *output) {
   input_stride_map_ = input.stride_map();
   input_steps_ = input.Width();
   if (softmax_layer_ != nullptr) {
@@ -324,8 +327,7 @@ void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *,
   NetworkScratch::FloatVec softmax_line;
   NetworkScratch::IO int8_output;
   if (softmax_layer_ != nullptr) {
-    const int softmax_room =
-        Kernel() != nullptr ? Kernel()->RoundUpOutputs(no_) : no_;
+    const int softmax_room = Kernel() != nullptr ? Kernel()->RoundUpOutputs(no_) : no_;
     softmax_line.Init(no_, softmax_room, scratch);
     std::fill_n(softmax_line.get(), no_, 0.0f);
     if (input.int_mode()) {
@@ -528,8 +530,8 @@ bool LSTM::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
           std::fill_n(output_error.get(), ns, 0.0f);
         }
       } else if (softmax_layer_ != nullptr) {
-        softmax_layer_->BackwardTimeStep(fwd_deltas, t, softmax_error_line, softmax_error_record.get(),
-                                         output_error);
+        softmax_layer_->BackwardTimeStep(fwd_deltas, t, softmax_error_line,
+                                         softmax_error_record.get(), output_error);
       } else {
         fwd_deltas.ReadTimeStep(t, output_error);
       }
@@ -602,7 +604,8 @@ bool LSTM::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
         const float *fg = gate_outputs_[FORGET_GATE].float_row(t);
         const float *prev_state = cell_states_.float_row(t - 1);
         for (int i = 0; i < ns; ++i) {
-          gate_error_lines[FORGET_GATE][i] = fg[i] * (1.0f - fg[i]) * prev_state[i] * state_error[i];
+          gate_error_lines[FORGET_GATE][i] =
+              fg[i] * (1.0f - fg[i]) * prev_state[i] * state_error[i];
         }
       }
       finish_gate(FORGET_GATE, t > 0);
@@ -611,7 +614,8 @@ bool LSTM::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
           const float *fy = gate_outputs_[FORGET_GATE_Y].float_row(t);
           const float *up_state = cell_states_.float_row(up);
           for (int i = 0; i < ns; ++i) {
-            gate_error_lines[FORGET_GATE_Y][i] = fy[i] * (1.0f - fy[i]) * up_state[i] * state_error[i];
+            gate_error_lines[FORGET_GATE_Y][i] =
+                fy[i] * (1.0f - fy[i]) * up_state[i] * state_error[i];
           }
         }
         finish_gate(FORGET_GATE_Y, up >= 0);

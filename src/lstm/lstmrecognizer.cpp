@@ -15,7 +15,6 @@
 
 #include <allheaders.h>
 
-
 namespace zorvangel {
 
 namespace {
@@ -243,10 +242,10 @@ bool LSTMRecognizer::Serialize(const ZorvdataManager *mgr, TFile *fp) const {
   if (!include_charsets && recoder_built_) {
     flags &= ~kRecodeFlag;
   }
-  if (!fp->Serialize(model_text) || !fp->Serialize(&flags) ||
-      !fp->Serialize(&stored_int) || !fp->Serialize(&seed_base) ||
-      !fp->Serialize(&null_char_) || !fp->Serialize(&stored_float_1) ||
-      !fp->Serialize(&stored_float_2) || !fp->Serialize(&stored_float_3)) {
+  if (!fp->Serialize(model_text) || !fp->Serialize(&flags) || !fp->Serialize(&stored_int) ||
+      !fp->Serialize(&seed_base) || !fp->Serialize(&null_char_) ||
+      !fp->Serialize(&stored_float_1) || !fp->Serialize(&stored_float_2) ||
+      !fp->Serialize(&stored_float_3)) {
     return false;
   }
   if (include_charsets && UsesRecoder()) {
@@ -263,8 +262,8 @@ void LSTMRecognizer::CreateBeamSearchIfNeeded() {
   }
 }
 
-void LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_threshold,
-                                   bool debug, double worst_dict_cert, const TBOX &line_box,
+void LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_threshold, bool debug,
+                                   double worst_dict_cert, const TBOX &line_box,
                                    PointerVector<WERD_RES> *words, int lstm_choice_mode,
                                    int lstm_choice_iterations) {
   NetworkIO outputs;
@@ -284,8 +283,8 @@ void LSTMRecognizer::DecodeOutputs(const NetworkIO &outputs, float scale_factor,
                                    int lstm_choice_iterations) {
   CreateBeamSearchIfNeeded();
   beam_search->excluded_codes.clear();
-  beam_search->Decode(outputs, kBeamDictRatio, kBeamCertOffset, worst_dict_cert,
-                      &ccutil.unicharset, lstm_choice_mode);
+  beam_search->Decode(outputs, kBeamDictRatio, kBeamCertOffset, worst_dict_cert, &ccutil.unicharset,
+                      lstm_choice_mode);
   beam_search->ExtractBestPathAsWords(line_box, scale_factor, debug, &ccutil.unicharset, words,
                                       lstm_choice_mode);
   if (lstm_choice_mode == 0) {
@@ -321,9 +320,9 @@ void LSTMRecognizer::RunNetwork(bool debug, const NetworkIO &inputs, NetworkIO *
   network->Forward(debug, inputs, nullptr, &scratch, outputs);
 }
 
-bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_threshold,
-                                   bool debug, bool re_invert, bool upside_down,
-                                   float *scale_factor, NetworkIO *inputs, NetworkIO *outputs) {
+bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_threshold, bool debug,
+                                   bool re_invert, bool upside_down, float *scale_factor,
+                                   NetworkIO *inputs, NetworkIO *outputs) {
   if (network == nullptr) {
     return false;
   }
@@ -372,8 +371,8 @@ bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_thr
       OutputStats(inv_outputs, &inv_min, &inv_mean, &inv_sd);
       if (inv_mean > pos_mean) {
         if (debug) {
-          tprintf("Inverting image: old min=%g, mean=%g, sd=%g, inv %g,%g,%g\n", pos_min,
-                  pos_mean, pos_sd, inv_min, inv_mean, inv_sd);
+          tprintf("Inverting image: old min=%g, mean=%g, sd=%g, inv %g,%g,%g\n", pos_min, pos_mean,
+                  pos_sd, inv_min, inv_mean, inv_sd);
         }
         outputs->CopyAll(inv_outputs);
         inputs->CopyAll(inv_inputs);

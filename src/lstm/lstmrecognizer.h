@@ -94,9 +94,8 @@ class LSTMRecognizer {
 
   // ---- Line recognition.
   void RecognizeLine(const ImageData &image_data, float invert_threshold, bool debug,
-                     double worst_dict_cert, const TBOX &line_box,
-                     PointerVector<WERD_RES> *words, int lstm_choice_mode = 0,
-                     int lstm_choice_iterations = 5);
+                     double worst_dict_cert, const TBOX &line_box, PointerVector<WERD_RES> *words,
+                     int lstm_choice_mode = 0, int lstm_choice_iterations = 5);
   bool RecognizeLine(const ImageData &image_data, float invert_threshold, bool debug,
                      bool re_invert, bool upside_down, float *scale_factor, NetworkIO *inputs,
                      NetworkIO *outputs);
@@ -104,9 +103,8 @@ class LSTMRecognizer {
   void RunNetwork(bool debug, const NetworkIO &inputs, NetworkIO *outputs);
   // Decodes network outputs into words as the outer RecognizeLine does.
   void DecodeOutputs(const NetworkIO &outputs, float scale_factor, bool debug,
-                     double worst_dict_cert, const TBOX &line_box,
-                     PointerVector<WERD_RES> *words, int lstm_choice_mode,
-                     int lstm_choice_iterations);
+                     double worst_dict_cert, const TBOX &line_box, PointerVector<WERD_RES> *words,
+                     int lstm_choice_mode, int lstm_choice_iterations);
 
   void OutputStats(const NetworkIO &outputs, float *min_output, float *mean_output,
                    float *sd) const;

@@ -30,17 +30,16 @@ void Maxpool::Forward(bool, const NetworkIO &input, const TransposedArray *, Net
   do {
     int out_t = cursor.t();
     StrideMap::Index source_cursor(input.stride_map(), cursor.index(FLEX_BATCH),
-                               cursor.index(FLEX_HEIGHT) * y_scale_,
-                               cursor.index(FLEX_WIDTH) * x_scale_);
+                                   cursor.index(FLEX_HEIGHT) * y_scale_,
+                                   cursor.index(FLEX_WIDTH) * x_scale_);
     int in_t = source_cursor.t();
     output->CopyTimeStepFrom(out_t, input, in_t);
     int *max_line = winners_[out_t];
     for (int i = 0; i < ni_; ++i) {
       max_line[i] = in_t;
     }
-    VisitBlock(input.stride_map(), cursor, [&](int, int src_t) {
-      output->MaxpoolTimeStep(out_t, input, src_t, max_line);
-    });
+    VisitBlock(input.stride_map(), cursor,
+               [&](int, int src_t) { output->MaxpoolTimeStep(out_t, input, src_t, max_line); });
   } while (cursor.Increment());
 }
 

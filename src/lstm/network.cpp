@@ -5,12 +5,20 @@
 namespace zorvangel {
 
 const char *const kTypeNames[NT_COUNT] = {
-    "Invalid",     "Input",       "Convolve",     "Maxpool",      "Parallel",
-    "Replicated",  "ParBidiLSTM", "DepParUDLSTM", "Par2dLSTM",    "Series",
-    "Reconfig",    "RTLReversed", "TTBReversed",  "XYTranspose",  "LSTM",
-    "SummLSTM",    "Logistic",    "LinLogistic",  "LinTanh",      "Tanh",
-    "Relu",        "Linear",      "Softmax",      "SoftmaxNoCTC", "LSTMSoftmax",
-    "LSTMBinarySoftmax", "TensorFlow",
+    "Invalid",     "Input",
+    "Convolve",    "Maxpool",
+    "Parallel",    "Replicated",
+    "ParBidiLSTM", "DepParUDLSTM",
+    "Par2dLSTM",   "Series",
+    "Reconfig",    "RTLReversed",
+    "TTBReversed", "XYTranspose",
+    "LSTM",        "SummLSTM",
+    "Logistic",    "LinLogistic",
+    "LinTanh",     "Tanh",
+    "Relu",        "Linear",
+    "Softmax",     "SoftmaxNoCTC",
+    "LSTMSoftmax", "LSTMBinarySoftmax",
+    "TensorFlow",
 };
 
 Network::Network()

@@ -198,8 +198,7 @@ void NetworkIO::FromPixes(const StaticShape &shape, const std::vector<Image> &pi
   }
 }
 
-void NetworkIO::Copy2DImage(int batch, Image pix, float black, float contrast,
-                            TRand *randomizer) {
+void NetworkIO::Copy2DImage(int batch, Image pix, float black, float contrast, TRand *randomizer) {
   int width = pixGetWidth(pix);
   int height = pixGetHeight(pix);
   int wpl = pixGetWpl(pix);
@@ -297,7 +296,9 @@ Image NetworkIO::ToPix() const {
   if (Width() == 0) {
     return pix;
   }
-  auto clip = [](double v) { return static_cast<int>(std::min(255.0, std::max(0.0, std::round(v)))); };
+  auto clip = [](double v) {
+    return static_cast<int>(std::min(255.0, std::max(0.0, std::round(v))));
+  };
   do {
     int t = index.t();
     int x = index.index(FLEX_WIDTH);
@@ -376,7 +377,9 @@ void NetworkIO::ReadTimeStep(int t, float *output) const {
   }
 }
 
-void NetworkIO::AddTimeStep(int t, float *inout) const { AddTimeStepPart(t, 0, NumFeatures(), inout); }
+void NetworkIO::AddTimeStep(int t, float *inout) const {
+  AddTimeStepPart(t, 0, NumFeatures(), inout);
+}
 
 void NetworkIO::AddTimeStepPart(int t, int offset, int num_features, float *inout) const {
   if (int_mode_) {
@@ -392,7 +395,9 @@ void NetworkIO::AddTimeStepPart(int t, int offset, int num_features, float *inou
   }
 }
 
-void NetworkIO::WriteTimeStep(int t, const float *input) { WriteTimeStepPart(t, 0, NumFeatures(), input); }
+void NetworkIO::WriteTimeStep(int t, const float *input) {
+  WriteTimeStepPart(t, 0, NumFeatures(), input);
+}
 
 void NetworkIO::WriteTimeStepPart(int t, int offset, int num_features, const float *input) {
   if (int_mode_) {
@@ -676,8 +681,8 @@ void NetworkIO::ScoresOverRange(int t_start, int t_end, int choice, int null_ch,
   *certainty = certs[best_i];
 }
 
-int NetworkIO::BestChoiceOverRange(int t_start, int t_end, int not_this, int null_ch,
-                                   float *rating, float *certainty) const {
+int NetworkIO::BestChoiceOverRange(int t_start, int t_end, int not_this, int null_ch, float *rating,
+                                   float *certainty) const {
   if (t_end <= t_start) {
     return -1;
   }

@@ -73,7 +73,8 @@ class NetworkScratch {
   class IO {
    public:
     IO() = default;
-    IO(const NetworkIO &src, NetworkScratch *scratch) : int_mode_(scratch->int_mode_ && src.int_mode()), pool_(scratch) {
+    IO(const NetworkIO &src, NetworkScratch *scratch)
+        : int_mode_(scratch->int_mode_ && src.int_mode()), pool_(scratch) {
       network_io_ = int_mode_ ? pool_->int_stack_.Borrow() : pool_->float_stack_.Borrow();
     }
     ~IO() {

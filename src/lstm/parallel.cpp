@@ -7,7 +7,9 @@
 
 namespace zorvangel {
 
-Parallel::Parallel(const std::string &name, NetworkType type) : Plumbing(name) { type_ = type; }
+Parallel::Parallel(const std::string &name, NetworkType type) : Plumbing(name) {
+  type_ = type;
+}
 
 StaticShape Parallel::OutputShape(const StaticShape &input_shape) const {
   if (stack_.empty()) {

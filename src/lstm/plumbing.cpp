@@ -71,7 +71,9 @@ bool Plumbing::SetupNeedsBackprop(bool needs_backprop) {
   return false;
 }
 
-int Plumbing::XScaleFactor() const { return stack_.empty() ? 1 : stack_[0]->XScaleFactor(); }
+int Plumbing::XScaleFactor() const {
+  return stack_.empty() ? 1 : stack_[0]->XScaleFactor();
+}
 
 void Plumbing::CacheXScaleFactor(int factor) {
   for (Network *network : stack_) {

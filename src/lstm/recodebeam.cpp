@@ -16,8 +16,8 @@ namespace zorvangel {
 
 const char *kNodeContNames[] = {"Anything", "OnlyDup", "NoDup"};
 
-const int RecodeBeamSearch::kBeamWidths[RecodedCharID::kMaxCodeLength + 1] = {
-    5, 10, 16, 16, 16, 16, 16, 16, 16, 16};
+const int RecodeBeamSearch::kBeamWidths[RecodedCharID::kMaxCodeLength + 1] = {5,  10, 16, 16, 16,
+                                                                              16, 16, 16, 16, 16};
 
 RecodeNode &RecodeNode::operator=(RecodeNode &&src) noexcept {
   if (this == &src) {
@@ -100,8 +100,8 @@ namespace {
 // the rows would be read past their end.
 bool OutputsFit(int num_outputs, int code_range, int null_char) {
   if (num_outputs < code_range || null_char < 0 || null_char >= num_outputs) {
-    tprintf("Beam search needs %d outputs and null %d, network gives %d\n", code_range,
-            null_char, num_outputs);
+    tprintf("Beam search needs %d outputs and null %d, network gives %d\n", code_range, null_char,
+            num_outputs);
     return false;
   }
   return true;
@@ -256,9 +256,8 @@ void RecodeBeamSearch::DecodeSecondaryStep(const float *outputs, int t, double d
 }
 
 void RecodeBeamSearch::DecodeStepOn(std::vector<RecodeBeam *> *beams, const float *outputs, int t,
-                                    double dict_ratio, double cert_offset,
-                                    double worst_dict_cert, const UNICHARSET *charset,
-                                    bool debug) {
+                                    double dict_ratio, double cert_offset, double worst_dict_cert,
+                                    const UNICHARSET *charset, bool debug) {
   while (static_cast<int>(beams->size()) <= t) {
     beams->push_back(new RecodeBeam);
   }
@@ -427,10 +426,9 @@ void RecodeBeamSearch::ContinueContext(const RecodeNode *prev, int index, const 
   }
 }
 
-void RecodeBeamSearch::ContinueUnichar(int code, int unichar_id, float cert,
-                                       float worst_dict_cert, float dict_ratio, bool use_dawgs,
-                                       NodeContinuation cont, const RecodeNode *prev,
-                                       RecodeBeam *step) {
+void RecodeBeamSearch::ContinueUnichar(int code, int unichar_id, float cert, float worst_dict_cert,
+                                       float dict_ratio, bool use_dawgs, NodeContinuation cont,
+                                       const RecodeNode *prev, RecodeBeam *step) {
   if (use_dawgs) {
     if (cert > worst_dict_cert) {
       ContinueDawg(code, unichar_id, cert, cont, prev, step);
@@ -506,15 +504,15 @@ void RecodeBeamSearch::ContinueDawg(int code, int unichar_id, float cert, NodeCo
   }
   auto *updated = new DawgPositionVector;
   DawgArgs dawg_args(active, updated, PERM_NONE);
-  auto permuter = static_cast<PermuterType>(
-      dict_->def_letter_is_okay(&dawg_args, dict_set, unichar_id, false));
+  auto permuter =
+      static_cast<PermuterType>(dict_->def_letter_is_okay(&dawg_args, dict_set, unichar_id, false));
   if (permuter == PERM_NONE) {
     delete updated;
     return;
   }
   const bool valid_end = dawg_args.word_can_end;
-  PushHeapIfBetter(kBeamWidths[0], code, unichar_id, permuter, false, word_start, valid_end,
-                   false, cert, prev, updated, dawg_heap);
+  PushHeapIfBetter(kBeamWidths[0], code, unichar_id, permuter, false, word_start, valid_end, false,
+                   cert, prev, updated, dawg_heap);
   if (valid_end && !space_delimited_) {
     PushInitialDawgIfBetter(code, unichar_id, permuter, word_start, true, cert, cont, prev, step);
     PushHeapIfBetter(kBeamWidths[0], code, unichar_id, permuter, false, word_start, true, false,
@@ -544,10 +542,9 @@ void RecodeBeamSearch::PushInitialDawgIfBetter(int code, int unichar_id, Permute
 }
 
 void RecodeBeamSearch::PushDupOrNoDawgIfBetter(int length, bool dup, int code, int unichar_id,
-                                               float cert, float worst_dict_cert,
-                                               float dict_ratio, bool use_dawgs,
-                                               NodeContinuation cont, const RecodeNode *prev,
-                                               RecodeBeam *step) {
+                                               float cert, float worst_dict_cert, float dict_ratio,
+                                               bool use_dawgs, NodeContinuation cont,
+                                               const RecodeNode *prev, RecodeBeam *step) {
   RecodeHeap *heap = &step->heaps[HeapIndex(use_dawgs, cont, length)];
   const int width = kBeamWidths[length];
   if (use_dawgs) {
@@ -574,8 +571,8 @@ void RecodeBeamSearch::PushHeapIfBetter(int max_size, int code, int unichar_id,
   }
   if (heap->size() < max_size || score > heap->PeekTop().data().score) {
     uint64_t hash = ComputeCodeHash(code, dup, prev);
-    RecodeNode node(code, unichar_id, permuter, dawg_start, word_start, end, dup, cert, score,
-                    prev, d, hash);
+    RecodeNode node(code, unichar_id, permuter, dawg_start, word_start, end, dup, cert, score, prev,
+                    d, hash);
     if (UpdateHeapIfMatched(&node, heap)) {
       return;
     }
@@ -801,8 +798,8 @@ void RecodeBeamSearch::ExtractBestPathAsUnicharIds(bool debug, const UNICHARSET 
   }
 }
 
-void RecodeBeamSearch::ExtractBestPathAsWords(const TBOX &line_box, float scale_factor,
-                                              bool debug, const UNICHARSET *unicharset,
+void RecodeBeamSearch::ExtractBestPathAsWords(const TBOX &line_box, float scale_factor, bool debug,
+                                              const UNICHARSET *unicharset,
                                               PointerVector<WERD_RES> *words, int) {
   words->truncate(0);
   char_boundaries_.clear();
@@ -847,9 +844,9 @@ void RecodeBeamSearch::ExtractBestPathAsWords(const TBOX &line_box, float scale_
     }
     const bool leading_space =
         word_start > 0 && unichar_ids[word_start - 1] == UNICHARSET::UNICHAR_SPACE;
-    WERD_RES *word_res = InitializeWord(leading_space, line_box, word_start, word_end,
-                                        std::min(space_cert, prev_space_cert), unicharset,
-                                        xcoords, scale_factor);
+    WERD_RES *word_res =
+        InitializeWord(leading_space, line_box, word_start, word_end,
+                       std::min(space_cert, prev_space_cert), unicharset, xcoords, scale_factor);
     for (int i = word_start; i < word_end; ++i) {
       auto *choices = new BLOB_CHOICE_LIST;
       BLOB_CHOICE_IT bc_it(choices);
@@ -870,15 +867,16 @@ void RecodeBeamSearch::ExtractBestPathAsWords(const TBOX &line_box, float scale_
   }
 }
 
-WERD_RES *RecodeBeamSearch::InitializeWord(bool leading_space, const TBOX &line_box,
-                                           int word_start, int word_end, float space_certainty,
+WERD_RES *RecodeBeamSearch::InitializeWord(bool leading_space, const TBOX &line_box, int word_start,
+                                           int word_end, float space_certainty,
                                            const UNICHARSET *unicharset, const std::vector<int> &,
                                            float scale_factor) {
   C_BLOB_LIST blobs;
   C_BLOB_IT b_it(&blobs);
   for (int i = word_start; i < word_end; ++i) {
     if (static_cast<size_t>(i + 1) < char_boundaries_.size()) {
-      int left = static_cast<int>(std::floor(static_cast<float>(char_boundaries_[i]) * scale_factor));
+      int left =
+          static_cast<int>(std::floor(static_cast<float>(char_boundaries_[i]) * scale_factor));
       int right =
           static_cast<int>(std::ceil(static_cast<float>(char_boundaries_[i + 1]) * scale_factor));
       TBOX box(static_cast<int16_t>(line_box.left() + left), line_box.bottom(),
@@ -1008,8 +1006,8 @@ void RecodeBeamSearch::DebugUnicharPath(const UNICHARSET *unicharset,
     const int t = xcoords[c];
     const RecodeNode *node = path[t];
     tprintf("%d %d=%s r=%g, c=%g, s=%d, e=%d, perm=%d\n", t, unichar_ids[c],
-            unicharset->debug_str(unichar_ids[c]).c_str(), ratings[c], certs[c],
-            node->word_start, node->word_end, static_cast<int>(node->permuter));
+            unicharset->debug_str(unichar_ids[c]).c_str(), ratings[c], certs[c], node->word_start,
+            node->word_end, static_cast<int>(node->permuter));
     total_rating += ratings[c];
   }
   tprintf("Path total rating = %g\n", total_rating);
@@ -1026,8 +1024,7 @@ void RecodeBeamSearch::DebugBeamPos(const UNICHARSET &unicharset, const RecodeHe
         null_best = node;
       }
     } else if (unichar_id >= 0 && unichar_id < unicharset.size()) {
-      if (unichar_bests[unichar_id] == nullptr ||
-          unichar_bests[unichar_id]->score < node->score) {
+      if (unichar_bests[unichar_id] == nullptr || unichar_bests[unichar_id]->score < node->score) {
         unichar_bests[unichar_id] = node;
       }
     }
@@ -1057,8 +1054,7 @@ void RecodeBeamSearch::DebugBeams(const UNICHARSET &unicharset) const {
   }
 }
 
-void RecodeBeamSearch::PrintBeam2(bool uids, int, const UNICHARSET *charset,
-                                  bool secondary) const {
+void RecodeBeamSearch::PrintBeam2(bool uids, int, const UNICHARSET *charset, bool secondary) const {
   const std::vector<RecodeBeam *> &beams = secondary ? secondary_beams_ : beams_;
   const int count = secondary ? static_cast<int>(secondary_beams_.size()) : beam_count_;
   std::vector<std::vector<const RecodeNode *>> layers(count);

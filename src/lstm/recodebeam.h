@@ -25,20 +25,10 @@ class NetworkIO;
 class UNICHARSET;
 
 // Class of an output code at one timestep.
-enum TopNState {
-  TOPN_BEST2,
-  TOPN_TOP_N,
-  TOPN_REST,
-  TOPN_COUNT
-};
+enum TopNState { TOPN_BEST2, TOPN_TOP_N, TOPN_REST, TOPN_COUNT };
 
 // What may follow a node.
-enum NodeContinuation {
-  CONT_ANYTHING,
-  CONT_ONLY_DUP,
-  CONT_NO_DUP,
-  CONT_COUNT
-};
+enum NodeContinuation { CONT_ANYTHING, CONT_ONLY_DUP, CONT_NO_DUP, CONT_COUNT };
 
 extern const char *kNodeContNames[];
 
@@ -185,7 +175,8 @@ class RecodeBeamSearch {
   void ExtractBestPaths(std::vector<const RecodeNode *> *best_nodes,
                         std::vector<const RecodeNode *> *second_nodes) const;
   void ExtractPath(const RecodeNode *node, std::vector<const RecodeNode *> *path) const;
-  void ExtractPath(const RecodeNode *node, std::vector<const RecodeNode *> *path, int limiter) const;
+  void ExtractPath(const RecodeNode *node, std::vector<const RecodeNode *> *path,
+                   int limiter) const;
   WERD_RES *InitializeWord(bool leading_space, const TBOX &line_box, int word_start, int word_end,
                            float space_certainty, const UNICHARSET *unicharset,
                            const std::vector<int> &xcoords, float scale_factor);
@@ -212,8 +203,8 @@ class RecodeBeamSearch {
   void ContinueDawg(int code, int unichar_id, float cert, NodeContinuation cont,
                     const RecodeNode *prev, RecodeBeam *step);
   void PushInitialDawgIfBetter(int code, int unichar_id, PermuterType permuter, bool start,
-                               bool end, float cert, NodeContinuation cont,
-                               const RecodeNode *prev, RecodeBeam *step);
+                               bool end, float cert, NodeContinuation cont, const RecodeNode *prev,
+                               RecodeBeam *step);
   void PushDupOrNoDawgIfBetter(int length, bool dup, int code, int unichar_id, float cert,
                                float worst_dict_cert, float dict_ratio, bool use_dawgs,
                                NodeContinuation cont, const RecodeNode *prev, RecodeBeam *step);

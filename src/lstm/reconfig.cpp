@@ -5,7 +5,9 @@
 namespace zorvangel {
 
 Reconfig::Reconfig(const std::string &name, int ni, int x_scale, int y_scale)
-    : Network(NT_RECONFIG, name, ni, ni * x_scale * y_scale), x_scale_(x_scale), y_scale_(y_scale) {}
+    : Network(NT_RECONFIG, name, ni, ni * x_scale * y_scale),
+      x_scale_(x_scale),
+      y_scale_(y_scale) {}
 
 StaticShape Reconfig::OutputShape(const StaticShape &input_shape) const {
   StaticShape result = input_shape;

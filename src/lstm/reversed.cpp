@@ -7,7 +7,9 @@
 
 namespace zorvangel {
 
-Reversed::Reversed(const std::string &name, NetworkType type) : Plumbing(name) { type_ = type; }
+Reversed::Reversed(const std::string &name, NetworkType type) : Plumbing(name) {
+  type_ = type;
+}
 
 StaticShape Reversed::OutputShape(const StaticShape &input_shape) const {
   if (stack_.empty()) {

@@ -5,7 +5,9 @@
 
 namespace zorvangel {
 
-Series::Series(const std::string &name) : Plumbing(name) { type_ = NT_SERIES; }
+Series::Series(const std::string &name) : Plumbing(name) {
+  type_ = NT_SERIES;
+}
 
 StaticShape Series::OutputShape(const StaticShape &input_shape) const {
   StaticShape result(input_shape);
@@ -112,8 +114,7 @@ void Series::Forward(bool debug, const NetworkIO &input, const TransposedArray *
     if (i + 1 == stack_size) {
       return;
     }
-    stack_[i + 1]->Forward(debug, *b2, nullptr, scratch,
-                           i + 2 < stack_size ? b1 : output);
+    stack_[i + 1]->Forward(debug, *b2, nullptr, scratch, i + 2 < stack_size ? b1 : output);
   }
 }
 
@@ -126,8 +127,7 @@ bool Series::Backward(bool debug, const NetworkIO &fwd_deltas, NetworkScratch *s
   ASSERT_HOST(stack_size > 1);
   NetworkScratch::IO b1(fwd_deltas, scratch);
   NetworkScratch::IO b2(fwd_deltas, scratch);
-  if (!stack_.back()->training() ||
-      !stack_.back()->Backward(debug, fwd_deltas, scratch, b1)) {
+  if (!stack_.back()->training() || !stack_.back()->Backward(debug, fwd_deltas, scratch, b1)) {
     return false;
   }
   for (int i = stack_size - 2; i >= 0; i -= 2) {
@@ -150,8 +150,8 @@ void Series::SplitAt(unsigned last_start, Series **start, Series **end) {
   *start = nullptr;
   *end = nullptr;
   if (last_start >= stack_.size()) {
-    zorverr << "Invalid split index " << last_start << " must be in range [0,"
-            << stack_.size() - 1 << "]!\n";
+    zorverr << "Invalid split index " << last_start << " must be in range [0," << stack_.size() - 1
+            << "]!\n";
     return;
   }
   auto *first = new Series("MasterSeries");

@@ -38,7 +38,9 @@ class StrideMap {
     // The largest valid index of dimension for the current image.
     int MaxIndexOfDim(FlexDimensions dim) const;
     bool IsValid() const;
-    bool IsLast(FlexDimensions dimension) const { return MaxIndexOfDim(dimension) == index(dimension); }
+    bool IsLast(FlexDimensions dimension) const {
+      return MaxIndexOfDim(dimension) == index(dimension);
+    }
     // Moves by offset along dim and answers IsValid(); the indices stay
     // moved even when invalid.
     bool AddOffset(int offset, FlexDimensions dimension);

@@ -128,7 +128,8 @@ bool UnicharCompress::ComputeEncoding(const UNICHARSET &unicharset, int null_id,
   }
   // The space always takes code 0; a space anywhere but at entry 0 would
   // share that code with entry 0, and the two would decode as one.
-  if (unicharset.size() > 0 && strcmp(unicharset.id_to_unichar(UNICHARSET::UNICHAR_SPACE), " ") != 0) {
+  if (unicharset.size() > 0 &&
+      strcmp(unicharset.id_to_unichar(UNICHARSET::UNICHAR_SPACE), " ") != 0) {
     tprintf("Character set entry 0 is \"%s\", not the space: it cannot be encoded\n",
             unicharset.id_to_unichar(UNICHARSET::UNICHAR_SPACE));
     return false;
@@ -161,7 +162,8 @@ bool UnicharCompress::ComputeEncoding(const UNICHARSET &unicharset, int null_id,
         int count = static_cast<int>(list.size());
         int prehash = 0;
         for (int r : list) {
-          prehash = static_cast<int>(static_cast<uint32_t>(prehash) * kRadicalBase + static_cast<uint32_t>(r));
+          prehash = static_cast<int>(static_cast<uint32_t>(prehash) * kRadicalBase +
+                                     static_cast<uint32_t>(r));
         }
         int earlier = prehash_counts[prehash]++;
         if (count > RecodedCharID::kMaxCodeLength ||
@@ -184,7 +186,8 @@ bool UnicharCompress::ComputeEncoding(const UNICHARSET &unicharset, int null_id,
     if (code.length == 0) {
       if (u == UNICHARSET::UNICHAR_SPACE) {
         code.SetCode(0, 0);
-      } else if (u == null_id || (special && (u == UNICHARSET::UNICHAR_JOINED || u == UNICHARSET::UNICHAR_BROKEN))) {
+      } else if (u == null_id || (special && (u == UNICHARSET::UNICHAR_JOINED ||
+                                              u == UNICHARSET::UNICHAR_BROKEN))) {
         // Without a null id the special entries have no code to take.
         if (null_id >= 0) {
           code.SetCode(0, direct_set.unichar_to_id("<nul>"));
@@ -416,7 +419,8 @@ std::string UnicharCompress::GetEncodingAsString(const UNICHARSET &unicharset) c
   std::string encoding;
   for (size_t c = 0; c < encoder.size(); ++c) {
     const RecodedCharID &code = encoder[c];
-    if ((c == UNICHARSET::UNICHAR_JOINED || c == UNICHARSET::UNICHAR_BROKEN) && code == encoder[c - 1]) {
+    if ((c == UNICHARSET::UNICHAR_JOINED || c == UNICHARSET::UNICHAR_BROKEN) &&
+        code == encoder[c - 1]) {
       continue;
     }
     encoding += std::to_string(code.codes[0]);
@@ -426,7 +430,8 @@ std::string UnicharCompress::GetEncodingAsString(const UNICHARSET &unicharset) c
     }
     encoding += "\t";
     if (c >= static_cast<size_t>(unicharset.size()) ||
-        ((c == UNICHARSET::UNICHAR_JOINED || c == UNICHARSET::UNICHAR_BROKEN) && unicharset.has_special_codes())) {
+        ((c == UNICHARSET::UNICHAR_JOINED || c == UNICHARSET::UNICHAR_BROKEN) &&
+         unicharset.has_special_codes())) {
       encoding += "<nul>";
     } else {
       encoding += unicharset.id_to_unichar(static_cast<int>(c));

@@ -80,7 +80,8 @@ class UnicharCompress {
   // Builds the encoding of a character set: Han characters as radical codes
   // from the radical table (may be null), Hangul syllables as jamo, anything
   // else as its code points. null_id < 0 means no null character.
-  bool ComputeEncoding(const UNICHARSET &unicharset, int null_id, std::string *radical_stroke_table);
+  bool ComputeEncoding(const UNICHARSET &unicharset, int null_id,
+                       std::string *radical_stroke_table);
   // One code per unichar id (plus a null code after the last when the set
   // lacks the special entries).
   void SetupPassThrough(const UNICHARSET &unicharset);
@@ -106,7 +107,8 @@ class UnicharCompress {
 
   int CodeRange() const { return code_range; }
   bool IsValidStartCode(int code) const {
-    return code >= 0 && code < static_cast<int>(valid_start_codes.size()) && valid_start_codes[code];
+    return code >= 0 && code < static_cast<int>(valid_start_codes.size()) &&
+           valid_start_codes[code];
   }
   const std::vector<int> *NextCodesFor(const RecodedCharID &code) const {
     auto it = next_codes.find(code);
@@ -120,7 +122,8 @@ class UnicharCompress {
   int EncoderSize() const { return static_cast<int>(encoder.size()); }
 
  private:
-  using CodeMap = std::unordered_map<RecodedCharID, std::vector<int> *, RecodedCharID::RecodedCharIDHash>;
+  using CodeMap =
+      std::unordered_map<RecodedCharID, std::vector<int> *, RecodedCharID::RecodedCharIDHash>;
 
   std::vector<RecodedCharID> encoder;
   std::unordered_map<RecodedCharID, int, RecodedCharID::RecodedCharIDHash> decoder;

@@ -92,7 +92,9 @@ void TransposedArray::Transpose(const GENERIC_2D_ARRAY<float> &input) {
   }
 }
 
-WeightMatrix::~WeightMatrix() { ReleaseKernelWeights(); }
+WeightMatrix::~WeightMatrix() {
+  ReleaseKernelWeights();
+}
 
 void WeightMatrix::ReleaseKernelWeights() {
   if (counted_) {
@@ -407,8 +409,7 @@ void WeightMatrix::MultiplyAccumulate(const float *v, float *inout) {
   }
 }
 
-void WeightMatrix::SumOuterTransposed(const TransposedArray &u, const TransposedArray &v,
-                                      bool) {
+void WeightMatrix::SumOuterTransposed(const TransposedArray &u, const TransposedArray &v, bool) {
   int num_outputs = deltas_.dim1();
   int num_inputs = deltas_.dim2() - 1;
   int steps = u.dim2();
@@ -425,8 +426,7 @@ void WeightMatrix::SumOuterTransposed(const TransposedArray &u, const Transposed
   }
 }
 
-void WeightMatrix::Update(float learning_rate, float momentum, float adam_beta,
-                          int num_samples) {
+void WeightMatrix::Update(float learning_rate, float momentum, float adam_beta, int num_samples) {
   if (adam_enabled_ && momentum > 0.0f && num_samples > 0) {
     if (num_samples < 200000) {
       double corrected = static_cast<float>(
@@ -463,10 +463,11 @@ void WeightMatrix::Update(float learning_rate, float momentum, float adam_beta,
   transposed_weights_.Transpose(float_weights_);
 }
 
-void WeightMatrix::AddDeltas(const WeightMatrix &other) { deltas_ += other.deltas_; }
+void WeightMatrix::AddDeltas(const WeightMatrix &other) {
+  deltas_ += other.deltas_;
+}
 
-void WeightMatrix::CountAlternators(const WeightMatrix &other, float *same,
-                                    float *changed) const {
+void WeightMatrix::CountAlternators(const WeightMatrix &other, float *same, float *changed) const {
   int rows = momentum_updates_.dim1();
   int cols = momentum_updates_.dim2();
   for (int i = 0; i < rows; ++i) {

@@ -49,9 +49,7 @@ class WeightMatrix {
   bool DeSerializeOld(bool training, TFile *fp);
 
   int output_count() const { return int8_mode_ ? int_weights_.dim1() : float_weights_.dim1(); }
-  int input_count() const {
-    return (int8_mode_ ? int_weights_.dim2() : float_weights_.dim2()) - 1;
-  }
+  int input_count() const { return (int8_mode_ ? int_weights_.dim2() : float_weights_.dim2()) - 1; }
   bool int8_mode() const { return int8_mode_; }
   bool adam_enabled() const { return adam_enabled_; }
   const float *float_row(int index) const { return float_weights_[index]; }

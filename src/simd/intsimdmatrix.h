@@ -14,9 +14,8 @@ namespace zorvangel {
 // sizes that fix its weight layout and the padding of its buffers.
 struct IntSimdMatrix {
   // num_cols is the number of inputs plus one (the bias column).
-  using KernelFunction = void (*)(int num_out, int num_cols,
-                                           const int8_t *shaped_weights, const float *scales,
-                                           const int8_t *u, float *v);
+  using KernelFunction = void (*)(int num_out, int num_cols, const int8_t *shaped_weights,
+                                  const float *scales, const int8_t *u, float *v);
 
   // Reorders w (num_out rows, num_in + 1 columns, the last the bias) into
   // the layout the kernel reads; rounded_num_out receives the padded output

@@ -29,8 +29,8 @@ inline void AddGroupProducts(__m256i inputs, __m256i pair_ones, const int8_t *&w
 }
 
 template <int kRegisters>
-void MultiplySet(const int8_t *weights, const float *scales, const int8_t *u,
-                            int rounded_num_in, float *v) {
+void MultiplySet(const int8_t *weights, const float *scales, const int8_t *u, int rounded_num_in,
+                 float *v) {
   const __m256i pair_ones = _mm256_set1_epi16(1);
   const __m256i shift = _mm256_set_epi32(0, 7, 6, 5, 4, 3, 2, 1);
   __m256i sums[kRegisters];
@@ -39,7 +39,8 @@ void MultiplySet(const int8_t *weights, const float *scales, const int8_t *u,
   }
   for (int j = 0; j < rounded_num_in; j += kInputsPerRegister) {
     __m256i inputs = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(u + j));
-    for (int g = 0; g < kInputsPerRegister / kInputsPerGroup && j + g * kInputsPerGroup < rounded_num_in;
+    for (int g = 0;
+         g < kInputsPerRegister / kInputsPerGroup && j + g * kInputsPerGroup < rounded_num_in;
          ++g) {
       __m256i broadcast = _mm256_broadcastd_epi32(_mm256_castsi256_si128(inputs));
       for (int r = 0; r < kRegisters; ++r) {
@@ -50,8 +51,8 @@ void MultiplySet(const int8_t *weights, const float *scales, const int8_t *u,
   }
   const __m256i bias_scale = _mm256_set1_epi32(127);
   for (int r = 0; r < kRegisters; ++r) {
-    __m256i bias = _mm256_cvtepi8_epi32(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(weights)));
+    __m256i bias =
+        _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(weights)));
     weights += kOutputsPerRegister;
     __m256i total = _mm256_add_epi32(sums[r], _mm256_mullo_epi32(bias, bias_scale));
     __m256 result = _mm256_mul_ps(_mm256_cvtepi32_ps(total), _mm256_loadu_ps(scales));

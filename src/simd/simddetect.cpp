@@ -4,8 +4,8 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#  include <cpuid.h>
-#  define ZORV_X86 1
+#include <cpuid.h>
+#define ZORV_X86 1
 #endif
 
 #include "dotproduct.h"
@@ -184,9 +184,10 @@ void SIMDDetect::Update() {
   }
   if (int_matrix != IntSimdMatrix::intSimdMatrix && IntSimdMatrix::ShapedWeightCount() > 0) {
     // Loaded int8 weights are laid out for the current kernel.
-    tprintf("Warning, the int8 kernel cannot change while int8 weights are loaded;"
-            " dotproduct=%s changes the float kernel only\n",
-            requested.c_str());
+    tprintf(
+        "Warning, the int8 kernel cannot change while int8 weights are loaded;"
+        " dotproduct=%s changes the float kernel only\n",
+        requested.c_str());
     int_matrix = IntSimdMatrix::intSimdMatrix;
   }
   DotProduct = dot;

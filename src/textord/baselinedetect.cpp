@@ -97,8 +97,8 @@ double BaselineRow::StraightYAtX(double x) const {
   if (denominator == 0.0) {
     return (baseline_pt1_.y() + baseline_pt2_.y()) / 2.0;
   }
-  return baseline_pt1_.y() + (x - baseline_pt1_.x()) * (baseline_pt2_.y() - baseline_pt1_.y()) /
-                                 denominator;
+  return baseline_pt1_.y() +
+         (x - baseline_pt1_.x()) * (baseline_pt2_.y() - baseline_pt1_.y()) / denominator;
 }
 
 bool BaselineRow::FitBaseline(bool use_box_bottoms) {
@@ -236,8 +236,8 @@ void BaselineRow::SetupBlobDisplacements(const FCOORD &direction) {
   }
 }
 
-void BaselineRow::FitConstrainedIfBetter(int debug, const FCOORD &direction,
-                                         double cheat_allowance, double target_offset) {
+void BaselineRow::FitConstrainedIfBetter(int debug, const FCOORD &direction, double cheat_allowance,
+                                         double target_offset) {
   double halfrange = fit_halfrange_ * direction.length();
   double min_dist = target_offset - halfrange;
   double max_dist = target_offset + halfrange;
@@ -306,8 +306,7 @@ BaselineBlock::BaselineBlock(int debug_level, bool non_text, TO_BLOCK *block)
   }
 }
 
-double BaselineBlock::SpacingModelError(double perp_disp, double line_spacing,
-                                        double line_offset) {
+double BaselineBlock::SpacingModelError(double perp_disp, double line_spacing, double line_offset) {
   int multiple = RoundAway((perp_disp - line_offset) / line_spacing);
   double model_y = line_spacing * multiple + line_offset;
   return std::fabs(perp_disp - model_y);
@@ -534,8 +533,8 @@ void BaselineBlock::EstimateLineSpacing() {
 void BaselineBlock::RefineLineSpacing(const std::vector<double> &positions) {
   double spacings[3], offsets[3], errors[3];
   int index_range;
-  errors[0] = FitLineSpacingModel(positions, line_spacing_, &spacings[0], &offsets[0],
-                                  &index_range);
+  errors[0] =
+      FitLineSpacingModel(positions, line_spacing_, &spacings[0], &offsets[0], &index_range);
   if (index_range > 1) {
     double spacing_plus = line_spacing_ / (1.0 + 1.0 / index_range);
     errors[1] = FitLineSpacingModel(positions, spacing_plus, &spacings[1], &offsets[1], nullptr);
@@ -554,8 +553,8 @@ void BaselineBlock::RefineLineSpacing(const std::vector<double> &positions) {
     line_offset_ = offsets[0];
     model_error_ = errors[0];
     if (debug_level_ > 0) {
-      tprintf("Final linespacing model = %g + offset %g, error %g\n", line_spacing_,
-              line_offset_, model_error_);
+      tprintf("Final linespacing model = %g + offset %g, error %g\n", line_spacing_, line_offset_,
+              model_error_);
     }
   }
 }

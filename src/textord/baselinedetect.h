@@ -102,8 +102,7 @@ class BaselineDetect {
 
   void ComputeStraightBaselines(bool use_box_bottoms);
   void ComputeBaselineSplinesAndXheights(const ICOORD &page_tr, bool enable_splines,
-                                         bool remove_noise, bool show_final_rows,
-                                         Textord *textord);
+                                         bool remove_noise, bool show_final_rows, Textord *textord);
 
   std::vector<BaselineBlock *> &blocks() { return blocks_; }
 

@@ -201,9 +201,7 @@ class GridSearch {
   // Whether the current cell's walk is over.
   bool CellUsedUp() const { return next_return_ == nullptr; }
   // In unique mode, false for an element returned before; records it.
-  bool UniqueCheck(BBC *element) {
-    return !unique_mode_ || returns_.insert(element).second;
-  }
+  bool UniqueCheck(BBC *element) { return !unique_mode_ || returns_.insert(element).second; }
 
   BBGrid<BBC, BBC_CLIST, BBC_C_IT> *grid_;
   int x_origin_ = 0;

@@ -157,16 +157,15 @@ void Textord::filter_blobs(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks, bool /*tes
   TO_BLOCK_IT block_it(blocks);
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
     TO_BLOCK *block = block_it.data();
-    block->line_size = filter_noise_blobs(&block->blobs, &block->noise_blobs,
-                                          &block->small_blobs, &block->large_blobs);
+    block->line_size = filter_noise_blobs(&block->blobs, &block->noise_blobs, &block->small_blobs,
+                                          &block->large_blobs);
     if (block->line_size == 0) {
       block->line_size = 1;
     }
-    block->line_spacing =
-        block->line_size *
-        (CCStruct::kDescenderFraction + CCStruct::kXHeightFraction +
-         2 * CCStruct::kAscenderFraction) /
-        CCStruct::kXHeightFraction;
+    block->line_spacing = block->line_size *
+                          (CCStruct::kDescenderFraction + CCStruct::kXHeightFraction +
+                           2 * CCStruct::kAscenderFraction) /
+                          CCStruct::kXHeightFraction;
     block->line_size *= textord_min_linesize;
     block->max_blob_size = block->line_size * textord_excess_blobsize;
   }
@@ -186,8 +185,7 @@ float Textord::filter_noise_blobs(BLOBNBOX_LIST *src_list, BLOBNBOX_LIST *noise_
       const TBOX &box = src_it.data()->bounding_box();
       if (box.height() < textord_max_noise_size) {
         noise_it.add_after_then_move(src_it.extract());
-      } else if (src_it.data()->area() >=
-                 box.height() * box.width() * textord_noise_area_ratio) {
+      } else if (src_it.data()->area() >= box.height() * box.width() * textord_noise_area_ratio) {
         small_it.add_after_then_move(src_it.extract());
       }
     }

@@ -317,9 +317,9 @@ void FPRow::MergeFragments() {
       last = j;
     }
   }
-  chars.erase(std::remove_if(chars.begin(), chars.end(),
-                             [](const RowChar &ch) { return ch.to_delete; }),
-              chars.end());
+  chars.erase(
+      std::remove_if(chars.begin(), chars.end(), [](const RowChar &ch) { return ch.to_delete; }),
+      chars.end());
 }
 
 void FPRow::FinalizeLargeChars() {
@@ -442,8 +442,8 @@ void FPRow::DebugOutputResult(int row_index) {
       to_row->max_nonspace, to_row->space_size, to_row->space_threshold, to_row->xheight);
   for (size_t i = 0; i < chars.size(); ++i) {
     const RowChar &ch = chars[i];
-    tprintf("Char %u: is_final=%d is_good=%d num_blobs=%d: ", static_cast<unsigned>(i),
-            ch.is_final, ch.is_good(), ch.num_blobs);
+    tprintf("Char %u: is_final=%d is_good=%d num_blobs=%d: ", static_cast<unsigned>(i), ch.is_final,
+            ch.is_good(), ch.num_blobs);
     tprintf("Bounding box=(%d,%d)->(%d,%d)\n", ch.box.left(), ch.box.bottom(), ch.box.right(),
             ch.box.top());
   }
@@ -520,9 +520,8 @@ void FPAnalyzer::EstimatePitch(bool pass1) {
       row.set_target_pitch(row.pitch());
     } else if (row.num_chars() > 1) {
       const float estimate = pitch_height.EstimateAt(row.height() + row.gap());
-      row.set_target_pitch(estimate > row.pitch() || row.pitch() > row.height() * 2
-                               ? estimate
-                               : row.pitch());
+      row.set_target_pitch(estimate > row.pitch() || row.pitch() > row.height() * 2 ? estimate
+                                                                                    : row.pitch());
     }
   }
 }

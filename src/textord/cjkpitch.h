@@ -43,8 +43,8 @@ enum class PitchFit { kUnset, kGood, kBad };
 
 // One character candidate of a row.
 struct RowChar {
-  TBOX box;       // the region taken, possibly widened to a whole cell
-  TBOX body_box;  // union of its blobs' boxes
+  TBOX box;      // the region taken, possibly widened to a whole cell
+  TBOX body_box; // union of its blobs' boxes
   BLOBNBOX *first_blob = nullptr;
   BLOBNBOX *last_blob = nullptr;
   int num_blobs = 0;
@@ -98,7 +98,7 @@ class FPRow {
   RankSample good_gap_samples;
   RankSample height_samples;
   std::vector<RowChar> chars;
-  TO_ROW *to_row = nullptr;  // not owned
+  TO_ROW *to_row = nullptr; // not owned
 };
 
 // Samples of pitch against character size shared by the rows of a page.
@@ -109,9 +109,7 @@ class LocalCorrelation {
     float value;
     int weight;
   };
-  static bool float_pair_compare(const float_pair &a, const float_pair &b) {
-    return a.key < b.key;
-  }
+  static bool float_pair_compare(const float_pair &a, const float_pair &b) { return a.key < b.key; }
   void AddSample(float key, float value, int weight) {
     values_.push_back({key, value, weight});
     sorted_ = false;

@@ -58,7 +58,8 @@ static void CountBlobShapes(const Textord &textord, C_BLOB *blob, bool dont_chop
   }
   TBOX blob_box = blob->bounding_box();
   int blob_size = BoxSize(blob_box);
-  bool normal_size = blob_size >= textord.textord_noise_sizelimit * xheight && blob_size < xheight * 2;
+  bool normal_size =
+      blob_size >= textord.textord_noise_sizelimit * xheight && blob_size < xheight * 2;
   if (normal_size) {
     int sizefraction = std::max<int>(textord.textord_noise_sizefraction, 1);
     *trans_count = blob->count_transitions(blob_size / sizefraction);
@@ -126,7 +127,8 @@ void Textord::cleanup_nontext_block(BLOCK *block) {
     float height = box.height();
     int32_t xstarts[2] = {box.left(), box.right()};
     double coeffs[3] = {0.0, 0.0, static_cast<double>(box.bottom())};
-    row_it.add_to_end(new ROW(1, xstarts, coeffs, height / 2.0f, height / 4.0f, height / 4.0f, 0, 1));
+    row_it.add_to_end(
+        new ROW(1, xstarts, coeffs, height / 2.0f, height / 4.0f, height / 4.0f, 0, 1));
     row_it.move_to_first();
   }
   for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
@@ -155,8 +157,7 @@ void Textord::clean_small_noise_from_words(ROW *row) {
   }
   for (word_it.mark_cycle_pt(); !word_it.cycled_list(); word_it.forward()) {
     WERD *word = word_it.data();
-    auto min_size =
-        static_cast<int>(textord_noise_hfract * word->bounding_box().height() + 0.5);
+    auto min_size = static_cast<int>(textord_noise_hfract * word->bounding_box().height() + 0.5);
     C_BLOB_IT blob_it(word->cblob_list());
     if (!blob_it.empty()) {
       for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {

@@ -10,14 +10,14 @@
 #include "colpartitionset.h"
 #include "detlinefit.h"
 #include "dppoint.h"
-#include "polyblk.h"
-#include "working_sets.h"
 #include "errcode.h"
 #include "photo_mask.h"
+#include "polyblk.h"
 #include "statistc.h"
 #include "tab_finder.h"
 #include "tab_vectors.h"
 #include "tprintf.h"
+#include "working_sets.h"
 
 namespace zorvangel {
 
@@ -163,8 +163,7 @@ int ColPartition::VCoreOverlap(const ColPartition &other) const {
   if (median_bottom_ == INT32_MAX || other.median_bottom_ == INT32_MAX) {
     return 0;
   }
-  return std::min(median_top_, other.median_top_) -
-         std::max(median_bottom_, other.median_bottom_);
+  return std::min(median_top_, other.median_top_) - std::max(median_bottom_, other.median_bottom_);
 }
 
 bool ColPartition::VSignificantCoreOverlap(const ColPartition &other) const {
@@ -432,8 +431,7 @@ void ColPartition::ComputeLimits() {
     Print();
   }
   if (left_margin_ > bounding_box_.left() && textord_debug_bugs) {
-    tprintf("Made partition with bad left coords, %d > %d\n", left_margin_,
-            bounding_box_.left());
+    tprintf("Made partition with bad left coords, %d > %d\n", left_margin_, bounding_box_.left());
     Print();
   }
   // The partner lists are ordered by box, which may just have changed.
@@ -733,18 +731,17 @@ bool ColPartition::SpacingEqual(int spacing, int resolution) const {
 }
 
 bool ColPartition::SpacingsEqual(const ColPartition &other, int resolution) const {
-  int bottom_error = std::max(BottomSpacingMargin(resolution),
-                              other.BottomSpacingMargin(resolution));
+  int bottom_error =
+      std::max(BottomSpacingMargin(resolution), other.BottomSpacingMargin(resolution));
   int top_error = std::max(TopSpacingMargin(resolution), other.TopSpacingMargin(resolution));
   return NearlyEqual(bottom_spacing_, other.bottom_spacing_, bottom_error) &&
          (NearlyEqual(top_spacing_, other.top_spacing_, top_error) ||
           NearlyEqual(top_spacing_ + other.top_spacing_, bottom_spacing_ * 2, bottom_error));
 }
 
-bool ColPartition::SummedSpacingOK(const ColPartition &other, int spacing,
-                                   int resolution) const {
-  int bottom_error = std::max(BottomSpacingMargin(resolution),
-                              other.BottomSpacingMargin(resolution));
+bool ColPartition::SummedSpacingOK(const ColPartition &other, int spacing, int resolution) const {
+  int bottom_error =
+      std::max(BottomSpacingMargin(resolution), other.BottomSpacingMargin(resolution));
   int top_error = std::max(TopSpacingMargin(resolution), other.TopSpacingMargin(resolution));
   int bottom_total = bottom_spacing_ + other.bottom_spacing_;
   int top_total = top_spacing_ + other.top_spacing_;
@@ -903,8 +900,8 @@ bool ColPartition::MarkAsLeaderIfMonospaced() {
   double min_width = std::min(median_gap, median_width);
   double gap_iqr = gap_stats.ile(0.75) - gap_stats.ile(0.25);
   if (textord_debug_tabfind >= 4) {
-    tprintf("gap iqr = %g, blob_count=%d, limits=%g,%g\n", gap_iqr, blob_count,
-            max_width * 0.25, min_width * 0.5);
+    tprintf("gap iqr = %g, blob_count=%d, limits=%g,%g\n", gap_iqr, blob_count, max_width * 0.25,
+            min_width * 0.5);
   }
   // Leaders need at least this many evenly placed blobs.
   const int kMinLeaderCount = 5;
@@ -930,7 +927,9 @@ bool ColPartition::MarkAsLeaderIfMonospaced() {
       // Outliers at either end are left out of the leader; they keep their
       // owner and flow.
       std::vector<BLOBNBOX *> blobs = TakeAll(&boxes_);
-      auto step_of = [](const BLOBNBOX *blob, int gap) { return blob->bounding_box().width() + gap; };
+      auto step_of = [](const BLOBNBOX *blob, int gap) {
+        return blob->bounding_box().width() + gap;
+      };
       size_t first = 0;
       while (first + 1 < blobs.size() &&
              step_of(blobs[first], blobs[first + 1]->bounding_box().left() -
@@ -1068,8 +1067,7 @@ void ColPartition::AddToWorkingSet(const ICOORD &bleft, const ICOORD &tright, in
 }
 
 void ColPartition::LineSpacingBlocks(const ICOORD &bleft, const ICOORD &tright, int resolution,
-                                     ColPartition_LIST *block_parts,
-                                     ColPartition_LIST *used_parts,
+                                     ColPartition_LIST *block_parts, ColPartition_LIST *used_parts,
                                      BLOCK_LIST *completed_blocks, TO_BLOCK_LIST *to_blocks) {
   const int page_height = tright.y() - bleft.y();
   ColPartition_IT it(block_parts);
@@ -1134,11 +1132,10 @@ void ColPartition::LineSpacingBlocks(const ICOORD &bleft, const ICOORD &tright, 
         if (part->SizesSimilar(*next_part) &&
             next_part->median_height() * 3 > part->bottom_spacing() &&
             part->median_height() * 3 > part->top_spacing()) {
-          bool belongs_with_third =
-              third_part != nullptr && next_part->SizesSimilar(*third_part) &&
-              third_part->median_height() * 3 > next_part->bottom_spacing() &&
-              next_part->median_height() * 3 > next_part->top_spacing() &&
-              next_part->bottom_spacing() <= part->bottom_spacing();
+          bool belongs_with_third = third_part != nullptr && next_part->SizesSimilar(*third_part) &&
+                                    third_part->median_height() * 3 > next_part->bottom_spacing() &&
+                                    next_part->median_height() * 3 > next_part->top_spacing() &&
+                                    next_part->bottom_spacing() <= part->bottom_spacing();
           if (!belongs_with_third) {
             sp_block_it.add_to_end(it.extract());
             it.forward();
@@ -1170,8 +1167,8 @@ bool UpdateLeftMargin(const ColPartition &part, int *margin_left, int *margin_ri
   const TBOX &box = part.bounding_box();
   int top = box.top();
   int bottom = box.bottom();
-  int left_key = std::max(part.SortKey(part.left_margin(), top),
-                          part.SortKey(part.left_margin(), bottom));
+  int left_key =
+      std::max(part.SortKey(part.left_margin(), top), part.SortKey(part.left_margin(), bottom));
   int right_key = std::min(part.SortKey(box.left(), top), part.SortKey(box.left(), bottom));
   if (left_key <= *margin_right && right_key >= *margin_left) {
     *margin_right = std::min(*margin_right, right_key);
@@ -1187,8 +1184,8 @@ bool UpdateRightMargin(const ColPartition &part, int *margin_left, int *margin_r
   int top = box.top();
   int bottom = box.bottom();
   int left_key = std::max(part.SortKey(box.right(), top), part.SortKey(box.right(), bottom));
-  int right_key = std::min(part.SortKey(part.right_margin(), top),
-                           part.SortKey(part.right_margin(), bottom));
+  int right_key =
+      std::min(part.SortKey(part.right_margin(), top), part.SortKey(part.right_margin(), bottom));
   if (left_key <= *margin_right && right_key >= *margin_left) {
     *margin_right = std::min(*margin_right, right_key);
     *margin_left = std::max(*margin_left, left_key);
@@ -1338,13 +1335,11 @@ void ColPartition::RightEdgeRun(ColPartition_IT *part_it, ICOORD *start, ICOORD 
     do {
       next_it.backward();
       part = next_it.data();
-    } while (!next_it.at_last() &&
-             UpdateRightMargin(*part, &next_margin_left, &next_margin_right));
+    } while (!next_it.at_last() && UpdateRightMargin(*part, &next_margin_left, &next_margin_right));
     do {
       part_it->forward();
       part = part_it->data();
-    } while (part != start_part &&
-             UpdateRightMargin(*part, &next_margin_left, &next_margin_right));
+    } while (part != start_part && UpdateRightMargin(*part, &next_margin_left, &next_margin_right));
     part_it->backward();
   }
   part = part_it->data_relative(1);
@@ -1577,8 +1572,8 @@ void ColPartition::SetPartitionType(int resolution, ColPartitionSet *columns) {
   int first_spanned_col = -1;
   ColumnSpanningType span_type = columns->SpanningType(
       resolution, bounding_box_.left(), bounding_box_.right(),
-      std::min(bounding_box_.height(), bounding_box_.width()), MidY(), left_margin_,
-      right_margin_, &first_column_, &last_column_, &first_spanned_col);
+      std::min(bounding_box_.height(), bounding_box_.width()), MidY(), left_margin_, right_margin_,
+      &first_column_, &last_column_, &first_spanned_col);
   column_set_ = columns;
   if (first_column_ < last_column_ && span_type == CST_PULLOUT && !IsLineType()) {
     // A pull-out belongs to one place: its spanned column, else a gap it touches.
@@ -1600,10 +1595,10 @@ void ColPartition::SetPartitionType(int resolution, ColPartitionSet *columns) {
 void ColPartition::ColumnRange(int resolution, ColPartitionSet *columns, int *first_col,
                                int *last_col) {
   int first_spanned_col = -1;
-  ColumnSpanningType span_type = columns->SpanningType(
-      resolution, bounding_box_.left(), bounding_box_.right(),
-      std::min(bounding_box_.height(), bounding_box_.width()), MidY(), left_margin_,
-      right_margin_, first_col, last_col, &first_spanned_col);
+  ColumnSpanningType span_type =
+      columns->SpanningType(resolution, bounding_box_.left(), bounding_box_.right(),
+                            std::min(bounding_box_.height(), bounding_box_.width()), MidY(),
+                            left_margin_, right_margin_, first_col, last_col, &first_spanned_col);
   type_ = PartitionType(span_type);
 }
 
@@ -1773,15 +1768,15 @@ void ColPartition::Print() const {
       " ts=%d bs=%d ls=%d rs=%d\n",
       boxes_.empty() ? 'E' : ' ', left_margin_, left_key_tab_ ? 'T' : 'B', LeftAtY(y),
       bounding_box_.left(), median_left_, bounding_box_.bottom(), median_bottom_,
-      bounding_box_.right(), RightAtY(y), right_key_tab_ ? 'T' : 'B', right_margin_,
-      median_right_, bounding_box_.top(), median_top_, good_width_, good_column_, type_,
-      "NHSRIUVT"[blob_type_], flow_, first_column_, last_column_, boxes_.length(), space_above_,
-      space_below_, space_to_left_, space_to_right_);
+      bounding_box_.right(), RightAtY(y), right_key_tab_ ? 'T' : 'B', right_margin_, median_right_,
+      bounding_box_.top(), median_top_, good_width_, good_column_, type_, "NHSRIUVT"[blob_type_],
+      flow_, first_column_, last_column_, boxes_.length(), space_above_, space_below_,
+      space_to_left_, space_to_right_);
 }
 
 void ColPartition::PrintColors() const {
-  tprintf("Colors:(%d, %d, %d)%d -> (%d, %d, %d)\n", color1_[0], color1_[1], color1_[2],
-          color1_[3], color2_[0], color2_[1], color2_[2]);
+  tprintf("Colors:(%d, %d, %d)%d -> (%d, %d, %d)\n", color1_[0], color1_[1], color1_[2], color1_[3],
+          color2_[0], color2_[1], color2_[2]);
 }
 
 } // namespace zorvangel

@@ -10,8 +10,8 @@
 
 #include "blobbox.h"
 #include "conslist.h"
-#include "ocrblock.h"
 #include "intrusivelist.h"
+#include "ocrblock.h"
 #include "points.h"
 #include "polyblk.h"
 #include "rect.h"
@@ -24,10 +24,10 @@ class WorkingPartSet;
 
 // How a partition relates to the columns of a column layout.
 enum ColumnSpanningType : int32_t {
-  CST_NOISE,    // No usable column relation.
-  CST_FLOWING,  // Lies within one column.
-  CST_HEADING,  // Spans more than one column.
-  CST_PULLOUT,  // Lies across column edges or between columns.
+  CST_NOISE,   // No usable column relation.
+  CST_FLOWING, // Lies within one column.
+  CST_HEADING, // Spans more than one column.
+  CST_PULLOUT, // Lies across column edges or between columns.
   CST_COUNT
 };
 
@@ -43,8 +43,8 @@ class ColPartition : public ELIST2_LINK {
   ~ColPartition();
 
   // A blobless partition for a rule line with the given box; caller owns it.
-  static ColPartition *MakeLinePartition(BlobRegionType blob_type, const ICOORD &vertical,
-                                         int left, int bottom, int right, int top);
+  static ColPartition *MakeLinePartition(BlobRegionType blob_type, const ICOORD &vertical, int left,
+                                         int bottom, int right, int top);
   // A partition of one artificial blob covering box; caller owns it.
   static ColPartition *FakePartition(const TBOX &box, PolyBlockType block_type,
                                      BlobRegionType blob_type, BlobTextFlowType flow);
@@ -210,8 +210,8 @@ class ColPartition : public ELIST2_LINK {
                            double constant_tolerance) const;
   bool MatchingTextColor(const ColPartition &other) const;
   bool OKDiacriticMerge(const ColPartition &candidate, bool debug) const;
-  bool OKMergeOverlap(const ColPartition &merge1, const ColPartition &merge2,
-                      int ok_box_overlap, bool debug) const;
+  bool OKMergeOverlap(const ColPartition &merge1, const ColPartition &merge2, int ok_box_overlap,
+                      bool debug) const;
   bool ConfirmNoTabViolation(const ColPartition &other) const;
 
   // Tab keys; a tab that would cut into the box is ignored.
@@ -235,8 +235,7 @@ class ColPartition : public ELIST2_LINK {
   bool SpacingsEqual(const ColPartition &other, int resolution) const;
   bool SummedSpacingOK(const ColPartition &other, int spacing, int resolution) const;
   static int MedianSpacing(int page_height, ColPartition_IT it);
-  static bool OKSpacingBlip(int resolution, int median_spacing, ColPartition **parts,
-                            int offset);
+  static bool OKSpacingBlip(int resolution, int median_spacing, ColPartition **parts, int offset);
   // Gives each run of equally spaced lines of one column its mean spacing.
   static void SmoothSpacings(int resolution, int page_height, ColPartition_LIST *parts);
   // Marks a run of evenly spaced, evenly sized blobs as a leader.

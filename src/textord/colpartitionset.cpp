@@ -257,8 +257,8 @@ void ColPartitionSet::AccumulateColumnWidthsAndGaps(int *total_width, int *width
 
 void ColPartitionSet::Print() {
   ColPartition_IT it(&parts_);
-  tprintf("Partition set of %d parts, %d good, coverage=%d+%d (%d,%d)->(%d,%d)\n",
-          it.length(), good_column_count_, good_coverage_, bad_coverage_, bounding_box_.left(),
+  tprintf("Partition set of %d parts, %d good, coverage=%d+%d (%d,%d)->(%d,%d)\n", it.length(),
+          good_column_count_, good_coverage_, bad_coverage_, bounding_box_.left(),
           bounding_box_.bottom(), bounding_box_.right(), bounding_box_.top());
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     it.data()->Print();
@@ -342,8 +342,8 @@ bool ColPartitionSet::CompatibleColumns(bool debug, ColPartitionSet *other,
 
 void ColPartitionSet::AddToColumnSetsIfUnique(std::vector<ColPartitionSet *> *column_sets,
                                               const WidthCallback &cb) {
-  bool debug = AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(),
-                                             bounding_box_.bottom());
+  bool debug =
+      AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(), bounding_box_.bottom());
   if (debug) {
     tprintf("Considering new column candidate:\n");
     Print();

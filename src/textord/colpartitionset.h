@@ -45,8 +45,8 @@ class ColPartitionSet : public ELIST_LINK {
   bool LegalColumnCandidate();
   void GetColumnBoxes(int y_bottom, int y_top, ColSegment_LIST *segments);
   ColumnSpanningType SpanningType(int resolution, int left, int right, int height, int y,
-                                  int left_margin, int right_margin, int *first_col,
-                                  int *last_col, int *first_spanned_col);
+                                  int left_margin, int right_margin, int *first_col, int *last_col,
+                                  int *first_spanned_col);
   void AccumulateColumnWidthsAndGaps(int *total_width, int *width_samples, int *total_gap,
                                      int *gap_samples);
   void Print();

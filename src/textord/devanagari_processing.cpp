@@ -144,9 +144,8 @@ int ShiroRekhaSplitter::GetXheightForCC(Box *cc_bbox) {
   return -1;
 }
 
-void ShiroRekhaSplitter::SplitWordShiroRekha(SplitStrategy split_strategy, Image pix,
-                                             int xheight, int word_left, int word_top,
-                                             Boxa *regions_to_clear) {
+void ShiroRekhaSplitter::SplitWordShiroRekha(SplitStrategy split_strategy, Image pix, int xheight,
+                                             int word_left, int word_top, Boxa *regions_to_clear) {
   if (split_strategy == NO_SPLIT) {
     return;
   }

@@ -101,8 +101,8 @@ int32_t OL_BUCKETS::outline_complexity(C_OUTLINE *outline, int32_t max_count, in
         }
         int32_t remaining_count = max_count - child_count - grandchild_count;
         if (remaining_count > 0) {
-          grandchild_count += edges_children_per_grandchild *
-                              outline_complexity(child, remaining_count, depth);
+          grandchild_count +=
+              edges_children_per_grandchild * outline_complexity(child, remaining_count, depth);
         }
         if (child_count + grandchild_count > max_count) {
           if (edges_debug) {
@@ -140,8 +140,7 @@ int32_t OL_BUCKETS::count_children(C_OUTLINE *outline, int32_t max_count) {
         if (child_count <= max_count) {
           int32_t max_grand = (max_count - child_count) / children_per_grandchild();
           if (max_grand > 0) {
-            grandchild_count +=
-                count_children(child, max_grand) * children_per_grandchild();
+            grandchild_count += count_children(child, max_grand) * children_per_grandchild();
           } else {
             grandchild_count += count_children(child, 1);
           }
@@ -180,9 +179,10 @@ int32_t OL_BUCKETS::count_children(C_OUTLINE *outline, int32_t max_count) {
             if (static_cast<int64_t>(child_length) * child_length >
                 static_cast<int64_t>(child_area) * edges_patharea_ratio) {
               if (edges_debug) {
-                tprintf("Discarding parent of area %d, child area=%d, max%g with child "
-                        "length=%d\n",
-                        parent_area, child_area, max_parent_area, child_length);
+                tprintf(
+                    "Discarding parent of area %d, child area=%d, max%g with child "
+                    "length=%d\n",
+                    parent_area, child_area, max_parent_area, child_length);
               }
               return max_count + 1;
             }
@@ -190,8 +190,7 @@ int32_t OL_BUCKETS::count_children(C_OUTLINE *outline, int32_t max_count) {
           if (child_area < child->bounding_box().area() * static_cast<double>(edges_childarea)) {
             if (edges_debug) {
               tprintf("Discarding parent of area %d, child area=%d, max%g with child rect=%d\n",
-                      parent_area, child_area, max_parent_area,
-                      child->bounding_box().area());
+                      parent_area, child_area, max_parent_area, child->bounding_box().area());
             }
             return max_count + 1;
           }

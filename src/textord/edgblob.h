@@ -26,7 +26,6 @@ INT_VAR_H(edges_patharea_ratio);
 DOUBLE_VAR_H(edges_childarea);
 DOUBLE_VAR_H(edges_boxarea);
 
-
 // A grid of 16 x 16 pixel buckets of outlines over one rectangle. An outline
 // is filed in the bucket of its box's bottom-left corner, so an outline that
 // contains another lies in the same bucket or one earlier in scan order.

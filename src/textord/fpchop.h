@@ -40,8 +40,8 @@ class C_OUTLINE_FRAG : public ELIST_LINK {
 
 // Cuts the blob (consumed; may be null) and the outlines already in right
 // at chop; what lies left goes to left, the rest stays in or goes to right.
-void split_to_blob(BLOBNBOX *blob, int16_t chop_coord, float pitch_error, C_OUTLINE_LIST *left_coutlines,
-                   C_OUTLINE_LIST *right_coutlines);
+void split_to_blob(BLOBNBOX *blob, int16_t chop_coord, float pitch_error,
+                   C_OUTLINE_LIST *left_coutlines, C_OUTLINE_LIST *right_coutlines);
 void fixed_split_coutline(C_OUTLINE *srcline, int16_t chop_coord, float pitch_error,
                           C_OUTLINE_IT *left_it, C_OUTLINE_IT *right_it);
 bool fixed_chop_coutline(C_OUTLINE *srcline, int16_t chop_coord, float pitch_error,

@@ -73,8 +73,8 @@ ROW *fixed_pitch_words(TO_ROW *row, FCOORD /*rotation*/) {
   uint8_t blanks = 0;
   bool bol = true;
   while (rep_left < cell_it.data()->x()) {
-    word = add_repeated_word(&rep_it, rep_left, prev_chop_coord, blanks, row->fixed_pitch,
-                             &word_it);
+    word =
+        add_repeated_word(&rep_it, rep_left, prev_chop_coord, blanks, row->fixed_pitch, &word_it);
   }
   cell_it.mark_cycle_pt();
   if (prev_chop_coord >= cell_it.data()->x()) {

@@ -54,7 +54,8 @@ DOUBLE_VAR(textord_min_linesize, 1.25, "* blob height for initial linesize");
 DOUBLE_VAR(textord_excess_blobsize, 1.3, "New row made if blob makes row this big");
 DOUBLE_VAR(textord_occupancy_threshold, 0.4, "Fraction of neighbourhood");
 DOUBLE_VAR(textord_underline_width, 2.0, "Multiple of line_size for underline");
-DOUBLE_VAR(textord_min_blob_height_fraction, 0.75, "Min blob height/top to include blob top into xheight stats");
+DOUBLE_VAR(textord_min_blob_height_fraction, 0.75,
+           "Min blob height/top to include blob top into xheight stats");
 DOUBLE_VAR(textord_xheight_mode_fraction, 0.4, "Min pile height to make xheight");
 DOUBLE_VAR(textord_ascheight_mode_fraction, 0.08, "Min pile height to make ascheight");
 DOUBLE_VAR(textord_descheight_mode_fraction, 0.08, "Min pile height to make descheight");
@@ -299,7 +300,8 @@ void compute_page_skew(TO_BLOCK_LIST *blocks, float &page_m, float &page_err) {
 
 void cleanup_rows_making(ICOORD page_tr, TO_BLOCK *block, float gradient, FCOORD rotation,
                          int32_t block_edge, bool testing_on) {
-  fit_parallel_rows(block, gradient, rotation, block_edge, testing_on && textord_show_parallel_rows);
+  fit_parallel_rows(block, gradient, rotation, block_edge,
+                    testing_on && textord_show_parallel_rows);
   delete_non_dropout_rows(block, gradient, rotation, block_edge,
                           testing_on && textord_show_parallel_rows);
   expand_rows(page_tr, block, gradient, rotation, block_edge, testing_on);
@@ -313,8 +315,8 @@ void cleanup_rows_making(ICOORD page_tr, TO_BLOCK *block, float gradient, FCOORD
   assign_blobs_to_rows(block, &gradient, 3, false, false, false);
 }
 
-void fit_parallel_rows(TO_BLOCK *block, float gradient, FCOORD /*rotation*/,
-                       int32_t /*block_edge*/, bool /*testing_on*/) {
+void fit_parallel_rows(TO_BLOCK *block, float gradient, FCOORD /*rotation*/, int32_t /*block_edge*/,
+                       bool /*testing_on*/) {
   TO_ROW_IT row_it(&block->row_list);
   if (row_it.empty()) {
     return;
@@ -418,8 +420,8 @@ void assign_blobs_to_rows(TO_BLOCK *block, float *gradient, int pass, bool rejec
         }
         TO_ROW *row = row_it.data();
         if (top >= row->y_min() && bottom <= row->y_max()) {
-          BLOB_ROW_FIT fit = most_overlapping_row(&row_it, dest_row, top, bottom, block->line_size,
-                                                  testing_blob);
+          BLOB_ROW_FIT fit =
+              most_overlapping_row(&row_it, dest_row, top, bottom, block->line_size, testing_blob);
           if (fit == FIT_NEW_ROW && reject_misses) {
             dest_row = nullptr;
             new_row = make_new_rows;
@@ -471,8 +473,9 @@ void assign_blobs_to_rows(TO_BLOCK *block, float *gradient, int pass, bool rejec
           // An accent or a broken piece above the previous blob says
           // nothing about the skew.
         } else {
-          ycoord = static_cast<float>((1 - smooth_factor) * ycoord +
-                                      smooth_factor * (blob_box.bottom() - dest_row->initial_y_min()));
+          ycoord =
+              static_cast<float>((1 - smooth_factor) * ycoord +
+                                 smooth_factor * (blob_box.bottom() - dest_row->initial_y_min()));
         }
       }
       if (testing_blob) {
@@ -778,10 +781,10 @@ void delete_non_dropout_rows(TO_BLOCK *block, float gradient, FCOORD /*rotation*
     compute_line_occupation(block, gradient, static_cast<int32_t>(min_y),
                             static_cast<int32_t>(max_y), occupation.data(), deltas.data());
     compute_occupation_threshold(
-        static_cast<int32_t>(std::ceil(block->line_spacing * (CCStruct::kDescenderFraction +
-                                                              CCStruct::kAscenderFraction))),
-        static_cast<int32_t>(std::ceil(block->line_spacing * (CCStruct::kXHeightFraction +
-                                                              CCStruct::kAscenderFraction))),
+        static_cast<int32_t>(std::ceil(
+            block->line_spacing * (CCStruct::kDescenderFraction + CCStruct::kAscenderFraction))),
+        static_cast<int32_t>(std::ceil(block->line_spacing *
+                                       (CCStruct::kXHeightFraction + CCStruct::kAscenderFraction))),
         static_cast<int32_t>(line_count), occupation.data(), deltas.data());
     compute_dropout_distances(occupation.data(), deltas.data(), static_cast<int32_t>(line_count));
     BLOBNBOX_IT blob_it(&block->blobs);
@@ -815,8 +818,7 @@ void adjust_row_limits(TO_BLOCK *block) {
       tprintf("Row at %f has min %f, max %f, size %f\n", row->y_origin(), row->y_min(),
               row->y_max(), size);
     }
-    size /= CCStruct::kXHeightFraction + CCStruct::kAscenderFraction +
-            CCStruct::kDescenderFraction;
+    size /= CCStruct::kXHeightFraction + CCStruct::kAscenderFraction + CCStruct::kDescenderFraction;
     float ymax = size * (CCStruct::kXHeightFraction + CCStruct::kAscenderFraction);
     float ymin = -size * CCStruct::kDescenderFraction;
     row->set_limits(row->y_origin() + ymin, row->y_origin() + ymax);
@@ -956,8 +958,7 @@ void expand_rows(ICOORD /*page_tr*/, TO_BLOCK *block, float gradient, FCOORD rot
     }
     if (y_top > row->y_max()) {
       if (show) {
-        tprintf("Expanding top of row at %f from %f to %f\n", row->y_origin(), row->y_max(),
-                y_top);
+        tprintf("Expanding top of row at %f from %f to %f\n", row->y_origin(), row->y_max(), y_top);
       }
       TO_ROW_IT test_it(row_it);
       while (!test_it.at_first()) {

@@ -20,8 +20,7 @@ enum BLOB_ROW_FIT {
 float make_rows(ICOORD page_tr, TO_BLOCK_LIST *port_blocks);
 // One row (two with a split lone blob) for the single-line modes; blocks is
 // the page's block list, used for the skew.
-float make_single_row(ICOORD page_tr, bool allow_sub_blobs, TO_BLOCK *block,
-                      TO_BLOCK_LIST *blocks);
+float make_single_row(ICOORD page_tr, bool allow_sub_blobs, TO_BLOCK *block, TO_BLOCK_LIST *blocks);
 void make_initial_textrows(ICOORD page_tr, TO_BLOCK *block, FCOORD rotation, bool testing_on);
 void cleanup_rows_making(ICOORD page_tr, TO_BLOCK *block, float gradient, FCOORD rotation,
                          int32_t block_edge, bool testing_on);
@@ -44,8 +43,8 @@ int blob_x_order(const BLOBNBOX *blob1, const BLOBNBOX *blob2);
 
 // Dropout pruning: keeps only the rows that sit on a rising edge of the
 // block's line occupation; all blobs end in the main list.
-void delete_non_dropout_rows(TO_BLOCK *block, float gradient, FCOORD rotation,
-                             int32_t block_edge, bool testing_on);
+void delete_non_dropout_rows(TO_BLOCK *block, float gradient, FCOORD rotation, int32_t block_edge,
+                             bool testing_on);
 TBOX deskew_block_coords(TO_BLOCK *block, float gradient);
 void compute_line_occupation(TO_BLOCK *block, float gradient, int32_t min_y, int32_t max_y,
                              int32_t *occupation, int32_t *deltas);

@@ -101,8 +101,7 @@ void fill_heights(TO_ROW *row, float gradient, int min_height, int max_height, S
   } while (!blob_it.at_first());
 }
 
-int compute_height_modes(STATS *heights, int min_height, int max_height, int *modes,
-                         int maxmodes) {
+int compute_height_modes(STATS *heights, int min_height, int max_height, int *modes, int maxmodes) {
   int mode_count = 0;
   for (int height = min_height; height <= max_height; ++height) {
     int pile_count = heights->pile_count(height);
@@ -135,8 +134,8 @@ int compute_xheight_from_modes(STATS *heights, STATS *floating_heights, bool cap
   int blob_index = heights->mode();
   int blob_count = heights->pile_count(blob_index);
   if (textord_debug_xheights) {
-    tprintf("min_height=%d, max_height=%d, mode=%d, count=%d, total=%d\n", min_height,
-            max_height, blob_index, blob_count, heights->get_total());
+    tprintf("min_height=%d, max_height=%d, mode=%d, count=%d, total=%d\n", min_height, max_height,
+            blob_index, blob_count, heights->get_total());
     heights->print();
     floating_heights->print();
   }
@@ -332,8 +331,8 @@ void correct_row_xheight(TO_ROW *row, float xheight, float ascrise, float descdr
 
 // The range of credible x-heights for a block line size.
 static void MinMaxXHeight(int line_size, int *min_height, int *max_height) {
-  *min_height = std::max<int>(textord_min_xheight,
-                              static_cast<int>(std::floor(line_size * textord_minxh)));
+  *min_height =
+      std::max<int>(textord_min_xheight, static_cast<int>(std::floor(line_size * textord_minxh)));
   *max_height = line_size * 3;
 }
 
@@ -364,7 +363,8 @@ void Textord::compute_block_xheight(TO_BLOCK *block, float gradient) {
   if (row_it.empty()) {
     return;
   }
-  const float asc_frac = static_cast<float>(CCStruct::kAscenderFraction / CCStruct::kXHeightFraction);
+  const float asc_frac =
+      static_cast<float>(CCStruct::kAscenderFraction / CCStruct::kXHeightFraction);
   const float desc_frac =
       static_cast<float>(CCStruct::kDescenderFraction / CCStruct::kXHeightFraction);
   auto line_size = static_cast<int>(std::floor(block->line_size));

@@ -14,8 +14,7 @@ void mark_repeated_chars(TO_ROW *row);
 void fill_heights(TO_ROW *row, float gradient, int min_height, int max_height, STATS *heights,
                   STATS *floating_heights);
 // Up to maxmodes of the most frequent heights, in increasing order.
-int compute_height_modes(STATS *heights, int min_height, int max_height, int *modes,
-                         int maxmodes);
+int compute_height_modes(STATS *heights, int min_height, int max_height, int *modes, int maxmodes);
 // The x-height and ascender rise from the height peaks; returns the number
 // of blobs supporting the x-height, 0 when there is none.
 int compute_xheight_from_modes(STATS *heights, STATS *floating_heights, bool cap_only,

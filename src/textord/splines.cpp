@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "detlinefit.h"
+#include "old_baselines.h"
 #include "quspline.h"
 #include "rowmaking.h"
 #include "sorted_floats.h"
 #include "textord.h"
-#include "old_baselines.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -143,8 +143,8 @@ double *linear_spline_baseline(TO_ROW *row, TO_BLOCK * /*block*/, int32_t &segme
   for (int32_t segment = 0; segment < segments; ++segment) {
     // From the middle of the previous segment to the middle of the next.
     int32_t first = segment == 0 ? 0 : (segment - 1) * blobs_per_segment + half;
-    int32_t last = segment == segments - 1 ? blobcount - 1
-                                           : (segment + 1) * blobs_per_segment + half - 1;
+    int32_t last =
+        segment == segments - 1 ? blobcount - 1 : (segment + 1) * blobs_per_segment + half - 1;
     last = std::min(last, blobcount - 1);
     lms.Clear();
     for (int32_t index = first; index <= last; ++index) {

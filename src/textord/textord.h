@@ -57,7 +57,8 @@ class Textord {
                            BLOBNBOX_LIST *small_list, BLOBNBOX_LIST *large_list);
 
   // x-heights of rows and blocks, and spline baselines.
-  void compute_row_xheight(TO_ROW *row, const FCOORD &rotation, float gradient, int block_line_size);
+  void compute_row_xheight(TO_ROW *row, const FCOORD &rotation, float gradient,
+                           int block_line_size);
   void compute_block_xheight(TO_BLOCK *block, float gradient);
   void make_spline_rows(TO_BLOCK *block, float gradient, bool testing_on);
 
@@ -94,8 +95,7 @@ class Textord {
                           int16_t block_idx, int16_t row_idx);
   void improve_row_threshold(TO_ROW *row, STATS *all_gap_stats);
   int16_t stats_count_under(STATS *stats, int16_t threshold);
-  bool ignore_big_gap(TO_ROW *row, int32_t row_length, GAPMAP *gapmap, int16_t left,
-                      int16_t right);
+  bool ignore_big_gap(TO_ROW *row, int32_t row_length, GAPMAP *gapmap, int16_t left, int16_t right);
 
   // Proportional and per-blob words.
   ROW *make_prop_words(TO_ROW *row, FCOORD rotation);
@@ -104,8 +104,8 @@ class Textord {
                          int16_t real_current_gap, int16_t within_xht_current_gap,
                          TBOX next_blob_box, int16_t next_gap, uint8_t &blanks, bool &fuzzy_sp,
                          bool &fuzzy_non, bool &prev_gap_was_a_space, bool &break_at_next_gap);
-  void peek_at_next_gap(TO_ROW *row, BLOBNBOX_IT box_it, TBOX &next_blob_box,
-                        int16_t &next_gap, int16_t &next_within_xht_gap);
+  void peek_at_next_gap(TO_ROW *row, BLOBNBOX_IT box_it, TBOX &next_blob_box, int16_t &next_gap,
+                        int16_t &next_within_xht_gap);
   float find_mean_blob_spacing(WERD *word);
 
   // Blob shape tests and reduced boxes of word spacing.

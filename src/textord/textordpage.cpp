@@ -44,8 +44,8 @@ void RotateBlobList(const FCOORD &rotation, BLOBNBOX_LIST *blobs) {
 
 void Textord::TextordPage(PageSegMode pageseg_mode, const FCOORD &reskew, int width, int height,
                           Image binary_pix, Image thresholds_pix, Image grey_pix,
-                          bool use_box_bottoms, BLOBNBOX_LIST *diacritic_blobs,
-                          BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks, float *gradient) {
+                          bool use_box_bottoms, BLOBNBOX_LIST *diacritic_blobs, BLOCK_LIST *blocks,
+                          TO_BLOCK_LIST *to_blocks, float *gradient) {
   const int mode = static_cast<int>(pageseg_mode);
   page_top_right_ = ICOORD(static_cast<int16_t>(width), static_cast<int16_t>(height));
   bool rows_from_layout = false;
@@ -75,8 +75,7 @@ void Textord::TextordPage(PageSegMode pageseg_mode, const FCOORD &reskew, int wi
       for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
         TO_BLOCK *to_block = it.data();
         BLOCK *block = to_block->block;
-        block->pdblk.set_poly_block(
-            new POLY_BLOCK(block->pdblk.bounding_box(), PBT_VERTICAL_TEXT));
+        block->pdblk.set_poly_block(new POLY_BLOCK(block->pdblk.bounding_box(), PBT_VERTICAL_TEXT));
         RotateBlobList(anticlockwise90, &to_block->blobs);
         RotateBlobList(anticlockwise90, &to_block->underlines);
         RotateBlobList(anticlockwise90, &to_block->noise_blobs);
@@ -111,9 +110,8 @@ void Textord::TextordPage(PageSegMode pageseg_mode, const FCOORD &reskew, int wi
   }
   BaselineDetect baseline_detector(textord_baseline_debug, reskew, to_blocks);
   baseline_detector.ComputeStraightBaselines(use_box_bottoms);
-  baseline_detector.ComputeBaselineSplinesAndXheights(page_top_right_, mode != kModeRawLine,
-                                                      textord_heavy_nr, textord_show_final_rows,
-                                                      this);
+  baseline_detector.ComputeBaselineSplinesAndXheights(
+      page_top_right_, mode != kModeRawLine, textord_heavy_nr, textord_show_final_rows, this);
   if (MakesWords(mode)) {
     make_words(this, page_top_right_, *gradient, blocks, to_blocks);
   } else {

@@ -5,12 +5,12 @@
 
 #include "ccstruct.h"
 #include "coutln.h"
+#include "errcode.h"
 #include "rowmaking.h"
 #include "statistc.h"
 #include "stepblob.h"
 #include "tprintf.h"
 #include "underline_restore.h"
-#include "errcode.h"
 
 namespace zorvangel {
 
@@ -51,8 +51,8 @@ void pre_associate_blobs(ICOORD /*page_tr*/, TO_BLOCK *block, FCOORD rotation,
   if (row_it.empty()) {
     return;
   }
-  float chop_width = static_cast<float>(block->line_size * CCStruct::kXHeightFraction *
-                                        textord_chop_width);
+  float chop_width =
+      static_cast<float>(block->line_size * CCStruct::kXHeightFraction * textord_chop_width);
   for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
     TO_ROW *row = row_it.data();
     BLOBNBOX_IT blob_it(row->blob_list());
@@ -98,8 +98,8 @@ bool dot_of_i(BLOBNBOX *dot, BLOBNBOX *i, TO_ROW *row) {
   int16_t ycentre = static_cast<int16_t>((xmin + xmax) / 2);
   int16_t left_min = static_cast<int16_t>(xmin - dotbox.width());
   int16_t right_max = static_cast<int16_t>(xmax + dotbox.width());
-  float target = 0.6f * (std::min(dotbox.bottom(), ibox.top()) -
-                         (row->m() * dotbox.left() + row->c()));
+  float target =
+      0.6f * (std::min(dotbox.bottom(), ibox.top()) - (row->m() * dotbox.left() + row->c()));
   bool left_done = false;
   bool right_done = false;
   bool left_running = false;
@@ -225,10 +225,10 @@ void separate_underlines(TO_BLOCK *block, float gradient, FCOORD rotation, bool 
       if (blob_box.width() > block->line_size * textord_underline_width) {
         ASSERT_HOST(blob->cblob() != nullptr);
         C_BLOB *rotated_blob = crotate_cblob(blob->cblob(), blob_rotation);
-        if (test_underline(print, rotated_blob, static_cast<int16_t>(row->y_origin()),
-                           static_cast<int16_t>(block->line_size *
-                                                (CCStruct::kXHeightFraction +
-                                                 CCStruct::kAscenderFraction / 2.0f)))) {
+        if (test_underline(
+                print, rotated_blob, static_cast<int16_t>(row->y_origin()),
+                static_cast<int16_t>(block->line_size * (CCStruct::kXHeightFraction +
+                                                         CCStruct::kAscenderFraction / 2.0f)))) {
           under_it.add_after_then_move(blob_it.extract());
           if (print) {
             tprintf("Underlined blob at:");

@@ -6,17 +6,17 @@
 
 #include "cjkpitch.h"
 #include "errcode.h"
-#include "helpers.h"
-#include "pitch_params.h"
-#include "statistc.h"
-#include "tprintf.h"
 #include "fixed_pitch.h"
 #include "fpwords.h"
+#include "helpers.h"
 #include "ocrblock.h"
+#include "pitch_params.h"
 #include "polyblk.h"
 #include "rowmaking.h"
+#include "statistc.h"
 #include "stepblob.h"
 #include "textord.h"
+#include "tprintf.h"
 
 namespace zorvangel {
 
@@ -59,7 +59,8 @@ void make_real_words(Textord *textord, TO_BLOCK *block, FCOORD rotation) {
       }
     } else if (textord_chopper_test) {
       real_row = textord->make_blob_words(row, rotation);
-    } else if (textord_force_make_prop_words || non_text || row->pitch_decision == PD_DEFINITE_PROP ||
+    } else if (textord_force_make_prop_words || non_text ||
+               row->pitch_decision == PD_DEFINITE_PROP ||
                row->pitch_decision == PD_CORRECTED_PROP) {
       real_row = textord->make_prop_words(row, rotation);
     } else if (row->pitch_decision == PD_DEFINITE_FIXED ||
@@ -132,8 +133,8 @@ ROW *make_rep_words(TO_ROW *row, TO_BLOCK *block) {
     return nullptr;
   }
   row->xheight = block->xheight;
-  auto *real_row = new ROW(row, static_cast<int16_t>(block->kern_size),
-                           static_cast<int16_t>(block->space_size));
+  auto *real_row =
+      new ROW(row, static_cast<int16_t>(block->kern_size), static_cast<int16_t>(block->space_size));
   word_it.set_to_list(real_row->word_list());
   word_it.add_list_after(row->rep_words());
   real_row->recalc_bounding_box();
@@ -281,8 +282,7 @@ int32_t row_words(TO_BLOCK *block, TO_ROW *row, int32_t maxwidth, FCOORD /*rotat
     upper = std::max(gaps[0], gaps[1]);
   } else {
     if (testing_on && textord_show_initial_words) {
-      tprintf("Row at %g has 3 sizes of gap:%g,%g,%g\n", row->para_c(), gaps[0], gaps[1],
-              gaps[2]);
+      tprintf("Row at %g has 3 sizes of gap:%g,%g,%g\n", row->para_c(), gaps[0], gaps[1], gaps[2]);
     }
     lower = gaps[0];
     if (gaps[1] > gaps[0]) {

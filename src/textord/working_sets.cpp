@@ -111,8 +111,8 @@ void WorkingPartSet::InsertCompletedBlocks(BLOCK_LIST *blocks, TO_BLOCK_LIST *to
   AppendAll(to_blocks, &to_blocks_);
 }
 
-void ColPartitionSet::ChangeWorkColumns(const ICOORD &bleft, const ICOORD &tright,
-                                        int resolution, ColPartition_LIST *used_parts,
+void ColPartitionSet::ChangeWorkColumns(const ICOORD &bleft, const ICOORD &tright, int resolution,
+                                        ColPartition_LIST *used_parts,
                                         WorkingPartSet_LIST *working_set_list) {
   WorkingPartSet_LIST work_src;
   AppendAll(working_set_list, &work_src);
@@ -129,8 +129,8 @@ void ColPartitionSet::ChangeWorkColumns(const ICOORD &bleft, const ICOORD &trigh
                                src_it.data()->column()->right_key() <= column->left_key())) {
       WorkingPartSet *working_set = src_it.extract();
       src_it.forward();
-      working_set->ExtractCompletedBlocks(bleft, tright, resolution, used_parts,
-                                          &completed_blocks, &to_blocks);
+      working_set->ExtractCompletedBlocks(bleft, tright, resolution, used_parts, &completed_blocks,
+                                          &to_blocks);
       delete working_set;
     }
     auto *gap_set = new WorkingPartSet(nullptr);

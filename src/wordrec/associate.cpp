@@ -25,9 +25,8 @@ const float AssociateUtils::kMinGap = 0.03f;
 const float AssociateUtils::kMaxFixedPitchCharAspectRatio = 2.0f;
 
 void AssociateUtils::ComputeStats(int col, int row, const AssociateStats *parent_stats,
-                                  int parent_path_len, bool fixed_pitch,
-                                  float max_char_wh_ratio, WERD_RES *word_res, bool debug,
-                                  AssociateStats *stats) {
+                                  int parent_path_len, bool fixed_pitch, float max_char_wh_ratio,
+                                  WERD_RES *word_res, bool debug, AssociateStats *stats) {
   stats->Clear();
   ASSERT_HOST(word_res != nullptr);
   if (word_res->blob_widths.empty()) {
@@ -107,14 +106,14 @@ void AssociateUtils::ComputeStats(int col, int row, const AssociateStats *parent
   if (parent_stats != nullptr) {
     stats->full_wh_ratio_total = parent_stats->full_wh_ratio_total + stats->full_wh_ratio;
     float mean = stats->full_wh_ratio_total / static_cast<float>(parent_path_len + 1);
-    stats->full_wh_ratio_var =
-        parent_stats->full_wh_ratio_var + (mean - stats->full_wh_ratio) * (mean - stats->full_wh_ratio);
+    stats->full_wh_ratio_var = parent_stats->full_wh_ratio_var +
+                               (mean - stats->full_wh_ratio) * (mean - stats->full_wh_ratio);
   } else {
     stats->full_wh_ratio_total = stats->full_wh_ratio;
   }
   if (debug) {
-    tprintf("full_wh_ratio %g full_wh_ratio_total %g full_wh_ratio_var %g\n",
-            stats->full_wh_ratio, stats->full_wh_ratio_total, stats->full_wh_ratio_var);
+    tprintf("full_wh_ratio %g full_wh_ratio_total %g full_wh_ratio_var %g\n", stats->full_wh_ratio,
+            stats->full_wh_ratio_total, stats->full_wh_ratio_var);
   }
   stats->shape_cost = FixedPitchWidthCost(wh_ratio, right_gap, end_row, max_char_wh_ratio);
   // A whole word joined into one character that is too wide for one.

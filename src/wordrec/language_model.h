@@ -43,8 +43,8 @@ class LanguageModel {
   // Extends the paths ending at curr_col - 1 (parent_state) with every choice
   // of the cell (curr_col, curr_row); true when an entry was stored.
   bool UpdateState(bool just_classified, int curr_col, int curr_row, BLOB_CHOICE_LIST *choices,
-                   LanguageModelState *parent_state, LMPainPoints *pain_points,
-                   WERD_RES *word_res, BestChoiceBundle *bundle, BlamerBundle *blamer);
+                   LanguageModelState *parent_state, LMPainPoints *pain_points, WERD_RES *word_res,
+                   BestChoiceBundle *bundle, BlamerBundle *blamer);
 
   bool AcceptableChoiceFound() const { return acceptable_choice_found; }
 
@@ -79,35 +79,31 @@ class LanguageModel {
                              BLOB_CHOICE **first_upper, BLOB_CHOICE **first_digit) const;
   int SetTopParentLowerUpperDigit(LanguageModelState *parent_state) const;
   ViterbiStateEntry *GetNextParentVSE(bool just_classified, bool mixed_alnum,
-                                      const BLOB_CHOICE *choice,
-                                      TopChoiceFlags blob_flags,
+                                      const BLOB_CHOICE *choice, TopChoiceFlags blob_flags,
                                       const UNICHARSET &unicharset, WERD_RES *word_res,
-                                      ViterbiStateEntry_IT *parent_it,
-                                      TopChoiceFlags *flags) const;
-  bool AddViterbiStateEntry(TopChoiceFlags flags, float denominator, bool word_end,
-                            int curr_col, int curr_row, BLOB_CHOICE *b,
-                            LanguageModelState *curr_state, ViterbiStateEntry *parent,
-                            LMPainPoints *pain_points, WERD_RES *word_res,
-                            BestChoiceBundle *bundle, BlamerBundle *blamer);
+                                      ViterbiStateEntry_IT *parent_it, TopChoiceFlags *flags) const;
+  bool AddViterbiStateEntry(TopChoiceFlags flags, float denominator, bool word_end, int curr_col,
+                            int curr_row, BLOB_CHOICE *b, LanguageModelState *curr_state,
+                            ViterbiStateEntry *parent, LMPainPoints *pain_points,
+                            WERD_RES *word_res, BestChoiceBundle *bundle, BlamerBundle *blamer);
   void GenerateTopChoiceInfo(ViterbiStateEntry *entry, const ViterbiStateEntry *parent,
                              LanguageModelState *state);
 
   // ---- Dictionary and character n-gram components
   LMDawgInfo *GenerateDawgInfo(bool word_end, int curr_col, int curr_row, const BLOB_CHOICE &b,
                                const ViterbiStateEntry *parent);
-  LMNgramInfo *GenerateNgramInfo(const char *text, float certainty, float denominator,
-                                 int curr_col, int curr_row, float outline_length,
+  LMNgramInfo *GenerateNgramInfo(const char *text, float certainty, float denominator, int curr_col,
+                                 int curr_row, float outline_length,
                                  const ViterbiStateEntry *parent);
-  float ComputeNgramCost(const char *text, float certainty, float denominator,
-                         const char *context, int *count, bool *small, float *ngram_cost);
+  float ComputeNgramCost(const char *text, float certainty, float denominator, const char *context,
+                         int *count, bool *small, float *ngram_cost);
   float ComputeDenom(BLOB_CHOICE_LIST *choices);
   // The probability of a classifier certainty.
   float CertaintyProbability(float certainty) const;
 
   // ---- Consistency and cost
-  void FillConsistencyInfo(int curr_col, bool word_end, BLOB_CHOICE *b,
-                           ViterbiStateEntry *parent, WERD_RES *word_res,
-                           LMConsistencyInfo *info);
+  void FillConsistencyInfo(int curr_col, bool word_end, BLOB_CHOICE *b, ViterbiStateEntry *parent,
+                           WERD_RES *word_res, LMConsistencyInfo *info);
   static void ExtractFeaturesFromPath(const ViterbiStateEntry &entry, float features[]);
   float ComputeAdjustedPathCost(ViterbiStateEntry *entry);
   // The penalty of count repeats of a problem whose first costs penalty.

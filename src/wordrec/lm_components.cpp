@@ -21,8 +21,7 @@ bool LanguageModel::NormedIs(UNICHAR_ID id, UNICHAR_ID target) const {
 }
 
 LMDawgInfo *LanguageModel::GenerateDawgInfo(bool word_end, int curr_col, int /*curr_row*/,
-                                            const BLOB_CHOICE &b,
-                                            const ViterbiStateEntry *parent) {
+                                            const BLOB_CHOICE &b, const ViterbiStateEntry *parent) {
   const UNICHARSET &set = dict->getUnicharset();
   DawgPositionVector *active;
   PermuterType permuter;
@@ -51,8 +50,7 @@ LMDawgInfo *LanguageModel::GenerateDawgInfo(bool word_end, int curr_col, int /*c
   }
 
   // A hyphen or slash between two dictionary words starts a compound.
-  if (IsCompoundMarker(id) &&
-      (parent == nullptr || parent->dawg_info->permuter != PERM_NUMBER)) {
+  if (IsCompoundMarker(id) && (parent == nullptr || parent->dawg_info->permuter != PERM_NUMBER)) {
     if (language_model_debug_level > 0) {
       tprintf("Found compound marker\n");
     }
@@ -194,9 +192,9 @@ float LanguageModel::ComputeNgramCost(const char *text, float certainty, float d
   return cost;
 }
 
-LMNgramInfo *LanguageModel::GenerateNgramInfo(const char *text, float certainty,
-                                              float denominator, int /*curr_col*/,
-                                              int /*curr_row*/, float outline_length,
+LMNgramInfo *LanguageModel::GenerateNgramInfo(const char *text, float certainty, float denominator,
+                                              int /*curr_col*/, int /*curr_row*/,
+                                              float outline_length,
                                               const ViterbiStateEntry *parent) {
   const char *context;
   int context_length;
@@ -210,8 +208,7 @@ LMNgramInfo *LanguageModel::GenerateNgramInfo(const char *text, float certainty,
   int count = 0;
   bool small = false;
   float ngram_cost = 0.0f;
-  float cost =
-      ComputeNgramCost(text, certainty, denominator, context, &count, &small, &ngram_cost);
+  float cost = ComputeNgramCost(text, certainty, denominator, context, &count, &small, &ngram_cost);
   cost = static_cast<float>(cost * (outline_length / language_model_ngram_rating_factor));
   if (parent != nullptr) {
     cost += parent->ngram_info->ngram_cl_cost;

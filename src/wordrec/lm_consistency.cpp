@@ -65,8 +65,9 @@ void LMConsistencyInfo::ComputeXheightConsistency(const BLOB_CHOICE *b, bool is_
     xheight_verdict = XH_INCONSISTENT;
     return;
   }
-  xheight_verdict =
-      (position_count[kSubscript] == 0 && position_count[kSuperscript] == 0) ? XH_GOOD : XH_SUBNORMAL;
+  xheight_verdict = (position_count[kSubscript] == 0 && position_count[kSuperscript] == 0)
+                        ? XH_GOOD
+                        : XH_SUBNORMAL;
 }
 
 } // namespace zorvangel

@@ -125,9 +125,9 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
       if (flags & kTopUpperFlag) {
         flags |= kTopLowerFlag;
       }
-      new_changed |= AddViterbiStateEntry(flags, denominator, word_end, curr_col, curr_row,
-                                          choice, curr_state, nullptr, pain_points, word_res,
-                                          bundle, blamer);
+      new_changed |=
+          AddViterbiStateEntry(flags, denominator, word_end, curr_col, curr_row, choice, curr_state,
+                               nullptr, pain_points, word_res, bundle, blamer);
       continue;
     }
     ViterbiStateEntry_IT parent_it(&parent_state->viterbi_state_entries);
@@ -136,8 +136,8 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
     int prunable_counter = 0;
     TopChoiceFlags parent_flags = 0;
     ViterbiStateEntry *parent;
-    while ((parent = GetNextParentVSE(just_classified, has_alnum_mix, choice, flags, set,
-                                      word_res, &parent_it, &parent_flags)) != nullptr) {
+    while ((parent = GetNextParentVSE(just_classified, has_alnum_mix, choice, flags, set, word_res,
+                                      &parent_it, &parent_flags)) != nullptr) {
       if (PrunablePath(*parent)) {
         ++prunable_counter;
         if (prunable_counter > language_model_viterbi_list_max_num_prunable ||
@@ -149,9 +149,9 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
       if (!parent->EndsInAlnum(set) && HasBetterCaseVariant(set, choice, choices)) {
         continue;
       }
-      new_changed |= AddViterbiStateEntry(parent_flags, denominator, word_end, curr_col,
-                                          curr_row, choice, curr_state, parent, pain_points,
-                                          word_res, bundle, blamer);
+      new_changed |=
+          AddViterbiStateEntry(parent_flags, denominator, word_end, curr_col, curr_row, choice,
+                               curr_state, parent, pain_points, word_res, bundle, blamer);
     }
   }
   return new_changed;
@@ -261,8 +261,7 @@ int LanguageModel::SetTopParentLowerUpperDigit(LanguageModelState *parent_state)
 ViterbiStateEntry *LanguageModel::GetNextParentVSE(bool just_classified, bool mixed_alnum,
                                                    const BLOB_CHOICE *choice,
                                                    TopChoiceFlags blob_flags,
-                                                   const UNICHARSET &unicharset,
-                                                   WERD_RES *word_res,
+                                                   const UNICHARSET &unicharset, WERD_RES *word_res,
                                                    ViterbiStateEntry_IT *parent_it,
                                                    TopChoiceFlags *flags) const {
   for (; !parent_it->cycled_list(); parent_it->forward()) {
@@ -315,10 +314,9 @@ ViterbiStateEntry *LanguageModel::GetNextParentVSE(bool just_classified, bool mi
 
 bool LanguageModel::AddViterbiStateEntry(TopChoiceFlags flags, float denominator, bool word_end,
                                          int curr_col, int curr_row, BLOB_CHOICE *b,
-                                         LanguageModelState *curr_state,
-                                         ViterbiStateEntry *parent, LMPainPoints *pain_points,
-                                         WERD_RES *word_res, BestChoiceBundle *bundle,
-                                         BlamerBundle *blamer) {
+                                         LanguageModelState *curr_state, ViterbiStateEntry *parent,
+                                         LMPainPoints *pain_points, WERD_RES *word_res,
+                                         BestChoiceBundle *bundle, BlamerBundle *blamer) {
   const UNICHARSET &set = dict->getUnicharset();
   if (language_model_debug_level > 1) {
     tprintf("AddViterbiStateEntry for unichar %s rating=%.4f certainty=%.4f top_choice_flags=0x%x",
@@ -377,8 +375,7 @@ bool LanguageModel::AddViterbiStateEntry(TopChoiceFlags flags, float denominator
   AssociateUtils::ComputeStats(curr_col, curr_row,
                                parent != nullptr ? &parent->associate_stats : nullptr,
                                parent != nullptr ? parent->length : 0, fixed_pitch,
-                               max_char_wh_ratio, word_res, language_model_debug_level > 2,
-                               &stats);
+                               max_char_wh_ratio, word_res, language_model_debug_level > 2, &stats);
   if (parent != nullptr) {
     stats.shape_cost += parent->associate_stats.shape_cost;
     stats.bad_shape |= parent->associate_stats.bad_shape;

@@ -9,8 +9,8 @@
 namespace zorvangel {
 
 WERD_CHOICE *LanguageModel::ConstructWord(ViterbiStateEntry *entry, WERD_RES *word_res,
-                                          std::vector<DANGERR_INFO> *fixpt,
-                                          BlamerBundle *blamer, bool *truth_path) {
+                                          std::vector<DANGERR_INFO> *fixpt, BlamerBundle *blamer,
+                                          bool *truth_path) {
   if (truth_path != nullptr) {
     *truth_path = blamer != nullptr && entry->length == blamer->CorrectCellCount();
   }
@@ -31,8 +31,7 @@ WERD_CHOICE *LanguageModel::ConstructWord(ViterbiStateEntry *entry, WERD_RES *wo
   ViterbiStateEntry *curr = entry;
   while (true) {
     const BLOB_CHOICE *choice = curr->blob_choice;
-    if (truth_path != nullptr && *truth_path &&
-        !blamer->IsCorrectCell(i, choice->matrix_cell())) {
+    if (truth_path != nullptr && *truth_path && !blamer->IsCorrectCell(i, choice->matrix_cell())) {
       *truth_path = false;
     }
     int num_blobs = choice->matrix_cell().row - choice->matrix_cell().col + 1;
@@ -79,8 +78,7 @@ WERD_CHOICE *LanguageModel::ConstructWord(ViterbiStateEntry *entry, WERD_RES *wo
   } else {
     word->set_permuter(PERM_NONE);
   }
-  word->set_dangerous_ambig_found(
-      !dict->NoDangerousAmbig(word, fixpt, true, word_res->ratings));
+  word->set_dangerous_ambig_found(!dict->NoDangerousAmbig(word, fixpt, true, word_res->ratings));
   return word;
 }
 
@@ -144,8 +142,7 @@ void LanguageModel::UpdateBestChoice(ViterbiStateEntry *entry, LMPainPoints * /*
   if (word_res->best_choice != word) {
     return;
   }
-  if (dict->AcceptableChoice(*word, entry->consistency.xheight_verdict) &&
-      AcceptablePath(*entry)) {
+  if (dict->AcceptableChoice(*word, entry->consistency.xheight_verdict) && AcceptablePath(*entry)) {
     acceptable_choice_found = true;
   }
   bundle->improved = true;
@@ -158,9 +155,8 @@ void LanguageModel::UpdateBestChoice(ViterbiStateEntry *entry, LMPainPoints * /*
     if (dict->is_last_word_on_line() && word->length() > 1 &&
         NormedIs(word->unichar_id(word->length() - 1), dict->hyphen_unichar_id())) {
       DawgPositionVector none;
-      dict->set_hyphen_word(*word, dawg_args.active_positions != nullptr
-                                       ? *dawg_args.active_positions
-                                       : none);
+      dict->set_hyphen_word(
+          *word, dawg_args.active_positions != nullptr ? *dawg_args.active_positions : none);
     } else {
       dict->reset_hyphen_vars(true);
     }

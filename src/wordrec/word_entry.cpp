@@ -18,8 +18,8 @@ BLOB_CHOICE_LIST *Wordrec::call_matcher(TBLOB * /*blob*/) {
   return new BLOB_CHOICE_LIST;
 }
 
-BLOB_CHOICE_LIST *Wordrec::classify_blob(TBLOB *blob, const char * /*description*/,
-                                         int /*color*/, BlamerBundle * /*blamer_bundle*/) {
+BLOB_CHOICE_LIST *Wordrec::classify_blob(TBLOB *blob, const char * /*description*/, int /*color*/,
+                                         BlamerBundle * /*blamer_bundle*/) {
   return call_matcher(blob);
 }
 
@@ -30,8 +30,7 @@ BLOB_CHOICE_LIST *Wordrec::classify_piece(const std::vector<SEAM *> &seams, int1
     SEAM::JoinPieces(seams, word->blobs, start, end);
   }
   const int kWhite = 1; // the display colour; it does not change the result
-  BLOB_CHOICE_LIST *choices =
-      classify_blob(word->blobs[start], description, kWhite, blamer_bundle);
+  BLOB_CHOICE_LIST *choices = classify_blob(word->blobs[start], description, kWhite, blamer_bundle);
   BLOB_CHOICE_IT it(choices);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     it.data()->set_matrix_cell(start, end);

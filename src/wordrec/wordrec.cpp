@@ -43,8 +43,7 @@ Wordrec::Wordrec()
       BOOL_MEMBER(assume_fixed_pitch_char_segment, false,
                   "include fixed-pitch heuristics in char segmentation", params()),
       INT_MEMBER(wordrec_debug_level, 0, "Debug level for wordrec", params()),
-      INT_MEMBER(wordrec_max_join_chunks, 4, "Max number of broken pieces to associate",
-                 params()),
+      INT_MEMBER(wordrec_max_join_chunks, 4, "Max number of broken pieces to associate", params()),
       BOOL_MEMBER(wordrec_skip_no_truth_words, false,
                   "Only run OCR for words that had truth recorded in BlamerBundle", params()),
       BOOL_MEMBER(wordrec_debug_blamer, false, "Print blamer debug messages", params()),
@@ -59,8 +58,7 @@ Wordrec::Wordrec()
       DOUBLE_MEMBER(segsearch_max_char_wh_ratio, 2.0, "Maximum character width-to-height ratio",
                     params()),
       BOOL_MEMBER(save_alt_choices, true,
-                  "Save alternative paths found during chopping and segmentation search",
-                  params()),
+                  "Save alternative paths found during chopping and segmentation search", params()),
       // The classifier's own members, not getDict(): the engine's override
       // is not in place while this base is being built.
       language_model_(new LanguageModel(&font_table_, &dictionary_)) {}

@@ -125,8 +125,8 @@ TEST_F(AltoPageTest, BlocksParagraphsLinesWordsAndSpaces) {
   // On any later page every ID carries the page number.
   const std::string second = Page(1);
   EXPECT_NE(second.find("PHYSICAL_IMG_NR=\"1\" ID=\"page_1\">"), std::string::npos);
-  for (const char *id : {"\"cblock_1_0\"", "\"cblock_1_3\"", "\"block_1_2\"", "\"line_1_2\"",
-                         "\"string_1_4\""}) {
+  for (const char *id :
+       {"\"cblock_1_0\"", "\"cblock_1_3\"", "\"block_1_2\"", "\"line_1_2\"", "\"string_1_4\""}) {
     EXPECT_NE(second.find(std::string(" ID=") + id), std::string::npos) << id;
   }
   EXPECT_EQ(second.find("\"string_4\""), std::string::npos);
@@ -139,11 +139,9 @@ TEST_F(AltoPageTest, WordConfidenceIsTruncatedToWholePercents) {
     const char *wc;
   };
   const Case cases[] = {
-      {-0.66f, "0.96"}, // 96.7
-      {-18.42f, "0.07"}, // 7.9
-      {0.0f, "1.00"},
-      {-20.0f, "0.00"},
-      {-30.0f, "0.00"}, // below 0, clipped
+      {-0.66f, "0.96"},                                      // 96.7
+      {-18.42f, "0.07"},                                     // 7.9
+      {0.0f, "1.00"},    {-20.0f, "0.00"}, {-30.0f, "0.00"}, // below 0, clipped
   };
   BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
   text.paragraphs = 1;
@@ -235,8 +233,8 @@ TEST(AltoRenderer, PageWithoutEngineFailsAfterTheHead) {
     renderer.EndDocument();
   }
   const std::string text = ReadFileText(base + ".xml");
-  EXPECT_EQ(text, AltoDocumentHead("scan & <one>.png", ZorvBaseAPI::Version()) +
-                      AltoDocumentTail());
+  EXPECT_EQ(text,
+            AltoDocumentHead("scan & <one>.png", ZorvBaseAPI::Version()) + AltoDocumentTail());
   std::string complaint;
   EXPECT_TRUE(WellFormedXmlFile(base + ".xml", &complaint)) << complaint;
 }

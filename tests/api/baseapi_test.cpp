@@ -97,9 +97,8 @@ TEST(BaseApiTest, HOcrEscapeReplacesTheFiveSpecialCharacters) {
 class AvailableLanguagesTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char *name : {"eng.traineddata", "deu.traineddata", "osd.traineddata",
-                             "configs/x", "script/Latin.traineddata", "notes.txt",
-                             "eng.traineddata.bak"}) {
+    for (const char *name : {"eng.traineddata", "deu.traineddata", "osd.traineddata", "configs/x",
+                             "script/Latin.traineddata", "notes.txt", "eng.traineddata.bak"}) {
       Touch(dir_.path() / name);
     }
     // A link back up the tree, and one to a folder outside it.

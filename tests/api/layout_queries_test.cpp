@@ -113,8 +113,11 @@ TEST_F(LayoutQueriesTest, TextlinesNumberTheirBlocksAndParagraphs) {
   const std::vector<int> paras = {0, 0, 1, 0, 1};
   EXPECT_EQ(std::vector<int>(got.blocks, got.blocks + 5), blocks);
   EXPECT_EQ(std::vector<int>(got.paras, got.paras + 5), paras);
-  const std::vector<Rect> want = {{10, 130, 110, 20}, {10, 160, 50, 20}, {10, 190, 50, 20},
-                                  {10, 420, 50, 20},  {10, 450, 110, 20}};
+  const std::vector<Rect> want = {{10, 130, 110, 20},
+                                  {10, 160, 50, 20},
+                                  {10, 190, 50, 20},
+                                  {10, 420, 50, 20},
+                                  {10, 450, 110, 20}};
   EXPECT_EQ(Rects(got.boxa), want);
   // One image per box, of the box's size, with the box beside it.
   ASSERT_EQ(pixaGetCount(got.pixa), 5);

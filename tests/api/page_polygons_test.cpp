@@ -53,13 +53,16 @@ TEST(RecalcPolygonline, SegmentsBecomeOneStepLine) {
        {{0, 10}, {4, 10}, {7, 12}, {9, 12}},
        true,
        {{0, 10}, {5, 10}, {7, 12}, {9, 12}}},
-      {"overlap keeps the higher", {{0, 10}, {6, 10}, {3, 8}, {9, 8}}, true,
+      {"overlap keeps the higher",
+       {{0, 10}, {6, 10}, {3, 8}, {9, 8}},
+       true,
        {{0, 10}, {3, 10}, {3, 8}, {9, 8}}},
-      {"overlap keeps the lower", {{0, 10}, {6, 10}, {3, 8}, {9, 8}}, false,
+      {"overlap keeps the lower",
+       {{0, 10}, {6, 10}, {3, 8}, {9, 8}},
+       false,
        {{0, 10}, {7, 10}, {7, 8}, {9, 8}}},
       {"an odd last point is ignored", {{0, 10}, {4, 10}, {2, 3}}, true, {{0, 10}, {4, 10}}},
-      {"a single column gives its first point", {{5, 10}, {5, 10}, {5, 8}, {5, 8}}, true,
-       {{5, 8}}},
+      {"a single column gives its first point", {{5, 10}, {5, 10}, {5, 8}, {5, 8}}, true, {{5, 8}}},
       {"nothing gives nothing", {}, true, {}},
   };
   for (const Case &c : cases) {
@@ -82,14 +85,20 @@ TEST(ClipAndSimplifyBaseline, FitsTheBaselineToTheBottomEdge) {
     Points baseline;
     Points out;
   } cases[] = {
-      {"cut at both ends, truncated", {{10, 50}, {90, 50}}, {{0, 40}, {100, 45}},
+      {"cut at both ends, truncated",
+       {{10, 50}, {90, 50}},
+       {{0, 40}, {100, 45}},
        {{10, 40}, {90, 44}}},
       {"inside stays", {{10, 50}, {90, 52}}, {{20, 48}, {80, 49}}, {{20, 48}, {80, 49}}},
-      {"wholly left falls back to the edge", {{10, 50}, {90, 60}}, {{0, 40}, {5, 41}},
+      {"wholly left falls back to the edge",
+       {{10, 50}, {90, 60}},
+       {{0, 40}, {5, 41}},
        {{10, 50}, {90, 50}}},
       {"one point falls back", {{10, 50}, {90, 60}}, {{30, 40}}, {{10, 50}, {90, 50}}},
-      {"points left of the start are dropped", {{10, 50}, {90, 50}},
-       {{0, 40}, {4, 40}, {20, 40}, {80, 40}}, {{10, 40}, {80, 40}}},
+      {"points left of the start are dropped",
+       {{10, 50}, {90, 50}},
+       {{0, 40}, {4, 40}, {20, 40}, {80, 40}},
+       {{10, 40}, {80, 40}}},
   };
   for (const Case &c : cases) {
     Pta *bottom = MakePta(c.bottom);
@@ -110,18 +119,36 @@ TEST(SimplifyLinePolygon, ThinsEdgesAndKeepsTheirEnds) {
     Points out;
   } cases[] = {
       {"two points stay", {{0, 0}, {50, 30}}, 5, true, {{0, 0}, {50, 30}}},
-      {"a dip under an upper edge goes", {{2, 10}, {4, 14}, {6, 14}, {8, 10}}, 5, true,
+      {"a dip under an upper edge goes",
+       {{2, 10}, {4, 14}, {6, 14}, {8, 10}},
+       5,
+       true,
        {{2, 10}, {8, 10}}},
-      {"the same dip below a lower edge stays", {{2, 10}, {4, 14}, {6, 14}, {8, 10}}, 5, false,
+      {"the same dip below a lower edge stays",
+       {{2, 10}, {4, 14}, {6, 14}, {8, 10}},
+       5,
+       false,
        {{2, 10}, {4, 14}, {6, 14}, {8, 10}}},
-      {"a dip wider than the reach stays", {{0, 10}, {4, 14}, {8, 14}, {12, 10}}, 3, true,
+      {"a dip wider than the reach stays",
+       {{0, 10}, {4, 14}, {8, 14}, {12, 10}},
+       3,
+       true,
        {{0, 10}, {4, 14}, {8, 14}, {12, 10}}},
       {"a small inner bump goes", {{0, 10}, {5, 11}, {10, 10}}, 5, true, {{0, 10}, {10, 10}}},
-      {"a small outer bump stays", {{0, 10}, {5, 9}, {10, 10}}, 5, true,
+      {"a small outer bump stays",
+       {{0, 10}, {5, 9}, {10, 10}},
+       5,
+       true,
        {{0, 10}, {5, 9}, {10, 10}}},
-      {"a short step merges into the outer height", {{0, 10}, {2, 8}, {30, 8}}, 5, true,
+      {"a short step merges into the outer height",
+       {{0, 10}, {2, 8}, {30, 8}},
+       5,
+       true,
        {{0, 8}, {30, 8}}},
-      {"a vertical chord satisfies no test", {{5, 10}, {5, 12}, {5, 10}}, 5, true,
+      {"a vertical chord satisfies no test",
+       {{5, 10}, {5, 12}, {5, 10}},
+       5,
+       true,
        {{5, 10}, {5, 12}, {5, 10}}},
   };
   for (const Case &c : cases) {
@@ -144,8 +171,8 @@ TEST(AppendLinePolygon, RightToLeftRunsJoinTheLineInReadingOrder) {
     AppendLinePolygon(line, pending, pts, word.second);
     EXPECT_EQ(Take(pts), word.first); // the word's list is left alone
   }
-  EXPECT_EQ(Take(line), (Points{{0, 1}, {1, 1}, {10, 3}, {11, 3}, {20, 2}, {21, 2}, {30, 4},
-                                {31, 4}}));
+  EXPECT_EQ(Take(line),
+            (Points{{0, 1}, {1, 1}, {10, 3}, {11, 3}, {20, 2}, {21, 2}, {30, 4}, {31, 4}}));
   EXPECT_EQ(Take(pending), Points{});
 
   // A line that ends with right-to-left words leaves them pending.

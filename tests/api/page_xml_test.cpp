@@ -94,24 +94,25 @@ TEST_F(PAGETextTest, ImageAndTextRegionsWithTheirReadingOrder) {
   text.rows.push_back(PageBuilder::Row({"ab", "cd"}, 400, -1));
   text.rows.push_back(PageBuilder::Row({"xo"}, 300, -1));
   const std::string page = Page();
-  EXPECT_EQ(page.rfind("\t<Page imageFilename=\"page.png\" imageWidth=\"1000\" imageHeight=\"800\">\n"
-                       "\t\t<ReadingOrder>\n"
-                       "\t\t\t<OrderedGroup id=\"ro" +
-                           std::to_string(MurmurHash64A("page.png", 8, 0xc70f6907)) +
-                           "\" caption=\"Regions reading order\">\n"
-                           "\t\t\t\t<RegionRefIndexed index=\"2\" regionRef=\"r2\"/>\n"
-                           "\t\t\t</OrderedGroup>\n"
-                           "\t\t</ReadingOrder>\n"
-                           "\t\t<GraphicRegion id=\"r0\">\n"
-                           "\t\t\t<Coords points=\"500,20 900,20 900,200 500,200\"/>\n"
-                           "\t\t</GraphicRegion>\n"
-                           "\t\t<SeparatorRegion id=\"r1\">\n"
-                           "\t\t\t<Coords points=\"0,248 900,248 900,250 0,250\"/>\n"
-                           "\t\t</SeparatorRegion>\n"
-                           "\t\t<TextRegion id=\"r2\" custom=\"readingOrder {index:2;} "
-                           "orientation {0;}\">\n",
-                       0),
-            0u)
+  EXPECT_EQ(
+      page.rfind("\t<Page imageFilename=\"page.png\" imageWidth=\"1000\" imageHeight=\"800\">\n"
+                 "\t\t<ReadingOrder>\n"
+                 "\t\t\t<OrderedGroup id=\"ro" +
+                     std::to_string(MurmurHash64A("page.png", 8, 0xc70f6907)) +
+                     "\" caption=\"Regions reading order\">\n"
+                     "\t\t\t\t<RegionRefIndexed index=\"2\" regionRef=\"r2\"/>\n"
+                     "\t\t\t</OrderedGroup>\n"
+                     "\t\t</ReadingOrder>\n"
+                     "\t\t<GraphicRegion id=\"r0\">\n"
+                     "\t\t\t<Coords points=\"500,20 900,20 900,200 500,200\"/>\n"
+                     "\t\t</GraphicRegion>\n"
+                     "\t\t<SeparatorRegion id=\"r1\">\n"
+                     "\t\t\t<Coords points=\"0,248 900,248 900,250 0,250\"/>\n"
+                     "\t\t</SeparatorRegion>\n"
+                     "\t\t<TextRegion id=\"r2\" custom=\"readingOrder {index:2;} "
+                     "orientation {0;}\">\n",
+                 0),
+      0u)
       << page;
   EXPECT_NE(page.find("\t\t\t<TextLine id=\"r2l0\" custom=\"readingOrder {index:0;}\">\n"),
             std::string::npos);
@@ -119,8 +120,9 @@ TEST_F(PAGETextTest, ImageAndTextRegionsWithTheirReadingOrder) {
             std::string::npos);
   // Line texts lose the iterator's line end; the region joins them.
   EXPECT_NE(page.find("\t\t\t\t\t<Unicode>ab cd</Unicode>\n"), std::string::npos) << page;
-  EXPECT_NE(page.find("\t\t\t\t<Unicode>ab cd\nxo</Unicode>\n\t\t\t</TextEquiv>\n\t\t</TextRegion>\n"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("\t\t\t\t<Unicode>ab cd\nxo</Unicode>\n\t\t\t</TextEquiv>\n\t\t</TextRegion>\n"),
+      std::string::npos)
       << page;
   EXPECT_EQ(page.find("<Word "), std::string::npos);
   ExpectWellFormed(page);
@@ -128,13 +130,14 @@ TEST_F(PAGETextTest, ImageAndTextRegionsWithTheirReadingOrder) {
 
 TEST_F(PAGETextTest, AnEmptyPageHasTheHeadAndAnEmptyGroup) {
   const std::string page = Page();
-  EXPECT_EQ(page, "\t<Page imageFilename=\"page.png\" imageWidth=\"1000\" imageHeight=\"800\">\n"
-                  "\t\t<ReadingOrder>\n"
-                  "\t\t\t<OrderedGroup id=\"ro" +
-                      std::to_string(MurmurHash64A("page.png", 8, 0xc70f6907)) +
-                      "\" caption=\"Regions reading order\">\n"
-                      "\t\t\t</OrderedGroup>\n"
-                      "\t\t</ReadingOrder>\n");
+  EXPECT_EQ(page,
+            "\t<Page imageFilename=\"page.png\" imageWidth=\"1000\" imageHeight=\"800\">\n"
+            "\t\t<ReadingOrder>\n"
+            "\t\t\t<OrderedGroup id=\"ro" +
+                std::to_string(MurmurHash64A("page.png", 8, 0xc70f6907)) +
+                "\" caption=\"Regions reading order\">\n"
+                "\t\t\t</OrderedGroup>\n"
+                "\t\t</ReadingOrder>\n");
 }
 
 TEST_F(PAGETextTest, LevelsAndPolygonsShapeTheGeometry) {
@@ -144,11 +147,8 @@ TEST_F(PAGETextTest, LevelsAndPolygonsShapeTheGeometry) {
     size_t words;
     bool boxes; // every line and word Coords has 4 points
   } cases[] = {
-      {"0", "0", 0, true},
-      {"1", "0", 0, false},
-      {"0", "1", 5, true},
-      {"1", "1", 5, false},
-      {"1", "5", 0, false}, // out of range: line level
+      {"0", "0", 0, true},  {"1", "0", 0, false}, {"0", "1", 5, true},
+      {"1", "1", 5, false}, {"1", "5", 0, false}, // out of range: line level
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string("polygon ") + c.polygon + ", level " + c.level);
@@ -189,8 +189,9 @@ TEST_F(PAGETextTest, LevelsAndPolygonsShapeTheGeometry) {
     if (c.words > 0) {
       // Words are numbered per line.
       for (const char *id : {"r0l0w0", "r0l0w1", "r0l0w2", "r0l1w0", "r0l1w1"}) {
-        EXPECT_NE(page.find(std::string("<Word id=\"") + id + "\" readingDirection=\"left-to-right\""),
-                  std::string::npos)
+        EXPECT_NE(
+            page.find(std::string("<Word id=\"") + id + "\" readingDirection=\"left-to-right\""),
+            std::string::npos)
             << id;
       }
       EXPECT_NE(page.find("\t\t\t\t\t\t<Unicode>Hello</Unicode>\n"), std::string::npos);
@@ -231,10 +232,11 @@ TEST_F(PAGETextTest, DirectionsOfRegionsAndLines) {
   EXPECT_NE(page.find("<TextLine id=\"r1l0\" custom="), std::string::npos);
   EXPECT_NE(page.find("<TextLine id=\"r1l1\" custom="), std::string::npos);
   // A right-to-left word's baseline runs from its right end.
-  EXPECT_NE(page.find("<Word id=\"r1l1w0\" readingDirection=\"right-to-left\" custom=\"readingOrder "
-                      "{index:0;}\">\n\t\t\t\t\t<Coords points=\"10,680 60,680 60,700 10,700\"/>\n"
-                      "\t\t\t\t\t<Baseline points=\"60,700 10,700\"/>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<Word id=\"r1l1w0\" readingDirection=\"right-to-left\" custom=\"readingOrder "
+                "{index:0;}\">\n\t\t\t\t\t<Coords points=\"10,680 60,680 60,700 10,700\"/>\n"
+                "\t\t\t\t\t<Baseline points=\"60,700 10,700\"/>\n"),
+      std::string::npos);
   ExpectWellFormed(page);
 }
 
@@ -257,9 +259,8 @@ TEST_F(PAGETextTest, NamesAreEscapedAndHashedAsTheyAre) {
   const std::string page = Page(name.c_str());
   EXPECT_NE(page.find("imageFilename=\"a&amp;b&#39;s &quot;scan&quot;.png\""), std::string::npos)
       << page;
-  EXPECT_NE(page.find("id=\"ro" + std::to_string(MurmurHash64A(name.data(), name.size(),
-                                                               0xc70f6907)) +
-                      "\""),
+  EXPECT_NE(page.find("id=\"ro" +
+                      std::to_string(MurmurHash64A(name.data(), name.size(), 0xc70f6907)) + "\""),
             std::string::npos);
   EXPECT_NE(page.find("<Unicode>&lt;&amp;</Unicode>"), std::string::npos);
   ExpectWellFormed(page);

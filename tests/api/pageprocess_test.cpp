@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "baseapi.h"
+#include "file_text.h"
 #include "pageres.h"
 #include "renderer.h"
-#include "file_text.h"
 #include "scoped_setting.h"
 #include "scoped_temp_dir.h"
 #include "tiny_language.h"
@@ -44,8 +44,8 @@ void PutLittleEndian32(std::string *bytes, size_t at, uint32_t value) {
 
 std::vector<uint32_t> TiffDirectories(const std::string &bytes) {
   std::vector<uint32_t> directories;
-  for (uint32_t ifd = LittleEndian(bytes, 4, 4); ifd != 0 && ifd + 2 <= bytes.size() &&
-                                                 directories.size() < 16;
+  for (uint32_t ifd = LittleEndian(bytes, 4, 4);
+       ifd != 0 && ifd + 2 <= bytes.size() && directories.size() < 16;
        ifd = LittleEndian(bytes, ifd + 2 + 12 * LittleEndian(bytes, ifd, 2), 4)) {
     directories.push_back(ifd);
   }
@@ -117,7 +117,8 @@ TEST_F(PageProcessTest, ListNamesAreTakenWhole) {
 }
 
 TEST_F(PageProcessTest, ABlankListLineStopsTheDocument) {
-  WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n\n" + dir_.Path("page.png") + "\n");
+  WriteFileText(dir_.Path("list.txt"),
+                dir_.Path("blank.png") + "\n\n" + dir_.Path("page.png") + "\n");
   std::string text, messages;
   EXPECT_FALSE(Run(dir_.Path("list.txt"), &text, &messages));
   EXPECT_NE(messages.find("Image file  cannot be read!\n"), std::string::npos) << messages;
@@ -125,7 +126,7 @@ TEST_F(PageProcessTest, ABlankListLineStopsTheDocument) {
 
 TEST_F(PageProcessTest, APageSelectionPicksOneListEntry) {
   WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n" + dir_.Path("blank.png") +
-                                       "\n" + dir_.Path("page.png") + "\n");
+                                           "\n" + dir_.Path("page.png") + "\n");
   ASSERT_TRUE(api_.SetVariable("zorvedit_page_number", "2"));
   std::string text, messages;
   ASSERT_TRUE(Run(dir_.Path("list.txt"), &text, &messages)) << messages;
@@ -193,8 +194,7 @@ TEST_F(PageProcessTest, TiffPagesThatLeadBackEndTheDocument) {
   WriteFileText(tiff, bytes);
   std::string text, messages;
   EXPECT_FALSE(Run(tiff, &text, &messages));
-  EXPECT_NE(messages.find("Error, the pages of " + tiff + " lead back to page "),
-            std::string::npos)
+  EXPECT_NE(messages.find("Error, the pages of " + tiff + " lead back to page "), std::string::npos)
       << messages;
   EXPECT_EQ(text, "\f") << "both pages were read once";
 }
@@ -216,7 +216,7 @@ TEST_F(PageProcessTest, ARetryLeavesEveryParameterAsItWas) {
   ASSERT_TRUE(api_.SetVariable("page_separator", "[next]"));
   const std::string retry = dir_.Path("retry.config");
   WriteFileText(retry, "interactive_display_mode 0\npage_separator --\ndebug_file " +
-                       dir_.Path("debug.log") + "\n");
+                           dir_.Path("debug.log") + "\n");
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir_.path());
   Pix *pix = pixRead(dir_.Path("page.png").c_str());
@@ -353,12 +353,12 @@ TEST_F(PageProcessTest, SecondInitWithTheSameSettingsKeepsTheEngine) {
 TEST_F(PageProcessTest, InitFromMemoryRecordsTheLanguageAsItsPath) {
   const std::string data = ReadFileText(dir_.Path("tiny.traineddata"));
   ZorvBaseAPI api;
-  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr,
-                     0, nullptr, nullptr, false, nullptr),
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr, 0,
+                     nullptr, nullptr, false, nullptr),
             0);
   Zorvangel *engine = api.zorvangel();
-  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr,
-                     0, nullptr, nullptr, false, nullptr),
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "tiny", kOemLstmOnly, nullptr, 0,
+                     nullptr, nullptr, false, nullptr),
             0);
   EXPECT_EQ(api.zorvangel(), engine) << "the language text is the recorded path";
   api.SetPageSegMode(kPsmSingleBlock);

@@ -121,10 +121,10 @@ TEST(Utf16HexOfCodepoint, EncodesUnitsAndDropsWhatIsNoCharacter) {
     bool ok;
     const char *hex;
   } cases[] = {
-      {0x41, true, "0041"},          {0x0, true, "0000"},         {0xFFFF, true, "FFFF"},
-      {0xD7FF, true, "D7FF"},        {0xE000, true, "E000"},      {0x10000, true, "D800DC00"},
-      {0x1F600, true, "D83DDE00"},   {0x10FFFF, true, "DBFFDFFF"}, {0xD800, false, ""},
-      {0xDFFF, false, ""},           {0x110000, false, ""},       {-1, false, ""},
+      {0x41, true, "0041"},        {0x0, true, "0000"},          {0xFFFF, true, "FFFF"},
+      {0xD7FF, true, "D7FF"},      {0xE000, true, "E000"},       {0x10000, true, "D800DC00"},
+      {0x1F600, true, "D83DDE00"}, {0x10FFFF, true, "DBFFDFFF"}, {0xD800, false, ""},
+      {0xDFFF, false, ""},         {0x110000, false, ""},        {-1, false, ""},
   };
   for (const Case &c : cases) {
     char utf16[20] = "untouched";
@@ -175,7 +175,8 @@ TEST(GlyphLessFont, FreeTypeReadsItAsTrueType) {
   const std::string path = dir.Path("glyphless.ttf");
   WriteFileText(path, std::string(reinterpret_cast<const char *>(pdf_ttf), 572));
   std::string out;
-  ASSERT_TRUE(RunTool("fc-scan --format '%{fontformat} %{outline} %{fontversion}\\n' " + path, &out))
+  ASSERT_TRUE(
+      RunTool("fc-scan --format '%{fontformat} %{outline} %{fontversion}\\n' " + path, &out))
       << out;
   EXPECT_EQ(out, "TrueType True 65536\n");
 }
@@ -231,7 +232,7 @@ TEST_F(PDFDocumentTest, TitlesAreUtf16WithByteOrderMark) {
   } cases[] = {
       {"Ab", "<FEFF00410062>"},
       {"\xC3\xA9\xF0\x9F\x98\x80", "<FEFF00E9D83DDE00>"}, // e-acute and an emoji
-      {"\xFF\xFE bad", "<FEFF>"},                          // not UTF-8: no characters
+      {"\xFF\xFE bad", "<FEFF>"},                         // not UTF-8: no characters
   };
   for (const Case &c : cases) {
     const std::string pdf = Document(c.title, dir_.Path("none"));
@@ -303,7 +304,8 @@ class PDFTextLayerTest : public ::testing::Test {
     HeldPageAPI api(pixCreate(kA4Width, kA4Height, 1), 300);
     api.Hold(&builder_);
     ZorvPDFRenderer renderer(dir_.Path("layer").c_str(), "", text_only);
-    return TakeText(renderer.GetPDFTextObjects(&api, kA4Width * 72.0 / 300, kA4Height * 72.0 / 300));
+    return TakeText(
+        renderer.GetPDFTextObjects(&api, kA4Width * 72.0 / 300, kA4Height * 72.0 / 300));
   }
 
   PageBuilder builder_;
@@ -312,7 +314,8 @@ class PDFTextLayerTest : public ::testing::Test {
 
 TEST_F(PDFTextLayerTest, WordsArePlacedOnTheirBaselineAndStretchedToTheirLength) {
   BlockPlan &block = builder_.AddBlock(TBOX(200, 2000, 2100, 3000));
-  block.rows.push_back(ImageRow(300, 600, 2000, 600, {{"Hello", {300, 900}}, {"wor", {1000, 2000}}}));
+  block.rows.push_back(
+      ImageRow(300, 600, 2000, 600, {{"Hello", {300, 900}}, {"wor", {1000, 2000}}}));
   EXPECT_EQ(TextLayer(),
             "q 595.2 0 0 841.92 0 0 cm /Im1 Do Q\n"
             "BT\n3 Tr 1 0 0 1 72 697 Tm /f-0-0 12 Tf 480 Tz [ <00480065006C006C006F0020> ] TJ"
@@ -342,9 +345,9 @@ TEST_F(PDFTextLayerTest, DirectionsSizesAndLineEnds) {
   // the direction before it. Line 2 of the same block: left to right again,
   // same size.
   BlockPlan &block = builder_.AddBlock(TBOX(200, 2000, 2100, 3000));
-  block.rows.push_back(ImageRow(
-      300, 600, 2000, 600,
-      {{"ab", {300, 900}}, {"\u05d0\u05d1", {1000, 1600}}, {"!", {1700, 1800}}}));
+  block.rows.push_back(
+      ImageRow(300, 600, 2000, 600,
+               {{"ab", {300, 900}}, {"\u05d0\u05d1", {1000, 1600}}, {"!", {1700, 1800}}}));
   block.rows.push_back(ImageRow(300, 900, 2000, 900, {{"cd", {300, 900}}}));
   // A second block: its first word writes its font size again.
   BlockPlan &second = builder_.AddBlock(TBOX(200, 500, 2100, 1900));
@@ -404,9 +407,9 @@ void OneRowPage(PageBuilder *builder, int image_height, const std::vector<std::s
   row.offset = image_height - baseline_y;
   int x = 50;
   for (const std::string &word : words) {
-    row.words.push_back(PageBuilder::Word(PageBuilder::Chars(word),
-                                          TBOX(x, static_cast<int>(row.offset), x + 250,
-                                               static_cast<int>(row.offset) + 40)));
+    row.words.push_back(PageBuilder::Word(
+        PageBuilder::Chars(word),
+        TBOX(x, static_cast<int>(row.offset), x + 250, static_cast<int>(row.offset) + 40)));
     x += 300;
   }
   block.rows.push_back(row);
@@ -476,8 +479,9 @@ class PDFPagesTest : public ::testing::Test {
     }
     if (HaveTool("pdffonts")) {
       EXPECT_TRUE(RunTool("pdffonts " + path_, &out)) << out;
-      EXPECT_TRUE(std::regex_search(out, std::regex("\nGlyphLessFont +CID TrueType +Identity-H +yes "
-                                                    "+no +yes ")))
+      EXPECT_TRUE(
+          std::regex_search(out, std::regex("\nGlyphLessFont +CID TrueType +Identity-H +yes "
+                                            "+no +yes ")))
           << out;
     }
     if (HaveTool("pdfimages")) {
@@ -526,10 +530,11 @@ TEST_F(PDFPagesTest, TextOnlyPagesHaveNoImages) {
   pages.push_back({pixCreate(1240, 1754, 1), "", {"cd"}});
   const std::string pdf = Document(std::move(pages), true);
   EXPECT_EQ(CheckCrossReferences(pdf), 14);
-  EXPECT_NE(pdf.find("9 0 obj\n<<\n  /Type /Page\n  /Parent 2 0 R\n  /MediaBox [0 0 297.60 420.96]\n"
-                     "  /Contents 10 0 R\n  /Resources\n  <<\n        /ProcSet [ /PDF /Text /ImageB "
-                     "/ImageI /ImageC ]\n"),
-            std::string::npos);
+  EXPECT_NE(
+      pdf.find("9 0 obj\n<<\n  /Type /Page\n  /Parent 2 0 R\n  /MediaBox [0 0 297.60 420.96]\n"
+               "  /Contents 10 0 R\n  /Resources\n  <<\n        /ProcSet [ /PDF /Text /ImageB "
+               "/ImageI /ImageC ]\n"),
+      std::string::npos);
   EXPECT_NE(pdf.find("11 0 obj\n<<\n  /Type /Page"), std::string::npos);
   EXPECT_NE(pdf.find("/Kids [ 9 0 R 11 0 R ]\n  /Count 2\n"), std::string::npos);
   EXPECT_EQ(pdf.find("/XObject"), std::string::npos);
@@ -630,7 +635,8 @@ TEST_F(PDFPagesTest, JpegQualityIsReadForEveryPage) {
   for (int object : {11, 14}) {
     std::smatch match;
     const std::string from = pdf.substr(pdf.find(std::to_string(object) + " 0 obj\n"));
-    ASSERT_TRUE(std::regex_search(from, match, std::regex("^[0-9]+ 0 obj\n<<\n  /Length ([0-9]+)\n")));
+    ASSERT_TRUE(
+        std::regex_search(from, match, std::regex("^[0-9]+ 0 obj\n<<\n  /Length ([0-9]+)\n")));
     lengths.push_back(std::stoul(match[1].str()));
   }
   EXPECT_GT(lengths[0], lengths[1]);

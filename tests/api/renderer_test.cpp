@@ -60,9 +60,9 @@ TEST_F(RendererChainTest, InsertPutsTheNewRendererRightBehindTheHead) {
   ASSERT_TRUE(head->BeginDocument("title"));
   ASSERT_TRUE(head->AddImage(nullptr));
   ASSERT_TRUE(head->EndDocument());
-  EXPECT_EQ(log_, (std::vector<std::string>{"A.begin(title)", "C.begin(title)", "B.begin(title)",
-                                            "A.page0", "C.page0", "B.page0", "A.end", "C.end",
-                                            "B.end"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"A.begin(title)", "C.begin(title)", "B.begin(title)",
+                                      "A.page0", "C.page0", "B.page0", "A.end", "C.end", "B.end"}));
 }
 
 TEST_F(RendererChainTest, InsertingAChainKeepsItsTail) {

@@ -105,8 +105,8 @@ class PageWalkTest : public testing::Test {
  protected:
   void SetUp() override {
     BLOCK *text = builder_.AddBlock(0, 100, 300, 200);
-    row1_ = builder_.AddRow(text, 150, {{TBOX(10, 150, 20, 170), TBOX(22, 150, 30, 170)},
-                                        {TBOX(50, 150, 60, 170)}});
+    row1_ = builder_.AddRow(
+        text, 150, {{TBOX(10, 150, 20, 170), TBOX(22, 150, 30, 170)}, {TBOX(50, 150, 60, 170)}});
     row2_ = builder_.AddRow(text, 110, {{TBOX(10, 110, 40, 130)}});
     BLOCK *image = builder_.AddBlock(0, 0, 300, 90);
     image->pdblk.set_poly_block(new POLY_BLOCK(TBOX(0, 0, 300, 90), PBT_FLOWING_IMAGE));
@@ -210,8 +210,8 @@ TEST(PageIteratorTest, ScaleAndRectangleMapEngineBoxesBack) {
   BlobPageBuilder builder(400, 200);
   BLOCK *block = builder.AddBlock(0, 0, 400, 200);
   builder.AddRow(block, 100, {{TBOX(11, 100, 21, 121)}});
-  auto it = std::make_unique<PageIterator>(builder.Page(), builder.engine(), 2, 600, 100, 50,
-                                           200, 100);
+  auto it =
+      std::make_unique<PageIterator>(builder.Page(), builder.engine(), 2, 600, 100, 50, 200, 100);
   EXPECT_EQ(Box(*it, RIL_WORD), (std::vector<int>{105, 89, 111, 100}));
   int l, t, r, b;
   ASSERT_TRUE(it->BoundingBox(RIL_WORD, 3, &l, &t, &r, &b));
@@ -237,10 +237,8 @@ TEST(PageIteratorTest, RecognisedWordsHaveOneSymbolPerCharacter) {
   do {
     boxes.push_back(Box(*it, RIL_SYMBOL));
   } while (it->Next(RIL_SYMBOL));
-  EXPECT_EQ(boxes, (std::vector<std::vector<int>>{{10, 40, 20, 60},
-                                                   {20, 40, 30, 60},
-                                                   {30, 40, 40, 60},
-                                                   {60, 40, 70, 60}}))
+  EXPECT_EQ(boxes, (std::vector<std::vector<int>>{
+                       {10, 40, 20, 60}, {20, 40, 30, 60}, {30, 40, 40, 60}, {60, 40, 70, 60}}))
       << "three characters, then the unrecognised word's single blob";
 }
 

@@ -61,13 +61,15 @@ TEST_F(GeometricTest, IndentedFirstLinesOfRaggedRightText) {
   EXPECT_EQ(model->tolerance(), 10);
   for (int i = 0; i < 7; ++i) {
     ASSERT_EQ(rows[i].hypotheses.size(), 1u) << i;
-    EXPECT_EQ(rows[i].hypotheses[0], LineHypothesis(i == 0 || i == 3 ? LINE_TYPE_START : LINE_TYPE_BODY, model))
+    EXPECT_EQ(rows[i].hypotheses[0],
+              LineHypothesis(i == 0 || i == 3 ? LINE_TYPE_START : LINE_TYPE_BODY, model))
         << i;
   }
 }
 
 TEST_F(GeometricTest, TooMuchVarietyAtDebugLevelTwo) {
-  std::vector<RowInfo> infos = {Row(0, 0, "r0"), Row(30, 30, "r1"), Row(60, 60, "r2"), Row(0, 90, "r3")};
+  std::vector<RowInfo> infos = {Row(0, 0, "r0"), Row(30, 30, "r1"), Row(60, 60, "r2"),
+                                Row(0, 90, "r3")};
   auto rows = BindRows(infos);
   EXPECT_EQ(Diagnostics([&] { GeometricClassify(1, &rows, 0, 4, &theory); }), "");
   EXPECT_EQ(Diagnostics([&] { GeometricClassify(2, &rows, 0, 4, &theory); }),
@@ -79,7 +81,8 @@ TEST_F(GeometricTest, TooMuchVarietyAtDebugLevelTwo) {
             "r0\nr1\nr2\nr3\n"
             "======================================\n");
   std::string level3 = Diagnostics([&] { GeometricClassify(3, &rows, 0, 4, &theory); });
-  EXPECT_NE(level3.find("Geometry: TabStop cluster tolerance = 10; 3 left tabs; 4 right tabs\n"), std::string::npos)
+  EXPECT_NE(level3.find("Geometry: TabStop cluster tolerance = 10; 3 left tabs; 4 right tabs\n"),
+            std::string::npos)
       << level3;
 }
 
@@ -87,10 +90,12 @@ TEST_F(GeometricTest, ThreeStopsWithFullRowsBeforeTheLastMakeACrown) {
   std::vector<RowInfo> infos = {Row(0, 0), Row(0, 0), Row(0, 0), Row(0, 80)};
   auto rows = BindRows(infos);
   std::string said = Diagnostics([&] { GeometricClassify(1, &rows, 0, 4, &theory); });
-  EXPECT_EQ(said.rfind("# Not enough variety for clear outline classification. Guessing these are left aligned "
-                       "based on script.\n",
-                       0),
-            0u)
+  EXPECT_EQ(
+      said.rfind(
+          "# Not enough variety for clear outline classification. Guessing these are left aligned "
+          "based on script.\n",
+          0),
+      0u)
       << said;
   EXPECT_TRUE(owned.list.empty());
   EXPECT_EQ(rows[0].hypotheses, (std::vector<LineHypothesis>{{LINE_TYPE_START, kCrownLeft}}));
@@ -122,7 +127,8 @@ TEST_F(GeometricTest, ThreeStopsNeedSevenFullRowsInTen) {
     ParagraphTheory local(&models.list);
     std::string said = Diagnostics([&] { GeometricClassify(1, &rows, 0, 10, &local); });
     if (!c.modelled) {
-      EXPECT_EQ(said.rfind("# Not enough full lines to know which lines start paras.\n", 0), 0u) << said;
+      EXPECT_EQ(said.rfind("# Not enough full lines to know which lines start paras.\n", 0), 0u)
+          << said;
       EXPECT_TRUE(models.list.empty());
       continue;
     }
@@ -139,7 +145,7 @@ TEST_F(GeometricTest, ThreeStopsNeedSevenFullRowsInTen) {
 
 TEST(TabStopTest, RareRowsAreLeftOutOfLongRuns) {
   // A page number: its left and right indents both form clusters of one.
-  std::vector<RowInfo> infos = {Row(0, 0), Row(0, 0),   Row(0, 50), Row(0, 50),
+  std::vector<RowInfo> infos = {Row(0, 0), Row(0, 0),     Row(0, 50), Row(0, 50),
                                 Row(0, 0), Row(200, 300), Row(0, 50), Row(0, 0)};
   auto rows = BindRows(infos);
   std::vector<Cluster> left, right;
@@ -174,7 +180,8 @@ struct Detection {
 
 class DetectorTest : public testing::Test, public Detection {};
 
-const char kHeader[] = "#row space .. lword[widthSEL] rword[widthSEL] [lmarg,lind;rind,rmarg] model text\n";
+const char kHeader[] =
+    "#row space .. lword[widthSEL] rword[widthSEL] [lmarg,lind;rind,rmarg] model text\n";
 
 TEST_F(DetectorTest, NoRowsAtDebugLevelTwo) {
   PARA_IT(&paragraphs).add_to_end(new PARA);
@@ -184,8 +191,8 @@ TEST_F(DetectorTest, NoRowsAtDebugLevelTwo) {
   EXPECT_TRUE(owners.empty());
   EXPECT_TRUE(paragraphs.empty());
   std::string expected;
-  for (const char *title :
-       {"End of Pass 1", "End of Pass 2", "End of Pass 3", "End of Pass 4", "Final Paragraph Segmentation"}) {
+  for (const char *title : {"End of Pass 1", "End of Pass 2", "End of Pass 3", "End of Pass 4",
+                            "Final Paragraph Segmentation"}) {
     expected += std::string("# ") + title + "\n" + kHeader + "Active Paragraph Models:\n";
   }
   EXPECT_EQ(said, expected);
@@ -210,7 +217,7 @@ TEST_F(DetectorTest, LeaderRowsBetweenLeaderRowsAreOneLineParagraphs) {
       // The lone middle row of three is stranded: pass 2 takes the whole
       // block up again and forgets its leader model.
       {3, 1, {}},
-      {4, 1, {}},  // two starts of one model side by side are stranded too
+      {4, 1, {}}, // two starts of one model side by side are stranded too
       {5, 5, {1, 2, 3}},
   };
   for (const auto &c : cases) {
@@ -230,7 +237,8 @@ TEST_F(DetectorTest, LeaderRowsBetweenLeaderRowsAreOneLineParagraphs) {
         continue;
       }
       ASSERT_NE(owners[i]->model, nullptr) << i;
-      EXPECT_EQ(owners[i]->model->ToString(), "margin: 0, first_indent: 0, body_indent: 0, alignment: UNKNOWN");
+      EXPECT_EQ(owners[i]->model->ToString(),
+                "margin: 0, first_indent: 0, body_indent: 0, alignment: UNKNOWN");
       EXPECT_NE(owners[i], owners[i - 1]);
       if (shared == nullptr) {
         shared = owners[i]->model;
@@ -261,7 +269,8 @@ TEST_F(DetectorTest, IndentedParagraphsShareOneModel) {
   infos[4].lword_is_list_item = true;
   auto owners = Detect(infos);
   ASSERT_EQ(models.list.size(), 1u);
-  EXPECT_EQ(models.list[0]->ToString(), "margin: 0, first_indent: 30, body_indent: 0, alignment: LEFT");
+  EXPECT_EQ(models.list[0]->ToString(),
+            "margin: 0, first_indent: 30, body_indent: 0, alignment: LEFT");
   EXPECT_EQ(models.list[0]->tolerance(), 8);
   std::vector<PARA *> listed = Listed();
   ASSERT_EQ(listed.size(), 2u);
@@ -279,12 +288,14 @@ TEST_F(DetectorTest, IndentedParagraphsShareOneModel) {
 TEST_F(DetectorTest, DebugLevelOnePrintsOnlyTheFinalState) {
   auto infos = TwoIndentedParagraphs();
   std::string said = Diagnostics([&] { Detect(infos, 1); });
-  EXPECT_EQ(said.rfind(std::string("# Final Paragraph Segmentation\n") + "#row space", 0), 0u) << said;
+  EXPECT_EQ(said.rfind(std::string("# Final Paragraph Segmentation\n") + "#row space", 0), 0u)
+      << said;
   EXPECT_EQ(said.find("# ", 1), std::string::npos) << said;
   EXPECT_NE(said.find(" [   0,   30;    0,   0] S:1 "), std::string::npos) << said;
   EXPECT_NE(said.find(" [   0,    0;    0,   0] C:1 "), std::string::npos) << said;
   const std::string tail =
-      "Active Paragraph Models:\n 1: margin: 0, first_indent: 30, body_indent: 0, alignment: LEFT\n";
+      "Active Paragraph Models:\n 1: margin: 0, first_indent: 30, body_indent: 0, alignment: "
+      "LEFT\n";
   ASSERT_GE(said.size(), tail.size());
   EXPECT_EQ(said.substr(said.size() - tail.size()), tail);
 
@@ -293,8 +304,8 @@ TEST_F(DetectorTest, DebugLevelOnePrintsOnlyTheFinalState) {
     auto again = TwoIndentedParagraphs();
     fresh.Detect(again, 3);
   });
-  for (const char *title : {"# Initial strong signals.\n", "# Unsmeared hypotheses.s.\n", "# End of Pass 4\n",
-                            "# StrongEvidenceClassify( rows[0:8) )\n"}) {
+  for (const char *title : {"# Initial strong signals.\n", "# Unsmeared hypotheses.s.\n",
+                            "# End of Pass 4\n", "# StrongEvidenceClassify( rows[0:8) )\n"}) {
     EXPECT_NE(level3.find(title), std::string::npos) << title;
   }
 }
@@ -322,11 +333,13 @@ TEST_F(DetectorTest, AFlushRunAtTheTopIsACrownOfTheModelBelow) {
 }
 
 TEST_F(DetectorTest, ACrownWithNothingBelowGetsAFlushModelOfItsOwn) {
-  std::vector<RowInfo> infos = {Row(12, 0, "Crown"), Row(12, 40), Row(12, 10), Row(12, 200, "end.")};
+  std::vector<RowInfo> infos = {Row(12, 0, "Crown"), Row(12, 40), Row(12, 10),
+                                Row(12, 200, "end.")};
   infos[0].lword_starts_idea = true;
   auto owners = Detect(infos);
-  ASSERT_EQ(models.list.size(), 1u);  // the geometric pass's model was dropped
-  EXPECT_EQ(models.list[0]->ToString(), "margin: 12, first_indent: 0, body_indent: 0, alignment: LEFT");
+  ASSERT_EQ(models.list.size(), 1u); // the geometric pass's model was dropped
+  EXPECT_EQ(models.list[0]->ToString(),
+            "margin: 12, first_indent: 0, body_indent: 0, alignment: LEFT");
   EXPECT_EQ(models.list[0]->tolerance(), 8);
   std::vector<PARA *> listed = Listed();
   ASSERT_EQ(listed.size(), 1u);
@@ -338,8 +351,8 @@ TEST_F(DetectorTest, ACrownWithNothingBelowGetsAFlushModelOfItsOwn) {
 TEST_F(DetectorTest, BodyRowsWithoutAStartShareARecordWithoutModel) {
   // The first three rows continue a paragraph, too few for the geometric
   // pass; the indented paragraph below is found.
-  std::vector<RowInfo> infos = {Row(0, 0), Row(0, 0),         Row(0, 200, "end."), Row(30, 0, "New"),
-                                Row(0, 0), Row(0, 0),         Row(0, 150, "end.")};
+  std::vector<RowInfo> infos = {Row(0, 0), Row(0, 0), Row(0, 200, "end."), Row(30, 0, "New"),
+                                Row(0, 0), Row(0, 0), Row(0, 150, "end.")};
   infos[2].rword_ends_idea = true;
   infos[3].lword_starts_idea = true;
   infos[6].rword_ends_idea = true;
@@ -357,8 +370,9 @@ TEST_F(DetectorTest, BodyRowsWithoutAStartShareARecordWithoutModel) {
 TEST_F(DetectorTest, CentredLinesMakeCentreParagraphs) {
   // Both sides ragged, each line centred; the short fourth line ends the
   // first paragraph.
-  std::vector<RowInfo> infos = {Row(40, 40, "Title"), Row(10, 12), Row(25, 25), Row(80, 80, "end."),
-                                Row(50, 50, "Next"),  Row(20, 20), Row(35, 35), Row(70, 70, "end.")};
+  std::vector<RowInfo> infos = {Row(40, 40, "Title"), Row(10, 12),         Row(25, 25),
+                                Row(80, 80, "end."),  Row(50, 50, "Next"), Row(20, 20),
+                                Row(35, 35),          Row(70, 70, "end.")};
   for (int i : {0, 4}) {
     infos[i].lword_starts_idea = true;
   }
@@ -367,7 +381,8 @@ TEST_F(DetectorTest, CentredLinesMakeCentreParagraphs) {
   }
   auto owners = Detect(infos);
   ASSERT_EQ(models.list.size(), 1u);
-  EXPECT_EQ(models.list[0]->ToString(), "margin: 0, first_indent: 0, body_indent: 0, alignment: CENTER");
+  EXPECT_EQ(models.list[0]->ToString(),
+            "margin: 0, first_indent: 0, body_indent: 0, alignment: CENTER");
   EXPECT_EQ(models.list[0]->tolerance(), 8);
   std::vector<PARA *> listed = Listed();
   ASSERT_EQ(listed.size(), 2u);

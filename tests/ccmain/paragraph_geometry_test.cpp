@@ -16,7 +16,7 @@ TEST(FirstWordFitTest, ComparesTheWordWithTheRoomLeftBeforeIt) {
   } cases[] = {
       {true, 0, 200, 179, JUSTIFICATION_LEFT, true},
       {true, 0, 200, 180, JUSTIFICATION_LEFT, false},
-      {true, 200, 0, 100, JUSTIFICATION_LEFT, false},   // room on the aligned side does not count
+      {true, 200, 0, 100, JUSTIFICATION_LEFT, false}, // room on the aligned side does not count
       {true, 200, 0, 100, JUSTIFICATION_RIGHT, true},
       {true, 100, 100, 179, JUSTIFICATION_CENTER, true}, // both sides together
       {false, 0, 200, 179, JUSTIFICATION_LEFT, true},    // right-to-left: the right word's width
@@ -45,9 +45,10 @@ TEST(FirstWordFitTest, RowsWithoutWordsAndTheUnknownSide) {
   EXPECT_TRUE(FirstWordWouldHaveFit(rows[1], rows[0]));
   EXPECT_TRUE(LikelyParagraphStart(rows[0], rows[1], JUSTIFICATION_LEFT));
   bool fits = false;
-  EXPECT_EQ(Diagnostics([&] { fits = FirstWordWouldHaveFit(rows[1], rows[2], JUSTIFICATION_UNKNOWN); }),
-            "Don't call FirstWordWouldHaveFit(r, s, JUSTIFICATION_UNKNOWN).\n");
-  EXPECT_TRUE(fits);  // 10 < 50 - 5, the larger indent
+  EXPECT_EQ(
+      Diagnostics([&] { fits = FirstWordWouldHaveFit(rows[1], rows[2], JUSTIFICATION_UNKNOWN); }),
+      "Don't call FirstWordWouldHaveFit(r, s, JUSTIFICATION_UNKNOWN).\n");
+  EXPECT_TRUE(fits); // 10 < 50 - 5, the larger indent
   EXPECT_EQ(Diagnostics([&] { fits = FirstWordWouldHaveFit(rows[1], rows[2]); }), "");
   EXPECT_TRUE(fits);
 }
@@ -76,9 +77,9 @@ TEST(FirstWordFitTest, LikelyStartNeedsAnEndedIdeaAndANewOne) {
 }
 
 TEST(MarginsTest, PercentileOfTheRowsWithWords) {
-  std::vector<RowInfo> infos = {WordRow(100, 5), WordRow(100, 7), WordRow(130, 5), WordRow(100, 9),
-                                WordRow(100, 5), RowInfo()};
-  infos[5].left_distance = 2;  // no words: moved, but not weighed
+  std::vector<RowInfo> infos = {WordRow(100, 5), WordRow(100, 7), WordRow(130, 5),
+                                WordRow(100, 9), WordRow(100, 5), RowInfo()};
+  infos[5].left_distance = 2; // no words: moved, but not weighed
   auto rows = BindRows(infos);
   rows[1].SetStartLine();
   RecomputeMarginsAndClearHypotheses(&rows, 0, 6, 10);
@@ -95,7 +96,8 @@ TEST(MarginsTest, PercentileOfTheRowsWithWords) {
   for (int percentile : {-5, 250}) {
     auto clipped = BindRows(infos);
     RecomputeMarginsAndClearHypotheses(&clipped, 0, 5, percentile);
-    EXPECT_EQ(clipped[0].lmargin, percentile < 0 ? 100 : 131) << percentile;  // ile(1.0) is the top bucket's upper end
+    EXPECT_EQ(clipped[0].lmargin, percentile < 0 ? 100 : 131)
+        << percentile; // ile(1.0) is the top bucket's upper end
   }
 
   auto untouched = BindRows(infos);
@@ -114,7 +116,7 @@ TEST(InterwordSpaceTest, MedianOfMultiWordRowsWithAFloor) {
   EXPECT_EQ(InterwordSpace(rows, 0, 3), 8);
   EXPECT_EQ(InterwordSpace(rows, 2, 2), 1);
   // One-word rows: the floor, 2 for small words.
-  EXPECT_EQ(InterwordSpace(rows, 0, 1), 8);  // a lone 7 spreads over [7, 8)
+  EXPECT_EQ(InterwordSpace(rows, 0, 1), 8); // a lone 7 spreads over [7, 8)
   for (auto &info : infos) {
     info.word_count = 1;
     info.lword_box = TBOX(0, 0, 20, 5);
@@ -135,7 +137,7 @@ TEST(InterwordSpaceTest, MedianOfMultiWordRowsWithAFloor) {
 
 struct OutlineCase {
   const char *name;
-  std::vector<std::pair<int32_t, int32_t>> indents;  // lindent, rindent per row
+  std::vector<std::pair<int32_t, int32_t>> indents; // lindent, rindent per row
   bool left_to_right;
   int tolerance;
   ParagraphJustification justification;
@@ -145,17 +147,72 @@ struct OutlineCase {
 
 TEST(OutlineModelTest, ModelsReadOffTheOutline) {
   const OutlineCase cases[] = {
-      {"ragged right, flush", {{0, 0}, {0, 40}, {0, 10}}, true, 10, JUSTIFICATION_LEFT, 50, 0, 0, true},
-      {"indented first line", {{30, 0}, {0, 20}, {0, 20}}, true, 10, JUSTIFICATION_LEFT, 50, 30, 0, true},
+      {"ragged right, flush",
+       {{0, 0}, {0, 40}, {0, 10}},
+       true,
+       10,
+       JUSTIFICATION_LEFT,
+       50,
+       0,
+       0,
+       true},
+      {"indented first line",
+       {{30, 0}, {0, 20}, {0, 20}},
+       true,
+       10,
+       JUSTIFICATION_LEFT,
+       50,
+       30,
+       0,
+       true},
       {"two rows", {{30, 0}, {0, 90}}, true, 10, JUSTIFICATION_UNKNOWN, 0, 0, 0, true},
       {"centred", {{0, 0}, {40, 45}, {20, 22}}, true, 10, JUSTIFICATION_CENTER, 0, 0, 0, true},
       {"centred pair", {{0, 0}, {40, 45}}, true, 10, JUSTIFICATION_UNKNOWN, 0, 0, 0, true},
-      {"ragged both, not centred", {{0, 0}, {0, 90}, {60, 0}}, true, 10, JUSTIFICATION_UNKNOWN, 0, 0, 0, false},
-      {"ragged left, right to left", {{0, 0}, {40, 0}, {10, 0}}, false, 10, JUSTIFICATION_RIGHT, 7, 0, 0, true},
-      {"ragged left, indented, left to right", {{0, 30}, {40, 0}, {10, 0}}, true, 10, JUSTIFICATION_UNKNOWN, 0, 0,
-       0, false},
-      {"justified, indented first line", {{25, 0}, {0, 0}, {0, 0}}, true, 10, JUSTIFICATION_LEFT, 50, 25, 0, true},
-      {"justified, no indent", {{0, 0}, {0, 0}, {0, 0}}, true, 10, JUSTIFICATION_UNKNOWN, 0, 0, 0, false},
+      {"ragged both, not centred",
+       {{0, 0}, {0, 90}, {60, 0}},
+       true,
+       10,
+       JUSTIFICATION_UNKNOWN,
+       0,
+       0,
+       0,
+       false},
+      {"ragged left, right to left",
+       {{0, 0}, {40, 0}, {10, 0}},
+       false,
+       10,
+       JUSTIFICATION_RIGHT,
+       7,
+       0,
+       0,
+       true},
+      {"ragged left, indented, left to right",
+       {{0, 30}, {40, 0}, {10, 0}},
+       true,
+       10,
+       JUSTIFICATION_UNKNOWN,
+       0,
+       0,
+       0,
+       false},
+      {"justified, indented first line",
+       {{25, 0}, {0, 0}, {0, 0}},
+       true,
+       10,
+       JUSTIFICATION_LEFT,
+       50,
+       25,
+       0,
+       true},
+      {"justified, no indent",
+       {{0, 0}, {0, 0}, {0, 0}},
+       true,
+       10,
+       JUSTIFICATION_UNKNOWN,
+       0,
+       0,
+       0,
+       false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,8 +227,8 @@ TEST(OutlineModelTest, ModelsReadOffTheOutline) {
       row.rmargin = 7;
     }
     bool consistent = !c.consistent;
-    ParagraphModel model = InternalParagraphModelByOutline(&rows, 0, static_cast<int>(rows.size()), c.tolerance,
-                                                           &consistent);
+    ParagraphModel model = InternalParagraphModelByOutline(&rows, 0, static_cast<int>(rows.size()),
+                                                           c.tolerance, &consistent);
     EXPECT_EQ(model.justification(), c.justification);
     EXPECT_EQ(model.margin(), c.margin);
     EXPECT_EQ(model.first_indent(), c.first_indent);
@@ -186,8 +243,9 @@ TEST(OutlineModelTest, MismatchedMarginsAreASoftwareError) {
   rows[2].lmargin = 1;
   bool consistent = true;
   ParagraphModel model;
-  EXPECT_EQ(Diagnostics([&] { model = InternalParagraphModelByOutline(&rows, 0, 3, 10, &consistent); }),
-            "Margins don't match! Software error.\n");
+  EXPECT_EQ(
+      Diagnostics([&] { model = InternalParagraphModelByOutline(&rows, 0, 3, 10, &consistent); }),
+      "Margins don't match! Software error.\n");
   EXPECT_FALSE(consistent);
   EXPECT_EQ(model.justification(), JUSTIFICATION_UNKNOWN);
   // Too few rows: the empty model, still consistent.
@@ -200,12 +258,13 @@ TEST(OutlineModelTest, MismatchedMarginsAreASoftwareError) {
 TEST(MarkRowsTest, StartsAfterParagraphEnds) {
   // Left model, flush: every row fits as first and as body line.
   ParagraphModel model(JUSTIFICATION_LEFT, 0, 0, 0, 2);
-  std::vector<RowInfo> infos = {WordRow(0, 10, 30), WordRow(0, 200, 30), WordRow(0, 5, 30), WordRow(0, 0, 30),
-                                WordRow(40, 0, 30)};
+  std::vector<RowInfo> infos = {WordRow(0, 10, 30), WordRow(0, 200, 30), WordRow(0, 5, 30),
+                                WordRow(0, 0, 30), WordRow(40, 0, 30)};
   auto rows = BindRows(infos);
   MarkRowsWithModel(&rows, 0, 5, &model, 0);
   // Row 0 starts; row 2 follows a short row its first word fits into.
-  const LineType by_fit[] = {LINE_TYPE_START, LINE_TYPE_BODY, LINE_TYPE_START, LINE_TYPE_BODY, LINE_TYPE_UNKNOWN};
+  const LineType by_fit[] = {LINE_TYPE_START, LINE_TYPE_BODY, LINE_TYPE_START, LINE_TYPE_BODY,
+                             LINE_TYPE_UNKNOWN};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(rows[i].GetLineType(&model), by_fit[i]) << i;
   }
@@ -244,7 +303,7 @@ TEST(SimpleClustererTest, ClustersSpanAtMostTheWidth) {
   EXPECT_EQ(clusters[0].count, 2);
   EXPECT_EQ(clusters[1].center, 11);
   EXPECT_EQ(clusters[1].count, 2);
-  EXPECT_EQ(clusters[2].center, 35);  // 40 = 30 + width still joins
+  EXPECT_EQ(clusters[2].center, 35); // 40 = 30 + width still joins
   EXPECT_EQ(clusters[2].count, 2);
   SimpleClusterer empty(3);
   empty.GetClusters(&clusters);
@@ -318,7 +377,7 @@ TEST_F(SmearTest, UnclaimedRowsStartAnyFittingModel) {
 TEST(LeftoverSegmentsTest, RunsOfRowsNeedingAModel) {
   ParagraphModel m(JUSTIFICATION_LEFT, 0, 0, 0, 2);
   std::vector<RowInfo> infos(8, WordRow(0, 0));
-  infos[4] = RowInfo();  // no words, no hypotheses: never needs fixing
+  infos[4] = RowInfo(); // no words, no hypotheses: never needs fixing
   auto rows = BindRows(infos);
   // Body rows in pairs: none of them is stranded.
   for (int i : {0, 1, 6, 7}) {
@@ -344,10 +403,15 @@ TEST(LeftoverSegmentsTest, StrandedRowsAndCrownRows) {
       {"alone", {{}, {{LINE_TYPE_START, &m}}, {}}, true},
       {"with a body below", {{}, {{LINE_TYPE_START, &m}}, {{LINE_TYPE_BODY, &m}}, {}}, false},
       {"with a start below", {{}, {{LINE_TYPE_START, &m}}, {{LINE_TYPE_START, &m}}, {}}, true},
-      {"another model below counts as body", {{}, {{LINE_TYPE_START, &m}}, {{LINE_TYPE_START, &other}}, {}}, false},
+      {"another model below counts as body",
+       {{}, {{LINE_TYPE_START, &m}}, {{LINE_TYPE_START, &other}}, {}},
+       false},
       {"crown before an unclaimed row", {{}, {{LINE_TYPE_START, kCrownLeft}}, {}}, true},
       {"crown before a strong row",
-       {{}, {{LINE_TYPE_START, kCrownLeft}}, {{LINE_TYPE_BODY, kCrownLeft}}, {{LINE_TYPE_START, &m}}},
+       {{},
+        {{LINE_TYPE_START, kCrownLeft}},
+        {{LINE_TYPE_BODY, kCrownLeft}},
+        {{LINE_TYPE_START, &m}}},
        false},
       {"crown as the last row", {{}, {{LINE_TYPE_START, kCrownLeft}}}, false},
   };
@@ -367,7 +431,7 @@ TEST(LeftoverSegmentsTest, StrandedRowsAndCrownRows) {
 TEST(CanonicalizeTest, UnownedRunsGetRecordsOfTheirOwn) {
   PARA_LIST paragraphs;
   PARA_IT it(&paragraphs);
-  it.add_to_end(new PARA);  // an old record, deleted
+  it.add_to_end(new PARA); // an old record, deleted
   auto *a = new PARA;
   auto *b = new PARA;
   std::vector<PARA *> owners = {nullptr, nullptr, a, a, nullptr, b};

@@ -13,7 +13,8 @@ TEST(ParagraphModelTest, ConstructorMovesTheSmallerIndentIntoTheMargin) {
   EXPECT_EQ(model.body_indent(), 0);
   EXPECT_EQ(model.tolerance(), 8);
   EXPECT_EQ(model.ToString(), "margin: 110, first_indent: 20, body_indent: 0, alignment: LEFT");
-  EXPECT_EQ(ParagraphModel().ToString(), "margin: 0, first_indent: 0, body_indent: 0, alignment: UNKNOWN");
+  EXPECT_EQ(ParagraphModel().ToString(),
+            "margin: 0, first_indent: 0, body_indent: 0, alignment: UNKNOWN");
   EXPECT_EQ(ParagraphModel(JUSTIFICATION_RIGHT, 5, 0, 3, 1).ToString(),
             "margin: 5, first_indent: 0, body_indent: 3, alignment: RIGHT");
 }
@@ -40,8 +41,9 @@ TEST(ParagraphModelTest, FirstAndBodyLineFits) {
       {ParagraphModel(), 0, 0, 0, 0, false, false},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.model.ToString() + " row " + std::to_string(c.lmargin) + "," + std::to_string(c.lindent) +
-                 ";" + std::to_string(c.rindent) + "," + std::to_string(c.rmargin));
+    SCOPED_TRACE(c.model.ToString() + " row " + std::to_string(c.lmargin) + "," +
+                 std::to_string(c.lindent) + ";" + std::to_string(c.rindent) + "," +
+                 std::to_string(c.rmargin));
     EXPECT_EQ(c.model.ValidFirstLine(c.lmargin, c.lindent, c.rindent, c.rmargin), c.first);
     EXPECT_EQ(c.model.ValidBodyLine(c.lmargin, c.lindent, c.rindent, c.rmargin), c.body);
   }
@@ -50,9 +52,11 @@ TEST(ParagraphModelTest, FirstAndBodyLineFits) {
 TEST(ParagraphModelTest, ComparableUsesAQuarterOfTheSummedTolerances) {
   ParagraphModel a(JUSTIFICATION_LEFT, 100, 20, 0, 3);
   EXPECT_TRUE(a.Comparable(ParagraphModel(JUSTIFICATION_LEFT, 101, 20, 0, 4)));
-  EXPECT_TRUE(a.Comparable(ParagraphModel(JUSTIFICATION_LEFT, 99, 21, 0, 4)));  // first sum 120 vs 120
+  EXPECT_TRUE(
+      a.Comparable(ParagraphModel(JUSTIFICATION_LEFT, 99, 21, 0, 4))); // first sum 120 vs 120
   EXPECT_FALSE(a.Comparable(ParagraphModel(JUSTIFICATION_LEFT, 102, 20, 0, 4)));
-  EXPECT_FALSE(a.Comparable(ParagraphModel(JUSTIFICATION_LEFT, 100, 22, 0, 4)));  // first sums differ by 2
+  EXPECT_FALSE(
+      a.Comparable(ParagraphModel(JUSTIFICATION_LEFT, 100, 22, 0, 4))); // first sums differ by 2
   EXPECT_FALSE(a.Comparable(ParagraphModel(JUSTIFICATION_RIGHT, 100, 20, 0, 3)));
   EXPECT_TRUE(ParagraphModel(JUSTIFICATION_CENTER, 0, 0, 0, 1)
                   .Comparable(ParagraphModel(JUSTIFICATION_CENTER, 500, 9, 0, 40)));
@@ -104,8 +108,10 @@ TEST_F(HypothesesTest, SettingARoleOverAnotherReportsIt) {
     size_t count;
   } cases[] = {
       {true, true, "", LINE_TYPE_START, 1},
-      {true, false, "Trying to set a line to be BODY when it's already START.\n", LINE_TYPE_MULTIPLE, 2},
-      {false, true, "Trying to set a line to be START when it's already BODY.\n", LINE_TYPE_MULTIPLE, 2},
+      {true, false, "Trying to set a line to be BODY when it's already START.\n",
+       LINE_TYPE_MULTIPLE, 2},
+      {false, true, "Trying to set a line to be START when it's already BODY.\n",
+       LINE_TYPE_MULTIPLE, 2},
       {false, false, "", LINE_TYPE_BODY, 1},
   };
   for (const auto &c : cases) {
@@ -130,8 +136,10 @@ TEST_F(HypothesesTest, SettingARoleOverAnotherReportsIt) {
   RowScratchRegisters both;
   both.SetStartLine();
   both.SetBodyLine();
-  EXPECT_EQ(Diagnostics([&] { both.SetStartLine(); }), "Trying to set a line to be START when it's already BODY.\n");
-  EXPECT_EQ(Diagnostics([&] { both.SetBodyLine(); }), "Trying to set a line to be BODY when it's already START.\n");
+  EXPECT_EQ(Diagnostics([&] { both.SetStartLine(); }),
+            "Trying to set a line to be START when it's already BODY.\n");
+  EXPECT_EQ(Diagnostics([&] { both.SetBodyLine(); }),
+            "Trying to set a line to be BODY when it's already START.\n");
   EXPECT_EQ(both.hypotheses.size(), 2u);
 }
 
@@ -139,7 +147,8 @@ TEST_F(HypothesesTest, BadHypothesisValuesAreReportedAndIgnored) {
   row.hypotheses.push_back(LineHypothesis(LINE_TYPE_MULTIPLE, &m1));
   row.hypotheses.push_back(LineHypothesis(LINE_TYPE_START, &m2));
   LineType type = LINE_TYPE_UNKNOWN;
-  EXPECT_EQ(Diagnostics([&] { type = row.GetLineType(); }), "Encountered bad value in hypothesis list: M\n");
+  EXPECT_EQ(Diagnostics([&] { type = row.GetLineType(); }),
+            "Encountered bad value in hypothesis list: M\n");
   EXPECT_EQ(type, LINE_TYPE_START);
 }
 
@@ -148,7 +157,7 @@ TEST_F(HypothesesTest, CollectingAndDiscardingModels) {
   row.SetBodyLine();
   row.AddStartLine(&m1);
   row.AddBodyLine(&m2);
-  row.AddStartLine(&m1);  // not added twice
+  row.AddStartLine(&m1); // not added twice
 
   ModelSet strong{&m3};
   row.StrongHypotheses(&strong);
@@ -195,7 +204,10 @@ TEST_F(HypothesesTest, DebugCellsNameModelsByPosition) {
       {{}, "U:0"},
       {{{LINE_TYPE_START, second}}, "S:2"},
       {{{LINE_TYPE_BODY, kCrownLeft}}, "C:CrL"},
-      {{{LINE_TYPE_START, nullptr}, {LINE_TYPE_BODY, first}, {LINE_TYPE_BODY, kCrownRight}, {LINE_TYPE_BODY, &m2}},
+      {{{LINE_TYPE_START, nullptr},
+        {LINE_TYPE_BODY, first},
+        {LINE_TYPE_BODY, kCrownRight},
+        {LINE_TYPE_BODY, &m2}},
        "M:1,CrR,0"},
       {{{LINE_TYPE_BODY, nullptr}}, "C:0"},
   };
@@ -230,7 +242,8 @@ TEST(ParagraphTheoryTest, AddsOnlyNewShapesAndDiscardsOnlyItsOwnUnusedModels) {
 
     // The caller's model stays although unused; the theory's unused ones go.
     theory.DiscardUnusedModels(ModelSet{right});
-    EXPECT_EQ(owned.list, (std::vector<ParagraphModel *>{callers, const_cast<ParagraphModel *>(right)}));
+    EXPECT_EQ(owned.list,
+              (std::vector<ParagraphModel *>{callers, const_cast<ParagraphModel *>(right)}));
   }
   // The survivors outlive the theory.
   EXPECT_EQ(owned.list.size(), 2u);
@@ -253,7 +266,8 @@ TEST(RowModelTest, CheckedTestsRefuseWeakModels) {
   std::vector<RowInfo> infos = {WordRow(10, 0), WordRow(0, 0)};
   auto rows = BindRows(infos);
   ParagraphModel left(JUSTIFICATION_LEFT, 0, 10, 0, 1);
-  for (const ParagraphModel *weak : {static_cast<const ParagraphModel *>(nullptr), kCrownLeft, kCrownRight}) {
+  for (const ParagraphModel *weak :
+       {static_cast<const ParagraphModel *>(nullptr), kCrownLeft, kCrownRight}) {
     bool fits = true;
     EXPECT_EQ(Diagnostics([&] { fits = ValidFirstLine(&rows, 0, weak); }),
               "ValidFirstLine() should only be called with strong models!\n");
@@ -276,7 +290,7 @@ TEST(RowModelTest, RowsFitModelNeedsAFirstLineThenBodyLines) {
   ParagraphModel left(JUSTIFICATION_LEFT, 0, 10, 0, 1);
   EXPECT_TRUE(RowsFitModel(&rows, 0, 3, &left));
   EXPECT_FALSE(RowsFitModel(&rows, 0, 4, &left));
-  EXPECT_TRUE(RowsFitModel(&rows, 3, 4, &left));  // one row: only the first-line test
+  EXPECT_TRUE(RowsFitModel(&rows, 3, 4, &left)); // one row: only the first-line test
   EXPECT_FALSE(RowsFitModel(&rows, 1, 3, &left));
   EXPECT_FALSE(RowsFitModel(&rows, 2, 2, &left));
 }
@@ -288,10 +302,13 @@ TEST(RowModelTest, CrownCompatibleToleratesFourFifthsOfTheSpace) {
     bool compatible;
   } cases[] = {{1, 0, true}, {1, 1, false}, {5, 4, true}, {5, 5, false}, {10, -8, true}};
   for (const auto &c : cases) {
-    std::vector<RowInfo> infos = {WordRow(100, 100, 30, c.space), WordRow(100 + c.difference, 100 - c.difference)};
+    std::vector<RowInfo> infos = {WordRow(100, 100, 30, c.space),
+                                  WordRow(100 + c.difference, 100 - c.difference)};
     auto rows = BindRows(infos);
-    EXPECT_EQ(CrownCompatible(&rows, 0, 1, kCrownLeft), c.compatible) << c.space << " " << c.difference;
-    EXPECT_EQ(CrownCompatible(&rows, 0, 1, kCrownRight), c.compatible) << c.space << " " << c.difference;
+    EXPECT_EQ(CrownCompatible(&rows, 0, 1, kCrownLeft), c.compatible)
+        << c.space << " " << c.difference;
+    EXPECT_EQ(CrownCompatible(&rows, 0, 1, kCrownRight), c.compatible)
+        << c.space << " " << c.difference;
   }
   std::vector<RowInfo> infos = {WordRow(0, 0), WordRow(0, 0)};
   auto rows = BindRows(infos);
@@ -321,7 +338,9 @@ TEST(RowModelTest, AcceptableRowArgsChecksTheRangeAndItsSize) {
   };
   for (const auto &c : cases) {
     bool ok = !c.ok;
-    EXPECT_EQ(Diagnostics([&] { ok = AcceptableRowArgs(c.debug_level, c.min_rows, "Caller", &rows, c.start, c.end); }),
+    EXPECT_EQ(Diagnostics([&] {
+                ok = AcceptableRowArgs(c.debug_level, c.min_rows, "Caller", &rows, c.start, c.end);
+              }),
               c.said);
     EXPECT_EQ(ok, c.ok) << c.start << "," << c.end;
   }

@@ -90,9 +90,9 @@ class ParagraphPageTest : public testing::Test {
     for (int i = 0; i < 8; ++i) {
       bool first = i % 4 == 0;
       bool last = i % 4 == 3;
-      std::vector<std::string> words =
-          first ? std::vector<std::string>{"Hab", "cd", "ab"}
-                : last ? std::vector<std::string>{"ab", "cd."} : std::vector<std::string>{"ab", "cd", "ab"};
+      std::vector<std::string> words = first  ? std::vector<std::string>{"Hab", "cd", "ab"}
+                                       : last ? std::vector<std::string>{"ab", "cd."}
+                                              : std::vector<std::string>{"ab", "cd", "ab"};
       block.rows.push_back(PageBuilder::Row(words, top - 30 * i, -1));
     }
   }
@@ -129,7 +129,7 @@ TEST_F(ParagraphPageTest, IndentedParagraphsBeforeAndAfterRecognition) {
   SetIndentedMargins(0);
   struct Case {
     bool after_recognition;
-    int32_t tolerance;  // words' evidence gives 4/5 of the space; geometry the space
+    int32_t tolerance; // words' evidence gives 4/5 of the space; geometry the space
   } cases[] = {{true, 8}, {false, 10}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.after_recognition);
@@ -221,18 +221,19 @@ TEST_F(ParagraphPageTest, ARowWithoutRowResultLosesItsOldRecord) {
 
 TEST_F(ParagraphPageTest, RowRecordsAfterRecognition) {
   BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
-  block.rows.push_back(PageBuilder::Row({"abc"}, 800, -1));                 // text and leading blanks
-  block.rows.push_back(PageBuilder::Row({"ee", "ee", "ee", "ee"}, 770, -1));  // four leader words
-  block.rows.push_back(PageBuilder::Row({"ee", "ee", "ee"}, 740, -1));        // three are not enough
-  block.rows.push_back(PageBuilder::Row({"\u05d0\u05d1", "\u05d2", "ab"}, 710, -1));  // two of three are R
-  block.rows.push_back(PageBuilder::Row({"\u05d0", "ab"}, 680, -1));                  // one each: L wins
+  block.rows.push_back(PageBuilder::Row({"abc"}, 800, -1)); // text and leading blanks
+  block.rows.push_back(PageBuilder::Row({"ee", "ee", "ee", "ee"}, 770, -1)); // four leader words
+  block.rows.push_back(PageBuilder::Row({"ee", "ee", "ee"}, 740, -1));       // three are not enough
+  block.rows.push_back(
+      PageBuilder::Row({"\u05d0\u05d1", "\u05d2", "ab"}, 710, -1));  // two of three are R
+  block.rows.push_back(PageBuilder::Row({"\u05d0", "ab"}, 680, -1)); // one each: L wins
   Build();
   std::vector<ROW *> rows = Rows();
   for (ROW *row : rows) {
     row->set_space(10);
   }
   rows[0]->set_lmargin(25);
-  rows[1]->set_space(0);  // x-height 10
+  rows[1]->set_space(0); // x-height 10
   for (int r : {1, 2}) {
     for (WERD_RES *word : Words(r)) {
       word->word->set_flag(W_REP_CHAR, true);
@@ -252,7 +253,11 @@ TEST_F(ParagraphPageTest, RowRecordsAfterRecognition) {
   EXPECT_EQ(row2.rfind("2    10       ee[50sel]", 0), 0u) << row2;
   // Right-to-left rows are shown embedded; their left-most word is the last.
   std::string row3 = FinalTableLine(said, 3);
-  EXPECT_NE(row3.find("\xE2\x80\xAA" "ab" "\xE2\x80\xAC[50sel]"), std::string::npos) << row3;
+  EXPECT_NE(row3.find("\xE2\x80\xAA"
+                      "ab"
+                      "\xE2\x80\xAC[50sel]"),
+            std::string::npos)
+      << row3;
   std::string row4 = FinalTableLine(said, 4);
   EXPECT_EQ(row4.find("\xE2\x80\xAA"), std::string::npos) << row4;
 }
@@ -272,13 +277,17 @@ TEST_F(ParagraphPageTest, RowRecordsBeforeRecognition) {
   // and 8 (the evidence pass then puts the margin at 1); the text's blanks
   // come from the untrimmed distances, 12 / 7 and 20 / 1.
   std::string row0 = FinalTableLine(said, 0);
-  EXPECT_EQ(row0.rfind("0    7        xxx[50sel]      xx[50sel]       [   1,   -1;    0,   0] U:0    xxx xx", 0), 0u)
+  EXPECT_EQ(
+      row0.rfind(
+          "0    7        xxx[50sel]      xx[50sel]       [   1,   -1;    0,   0] U:0    xxx xx", 0),
+      0u)
       << row0;
   std::string row1 = FinalTableLine(said, 1);
-  EXPECT_EQ(row1.rfind("1    1        x[50sel]        x[50sel]        [   1,    7;    0,   0] U:0   " +
-                           std::string(20, ' ') + "x",
-                       0),
-            0u)
+  EXPECT_EQ(
+      row1.rfind("1    1        x[50sel]        x[50sel]        [   1,    7;    0,   0] U:0   " +
+                     std::string(20, ' ') + "x",
+                 0),
+      0u)
       << row1;
 }
 

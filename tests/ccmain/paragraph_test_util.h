@@ -21,7 +21,8 @@ inline std::string Diagnostics(const std::function<void()> &action) {
 }
 
 // A row with words, its left-most word w pixels wide and 10 high.
-inline RowInfo WordRow(int32_t left, int32_t right, int32_t first_word_width = 30, int32_t space = 10) {
+inline RowInfo WordRow(int32_t left, int32_t right, int32_t first_word_width = 30,
+                       int32_t space = 10) {
   RowInfo info;
   info.left_to_right = true;
   info.left_distance = left;

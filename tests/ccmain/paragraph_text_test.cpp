@@ -55,10 +55,22 @@ TEST_F(TextEvidenceTest, ListItemsInBothForms) {
     bool ascii;
     bool unicode;
   } cases[] = {
-      {"6.", true, true},        {"(6)", true, true},      {"*", true, true},        {"**", false, false},
-      {"a", true, true},         {"ab", false, false},     {"mid", true, true},      {"iv)", true, true},
-      {"B.2.", true, true},      {"1.2.3", true, true},    {"1.2.3.4", false, false}, {"a.b.c", true, true},
-      {"ab.c", false, false},    {"((1)).", true, false},  {"(((1)", false, false},  {"O1.", false, true},
+      {"6.", true, true},
+      {"(6)", true, true},
+      {"*", true, true},
+      {"**", false, false},
+      {"a", true, true},
+      {"ab", false, false},
+      {"mid", true, true},
+      {"iv)", true, true},
+      {"B.2.", true, true},
+      {"1.2.3", true, true},
+      {"1.2.3.4", false, false},
+      {"a.b.c", true, true},
+      {"ab.c", false, false},
+      {"((1)).", true, false},
+      {"(((1)", false, false},
+      {"O1.", false, true},
       {"\xE2\x80\xA2", false, true},
   };
   for (const auto &c : cases) {
@@ -74,7 +86,7 @@ TEST_F(TextEvidenceTest, SpanSkipping) {
   UnicodeSpanSkipper skipper(&set, word.get());
   EXPECT_EQ(skipper.SkipPunc(0), 1u);
   EXPECT_EQ(skipper.SkipRomans(1), 3u);
-  EXPECT_EQ(skipper.SkipDigits(3), 7u);  // 1, 2 and the look-alikes O and l
+  EXPECT_EQ(skipper.SkipDigits(3), 7u); // 1, 2 and the look-alikes O and l
   EXPECT_EQ(skipper.SkipAlpha(8), 10u);
   EXPECT_EQ(skipper.SkipAlpha(10), 10u);
   EXPECT_EQ(skipper.SkipPunc(99), 99u);
@@ -104,7 +116,10 @@ TEST_F(TextEvidenceTest, LeftWordOnBothPaths) {
     ExpectAttributes(c, is_list, starts, ends);
   }
   const AttributeCase recognised[] = {
-      {"3.", true, true, true}, {"The", false, true, false}, {"the", false, false, false}, {"(see", false, true, true},
+      {"3.", true, true, true},
+      {"The", false, true, false},
+      {"the", false, false, false},
+      {"(see", false, true, true},
   };
   for (const auto &c : recognised) {
     auto word = Word(c.text);
@@ -121,7 +136,7 @@ TEST_F(TextEvidenceTest, LeftWordOnBothPaths) {
 
 TEST_F(TextEvidenceTest, RightWordOnBothPaths) {
   const AttributeCase ascii[] = {
-      {"end.", false, false, true}, {"plain", false, false, false}, {"3.", true, true, true},
+      {"end.", false, false, true},  {"plain", false, false, false}, {"3.", true, true, true},
       {"open(", false, false, true}, {"", false, false, true},
   };
   for (const auto &c : ascii) {
@@ -130,7 +145,10 @@ TEST_F(TextEvidenceTest, RightWordOnBothPaths) {
     ExpectAttributes(c, is_list, starts, ends);
   }
   const AttributeCase recognised[] = {
-      {"a", true, true, false}, {"end.", false, false, true}, {"plain", false, false, false}, {"3.", true, true, true},
+      {"a", true, true, false},
+      {"end.", false, false, true},
+      {"plain", false, false, false},
+      {"3.", true, true, true},
   };
   for (const auto &c : recognised) {
     auto word = Word(c.text);
@@ -144,7 +162,10 @@ TEST(RtlEmbedTest, WrapsOnlyWhenAsked) {
   EXPECT_EQ(RtlEmbed("abc", false), "abc");
   EXPECT_EQ(RtlEmbed("", true), "\xE2\x80\xAA\xE2\x80\xAC");
   EXPECT_EQ(RtlEmbed("", true).size(), 6u);
-  EXPECT_EQ(RtlEmbed("ab", true), "\xE2\x80\xAA" "ab" "\xE2\x80\xAC");
+  EXPECT_EQ(RtlEmbed("ab", true),
+            "\xE2\x80\xAA"
+            "ab"
+            "\xE2\x80\xAC");
 }
 
 } // namespace

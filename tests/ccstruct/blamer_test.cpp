@@ -93,7 +93,8 @@ TEST_F(BlamerTest, SetBlameTextAndCopy) {
   EXPECT_EQ("chop to blame: Truth ab Choice ad\nm\n", bundle.debug());
   testing::internal::CaptureStderr();
   bundle.SetBlame(BLAME_CHOPPER, "m", &choice, true);
-  EXPECT_EQ("SetBlame(): chop to blame: Truth ab Choice ad\nm\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("SetBlame(): chop to blame: Truth ab Choice ad\nm\n",
+            testing::internal::GetCapturedStderr());
 
   BlamerBundle copy(bundle);
   EXPECT_STREQ("chop", copy.IncorrectReason());
@@ -145,7 +146,8 @@ TEST_F(BlamerTest, SplitWithoutCharBoxesBlamesBothHalves) {
   for (const BlamerBundle *half : {&half1, &half2}) {
     EXPECT_STREQ("no_tr_spl", half->IncorrectReason());
     EXPECT_EQ(
-        "no_tr_spl to blame: Truth  (no char boxes)\nTruth split not found (no truth char boxes)\n\n",
+        "no_tr_spl to blame: Truth  (no char boxes)\nTruth split not found (no truth char "
+        "boxes)\n\n",
         half->debug());
   }
   BlamerBundle no_truth;

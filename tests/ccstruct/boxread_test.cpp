@@ -77,8 +77,8 @@ TEST(BoxReadTest, WordLinesMarksAndBlanks) {
   EXPECT_EQ("WordStr", no_hash.text);
   // A hash sign with nothing but line ends after it names no words: the
   // line fails as any bad line does, rather than giving an empty text.
-  for (const char *empty : {"WordStr 5 6 70 80 1 #", "WordStr 5 6 70 80 1 #\r\n",
-                            "WordStr 5 6 70 80 1 #\n\n"}) {
+  for (const char *empty :
+       {"WordStr 5 6 70 80 1 #", "WordStr 5 6 70 80 1 #\r\n", "WordStr 5 6 70 80 1 #\n\n"}) {
     Parsed p = Parse(empty);
     EXPECT_FALSE(p.ok) << empty;
     EXPECT_EQ("", p.text);
@@ -89,11 +89,18 @@ TEST(BoxReadTest, WordLinesMarksAndBlanks) {
   ASSERT_TRUE(blank_words.ok);
   EXPECT_EQ(" ", blank_words.text);
 
-  Parsed bom = Parse("\xef\xbb\xbf" "c 1 2 3 4 0");
+  Parsed bom = Parse(
+      "\xef\xbb\xbf"
+      "c 1 2 3 4 0");
   ASSERT_TRUE(bom.ok);
   EXPECT_EQ("c", bom.text);
-  Parsed bad_bom = Parse("\xef\xbb\xbf" "c 1 2");
-  EXPECT_EQ("Bad box coordinates in boxfile string! \xef\xbb\xbf" "c 1 2\n", bad_bom.log);
+  Parsed bad_bom = Parse(
+      "\xef\xbb\xbf"
+      "c 1 2");
+  EXPECT_EQ(
+      "Bad box coordinates in boxfile string! \xef\xbb\xbf"
+      "c 1 2\n",
+      bad_bom.log);
 
   Parsed blank = Parse("  1 2 3 4 0");
   ASSERT_TRUE(blank.ok);
@@ -135,8 +142,8 @@ TEST(BoxReadTest, ReadMemBoxesPagesAndFailures) {
 
   texts.clear();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(ReadMemBoxes(-1, false, "a 1 2 3 4\nbad\nc 1 2 3 4", false, nullptr, &texts,
-                            nullptr, nullptr));
+  EXPECT_FALSE(ReadMemBoxes(-1, false, "a 1 2 3 4\nbad\nc 1 2 3 4", false, nullptr, &texts, nullptr,
+                            nullptr));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ((std::vector<std::string>{"a"}), texts);
   texts.clear();
@@ -149,10 +156,12 @@ TEST(BoxReadTest, ReadMemBoxesPagesAndFailures) {
 
   EXPECT_FALSE(ReadMemBoxes(-1, false, "\n\n\n", true, nullptr, nullptr, nullptr, nullptr));
   texts.clear();
-  EXPECT_TRUE(ReadMemBoxes(-1, false, "  1 2 3 4\nx 1 2 3 4", false, nullptr, &texts, nullptr, nullptr));
+  EXPECT_TRUE(
+      ReadMemBoxes(-1, false, "  1 2 3 4\nx 1 2 3 4", false, nullptr, &texts, nullptr, nullptr));
   EXPECT_EQ((std::vector<std::string>{" ", "x"}), texts);
   texts.clear();
-  EXPECT_TRUE(ReadMemBoxes(-1, true, "  1 2 3 4\nx 1 2 3 4", false, nullptr, &texts, nullptr, nullptr));
+  EXPECT_TRUE(
+      ReadMemBoxes(-1, true, "  1 2 3 4\nx 1 2 3 4", false, nullptr, &texts, nullptr, nullptr));
   EXPECT_EQ((std::vector<std::string>{"x"}), texts);
 }
 
@@ -217,10 +226,10 @@ TEST_F(BoxFileTest, ReadAllAndNextBox) {
   std::vector<std::string> word_texts;
   std::vector<TBOX> word_boxes;
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(ReadAllBoxes(-1, false, words_image.c_str(), &word_boxes, &word_texts, nullptr,
-                           nullptr));
-  EXPECT_FALSE(ReadMemBoxes(-1, false, "WordStr 1 2 3 4 0 #\n", false, nullptr, nullptr,
-                            nullptr, nullptr));
+  EXPECT_TRUE(
+      ReadAllBoxes(-1, false, words_image.c_str(), &word_boxes, &word_texts, nullptr, nullptr));
+  EXPECT_FALSE(
+      ReadMemBoxes(-1, false, "WordStr 1 2 3 4 0 #\n", false, nullptr, nullptr, nullptr, nullptr));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ((std::vector<std::string>{"ok"}), word_texts);
   EXPECT_EQ((std::vector<TBOX>{TBOX(1, 2, 9, 9)}), word_boxes);
@@ -238,7 +247,8 @@ TEST_F(BoxFileTest, ReadAllAndNextBox) {
   std::string empty_image = dir_.path().string() + "/empty.png";
   testing::internal::CaptureStderr();
   EXPECT_FALSE(ReadAllBoxes(-1, false, empty_image.c_str(), nullptr, nullptr, nullptr, nullptr));
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("No box data found in '"));
+  EXPECT_NE(std::string::npos,
+            testing::internal::GetCapturedStderr().find("No box data found in '"));
 }
 
 TEST_F(BoxFileTest, OpenBoxFileReportsAMissingFile) {
@@ -247,7 +257,8 @@ TEST_F(BoxFileTest, OpenBoxFileReportsAMissingFile) {
   EXPECT_EQ(nullptr, OpenBoxFile(image.c_str()));
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, log.find("read_next_box"));
-  EXPECT_NE(std::string::npos, log.find("Can't open box file " + dir_.path().string() + "/missing.box"));
+  EXPECT_NE(std::string::npos,
+            log.find("Can't open box file " + dir_.path().string() + "/missing.box"));
 }
 
 } // namespace

@@ -105,7 +105,8 @@ TEST(BoxWordTest, ProcessMatchedBlobsAndCopyFromNormalized) {
   ASSERT_EQ(3u, from_polygons->length());
   EXPECT_EQ(polygons->blobs[1]->bounding_box().width(), from_polygons->BlobBox(1).width());
 
-  BoxWord five = Make({polygons->blobs[0]->bounding_box(), kB, polygons->blobs[2]->bounding_box(), kC, kD});
+  BoxWord five =
+      Make({polygons->blobs[0]->bounding_box(), kB, polygons->blobs[2]->bounding_box(), kC, kD});
   std::vector<int> matched;
   five.ProcessMatchedBlobs(*polygons, [&matched](int i) { matched.push_back(i); });
   EXPECT_EQ((std::vector<int>{0, 2}), matched);

@@ -12,8 +12,8 @@ TEST(CCStructTest, LineProportions) {
   EXPECT_DOUBLE_EQ(0.5, CCStruct::kXHeightFraction);
   EXPECT_DOUBLE_EQ(0.25, CCStruct::kAscenderFraction);
   EXPECT_DOUBLE_EQ(2.0 / 3.0, CCStruct::kXHeightCapRatio);
-  EXPECT_DOUBLE_EQ(1.0, CCStruct::kDescenderFraction + CCStruct::kXHeightFraction +
-                            CCStruct::kAscenderFraction);
+  EXPECT_DOUBLE_EQ(
+      1.0, CCStruct::kDescenderFraction + CCStruct::kXHeightFraction + CCStruct::kAscenderFraction);
 }
 
 TEST(CCStructTest, IsACCUtilWithItsParameters) {

@@ -112,7 +112,8 @@ TEST(BlobChoiceTest, PosAndSizeAgree) {
   EXPECT_TRUE(Choice(0, 10, 30).PosAndSizeAgree(Choice(0, 25, 45), 64, false));
   testing::internal::CaptureStderr();
   Choice(0, 10, 30).PosAndSizeAgree(Choice(9, 10, 30), 64, true);
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Baseline diff 9 for 3 v 3"));
+  EXPECT_NE(std::string::npos,
+            testing::internal::GetCapturedStderr().find("Baseline diff 9 for 3 v 3"));
 }
 
 TEST_F(ChoicesTest, FindMatchingChoiceAndPrintedList) {
@@ -138,9 +139,9 @@ TEST_F(ChoicesTest, FindMatchingChoiceAndPrintedList) {
   it.add_to_end(new BLOB_CHOICE(Id("b"), 2.0f, -3.0f, 0, 1, 2, 0, CLASSIFIER_STATIC));
   print_ratings_list("", &list, set_);
   std::string out = testing::internal::GetCapturedStderr();
-  std::string expected = "r1.50 c-2.00 x[1,2]: " + std::to_string(Id("a")) + " " +
-                         set_.debug_str(Id("a")) + "\nr2.00 c-3.00 x[1,2]: " +
-                         std::to_string(Id("b")) + " " + set_.debug_str(Id("b")) + "\n";
+  std::string expected =
+      "r1.50 c-2.00 x[1,2]: " + std::to_string(Id("a")) + " " + set_.debug_str(Id("a")) +
+      "\nr2.00 c-3.00 x[1,2]: " + std::to_string(Id("b")) + " " + set_.debug_str(Id("b")) + "\n";
   EXPECT_EQ(expected, out);
 }
 
@@ -204,9 +205,9 @@ TEST_F(ChoicesTest, AppendGrowsAndSumsScores) {
   EXPECT_EQ(SP_NORM, word.BlobPosition(99));
   EXPECT_TRUE(word.contains_unichar_id(Id("b")));
   EXPECT_FALSE(word.contains_unichar_id(Id("d")));
-  EXPECT_EQ(set_.debug_str(Id("a")) + " " + set_.debug_str(Id("b")) + " " +
-                set_.debug_str(Id("c")) + " ",
-            word.debug_string());
+  EXPECT_EQ(
+      set_.debug_str(Id("a")) + " " + set_.debug_str(Id("b")) + " " + set_.debug_str(Id("c")) + " ",
+      word.debug_string());
 }
 
 TEST_F(ChoicesTest, CombiningPermuters) {
@@ -357,8 +358,8 @@ TEST_F(ChoicesTest, CaseAndPunctuationInsensitiveEquality) {
 
 TEST_F(ChoicesTest, TopScriptId) {
   UNICHARSET set;
-  const char *kScripts[][2] = {{"a", "Latin"}, {"z", "Greek"}, {"y", "Cyrillic"},
-                               {"r", "Arabic"}, {"q", "Hebrew"}};
+  const char *kScripts[][2] = {
+      {"a", "Latin"}, {"z", "Greek"}, {"y", "Cyrillic"}, {"r", "Arabic"}, {"q", "Hebrew"}};
   for (const auto &entry : kScripts) {
     set.unichar_insert(entry[0]);
     set.set_script(set.unichar_to_id(entry[0]), entry[1]);
@@ -374,8 +375,8 @@ TEST_F(ChoicesTest, TopScriptId) {
     return word;
   };
   EXPECT_EQ(latin, make("aaazz").GetTopScriptID());
-  EXPECT_EQ(greek, make("aazz").GetTopScriptID()); // a tie goes to the higher id
-  EXPECT_EQ(latin, make("aazyr").GetTopScriptID()); // 2 >= 5 / 2
+  EXPECT_EQ(greek, make("aazz").GetTopScriptID());            // a tie goes to the higher id
+  EXPECT_EQ(latin, make("aazyr").GetTopScriptID());           // 2 >= 5 / 2
   EXPECT_EQ(set.null_sid(), make("aazyrq").GetTopScriptID()); // 2 < 6 / 2
 }
 
@@ -386,12 +387,10 @@ TEST_F(ChoicesTest, ScriptPositionOf) {
     TBOX box;
     ScriptPos expected;
   } cases[] = {
-      {TBOX(0, -128, 10, 300), SP_DROPC},
-      {TBOX(0, -127, 10, 300), SP_NORM},
+      {TBOX(0, -128, 10, 300), SP_DROPC}, {TBOX(0, -127, 10, 300), SP_NORM},
       {TBOX(0, 20, 10, 150), SP_SUB},  // top below 180 - 20 and bottom below 44
       {TBOX(0, 50, 10, 150), SP_NORM}, // bottom not below 44
-      {TBOX(0, 91, 10, 250), SP_SUPER},
-      {TBOX(0, 90, 10, 250), SP_NORM},
+      {TBOX(0, 91, 10, 250), SP_SUPER},   {TBOX(0, 90, 10, 250), SP_NORM},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(c.expected, WERD_CHOICE::ScriptPositionOf(false, set_, c.box, a));
@@ -407,7 +406,8 @@ TEST_F(ChoicesTest, PrintFormats) {
   word.print("w");
   std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(0u, out.find("w : ab : R=2, C=-1, F=1, Perm=0, xht=[0,"));
-  EXPECT_NE(std::string::npos, out.find("pos\tNORM\tNORM\nstr\ta\tb\nstate:\t1 \t2 \nC\t-1.000\t-1.000\n"));
+  EXPECT_NE(std::string::npos,
+            out.find("pos\tNORM\tNORM\nstr\ta\tb\nstate:\t1 \t2 \nC\t-1.000\t-1.000\n"));
 }
 
 // A polygonal blob whose one polygon is the box.

@@ -87,10 +87,10 @@ TEST(FontInfoTest, SpacingRecords) {
   kerned->kerned_gaps = {-3, 1};
   font.set_spacing(2, kerned);
   std::string bytes = Written([&font](FILE *f) { return write_spacing_info(f, font); });
-  EXPECT_EQ(Bytes({3, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // missing
-                   1, 0, 2, 0, 0, 0, 0, 0,                                      // no kerning
-                   4, 0, 5, 0, 2, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0,
-                   0xfd, 0xff, 1, 0}),
+  EXPECT_EQ(Bytes({3, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, // missing
+                   1, 0, 2, 0, 0,    0,    0,    0,                            // no kerning
+                   4, 0, 5, 0, 2,    0,    0,    0,    2,    0,    0,    0,    7, 0,
+                   0, 0, 9, 0, 0,    0,    2,    0,    0,    0,    0xfd, 0xff, 1, 0}),
             bytes);
   TFile in;
   in.Open(bytes.data(), bytes.size());
@@ -139,7 +139,8 @@ TEST(FontInfoTest, DamagedRecordsFail) {
       {"cut before the properties", Bytes({1, 0, 0, 0}) + "a", false},
       {"negative spacing count", Bytes({0xff, 0xff, 0xff, 0xff}), true},
       {"spacing count beyond the data", Bytes({0, 0, 0, 1, 1, 0, 2, 0}), true},
-      {"huge kerned vector", Bytes({1, 0, 0, 0, 1, 0, 2, 0, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f}), true},
+      {"huge kerned vector", Bytes({1, 0, 0, 0, 1, 0, 2, 0, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f}),
+       true},
       {"cut entry", Bytes({2, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0}), true},
   };
   for (const Case &c : cases) {
@@ -157,8 +158,9 @@ TEST(FontInfoTest, DamagedRecordsFail) {
 
 TEST(FontInfoTest, WriteSet) {
   EXPECT_EQ(Bytes({0, 0, 0, 0}), Written([](FILE *f) { return write_set(f, {}); }));
-  EXPECT_EQ(Bytes({2, 0, 0, 0, 5, 0, 0, 0, 1, 1, 0, 0}),
-            Written([](FILE *f) { return write_set(f, {5, 257}); }));
+  EXPECT_EQ(Bytes({2, 0, 0, 0, 5, 0, 0, 0, 1, 1, 0, 0}), Written([](FILE *f) {
+              return write_set(f, {5, 257});
+            }));
 }
 
 TEST(FontInfoTableTest, PropertySets) {
@@ -210,7 +212,7 @@ TEST(FontInfoTableTest, RoundTripAndMoves) {
   UnicityTable<FontInfo> target;
   target.set_clear_callback(FontInfoDeleteCallback);
   target.push_back(Font("gone", 0)); // freed when MoveTo clears the target
-  read.push_back(Font("A", 9)); // a second "A": not added, its data freed
+  read.push_back(Font("A", 9));      // a second "A": not added, its data freed
   read.MoveTo(&target);
   ASSERT_EQ(2, target.size());
   EXPECT_STREQ("A", target[0].name);

@@ -85,8 +85,9 @@ TEST_F(HostileInputTest, StoredBox) {
 // Zone files: page sizes from none to the largest, with every record kind a
 // damaged file may leave behind.
 TEST_F(HostileInputTest, ZoneFiles) {
-  const std::string valid = "100 200 300 50 Text\n0 0 10 10 Image\n-5 -5 20 20 Table\n"
-                            "32000 32000 5000 5000 Text\n1 2 3 4\t5 6 7 8 Text\n";
+  const std::string valid =
+      "100 200 300 50 Text\n0 0 10 10 Image\n-5 -5 20 20 Table\n"
+      "32000 32000 5000 5000 Text\n1 2 3 4\t5 6 7 8 Text\n";
   struct Page {
     int32_t width;
     int32_t height;
@@ -170,7 +171,8 @@ TEST_F(HostileInputTest, FontTable) {
 
 TEST_F(HostileInputTest, BoxData) {
   const std::string valid =
-      "\xef\xbb\xbf" "a 1 2 3 4 0\nWordStr 5 6 70 80 1 #two words\r\n\xc3\xa9 -3 0 9 12 2\n  1 2 3 4\n";
+      "\xef\xbb\xbf"
+      "a 1 2 3 4 0\nWordStr 5 6 70 80 1 #two words\r\n\xc3\xa9 -3 0 9 12 2\n  1 2 3 4\n";
   HostileBytes hostile(41);
   hostile.Sweep(valid, 3000, 300, [](const std::string &bytes) {
     std::vector<TBOX> boxes;

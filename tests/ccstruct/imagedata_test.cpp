@@ -112,11 +112,8 @@ TEST(ImageDataTest, BoxTextWithoutBoxesOfThePage) {
     bool prints;
   };
   const Case cases[] = {
-      {nullptr, false},
-      {"", false},
-      {"\n\n", true},
-      {"a 1 2 3 4 0\n", true},      // another page
-      {"a 7 2 3 4 1\n", true},      // a bad line only
+      {nullptr, false},        {"", false}, {"\n\n", true}, {"a 1 2 3 4 0\n", true}, // another page
+      {"a 7 2 3 4 1\n", true}, // a bad line only
   };
   for (const Case &c : cases) {
     ImageData record;
@@ -124,8 +121,7 @@ TEST(ImageDataTest, BoxTextWithoutBoxesOfThePage) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(record.AddBoxes(c.box_text)) << (c.box_text ? c.box_text : "null");
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("Error: No boxes for page 1 from image !\n") != std::string::npos,
-              c.prints)
+    EXPECT_EQ(err.find("Error: No boxes for page 1 from image !\n") != std::string::npos, c.prints)
         << err;
     EXPECT_TRUE(record.boxes().empty());
   }

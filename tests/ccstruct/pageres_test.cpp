@@ -60,9 +60,10 @@ TEST_F(PageResTest, MergeJoinsCloseWordsOfLineSize) {
   BLOCK *block = AddBlock();
   ROW *row = AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(30, 0, 50, 20)}});
   PAGE_RES page(true, &blocks_, nullptr);
-  ROW_RES *row_res = BLOCK_RES_IT(&page.block_res_list).data()->row_res_list.singleton()
-                         ? ROW_RES_IT(&BLOCK_RES_IT(&page.block_res_list).data()->row_res_list).data()
-                         : nullptr;
+  ROW_RES *row_res =
+      BLOCK_RES_IT(&page.block_res_list).data()->row_res_list.singleton()
+          ? ROW_RES_IT(&BLOCK_RES_IT(&page.block_res_list).data()->row_res_list).data()
+          : nullptr;
   ASSERT_NE(nullptr, row_res);
   ASSERT_EQ(3, row_res->word_res_list.length());
   WERD_RES_IT wr_it(&row_res->word_res_list);
@@ -80,7 +81,9 @@ TEST_F(PageResTest, MergeJoinsCloseWordsOfLineSize) {
 
 TEST_F(PageResTest, TallWordIsOddAndStartsNothing) {
   BLOCK *block = AddBlock();
-  AddRow(block, {{TBOX(0, 0, 20, 60)}, {TBOX(30, 0, 50, 20)}, {TBOX(60, 0, 80, 20)},
+  AddRow(block, {{TBOX(0, 0, 20, 60)},
+                 {TBOX(30, 0, 50, 20)},
+                 {TBOX(60, 0, 80, 20)},
                  {TBOX(500, 0, 520, 20)}});
   PAGE_RES page(true, &blocks_, nullptr);
   PAGE_RES_IT it(&page);
@@ -174,7 +177,8 @@ TEST_F(PageResTest, PreviousWordSlot) {
 
 TEST_F(PageResTest, DeleteFuzzyAndStatistics) {
   BLOCK *block = AddBlock();
-  ROW *row = AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(100, 0, 120, 20)}, {TBOX(200, 0, 220, 20)}});
+  ROW *row =
+      AddRow(block, {{TBOX(0, 0, 20, 20)}, {TBOX(100, 0, 120, 20)}, {TBOX(200, 0, 220, 20)}});
   PAGE_RES page(false, &blocks_, nullptr);
   PAGE_RES_IT it(&page);
   it.forward();

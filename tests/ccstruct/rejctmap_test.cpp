@@ -71,7 +71,8 @@ TEST(RejTest, FullPrintOrder) {
   std::string text(buffer, size);
   free(buffer);
   EXPECT_EQ(0u, text.find("R_ZORV_FAILURE: F\nR_SMALL_XHT: F\n"));
-  EXPECT_NE(std::string::npos, text.find("R_UNLV_REJ: F\nR_HYPHEN_ACCEPT: T\nR_NN_ACCEPT: F\nR_MM_ACCEPT: F\n"));
+  EXPECT_NE(std::string::npos,
+            text.find("R_UNLV_REJ: F\nR_HYPHEN_ACCEPT: T\nR_NN_ACCEPT: F\nR_MM_ACCEPT: F\n"));
   EXPECT_NE(std::string::npos, text.find("R_MINIMAL_REJ_ACCEPT: F\n"));
   int lines = 0;
   for (char ch : text) {

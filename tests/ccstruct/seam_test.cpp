@@ -60,8 +60,10 @@ TEST(SeamTest, StartSeamList) {
   EXPECT_TRUE(seams.empty());
 
   TWERD word;
-  word.blobs.push_back(BlobOf(MakeRing({TPOINT(0, 0), TPOINT(0, 20), TPOINT(10, 20), TPOINT(10, 0)})[0]));
-  word.blobs.push_back(BlobOf(MakeRing({TPOINT(14, 2), TPOINT(14, 22), TPOINT(30, 22), TPOINT(30, 2)})[0]));
+  word.blobs.push_back(
+      BlobOf(MakeRing({TPOINT(0, 0), TPOINT(0, 20), TPOINT(10, 20), TPOINT(10, 0)})[0]));
+  word.blobs.push_back(
+      BlobOf(MakeRing({TPOINT(14, 2), TPOINT(14, 22), TPOINT(30, 22), TPOINT(30, 2)})[0]));
   start_seam_list(&word, &seams);
   ASSERT_EQ(1u, seams.size());
   EXPECT_EQ(12, seams[0]->location().x);
@@ -82,7 +84,7 @@ struct Sides {
 
 Sides MakeSides(int left1, int right1, int left2, int right2) {
   // point1 -> side 1 -> point2 -> side 2 -> point1.
-  std::vector<TPOINT> ring = {TPOINT(left1, 0), TPOINT(right1, 0), TPOINT(right1, 5),
+  std::vector<TPOINT> ring = {TPOINT(left1, 0),  TPOINT(right1, 0),  TPOINT(right1, 5),
                               TPOINT(left2, 10), TPOINT(right2, 10), TPOINT(right2, 15)};
   Sides sides;
   sides.points = MakeRing(ring);
@@ -117,8 +119,8 @@ TEST(SeamTest, SplitPriorityOverlapAndCentreCap) {
   DeleteRing(sides.points);
 
   // Widths 2 and 40 with a narrow side: the centre term is capped at 25.
-  std::vector<EDGEPT *> ring = MakeRing({TPOINT(0, 0), TPOINT(2, 0), TPOINT(2, 5), TPOINT(3, 10),
-                                         TPOINT(43, 10), TPOINT(43, 15)});
+  std::vector<EDGEPT *> ring = MakeRing(
+      {TPOINT(0, 0), TPOINT(2, 0), TPOINT(2, 5), TPOINT(3, 10), TPOINT(43, 10), TPOINT(43, 15)});
   SPLIT narrow(ring[0], ring[2]);
   // Box12: x 0..2 (width 2); Box21: x 0..43 (width 43); overlap 2 = min width.
   EXPECT_FLOAT_EQ(100.0f + 25.0f, narrow.FullPriority(1, 1, 0, 10, 5, 0));
@@ -155,7 +157,8 @@ TEST(SeamTest, SplitAndUnsplitRestoreTheRing) {
 
 TEST(SeamTest, MakeAndRemoveEdgePointShareTheSteps) {
   C_OUTLINE *outline = MakeRect(0, 0, 10, 10);
-  std::vector<EDGEPT *> ring = MakeRing({TPOINT(0, 0), TPOINT(10, 0), TPOINT(10, 10), TPOINT(0, 10)});
+  std::vector<EDGEPT *> ring =
+      MakeRing({TPOINT(0, 0), TPOINT(10, 0), TPOINT(10, 10), TPOINT(0, 10)});
   ring[0]->source_outline = outline;
   ring[0]->start_step = 0;
   ring[0]->step_count = 10;
@@ -196,7 +199,8 @@ TEST(SeamTest, HideRevealAndPrint) {
   std::vector<SEAM *> seams = {&seam};
   testing::internal::CaptureStderr();
   SEAM::PrintSeams("L", seams);
-  EXPECT_EQ("L\n 0:      1.50 @ (5,5), p=0, n=0 (0,0)--(10,10)\n\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("L\n 0:      1.50 @ (5,5), p=0, n=0 (0,0)--(10,10)\n\n",
+            testing::internal::GetCapturedStderr());
   testing::internal::CaptureStderr();
   SEAM::PrintSeams("L", {});
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
@@ -244,7 +248,8 @@ TEST(SeamTest, JoinThenBreakRestoresTheChains) {
   std::vector<TBLOB *> blobs;
   for (int b = 0; b < 3; ++b) {
     int x = b * 20;
-    blobs.push_back(BlobOf(MakeRing({TPOINT(x, 0), TPOINT(x, 10), TPOINT(x + 10, 10), TPOINT(x + 10, 0)})[0]));
+    blobs.push_back(
+        BlobOf(MakeRing({TPOINT(x, 0), TPOINT(x, 10), TPOINT(x + 10, 10), TPOINT(x + 10, 0)})[0]));
   }
   std::vector<ZORVLINE *> firsts = {blobs[0]->outlines, blobs[1]->outlines, blobs[2]->outlines};
   std::vector<SEAM *> seams = {new SEAM(0, TPOINT(15, 5)), new SEAM(0, TPOINT(35, 5))};

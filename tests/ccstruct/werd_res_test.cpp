@@ -104,8 +104,8 @@ TEST_F(WerdResTest, LogNewCookedChoiceCertaintyGate) {
   ASSERT_TRUE(res.LogNewCookedChoice(5, false, Choice("ab", 2.0f, -1.0f)));
   testing::internal::CaptureStderr();
   EXPECT_FALSE(res.LogNewCookedChoice(5, true, Choice("cd", 1.0f, -2.6f)));
-  EXPECT_NE(std::string::npos,
-            testing::internal::GetCapturedStderr().find("Discarding choice \"cd\" with an overly low certainty"));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
+                                   "Discarding choice \"cd\" with an overly low certainty"));
   EXPECT_TRUE(res.LogNewCookedChoice(5, false, Choice("ee", 1.0f, -2.5f))); // exactly 1.5 below
   EXPECT_EQ("ee", res.best_choice->text_string());
 }
@@ -165,7 +165,8 @@ TEST_F(WerdResTest, FakeWordFromRatingsFillsEmptyCellsWithSpace) {
   res.uch_set = &set_;
   res.ratings = new MATRIX(2, 1);
   auto *list = new BLOB_CHOICE_LIST;
-  BLOB_CHOICE_IT(list).add_to_end(new BLOB_CHOICE(Id("a"), 3.0f, -2.0f, 0, 0, 1, 0, CLASSIFIER_STATIC));
+  BLOB_CHOICE_IT(list).add_to_end(
+      new BLOB_CHOICE(Id("a"), 3.0f, -2.0f, 0, 0, 1, 0, CLASSIFIER_STATIC));
   res.ratings->put(0, 0, list);
   res.FakeWordFromRatings(PERM_TOP_CHOICE);
   ASSERT_NE(nullptr, res.best_choice);
@@ -180,7 +181,8 @@ TEST_F(WerdResTest, FakeWordFromRatingsFillsEmptyCellsWithSpace) {
 }
 
 TEST_F(WerdResTest, SetupFakeWithAndWithoutBlobs) {
-  std::unique_ptr<WERD> word(MakeWord({TBOX(0, 0, 10, 20), TBOX(12, 0, 20, 20), TBOX(25, 0, 30, 20)}));
+  std::unique_ptr<WERD> word(
+      MakeWord({TBOX(0, 0, 10, 20), TBOX(12, 0, 20, 20), TBOX(25, 0, 30, 20)}));
   WERD_RES res(word.get());
   res.SetupFake(set_);
   EXPECT_TRUE(res.zorv_failed);
@@ -234,7 +236,8 @@ TEST_F(WerdResTest, SetupForRecognitionByModeAndBlockType) {
 }
 
 TEST_F(WerdResTest, SetupForRecognitionBuildsPiecesSeamsAndMatrix) {
-  std::unique_ptr<WERD> word(MakeWord({TBOX(0, 0, 10, 20), TBOX(14, 0, 20, 20), TBOX(26, 0, 30, 20)}));
+  std::unique_ptr<WERD> word(
+      MakeWord({TBOX(0, 0, 10, 20), TBOX(14, 0, 20, 20), TBOX(26, 0, 30, 20)}));
   WERD_RES res(word.get());
   res.x_height = 20.0f;
   int engine_marker = 0;
@@ -259,7 +262,8 @@ TEST_F(WerdResTest, SetupForRecognitionBuildsPiecesSeamsAndMatrix) {
 }
 
 TEST_F(WerdResTest, ReplaceBestChoiceRebuildsTheWord) {
-  std::unique_ptr<WERD> word(MakeWord({TBOX(0, 0, 10, 20), TBOX(14, 0, 20, 20), TBOX(26, 0, 30, 20)}));
+  std::unique_ptr<WERD> word(
+      MakeWord({TBOX(0, 0, 10, 20), TBOX(14, 0, 20, 20), TBOX(26, 0, 30, 20)}));
   WERD_RES res(word.get());
   SetUpRecognised(&res, "abc");
   EXPECT_TRUE(res.done);
@@ -482,7 +486,8 @@ TEST_F(WerdResTest, DebugPrints) {
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   testing::internal::CaptureStderr();
   res.DebugWordChoices(false, "ab");
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("\nCooked Choice #1 : cd"));
+  EXPECT_NE(std::string::npos,
+            testing::internal::GetCapturedStderr().find("\nCooked Choice #1 : cd"));
 }
 
 TEST_F(WerdResTest, StatesAllValidReportsAMismatch) {

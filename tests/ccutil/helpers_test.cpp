@@ -30,9 +30,9 @@ TEST(IntCastRoundedTest, RoundsHalvesAwayFromZero) {
     double x;
     int expected;
   };
-  const Case cases[] = {{0.0, 0},   {0.4, 0},   {0.5, 1},   {1.49, 1},  {2.5, 3},
-                        {-0.4, 0},  {-0.5, -1}, {-1.5, -2}, {-2.5, -3}, {-2.6, -3},
-                        {1e6 + 0.5, 1000001}};
+  const Case cases[] = {
+      {0.0, 0},   {0.4, 0},   {0.5, 1},   {1.49, 1},           {2.5, 3}, {-0.4, 0}, {-0.5, -1},
+      {-1.5, -2}, {-2.5, -3}, {-2.6, -3}, {1e6 + 0.5, 1000001}};
   for (const Case &c : cases) {
     EXPECT_EQ(IntCastRounded(c.x), c.expected) << c.x;
     EXPECT_EQ(IntCastRounded(static_cast<float>(c.x)), c.expected) << c.x;

@@ -165,8 +165,8 @@ void ExpectCharacterSetReadsBack(const UNICHARSET &set, bool skip_fragments) {
 // id where the source stores none.
 std::string CopiedFields(const UNICHARSET &set, UNICHAR_ID id) {
   const CHAR_FRAGMENT *fragment = set.get_fragment(id);
-  return std::to_string(set.get_properties(id)) + " " + std::to_string(set.get_enabled(id)) +
-         " " + set.get_script_from_script_id(set.get_script(id)) + " " +
+  return std::to_string(set.get_properties(id)) + " " + std::to_string(set.get_enabled(id)) + " " +
+         set.get_script_from_script_id(set.get_script(id)) + " " +
          std::to_string(set.get_direction(id)) + " [" + set.get_normed_unichar(id) + "] " +
          (fragment == nullptr ? "-" : fragment->to_string());
 }
@@ -354,8 +354,8 @@ TEST_F(HostileInputTest, Ambiguities) {
                       set.contains_unichar_id(spec->correct_id));
         });
         for (UNICHAR_ID id = 0; id < set.size(); ++id) {
-          for (auto *ids : {ambigs.OneToOneDefiniteAmbigs(id),
-                            ambigs.ReverseAmbigsForAdaption(id)}) {
+          for (auto *ids :
+               {ambigs.OneToOneDefiniteAmbigs(id), ambigs.ReverseAmbigsForAdaption(id)}) {
             if (ids != nullptr) {
               for (UNICHAR_ID other : *ids) {
                 ASSERT_TRUE(set.contains_unichar_id(other));
@@ -541,8 +541,7 @@ TEST_F(HostileInputTest, GenericVectors) {
             return fwrite(&value, sizeof(value), 1, f) == 1;
           };
         }
-        const std::string saved =
-            WrittenByFile([&](FILE *f) { return loaded.write(f, write_cb); });
+        const std::string saved = WrittenByFile([&](FILE *f) { return loaded.write(f, write_cb); });
         GenericVector<int32_t> again;
         TFile again_fp;
         OpenBytes(&again_fp, saved);
@@ -636,9 +635,9 @@ TEST_F(HostileInputTest, TFileContainers) {
     int32_t size;
     bool swap;
   };
-  for (const SizeCase &c : {SizeCase{0xffffffffu, false, 0, false},
-                            SizeCase{0x80ffffffu, false, 0, false},
-                            SizeCase{0x01000000u, true, 1, true}, SizeCase{3, true, 3, false}}) {
+  for (const SizeCase &c :
+       {SizeCase{0xffffffffu, false, 0, false}, SizeCase{0x80ffffffu, false, 0, false},
+        SizeCase{0x01000000u, true, 1, true}, SizeCase{3, true, 3, false}}) {
     const uint32_t words[4] = {c.stored, 0x02000000u, 0, 0};
     TFile fp;
     ASSERT_TRUE(fp.Open(reinterpret_cast<const char *>(words), sizeof(words)));
@@ -715,10 +714,13 @@ TEST_F(HostileInputTest, ParameterFiles) {
   BoolParam bool_param(false, "hostile_bool", "", false, &registry);
   StringParam string_param("x", "hostile_string", "", false, &registry);
   DoubleParam double_param(0.5, "hostile_double", "", false, &registry);
-  const std::string valid = "# a comment\nhostile_int 17\nhostile_bool 1\n"
-                            "hostile_string some words\there\nhostile_double -2.5e3\n\n"
-                            "hostile_int  " + std::string(300, '9') + "\n"
-                            "hostile_unknown 3\nhostile_bool F\n";
+  const std::string valid =
+      "# a comment\nhostile_int 17\nhostile_bool 1\n"
+      "hostile_string some words\there\nhostile_double -2.5e3\n\n"
+      "hostile_int  " +
+      std::string(300, '9') +
+      "\n"
+      "hostile_unknown 3\nhostile_bool F\n";
   HostileBytes hostile(9);
   hostile.Sweep(valid, kMutations, kNoise, [&](const std::string &bytes) {
     string_param.set_value("");
@@ -739,8 +741,9 @@ TEST_F(HostileInputTest, ParameterFiles) {
 }
 
 TEST_F(HostileInputTest, FormattedStreamInput) {
-  const std::string valid = "12 -7 0x1f 3.25 -1e-3 word [abc] z 077 4294967296 1e400 .5\n"
-                            "18446744073709551616 -9223372036854775809 nan inf 1.e 0x\n";
+  const std::string valid =
+      "12 -7 0x1f 3.25 -1e-3 word [abc] z 077 4294967296 1e400 .5\n"
+      "18446744073709551616 -9223372036854775809 nan inf 1.e 0x\n";
   HostileBytes hostile(11);
   hostile.Sweep(valid, kMutations, kNoise, [](const std::string &bytes) {
     MemoryStream stream(bytes);
@@ -763,11 +766,10 @@ TEST_F(HostileInputTest, FormattedStreamInput) {
       long long ll = 0;
       short h = 0;
       void *p = nullptr;
-      int got = round % 2 == 0
-                    ? tfscanf(stream.get(), "%d %x %ld %f %lf %7s %7[a-z[] %c %n", &i, &u, &l, &f,
-                              &d, word, set, &c, &n)
-                    : tfscanf(stream.get(), "%i %o %lld %hd %p %*s %% %5c %7[^\n]%n %Lg", &i, &u,
-                              &ll, &h, &p, word, set, &n, &ld);
+      int got = round % 2 == 0 ? tfscanf(stream.get(), "%d %x %ld %f %lf %7s %7[a-z[] %c %n", &i,
+                                         &u, &l, &f, &d, word, set, &c, &n)
+                               : tfscanf(stream.get(), "%i %o %lld %hd %p %*s %% %5c %7[^\n]%n %Lg",
+                                         &i, &u, &ll, &h, &p, word, set, &n, &ld);
       if (got <= 0 && ftell(stream.get()) == before) {
         if (fgetc(stream.get()) == EOF) {
           break;

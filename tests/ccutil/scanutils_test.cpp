@@ -288,7 +288,9 @@ TEST(ParseDecimalTest, ReadsAsStrtolDoes) {
       {"-", 0, 0},
       {"+ 3", 0, 0},
       {"x9", 0, 0},
-      {"\xA0" "5", 0, 0}, // bytes above 127 are no white space
+      {"\xA0"
+       "5",
+       0, 0}, // bytes above 127 are no white space
       {"9223372036854775807", LONG_MAX, 19},
       {"9223372036854775808", LONG_MAX, 19},
       {"-9223372036854775808", LONG_MIN, 20},

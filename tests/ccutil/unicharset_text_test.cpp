@@ -206,14 +206,13 @@ TEST(UnicharsetTextTest, OlderShorterForms) {
       // The ranges end at a blank: ten numbers are no group of four.
       {"ten numbers where four are read", "a 3 1,2,3,4,5,6,7,8,9,10 Latin 1", 255, 0,
        "1,2,3,4,5,6,7,8,9,10", 2, 0, 2, "a"},
-      {"script that begins like numbers", "a 3 5,0,0,0,0x 1", 255, 0, "5,0,0,0,0x", 1, 0, 2,
-       "a"},
+      {"script that begins like numbers", "a 3 5,0,0,0,0x 1", 255, 0, "5,0,0,0,0x", 1, 0, 2, "a"},
       // As a stream reads them: a number too small for a float is zero, one
       // too large rejects the form.
       {"statistic too small for a float", "a 3 1,2,3,4,5,6,7,8,1e-46,10 Latin 1 1 2 n", 2, 0,
        "Latin", 1, 1, 2, "n"},
-      {"statistic far too small for a double", "a 3 1,2,3,4,5,6,7,8,-1e-999,10 Latin 1 1 2 n",
-       2, 0, "Latin", 1, 1, 2, "n"},
+      {"statistic far too small for a double", "a 3 1,2,3,4,5,6,7,8,-1e-999,10 Latin 1 1 2 n", 2, 0,
+       "Latin", 1, 1, 2, "n"},
       {"statistic too large for a float", "a 3 1,2,3,4,5,6,7,8,1e39,10 Latin 1 1 2 n", 255, 0,
        "1,2,3,4,5,6,7,8,1e39,10", 2, 0, 2, "a"},
   };
@@ -388,8 +387,8 @@ TEST(UnicharsetTextTest, LoadedSetsReadBackAsTheyWere) {
       {"cut text repeats a later entry",
        "3\nNULL 0 NULL 0\n" + q31 + " 1 Latin 0\n" + q30 + " 3 Latin 1\n", 3},
       {"placeholder first", "2\n" + q31 + " 1 Latin 0\nb 3 Greek 1\n", 2},
-      {"longest text a line carries",
-       "2\nNULL 0 NULL 0\n" + std::string(253, 'w') + " 1 Latin 0\n", 2},
+      {"longest text a line carries", "2\nNULL 0 NULL 0\n" + std::string(253, 'w') + " 1 Latin 0\n",
+       2},
       {"text cut at the limit, bits right after",
        "2\nNULL 0 NULL 0\n" + std::string(253, 'w') + "ab Latin 0\n", 2},
       {"space line with a script like numbers", "1\nNULL 0 5,0,0,0,0,0,0 0\n", 1},

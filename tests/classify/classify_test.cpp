@@ -75,15 +75,14 @@ const std::vector<ParamRow> &ClassifierTable() {
        false},
       {'s', "classify_learn_debug_str", 0, "", "Class str to debug learning", false},
       {'i', "classify_class_pruner_threshold", 229, "", "Class Pruner Threshold 0-255", false},
-      {'i', "classify_class_pruner_multiplier", 15, "", "Class Pruner Multiplier 0-255:       ",
-       false},
+      {'i', "classify_class_pruner_multiplier", 15, "",
+       "Class Pruner Multiplier 0-255:       ", false},
       {'i', "classify_cp_cutoff_strength", 7, "", "Class Pruner CutoffStrength:         ", false},
       {'i', "classify_integer_matcher_multiplier", 10, "",
        "Integer Matcher Multiplier  0-255:   ", false},
       {'b', "classify_bln_numeric_mode", 0, "", "Assume the input is numbers [0-9].", false},
       {'d', "speckle_large_max_size", 0.3, "", "Max large speckle size", false},
-      {'d', "speckle_rating_penalty", 10.0, "", "Penalty to add to worst rating for noise",
-       false},
+      {'d', "speckle_rating_penalty", 10.0, "", "Penalty to add to worst rating for noise", false},
   };
   return table;
 }
@@ -182,8 +181,7 @@ TEST(ClassifyLifeCycle, PassesSetLearningAndTheStopper) {
 
   classify.SetupPass2();
   EXPECT_FALSE(classify.LearningEnabled);
-  EXPECT_EQ(dict.reject_offset,
-            static_cast<float>(dict.stopper_phase2_certainty_rejection_offset));
+  EXPECT_EQ(dict.reject_offset, static_cast<float>(dict.stopper_phase2_certainty_rejection_offset));
 }
 
 TEST(ClassifyLifeCycle, BackupSwitchAndResetClearTheFailureCount) {
@@ -196,8 +194,7 @@ TEST(ClassifyLifeCycle, BackupSwitchAndResetClearTheFailureCount) {
   testing::internal::CaptureStderr();
   classify.SwitchAdaptiveClassifier();
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Resetting adaptive classifier (NumAdaptationsFailed=3)"),
-            std::string::npos);
+  EXPECT_NE(err.find("Resetting adaptive classifier (NumAdaptationsFailed=3)"), std::string::npos);
   EXPECT_EQ(err.find("Switch to backup"), std::string::npos);
   EXPECT_EQ(classify.NumAdaptationsFailed, 0);
 
@@ -224,8 +221,7 @@ TEST(ClassifyLifeCycle, AdaptiveThresholdFromAMatchThreshold) {
   };
   const Case cases[] = {
       {0.125f, 229}, // the good-match threshold itself
-      {0.0f, 255},   {1.0f, 0},    {0.5f, 127},
-      {-0.5f, 255},  {1.5f, 0},
+      {0.0f, 255},   {1.0f, 0}, {0.5f, 127}, {-0.5f, 255}, {1.5f, 0},
   };
   for (const Case &c : cases) {
     Classify classify;

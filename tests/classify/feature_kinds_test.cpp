@@ -145,9 +145,9 @@ TEST_F(FeatureKindsTest, NumbersHaveEightSignificantDigitsInEveryLocale) {
     const char *text;
   };
   const Case cases[] = {
-      {1.0f / 3, "0.33333334"},      {12345678.0f, "12345678"},   {123456789.0f, "1.2345679e+08"},
-      {0.00001f, "9.9999997e-06"},   {-2.5f, "-2.5"},             {0.0f, "0"},
-      {1e-30f, "1e-30"},     {255.0f, "255"},
+      {1.0f / 3, "0.33333334"},    {12345678.0f, "12345678"}, {123456789.0f, "1.2345679e+08"},
+      {0.00001f, "9.9999997e-06"}, {-2.5f, "-2.5"},           {0.0f, "0"},
+      {1e-30f, "1e-30"},           {255.0f, "255"},
   };
   // A user's locale with a decimal comma changes nothing.
   const char *saved = setlocale(LC_NUMERIC, nullptr);
@@ -158,8 +158,8 @@ TEST_F(FeatureKindsTest, NumbersHaveEightSignificantDigitsInEveryLocale) {
     std::string text;
     WriteFeatureSet(feature_set.get(), text);
     EXPECT_EQ(text, std::string("1\n ") + c.text + " 1 2\n") << c.text;
-    std::unique_ptr<FEATURE_SET_STRUCT> back(ReadText(
-        text, [](FILE *fp) { return ReadFeatureSet(fp, &IntFeatDesc); }));
+    std::unique_ptr<FEATURE_SET_STRUCT> back(
+        ReadText(text, [](FILE *fp) { return ReadFeatureSet(fp, &IntFeatDesc); }));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Features[0]->Params[0], c.value) << c.text;
   }
@@ -175,19 +175,19 @@ TEST_F(FeatureKindsTest, AKindNamedTwiceKeepsTheLaterSet) {
 
 TEST_F(FeatureKindsTest, MalformedTextIsRefusedWithAMessage) {
   const char *const bad[] = {
-      "",                           // no count
-      "x",                          // unparsable count
-      " -1\n",                      // negative count
-      " 5\n",                       // more sets than kinds
-      " 99999999999999999999\n",    // a count beyond any int
-      " 1\n",                       // a missing short name
-      " 1\npf 0\n",                 // a kind that is not registered
-      " 1\ncn\n",                   // a missing feature count
-      " 1\ncn -2\n",                // a negative feature count
-      " 1\ncn 70000\n",             // more features than a set holds
+      "",                            // no count
+      "x",                           // unparsable count
+      " -1\n",                       // negative count
+      " 5\n",                        // more sets than kinds
+      " 99999999999999999999\n",     // a count beyond any int
+      " 1\n",                        // a missing short name
+      " 1\npf 0\n",                  // a kind that is not registered
+      " 1\ncn\n",                    // a missing feature count
+      " 1\ncn -2\n",                 // a negative feature count
+      " 1\ncn 70000\n",              // more features than a set holds
       " 1\ncn 1\n 0.5 0.25 0.125\n", // a missing float
-      " 1\ncn 1\n 0.5 x 0.125 1\n", // an unparsable float
-      " 2\ncn 0\n",                 // a missing second set
+      " 1\ncn 1\n 0.5 x 0.125 1\n",  // an unparsable float
+      " 2\ncn 0\n",                  // a missing second set
   };
   for (const char *text : bad) {
     testing::internal::CaptureStderr();

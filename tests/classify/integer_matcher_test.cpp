@@ -59,9 +59,8 @@ class MatcherTest : public testing::Test {
   UnicharRating Match(const std::vector<INT_FEATURE_STRUCT> &features, int debug = 0) {
     UnicharRating result(7, 0.0f);
     result.fonts.emplace_back(99, 1);
-    matcher_.Match(class_.get(), proto_mask_, config_mask_,
-                   static_cast<int16_t>(features.size()), features.data(), &result, 0, debug,
-                   false);
+    matcher_.Match(class_.get(), proto_mask_, config_mask_, static_cast<int16_t>(features.size()),
+                   features.data(), &result, 0, debug, false);
     return result;
   }
 
@@ -104,8 +103,19 @@ TEST_F(MatcherTest, EvidenceFollowsTheLookupTable) {
     int evidence;
   };
   const Case cases[] = {
-      {0, 0, 255}, {2, 0, 255},   {2, 2, 255},   {3, 2, 253},  {7, 2, 219},  {10, 0, 153},
-      {11, 3, 127}, {14, 4, 70},  {20, 0, 22},   {22, 0, 15},  {23, 0, 0},   {0, 45, 14}, {0, 46, 0},
+      {0, 0, 255},
+      {2, 0, 255},
+      {2, 2, 255},
+      {3, 2, 253},
+      {7, 2, 219},
+      {10, 0, 153},
+      {11, 3, 127},
+      {14, 4, 70},
+      {20, 0, 22},
+      {22, 0, 15},
+      {23, 0, 0},
+      {0, 45, 14},
+      {0, 46, 0},
       // A negative distance is complemented: C = -10 gives index 99.
       {-10, 0, 155},
   };
@@ -131,7 +141,7 @@ TEST_F(MatcherTest, EvidenceFollowsTheLookupTable) {
 }
 
 TEST_F(MatcherTest, ConfigurationsSumFeatureAndPrototypeEvidence) {
-  int on = AddProto(0, 0, 0, 64, 2);  // evidence 255 for kCentre
+  int on = AddProto(0, 0, 0, 64, 2);   // evidence 255 for kCentre
   int off = AddProto(0, 0, 10, 64, 3); // evidence 153 for kCentre
   int c0 = AddConfig({on});
   int c1 = AddConfig({on, off});
@@ -326,11 +336,8 @@ TEST_F(MatcherTest, CharacterNormalisationCorrection) {
     float want;
   };
   const Case cases[] = {
-      {0.2f, 10, 128, 5, 0.3f},
-      {0.0f, 0, 0, 0, 1.0f},
-      {0.5f, 0, 256, 4, 1.0f},
-      {0.5f, 4, 0, 0, 0.5f},
-      {0.25f, 3, 10, -3, 1.0f}, // a zero divisor
+      {0.2f, 10, 128, 5, 0.3f}, {0.0f, 0, 0, 0, 1.0f},    {0.5f, 0, 256, 4, 1.0f},
+      {0.5f, 4, 0, 0, 0.5f},    {0.25f, 3, 10, -3, 1.0f}, // a zero divisor
   };
   for (const Case &c : cases) {
     EXPECT_FLOAT_EQ(matcher_.ApplyCNCorrection(c.rating, c.blob_length, c.factor, c.multiplier),

@@ -14,29 +14,23 @@ namespace zorvangel {
 namespace {
 
 TEST(IntegerTemplatesTest, GlobalParametersAsTabulated) {
-  ExpectParamTable(*GlobalParams(),
-                   {
-                       {'i', "classify_num_cp_levels", 3, "", "Number of Class Pruner Levels", false},
-                       {'d', "classify_cp_angle_pad_loose", 45.0, "", "Class Pruner Angle Pad Loose",
-                        false},
-                       {'d', "classify_cp_angle_pad_medium", 20.0, "",
-                        "Class Pruner Angle Pad Medium", false},
-                       {'d', "classify_cp_angle_pad_tight", 10.0, "", "CLass Pruner Angle Pad Tight",
-                        false},
-                       {'d', "classify_cp_end_pad_loose", 0.5, "", "Class Pruner End Pad Loose", false},
-                       {'d', "classify_cp_end_pad_medium", 0.5, "", "Class Pruner End Pad Medium",
-                        false},
-                       {'d', "classify_cp_end_pad_tight", 0.5, "", "Class Pruner End Pad Tight", false},
-                       {'d', "classify_cp_side_pad_loose", 2.5, "", "Class Pruner Side Pad Loose",
-                        false},
-                       {'d', "classify_cp_side_pad_medium", 1.2, "", "Class Pruner Side Pad Medium",
-                        false},
-                       {'d', "classify_cp_side_pad_tight", 0.6, "", "Class Pruner Side Pad Tight",
-                        false},
-                       {'d', "classify_pp_angle_pad", 45.0, "", "Proto Pruner Angle Pad", false},
-                       {'d', "classify_pp_end_pad", 0.5, "", "Proto Prune End Pad", false},
-                       {'d', "classify_pp_side_pad", 2.5, "", "Proto Pruner Side Pad", false},
-                   });
+  ExpectParamTable(
+      *GlobalParams(),
+      {
+          {'i', "classify_num_cp_levels", 3, "", "Number of Class Pruner Levels", false},
+          {'d', "classify_cp_angle_pad_loose", 45.0, "", "Class Pruner Angle Pad Loose", false},
+          {'d', "classify_cp_angle_pad_medium", 20.0, "", "Class Pruner Angle Pad Medium", false},
+          {'d', "classify_cp_angle_pad_tight", 10.0, "", "CLass Pruner Angle Pad Tight", false},
+          {'d', "classify_cp_end_pad_loose", 0.5, "", "Class Pruner End Pad Loose", false},
+          {'d', "classify_cp_end_pad_medium", 0.5, "", "Class Pruner End Pad Medium", false},
+          {'d', "classify_cp_end_pad_tight", 0.5, "", "Class Pruner End Pad Tight", false},
+          {'d', "classify_cp_side_pad_loose", 2.5, "", "Class Pruner Side Pad Loose", false},
+          {'d', "classify_cp_side_pad_medium", 1.2, "", "Class Pruner Side Pad Medium", false},
+          {'d', "classify_cp_side_pad_tight", 0.6, "", "Class Pruner Side Pad Tight", false},
+          {'d', "classify_pp_angle_pad", 45.0, "", "Proto Pruner Angle Pad", false},
+          {'d', "classify_pp_end_pad", 0.5, "", "Proto Prune End Pad", false},
+          {'d', "classify_pp_side_pad", 2.5, "", "Proto Pruner Side Pad", false},
+      });
 }
 
 TEST(IntegerTemplatesTest, ClassPrunersFollowTheClasses) {
@@ -173,8 +167,8 @@ TEST(IntFeatureSpaceTest, CellsAndRepresentatives) {
     int theta;
     int cell;
   };
-  for (const Case &c : {Case{248, 0}, Case{255, 0}, Case{0, 0}, Case{7, 0}, Case{8, 1},
-                        Case{23, 1}, Case{24, 2}, Case{247, 15}}) {
+  for (const Case &c : {Case{248, 0}, Case{255, 0}, Case{0, 0}, Case{7, 0}, Case{8, 1}, Case{23, 1},
+                        Case{24, 2}, Case{247, 15}}) {
     EXPECT_EQ(space.Index(INT_FEATURE_STRUCT(0, 0, c.theta)), c.cell) << c.theta;
   }
   // Every cell's representative lies in that cell.

@@ -164,9 +164,8 @@ TEST_F(ShapeTableTest, DamagedTablesFailTheRead) {
 
 TEST_F(ShapeTableTest, ReadRefusesCharacterIdsOutsideItsSet) {
   for (int id : {set_.size(), -1, 1 << 30}) {
-    std::string bytes =
-        Word(1) + std::string(1, '\1') + std::string(1, '\0') + Word(1) + Word(id) + Word(1) +
-        Word(0);
+    std::string bytes = Word(1) + std::string(1, '\1') + std::string(1, '\0') + Word(1) + Word(id) +
+                        Word(1) + Word(0);
     ShapeTable table(set_);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Read(bytes, &table)) << id;
@@ -207,8 +206,8 @@ TEST_F(ShapeTableTest, FontCountIsCachedUntilWholeShapesArrive) {
 
 TEST_F(ShapeTableTest, TheLargestFontIdDoesNotOverflowTheCount) {
   // Found by the hostile sweep: font id 2147483647 made the count overflow.
-  std::string bytes = Word(1) + std::string(1, '\1') + std::string(1, '\0') + Word(1) +
-                      Word(a_) + Word(2) + Word(3) + Word(0x7fffffffu);
+  std::string bytes = Word(1) + std::string(1, '\1') + std::string(1, '\0') + Word(1) + Word(a_) +
+                      Word(2) + Word(3) + Word(0x7fffffffu);
   ShapeTable table(set_);
   ASSERT_TRUE(Read(bytes, &table));
   EXPECT_EQ(table.NumFonts(), INT32_MAX);
@@ -333,8 +332,13 @@ TEST_F(ShapeTableTest, CharacterIdComparisons) {
   ShapeTable table(set_);
   int d = set_.unichar_to_id("d");
   // 0 {a}, 1 {a b}, 2 {b}, 3 {c}, 4 {a b c}, 5 {a b} in other fonts.
-  Fill(&table, {{{a_, {0}}}, {{a_, {1}}, {b_, {1}}}, {{b_, {2}}}, {{c_, {3}}},
-                {{a_, {4}}, {b_, {4}}, {c_, {4}}}, {{b_, {5}}, {a_, {6}}}, {{d, {0}}}});
+  Fill(&table, {{{a_, {0}}},
+                {{a_, {1}}, {b_, {1}}},
+                {{b_, {2}}},
+                {{c_, {3}}},
+                {{a_, {4}}, {b_, {4}}, {c_, {4}}},
+                {{b_, {5}}, {a_, {6}}},
+                {{d, {0}}}});
   EXPECT_TRUE(table.SubsetUnichar(0, 1));
   EXPECT_TRUE(table.SubsetUnichar(1, 0));
   EXPECT_FALSE(table.SubsetUnichar(0, 2));
@@ -385,8 +389,7 @@ TEST_F(ShapeTableTest, ShapeAnswersExpandIntoCharacterAnswers) {
   ASSERT_EQ(results[2].fonts.size(), 3u);
   EXPECT_EQ(results[2].fonts[2].fontinfo_id, 4);
   EXPECT_EQ(results[2].fonts[2].score, 32767);
-  EXPECT_EQ(ShapeRating::FirstResultWithUnichar({ShapeRating(0, 1), ShapeRating(1, 1)}, table,
-                                                b_),
+  EXPECT_EQ(ShapeRating::FirstResultWithUnichar({ShapeRating(0, 1), ShapeRating(1, 1)}, table, b_),
             1);
   EXPECT_EQ(ShapeRating::FirstResultWithUnichar({ShapeRating(1, 1)}, table, c_), -1);
   // An id outside the map is the standard out-of-range error.

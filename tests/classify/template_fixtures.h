@@ -63,7 +63,8 @@ inline std::unique_ptr<INT_TEMPLATES_STRUCT> MadeTemplates(int num_classes) {
     }
     for (int p = 0; p < protos; ++p) {
       int index = AddIntProto(int_class);
-      INT_PROTO_STRUCT &proto = int_class->ProtoSets[ProtoSetIndex(index)]->Protos[ProtoIndexInSet(index)];
+      INT_PROTO_STRUCT &proto =
+          int_class->ProtoSets[ProtoSetIndex(index)]->Protos[ProtoIndexInSet(index)];
       proto.A = static_cast<int8_t>(p - c);
       proto.B = static_cast<uint8_t>(p + 2 * c);
       proto.C = static_cast<int8_t>(-p);
@@ -71,7 +72,8 @@ inline std::unique_ptr<INT_TEMPLATES_STRUCT> MadeTemplates(int num_classes) {
       proto.Configs[0] = 0x80000001u ^ static_cast<uint32_t>(p);
       proto.Configs[1] = static_cast<uint32_t>(c + 1) << 4;
       int_class->ProtoLengths[index] = static_cast<uint8_t>(p + 1);
-      int_class->ProtoSets[ProtoSetIndex(index)]->ProtoPruner[p % 3][(p * 5) % 64][p % 2] |= 1u << (p % 32);
+      int_class->ProtoSets[ProtoSetIndex(index)]->ProtoPruner[p % 3][(p * 5) % 64][p % 2] |=
+          1u << (p % 32);
     }
     uint32_t *words = &templates->ClassPruners[ClassPrunerIndex(c)]->p[0][0][0][0];
     for (int cell : {c, 3 * c + 1, 13823}) {

@@ -112,7 +112,8 @@ TEST(TemplatesFileTest, WrittenTemplatesReadBackInBothByteOrders) {
     TableClassify reader;
     reader.AddFont("Stale", 1, true);
     reader.AddFontSet({0, 0, 0, 0});
-    ReadResult back = Read(&reader, swap ? StoredTemplates(*templates, 5, true, writer, kClasses) : bytes, swap);
+    ReadResult back =
+        Read(&reader, swap ? StoredTemplates(*templates, 5, true, writer, kClasses) : bytes, swap);
     ASSERT_NE(back.templates, nullptr) << back.err;
     EXPECT_EQ(back.err, "");
     ExpectSameTemplates(*templates, *back.templates, true);
@@ -190,7 +191,8 @@ TEST(TemplatesFileTest, OldVersionsMapClassIdsAndGainClassZero) {
   for (int version : {0, 1}) {
     for (bool swap : {false, true}) {
       SCOPED_TRACE("version " + std::to_string(version) + (swap ? " swapped" : ""));
-      ReadResult back = Read(&fonts, StoredTemplates(*templates, version, swap, fonts, 12, order), swap);
+      ReadResult back =
+          Read(&fonts, StoredTemplates(*templates, version, swap, fonts, 12, order), swap);
       ASSERT_NE(back.templates, nullptr) << back.err;
       EXPECT_EQ(back.templates->NumClasses, static_cast<uint32_t>(kClasses));
       ExpectSameTemplates(*expected, *back.templates, false, 1);
@@ -250,10 +252,12 @@ TEST(TemplatesFileTest, DamagedFilesFailTheLoad) {
       {"unknown version", Patched(v5, 4, -6), "Unknown inttemp version -6\n"},
       {"too many classes", Patched(v5, 12, 32768),
        "Damaged inttemp: 32768 classes with 1 class pruners\n"},
-      {"too many pruners", Patched(v5, 8, 1025), "Damaged inttemp: 3 classes with 1025 class pruners\n"},
+      {"too many pruners", Patched(v5, 8, 1025),
+       "Damaged inttemp: 3 classes with 1025 class pruners\n"},
       {"pruners short of the classes", Patched(Patched(v5, 12, 33), 8, 1),
        "Damaged inttemp: 33 classes with 1 class pruners\n"},
-      {"pruners beyond the classes", Patched(v5, 8, 2), "Damaged inttemp: 3 classes with 2 class pruners\n"},
+      {"pruners beyond the classes", Patched(v5, 8, 2),
+       "Damaged inttemp: 3 classes with 2 class pruners\n"},
       {"nine proto sets", more_sets,
        "Damaged inttemp: a class of 1 prototypes in 9 sets and 1 configurations\n"},
       {"prototypes beyond the sets", more_protos,
@@ -309,7 +313,8 @@ TEST(TemplatesFileTest, HostileBytesNeverAbort) {
       }
     };
     // Every cut near the edges of the sections, then mutations.
-    for (size_t len = 0; len < valid.size(); len += (len < 64 || valid.size() - len < 4096) ? 1 : 997) {
+    for (size_t len = 0; len < valid.size();
+         len += (len < 64 || valid.size() - len < 4096) ? 1 : 997) {
       load(valid.substr(0, len));
     }
     for (int i = 0; i < 300; ++i) {

@@ -57,11 +57,16 @@ class HostileBytes {
   int Below(int n) { return n <= 0 ? 0 : static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
 
   void MutateOnce(std::string *out) {
-    static const uint32_t kCounts[] = {0x7fffffffu, 0xffffffffu, 0x80000000u, 0xfffffffeu,
-                                       0x02faf081u /* just above the count limit */, 0u,
+    static const uint32_t kCounts[] = {0x7fffffffu,
+                                       0xffffffffu,
+                                       0x80000000u,
+                                       0xfffffffeu,
+                                       0x02faf081u /* just above the count limit */,
+                                       0u,
                                        0x00010000u};
-    static const char *const kNumbers[] = {"2147483647", "-1", "-2147483648", "4294967295",
-                                           "99999999999999999999", "0", "-99999", "1e308", " "};
+    static const char *const kNumbers[] = {
+        "2147483647", "-1",     "-2147483648", "4294967295", "99999999999999999999",
+        "0",          "-99999", "1e308",       " "};
     size_t size = out->size();
     switch (Below(6)) {
       case 0: // bit flip

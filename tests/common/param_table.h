@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "params.h"
@@ -62,10 +62,18 @@ inline void ExpectParamTable(const ParamsVectors &vec, const std::vector<ParamRo
   std::vector<const ParamRow *> ints, bools, doubles, strings;
   for (const ParamRow &row : table) {
     switch (row.kind) {
-      case 'i': ints.push_back(&row); break;
-      case 'b': bools.push_back(&row); break;
-      case 'd': doubles.push_back(&row); break;
-      default: strings.push_back(&row); break;
+      case 'i':
+        ints.push_back(&row);
+        break;
+      case 'b':
+        bools.push_back(&row);
+        break;
+      case 'd':
+        doubles.push_back(&row);
+        break;
+      default:
+        strings.push_back(&row);
+        break;
     }
   }
   param_table_internal::ExpectRun(vec.int_params, ints);

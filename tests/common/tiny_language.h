@@ -22,8 +22,8 @@
 #include "image.h"
 #include "input.h"
 #include "lstmrecognizer.h"
-#include "reconfig.h"
 #include "networkio.h"
+#include "reconfig.h"
 #include "serialis.h"
 #include "series.h"
 #include "trie.h"
@@ -146,8 +146,8 @@ inline std::vector<char> RecoderBytes(const UnicharCompress &recoder) {
 }
 
 // The stored automaton of the words.
-inline std::vector<char> WordDawgBytes(const std::vector<std::string> &words,
-                                       const UNICHARSET &set, const std::string &lang) {
+inline std::vector<char> WordDawgBytes(const std::vector<std::string> &words, const UNICHARSET &set,
+                                       const std::string &lang) {
   return DawgBytes(*PackWords(words, set, DAWG_KIND_WORD, PERM_SYSTEM_DICT, lang));
 }
 
@@ -254,10 +254,9 @@ inline TinyParts TinyLanguageParts(const std::string &lang, const TinyLanguageOp
     parts.emplace_back(ZORV_LSTM, ModelBytes(*TinyRecognizer()));
   }
   if (options.charset) {
-    parts.emplace_back(ZORV_UNICHARSET,
-                       CharsetBytes(options.entries_in_charset > 0
-                                        ? SizedCharset(options.entries_in_charset)
-                                        : TinyCharset()));
+    parts.emplace_back(ZORV_UNICHARSET, CharsetBytes(options.entries_in_charset > 0
+                                                         ? SizedCharset(options.entries_in_charset)
+                                                         : TinyCharset()));
   }
   if (!options.config.empty()) {
     parts.emplace_back(ZORV_CONFIG, TextBytes(options.config));

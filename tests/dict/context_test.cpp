@@ -174,8 +174,8 @@ TEST_F(WordCheckTest, CaseOk) {
   struct Case {
     const char *word;
     int ok;
-  } cases[] = {{"Hello", 1}, {"HELLO", 1}, {"hello", 1}, {"A1", 1},  {"x", 0},
-               {"hEllo", 0}, {"", 1},      {"x-", 0},    {"1a", 0},  {"ABc", 0},
+  } cases[] = {{"Hello", 1}, {"HELLO", 1}, {"hello", 1}, {"A1", 1}, {"x", 0},
+               {"hEllo", 0}, {"", 1},      {"x-", 0},    {"1a", 0}, {"ABc", 0},
                {"a.", 0},    {"Ab1", 0},   {"(Hi)", 1},  {"12", 1}};
   Load({});
   for (const Case &c : cases) {
@@ -269,11 +269,11 @@ TEST_F(WordCheckTest, AdjustWordFactors) {
     float extra;
     float factor;
   } cases[] = {
-      {"A", false, XH_INCONSISTENT, 0.5f, 0.5f + 1.1f},       // one character: no x-height
-      {"a", false, XH_GOOD, 0.0f, 1.3125f},                   // a lone lower-case letter
-      {"ab", false, XH_SUBNORMAL, 0.0f, 0.125f + 1.1f},       // good case
-      {"aB", false, XH_GOOD, 0.0f, 1.3125f},                  // bad case
-      {"ab", true, XH_GOOD, 0.0f, 1.25f},                     // nonword, fine otherwise
+      {"A", false, XH_INCONSISTENT, 0.5f, 0.5f + 1.1f},           // one character: no x-height
+      {"a", false, XH_GOOD, 0.0f, 1.3125f},                       // a lone lower-case letter
+      {"ab", false, XH_SUBNORMAL, 0.0f, 0.125f + 1.1f},           // good case
+      {"aB", false, XH_GOOD, 0.0f, 1.3125f},                      // bad case
+      {"ab", true, XH_GOOD, 0.0f, 1.25f},                         // nonword, fine otherwise
       {"xY", true, XH_INCONSISTENT, 0.25f, 0.25f + 0.25f + 1.5f}, // garbage: case
       {"a(b", true, XH_GOOD, 0.0f, 1.5f},                         // garbage: punctuation
   };

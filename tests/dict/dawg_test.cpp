@@ -79,8 +79,8 @@ TEST_F(DawgTest, LayoutFollowsTheBinaryDigitsOfTheSize) {
 }
 
 TEST_F(DawgTest, WordListSurvivesPackingWritingAndReading) {
-  std::vector<std::string> words = {"the", "of", "cat", "co-op", "cats", "hats", "a", "an",
-                                    "and", "The", "zebra", "x"};
+  std::vector<std::string> words = {"the", "of", "cat", "co-op", "cats",  "hats",
+                                    "a",   "an", "and", "The",   "zebra", "x"};
   auto packed = PackWords(words, set_);
   auto loaded = Read(DawgBytes(*packed));
   ASSERT_GT(loaded->NumEdges(), 0);
@@ -155,11 +155,10 @@ TEST_F(DawgTest, DamagedFilesFailTheLoadWithAMessage) {
       {"negative set size", RawFile(42, -3, 1, {marker}), "character-set size -3"},
       {"letter beyond the set", RawFile(42, size, 1, {marker | word_end | uint64_t(size)}),
        "has letter"},
-      {"next node beyond the array",
-       RawFile(42, size, 1, {marker | (uint64_t{7} << (f + 3))}), "leads to node 7"},
+      {"next node beyond the array", RawFile(42, size, 1, {marker | (uint64_t{7} << (f + 3))}),
+       "leads to node 7"},
       {"backward record", RawFile(42, size, 1, {marker | (uint64_t{2} << f)}), "backward"},
-      {"run without last edge", RawFile(42, size, 2, {word_end | 3, word_end | 4}),
-       "no last edge"},
+      {"run without last edge", RawFile(42, size, 2, {word_end | 3, word_end | 4}), "no last edge"},
       // The root leads to edge 2, the second of the run 1..2.
       {"edge into the middle of a run",
        RawFile(42, size, 3,
@@ -194,10 +193,10 @@ TEST_F(DawgTest, EdgeToARunStartKeepsItsWordsThroughSaving) {
   UNICHAR_ID b = set_.unichar_to_id("b");
   UNICHAR_ID c = set_.unichar_to_id("c");
   bool ok = false;
-  auto first = Read(RawFile(42, set_.size(), 3,
-                            {marker | a | (uint64_t{1} << (f + 3)), word_end | b,
-                             marker | word_end | c}),
-                    nullptr, &ok);
+  auto first =
+      Read(RawFile(42, set_.size(), 3,
+                   {marker | a | (uint64_t{1} << (f + 3)), word_end | b, marker | word_end | c}),
+           nullptr, &ok);
   ASSERT_TRUE(ok);
   EXPECT_THAT(AllWords(*first, set_), testing::ElementsAre("ab", "ac"));
   auto second = Read(DawgBytes(*first), nullptr, &ok);

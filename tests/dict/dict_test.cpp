@@ -60,8 +60,8 @@ TEST_F(DictLoadTest, ParametersRegisterWithTheirDefaultsAndGoAway) {
   {
     Dict dict(&ccutil_);
     const ParamsVectors *p = ccutil_.params();
-    size_t after =
-        p->string_params.size() + p->int_params.size() + p->bool_params.size() + p->double_params.size();
+    size_t after = p->string_params.size() + p->int_params.size() + p->bool_params.size() +
+                   p->double_params.size();
     EXPECT_EQ(after - before, 36u);
     std::string value;
     struct Case {
@@ -100,10 +100,9 @@ TEST_F(DictLoadTest, LoadOrderSpecialDawgsAndSuccessors) {
   dict.SetupForLoad(nullptr);
   dict.Load("tst", &full_);
   ASSERT_TRUE(dict.FinishLoad());
-  EXPECT_THAT(Kinds(dict),
-              testing::ElementsAre(PERM_PUNCTUATION, PERM_SYSTEM_DICT, PERM_NUMBER, PERM_FREQ_DICT,
-                                   PERM_SYSTEM_DICT, PERM_USER_DICT, PERM_USER_PATTERN,
-                                   PERM_DOC_DICT));
+  EXPECT_THAT(Kinds(dict), testing::ElementsAre(PERM_PUNCTUATION, PERM_SYSTEM_DICT, PERM_NUMBER,
+                                                PERM_FREQ_DICT, PERM_SYSTEM_DICT, PERM_USER_DICT,
+                                                PERM_USER_PATTERN, PERM_DOC_DICT));
   EXPECT_EQ(dict.punctuation_dawg, dict.GetDawg(0));
   EXPECT_EQ(dict.frequent_words, dict.GetDawg(3));
   EXPECT_EQ(dict.unambiguous_words, dict.GetDawg(4));

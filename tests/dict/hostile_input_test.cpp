@@ -113,7 +113,8 @@ TEST_F(HostileInputTest, DawgComponentsOfAContainer) {
 
 // User words and patterns: files of any bytes are read line by line.
 TEST_F(HostileInputTest, UserWordAndPatternFiles) {
-  const std::string words = "the\nof\ncat\nco-op\n\\d\\*x\n\\\\\n(\\a\\A)\n" + std::string(520, 'q');
+  const std::string words =
+      "the\nof\ncat\nco-op\n\\d\\*x\n\\\\\n(\\a\\A)\n" + std::string(520, 'q');
   ScopedTempDir dir("hostile");
   std::string path = dir.Path("user");
   HostileBytes hostile(16);

@@ -116,7 +116,7 @@ TEST_F(PermuteTest, AttemptBudgetStopsTheSearch) {
   Position({{"x", 1.0f}, {"n", 1.0f}});
   dict_->max_permuter_attempts = 1;
   std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists_, 10.0f));
-  EXPECT_TRUE(best->empty()); // only "ox" was tried
+  EXPECT_TRUE(best->empty());       // only "ox" was tried
   dict_->max_permuter_attempts = 3; // o, then x and n under it
   std::unique_ptr<WERD_CHOICE> two(dict_->dawg_permute_and_select(lists_, 10.0f));
   EXPECT_EQ(Text(*two), "on");

@@ -126,8 +126,8 @@ TEST_F(StopperTest, AcceptableChoiceThresholds) {
   EXPECT_FALSE(dict.AcceptableChoice(ambiguous, XH_GOOD));
   // Pass 1 accepts dictionary words only.
   dict.SetupStopperPass1();
-  EXPECT_FALSE(dict.AcceptableChoice(Certain("abcde", std::vector<float>(5, -0.1f), PERM_TOP_CHOICE),
-                                     XH_GOOD));
+  EXPECT_FALSE(dict.AcceptableChoice(
+      Certain("abcde", std::vector<float>(5, -0.1f), PERM_TOP_CHOICE), XH_GOOD));
   EXPECT_TRUE(dict.AcceptableChoice(Certain("abcde", std::vector<float>(5, -0.1f)), XH_GOOD));
   dict.stopper_no_acceptable_choices = true;
   EXPECT_FALSE(dict.AcceptableChoice(Certain("abcde", std::vector<float>(5, -0.1f)), XH_GOOD));
@@ -272,9 +272,9 @@ TEST_F(StopperTest, DiagnosticsAtTheHighestLevels) {
        {"def_letter_is_okay: current unichar=", "Returning 8 for permuter code",
         "Running NoDangerousAmbig() for", "Looking for replaceable ngrams starting with",
         "ReplaceAmbig() ", "Resulting ambig_blob_choices:", "Stopper: Possible ambiguous word",
-        "Stopper:  cot (word=y, case=y, xht_ok=NORMAL", "set_hyphen_word: ",
-        "Before reduction:", "After reduction:", "Collapsing node", "new edge in nodes_[",
-        "removed edge in nodes_[", "SquishedDawg:", "Reading squished dawg",
+        "Stopper:  cot (word=y, case=y, xht_ok=NORMAL",
+        "set_hyphen_word: ", "Before reduction:", "After reduction:", "Collapsing node",
+        "new edge in nodes_[", "removed edge in nodes_[", "SquishedDawg:", "Reading squished dawg",
         "type: 1 lang: tst perm: 8", "NO_EDGE\n", "FORWARD"}) {
     EXPECT_THAT(log, testing::HasSubstr(text)) << text;
   }

@@ -324,8 +324,8 @@ TEST(TrieRandomTest, PackedRandomListsKeepExactlyTheirWords) {
     file.Open(bytes.data(), bytes.size());
     ASSERT_TRUE(loaded.read_squished_dawg(&file)) << round;
     loaded.set_root_edge_count();
-    for (const Dawg *dawg : {static_cast<const Dawg *>(packed.get()),
-                             static_cast<const Dawg *>(&loaded)}) {
+    for (const Dawg *dawg :
+         {static_cast<const Dawg *>(packed.get()), static_cast<const Dawg *>(&loaded)}) {
       std::vector<std::string> found = AllWords(*dawg, set);
       EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), unique) << round;
       EXPECT_EQ(found.size(), unique.size()) << round;

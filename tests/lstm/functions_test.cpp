@@ -42,7 +42,7 @@ TEST(FunctionsTest, ClipsBeyondTheTable) {
     float logistic;
   };
   const Case cases[] = {
-      {15.99609375f, 1.0f, 1.0f}, {-16.0f, -1.0f, 0.0f}, {1e10f, 1.0f, 1.0f},
+      {15.99609375f, 1.0f, 1.0f}, {-16.0f, -1.0f, 0.0f},  {1e10f, 1.0f, 1.0f},
       {-1e10f, -1.0f, 0.0f},      {INFINITY, 1.0f, 1.0f}, {-INFINITY, -1.0f, 0.0f},
   };
   for (const Case &c : cases) {

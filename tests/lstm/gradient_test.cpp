@@ -15,7 +15,7 @@ namespace {
 
 struct Problem {
   NetworkIO input;
-  NetworkIO weights_of_loss;  // R, shaped like the output
+  NetworkIO weights_of_loss; // R, shaped like the output
 };
 
 // The layers' randomizer, reset before every pass so that the random
@@ -90,7 +90,8 @@ void CheckInputGradient(Network *network, int height, int width, int features, u
       NetworkIO minus = input;
       plus.float_row(t)[f] += eps;
       minus.float_row(t)[f] -= eps;
-      double numeric = (Loss(network, plus, r, &scratch) - Loss(network, minus, r, &scratch)) / (2 * eps);
+      double numeric =
+          (Loss(network, plus, r, &scratch) - Loss(network, minus, r, &scratch)) / (2 * eps);
       EXPECT_NEAR(back.float_row(t)[f], numeric, tolerance * (1 + std::fabs(numeric)))
           << network->spec() << " t=" << t << " f=" << f;
     }

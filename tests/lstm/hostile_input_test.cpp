@@ -315,8 +315,8 @@ std::unique_ptr<LSTMRecognizer> TinyInt8Recognizer() {
   int32_t stored, seed;
   float f1, f2, f3;
   built->GetStoredFields(&stored, &seed, &f1, &f2, &f3);
-  built->SetModelFields(built->model_flags_value() | kIntModeFlag, stored, seed,
-                        built->null_char(), f1, f2, f3);
+  built->SetModelFields(built->model_flags_value() | kIntModeFlag, stored, seed, built->null_char(),
+                        f1, f2, f3);
   return built;
 }
 
@@ -338,7 +338,8 @@ TEST(RecognizerHostileTest, DamagedModelsFailCleanly) {
   const std::vector<char> charset = CharsetBytes(built->CharacterSet());
   const std::vector<char> recoder = RecoderBytes(built->GetRecoder());
   ZorvdataManager split_mgr;
-  TinyContainer(&split_mgr, "split", {{ZORV_LSTM_UNICHARSET, charset}, {ZORV_LSTM_RECODER, recoder}});
+  TinyContainer(&split_mgr, "split",
+                {{ZORV_LSTM_UNICHARSET, charset}, {ZORV_LSTM_RECODER, recoder}});
   const std::vector<char> bare_model = ModelBytes(*built, &split_mgr);
   auto bytes = [](const std::string &s) { return std::vector<char>(s.begin(), s.end()); };
   HostileBytes hostile(1616);
@@ -346,14 +347,18 @@ TEST(RecognizerHostileTest, DamagedModelsFailCleanly) {
   hostile.Sweep(std::string(model.begin(), model.end()), 300, 30, [&](const std::string &damaged) {
     LoadRecognizer({{ZORV_LSTM, bytes(damaged)}});
   });
-  hostile.Sweep(std::string(recoder.begin(), recoder.end()), 200, 20, [&](const std::string &damaged) {
-    LoadRecognizer({{ZORV_LSTM, bare_model}, {ZORV_LSTM_UNICHARSET, charset},
-                    {ZORV_LSTM_RECODER, bytes(damaged)}});
-  });
-  hostile.Sweep(std::string(charset.begin(), charset.end()), 200, 20, [&](const std::string &damaged) {
-    LoadRecognizer({{ZORV_LSTM, bare_model}, {ZORV_LSTM_UNICHARSET, bytes(damaged)},
-                    {ZORV_LSTM_RECODER, recoder}});
-  });
+  hostile.Sweep(std::string(recoder.begin(), recoder.end()), 200, 20,
+                [&](const std::string &damaged) {
+                  LoadRecognizer({{ZORV_LSTM, bare_model},
+                                  {ZORV_LSTM_UNICHARSET, charset},
+                                  {ZORV_LSTM_RECODER, bytes(damaged)}});
+                });
+  hostile.Sweep(std::string(charset.begin(), charset.end()), 200, 20,
+                [&](const std::string &damaged) {
+                  LoadRecognizer({{ZORV_LSTM, bare_model},
+                                  {ZORV_LSTM_UNICHARSET, bytes(damaged)},
+                                  {ZORV_LSTM_RECODER, recoder}});
+                });
   ::testing::internal::GetCapturedStderr();
 }
 
@@ -363,7 +368,8 @@ TEST(RecognizerHostileTest, TruncatedModelNeverLoads) {
   const std::vector<char> model = ModelBytes(*built);
   for (size_t len = 1; len < model.size(); ++len) {
     ZorvdataManager mgr;
-    TinyContainer(&mgr, "cut", {{ZORV_LSTM, std::vector<char>(model.begin(), model.begin() + len)}});
+    TinyContainer(&mgr, "cut",
+                  {{ZORV_LSTM, std::vector<char>(model.begin(), model.begin() + len)}});
     LSTMRecognizer recognizer;
     ParamsVectors params;
     ::testing::internal::CaptureStderr();
@@ -378,12 +384,15 @@ TEST(RecognizerHostileTest, TruncatedRecoderComponentNeverLoads) {
   const std::vector<char> charset = CharsetBytes(built->CharacterSet());
   const std::vector<char> recoder = RecoderBytes(built->GetRecoder());
   ZorvdataManager split_mgr;
-  TinyContainer(&split_mgr, "split", {{ZORV_LSTM_UNICHARSET, charset}, {ZORV_LSTM_RECODER, recoder}});
+  TinyContainer(&split_mgr, "split",
+                {{ZORV_LSTM_UNICHARSET, charset}, {ZORV_LSTM_RECODER, recoder}});
   const std::vector<char> bare_model = ModelBytes(*built, &split_mgr);
   for (size_t len = 1; len < recoder.size(); ++len) {
     ZorvdataManager mgr;
-    TinyContainer(&mgr, "cut", {{ZORV_LSTM, bare_model}, {ZORV_LSTM_UNICHARSET, charset},
-                                {ZORV_LSTM_RECODER, std::vector<char>(recoder.begin(), recoder.begin() + len)}});
+    TinyContainer(&mgr, "cut",
+                  {{ZORV_LSTM, bare_model},
+                   {ZORV_LSTM_UNICHARSET, charset},
+                   {ZORV_LSTM_RECODER, std::vector<char>(recoder.begin(), recoder.begin() + len)}});
     LSTMRecognizer recognizer;
     ParamsVectors params;
     ::testing::internal::CaptureStderr();

@@ -95,7 +95,8 @@ TEST(FullyConnectedTest, SoftmaxOutputIsFloatForInt8Input) {
     fc.InitWeights(0.5f, &rand);
     fc.SetEnableTraining(TRAIN_OFF);
     fc.ConvertToInt();
-    NetworkIO input = MakeInput(1, 2, 3, [](int, int x, int f) { return 0.1f * (x + f); }, true);
+    NetworkIO input = MakeInput(
+        1, 2, 3, [](int, int x, int f) { return 0.1f * (x + f); }, true);
     NetworkIO output;
     NetworkScratch scratch;
     fc.Forward(false, input, nullptr, &scratch, &output);
@@ -200,7 +201,7 @@ TEST(ReconfigTest, StacksBlocksColumnByColumn) {
 
 TEST(MaxpoolTest, KeepsTheFirstLargest) {
   Maxpool pool("m", 1, 2, 2);
-  const float values[2][2] = {{1, 5}, {5, 3}};  // [y][x]
+  const float values[2][2] = {{1, 5}, {5, 3}}; // [y][x]
   NetworkIO input = MakeInput(2, 2, 1, [&](int y, int x, int) { return values[y][x]; });
   NetworkIO output;
   NetworkScratch scratch;
@@ -315,11 +316,11 @@ TEST(LSTMTest, OneStepByHand) {
   KernelScope kernels(nullptr);
   LSTM lstm("l", 1, 1, 1, false, NT_LSTM);
   // Gate rows: input x, previous output, bias.
-  const float weights[4][3] = {{0.5f, 0.3f, 0.1f}, {1.0f, 0.2f, -0.2f}, {0.7f, 0.1f, 0.0f},
-                               {-0.4f, 0.6f, 0.3f}};
+  const float weights[4][3] = {
+      {0.5f, 0.3f, 0.1f}, {1.0f, 0.2f, -0.2f}, {0.7f, 0.1f, 0.0f}, {-0.4f, 0.6f, 0.3f}};
   for (int g = 0; g < 4; ++g) {
     SetWeights(&lstm.gate_matrix(static_cast<LSTM::LstmGate>(g)),
-              {{weights[g][0], weights[g][1], weights[g][2]}});
+               {{weights[g][0], weights[g][1], weights[g][2]}});
   }
   lstm.SetEnableTraining(TRAIN_OFF);
   const float x = 0.8f;
@@ -492,14 +493,10 @@ TEST(InputTest, StoredShapesBeyondALineAreRefused) {
     int fields[4]; // batch, height, width, depth
     bool loads;
   } cases[] = {
-      {36, {1, 36, 0, 1}, true},
-      {0, {1, 0, 0, 1}, true},
-      {1024, {1, 1024, 65535, 3}, true},
-      {36, {1, 36, 1000000000, 1}, false},
-      {36, {1000000000, 36, 0, 1}, false},
-      {1025, {1, 1025, 0, 1}, false},
-      {2000, {1, 1, 0, 2000}, false},
-      {5000, {1, 36, 0, 1}, false},
+      {36, {1, 36, 0, 1}, true},           {0, {1, 0, 0, 1}, true},
+      {1024, {1, 1024, 65535, 3}, true},   {36, {1, 36, 1000000000, 1}, false},
+      {36, {1000000000, 36, 0, 1}, false}, {1025, {1, 1025, 0, 1}, false},
+      {2000, {1, 1, 0, 2000}, false},      {5000, {1, 36, 0, 1}, false},
   };
   for (const Case &c : cases) {
     RecordBuilder b;

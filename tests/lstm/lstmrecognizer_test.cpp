@@ -109,8 +109,8 @@ TEST(LSTMRecognizerTest, CharsetsComeFromComponentsOnlyWhenBothArePresent) {
   EXPECT_EQ(code(0), built->CharacterSet().size() - 3);
 
   // With only one of the two components both come from the model.
-  recognizer = LoadFrom({{ZORV_LSTM, full_model}, {ZORV_LSTM_RECODER, RecoderBytes(shifted)}},
-                        "", &loaded);
+  recognizer =
+      LoadFrom({{ZORV_LSTM, full_model}, {ZORV_LSTM_RECODER, RecoderBytes(shifted)}}, "", &loaded);
   ASSERT_TRUE(loaded);
   recognizer->GetRecoder().EncodeUnichar(3, &code);
   EXPECT_EQ(code(0), 3);
@@ -268,9 +268,9 @@ TEST(LSTMRecognizerTest, DictionaryTakesOnlyTheUserFileParameters) {
   auto built = TinyRecognizer();
   const UNICHARSET &set = built->CharacterSet();
   ZorvdataManager mgr;
-  TinyContainer(&mgr, "tiny-params",
-                {{ZORV_LSTM, ModelBytes(*built)},
-                 {ZORV_LSTM_WORD_DAWG, WordDawgBytes({"cab"}, set, "tny")}});
+  TinyContainer(
+      &mgr, "tiny-params",
+      {{ZORV_LSTM, ModelBytes(*built)}, {ZORV_LSTM_WORD_DAWG, WordDawgBytes({"cab"}, set, "tny")}});
   ParamsVectors params;
   StringParam suffix("my-words", "user_words_suffix", "", false, &params);
   StringParam patterns("/nowhere/patterns", "user_patterns_file", "", false, &params);
@@ -340,9 +340,9 @@ TEST(LSTMRecognizerTest, LabelsAndTheirText) {
   const UNICHARSET &set = recognizer->CharacterSet();
   const int n = set.size();
   const int a = TinyId(set, "a"), e = TinyId(set, "e");
-  NetworkIO outputs = MakeOutputs({PeakRow(n, 2, {}), PeakRow(n, 2, {{e, 0.9f}}),
-                                   PeakRow(n, 2, {{e, 0.9f}}), PeakRow(n, 2, {}),
-                                   PeakRow(n, 2, {{a, 0.9f}})});
+  NetworkIO outputs =
+      MakeOutputs({PeakRow(n, 2, {}), PeakRow(n, 2, {{e, 0.9f}}), PeakRow(n, 2, {{e, 0.9f}}),
+                   PeakRow(n, 2, {}), PeakRow(n, 2, {{a, 0.9f}})});
   std::vector<int> labels, xcoords;
   recognizer->LabelsViaSimpleText(outputs, &labels, &xcoords);
   EXPECT_EQ(labels, (std::vector<int>{e, e, a}));
@@ -415,8 +415,8 @@ TEST(LSTMRecognizerTest, LineImageDecodesToWordsWithBoxes) {
   // Labels for training come from the same outputs.
   NetworkIO inputs, outputs;
   float scale = 0.0f;
-  ASSERT_TRUE(recognizer->RecognizeLine(line, 0.0f, false, false, false, &scale, &inputs,
-                                        &outputs));
+  ASSERT_TRUE(
+      recognizer->RecognizeLine(line, 0.0f, false, false, false, &scale, &inputs, &outputs));
   EXPECT_EQ(scale, 1.0f);
   std::vector<int> labels, xcoords;
   recognizer->LabelsFromOutputs(outputs, &labels, &xcoords);
@@ -498,8 +498,8 @@ TEST(LSTMRecognizerTest, TrainingReplicatedGroupRecognisesInt8Input) {
     ASSERT_TRUE(loaded) << c.name;
     EXPECT_EQ(recognizer->GetNetwork()->training(), c.whole == TRAIN_ON) << c.name;
     NetworkIO inputs, outputs;
-    ASSERT_TRUE(recognizer->RecognizeLine(line, 0.0f, false, false, false, &scale, &inputs,
-                                          &outputs))
+    ASSERT_TRUE(
+        recognizer->RecognizeLine(line, 0.0f, false, false, false, &scale, &inputs, &outputs))
         << c.name;
     ASSERT_EQ(outputs.Width(), frozen_outputs.Width()) << c.name;
     for (int t = 0; t < outputs.Width(); ++t) {
@@ -536,8 +536,8 @@ TEST(LSTMRecognizerTest, Int8ModelWithoutSoftmaxOutputGivesNoWords) {
     built.CharacterSet() = set;
     built.MutableRecoder()->SetupPassThrough(set);
     built.SetNetwork(series);
-    built.SetModelFields(kRecodeFlag | kIntModeFlag, 0, 0, UNICHARSET::UNICHAR_BROKEN, 0.0f,
-                         0.0f, 0.0f);
+    built.SetModelFields(kRecodeFlag | kIntModeFlag, 0, 0, UNICHARSET::UNICHAR_BROKEN, 0.0f, 0.0f,
+                         0.0f);
     bool loaded = false;
     auto recognizer = LoadFrom({{ZORV_LSTM, ModelBytes(built)}}, "", &loaded);
     ASSERT_TRUE(loaded) << last;

@@ -253,10 +253,8 @@ TEST(NetworkFactoryTest, PoolingWindowsDoNotMultiplyTheFeatures) {
     int no;
   };
   const Case cases[] = {
-      {"Maxpool", 300, 16, 16, true, 300},
-      {"Maxpool", 65535, 65535, 65535, true, 65535},
-      {"Maxpool", 4, 0, 2, false, 0},
-      {"Reconfig", 300, 16, 16, false, 0},
+      {"Maxpool", 300, 16, 16, true, 300},    {"Maxpool", 65535, 65535, 65535, true, 65535},
+      {"Maxpool", 4, 0, 2, false, 0},         {"Reconfig", 300, 16, 16, false, 0},
       {"Reconfig", 255, 16, 16, true, 65280},
   };
   for (const Case &c : cases) {

@@ -278,8 +278,8 @@ TEST(NetworkIOTest, ToPixShowsFeaturesAsBands) {
   NetworkIO io;
   io.ResizeToMap(false, map, 5);
   io.Zero();
-  io.float_row(4)[2] = -1.0f;  // (y 1, x 1), feature 2: blue
-  io.float_row(0)[0] = 0.5f;   // (y 0, x 0), feature 0: yellow
+  io.float_row(4)[2] = -1.0f; // (y 1, x 1), feature 2: blue
+  io.float_row(0)[0] = 0.5f;  // (y 0, x 0), feature 0: yellow
   Pix *pix = io.ToPix();
   ASSERT_NE(pix, nullptr);
   EXPECT_EQ(pixGetWidth(pix), 3);

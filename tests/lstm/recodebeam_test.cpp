@@ -32,14 +32,16 @@ class RecodeBeamTest : public ::testing::Test {
     o_ = TinyId(set_, "o");
   }
   int n() const { return set_.size(); }
-  std::vector<float> Row(int code, float p = 0.9f) const { return PeakRow(n(), kNull, {{code, p}}); }
+  std::vector<float> Row(int code, float p = 0.9f) const {
+    return PeakRow(n(), kNull, {{code, p}});
+  }
   std::vector<float> Blank() const { return PeakRow(n(), kNull, {}); }
 
   static std::vector<std::string> WordTexts(const PointerVector<WERD_RES> &words) {
     std::vector<std::string> texts;
     for (int i = 0; i < words.size(); ++i) {
       texts.push_back(words[i]->best_choice == nullptr ? "<none>"
-                                                        : words[i]->best_choice->text_string());
+                                                       : words[i]->best_choice->text_string());
     }
     return texts;
   }
@@ -90,8 +92,8 @@ TEST_F(RecodeBeamTest, SimpleTextKeepsRepeatsAsCharacters) {
 TEST_F(RecodeBeamTest, WordsSplitAtSpacesWithTouchingBoxesAndTheirCharacters) {
   RecodeBeamSearch search(recoder_, kNull, false, nullptr);
   const int space = UNICHARSET::UNICHAR_SPACE;
-  NetworkIO outputs = MakeOutputs({Row(a_), Row(a_), Blank(), Row(b_), Blank(), Row(space),
-                                   Blank(), Row(c_), Blank(), Blank()});
+  NetworkIO outputs = MakeOutputs({Row(a_), Row(a_), Blank(), Row(b_), Blank(), Row(space), Blank(),
+                                   Row(c_), Blank(), Blank()});
   search.Decode(outputs, 2.25, -0.085, kWorstDictCert, &set_);
   PointerVector<WERD_RES> words;
   const TBOX line_box(10, 5, 110, 25);
@@ -136,8 +138,8 @@ TEST_F(RecodeBeamTest, WordsSplitAtSpacesWithTouchingBoxesAndTheirCharacters) {
 TEST_F(RecodeBeamTest, LeadingSpaceAndDoubleSpaces) {
   RecodeBeamSearch search(recoder_, kNull, false, nullptr);
   const int space = UNICHARSET::UNICHAR_SPACE;
-  search.Decode(MakeOutputs({Row(space), Blank(), Row(a_), Blank(), Row(space), Blank(),
-                             Row(space), Blank(), Row(b_)}),
+  search.Decode(MakeOutputs({Row(space), Blank(), Row(a_), Blank(), Row(space), Blank(), Row(space),
+                             Blank(), Row(b_)}),
                 2.25, -0.085, kWorstDictCert, &set_);
   PointerVector<WERD_RES> words;
   search.ExtractBestPathAsWords(TBOX(0, 0, 90, 10), 1.0f, false, &set_, &words);
@@ -212,7 +214,8 @@ TEST_F(RecodeBeamTest, StepChoicesNameOutputsThroughTheRecoder) {
   const int null_code = computed.CodeRange() - 1;
   ASSERT_NE(code_a(0), a_);
   RecodeBeamSearch search(computed, null_code, false, nullptr);
-  std::vector<float> row = PeakRow(computed.CodeRange(), null_code, {{code_a(0), 0.5f}, {code_c(0), 0.3f}});
+  std::vector<float> row =
+      PeakRow(computed.CodeRange(), null_code, {{code_a(0), 0.5f}, {code_c(0), 0.3f}});
   search.Decode(MakeOutputs({row}), 1.0, 0.0, kWorstDictCert, &set_, 1);
   ASSERT_EQ(search.step_choices.size(), 1u);
   const auto &choices = search.step_choices[0];
@@ -220,7 +223,7 @@ TEST_F(RecodeBeamTest, StepChoicesNameOutputsThroughTheRecoder) {
   EXPECT_STREQ(choices[0].first, "a");
   EXPECT_FLOAT_EQ(choices[0].second, 0.5f);
   EXPECT_STREQ(choices[1].first, "c");
-  EXPECT_STREQ(choices[2].first, "");  // the null
+  EXPECT_STREQ(choices[2].first, ""); // the null
 }
 
 TEST_F(RecodeBeamTest, MultiCodeCharactersDecodeAcrossTimesteps) {
@@ -237,11 +240,10 @@ TEST_F(RecodeBeamTest, MultiCodeCharactersDecodeAcrossTimesteps) {
   const int range = recoder.CodeRange();
   RecodeBeamSearch search(recoder, null_code, false, nullptr);
   // A null between two codes of one character does not split it.
-  NetworkIO outputs = MakeOutputs({PeakRow(range, null_code, {{code(0), 0.9f}}),
-                                   PeakRow(range, null_code, {}),
-                                   PeakRow(range, null_code, {{code(1), 0.9f}}),
-                                   PeakRow(range, null_code, {{code(2), 0.9f}}),
-                                   PeakRow(range, null_code, {})});
+  NetworkIO outputs =
+      MakeOutputs({PeakRow(range, null_code, {{code(0), 0.9f}}), PeakRow(range, null_code, {}),
+                   PeakRow(range, null_code, {{code(1), 0.9f}}),
+                   PeakRow(range, null_code, {{code(2), 0.9f}}), PeakRow(range, null_code, {})});
   search.Decode(outputs, 1.0, 0.0, kWorstDictCert, &set);
   std::vector<int> ids, xcoords;
   std::vector<float> certs, ratings;
@@ -258,7 +260,7 @@ TEST(RecodeNodeTest, DictionaryPositionsHaveOneOwner) {
   RecodeNode second(2, 4, PERM_TOP_CHOICE, false, false, false, false, -2.0f, -2.0f, nullptr,
                     new DawgPositionVector, 8);
   DawgPositionVector *moved = first.dawg_positions;
-  second = std::move(first);  // second's own list is freed
+  second = std::move(first); // second's own list is freed
   EXPECT_EQ(second.dawg_positions, moved);
   EXPECT_EQ(first.dawg_positions, nullptr);
   RecodeNode third(std::move(second));

@@ -40,12 +40,7 @@ TEST(RecodedCharIDTest, HashAndEqualityUseOnlyTheCodesInUse) {
     std::vector<int> codes;
     uint64_t expected;
   } cases[] = {
-      {{}, 0},
-      {{3}, 3},
-      {{3, 0}, 3},
-      {{1, 1}, 129},
-      {{5, 2, 1}, 16645},
-      {{-1}, ~0ULL},
+      {{}, 0}, {{3}, 3}, {{3, 0}, 3}, {{1, 1}, 129}, {{5, 2, 1}, 16645}, {{-1}, ~0ULL},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(hash(Codes(c.codes)), c.expected) << c.codes.size();
@@ -259,7 +254,7 @@ void ExpectRoundTrip(const UnicharCompress &recoder, const UNICHARSET &set) {
     }
     int decoded = recoder.DecodeUnichar(code);
     if (u == UNICHARSET::UNICHAR_JOINED || u == UNICHARSET::UNICHAR_BROKEN) {
-      continue;  // Both share the null's sequence.
+      continue; // Both share the null's sequence.
     }
     EXPECT_EQ(decoded, u) << set.id_to_unichar(u);
   }

@@ -79,8 +79,9 @@ TEST(WeightMatrixTest, Int8ProductApproximatesFloatForEveryKernel) {
     const IntSimdMatrix *kernel;
     bool available;
   };
-  for (Case c : {Case{nullptr, true}, Case{&IntSimdMatrix::intSimdMatrixSSE, SIMDDetect::sse_available()},
-                 Case{&IntSimdMatrix::intSimdMatrixAVX2, SIMDDetect::avx2_available()}}) {
+  for (Case c :
+       {Case{nullptr, true}, Case{&IntSimdMatrix::intSimdMatrixSSE, SIMDDetect::sse_available()},
+        Case{&IntSimdMatrix::intSimdMatrixAVX2, SIMDDetect::avx2_available()}}) {
     if (!c.available) {
       continue;
     }
@@ -241,7 +242,8 @@ TEST(WeightMatrixTest, DamagedRecordsFail) {
   EXPECT_FALSE(Reads(big.str()));
   // Fewer scales than rows.
   RecordWriter few;
-  few.Put<uint8_t>(0x81).Put<int32_t>(2).Put<int32_t>(1).Put<int8_t>(0).Put<int8_t>(1).Put<int8_t>(2);
+  few.Put<uint8_t>(0x81).Put<int32_t>(2).Put<int32_t>(1).Put<int8_t>(0).Put<int8_t>(1).Put<int8_t>(
+      2);
   few.Put<uint32_t>(1).Put<double>(0.5);
   EXPECT_FALSE(Reads(few.str()));
   // A scale count running past the data.

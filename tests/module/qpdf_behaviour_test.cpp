@@ -48,7 +48,8 @@ TEST(QpdfBehaviourTest, ObjectOfADestroyedDocumentRaisesDeletedObject) {
     std::rethrow_exception(error);
   } catch (const QPDFExc &e) {
     is_qpdf_exc = true;
-    EXPECT_NE(std::string(e.what()).find("attempted on object of type destroyed"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("attempted on object of type destroyed"),
+              std::string::npos)
         << e.what();
   } catch (...) {
   }

@@ -118,8 +118,12 @@ struct KernelCase {
   bool (*available)();
 };
 
-bool Always() { return true; }
-bool HasFMA() { return SIMDDetect::fma_available() && SIMDDetect::avx_available(); }
+bool Always() {
+  return true;
+}
+bool HasFMA() {
+  return SIMDDetect::fma_available() && SIMDDetect::avx_available();
+}
 
 const KernelCase kKernels[] = {
     {"generic", DotProductGeneric, DotProductGeneric, Always},

@@ -186,8 +186,8 @@ TEST(SIMDDetectEnvironment, VariableIsAppliedBeforeMain) {
   };
   for (Case c : {Case{"native", "native", false}, Case{"bogus", "generic", true},
                  Case{"", "generic", true}}) {
-    std::string command = std::string("ZORV_SIMD_CHILD=1 DOTPRODUCT='") + c.value +
-                          "' /proc/" + std::to_string(getpid()) +
+    std::string command = std::string("ZORV_SIMD_CHILD=1 DOTPRODUCT='") + c.value + "' /proc/" +
+                          std::to_string(getpid()) +
                           "/exe --gtest_filter=SIMDDetectChild.PrintSelection 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

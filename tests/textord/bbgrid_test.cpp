@@ -31,7 +31,8 @@ int CountLinks(Grid *grid) {
   std::unique_ptr<IntGrid> counts(grid->CountCellElements());
   int total = 0;
   for (int y = 0; y < counts->gridheight(); ++y)
-    for (int x = 0; x < counts->gridwidth(); ++x) total += counts->CellValue(x, y);
+    for (int x = 0; x < counts->gridwidth(); ++x)
+      total += counts->CellValue(x, y);
   return total;
 }
 
@@ -69,7 +70,8 @@ TEST(BBGrid, SpreadElementIsListedInEveryCellAndFoundOnceByFullSearch) {
     rect.SetUniqueReturns(unique);
     rect.StartRectSearch(TBOX(0, 0, 100, 100));
     int found = 0;
-    while (rect.NextRectSearch() != nullptr) ++found;
+    while (rect.NextRectSearch() != nullptr)
+      ++found;
     EXPECT_EQ(found, unique ? 1 : 6);
   }
 }
@@ -98,7 +100,8 @@ TEST(BBGrid, EqualBoxesKeepInsertionOrderAndCellsSortByLeft) {
   Search search(&grid);
   search.StartFullSearch();
   std::vector<Boxed *> order;
-  for (Boxed *e; (e = search.NextFullSearch()) != nullptr;) order.push_back(e);
+  for (Boxed *e; (e = search.NextFullSearch()) != nullptr;)
+    order.push_back(e);
   EXPECT_EQ(order, (std::vector<Boxed *>{&c, &a, &b}));
 }
 
@@ -108,14 +111,16 @@ TEST(GridSearch, RadiusRingsInOrderSkippingOutsideCells) {
   std::vector<std::unique_ptr<Boxed>> cells;
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) {
-      cells.push_back(std::make_unique<Boxed>(TBOX(x * 10 + 4, y * 10 + 4, x * 10 + 6, y * 10 + 6)));
+      cells.push_back(
+          std::make_unique<Boxed>(TBOX(x * 10 + 4, y * 10 + 4, x * 10 + 6, y * 10 + 6)));
       grid.InsertBBox(true, true, cells.back().get());
     }
   auto at = [&](int x, int y) { return cells[y * 3 + x].get(); };
   Search search(&grid);
   search.StartRadiusSearch(15, 15, 1);
   std::vector<Boxed *> order;
-  for (Boxed *e; (e = search.NextRadiusSearch()) != nullptr;) order.push_back(e);
+  for (Boxed *e; (e = search.NextRadiusSearch()) != nullptr;)
+    order.push_back(e);
   EXPECT_EQ(order, (std::vector<Boxed *>{at(1, 1), at(0, 1), at(1, 0), at(2, 1), at(1, 2)}));
   search.StartRadiusSearch(15, 15, 0);
   EXPECT_EQ(search.NextRadiusSearch(), at(1, 1));
@@ -123,7 +128,8 @@ TEST(GridSearch, RadiusRingsInOrderSkippingOutsideCells) {
   // From a corner, ring 1 has cells off the grid: they are skipped.
   search.StartRadiusSearch(0, 0, 1);
   order.clear();
-  for (Boxed *e; (e = search.NextRadiusSearch()) != nullptr;) order.push_back(e);
+  for (Boxed *e; (e = search.NextRadiusSearch()) != nullptr;)
+    order.push_back(e);
   EXPECT_EQ(order, (std::vector<Boxed *>{at(0, 0), at(1, 0), at(0, 1)}));
 }
 
@@ -151,7 +157,8 @@ TEST(GridSearch, SidewaysAndUpDownStrips) {
 TEST(GridSearch, RemoveReturnedElementKeepsTheWalk) {
   Grid grid(100, ICOORD(0, 0), ICOORD(100, 100));
   Boxed a(TBOX(1, 1, 2, 2)), b(TBOX(3, 1, 4, 2)), c(TBOX(5, 1, 6, 2));
-  for (Boxed *e : {&a, &b, &c}) grid.InsertBBox(true, true, e);
+  for (Boxed *e : {&a, &b, &c})
+    grid.InsertBBox(true, true, e);
   Search search(&grid);
   search.RemoveBBox(); // nothing returned yet: no change
   EXPECT_EQ(CountLinks(&grid), 3);
@@ -184,7 +191,8 @@ TEST(BBGrid, ClearGridDataVisitsEachElementOnce) {
 TEST(IntGrid, NeighbourhoodSumAndThresholds) {
   IntGrid grid(10, ICOORD(0, 0), ICOORD(50, 50));
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 5; ++x) grid.SetCellValue(x, y, 1);
+    for (int x = 0; x < 5; ++x)
+      grid.SetCellValue(x, y, 1);
   std::unique_ptr<IntGrid> ones(grid.NeighbourhoodSum());
   EXPECT_EQ(ones->CellValue(2, 2), 0);
   grid.Clear();
@@ -203,7 +211,8 @@ TEST(IntGrid, NeighbourhoodSumAndThresholds) {
 TEST(IntGrid, ThresholdToPixNeedsPositiveNeighbours) {
   IntGrid grid(10, ICOORD(0, 0), ICOORD(50, 50));
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 5; ++x) grid.SetCellValue(x, y, 1);
+    for (int x = 0; x < 5; ++x)
+      grid.SetCellValue(x, y, 1);
   grid.SetCellValue(2, 2, 5);
   grid.SetCellValue(0, 0, 5);
   grid.SetCellValue(4, 4, 5);

@@ -18,8 +18,10 @@ using testing_textord::TestTextord;
 std::vector<TBOX> Boxes(BLOBNBOX_LIST *list) {
   std::vector<TBOX> boxes;
   BLOBNBOX_IT it(list);
-  if (it.empty()) return boxes;
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) boxes.push_back(it.data()->bounding_box());
+  if (it.empty())
+    return boxes;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward())
+    boxes.push_back(it.data()->bounding_box());
   return boxes;
 }
 
@@ -31,12 +33,13 @@ TEST(FilterNoiseBlobs, SortsBySizeAndEstimatesXHeight) {
   Lists l;
   BLOBNBOX_IT it(&l.main);
   // Twenty letter-sized rings 20 high, 12 wide.
-  for (int i = 0; i < 20; ++i) it.add_to_end(RingBox(i * 20, 0, i * 20 + 12, 20));
-  it.add_to_end(RingBox(500, 0, 506, 6));    // 6 high: noise
-  it.add_to_end(RingBox(520, 0, 526, 7));    // 7 high: not noise, but small
-  it.add_to_end(RectBox(540, 0, 550, 10));   // solid 10x10: small, then back to main
-  it.add_to_end(RingBox(560, 0, 580, 80));   // tall: large
-  it.add_to_end(RingBox(600, 0, 800, 20));   // too wide: large
+  for (int i = 0; i < 20; ++i)
+    it.add_to_end(RingBox(i * 20, 0, i * 20 + 12, 20));
+  it.add_to_end(RingBox(500, 0, 506, 6));  // 6 high: noise
+  it.add_to_end(RingBox(520, 0, 526, 7));  // 7 high: not noise, but small
+  it.add_to_end(RectBox(540, 0, 550, 10)); // solid 10x10: small, then back to main
+  it.add_to_end(RingBox(560, 0, 580, 80)); // tall: large
+  it.add_to_end(RingBox(600, 0, 800, 20)); // too wide: large
   float xheight = TestTextord().filter_noise_blobs(&l.main, &l.noise, &l.small, &l.large);
   EXPECT_EQ(Boxes(&l.noise), (std::vector<TBOX>{TBOX(500, 0, 506, 6)}));
   EXPECT_EQ(Boxes(&l.small), (std::vector<TBOX>{TBOX(520, 0, 526, 7)}));
@@ -95,8 +98,9 @@ TEST(SetBlobStrokeWidth, TinyBlobsStayUnmeasured) {
 
 TEST(FindComponents, TracesTextBlocksIntoSortedLists) {
   PageImage page(200, 60);
-  for (int i = 0; i < 8; ++i) DrawH(&page, 5 + i * 24, 10, 3);
-  page.Ink(190, 50); // a speck: no outline at all
+  for (int i = 0; i < 8; ++i)
+    DrawH(&page, 5 + i * 24, 10, 3);
+  page.Ink(190, 50);           // a speck: no outline at all
   page.Fill(180, 45, 183, 48); // 3x3: noise
   BLOCK_LIST blocks;
   BLOCK_IT(&blocks).add_to_end(new BLOCK("", true, 0, 0, 0, 0, 200, 60));

@@ -22,8 +22,8 @@ const ICOORD kTright(2200, 3000);
 ColPartition *TextLine(int left, int bottom, int count, int height = 30, int margin = 20) {
   auto *part = new ColPartition(BRT_TEXT, ICOORD(0, 1));
   for (int i = 0; i < count; ++i) {
-    auto *blob = new BLOBNBOX(MakeRectBlob(left + 100 * i, bottom, left + 100 * i + 60,
-                                           bottom + height));
+    auto *blob =
+        new BLOBNBOX(MakeRectBlob(left + 100 * i, bottom, left + 100 * i + 60, bottom + height));
     blob->set_owns_cblob(true);
     part->AddBox(blob);
   }
@@ -113,7 +113,7 @@ TEST(BlockMaking, TwoColumnPageWithHeadingComesOutInReadingOrder) {
   ColPartition_IT(&column_parts).add_to_end(Column(1200, 2100));
   ColPartitionSet columns(&column_parts);
 
-  ColPartition_LIST grid;  // Stands in for the grid that keeps partitions alive.
+  ColPartition_LIST grid; // Stands in for the grid that keeps partitions alive.
   ColPartition_IT grid_it(&grid);
   std::vector<ColPartition *> reading_order;
   std::map<BLOBNBOX *, int> blobs_seen;
@@ -240,8 +240,8 @@ TEST(BlockMaking, VerticalTextMakesARectangle) {
   for (int i = 0; i < 2; ++i) {
     auto *part = new ColPartition(BRT_VERT_TEXT, ICOORD(0, 1));
     for (int j = 0; j < 4; ++j) {
-      auto *blob = new BLOBNBOX(MakeRectBlob(500 + 50 * i, 1000 + 50 * j, 530 + 50 * i,
-                                             1040 + 50 * j));
+      auto *blob =
+          new BLOBNBOX(MakeRectBlob(500 + 50 * i, 1000 + 50 * j, 530 + 50 * i, 1040 + 50 * j));
       blob->set_owns_cblob(true);
       part->AddBox(blob);
     }

@@ -48,12 +48,15 @@ std::vector<Glyph> CellGlyphs(int cells, int pitch, const std::vector<int> &brok
 // A row of the glyphs drawn as ink and traced, lifted by lift; x-height 24.
 TO_ROW *GlyphRow(const std::vector<Glyph> &glyphs, int lift = 0) {
   int width = 20;
-  for (const Glyph &g : glyphs) width = std::max(width, g.left + g.width + 20);
+  for (const Glyph &g : glyphs)
+    width = std::max(width, g.left + g.width + 20);
   PIX *pix = pixCreate(width, 34, 1);
-  for (const Glyph &g : glyphs) pixRasterop(pix, g.left, 5, g.width, 24, PIX_SET, nullptr, 0, 0);
+  for (const Glyph &g : glyphs)
+    pixRasterop(pix, g.left, 5, g.width, 24, PIX_SET, nullptr, 0, 0);
   TO_ROW *row = NewRow(24.0f, 5 + lift);
   BLOBNBOX_IT box_it(row->blob_list());
-  for (C_BLOB *blob : BlobsFromPix(pix, lift)) box_it.add_to_end(OwningBox(blob));
+  for (C_BLOB *blob : BlobsFromPix(pix, lift))
+    box_it.add_to_end(OwningBox(blob));
   pixDestroy(&pix);
   return row;
 }
@@ -72,13 +75,15 @@ struct Page {
   }
   TO_ROW *row(int index) {
     TO_ROW_IT it(&block->row_list);
-    for (int i = 0; i < index; ++i) it.forward();
+    for (int i = 0; i < index; ++i)
+      it.forward();
     return it.data();
   }
   std::vector<int> cells(int index) {
     std::vector<int> xs;
     ICOORDELT_IT it(&row(index)->char_cells);
-    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) xs.push_back(it.data()->x());
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward())
+      xs.push_back(it.data()->x());
     return xs;
   }
   TO_BLOCK *block;
@@ -95,7 +100,8 @@ TEST(RankSample, QuantilesInterpolateBetweenSortedValues) {
   EXPECT_EQ(one.quantile(0.125), 7.0);
   EXPECT_EQ(one.quantile(0.875), 7.0);
   RankSample five;
-  for (float v : {5.0f, 1.0f, 4.0f, 2.0f, 3.0f}) five.add(v);
+  for (float v : {5.0f, 1.0f, 4.0f, 2.0f, 3.0f})
+    five.add(v);
   EXPECT_DOUBLE_EQ(five.median(), 3.0);
   EXPECT_DOUBLE_EQ(five.quantile(0.125), 1.5);
   EXPECT_DOUBLE_EQ(five.quantile(0.875), 4.5);
@@ -135,7 +141,8 @@ TEST(FPRow, OverlappingBlobsBecomeOneCharacterAndJoinedOrLeadersNone) {
   AddRectBlob(row.get(), 120, 0, 144, 24);
   AddRectBlob(row.get(), 150, 0, 174, 24);
   BLOBNBOX_IT it(row->blob_list());
-  for (int i = 0; i < 4; ++i) it.forward();
+  for (int i = 0; i < 4; ++i)
+    it.forward();
   it.data()->set_joined(true);
   it.forward();
   it.data()->set_flow(BTFT_LEADER);
@@ -159,9 +166,11 @@ TEST(FPRow, RowsWithoutPitchesStayProportional) {
   for (const Case &c : {Case{"no usable blobs", 3, true}, Case{"one character", 1, false}}) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<TO_ROW> row(NewRow(24.0f, 0));
-    for (int i = 0; i < c.blobs; ++i) AddRectBlob(row.get(), i * 30, 0, i * 30 + 24, 24);
+    for (int i = 0; i < c.blobs; ++i)
+      AddRectBlob(row.get(), i * 30, 0, i * 30 + 24, 24);
     BLOBNBOX_IT it(row->blob_list());
-    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) it.data()->set_joined(c.all_joined);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward())
+      it.data()->set_joined(c.all_joined);
     FPRow fp;
     fp.Init(row.get());
     fp.Pass1Analyze();
@@ -170,7 +179,8 @@ TEST(FPRow, RowsWithoutPitchesStayProportional) {
     EXPECT_FALSE(fp.Pass2Analyze());
     fp.MergeFragments();
     fp.FinalizeLargeChars();
-    if (fp.num_chars() == 1) EXPECT_TRUE(fp.character(0).is_final);
+    if (fp.num_chars() == 1)
+      EXPECT_TRUE(fp.character(0).is_final);
     fp.OutputEstimations();
     EXPECT_EQ(fp.pitch(), 0.0f);
     EXPECT_EQ(row->pitch_decision, PD_CORRECTED_PROP);
@@ -183,7 +193,8 @@ TEST(FPRow, PitchesOfHalfTheHeightAreIgnored) {
   for (int step : {12, 13}) {
     SCOPED_TRACE(step);
     std::unique_ptr<TO_ROW> row(NewRow(24.0f, 0));
-    for (int i = 0; i < 4; ++i) AddRectBlob(row.get(), i * step, 0, i * step + 4, 24);
+    for (int i = 0; i < 4; ++i)
+      AddRectBlob(row.get(), i * step, 0, i * step + 4, 24);
     FPRow fp;
     fp.Init(row.get());
     fp.EstimatePitch(true);
@@ -224,7 +235,8 @@ TEST(CjkFixedPitch, EqualCellRowsAreFixedWithOneCellPerCharacter) {
     const int chars = r == 0 ? 12 : r == 1 ? 10 : 11;
     ASSERT_EQ(static_cast<int>(cells.size()), chars + 1);
     EXPECT_EQ(cells[0], 13);
-    for (int i = 1; i < chars; ++i) EXPECT_EQ(cells[i], 10 + i * 30) << i;
+    for (int i = 1; i < chars; ++i)
+      EXPECT_EQ(cells[i], 10 + i * 30) << i;
     EXPECT_EQ(cells[chars], 13 + (chars - 1) * 30 + 24 + 1);
   }
 }
@@ -239,7 +251,8 @@ TEST(CjkFixedPitch, BrokenGlyphsAreMergedIntoTheirCells) {
     // The halves of a broken glyph share one cell: 12 cells, 13 edges.
     const std::vector<int> cells = page.cells(r);
     ASSERT_EQ(cells.size(), 13u);
-    for (int i = 1; i < 12; ++i) EXPECT_EQ(cells[i], 10 + i * 30) << i;
+    for (int i = 1; i < 12; ++i)
+      EXPECT_EQ(cells[i], 10 + i * 30) << i;
   }
 }
 

@@ -24,7 +24,8 @@ WERD *MakeWordOf(const std::vector<TBOX> &boxes, bool has_hole = false) {
     C_OUTLINE_IT ol(&outlines);
     ol.add_to_end(MakeRect(box.left(), box.bottom(), box.right(), box.top()));
     if (has_hole) {
-      ol.add_to_end(MakeRect(box.left() + 2, box.bottom() + 2, box.right() - 2, box.top() - 2, true));
+      ol.add_to_end(
+          MakeRect(box.left() + 2, box.bottom() + 2, box.right() - 2, box.top() - 2, true));
     }
     it.add_to_end(new C_BLOB(&outlines));
   }
@@ -33,7 +34,8 @@ WERD *MakeWordOf(const std::vector<TBOX> &boxes, bool has_hole = false) {
 
 std::vector<TBOX> Specks(int count) {
   std::vector<TBOX> boxes;
-  for (int i = 0; i < count; ++i) boxes.emplace_back(i * 10, 0, i * 10 + 3, 3);
+  for (int i = 0; i < count; ++i)
+    boxes.emplace_back(i * 10, 0, i * 10 + 3, 3);
   return boxes;
 }
 

@@ -79,7 +79,7 @@ TEST(ColPartitionMatch, StrokeWidthPairsOnlyAsManyBlobsAsTheShorterList) {
 TEST(ColPartitionMatch, TextColours) {
   ColPartition a(BRT_TEXT, ICOORD(0, 1));
   ColPartition b(BRT_TEXT, ICOORD(0, 1));
-  EXPECT_TRUE(a.MatchingTextColor(b));  // All zeros: every distance is 0.
+  EXPECT_TRUE(a.MatchingTextColor(b)); // All zeros: every distance is 0.
   // Black on white against red on white.
   const uint8_t white[4] = {255, 255, 255, 0};
   for (int i = 0; i < 4; ++i) {
@@ -100,7 +100,7 @@ TEST(ColPartitionMatch, TextColours) {
 
 TEST(ColPartitionMatch, DiacriticMergeNeedsDiacriticsOverTheLine) {
   BlobStore blobs;
-  auto line = Line(0, 100, 200, 130);  // Medians 100..130.
+  auto line = Line(0, 100, 200, 130); // Medians 100..130.
   ColPartition accents(BRT_TEXT, ICOORD(0, 1));
   BLOBNBOX *dot = blobs.Add(10, 135, 14, 139);
   dot->set_base_char_range(128, 101);

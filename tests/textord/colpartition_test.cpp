@@ -137,9 +137,8 @@ TEST(ColPartitionModel, TypePredicates) {
 }
 
 TEST(ColPartitionBlobs, FakePartitionOwnsOneBlobCoveringTheBox) {
-  std::unique_ptr<ColPartition> part(
-      ColPartition::FakePartition(TBOX(100, 200, 150, 230), PBT_FLOWING_IMAGE, BRT_RECTIMAGE,
-                                  BTFT_NONTEXT));
+  std::unique_ptr<ColPartition> part(ColPartition::FakePartition(
+      TBOX(100, 200, 150, 230), PBT_FLOWING_IMAGE, BRT_RECTIMAGE, BTFT_NONTEXT));
   ASSERT_EQ(part->boxes_count(), 1);
   BLOBNBOX *blob = BLOBNBOX_C_IT(part->boxes()).data();
   EXPECT_EQ(blob->owner(), part.get());
@@ -231,7 +230,7 @@ TEST(ColPartitionLimits, EmptyPartitionSpansItsMargins) {
   EXPECT_EQ(part->bounding_box(), TBOX(5, 0, 60, 0));
   EXPECT_EQ(part->left_key(), 5);
   EXPECT_EQ(part->right_key(), 60);
-  EXPECT_EQ(part->median_left(), 11);  // Medians are left alone.
+  EXPECT_EQ(part->median_left(), 11); // Medians are left alone.
   // With no leader left nothing is released.
   EXPECT_FALSE(part->ReleaseNonLeaderBoxes());
   EXPECT_TRUE(part->IsEmpty());
@@ -303,7 +302,7 @@ TEST(ColPartitionBlobs, OverlapSplitBlobNeverGivesTheFirst) {
   EXPECT_EQ(three->OverlapSplitBlob(TBOX(45, 0, 60, 5)), third);
   EXPECT_EQ(three->OverlapSplitBlob(TBOX(0, 0, 60, 5)), second);
   EXPECT_EQ(three->OverlapSplitBlob(TBOX(70, 0, 80, 5)), nullptr);
-  EXPECT_EQ(three->CountOverlappingBoxes(TBOX(10, 0, 40, 5)), 3);  // Edges count.
+  EXPECT_EQ(three->CountOverlappingBoxes(TBOX(10, 0, 40, 5)), 3); // Edges count.
 
   std::unique_ptr<ColPartition> tail(three->SplitAtBlob(second));
   ASSERT_NE(tail, nullptr);
@@ -362,7 +361,7 @@ TEST(ColPartitionMerge, AbsorbTakesBlobsMarginsKeysAndPartners) {
   BLOBNBOX *unowned = blobs.Add(60, 0, 65, 10);
   right->AddBox(unowned);
   right->AddPartner(true, above.get());
-  right->AddPartner(false, left.get());  // Right sits on left: a self link.
+  right->AddPartner(false, left.get()); // Right sits on left: a self link.
 
   bool called = false;
   left->Absorb(right, [&called](int width) {
@@ -412,7 +411,7 @@ TEST(ColPartitionMerge, AbsorbKeepsTheStrongerFlow) {
     mine->Absorb(theirs, WidthCallback());
     EXPECT_EQ(mine->flow(), c.result) << c.mine << " + " << c.theirs;
     EXPECT_EQ(mine->blob_type(), c.result == c.mine ? BRT_TEXT : BRT_VERT_TEXT);
-    EXPECT_FALSE(mine->good_width());  // No callback, no goodness.
+    EXPECT_FALSE(mine->good_width()); // No callback, no goodness.
     mine->DisownBoxes();
   }
 }

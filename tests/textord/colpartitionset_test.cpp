@@ -43,7 +43,7 @@ TEST(ColumnSet, CoverageAndLookup) {
   EXPECT_TRUE(parts.empty());
   EXPECT_EQ(set.ColumnCount(), 3);
   EXPECT_EQ(set.good_coverage(), 900);
-  EXPECT_EQ(set.bad_coverage(), 100 + 600);  // The image counts half.
+  EXPECT_EQ(set.bad_coverage(), 100 + 600); // The image counts half.
   EXPECT_EQ(set.good_column_count(), 2);
   EXPECT_EQ(set.GoodColumnCount(), 1);
   EXPECT_EQ(set.bounding_box(), TBOX(100, 0, 2000, 3000));
@@ -93,7 +93,7 @@ TEST(ColumnSet, Legality) {
 TEST(ColumnSet, SpanningTypes) {
   struct Case {
     const char *name;
-    int columns;  // 1: [1000, 2000]; 2: also [2200, 3000].
+    int columns; // 1: [1000, 2000]; 2: also [2200, 3000].
     int left, right, height, left_margin, right_margin;
     ColumnSpanningType span;
     int first, last, first_spanned;
@@ -113,8 +113,8 @@ TEST(ColumnSet, SpanningTypes) {
   for (const Case &c : cases) {
     ColPartitionSet *set = c.columns == 1 ? one.get() : two.get();
     int first = 0, last = 0, spanned = 0;
-    EXPECT_EQ(set->SpanningType(300, c.left, c.right, c.height, 500, c.left_margin,
-                                c.right_margin, &first, &last, &spanned),
+    EXPECT_EQ(set->SpanningType(300, c.left, c.right, c.height, 500, c.left_margin, c.right_margin,
+                                &first, &last, &spanned),
               c.span)
         << c.name;
     EXPECT_EQ(first, c.first) << c.name;
@@ -128,8 +128,8 @@ TEST(ColumnSet, UnmatchedWidthCountsTextBlobsOutsideColumns) {
   auto columns = Columns({{1000, 2000}});
   ColPartition_LIST parts;
   ColPartition_IT it(&parts);
-  it.add_to_end(blobs.Part({TBOX(100, 0, 110, 20), TBOX(200, 0, 210, 20),
-                            TBOX(300, 0, 310, 20), TBOX(1500, 0, 1510, 20)}));
+  it.add_to_end(blobs.Part({TBOX(100, 0, 110, 20), TBOX(200, 0, 210, 20), TBOX(300, 0, 310, 20),
+                            TBOX(1500, 0, 1510, 20)}));
   it.add_to_end(blobs.Part({TBOX(2500, 0, 2600, 20)}, BRT_RECTIMAGE));
   ColPartitionSet row(&parts);
   EXPECT_EQ(columns->UnmatchedWidth(&row), 30);
@@ -207,11 +207,15 @@ TEST(ColumnSpan, PartitionTypesFromSpans) {
     PolyBlockType type;
   };
   const Case cases[] = {
-      {BRT_TEXT, CST_FLOWING, PBT_FLOWING_TEXT},    {BRT_TEXT, CST_HEADING, PBT_HEADING_TEXT},
-      {BRT_UNKNOWN, CST_PULLOUT, PBT_PULLOUT_TEXT}, {BRT_TEXT, CST_NOISE, PBT_NOISE},
-      {BRT_POLYIMAGE, CST_NOISE, PBT_NOISE},        {BRT_RECTIMAGE, CST_NOISE, PBT_FLOWING_IMAGE},
+      {BRT_TEXT, CST_FLOWING, PBT_FLOWING_TEXT},
+      {BRT_TEXT, CST_HEADING, PBT_HEADING_TEXT},
+      {BRT_UNKNOWN, CST_PULLOUT, PBT_PULLOUT_TEXT},
+      {BRT_TEXT, CST_NOISE, PBT_NOISE},
+      {BRT_POLYIMAGE, CST_NOISE, PBT_NOISE},
+      {BRT_RECTIMAGE, CST_NOISE, PBT_FLOWING_IMAGE},
       {BRT_POLYIMAGE, CST_HEADING, PBT_HEADING_IMAGE},
-      {BRT_HLINE, CST_PULLOUT, PBT_HORZ_LINE},      {BRT_VLINE, CST_NOISE, PBT_VERT_LINE},
+      {BRT_HLINE, CST_PULLOUT, PBT_HORZ_LINE},
+      {BRT_VLINE, CST_NOISE, PBT_VERT_LINE},
       {BRT_VERT_TEXT, CST_HEADING, PBT_VERTICAL_TEXT},
       {BRT_NOISE, CST_FLOWING, PBT_NOISE},
   };
@@ -238,8 +242,7 @@ TEST(ColumnSpan, PullOutsCollapseToOnePlace) {
   };
   for (const Case &c : cases) {
     std::unique_ptr<ColPartition> part(ColPartition::MakeLinePartition(
-        c.before == PBT_HORZ_LINE ? BRT_HLINE : BRT_TEXT, ICOORD(0, 1), c.left, 500, c.right,
-        520));
+        c.before == PBT_HORZ_LINE ? BRT_HLINE : BRT_TEXT, ICOORD(0, 1), c.left, 500, c.right, 520));
     part->set_left_margin(c.left - 10);
     part->set_right_margin(c.right + 10);
     part->set_type(c.before);
@@ -284,10 +287,8 @@ TEST(ColumnSpan, RegionAndFlowFromProjection) {
     BlobTextFlowType flow;
   };
   const Case cases[] = {
-      {4, 10, 300, 20, BRT_TEXT, BTFT_STRONG_CHAIN},
-      {4, 3, 30, 8, BRT_TEXT, BTFT_CHAIN},
-      {-7, 5, 20, 300, BRT_VERT_TEXT, BTFT_STRONG_CHAIN},
-      {-7, 5, 9, 40, BRT_VERT_TEXT, BTFT_CHAIN},
+      {4, 10, 300, 20, BRT_TEXT, BTFT_STRONG_CHAIN},      {4, 3, 30, 8, BRT_TEXT, BTFT_CHAIN},
+      {-7, 5, 20, 300, BRT_VERT_TEXT, BTFT_STRONG_CHAIN}, {-7, 5, 9, 40, BRT_VERT_TEXT, BTFT_CHAIN},
       {2, 3, 30, 8, BRT_TEXT, BTFT_NEIGHBOURS},
   };
   for (const Case &c : cases) {

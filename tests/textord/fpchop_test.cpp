@@ -13,26 +13,30 @@ namespace {
 std::vector<TBOX> Boxes(C_OUTLINE_LIST *list) {
   std::vector<TBOX> boxes;
   C_OUTLINE_IT it(list);
-  if (it.empty()) return boxes;
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) boxes.push_back(it.data()->bounding_box());
+  if (it.empty())
+    return boxes;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward())
+    boxes.push_back(it.data()->bounding_box());
   return boxes;
 }
 
 int Children(C_OUTLINE_LIST *list) {
   int count = 0;
   C_OUTLINE_IT it(list);
-  if (it.empty()) return 0;
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) count += it.data()->child()->length();
+  if (it.empty())
+    return 0;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward())
+    count += it.data()->child()->length();
   return count;
 }
 
 TEST(SplitToBlob, ToleranceKeepsSmallOverhangsWhole) {
   struct Case {
-    int right;  // of a box starting at 0, chopped at 20 with error 2.5
+    int right; // of a box starting at 0, chopped at 20 with error 2.5
     std::vector<TBOX> left, right_side;
   };
   const std::vector<Case> cases = {
-      {22, {TBOX(0, 0, 22, 10)}, {}},                   // 2 past the line: whole
+      {22, {TBOX(0, 0, 22, 10)}, {}},                    // 2 past the line: whole
       {23, {TBOX(0, 0, 20, 10)}, {TBOX(20, 0, 23, 10)}}, // 3 past: cut, 3-wide piece kept
       {39, {TBOX(0, 0, 20, 10)}, {TBOX(20, 0, 39, 10)}},
   };
@@ -50,19 +54,20 @@ TEST(SplitToBlob, SliversNarrowerThanTheErrorAreDropped) {
   for (int upper_right : {22, 23}) {
     SCOPED_TRACE(upper_right);
     C_OUTLINE_LIST outlines;
-    C_OUTLINE_IT(&outlines).add_to_end(MakeOutline({ICOORD(0, 0), ICOORD(30, 0), ICOORD(30, 4),
-                                                    ICOORD(4, 4), ICOORD(4, 16),
-                                                    ICOORD(upper_right, 16),
-                                                    ICOORD(upper_right, 20), ICOORD(0, 20)}));
+    C_OUTLINE_IT(&outlines).add_to_end(
+        MakeOutline({ICOORD(0, 0), ICOORD(30, 0), ICOORD(30, 4), ICOORD(4, 4), ICOORD(4, 16),
+                     ICOORD(upper_right, 16), ICOORD(upper_right, 20), ICOORD(0, 20)}));
     auto *box = new BLOBNBOX(new C_BLOB(&outlines));
     box->set_owns_cblob(true);
     C_OUTLINE_LIST left, right;
     split_to_blob(box, 20, 2.5f, &left, &right);
     EXPECT_EQ(Boxes(&left), (std::vector<TBOX>{TBOX(0, 0, 20, 20)}));
     std::vector<TBOX> expected = {TBOX(20, 0, 30, 4)};
-    if (upper_right == 23) expected.insert(expected.begin(), TBOX(20, 16, 23, 20));
+    if (upper_right == 23)
+      expected.insert(expected.begin(), TBOX(20, 16, 23, 20));
     std::vector<TBOX> found = Boxes(&right);
-    std::sort(found.begin(), found.end(), [](const TBOX &a, const TBOX &b) { return a.top() > b.top(); });
+    std::sort(found.begin(), found.end(),
+              [](const TBOX &a, const TBOX &b) { return a.top() > b.top(); });
     EXPECT_EQ(found, expected);
   }
 }

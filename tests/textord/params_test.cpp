@@ -45,9 +45,12 @@ TEST(TextordGlobalParams, RegisteredWithDefaults) {
   EXPECT_NE(FindParam(g->int_params, "devanagari_split_debuglevel"), nullptr);
   EXPECT_NE(FindParam(g->bool_params, "devanagari_split_debugimage"), nullptr);
   int textord_count = 0;
-  for (auto *p : g->bool_params) textord_count += strncmp(p->name_str(), "textord_", 8) == 0;
-  for (auto *p : g->int_params) textord_count += strncmp(p->name_str(), "textord_", 8) == 0;
-  for (auto *p : g->double_params) textord_count += strncmp(p->name_str(), "textord_", 8) == 0;
+  for (auto *p : g->bool_params)
+    textord_count += strncmp(p->name_str(), "textord_", 8) == 0;
+  for (auto *p : g->int_params)
+    textord_count += strncmp(p->name_str(), "textord_", 8) == 0;
+  for (auto *p : g->double_params)
+    textord_count += strncmp(p->name_str(), "textord_", 8) == 0;
   EXPECT_GE(textord_count, 50);
 }
 

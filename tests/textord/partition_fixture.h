@@ -12,8 +12,7 @@ namespace testing_partition {
 
 class BlobStore {
  public:
-  BLOBNBOX *Add(int left, int bottom, int right, int top,
-                BlobTextFlowType flow = BTFT_NONE) {
+  BLOBNBOX *Add(int left, int bottom, int right, int top, BlobTextFlowType flow = BTFT_NONE) {
     auto *blob = new BLOBNBOX(MakeRectBlob(left, bottom, right, top));
     blob->set_owns_cblob(true);
     blob->set_flow(flow);

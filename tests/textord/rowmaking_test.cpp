@@ -43,8 +43,10 @@ struct Page {
   std::vector<int> RowSizes() {
     std::vector<int> sizes;
     TO_ROW_IT it(&to_block->row_list);
-    if (it.empty()) return sizes;
-    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) sizes.push_back(it.data()->blob_list()->length());
+    if (it.empty())
+      return sizes;
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward())
+      sizes.push_back(it.data()->blob_list()->length());
     return sizes;
   }
 };
@@ -123,7 +125,8 @@ TEST(MakeSingleRow, LoneBlobIsSplitIntoTheOutlinesItEncloses) {
   C_OUTLINE_IT it(&outlines);
   it.add_to_end(MakeRect(0, 0, 100, 40));
   it.add_to_end(MakeRect(2, 2, 98, 38, true));
-  for (int i = 0; i < 3; ++i) it.add_to_end(MakeRect(10 + i * 30, 10, 30 + i * 30, 30));
+  for (int i = 0; i < 3; ++i)
+    it.add_to_end(MakeRect(10 + i * 30, 10, 30 + i * 30, 30));
   auto *box = new BLOBNBOX(new C_BLOB(&outlines));
   box->set_owns_cblob(true);
   BLOBNBOX_IT(&page.to_block->blobs).add_to_end(box);

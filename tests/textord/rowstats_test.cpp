@@ -34,11 +34,14 @@ TO_ROW *MakeRow(const std::vector<int> &tops) {
   return row;
 }
 
-std::vector<int> Repeat(int value, int count) { return std::vector<int>(count, value); }
+std::vector<int> Repeat(int value, int count) {
+  return std::vector<int>(count, value);
+}
 
 TEST(RowXHeight, AscenderPeakAboveTheXHeightPeak) {
   std::vector<int> tops = Repeat(20, 30);
-  for (int i = 0; i < 10; ++i) tops.insert(tops.begin() + i * 4, 28);
+  for (int i = 0; i < 10; ++i)
+    tops.insert(tops.begin() + i * 4, 28);
   std::unique_ptr<TO_ROW> row(MakeRow(tops));
   TestTextord().compute_row_xheight(row.get(), FCOORD(1, 0), 0.0f, 30);
   EXPECT_FLOAT_EQ(row->xheight, 20.0f);
@@ -75,7 +78,8 @@ TEST(MarkRepeatedChars, RunsOfFiveOrMoreAreNumbered) {
     BLOBNBOX_IT it(row->blob_list());
     int index = 0;
     for (it.mark_cycle_pt(); !it.cycled_list(); it.forward(), ++index) {
-      if (index >= 3 && index < 3 + run) it.data()->set_flow(BTFT_LEADER);
+      if (index >= 3 && index < 3 + run)
+        it.data()->set_flow(BTFT_LEADER);
     }
     mark_repeated_chars(row.get());
     EXPECT_EQ(row->num_repeated_sets(), run >= 5 ? 1 : 0);
@@ -89,7 +93,8 @@ TEST(MarkRepeatedChars, RunsOfFiveOrMoreAreNumbered) {
 TEST(HeightModes, KeepsTheMostFrequentInOrder) {
   STATS heights(0, 20);
   const int counts[] = {0, 3, 1, 5, 2, 4};
-  for (int h = 0; h < 6; ++h) heights.add(h, counts[h]);
+  for (int h = 0; h < 6; ++h)
+    heights.add(h, counts[h]);
   int modes[3];
   int n = compute_height_modes(&heights, 0, 20, modes, 3);
   ASSERT_EQ(n, 3);

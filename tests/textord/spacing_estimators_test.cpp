@@ -17,12 +17,12 @@ namespace {
 // A row of words drawn as 1-bit ink: letters letter_width wide and 20 high,
 // letter_gap apart within a word, the words separated by word_gaps.
 // x-height 20, baseline 0.
-TO_ROW *DrawnRow(const std::vector<int> &word_gaps, int letters, int letter_width,
-                 int letter_gap) {
+TO_ROW *DrawnRow(const std::vector<int> &word_gaps, int letters, int letter_width, int letter_gap) {
   int width = 10;
   for (size_t w = 0; w <= word_gaps.size(); ++w) {
     width += letters * letter_width + (letters - 1) * letter_gap;
-    if (w < word_gaps.size()) width += word_gaps[w];
+    if (w < word_gaps.size())
+      width += word_gaps[w];
   }
   PIX *pix = pixCreate(width + 10, 30, 1);
   int x = 10;
@@ -31,11 +31,13 @@ TO_ROW *DrawnRow(const std::vector<int> &word_gaps, int letters, int letter_widt
       pixRasterop(pix, x, 5, letter_width, 20, PIX_SET, nullptr, 0, 0);
       x += letter_width + (l + 1 < letters ? letter_gap : 0);
     }
-    if (w < word_gaps.size()) x += word_gaps[w];
+    if (w < word_gaps.size())
+      x += word_gaps[w];
   }
   TO_ROW *row = NewRow(20.0f, 5);
   BLOBNBOX_IT box_it(row->blob_list());
-  for (C_BLOB *blob : BlobsFromPix(pix)) box_it.add_to_end(OwningBox(blob));
+  for (C_BLOB *blob : BlobsFromPix(pix))
+    box_it.add_to_end(OwningBox(blob));
   pixDestroy(&pix);
   return row;
 }
@@ -67,8 +69,8 @@ TEST(SetRowSpaces, ProportionalRowsTakeTheirFirstGuessesAndFixedRowsStay) {
   row_it.add_to_end(fixed);
   set_row_spaces(block.get(), FCOORD(1.0f, 0.0f), false);
   // A band of 0.3 of the way from 2 to 10 at either end.
-  EXPECT_EQ(prop->min_space, 8);     // ceil(10 - 2.4)
-  EXPECT_EQ(prop->max_nonspace, 4);  // floor(2 + 2.4)
+  EXPECT_EQ(prop->min_space, 8);    // ceil(10 - 2.4)
+  EXPECT_EQ(prop->max_nonspace, 4); // floor(2 + 2.4)
   EXPECT_EQ(prop->space_threshold, 6);
   EXPECT_FLOAT_EQ(prop->space_size, 10.0f);
   EXPECT_FLOAT_EQ(prop->kern_size, 2.0f);
@@ -111,7 +113,8 @@ TEST(RowWords, JoinedBoxesMakeNoGap) {
   BLOBNBOX_IT it(joined->blob_list());
   int index = 0;
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward(), ++index) {
-    if (index % 4 == 1) it.data()->set_joined(true);
+    if (index % 4 == 1)
+      it.data()->set_joined(true);
   }
   row_words(block.get(), row.get(), 100, FCOORD(1.0f, 0.0f), false);
   row_words(block.get(), joined.get(), 100, FCOORD(1.0f, 0.0f), false);
@@ -129,10 +132,8 @@ TEST(RowWords, RowsWithoutTwoSizesOfGapHaveUnknownSpacing) {
     int maxwidth;
   };
   const Case cases[] = {
-      {"one letter", {}, 1, 100},
-      {"even gaps", {}, 12, 100},
-      {"gaps all too wide", {30}, 4, 2},
-      {"no buckets", {12}, 4, 0},
+      {"one letter", {}, 1, 100},        {"even gaps", {}, 12, 100},
+      {"gaps all too wide", {30}, 4, 2}, {"no buckets", {12}, 4, 0},
       {"negative width", {12}, 4, -5},
   };
   for (const Case &c : cases) {
@@ -163,7 +164,7 @@ class RowWords2 : public ::testing::Test {
  protected:
   void SetUp() override {
     block = Block(20.0f);
-    block->pr_space = 8.0f;  // boxes narrower than 8 are not valid
+    block->pr_space = 8.0f; // boxes narrower than 8 are not valid
     block->pr_nonsp = 3.0f;
     block->max_nonspace = 5;
   }

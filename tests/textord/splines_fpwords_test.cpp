@@ -69,14 +69,16 @@ TEST(BaselineSplines, CurvedRowGetsPiecewiseLines) {
   std::unique_ptr<TO_ROW> row(RowOfBoxes(30, [](int i) { return i < 15 ? 0 : 12; }));
   int32_t segments = 0;
   std::vector<int32_t> xstarts(31);
-  std::unique_ptr<double[]> coeffs(linear_spline_baseline(row.get(), &to_block, segments, xstarts.data()));
+  std::unique_ptr<double[]> coeffs(
+      linear_spline_baseline(row.get(), &to_block, segments, xstarts.data()));
   EXPECT_EQ(segments, 5);
   EXPECT_EQ(xstarts[0], 0);
   EXPECT_NEAR(coeffs[2], 0.0, 1e-6);
   for (int window : {0, -3}) {
     ScopedSetting medianwin(textord_spline_medianwin, window);
     segment_baseline(row.get(), &to_block, segments, xstarts.data());
-    std::unique_ptr<double[]> more(linear_spline_baseline(row.get(), &to_block, segments, xstarts.data()));
+    std::unique_ptr<double[]> more(
+        linear_spline_baseline(row.get(), &to_block, segments, xstarts.data()));
     EXPECT_GE(segments, 1);
   }
 }
@@ -95,7 +97,8 @@ TO_ROW *FixedRow(const std::vector<int> &filled, int cells) {
   }
   row->fixed_pitch = 20;
   ICOORDELT_IT it(&row->char_cells);
-  for (int i = 0; i <= cells; ++i) it.add_to_end(new ICOORDELT(static_cast<int16_t>(i * 20), 0));
+  for (int i = 0; i <= cells; ++i)
+    it.add_to_end(new ICOORDELT(static_cast<int16_t>(i * 20), 0));
   int32_t xstarts[2] = {-100, 30000};
   double coeffs[3] = {0, 0, 0};
   row->baseline = QSPLINE(1, xstarts, coeffs);
@@ -105,7 +108,8 @@ TO_ROW *FixedRow(const std::vector<int> &filled, int cells) {
 std::vector<int> Blanks(ROW *row) {
   std::vector<int> blanks;
   WERD_IT it(row->word_list());
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) blanks.push_back(it.data()->blanks());
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward())
+    blanks.push_back(it.data()->blanks());
   return blanks;
 }
 

@@ -65,7 +65,8 @@ struct TwoRowPage {
   int Words() {
     int count = 0;
     PAGE_RES_IT it(page_res.get());
-    for (it.restart_page(); it.word() != nullptr; it.forward()) ++count;
+    for (it.restart_page(); it.word() != nullptr; it.forward())
+      ++count;
     return count;
   }
   float FirstCertainty() {

@@ -54,16 +54,17 @@ PageResult OrderPage(Pix *pix, int mode) {
   TO_BLOCK_LIST to_blocks;
   BLOBNBOX_LIST diacritics;
   PageResult result;
-  TestTextord().TextordPage(static_cast<PageSegMode>(mode), FCOORD(1.0f, 0.0f),
-                            pixGetWidth(pix), pixGetHeight(pix), pix, nullptr, nullptr, false,
-                            &diacritics, &blocks, &to_blocks, &result.gradient);
+  TestTextord().TextordPage(static_cast<PageSegMode>(mode), FCOORD(1.0f, 0.0f), pixGetWidth(pix),
+                            pixGetHeight(pix), pix, nullptr, nullptr, false, &diacritics, &blocks,
+                            &to_blocks, &result.gradient);
   BLOCK_IT b_it(&blocks);
   if (b_it.empty()) {
     return result;
   }
   for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
     ROW_IT r_it(b_it.data()->row_list());
-    if (r_it.empty()) continue;
+    if (r_it.empty())
+      continue;
     for (r_it.mark_cycle_pt(); !r_it.cycled_list(); r_it.forward()) {
       ++result.rows;
       result.words_per_row.push_back(r_it.data()->word_list()->length());
@@ -73,8 +74,8 @@ PageResult OrderPage(Pix *pix, int mode) {
   return result;
 }
 
-const std::vector<std::string> kLines = {
-    "THE QUICK BROWN FOX JUMPS", "over the lazy dog and runs", "far AWAY into the woods"};
+const std::vector<std::string> kLines = {"THE QUICK BROWN FOX JUMPS", "over the lazy dog and runs",
+                                         "far AWAY into the woods"};
 
 TEST(TextordPage, StraightPageGivesARowPerLineAndAWordPerWord) {
   Pix *pix = RenderPage(kLines, 0.0f);

@@ -21,22 +21,26 @@ using testing_pages::PageImage;
 constexpr int kWhole = -32767;
 std::vector<C_OUTLINE *> Trace(const PageImage &page, C_OUTLINE_LIST *outlines, int left = 0,
                                int bottom = 0, int right = kWhole, int top = kWhole) {
-  if (right == kWhole) right = page.width();
-  if (top == kWhole) top = page.height();
+  if (right == kWhole)
+    right = page.width();
+  if (top == kWhole)
+    top = page.height();
   PDBLK block(left, bottom, right, top);
   C_OUTLINE_IT it(outlines);
   block_edges(page.image(), &block, &it);
   std::vector<C_OUTLINE *> result;
   C_OUTLINE_IT walk(outlines);
   if (!walk.empty()) {
-    for (walk.mark_cycle_pt(); !walk.cycled_list(); walk.forward()) result.push_back(walk.data());
+    for (walk.mark_cycle_pt(); !walk.cycled_list(); walk.forward())
+      result.push_back(walk.data());
   }
   return result;
 }
 
 std::string Codes(const C_OUTLINE *outline) {
   std::string codes;
-  for (int i = 0; i < outline->pathlength(); ++i) codes += static_cast<char>('0' + outline->chain_code(i));
+  for (int i = 0; i < outline->pathlength(); ++i)
+    codes += static_cast<char>('0' + outline->chain_code(i));
   return codes;
 }
 
@@ -57,11 +61,13 @@ TEST(BlockEdges, SmallShapesGiveTheirLegalLoopsOnly) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     PageImage page(10, 10);
-    for (auto [x, y] : c.ink) page.Ink(x, y);
+    for (auto [x, y] : c.ink)
+      page.Ink(x, y);
     C_OUTLINE_LIST outlines;
     auto found = Trace(page, &outlines);
     ASSERT_EQ(static_cast<int>(found.size()), c.outlines);
-    if (c.outlines > 0) EXPECT_EQ(found[0]->pathlength(), c.first_length);
+    if (c.outlines > 0)
+      EXPECT_EQ(found[0]->pathlength(), c.first_length);
   }
 }
 
@@ -130,7 +136,7 @@ TEST(BlockEdges, BlockCutsInkAtItsEdge) {
 
 TEST(BlockEdges, PolygonMasksInkOutsideIt) {
   PageImage page(20, 20);
-  page.Fill(1, 1, 4, 4);   // outside the polygon
+  page.Fill(1, 1, 4, 4);     // outside the polygon
   page.Fill(10, 10, 14, 14); // inside
   PDBLK block(0, 0, 20, 20);
   block.set_poly_block(new POLY_BLOCK(TBOX(8, 8, 18, 18), PBT_FLOWING_TEXT));
@@ -159,7 +165,8 @@ TEST(BlockEdges, BlocksPastTheImageAreClippedOrSkipped) {
     C_OUTLINE_LIST outlines;
     auto found = Trace(page, &outlines, c.left, c.bottom, c.right, c.top);
     ASSERT_EQ(static_cast<int>(found.size()), c.outlines);
-    if (c.outlines) EXPECT_EQ(found[0]->bounding_box(), TBOX(6, 6, 10, 10));
+    if (c.outlines)
+      EXPECT_EQ(found[0]->bounding_box(), TBOX(6, 6, 10, 10));
   }
 }
 
@@ -221,7 +228,8 @@ struct BlobResult {
 int CountOutlines(C_OUTLINE_LIST *list) {
   int count = 0;
   C_OUTLINE_IT it(list);
-  if (it.empty()) return 0;
+  if (it.empty())
+    return 0;
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     count += 1 + CountOutlines(it.data()->child());
   }

@@ -36,9 +36,9 @@ TEST(DotOfI, TallThinStemKeepsItsDot) {
   far_dot.set_owns_cblob(true);
   EXPECT_FALSE(dot_of_i(&far_dot, &stem, row.get()));
   // An arch below the dot: its legs rise on both sides of the dot's centre.
-  BLOBNBOX arch(new C_BLOB(MakeOutline({ICOORD(6, 0), ICOORD(8, 0), ICOORD(8, 8), ICOORD(16, 8),
-                                        ICOORD(16, 0), ICOORD(18, 0), ICOORD(18, 12),
-                                        ICOORD(6, 12)})));
+  BLOBNBOX arch(
+      new C_BLOB(MakeOutline({ICOORD(6, 0), ICOORD(8, 0), ICOORD(8, 8), ICOORD(16, 8),
+                              ICOORD(16, 0), ICOORD(18, 0), ICOORD(18, 12), ICOORD(6, 12)})));
   arch.set_owns_cblob(true);
   BLOBNBOX small_dot(MakeRectBlob(10, 14, 14, 17));
   small_dot.set_owns_cblob(true);
@@ -82,7 +82,8 @@ TEST(PreAssociateBlobs, OverlappingPiecesAreJoined) {
 TEST(CountOverlaps, HalfOverlapInBothDirections) {
   BLOBNBOX_LIST blobs;
   BLOBNBOX_IT it(&blobs);
-  for (int i = 0; i < 5; ++i) it.add_to_end(RectBox(i * 20, 0, i * 20 + 10, 20));
+  for (int i = 0; i < 5; ++i)
+    it.add_to_end(RectBox(i * 20, 0, i * 20 + 10, 20));
   EXPECT_EQ(CountOverlaps(TBOX(0, 0, 100, 20), 15, &blobs), 5);
   EXPECT_EQ(CountOverlaps(TBOX(0, 0, 100, 20), 25, &blobs), 0);
   EXPECT_EQ(CountOverlaps(TBOX(0, 15, 100, 40), 15, &blobs), 0);

@@ -15,7 +15,8 @@ using testing_textord::RectBox;
 // A layout row of five character boxes 20 apart.
 TO_ROW *FiveBlobRow() {
   TO_ROW *row = new TO_ROW(RectBox(0, 0, 10, 20), 20, 0, 20);
-  for (int i = 1; i < 5; ++i) row->add_blob(RectBox(i * 20, 0, i * 20 + 10, 20), 20, 0, 20);
+  for (int i = 1; i < 5; ++i)
+    row->add_blob(RectBox(i * 20, 0, i * 20 + 10, 20), 20, 0, 20);
   int32_t xstarts[2] = {-100, 1000};
   double coeffs[3] = {0, 0, 0};
   row->baseline = QSPLINE(1, xstarts, coeffs);

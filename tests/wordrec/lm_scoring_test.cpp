@@ -117,11 +117,10 @@ TEST_F(ScoringTest, CaseCountsOutOfPlaceCapitals) {
     int bad_case;
   };
   const Case cases[] = {
-      {"Ab", 0},  // a capital at the start is not counted
-      {"aB", 1},  // one out of place, one lower-case letter
-      {"ABC", 0}, // two counted, but no lower-case letter
-      {"abC", 1},
-      {"abcd-Efg", 0}, // each part of a compound alone
+      {"Ab", 0},                   // a capital at the start is not counted
+      {"aB", 1},                   // one out of place, one lower-case letter
+      {"ABC", 0},                  // two counted, but no lower-case letter
+      {"abC", 1}, {"abcd-Efg", 0}, // each part of a compound alone
   };
   for (const Case &c : cases) {
     EXPECT_EQ(PathConsistency(c.text).NumBadCase(), c.bad_case) << c.text;

@@ -14,7 +14,6 @@
 namespace zorvangel {
 namespace {
 
-
 class SearchTest : public PathSearchTest {
  protected:
   void CatMatrix() {
@@ -132,9 +131,9 @@ TEST_F(SearchTest, CompoundsNeedAWholeFirstWordOfEnoughLetters) {
   const Case cases[] = {
       {"cat-the", PERM_COMPOUND}, // a hyphen after a whole word of three
       {"cat-of", PERM_COMPOUND},
-      {"co-op", PERM_TOP_CHOICE}, // two letters are too few, though the word is known
+      {"co-op", PERM_TOP_CHOICE},      // two letters are too few, though the word is known
       {"cat-the-of", PERM_TOP_CHOICE}, // one marker per word
-      {"ca-the", PERM_TOP_CHOICE}, // "ca" is no word
+      {"ca-the", PERM_TOP_CHOICE},     // "ca" is no word
   };
   for (const Case &c : cases) {
     Spell(c.text, 1.0f, -0.5f);
@@ -283,13 +282,13 @@ TEST_F(SearchTest, EqualCostsListTheNewestFirstWithoutTheOldersFlags) {
   model().InitForWord(nullptr, false, 2.0f, -13.3f);
   bundle_ = std::make_unique<BestChoiceBundle>(1);
   LanguageModelState *state = bundle_->beam[0];
-  ASSERT_TRUE(model().AddViterbiStateEntry(kTopRatingFlag | kXheightConsistentFlag, 1.0f, false,
-                                           0, 0, c, state, nullptr, nullptr, word_.get(),
+  ASSERT_TRUE(model().AddViterbiStateEntry(kTopRatingFlag | kXheightConsistentFlag, 1.0f, false, 0,
+                                           0, c, state, nullptr, nullptr, word_.get(),
                                            bundle_.get(), nullptr));
   // The same cost with the same flags: every flag is stripped, and the
   // entry, liked by nothing, is not kept.
-  EXPECT_FALSE(model().AddViterbiStateEntry(kTopRatingFlag | kXheightConsistentFlag, 1.0f, false,
-                                            0, 0, e, state, nullptr, nullptr, word_.get(),
+  EXPECT_FALSE(model().AddViterbiStateEntry(kTopRatingFlag | kXheightConsistentFlag, 1.0f, false, 0,
+                                            0, e, state, nullptr, nullptr, word_.get(),
                                             bundle_.get(), nullptr));
   // With a flag the first lacks, it is kept, listed first.
   EXPECT_TRUE(model().AddViterbiStateEntry(kTopRatingFlag | kTopDigitFlag, 1.0f, false, 0, 0, e,

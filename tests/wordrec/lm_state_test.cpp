@@ -15,8 +15,7 @@ namespace {
 
 BLOB_CHOICE Choice(float yshift, float min_xheight = 0.0f, float max_xheight = FLT_MAX,
                    float rating = 1.0f, float certainty = -1.0f) {
-  return BLOB_CHOICE(3, rating, certainty, 0, min_xheight, max_xheight, yshift,
-                     CLASSIFIER_STATIC);
+  return BLOB_CHOICE(3, rating, certainty, 0, min_xheight, max_xheight, yshift, CLASSIFIER_STATIC);
 }
 
 // Verdicts of paths by the script positions (y shifts) of their
@@ -38,24 +37,12 @@ TEST(XHeightConsistency, VerdictsByPositionsAndRanges) {
       {"normal first", {{0, 0, 300, false}}, XH_GOOD, 0},
       {"superscript first", {{2.0f, 0, 300, false}}, XH_SUBNORMAL, 0},
       {"shift 1.0 is normal", {{0, 0, 300, false}, {1.0f, 0, 300, false}}, XH_GOOD, 0},
-      {"shift 1.01 is superscript",
-       {{0, 10, 300, false}, {1.01f, 0, 300, false}},
-       XH_SUBNORMAL,
-       1},
+      {"shift 1.01 is superscript", {{0, 10, 300, false}, {1.01f, 0, 300, false}}, XH_SUBNORMAL, 1},
       {"shift -1.0 is normal", {{0, 0, 300, false}, {-1.0f, 0, 300, false}}, XH_GOOD, 0},
       {"super then sub", {{2.0f, 0, 300, false}, {-2.0f, 0, 300, false}}, XH_INCONSISTENT, 2},
-      {"ranges that do not meet",
-       {{0, 100, 120, false}, {0, 130, 140, false}},
-       XH_INCONSISTENT,
-       0},
-      {"punctuation superscripts",
-       {{0, 0, 300, false}, {2.0f, 0, 300, true}},
-       XH_INCONSISTENT,
-       1},
-      {"a tiny superscript",
-       {{0, 100, 300, false}, {2.0f, 0, 30, false}},
-       XH_INCONSISTENT,
-       1},
+      {"ranges that do not meet", {{0, 100, 120, false}, {0, 130, 140, false}}, XH_INCONSISTENT, 0},
+      {"punctuation superscripts", {{0, 0, 300, false}, {2.0f, 0, 300, true}}, XH_INCONSISTENT, 1},
+      {"a tiny superscript", {{0, 100, 300, false}, {2.0f, 0, 30, false}}, XH_INCONSISTENT, 1},
       // With no lower bound on the body the size ratio is not judged.
       {"ratio skipped", {{0, 0, 300, false}, {2.0f, 0, 30, false}}, XH_SUBNORMAL, 1},
   };
@@ -122,9 +109,9 @@ TEST(ViterbiStateEntry, SumsAlongThePathAndPrints) {
   AssociateStats stats;
   auto *parent = new ViterbiStateEntry(nullptr, &first, 0.0f, 4.0f, fresh, stats, kTopRatingFlag,
                                        nullptr, nullptr, "c");
-  auto *entry = new ViterbiStateEntry(parent, &second, 7.25f, 2.0f, fresh, stats, 0,
-                                      new LMDawgInfo(DawgPositionVector(), PERM_SYSTEM_DICT),
-                                      nullptr, "a");
+  auto *entry =
+      new ViterbiStateEntry(parent, &second, 7.25f, 2.0f, fresh, stats, 0,
+                            new LMDawgInfo(DawgPositionVector(), PERM_SYSTEM_DICT), nullptr, "a");
   EXPECT_EQ(entry->length, 2);
   EXPECT_EQ(entry->ratings_sum, 3.5f);
   EXPECT_EQ(entry->min_certainty, -3.0f);
@@ -164,16 +151,19 @@ TEST(ViterbiStateEntry, PrunableUnlessTopOrAStrongDictionary) {
     bool prunable;
   };
   const Case cases[] = {
-      {-1, 0, true},           {-1, kTopLowerFlag, false},  {PERM_NUMBER, 0, true},
-      {PERM_COMPOUND, 0, true}, {PERM_SYSTEM_DICT, 0, false}, {PERM_USER_DICT, 0, false},
+      {-1, 0, true},
+      {-1, kTopLowerFlag, false},
+      {PERM_NUMBER, 0, true},
+      {PERM_COMPOUND, 0, true},
+      {PERM_SYSTEM_DICT, 0, false},
+      {PERM_USER_DICT, 0, false},
       {PERM_FREQ_DICT, 0, false},
   };
   for (const Case &c : cases) {
     LMDawgInfo *dawg = c.permuter < 0 ? nullptr
                                       : new LMDawgInfo(DawgPositionVector(),
                                                        static_cast<PermuterType>(c.permuter));
-    ViterbiStateEntry entry(nullptr, &b, 0.0f, 1.0f, fresh, stats, c.flags, dawg, nullptr,
-                            nullptr);
+    ViterbiStateEntry entry(nullptr, &b, 0.0f, 1.0f, fresh, stats, c.flags, dawg, nullptr, nullptr);
     EXPECT_EQ(LanguageModel::PrunablePath(entry), c.prunable) << c.permuter << " " << +c.flags;
   }
 }
@@ -197,8 +187,8 @@ TEST(LanguageModelState, ClearAndPrint) {
   AssociateStats stats;
   state.viterbi_state_entries.clear();
   ViterbiStateEntry_IT it(&state.viterbi_state_entries);
-  it.add_to_end(new ViterbiStateEntry(nullptr, &b, 1.0f, 1.0f, fresh, stats, 0, nullptr, nullptr,
-                                      nullptr));
+  it.add_to_end(
+      new ViterbiStateEntry(nullptr, &b, 1.0f, 1.0f, fresh, stats, 0, nullptr, nullptr, nullptr));
   testing::internal::CaptureStderr();
   state.Print("One");
   std::string printed = testing::internal::GetCapturedStderr();

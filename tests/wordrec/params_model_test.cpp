@@ -128,7 +128,7 @@ TEST(ParamsModel, CopyEquivalentAndClear) {
   copy.SelectPass(1);
   copy.Copy(loaded);
   EXPECT_EQ(copy.current_pass(), 1);
-  EXPECT_EQ(copy.language(), ""); // the language is not copied
+  EXPECT_EQ(copy.language(), "");   // the language is not copied
   EXPECT_FALSE(copy.Initialized()); // pass 2 was not loaded in the source
   copy.SelectPass(0);
   EXPECT_TRUE(copy.Initialized());

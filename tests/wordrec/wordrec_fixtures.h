@@ -38,12 +38,12 @@ inline void MakeWordrecContainer(const UNICHARSET &set, ZorvdataManager *mgr,
   std::vector<char> word = DawgBytes(*PackWords(words, set));
   // Punctuation patterns, kClassUnicharId standing for the word: a bare
   // word, one between brackets, and one followed by a full stop.
-  std::vector<char> punc = PackIds(
-      set,
-      {{kClassUnicharId},
-       {set.unichar_to_id("("), kClassUnicharId, set.unichar_to_id(")")},
-       {kClassUnicharId, set.unichar_to_id(".")}},
-      DAWG_KIND_PUNCTUATION, PERM_PUNCTUATION);
+  std::vector<char> punc =
+      PackIds(set,
+              {{kClassUnicharId},
+               {set.unichar_to_id("("), kClassUnicharId, set.unichar_to_id(")")},
+               {kClassUnicharId, set.unichar_to_id(".")}},
+              DAWG_KIND_PUNCTUATION, PERM_PUNCTUATION);
   // Numbers of one or two digits, kClassUnicharId standing for a digit.
   std::vector<char> number = PackIds(set, {{kClassUnicharId}, {kClassUnicharId, kClassUnicharId}},
                                      DAWG_KIND_NUMBER, PERM_NUMBER);
