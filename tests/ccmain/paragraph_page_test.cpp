@@ -32,6 +32,9 @@ class ParagraphPageTest : public testing::Test {
       set.set_isupper(builder_.Id(upper), true);
     }
     set.set_ispunctuation(builder_.Id("."), true);
+    for (const char *digit : {"1", "5"}) {
+      set.set_isdigit(builder_.Id(digit), true);
+    }
     return page;
   }
 
@@ -150,6 +153,92 @@ TEST_F(ParagraphPageTest, IndentedParagraphsBeforeAndAfterRecognition) {
       EXPECT_FALSE(para->crown);
       EXPECT_FALSE(para->list_item);
     }
+  }
+}
+
+// A list: two items of four rows, each led by a numbered first word
+// ("1.", "5.") at the margin, the rest hanging 30 in; each ends in a stop.
+TEST_F(ParagraphPageTest, ListItemsBeforeAndAfterRecognition) {
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  for (int i = 0; i < 8; ++i) {
+    std::vector<std::string> words = i == 0 ? std::vector<std::string>{"1.", "ab", "cd"}
+                                     : i == 4 ? std::vector<std::string>{"5.", "ab", "cd"}
+                                     : i % 4 == 3 ? std::vector<std::string>{"ab", "cd."}
+                                                  : std::vector<std::string>{"ab", "cd", "ab"};
+    block.rows.push_back(PageBuilder::Row(words, 800 - 30 * i, -1));
+  }
+  Build();
+  std::vector<ROW *> rows = Rows();
+  for (int i = 0; i < 8; ++i) {
+    rows[i]->set_space(10);
+    rows[i]->set_lmargin(i % 4 == 0 ? 0 : 30);
+    rows[i]->set_rmargin(i == 3 ? 200 : i == 7 ? 150 : 0);
+  }
+  struct Case {
+    bool after_recognition;
+    bool list_item;  // only recognised words are read as list marks
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.after_recognition);
+    size_t models_before = models_.list.size();
+    DetectAll(c.after_recognition);
+    ASSERT_EQ(models_.list.size(), models_before + 1);
+    const ParagraphModel *model = models_.list.back();
+    EXPECT_EQ(model->ToString(), "margin: 0, first_indent: 0, body_indent: 30, alignment: LEFT");
+    std::vector<PARA *> paragraphs = Paragraphs(0);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(rows[i]->para(), paragraphs[i / 4]) << i;
+    }
+    for (PARA *para : paragraphs) {
+      EXPECT_EQ(para->model, model);
+      EXPECT_EQ(para->list_item, c.list_item);
+      EXPECT_FALSE(para->crown);
+    }
+  }
+}
+
+// A centred run: both sides ragged by the same amount on each line; first
+// lines open with a capital, last lines end in a stop.
+TEST_F(ParagraphPageTest, CentredRunBeforeAndAfterRecognition) {
+  BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
+  const int32_t margins[8] = {40, 10, 25, 80, 50, 20, 35, 70};
+  for (int i = 0; i < 8; ++i) {
+    std::vector<std::string> words = i % 4 == 0 ? std::vector<std::string>{"Hab", "cd"}
+                                     : i % 4 == 3 ? std::vector<std::string>{"ab", "cd."}
+                                                  : std::vector<std::string>{"ab", "cd"};
+    block.rows.push_back(PageBuilder::Row(words, 800 - 30 * i, -1));
+  }
+  Build();
+  std::vector<ROW *> rows = Rows();
+  for (int i = 0; i < 8; ++i) {
+    rows[i]->set_space(10);
+    rows[i]->set_lmargin(margins[i]);
+    rows[i]->set_rmargin(margins[i]);
+  }
+  DetectAll(true);
+  ASSERT_EQ(models_.list.size(), 1u);
+  const ParagraphModel *model = models_.list[0];
+  EXPECT_EQ(model->ToString(), "margin: 0, first_indent: 0, body_indent: 0, alignment: CENTER");
+  std::vector<PARA *> paragraphs = Paragraphs(0);
+  ASSERT_EQ(paragraphs.size(), 2u);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(rows[i]->para(), paragraphs[i / 4]) << i;
+  }
+  for (PARA *para : paragraphs) {
+    EXPECT_EQ(para->model, model);
+    EXPECT_FALSE(para->list_item);
+  }
+  // Before recognition there is no text evidence, and geometry alone does
+  // not take both ragged sides for a centre model: the run is one
+  // paragraph without a model, and no model is added.
+  DetectAll(false);
+  EXPECT_EQ(models_.list.size(), 1u);
+  paragraphs = Paragraphs(0);
+  ASSERT_EQ(paragraphs.size(), 1u);
+  EXPECT_EQ(paragraphs[0]->model, nullptr);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(rows[i]->para(), paragraphs[0]) << i;
   }
 }
 
