@@ -161,8 +161,8 @@ TEST_F(ParagraphPageTest, IndentedParagraphsBeforeAndAfterRecognition) {
 TEST_F(ParagraphPageTest, ListItemsBeforeAndAfterRecognition) {
   BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
   for (int i = 0; i < 8; ++i) {
-    std::vector<std::string> words = i == 0 ? std::vector<std::string>{"1.", "ab", "cd"}
-                                     : i == 4 ? std::vector<std::string>{"5.", "ab", "cd"}
+    std::vector<std::string> words = i == 0       ? std::vector<std::string>{"1.", "ab", "cd"}
+                                     : i == 4     ? std::vector<std::string>{"5.", "ab", "cd"}
                                      : i % 4 == 3 ? std::vector<std::string>{"ab", "cd."}
                                                   : std::vector<std::string>{"ab", "cd", "ab"};
     block.rows.push_back(PageBuilder::Row(words, 800 - 30 * i, -1));
@@ -176,7 +176,7 @@ TEST_F(ParagraphPageTest, ListItemsBeforeAndAfterRecognition) {
   }
   struct Case {
     bool after_recognition;
-    bool list_item;  // only recognised words are read as list marks
+    bool list_item; // only recognised words are read as list marks
   } cases[] = {{true, true}, {false, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.after_recognition);
@@ -204,7 +204,7 @@ TEST_F(ParagraphPageTest, CentredRunBeforeAndAfterRecognition) {
   BlockPlan &block = builder_.AddBlock(TBOX(0, 0, 900, 900));
   const int32_t margins[8] = {40, 10, 25, 80, 50, 20, 35, 70};
   for (int i = 0; i < 8; ++i) {
-    std::vector<std::string> words = i % 4 == 0 ? std::vector<std::string>{"Hab", "cd"}
+    std::vector<std::string> words = i % 4 == 0   ? std::vector<std::string>{"Hab", "cd"}
                                      : i % 4 == 3 ? std::vector<std::string>{"ab", "cd."}
                                                   : std::vector<std::string>{"ab", "cd"};
     block.rows.push_back(PageBuilder::Row(words, 800 - 30 * i, -1));
