@@ -303,7 +303,8 @@ ADAPT_CLASS_STRUCT *Classify::ReadAdaptedClass(TFile *File, const INT_CLASS_STRU
 ADAPT_TEMPLATES_STRUCT *Classify::ReadAdaptedTemplates(TFile *File) {
   auto templates = std::make_unique<ADAPT_TEMPLATES_STRUCT>();
   uint8_t stored_perm_count;
-  if (!File->Skip(8) || !File->DeSerialize(&templates->NonEmptyClassCount) ||
+  if (File->Remaining() < kTemplatesHeaderSize || !File->Skip(8) ||
+      !File->DeSerialize(&templates->NonEmptyClassCount) ||
       !File->DeSerialize(&stored_perm_count) || !File->Skip(kTemplatesHeaderSize - 13)) {
     tprintf("Damaged adapted templates: the header is cut short\n");
     return nullptr;

@@ -1,9 +1,11 @@
 // Test helpers for blob features, adapted templates and classification:
 // a classifier that shows its protected state, polygonal blobs made from
-// chain-code rectangles and rings, and a small character set.
+// chain-code rectangles and rings, prototypes along their features and
+// adapted classes taught by the template-building steps.
 #ifndef ZORVANGEL_TESTS_CLASSIFY_MATCHING_FIXTURES_H_
 #define ZORVANGEL_TESTS_CLASSIFY_MATCHING_FIXTURES_H_
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "classify.h"
 #include "coutln.h"
 #include "stepblob.h"
+#include "template_builder.h"
 #include "classifier_fixtures.h"
 
 namespace zorvangel {
@@ -67,16 +70,79 @@ inline HeldBlob RingBlob(int left, int bottom, int size, int margin) {
                                 bottom + size - margin, true)});
 }
 
-// Space, joined and broken, then the letters of letters in order.
-inline void SmallCharset(UNICHARSET *set, const char *letters = "abcdefgh") {
-  for (const char *p = letters; *p != '\0'; ++p) {
-    std::string s(1, *p);
-    set->unichar_insert(s.c_str());
-    set->set_isalpha(set->unichar_to_id(s.c_str()), true);
+// Prototypes lying on the features: one per feature, one feature long, in
+// the unit square the templates use.
+inline std::vector<PROTO_STRUCT> ProtosAlong(const std::vector<INT_FEATURE_STRUCT> &features) {
+  std::vector<PROTO_STRUCT> protos;
+  for (const INT_FEATURE_STRUCT &f : features) {
+    PROTO_STRUCT proto;
+    proto.X = (f.X - 128.0f) / 256.0f;
+    proto.Y = (f.Y - 128.0f) / 256.0f;
+    proto.Angle = f.Theta / 256.0f;
+    proto.Length = 12.8f / 256.0f;
+    FillABC(&proto);
+    protos.push_back(proto);
   }
-  for (int id = 0; id < set->size(); ++id) {
-    set->set_normed(id, set->id_to_unichar(id));
+  return protos;
+}
+
+// Teaches an adapted class one configuration of new prototypes by the
+// template-building steps: each prototype goes into the integer class and
+// both pruners, the configuration names them. A temporary configuration
+// keeps its prototypes temporary; a permanent one makes them permanent and
+// takes the ambiguity list. Returns the configuration id.
+inline int AddLearnedConfig(Classify *classify, ADAPT_TEMPLATES_STRUCT *templates, int class_id,
+                            std::vector<PROTO_STRUCT> protos, bool permanent, int font_id,
+                            const std::vector<int32_t> &ambigs = {}) {
+  ADAPT_CLASS_STRUCT *adapted = templates->Classes[class_id];
+  INT_CLASS_STRUCT *int_class = templates->IntTemplates->Class[class_id];
+  if (adapted->IsEmpty() && !protos.empty()) {
+    ++templates->NonEmptyClassCount;
   }
+  uint32_t config_bits[kAdaptedProtoWords] = {};
+  int last_proto = -1;
+  for (PROTO_STRUCT &proto : protos) {
+    int proto_id = AddIntProto(int_class);
+    if (proto_id < 0) {
+      break;
+    }
+    classify->ConvertProto(&proto, proto_id, int_class);
+    AddProtoToProtoPruner(&proto, proto_id, int_class, false);
+    AddProtoToClassPruner(&proto, class_id, templates->IntTemplates);
+    SetBitOn(config_bits, proto_id);
+    last_proto = proto_id;
+    if (permanent) {
+      SetBitOn(adapted->PermProtoBits, proto_id);
+    } else {
+      auto *entry = new TEMP_PROTO_ENTRY;
+      entry->ProtoIndex = static_cast<uint16_t>(proto_id);
+      entry->Proto = proto;
+      adapted->TempProtoList = push(adapted->TempProtoList, entry);
+    }
+  }
+  int config_id = AddIntConfig(int_class);
+  ConvertConfig(config_bits, config_id, int_class);
+  if (permanent) {
+    auto *config = new PERM_CONFIG_STRUCT;
+    config->AmbigList = new int32_t[ambigs.size() + 1];
+    for (size_t i = 0; i < ambigs.size(); ++i) {
+      config->AmbigList[i] = ambigs[i];
+    }
+    config->AmbigList[ambigs.size()] = -1;
+    config->FontInfoId = font_id;
+    adapted->Configs[config_id].Perm = config;
+    SetBitOn(adapted->PermConfigBits, config_id);
+    if (adapted->PermConfigCount++ == 0) {
+      ++templates->PermClassCount;
+    }
+  } else {
+    auto *config = new TEMP_CONFIG_STRUCT(std::max(last_proto, 0), font_id);
+    for (int w = 0; w < config->ProtoWordCount; ++w) {
+      config->ProtoBits[w] = config_bits[w];
+    }
+    adapted->Configs[config_id].Temp = config;
+  }
+  return config_id;
 }
 
 } // namespace zorvangel
