@@ -319,7 +319,8 @@ ADAPT_TEMPLATES_STRUCT *Classify::ReadAdaptedTemplates(TFile *File) {
   templates->IntTemplates = ReadIntTemplates(File);
   if (templates->IntTemplates == nullptr) {
     read_ok = false;
-  } else if (templates->IntTemplates->NumClasses > static_cast<uint32_t>(unicharset.size())) {
+  } else if (templates->IntTemplates->NumClasses != static_cast<uint32_t>(unicharset.size())) {
+    // Learning and matching index the classes by the set's character ids.
     tprintf("Damaged adapted templates: %u classes for a character set of %d\n",
             templates->IntTemplates->NumClasses, static_cast<int>(unicharset.size()));
     read_ok = false;
