@@ -21,7 +21,6 @@ namespace {
 constexpr size_t kTemplatesHeaderSize = 16 + 8 * MAX_NUM_CLASSES;
 constexpr size_t kClassHeaderSize = 544;
 constexpr size_t kTempProtoRecordSize = 32;
-constexpr size_t kTempConfigRecordSize = 24;
 // The stored class count of a permanent configuration's ambiguities is a
 // byte.
 constexpr int kMaxStoredAmbigs = UINT8_MAX;
