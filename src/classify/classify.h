@@ -23,6 +23,11 @@ namespace zorvangel {
 class TFile;
 class ZorvdataManager;
 
+// Float features and learning from words.
+struct FEATURE_SET_STRUCT;
+struct TBLOB;
+struct list_rec;
+
 // Words of the proto mask (512 bits) and of a configuration mask (64 bits).
 constexpr int kProtoMaskWords = 16;
 constexpr int kConfigMaskWords = 2;
@@ -152,6 +157,16 @@ class Classify : public CCStruct {
 
   // Whether a backup set of adapted templates has been started.
   bool backup_started_ = false;
+
+  // Float features and learning from words.
+ public:
+  // Baseline-normalises every outline of the list (method 0), aborts in
+  // character mode (1), and leaves the points for any other method.
+  void NormalizeOutlines(list_rec *outlines, float *XScale, float *YScale);
+  // New sets the caller owns; empty for a null blob. Both want
+  // classify_norm_method 0.
+  FEATURE_SET_STRUCT *ExtractOutlineFeatures(TBLOB *Blob);
+  FEATURE_SET_STRUCT *ExtractPicoFeatures(TBLOB *Blob);
 };
 
 } // namespace zorvangel
