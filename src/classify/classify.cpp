@@ -2,8 +2,11 @@
 // adaptive life cycle as far as it goes without templates.
 #include "classify.h"
 
+#include <cfloat>
 #include <cstring>
+#include <stdexcept>
 
+#include "blobs.h"
 #include "errcode.h"
 #include "tprintf.h"
 #include "zorvdatamanager.h"
@@ -84,15 +87,60 @@ Classify::Classify()
       DOUBLE_MEMBER(speckle_large_max_size, 0.3, "Max large speckle size", params()),
       DOUBLE_MEMBER(speckle_rating_penalty, 10.0, "Penalty to add to worst rating for noise",
                     params()),
+      int_matcher_(&classify_debug_level),
       dictionary_(this) {
   font_table_.reserve(4);
   fontset_table_.reserve(4);
+  InitFeatureDefs(&feature_definitions_);
 }
 
 Classify::~Classify() {
   EndAdaptiveClassifier();
   // The font table frees each font's data through its clear callback when
   // it is destroyed.
+}
+
+bool Classify::LargeSpeckle(const TBLOB &blob) {
+  double speckle_size = 128.0 * speckle_large_max_size;
+  TBOX box = blob.bounding_box();
+  if (box.left() >= box.right() || box.bottom() >= box.top()) {
+    return speckle_size > 0.0;
+  }
+  return box.width() < speckle_size && box.height() < speckle_size;
+}
+
+void Classify::AddLargeSpeckleTo(int blob_length, BLOB_CHOICE_LIST *choices) {
+  BLOB_CHOICE_IT bc_it(choices);
+  double certainty_scale = getDict().certainty_scale;
+  float rating = static_cast<float>(rating_scale * blob_length);
+  float certainty = static_cast<float>(-certainty_scale);
+  if (!choices->empty() && blob_length > 0) {
+    bc_it.move_to_last();
+    BLOB_CHOICE *worst = bc_it.data();
+    rating = static_cast<float>(worst->rating() + speckle_rating_penalty);
+    certainty = static_cast<float>(-rating * certainty_scale / (rating_scale * blob_length));
+  }
+  auto *choice =
+      new BLOB_CHOICE(0, rating, certainty, -1, 0.0f, FLT_MAX, 0.0f, CLASSIFIER_SPECKLE);
+  bc_it.add_to_end(choice);
+}
+
+std::string Classify::ClassIDToDebugStr(const INT_TEMPLATES_STRUCT *templates, int class_id,
+                                        int config_id) const {
+  if (templates == StaticTemplates && static_shape_table_ != nullptr) {
+    int shape_id = ClassAndConfigIDToFontOrShapeID(class_id, config_id);
+    return static_shape_table_->DebugStr(shape_id);
+  }
+  return unicharset.debug_str(class_id);
+}
+
+int Classify::ClassAndConfigIDToFontOrShapeID(int class_id, int int_result_config) const {
+  int font_set_id = StaticTemplates->Class[class_id]->font_set_id;
+  if (font_set_id < 0) {
+    return -2;
+  }
+  // Vector's own range check: the standard out-of-range error.
+  return fontset_table_[font_set_id].at(int_result_config);
 }
 
 bool Classify::InitAdaptiveClassifier(ZorvdataManager *mgr) {

@@ -12,16 +12,29 @@
 #include <vector>
 
 #include "ccstruct.h"
+#include "choices.h"
+#include "matrix.h"
+#include "class_pruner.h"
 #include "dict.h"
+#include "feature_kinds.h"
+#include "feature_sets.h"
+#include "feature_summary.h"
 #include "fontinfo.h"
 #include "genericvector.h"
+#include "integer_matcher.h"
 #include "integer_templates.h"
+#include "normalization_match.h"
 #include "params.h"
+#include "protos.h"
+#include "shape_table.h"
 
 namespace zorvangel {
 
 class TFile;
 class ZorvdataManager;
+class ShapeClassifier;
+struct ADAPT_TEMPLATES_STRUCT;
+struct TBLOB;
 
 // Float features and learning from words.
 struct FEATURE_SET_STRUCT;
@@ -63,6 +76,56 @@ class Classify : public CCStruct {
   // Writes the templates and both font tables in the current version.
   void WriteIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates,
                          const UNICHARSET &target_unicharset);
+
+  // The object's own operations, the static data and the class pruner.
+
+  // Replaces the static shape classifier (deleting the current one); takes
+  // ownership of classifier, which may be null.
+  void SetStaticClassifier(ShapeClassifier *classifier);
+  // Whether the blob is small enough to be answered as a speckle.
+  bool LargeSpeckle(const TBLOB &blob);
+  // Appends the speckle answer (the space) to choices.
+  void AddLargeSpeckleTo(int blob_length, BLOB_CHOICE_LIST *choices);
+
+  // The debug text of a class (with a shape table, of its configuration's
+  // shape).
+  std::string ClassIDToDebugStr(const INT_TEMPLATES_STRUCT *templates, int class_id,
+                                int config_id) const;
+  // The font or shape id a static class's configuration stands for; -2
+  // when the class has no font set.
+  int ClassAndConfigIDToFontOrShapeID(int class_id, int int_result_config) const;
+
+  // Compiles float classes (indexed by class id, one per character of
+  // target_unicharset) into new integer templates the caller owns; font sets
+  // are added to fontset_table_.
+  INT_TEMPLATES_STRUCT *CreateIntTemplates(CLASS_STRUCT *FloatProtos,
+                                           const UNICHARSET &target_unicharset);
+  void ConvertProto(PROTO_STRUCT *Proto, int ProtoId, INT_CLASS_STRUCT *Class);
+
+  // Reads the "normproto" component: a new table, or null after a message
+  // when the text is damaged.
+  NormProtoTable *ReadNormProtos(TFile *fp);
+  void FreeNormProtos();
+  // 0..1, 0 for a perfect fit of the blob's size and position.
+  float ComputeNormMatch(int class_id, const FEATURE_STRUCT &feature, bool debug);
+  // One penalty byte per character of the character set.
+  void ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature, uint8_t *char_norm_array);
+  void ClearCharNormArray(uint8_t *char_norm_array);
+  // Pico features into integer features.
+  void ComputeIntFeatures(FEATURE_SET_STRUCT *Features, INT_FEATURE_STRUCT *IntFeatures);
+
+  // Reads the "pffmtable" component into Cutoffs (MAX_NUM_CLASSES entries)
+  // and, with a shape table, shape_cutoffs_. False after a message when the
+  // component is damaged.
+  bool ReadNewCutoffs(TFile *fp, uint16_t *Cutoffs);
+
+  // Scores every class of the templates with the blob's features and
+  // replaces results with those close to the best, best first; returns
+  // their number.
+  int PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_features, int keep_this,
+                   const INT_FEATURE_STRUCT *features, const uint8_t *normalization_factors,
+                   const uint16_t *expected_num_features,
+                   std::vector<CP_RESULT_STRUCT> *results);
 
   const FontInfoTable &get_fontinfo_table() const { return font_table_; }
   FontInfoTable &get_fontinfo_table() { return font_table_; }
@@ -121,17 +184,31 @@ class Classify : public CCStruct {
   DoubleParam speckle_rating_penalty;
 
  protected:
+  // Static templates from the language data; null until loaded.
+  INT_TEMPLATES_STRUCT *StaticTemplates = nullptr;
+  // The templates adapted to the document and their backup; the adaptive
+  // life cycle makes and frees them.
+  ADAPT_TEMPLATES_STRUCT *AdaptedTemplates = nullptr;
+  ADAPT_TEMPLATES_STRUCT *BackupTemplates = nullptr;
   // The four masks: every proto, every configuration, no configuration,
   // and scratch space for adaptation. Null until initialised.
   uint32_t *ProtoMaskAll = nullptr;
   uint32_t *ConfigMaskAll = nullptr;
   uint32_t *ConfigMaskNone = nullptr;
   uint32_t *ProtoMaskScratch = nullptr;
+  // Character-normalisation prototypes; null until loaded.
+  NormProtoTable *NormPrototypes = nullptr;
 
   // The fonts the templates refer to; owns every font's data.
   FontInfoTable font_table_;
   // Font sets, each a list of font ids.
   GenericVector<std::vector<int>> fontset_table_;
+  IntegerMatcher int_matcher_;
+  FEATURE_DEFS_STRUCT feature_definitions_;
+  // Owned; null when the language data has no shape table.
+  ShapeTable *static_shape_table_ = nullptr;
+  // Owned; classifies over the static templates.
+  ShapeClassifier *static_shape_classifier_ = nullptr;
   // The training-feature text of a page.
   std::string tr_text_;
   // Shares the engine's character set and parameter registry.
