@@ -96,6 +96,12 @@ Classify::Classify()
 
 Classify::~Classify() {
   EndAdaptiveClassifier();
+  // What the life cycle has not freed yet.
+  delete StaticTemplates;
+  StaticTemplates = nullptr;
+  FreeNormProtos();
+  delete static_shape_table_;
+  static_shape_table_ = nullptr;
   // The font table frees each font's data through its clear callback when
   // it is destroyed.
 }

@@ -27,7 +27,7 @@ struct NormProtoTable {
 };
 
 // The dimensions of a "cn" feature.
-constexpr int kCharNormParams = 4;
+constexpr int kCharNormDimensions = 4;
 
 // 10 x parameter 1 of a "cn" feature: the outline length in units of 256.
 float ActualOutlineLength(FEATURE_STRUCT *feature);
