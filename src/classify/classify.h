@@ -33,8 +33,16 @@ namespace zorvangel {
 class TFile;
 class ZorvdataManager;
 class ShapeClassifier;
+class ZorvClassifier;
 struct ADAPT_TEMPLATES_STRUCT;
 struct TBLOB;
+// Used by the blob classification members below.
+class DENORM;
+class TrainingSample;
+struct ADAPT_CLASS_STRUCT;
+struct ADAPT_RESULTS;
+struct PERM_CONFIG_STRUCT;
+struct TEMP_CONFIG_STRUCT;
 
 // Float features and learning from words.
 struct FEATURE_SET_STRUCT;
@@ -132,7 +140,7 @@ class Classify : public CCStruct {
   const GenericVector<std::vector<int>> &get_fontset_table() const { return fontset_table_; }
   // True between InitAdaptiveClassifier and EndAdaptiveClassifier.
   bool AdaptiveStateReady() const { return ProtoMaskAll != nullptr; }
-  bool HasBackupTemplates() const { return backup_started_; }
+  bool HasBackupTemplates() const { return BackupTemplates != nullptr; }
 
   // Member parameters, in registration order.
   BoolParam allow_blob_division;
@@ -222,18 +230,103 @@ class Classify : public CCStruct {
   int32_t NumAdaptationsFailed = 0;
 
  protected:
-  uint16_t CharNormCutoffTable[MAX_NUM_CLASSES];
+  uint16_t CharNormCutoffTable[MAX_NUM_CLASSES] = {};
   uint16_t BaselineCutoffTable[MAX_NUM_CLASSES];
 
  public:
   // Whether learning from recognised words may happen now.
   bool LearningEnabled = true;
 
+ public:
+  // Blob features, adapted templates, matching and blob classification.
+  // The static classifier's adapter reads the templates and shape table.
+  friend class ZorvClassifier;
+
+  // The baseline and character normalisations of a blob; fx_info, when
+  // given, receives the blob's moments.
+  static void SetupBLCNDenorms(const TBLOB &blob, bool nonlinear_norm, DENORM *bl_denorm,
+                               DENORM *cn_denorm, INT_FX_RESULT_STRUCT *fx_info);
+  // Appends the blob's baseline- and character-normalised integer features
+  // to the two (empty) vectors and fills results; outline_cn_counts, when
+  // given, receives the CN feature count after each outline.
+  static void ExtractFeatures(const TBLOB &blob, bool nonlinear_norm,
+                              std::vector<INT_FEATURE_STRUCT> *bl_features,
+                              std::vector<INT_FEATURE_STRUCT> *cn_features,
+                              INT_FX_RESULT_STRUCT *results, std::vector<int> *outline_cn_counts);
+
+  // The font of a configuration of an adapted class, permanent or not.
+  int GetFontinfoId(ADAPT_CLASS_STRUCT *Class, uint8_t ConfigId);
+  // The summary of the adapted templates' non-empty classes.
+  void PrintAdaptedTemplates(FILE *File, ADAPT_TEMPLATES_STRUCT *Templates);
+  // Reads the adapted-templates file: new templates, or null after a message
+  // when the data is damaged. The font tables are replaced only when the
+  // whole file reads.
+  ADAPT_TEMPLATES_STRUCT *ReadAdaptedTemplates(TFile *File);
+  // One class record for the integer class it belongs to; null when damaged.
+  ADAPT_CLASS_STRUCT *ReadAdaptedClass(TFile *File, const INT_CLASS_STRUCT &int_class);
+  PERM_CONFIG_STRUCT *ReadPermConfig(TFile *File);
+  TEMP_CONFIG_STRUCT *ReadTempConfig(TFile *File);
+  void WriteAdaptedTemplates(FILE *File, ADAPT_TEMPLATES_STRUCT *Templates);
+  void WriteAdaptedClass(FILE *File, ADAPT_CLASS_STRUCT *Class, int NumConfigs);
+  void WritePermConfig(FILE *File, PERM_CONFIG_STRUCT *Config);
+  void WriteTempConfig(FILE *File, TEMP_CONFIG_STRUCT *Config);
+  // WriteIntTemplates' layout for adapted classes, which keep no font sets.
+  void WriteAdaptedIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates);
+
+  // Classifies one blob into rated choices appended to Choices.
+  void AdaptiveClassifier(TBLOB *Blob, BLOB_CHOICE_LIST *Choices);
+  void DoAdaptiveMatch(TBLOB *Blob, ADAPT_RESULTS *Results);
+  // Whether the blob's best whole-character choice is too uncertain.
+  bool LooksLikeGarbage(TBLOB *blob);
+  void AddNewResult(const UnicharRating &new_result, ADAPT_RESULTS *results);
+  void ClassifyAsNoise(ADAPT_RESULTS *Results);
+  void RemoveBadMatches(ADAPT_RESULTS *Results);
+  void RemoveExtraPuncs(ADAPT_RESULTS *Results);
+  void ConvertMatchesToChoices(const DENORM &denorm, const TBOX &box, ADAPT_RESULTS *Results,
+                               BLOB_CHOICE_LIST *Choices);
+  void PrintAdaptiveMatchResults(const ADAPT_RESULTS &results);
+
+  // Static matching of one blob's sample; returns its feature count.
+  int CharNormClassifier(TBLOB *blob, const TrainingSample &sample, ADAPT_RESULTS *adapt_results);
+  // Static matching of a sample into results, best first.
+  int CharNormTrainingSample(bool pruner_only, int keep_this, const TrainingSample &sample,
+                             std::vector<UnicharRating> *results);
+  // Adapted matching; the ambiguity list of the best answer, or null.
+  int32_t *BaselineClassifier(TBLOB *Blob, const std::vector<INT_FEATURE_STRUCT> &int_features,
+                              const INT_FX_RESULT_STRUCT &fx_info,
+                              ADAPT_TEMPLATES_STRUCT *Templates, ADAPT_RESULTS *Results);
+  // Matches the static classes of the -1-terminated list.
+  void AmbigClassifier(const std::vector<INT_FEATURE_STRUCT> &int_features,
+                       const INT_FX_RESULT_STRUCT &fx_info, const TBLOB *blob,
+                       INT_TEMPLATES_STRUCT *templates, ADAPT_CLASS_STRUCT **classes,
+                       int32_t *ambiguities, ADAPT_RESULTS *results);
+  void MasterMatcher(INT_TEMPLATES_STRUCT *templates, int16_t num_features,
+                     const INT_FEATURE_STRUCT *features, const uint8_t *norm_factors,
+                     ADAPT_CLASS_STRUCT **classes, int debug, int matcher_multiplier,
+                     const TBOX &blob_box, const std::vector<CP_RESULT_STRUCT> &results,
+                     ADAPT_RESULTS *final_results);
+  void ExpandShapesAndApplyCorrections(ADAPT_CLASS_STRUCT **classes, bool debug, int class_id,
+                                       int bottom, int top, float cp_rating, int blob_length,
+                                       int matcher_multiplier, const uint8_t *cn_factors,
+                                       UnicharRating *int_result, ADAPT_RESULTS *final_results);
+  double ComputeCorrectedRating(bool debug, int unichar_id, double cp_rating, double im_rating,
+                                int feature_misses, int bottom, int top, int blob_length,
+                                int matcher_multiplier, const uint8_t *cn_factors);
+  // Fills the arrays from the feature, then frees it.
+  void ComputeCharNormArrays(FEATURE_STRUCT *norm_feature, INT_TEMPLATES_STRUCT *templates,
+                             uint8_t *char_norm_array, uint8_t *pruner_array);
+  // Returns the blob length in feature units.
+  int GetCharNormFeature(const INT_FX_RESULT_STRUCT &fx_info, INT_TEMPLATES_STRUCT *templates,
+                         uint8_t *pruner_norm_array, uint8_t *char_norm_array);
+  // The first static class whose font set holds the shape, or -1.
+  int ShapeIDToClassID(int shape_id) const;
+
  private:
   void FreeMasks();
-
-  // Whether a backup set of adapted templates has been started.
-  bool backup_started_ = false;
+  // Reads the static classifier data from the container and checks that
+  // its parts agree; false after a message.
+  bool LoadStaticData(ZorvdataManager *mgr);
+  bool StaticDataConsistent();
 
   // Float features and learning from words.
  public:
