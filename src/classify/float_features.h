@@ -11,6 +11,7 @@
 #include "feature_outlines.h"
 #include "feature_sets.h"
 #include "params.h"
+#include "training_sample.h"
 
 namespace zorvangel {
 
@@ -22,8 +23,8 @@ DOUBLE_VAR_H(classify_pico_feature_length);
 constexpr int kMaxOutlineFeatures = 100;
 constexpr int kMaxPicoFeatures = 1000;
 
-// x, y, length, direction, and two bulges that are always 0.
-using MicroFeature = std::array<float, 6>;
+// A MicroFeature holds x, y, length, direction, and two bulges that are
+// always 0.
 using MicroFeatureList = std::forward_list<MicroFeature>;
 
 // The micro features of a blob, or null when it yields none.
