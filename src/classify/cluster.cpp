@@ -37,27 +37,10 @@ float Magnitude(float variance) {
   return static_cast<float>(1.0 / std::sqrt(kTwoPi * variance));
 }
 
-// Deletes a cluster tree node by node: a tree can be as deep as its sample
-// count (each sample joining the one growing cluster), too deep for the
-// destructor's own recursion.
+// A cluster tree can be as deep as its sample count (each sample joining
+// the one growing cluster), too deep for the destructor's own recursion.
 void DeleteClusterTree(CLUSTER *root) {
-  std::vector<CLUSTER *> stack;
-  if (root != nullptr) {
-    stack.push_back(root);
-  }
-  while (!stack.empty()) {
-    CLUSTER *cluster = stack.back();
-    stack.pop_back();
-    if (cluster->left != nullptr) {
-      stack.push_back(cluster->left);
-    }
-    if (cluster->right != nullptr) {
-      stack.push_back(cluster->right);
-    }
-    cluster->left = nullptr;
-    cluster->right = nullptr;
-    delete cluster;
-  }
+  DeleteTreeWithoutRecursion(root, &CLUSTER::left, &CLUSTER::right);
 }
 
 void FreeSample(ClusteringContext * /*context*/, CLUSTER *sample, int32_t /*level*/) {

@@ -18,10 +18,8 @@ double BetaFraction(double a, double b, double x) {
   }
   d = 1.0 / d;
   double result = d;
-  for (int m = 1; m <= 10000; ++m) {
-    double m2 = 2.0 * m;
-    // Even step.
-    double numerator = m * (b - m) * x / ((a + m2 - 1.0) * (a + m2));
+  // One term of the fraction; returns the factor it changed the result by.
+  auto step = [&](double numerator) {
     d = 1.0 + numerator * d;
     c = 1.0 + numerator / c;
     if (std::fabs(d) < kTiny) {
@@ -32,19 +30,12 @@ double BetaFraction(double a, double b, double x) {
     }
     d = 1.0 / d;
     result *= d * c;
-    // Odd step.
-    numerator = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0));
-    d = 1.0 + numerator * d;
-    c = 1.0 + numerator / c;
-    if (std::fabs(d) < kTiny) {
-      d = kTiny;
-    }
-    if (std::fabs(c) < kTiny) {
-      c = kTiny;
-    }
-    d = 1.0 / d;
-    double change = d * c;
-    result *= change;
+    return d * c;
+  };
+  for (int m = 1; m <= 10000; ++m) {
+    double m2 = 2.0 * m;
+    step(m * (b - m) * x / ((a + m2 - 1.0) * (a + m2)));
+    double change = step(-(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0)));
     if (std::fabs(change - 1.0) < kEpsilon) {
       break;
     }

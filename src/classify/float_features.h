@@ -15,6 +15,8 @@
 
 namespace zorvangel {
 
+class Classify;
+
 DOUBLE_VAR_H(classify_min_slope);
 DOUBLE_VAR_H(classify_max_slope);
 DOUBLE_VAR_H(classify_pico_feature_length);
@@ -34,6 +36,18 @@ MicroFeatureList BlobMicroFeatures(TBLOB *Blob, const DENORM &cn_denorm);
 // Puts the features of one marked outline at the front of MicroFeatures.
 MicroFeatureList ConvertToMicroFeatures(list_rec *Outline, MicroFeatureList MicroFeatures);
 MicroFeature ExtractMicroFeature(list_rec *Start, list_rec *End);
+
+// What one visible edge of an outline adds to a set.
+using EdgeFeatures = void (*)(FPOINT *Start, FPOINT *End, FEATURE_SET_STRUCT *FeatureSet);
+// Calls convert for every edge of the outline whose end point is not
+// hidden, from the first point round to the first again.
+void AddVisibleEdges(list_rec *Outline, FEATURE_SET_STRUCT *FeatureSet, EdgeFeatures convert);
+// The outline and pico extractors' common path: a new set of capacity
+// features from the blob's baseline-normalised outlines, x centred by
+// centre under method 0; empty for a null blob.
+FEATURE_SET_STRUCT *ExtractBaselineFeatures(Classify *classify, TBLOB *blob, int capacity,
+                                            EdgeFeatures convert,
+                                            void (*centre)(FEATURE_SET_STRUCT *));
 
 void ConvertToOutlineFeatures(list_rec *Outline, FEATURE_SET_STRUCT *FeatureSet);
 void AddOutlineFeatureToSet(FPOINT *Start, FPOINT *End, FEATURE_SET_STRUCT *FeatureSet);

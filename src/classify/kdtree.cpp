@@ -57,26 +57,8 @@ void Walk(KDTREE *tree, KDWalkAction action, ClusteringContext *context, KDNODE 
 } // namespace
 
 KDNODE::~KDNODE() {
-  std::vector<KDNODE *> stack;
-  if (Left != nullptr) {
-    stack.push_back(Left);
-  }
-  if (Right != nullptr) {
-    stack.push_back(Right);
-  }
-  Left = Right = nullptr;
-  while (!stack.empty()) {
-    KDNODE *node = stack.back();
-    stack.pop_back();
-    if (node->Left != nullptr) {
-      stack.push_back(node->Left);
-    }
-    if (node->Right != nullptr) {
-      stack.push_back(node->Right);
-    }
-    node->Left = node->Right = nullptr;
-    delete node;
-  }
+  DeleteTreeWithoutRecursion(Left, &KDNODE::Left, &KDNODE::Right);
+  DeleteTreeWithoutRecursion(Right, &KDNODE::Left, &KDNODE::Right);
 }
 
 KDResults::KDResults(int k)

@@ -20,7 +20,7 @@ namespace zorvangel {
 
 namespace {
 
-constexpr float kAdaptableScoreMargin = 0.05f;
+constexpr double kAdaptableScoreMargin = 0.05;
 constexpr unsigned kMaxAdaptableWordLength = 40;
 constexpr float kPrototypeYOffset = 0.25f;
 constexpr int kMatcherDebugFlags = 25;

@@ -4,26 +4,27 @@
 
 namespace zorvangel {
 
-FEATURE_SET_STRUCT *Classify::ExtractOutlineFeatures(TBLOB *Blob) {
-  auto *feature_set = new FEATURE_SET_STRUCT(kMaxOutlineFeatures);
-  if (Blob == nullptr) {
+FEATURE_SET_STRUCT *ExtractBaselineFeatures(Classify *classify, TBLOB *blob, int capacity,
+                                            EdgeFeatures convert, void (*centre)(FEATURE_SET_STRUCT *)) {
+  auto *feature_set = new FEATURE_SET_STRUCT(capacity);
+  if (blob == nullptr) {
     return feature_set;
   }
-  list_rec *outlines = ConvertBlob(Blob);
+  list_rec *outlines = ConvertBlob(blob);
   float x_scale;
   float y_scale;
-  NormalizeOutlines(outlines, &x_scale, &y_scale);
+  classify->NormalizeOutlines(outlines, &x_scale, &y_scale);
   for (list_rec *item = outlines; item != nullptr; item = item->next) {
-    ConvertToOutlineFeatures(static_cast<list_rec *>(item->node), feature_set);
+    AddVisibleEdges(static_cast<list_rec *>(item->node), feature_set, convert);
   }
-  if (classify_norm_method == 0) {
-    NormalizeOutlineX(feature_set);
+  if (classify->classify_norm_method == 0) {
+    centre(feature_set);
   }
   FreeOutlines(outlines);
   return feature_set;
 }
 
-void ConvertToOutlineFeatures(list_rec *Outline, FEATURE_SET_STRUCT *FeatureSet) {
+void AddVisibleEdges(list_rec *Outline, FEATURE_SET_STRUCT *FeatureSet, EdgeFeatures convert) {
   if (Outline == nullptr || Outline->next == Outline) {
     return;
   }
@@ -32,10 +33,19 @@ void ConvertToOutlineFeatures(list_rec *Outline, FEATURE_SET_STRUCT *FeatureSet)
     MFEDGEPT *start = PointAt(cell);
     MFEDGEPT *end = PointAt(cell->next);
     if (!end->Hidden) {
-      AddOutlineFeatureToSet(&start->Point, &end->Point, FeatureSet);
+      convert(&start->Point, &end->Point, FeatureSet);
     }
     cell = cell->next;
   } while (cell != Outline);
+}
+
+FEATURE_SET_STRUCT *Classify::ExtractOutlineFeatures(TBLOB *Blob) {
+  return ExtractBaselineFeatures(this, Blob, kMaxOutlineFeatures, AddOutlineFeatureToSet,
+                                 NormalizeOutlineX);
+}
+
+void ConvertToOutlineFeatures(list_rec *Outline, FEATURE_SET_STRUCT *FeatureSet) {
+  AddVisibleEdges(Outline, FeatureSet, AddOutlineFeatureToSet);
 }
 
 void AddOutlineFeatureToSet(FPOINT *Start, FPOINT *End, FEATURE_SET_STRUCT *FeatureSet) {

@@ -9,37 +9,12 @@ namespace zorvangel {
 DOUBLE_VAR(classify_pico_feature_length, 0.05, "Pico Feature Length");
 
 FEATURE_SET_STRUCT *Classify::ExtractPicoFeatures(TBLOB *Blob) {
-  auto *feature_set = new FEATURE_SET_STRUCT(kMaxPicoFeatures);
-  if (Blob == nullptr) {
-    return feature_set;
-  }
-  list_rec *outlines = ConvertBlob(Blob);
-  float x_scale;
-  float y_scale;
-  NormalizeOutlines(outlines, &x_scale, &y_scale);
-  for (list_rec *item = outlines; item != nullptr; item = item->next) {
-    ConvertToPicoFeatures2(static_cast<list_rec *>(item->node), feature_set);
-  }
-  if (classify_norm_method == 0) {
-    NormalizePicoX(feature_set);
-  }
-  FreeOutlines(outlines);
-  return feature_set;
+  return ExtractBaselineFeatures(this, Blob, kMaxPicoFeatures, ConvertSegmentToPicoFeat,
+                                 NormalizePicoX);
 }
 
 void ConvertToPicoFeatures2(list_rec *Outline, FEATURE_SET_STRUCT *FeatureSet) {
-  if (Outline == nullptr || Outline->next == Outline) {
-    return;
-  }
-  list_rec *cell = Outline;
-  do {
-    MFEDGEPT *start = PointAt(cell);
-    MFEDGEPT *end = PointAt(cell->next);
-    if (!end->Hidden) {
-      ConvertSegmentToPicoFeat(&start->Point, &end->Point, FeatureSet);
-    }
-    cell = cell->next;
-  } while (cell != Outline);
+  AddVisibleEdges(Outline, FeatureSet, ConvertSegmentToPicoFeat);
 }
 
 void ConvertSegmentToPicoFeat(FPOINT *Start, FPOINT *End, FEATURE_SET_STRUCT *FeatureSet) {
