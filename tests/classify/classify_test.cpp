@@ -13,6 +13,7 @@
 #include "blobs.h"
 #include "classifier_fixtures.h"
 #include "scoped_setting.h"
+#include "shape_classifier.h"
 #include "param_table.h"
 #include "zorvdatamanager.h"
 
@@ -340,6 +341,41 @@ TEST(ClassifyDebugText, ClassesNameTheirCharacterOrTheirShape) {
   // Other templates still name the character.
   INT_TEMPLATES_STRUCT adapted;
   EXPECT_EQ(classify.ClassIDToDebugStr(&adapted, b, 0), classify.unicharset.debug_str(b));
+}
+
+// A static classifier that counts its destructions.
+class CountedClassifier : public ShapeClassifier {
+ public:
+  explicit CountedClassifier(int *deleted) : deleted_(deleted) {}
+  ~CountedClassifier() override { ++*deleted_; }
+  const ShapeTable *GetShapeTable() const override { return nullptr; }
+
+ private:
+  int *deleted_;
+};
+
+class StaticClassifierClassify : public Classify {
+ public:
+  using Classify::static_shape_classifier_;
+};
+
+TEST(ClassifyStaticClassifier, ReplacingDeletesTheOldOne) {
+  int first_deleted = 0;
+  int second_deleted = 0;
+  {
+    StaticClassifierClassify classify;
+    auto *first = new CountedClassifier(&first_deleted);
+    classify.SetStaticClassifier(first);
+    EXPECT_EQ(classify.static_shape_classifier_, first);
+    classify.SetStaticClassifier(nullptr);
+    EXPECT_EQ(first_deleted, 1);
+    EXPECT_EQ(classify.static_shape_classifier_, nullptr);
+    classify.SetStaticClassifier(new CountedClassifier(&second_deleted));
+    EXPECT_EQ(second_deleted, 0);
+  }
+  // The object owns the one it holds.
+  EXPECT_EQ(second_deleted, 1);
+  EXPECT_EQ(first_deleted, 1);
 }
 
 } // namespace
