@@ -941,8 +941,9 @@ void TableFinder::AdjustTableBoundaries() {
     delete table;
   }
   table_grid_.Clear();
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-    table_grid_.InsertBBox(true, true, it.data());
+  ColSegment_C_IT insert_it(&adjusted_tables);
+  for (insert_it.mark_cycle_pt(); !insert_it.cycled_list(); insert_it.forward()) {
+    table_grid_.InsertBBox(true, true, insert_it.data());
   }
 }
 
@@ -1130,8 +1131,9 @@ void TableFinder::RecognizeTables() {
     good_it.add_to_end(found_table);
   }
   table_grid_.Clear();
-  for (good_it.mark_cycle_pt(); !good_it.cycled_list(); good_it.forward()) {
-    table_grid_.InsertBBox(true, true, good_it.data());
+  ColSegment_C_IT insert_it(&good_tables);
+  for (insert_it.mark_cycle_pt(); !insert_it.cycled_list(); insert_it.forward()) {
+    table_grid_.InsertBBox(true, true, insert_it.data());
   }
 }
 
