@@ -7,6 +7,7 @@
 
 #include "aligned_runs.h"
 #include "bbgrid.h"
+#include "colpartitiongrid.h"
 #include "colpartitionset.h"
 #include "detlinefit.h"
 #include "dppoint.h"
@@ -1777,6 +1778,38 @@ void ColPartition::Print() const {
 void ColPartition::PrintColors() const {
   tprintf("Colors:(%d, %d, %d)%d -> (%d, %d, %d)\n", color1_[0], color1_[1], color1_[2], color1_[3],
           color2_[0], color2_[1], color2_[2]);
+}
+
+// Partner refinement: at most one partner per side survives for block
+// making, and partner runs share one type.
+
+// Not yet built: stops loudly if reached before its body lands.
+#define ZORV_PARTNERS_NOT_BUILT() ASSERT_HOST(!"ColPartition partner refinement not yet built")
+
+void ColPartition::RefinePartners(PolyBlockType, bool, ColPartitionGrid *) {
+  ZORV_PARTNERS_NOT_BUILT();
+}
+void ColPartition::RefinePartnersInternal(bool, bool, ColPartitionGrid *) {
+  ZORV_PARTNERS_NOT_BUILT();
+}
+void ColPartition::RefinePartnersByType(bool, ColPartition_CLIST *) {
+  ZORV_PARTNERS_NOT_BUILT();
+}
+void ColPartition::RefinePartnerShortcuts(bool, ColPartition_CLIST *) {
+  ZORV_PARTNERS_NOT_BUILT();
+}
+void ColPartition::RefineTextPartnersByMerge(bool, bool, ColPartition_CLIST *, ColPartitionGrid *) {
+  ZORV_PARTNERS_NOT_BUILT();
+}
+void ColPartition::RefinePartnersByOverlap(bool, ColPartition_CLIST *) {
+  ZORV_PARTNERS_NOT_BUILT();
+}
+bool ColPartition::ThisPartitionBetter(BLOBNBOX *, const ColPartition &) {
+  ZORV_PARTNERS_NOT_BUILT();
+  return false;
+}
+void ColPartition::SmoothPartnerRun(int) {
+  ZORV_PARTNERS_NOT_BUILT();
 }
 
 } // namespace zorvangel

@@ -18,6 +18,7 @@
 
 namespace zorvangel {
 
+class ColPartitionGrid;
 class ColPartitionSet;
 class TabVector;
 class WorkingPartSet;
@@ -275,6 +276,15 @@ class ColPartition : public ELIST2_LINK {
   ColPartition *SplitAt(int split_x);
   ColPartition *SplitAtBlob(BLOBNBOX *split_blob);
 
+  // Partner refinement: at most one partner per side is left for block
+  // making. type PBT_COUNT is the final pass over every partition.
+  void RefinePartners(PolyBlockType type, bool get_desperate, ColPartitionGrid *grid);
+  // Whether this partition is a better home for bblob than other.
+  bool ThisPartitionBetter(BLOBNBOX *bblob, const ColPartition &other);
+  // Gives this partition and its chain of single lower partners the
+  // greatest type among them.
+  void SmoothPartnerRun(int working_set_count);
+
   // Diagnostics.
   void Print() const;
   void PrintColors() const;
@@ -282,6 +292,14 @@ class ColPartition : public ELIST2_LINK {
  private:
   // Moves the blobs before the cut to stay and the rest to a new part.
   ColPartition *SplitFrom(BLOBNBOX *split_blob, int split_x);
+
+  // Partner refinement steps on this partition's upper or lower list.
+  void RefinePartnersInternal(bool upper, bool get_desperate, ColPartitionGrid *grid);
+  void RefinePartnersByType(bool upper, ColPartition_CLIST *partners);
+  void RefinePartnerShortcuts(bool upper, ColPartition_CLIST *partners);
+  void RefineTextPartnersByMerge(bool upper, bool desperate, ColPartition_CLIST *partners,
+                                 ColPartitionGrid *grid);
+  void RefinePartnersByOverlap(bool upper, ColPartition_CLIST *partners);
 
   int32_t left_margin_ = -INT32_MAX;
   int32_t right_margin_ = INT32_MAX;
