@@ -7,7 +7,6 @@
 #include "errcode.h"
 #include "noise_density.h"
 #include "normalis.h"
-#include "pagemodes.h"
 #include "photo_mask.h"
 #include "strokewidth.h"
 #include "tprintf.h"
@@ -21,12 +20,22 @@ namespace {
 // Fraction of the cell size that a column gutter must at least measure.
 const double kMinGutterWidthGrid = 0.5;
 
+// Page segmentation modes by number; the mode type is opaque down here.
+const int kModeAutoOsd = 1;
+const int kModeAuto = 3;
+const int kModeSparseText = 11;
+const int kModeSparseTextOsd = 12;
+
+// auto_osd, auto_only and auto: the modes that find tab stops and skew.
 bool IsAutoMode(PageSegMode mode) {
-  return mode == kPsmAutoOsd || mode == kPsmAutoOnly || mode == kPsmAuto;
+  const int m = static_cast<int>(mode);
+  return m >= kModeAutoOsd && m <= kModeAuto;
 }
 
+// sparse_text and sparse_text_osd: one block per text partition.
 bool IsSparseMode(PageSegMode mode) {
-  return mode == kPsmSparseText || mode == kPsmSparseTextOsd;
+  const int m = static_cast<int>(mode);
+  return m == kModeSparseText || m == kModeSparseTextOsd;
 }
 
 } // namespace
