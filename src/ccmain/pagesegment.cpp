@@ -196,10 +196,10 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
     h_lines.clear();
     return nullptr;
   }
-  auto *finder = new ColumnFinder(static_cast<int>(to_block->line_size), blkbox.botleft(),
-                                  blkbox.topright(), resolution, textord_use_cjk_fp_model,
-                                  textord_tabfind_aligned_gap_fraction, &v_lines, &h_lines,
-                                  vertical_x, vertical_y);
+  auto *finder =
+      new ColumnFinder(static_cast<int>(to_block->line_size), blkbox.botleft(), blkbox.topright(),
+                       resolution, textord_use_cjk_fp_model, textord_tabfind_aligned_gap_fraction,
+                       &v_lines, &h_lines, vertical_x, vertical_y);
   finder->SetupAndFilterNoise(pageseg_mode, *photo_mask_pix, to_block);
   // The equation detector labels its special text here once it can be
   // reached from this layer.
@@ -208,8 +208,8 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
   if (textord_tabfind_force_vertical_text || pageseg_mode == kPsmSingleBlockVertText) {
     vertical_text = true;
   } else if (textord_tabfind_vertical_text && TestsVerticalText(pageseg_mode)) {
-    vertical_text = finder->IsVerticallyAlignedText(textord_tabfind_vertical_text_ratio, to_block,
-                                                    &osd_blobs);
+    vertical_text =
+        finder->IsVerticallyAlignedText(textord_tabfind_vertical_text_ratio, to_block, &osd_blobs);
   }
   // Orientation detection is not part of this build: every mode, the
   // detection modes included, keeps the page as it stands.

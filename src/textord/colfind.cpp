@@ -40,10 +40,9 @@ bool IsSparseMode(PageSegMode mode) {
 
 } // namespace
 
-ColumnFinder::ColumnFinder(int gridsize, const ICOORD &bleft, const ICOORD &tright,
-                           int resolution, bool cjk_script, double aligned_gap_fraction,
-                           TabVector_LIST *vlines, TabVector_LIST *hlines, int vertical_x,
-                           int vertical_y)
+ColumnFinder::ColumnFinder(int gridsize, const ICOORD &bleft, const ICOORD &tright, int resolution,
+                           bool cjk_script, double aligned_gap_fraction, TabVector_LIST *vlines,
+                           TabVector_LIST *hlines, int vertical_x, int vertical_y)
     : TabFind(gridsize, bleft, tright, vlines, vertical_x, vertical_y, resolution),
       cjk_text_(cjk_script),
       min_gutter_(static_cast<int32_t>(gridsize * kMinGutterWidthGrid)),
@@ -165,9 +164,9 @@ void ColumnFinder::CorrectOrientation(TO_BLOCK *block, bool vertical_text_lines,
     stroke_analyser_->CorrectForRotation(rerotation_, &part_grid_);
   }
   if (textord_debug_tabfind) {
-    tprintf("Vertical=%d, orientation=%d, final rotation=(%f, %f)+(%f,%f)\n",
-            vertical_text_lines, recognition_rotation, rotation_.x(), rotation_.y(),
-            text_rotation_.x(), text_rotation_.y());
+    tprintf("Vertical=%d, orientation=%d, final rotation=(%f, %f)+(%f,%f)\n", vertical_text_lines,
+            recognition_rotation, rotation_.x(), rotation_.y(), text_rotation_.x(),
+            text_rotation_.y());
   }
   ASSERT_HOST(denorm_ == nullptr);
   denorm_ = new DENORM;
@@ -176,8 +175,7 @@ void ColumnFinder::CorrectOrientation(TO_BLOCK *block, bool vertical_text_lines,
 
 void ColumnFinder::PushDenorm(const FCOORD *rotation, float x_scale) {
   auto *new_denorm = new DENORM;
-  new_denorm->SetupNormalization(nullptr, rotation, denorm_, 0.0f, 0.0f, x_scale, 1.0f, 0.0f,
-                                 0.0f);
+  new_denorm->SetupNormalization(nullptr, rotation, denorm_, 0.0f, 0.0f, x_scale, 1.0f, 0.0f, 0.0f);
   denorm_ = new_denorm;
 }
 
@@ -194,8 +192,8 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   FindInitialTabVectors(nullptr, min_gutter_, aligned_gap_fraction_, input_block);
   SetBlockRuleEdges(input_block);
   stroke_analyser_->GradeBlobsIntoPartitions(pageseg_mode, rerotation_, input_block, nontext_mask_,
-                                             denorm_, cjk_text_, &line_projection_,
-                                             diacritic_blobs, &part_grid_, &large_parts_);
+                                             denorm_, cjk_text_, &line_projection_, diacritic_blobs,
+                                             &part_grid_, &large_parts_);
   if (!IsSparseMode(pageseg_mode)) {
     ImageFind::FindImagePartitions(photo_mask_pix, rotation_, rerotation_, input_block, this,
                                    pixa_debug, &part_grid_, &large_parts_);

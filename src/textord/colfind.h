@@ -54,9 +54,9 @@ class ColumnFinder : public TabFind {
   void SetEquationDetect(EquationDetectBase *detect) { equation_detector_ = detect; }
   // The layout pipeline; always returns 0.
   int FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int scaled_factor,
-                 TO_BLOCK *input_block, Image photo_mask_pix, Image thresholds_pix,
-                 Image grey_pix, DebugPixa *pixa_debug, BLOCK_LIST *blocks,
-                 BLOBNBOX_LIST *diacritic_blobs, TO_BLOCK_LIST *to_blocks);
+                 TO_BLOCK *input_block, Image photo_mask_pix, Image thresholds_pix, Image grey_pix,
+                 DebugPixa *pixa_debug, BLOCK_LIST *blocks, BLOBNBOX_LIST *diacritic_blobs,
+                 TO_BLOCK_LIST *to_blocks);
   // The page's skew for recognition: reskew, and deskew its inverse.
   void GetDeskewVectors(FCOORD *deskew, FCOORD *reskew);
 
@@ -80,8 +80,8 @@ class ColumnFinder : public TabFind {
                               int *best_end);
   int RangeModalColumnSet(int **column_set_costs, const int *assigned_costs, int start, int end);
   void ShrinkRangeToLongestRun(int **column_set_costs, const int *assigned_costs,
-                               const bool *any_columns_possible, int column_set_id,
-                               int *best_start, int *best_end);
+                               const bool *any_columns_possible, int column_set_id, int *best_start,
+                               int *best_end);
   void ExtendRangePastSmallGaps(int **column_set_costs, const int *assigned_costs,
                                 const bool *any_columns_possible, int column_set_id, int step,
                                 int end, int *start);

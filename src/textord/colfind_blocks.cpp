@@ -82,8 +82,7 @@ void ColumnFinder::AddToTempPartList(ColPartition *part, ColPartition_CLIST *tem
   }
 }
 
-void ColumnFinder::EmptyTempPartList(ColPartition_CLIST *temp_list,
-                                     WorkingPartSet_LIST *work_set) {
+void ColumnFinder::EmptyTempPartList(ColPartition_CLIST *temp_list, WorkingPartSet_LIST *work_set) {
   ColPartition_C_IT it(temp_list);
   while (!it.empty()) {
     it.extract()->AddToWorkingSet(bleft_, tright_, resolution_, &consumed_parts_, work_set);
@@ -122,8 +121,7 @@ void ColumnFinder::RotateAndReskewBlocks(bool input_is_rtl, TO_BLOCK_LIST *block
     block->set_median_size(static_cast<int>(widths.median() + 0.5),
                            static_cast<int>(heights.median() + 0.5));
     if (textord_debug_tabfind >= 2) {
-      tprintf("Block median size = (%d, %d)\n", block->median_size().x(),
-              block->median_size().y());
+      tprintf("Block median size = (%d, %d)\n", block->median_size().x(), block->median_size().y());
     }
   }
 }
@@ -131,7 +129,9 @@ void ColumnFinder::RotateAndReskewBlocks(bool input_is_rtl, TO_BLOCK_LIST *block
 FCOORD ColumnFinder::ComputeBlockAndClassifyRotation(BLOCK *block) {
   FCOORD classify_rotation(text_rotation_);
   FCOORD block_rotation(1.0f, 0.0f);
-  if (block->pdblk.poly_block()->isA() == PBT_VERTICAL_TEXT) {
+  const POLY_BLOCK *poly = block->pdblk.poly_block();
+  const PolyBlockType type = poly != nullptr ? poly->isA() : PBT_UNKNOWN;
+  if (type == PBT_VERTICAL_TEXT) {
     // Vertical text is turned to run horizontally and classified upright.
     if (rerotation_.x() == 0.0f) {
       block_rotation = rerotation_;
@@ -149,9 +149,9 @@ FCOORD ColumnFinder::ComputeBlockAndClassifyRotation(BLOCK *block) {
   block->set_re_rotation(block_rotation);
   block->set_classify_rotation(classify_rotation);
   if (textord_debug_tabfind) {
-    tprintf("Blk %d, type %d rerotation(%.2f, %.2f), char(%.2f,%.2f), box:",
-            block->pdblk.index(), block->pdblk.poly_block()->isA(), block->re_rotation().x(),
-            block->re_rotation().y(), classify_rotation.x(), classify_rotation.y());
+    tprintf("Blk %d, type %d rerotation(%.2f, %.2f), char(%.2f,%.2f), box:", block->pdblk.index(),
+            type, block->re_rotation().x(), block->re_rotation().y(), classify_rotation.x(),
+            classify_rotation.y());
     block->pdblk.bounding_box().print();
   }
   return blob_rotation;

@@ -173,11 +173,11 @@ bool ColumnFinder::AssignColumns(const std::vector<ColPartitionSet *> &part_sets
     if (textord_debug_tabfind >= 2) {
       tprintf("Shrunk range = %d- %d\n", start, end);
     }
-    ExtendRangePastSmallGaps(costs.data(), assigned.data(), any_columns_possible, column_set_id,
-                             -1, -1, &start);
+    ExtendRangePastSmallGaps(costs.data(), assigned.data(), any_columns_possible, column_set_id, -1,
+                             -1, &start);
     --end;
-    ExtendRangePastSmallGaps(costs.data(), assigned.data(), any_columns_possible, column_set_id,
-                             1, set_count, &end);
+    ExtendRangePastSmallGaps(costs.data(), assigned.data(), any_columns_possible, column_set_id, 1,
+                             set_count, &end);
     ++end;
     if (textord_debug_tabfind) {
       tprintf("Column id %d applies to range = %d - %d\n", column_set_id, start, end);

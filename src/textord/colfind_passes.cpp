@@ -24,8 +24,7 @@ const double kHorizontalGapMergeFraction = 0.5;
 const double kMaxNeighbourDistFactor = 1.5;
 
 bool IsLineOrImageBlobType(BlobRegionType type) {
-  return type == BRT_HLINE || type == BRT_VLINE || type == BRT_RECTIMAGE ||
-         type == BRT_POLYIMAGE;
+  return type == BRT_HLINE || type == BRT_VLINE || type == BRT_RECTIMAGE || type == BRT_POLYIMAGE;
 }
 
 // A box without positive width and height counts as width 0.
@@ -234,8 +233,8 @@ void ColumnFinder::GridMergePartitions() {
       }
       const int h_gap = std::max(part_box.left(), neighbour_box.left()) -
                         std::min(part_box.right(), neighbour_box.right());
-      if (h_gap >= mean_gap_ * kHorizontalGapMergeFraction &&
-          UsableWidth(part_box) >= mean_gap_ && UsableWidth(neighbour_box) >= mean_gap_) {
+      if (h_gap >= mean_gap_ * kHorizontalGapMergeFraction && UsableWidth(part_box) >= mean_gap_ &&
+          UsableWidth(neighbour_box) >= mean_gap_) {
         if (debug) {
           tprintf("Neighbour failed hgap test\n");
         }
@@ -281,8 +280,8 @@ void ColumnFinder::InsertRemainingNoise(TO_BLOCK *block) {
       if (IsLineOrImageBlobType(part->blob_type()) || part->type() == PBT_NOISE) {
         continue;
       }
-      const int distance = line_projection_.DistanceOfBoxFromPartition(blob->bounding_box(), *part,
-                                                                        denorm_, debug);
+      const int distance =
+          line_projection_.DistanceOfBoxFromPartition(blob->bounding_box(), *part, denorm_, debug);
       if (best_part == nullptr || distance < best_distance) {
         best_part = part;
         best_distance = distance;
