@@ -1192,6 +1192,10 @@ bool StrokeWidth::DiacriticXGapFilled(BlobGrid *grid, const TBOX &diacritic_box,
 }
 
 bool StrokeWidth::NoNoiseInBetween(const TBOX &box1, const TBOX &box2) const {
+  // Outside grading there is no map, so nothing lies in between.
+  if (nontext_map_ == nullptr) {
+    return true;
+  }
   return ImageFind::BlankImageInBetween(box1, box2, grid_box_, rotation_, nontext_map_);
 }
 
