@@ -8,9 +8,13 @@
 
 #include "aligned_runs.h"
 #include "colpartition.h"
+#include "colpartitiongrid.h"
+#include "helpers.h"
 #include "params.h"
+#include "photo_mask.h"
 #include "statistc.h"
 #include "tab_finder.h"
+#include "textlineprojection.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -47,6 +51,30 @@ const int kCJKRadius = 2;
 const double kMaxOsdAspectRatio = 2.0;
 // Gap limit between a leader and the blob at its end, in cells.
 const int kLeaderReachCells = 2;
+// A diacritic's base is at least this many times as tall as the diacritic.
+const double kMinDiacriticBaseRatio = 1.0625;
+// Where a base is sought round a diacritic, in cells.
+const double kDiacriticXMarginCells = 7.0;
+const double kDiacriticYMarginCells = 1.75;
+// Largest text-line distance from a diacritic to its base, in base heights.
+const double kDiacriticDistanceRatio = 1.25;
+// A page is noisy when merging diacritics grows the partition overlap this
+// many times, and beyond this fraction of the page area.
+const double kNoiseOverlapGrowthFactor = 4.0;
+const double kNoiseOverlapAreaFactor = 1.0 / 512;
+
+// A box from int edges held within the coordinate range of a box.
+const int kLimit = INT16_MAX;
+TBOX ClippedBox(int left, int bottom, int right, int top) {
+  auto clip = [](int value) { return static_cast<int16_t>(ClipToRange(value, -kLimit, kLimit)); };
+  return TBOX(clip(left), clip(bottom), clip(right), clip(top));
+}
+
+// box grown by x_pad left and right and y_pad down and up, within range.
+TBOX PaddedBox(const TBOX &box, int x_pad, int y_pad) {
+  return ClippedBox(box.left() - x_pad, box.bottom() - y_pad, box.right() + x_pad,
+                    box.top() + y_pad);
+}
 
 // Page segmentation modes by number; the mode type is opaque down here.
 const int kModeAuto = 3;
@@ -219,19 +247,19 @@ int StrokeWidth::FindGoodNeighbour(BlobNeighbourDir dir, bool leaders, BLOBNBOX 
   int search_pad =
       static_cast<int>(std::sqrt(static_cast<double>(width) * height) * kNeighbourSearchFactor);
   search_pad = std::max(search_pad, gridsize());
-  TBOX search_box = box;
+  TBOX search_box;
   switch (dir) {
     case BND_LEFT:
-      search_box.set_left(search_box.left() - search_pad);
+      search_box = ClippedBox(box.left() - search_pad, box.bottom(), box.right(), box.top());
       break;
     case BND_RIGHT:
-      search_box.set_right(search_box.right() + search_pad);
+      search_box = ClippedBox(box.left(), box.bottom(), box.right() + search_pad, box.top());
       break;
     case BND_BELOW:
-      search_box.set_bottom(search_box.bottom() - search_pad);
+      search_box = ClippedBox(box.left(), box.bottom() - search_pad, box.right(), box.top());
       break;
     case BND_ABOVE:
-      search_box.set_top(search_box.top() + search_pad);
+      search_box = ClippedBox(box.left(), box.bottom(), box.right(), box.top() + search_pad);
       break;
     default:
       return 0;
@@ -883,8 +911,7 @@ void StrokeWidth::RemoveLineResidue(ColPartition_LIST *big_part_list) {
       continue;
     }
     int padding = box.height() * kLineResiduePadRatio;
-    TBOX search_box = box;
-    search_box.pad(padding, padding);
+    TBOX search_box = PaddedBox(box, padding, padding);
     int max_height = 0;
     BlobGridSearch rsearch(this);
     rsearch.StartRectSearch(search_box);
@@ -904,77 +931,614 @@ void StrokeWidth::RemoveLineResidue(ColPartition_LIST *big_part_list) {
   }
 }
 
-// Not yet built: these stop with an assertion until the partition code lands.
-void StrokeWidth::CorrectForRotation(const FCOORD &, ColPartitionGrid *) {
-  ASSERT_HOST(false);
+// Leader partitions and rotation need the partition grid.
+
+void StrokeWidth::CorrectForRotation(const FCOORD &rerotation, ColPartitionGrid *part_grid) {
+  Init(part_grid->gridsize(), part_grid->bleft(), part_grid->tright());
+  grid_box_ = TBOX(bleft(), tright());
+  rotation_ = FCOORD(rerotation.x(), -rerotation.y());
 }
-void StrokeWidth::FindLeaderPartitions(TO_BLOCK *, ColPartitionGrid *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::FindLeaderPartitions(TO_BLOCK *block, ColPartitionGrid *part_grid) {
+  Clear();
+  ColPartition_LIST leader_parts;
+  FindLeadersAndMarkNoise(block, &leader_parts);
+  InsertBlobList(&block->blobs);
+  ColPartition_IT part_it(&leader_parts);
+  for (part_it.mark_cycle_pt(); !part_it.cycled_list(); part_it.forward()) {
+    ColPartition *part = part_it.extract();
+    part->ClaimBoxes();
+    MarkLeaderNeighbours(part, LR_LEFT);
+    MarkLeaderNeighbours(part, LR_RIGHT);
+    part_grid->InsertBBox(true, true, part);
+  }
 }
-void StrokeWidth::TestDiacritics(ColPartitionGrid *, TO_BLOCK *) {
-  ASSERT_HOST(false);
+
+// Diacritics and noise.
+
+void StrokeWidth::TestDiacritics(ColPartitionGrid *part_grid, TO_BLOCK *block) {
+  BlobGrid small_grid(gridsize(), bleft(), tright());
+  small_grid.InsertBlobList(&block->noise_blobs);
+  small_grid.InsertBlobList(&block->blobs);
+  int small_diacritics = 0;
+  int medium_diacritics = 0;
+  BLOBNBOX_IT small_it(&block->noise_blobs);
+  for (small_it.mark_cycle_pt(); !small_it.cycled_list(); small_it.forward()) {
+    BLOBNBOX *blob = small_it.data();
+    if (blob->owner() == nullptr && !blob->IsDiacritic() && DiacriticBlob(&small_grid, blob)) {
+      ++small_diacritics;
+    }
+  }
+  BLOBNBOX_IT blob_it(&block->blobs);
+  for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
+    BLOBNBOX *blob = blob_it.data();
+    if (blob->IsDiacritic()) {
+      small_it.add_to_end(blob_it.extract());
+      continue;
+    }
+    ColPartition *part = blob->owner();
+    bool stays = true;
+    bool report = true;
+    if (part == nullptr) {
+      if (DiacriticBlob(&small_grid, blob)) {
+        ++medium_diacritics;
+        RemoveBBox(blob);
+        small_it.add_to_end(blob_it.extract());
+        stays = false;
+      }
+    } else if (!part->block_owned() && part->boxes_count() <= 2) {
+      // A partition of one or two blobs that all qualify is dissolved.
+      BLOBNBOX_C_IT box_it(part->boxes());
+      for (box_it.mark_cycle_pt(); !box_it.cycled_list(); box_it.forward()) {
+        if (!DiacriticBlob(&small_grid, box_it.data())) {
+          break;
+        }
+      }
+      if (box_it.cycled_list()) {
+        for (box_it.mark_cycle_pt(); !box_it.cycled_list(); box_it.forward()) {
+          BLOBNBOX *box = box_it.extract();
+          box->set_owner(nullptr);
+          RemoveBBox(box);
+          ++medium_diacritics;
+        }
+        small_it.add_to_end(blob_it.extract());
+        part_grid->RemoveBBox(part);
+        delete part;
+        stays = false;
+      } else {
+        report = false;
+      }
+    }
+    if (stays && report) {
+      const TBOX &box = blob->bounding_box();
+      if (AlignedBlob::WithinTestRegion(2, box.left(), box.bottom())) {
+        tprintf("Blob not available to be a diacritic at:");
+        box.print();
+      }
+    }
+  }
+  if (textord_tabfind_show_strokewidths) {
+    tprintf("Found %d small diacritics, %d medium\n", small_diacritics, medium_diacritics);
+  }
 }
-bool StrokeWidth::DiacriticBlob(BlobGrid *, BLOBNBOX *) {
-  ASSERT_HOST(false);
+
+bool StrokeWidth::DiacriticBlob(BlobGrid *small_grid, BLOBNBOX *small_blob) {
+  BlobRegionType type = small_blob->region_type();
+  if (BLOBNBOX::IsLineType(type) || BLOBNBOX::IsImageType(type) || type == BRT_VERT_TEXT) {
+    return false;
+  }
+  TBOX small_box(small_blob->bounding_box());
+  bool debug = AlignedBlob::WithinTestRegion(2, small_box.left(), small_box.bottom());
+  if (debug) {
+    tprintf("Testing blob for diacriticness at:");
+    small_box.print();
+  }
+  int min_height = static_cast<int>(small_box.height() * kMinDiacriticBaseRatio);
+  int x_margin = IntCastRounded(gridsize() * kDiacriticXMarginCells);
+  int y_margin = IntCastRounded(gridsize() * kDiacriticYMarginCells);
+  TBOX search_box = PaddedBox(small_box, x_margin, y_margin);
+  BlobGridSearch rsearch(this);
+  rsearch.SetUniqueReturns(true);
+  rsearch.StartRectSearch(search_box);
+  BLOBNBOX *best_x_blob = nullptr;
+  int best_x_gap = 0;
+  TBOX best_x_box;
+  BLOBNBOX *best_y_blob = nullptr;
+  int best_y_dist = 0;
+  BLOBNBOX *neighbour;
+  while ((neighbour = rsearch.NextRectSearch()) != nullptr) {
+    BlobRegionType n_type = neighbour->region_type();
+    if (BLOBNBOX::IsLineType(n_type) || BLOBNBOX::IsImageType(n_type) || neighbour == small_blob ||
+        neighbour->owner() == small_blob->owner()) {
+      continue;
+    }
+    const TBOX &nbox = neighbour->bounding_box();
+    ColPartition *n_part = neighbour->owner();
+    if (n_part == nullptr || n_part->IsVerticalType() ||
+        (neighbour->flow() != BTFT_CHAIN && neighbour->flow() != BTFT_STRONG_CHAIN)) {
+      if (debug) {
+        tprintf("Neighbour not strong enough:");
+        nbox.print();
+      }
+      continue;
+    }
+    if (nbox.height() < min_height) {
+      if (debug) {
+        tprintf("Neighbour not big enough:");
+        nbox.print();
+      }
+      continue;
+    }
+    int x_gap = small_box.x_gap(nbox);
+    int dist = projection_ != nullptr
+                   ? projection_->DistanceOfBoxFromBox(small_box, nbox, true, denorm_, debug)
+                   : 0;
+    if (dist > kDiacriticDistanceRatio * n_part->median_height()) {
+      if (debug) {
+        tprintf("Neighbour with median size %d too far away:", n_part->median_height());
+        nbox.print();
+      }
+      continue;
+    }
+    if (x_gap < 1) {
+      // Above or below: the part of the neighbour within one diacritic
+      // width either side is what it sits on.
+      TBOX reduced = neighbour->BoundsWithinLimits(small_box.left() - small_box.width(),
+                                                   small_box.right() + small_box.width());
+      int y_gap = small_box.y_gap(reduced);
+      if (best_x_blob == nullptr || y_gap < best_x_gap) {
+        best_x_blob = neighbour;
+        best_x_box = reduced;
+        best_x_gap = y_gap;
+      }
+    } else if (!small_blob->ConfirmNoTabViolation(*neighbour)) {
+      if (debug) {
+        tprintf("Neighbour wrong side of a tab:");
+        nbox.print();
+      }
+    } else if (best_y_blob == nullptr || dist < best_y_dist) {
+      best_y_blob = neighbour;
+      best_y_dist = dist;
+    }
+  }
+  if (best_x_blob != nullptr) {
+    bool take_x = true;
+    if (best_y_blob != nullptr) {
+      const TBOX &y_box = best_y_blob->bounding_box();
+      int overlap =
+          std::min(y_box.top(), best_x_box.top()) - std::max(y_box.bottom(), best_x_box.bottom());
+      if (overlap < y_box.height() / 2 && overlap < best_x_box.height() / 2) {
+        take_x = false;
+      }
+    }
+    if (take_x) {
+      small_blob->set_base_char_range(best_x_box.top(), best_x_box.bottom());
+      small_blob->set_base_char_blob(best_x_blob);
+      if (debug) {
+        tprintf("DiacriticBlob OK! (x-overlap:");
+        small_box.print();
+        best_x_box.print();
+      }
+      return true;
+    }
+  }
+  if (best_y_blob != nullptr) {
+    const TBOX &y_box = best_y_blob->bounding_box();
+    bool filled = DiacriticXGapFilled(small_grid, small_box, y_box);
+    bool blank = filled && NoNoiseInBetween(small_box, y_box);
+    if (filled && blank) {
+      small_blob->set_base_char_range(y_box.top(), y_box.bottom());
+      small_blob->set_base_char_blob(best_y_blob);
+      if (debug) {
+        tprintf("DiacriticBlob OK! (y-overlap:");
+        small_box.print();
+        y_box.print();
+      }
+      return true;
+    }
+    if (debug) {
+      tprintf("DiacriticBlob fails: x-gap %d, y-dist %d, gap filled %d, no noise %d:", best_x_gap,
+              best_y_dist, filled, blank);
+      small_box.print();
+    }
+    return false;
+  }
+  if (debug) {
+    tprintf("DiacriticBlob fails: x-gap %d, no neighbour beside:", best_x_gap);
+    small_box.print();
+  }
   return false;
 }
-bool StrokeWidth::DiacriticXGapFilled(BlobGrid *, const TBOX &, const TBOX &) {
-  ASSERT_HOST(false);
-  return false;
+
+bool StrokeWidth::DiacriticXGapFilled(BlobGrid *grid, const TBOX &diacritic_box,
+                                      const TBOX &base_box) {
+  int max_gap = base_box.height();
+  int occupied_left = base_box.left();
+  int occupied_right = base_box.right();
+  auto gap_to_diacritic = [&diacritic_box](int left, int right) {
+    return std::max(left, static_cast<int>(diacritic_box.left())) -
+           std::min(right, static_cast<int>(diacritic_box.right()));
+  };
+  int x_gap = gap_to_diacritic(occupied_left, occupied_right);
+  // Each step shrinks the gap, so the walk ends.
+  while (x_gap > max_gap) {
+    TBOX search_box;
+    if (occupied_right < diacritic_box.left()) {
+      search_box =
+          ClippedBox(occupied_right, base_box.bottom(), occupied_right + max_gap, base_box.top());
+    } else {
+      search_box =
+          ClippedBox(occupied_left - max_gap, base_box.bottom(), occupied_left, base_box.top());
+    }
+    BlobGridSearch rsearch(grid);
+    rsearch.StartRectSearch(search_box);
+    BLOBNBOX *blob;
+    int new_gap = x_gap;
+    while ((blob = rsearch.NextRectSearch()) != nullptr) {
+      const TBOX &box = blob->bounding_box();
+      new_gap = gap_to_diacritic(box.left(), box.right());
+      if (new_gap < x_gap) {
+        occupied_left = std::min(occupied_left, static_cast<int>(box.left()));
+        occupied_right = std::max(occupied_right, static_cast<int>(box.right()));
+        break;
+      }
+    }
+    if (blob == nullptr) {
+      return false;
+    }
+    x_gap = gap_to_diacritic(occupied_left, occupied_right);
+  }
+  return true;
 }
-bool StrokeWidth::NoNoiseInBetween(const TBOX &, const TBOX &) const {
-  ASSERT_HOST(false);
-  return false;
+
+bool StrokeWidth::NoNoiseInBetween(const TBOX &box1, const TBOX &box2) const {
+  // Outside grading there is no map, so nothing lies in between.
+  if (nontext_map_ == nullptr) {
+    return true;
+  }
+  return ImageFind::BlankImageInBetween(box1, box2, grid_box_, rotation_, nontext_map_);
 }
-void StrokeWidth::MergeDiacritics(TO_BLOCK *, ColPartitionGrid *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::MergeDiacritics(TO_BLOCK *block, ColPartitionGrid *part_grid) {
+  BLOBNBOX_IT small_it(&block->noise_blobs);
+  for (small_it.mark_cycle_pt(); !small_it.cycled_list(); small_it.forward()) {
+    BLOBNBOX *blob = small_it.data();
+    BLOBNBOX *base = blob->base_char_blob();
+    if (base == nullptr) {
+      continue;
+    }
+    ColPartition *part = base->owner();
+    if (part != nullptr && !part->block_owned() && blob->owner() == nullptr &&
+        blob->IsDiacritic()) {
+      part_grid->RemoveBBox(part);
+      part->AddBox(blob);
+      blob->set_owner(part);
+      blob->set_region_type(part->blob_type());
+      blob->set_flow(part->flow());
+      part_grid->InsertBBox(true, true, part);
+    }
+    blob->set_base_char_blob(nullptr);
+  }
 }
-bool StrokeWidth::DetectAndRemoveNoise(int, const TBOX &, TO_BLOCK *, ColPartitionGrid *,
-                                       BLOBNBOX_LIST *) {
-  ASSERT_HOST(false);
-  return false;
+
+bool StrokeWidth::DetectAndRemoveNoise(int pre_overlap, const TBOX &grid_box, TO_BLOCK *block,
+                                       ColPartitionGrid *part_grid,
+                                       BLOBNBOX_LIST *diacritic_blobs) {
+  ColPartitionGrid *noise_grid = nullptr;
+  int post_overlap = part_grid->ComputeTotalOverlap(&noise_grid);
+  if (noise_grid == nullptr) {
+    return false;
+  }
+  int base_overlap = pre_overlap == 0 ? 1 : pre_overlap;
+  bool noisy = post_overlap > kNoiseOverlapGrowthFactor * base_overlap &&
+               post_overlap > grid_box.area() * kNoiseOverlapAreaFactor;
+  if (noisy) {
+    part_grid->DeleteNonLeaderParts();
+    BLOBNBOX_IT blob_it(&block->noise_blobs);
+    BLOBNBOX_IT diacritic_it(diacritic_blobs);
+    diacritic_it.move_to_last();
+    for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
+      BLOBNBOX *blob = blob_it.data();
+      blob->ClearNeighbours();
+      if (!blob->IsDiacritic() || blob->owner() != nullptr) {
+        continue;
+      }
+      TBOX search_box = PaddedBox(blob->bounding_box(), gridsize(), gridsize());
+      ColPartitionGridSearch rsearch(noise_grid);
+      rsearch.StartRectSearch(search_box);
+      if (rsearch.NextRectSearch() != nullptr) {
+        // The diacritic leaves the page for the caller's list, which owns it
+        // and its outlines from now on.
+        blob->set_owns_cblob(true);
+        blob->compute_bounding_box();
+        diacritic_it.add_after_then_move(blob_it.extract());
+      }
+    }
+  }
+  noise_grid->DeleteParts();
+  delete noise_grid;
+  return noisy;
 }
-void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode, const FCOORD &, TO_BLOCK *, Image,
-                                           const DENORM *, bool, TextlineProjection *,
-                                           BLOBNBOX_LIST *, ColPartitionGrid *,
-                                           ColPartition_LIST *) {
-  ASSERT_HOST(false);
+
+// Initial partitions from chains of neighbours.
+
+void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation,
+                                           TO_BLOCK *block, Image nontext_pix, const DENORM *denorm,
+                                           bool cjk_script, TextlineProjection *projection,
+                                           BLOBNBOX_LIST *diacritic_blobs,
+                                           ColPartitionGrid *part_grid,
+                                           ColPartition_LIST *big_parts) {
+  nontext_map_ = nontext_pix;
+  projection_ = projection;
+  denorm_ = denorm;
+  Clear();
+  InsertBlobs(block);
+  if (cjk_script) {
+    FixBrokenCJK(block);
+  }
+  FindTextlineFlowDirection(pageseg_mode, false);
+  projection_->ConstructProjection(block, rerotation, nontext_map_);
+  projection_->MoveNonTextlineBlobs(&block->blobs, &block->noise_blobs);
+  projection_->MoveNonTextlineBlobs(&block->small_blobs, &block->noise_blobs);
+  // The line trap is armed once the stray blobs are gone.
+  Clear();
+  InsertBlobs(block);
+  FindTextlineFlowDirection(pageseg_mode, true);
+  int result = FindInitialPartitions(pageseg_mode, rerotation, true, block, diacritic_blobs,
+                                     part_grid, big_parts, nullptr);
+  if (result == 2) {
+    tprintf("Detected %d diacritics\n", diacritic_blobs->length());
+    Clear();
+    InsertBlobs(block);
+    FindTextlineFlowDirection(pageseg_mode, true);
+    FindInitialPartitions(pageseg_mode, rerotation, false, block, diacritic_blobs, part_grid,
+                          big_parts, nullptr);
+  }
+  nontext_map_ = nullptr;
+  projection_ = nullptr;
+  denorm_ = nullptr;
 }
-int StrokeWidth::FindInitialPartitions(PageSegMode, const FCOORD &, bool, TO_BLOCK *,
-                                       BLOBNBOX_LIST *, ColPartitionGrid *, ColPartition_LIST *,
-                                       FCOORD *) {
-  ASSERT_HOST(false);
+
+int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation,
+                                       bool find_problems, TO_BLOCK *block,
+                                       BLOBNBOX_LIST *diacritic_blobs, ColPartitionGrid *part_grid,
+                                       ColPartition_LIST *big_parts, FCOORD * /*skew_angle*/) {
+  if (FindingVerticalText(pageseg_mode)) {
+    FindVerticalTextChains(part_grid);
+  }
+  if (FindingHorizontalText(pageseg_mode)) {
+    FindHorizontalTextChains(part_grid);
+  }
+  part_grid->SplitOverlappingPartitions(big_parts);
+  EasyMerges(part_grid);
+  RemoveLargeUnusedBlobs(block, part_grid, big_parts);
+  TBOX grid_box(bleft(), tright());
+  SmoothToFixedPoint(part_grid, BTFT_CHAIN, grid_box, rerotation);
+  SmoothToFixedPoint(part_grid, BTFT_NEIGHBOURS, grid_box, rerotation);
+  int pre_overlap = part_grid->ComputeTotalOverlap(nullptr);
+  TestDiacritics(part_grid, block);
+  MergeDiacritics(block, part_grid);
+  if (find_problems && diacritic_blobs != nullptr &&
+      DetectAndRemoveNoise(pre_overlap, grid_box, block, part_grid, diacritic_blobs)) {
+    return 2;
+  }
+  PartitionRemainingBlobs(pageseg_mode, part_grid);
+  part_grid->SplitOverlappingPartitions(big_parts);
+  EasyMerges(part_grid);
+  SmoothToFixedPoint(part_grid, BTFT_CHAIN, grid_box, rerotation);
+  SmoothToFixedPoint(part_grid, BTFT_NEIGHBOURS, grid_box, rerotation);
+  SmoothToFixedPoint(part_grid, BTFT_STRONG_CHAIN, grid_box, rerotation);
   return 0;
 }
-void StrokeWidth::FindVerticalTextChains(ColPartitionGrid *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::SmoothToFixedPoint(ColPartitionGrid *part_grid, BlobTextFlowType source_type,
+                                     const TBOX &grid_box, const FCOORD &rerotation) {
+  while (part_grid->GridSmoothNeighbours(source_type, nontext_map_, grid_box, rerotation)) {
+  }
 }
-void StrokeWidth::FindHorizontalTextChains(ColPartitionGrid *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::FindVerticalTextChains(ColPartitionGrid *part_grid) {
+  FindTextChains(true, part_grid);
 }
-void StrokeWidth::CompletePartition(PageSegMode, ColPartition *, ColPartitionGrid *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::FindHorizontalTextChains(ColPartitionGrid *part_grid) {
+  FindTextChains(false, part_grid);
 }
-void StrokeWidth::MakePartitionsFromCellList(PageSegMode, bool, ColPartitionGrid *,
-                                             BLOBNBOX_CLIST *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::FindTextChains(bool vertical, ColPartitionGrid *part_grid) {
+  // A vertical chain on a page as scanned is vertical text (mode 5); on a
+  // turned page it is ordinary text (mode 4), and the other way round for
+  // horizontal chains.
+  bool chain_vert_mode = vertical != PageTurned();
+  auto chain_mode =
+      static_cast<PageSegMode>(chain_vert_mode ? kModeSingleBlockVertText : kModeSingleColumn);
+  BlobNeighbourDir forward_dir = vertical ? BND_ABOVE : BND_RIGHT;
+  BlobNeighbourDir back_dir = DirOtherWay(forward_dir);
+  auto may_join = [vertical](const BLOBNBOX *blob) {
+    return blob->owner() == nullptr &&
+           !(vertical ? blob->UniquelyHorizontal() : blob->UniquelyVertical());
+  };
+  BlobGridSearch gsearch(this);
+  gsearch.StartFullSearch();
+  BLOBNBOX *bbox;
+  while ((bbox = gsearch.NextFullSearch()) != nullptr) {
+    if (bbox->owner() != nullptr ||
+        !(vertical ? bbox->UniquelyVertical() : bbox->UniquelyHorizontal())) {
+      continue;
+    }
+    BLOBNBOX *next = bbox->neighbours(forward_dir);
+    if (next == nullptr || !may_join(next) || next->neighbours(back_dir) != bbox) {
+      continue;
+    }
+    auto *part = new ColPartition(vertical ? BRT_VERT_TEXT : BRT_TEXT, ICOORD(0, 1));
+    part->AddBox(bbox);
+    // Neighbours in one direction lie strictly further that way, so both
+    // walks end.
+    for (BlobNeighbourDir dir : {forward_dir, back_dir}) {
+      BlobNeighbourDir other_way = DirOtherWay(dir);
+      BLOBNBOX *blob = bbox;
+      while ((next = blob->neighbours(dir)) != nullptr && may_join(next) &&
+             next->neighbours(other_way) == blob) {
+        part->AddBox(next);
+        blob = next;
+      }
+    }
+    CompletePartition(chain_mode, part, part_grid);
+  }
 }
-void StrokeWidth::PartitionRemainingBlobs(PageSegMode, ColPartitionGrid *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::CompletePartition(PageSegMode pageseg_mode, ColPartition *part,
+                                    ColPartitionGrid *part_grid) {
+  part->ComputeLimits();
+  const TBOX &box = part->bounding_box();
+  bool debug = AlignedBlob::WithinTestRegion(2, box.left(), box.bottom());
+  int value = projection_ != nullptr ? projection_->EvaluateColPartition(*part, denorm_, debug) : 0;
+  if (value > 0 && !FindingHorizontalText(pageseg_mode)) {
+    value = part->IsSingleton() ? 0 : -2;
+  }
+  if (value < 0 && !FindingVerticalText(pageseg_mode)) {
+    value = part->IsSingleton() ? 0 : 2;
+  }
+  part->SetRegionAndFlowTypesFromProjectionValue(value);
+  part->ClaimBoxes();
+  part_grid->InsertBBox(true, true, part);
 }
-void StrokeWidth::RemoveLargeUnusedBlobs(TO_BLOCK *, ColPartitionGrid *, ColPartition_LIST *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::MakePartitionsFromCellList(PageSegMode pageseg_mode, bool single_blob,
+                                             ColPartitionGrid *part_grid,
+                                             BLOBNBOX_CLIST *cell_list) {
+  if (cell_list->empty()) {
+    return;
+  }
+  BLOBNBOX_C_IT cell_it(cell_list);
+  if (single_blob) {
+    for (cell_it.mark_cycle_pt(); !cell_it.cycled_list(); cell_it.forward()) {
+      BLOBNBOX *bbox = cell_it.data();
+      auto *part = new ColPartition(bbox->region_type(), ICOORD(0, 1));
+      part->set_flow(bbox->flow());
+      part->AddBox(bbox);
+      CompletePartition(pageseg_mode, part, part_grid);
+    }
+  } else {
+    BLOBNBOX *first = cell_it.data();
+    auto *part = new ColPartition(first->region_type(), ICOORD(0, 1));
+    part->set_flow(first->flow());
+    for (cell_it.mark_cycle_pt(); !cell_it.cycled_list(); cell_it.forward()) {
+      part->AddBox(cell_it.data());
+    }
+    CompletePartition(pageseg_mode, part, part_grid);
+  }
+  cell_list->shallow_clear();
 }
-void StrokeWidth::EasyMerges(ColPartitionGrid *) {
-  ASSERT_HOST(false);
+
+void StrokeWidth::PartitionRemainingBlobs(PageSegMode pageseg_mode, ColPartitionGrid *part_grid) {
+  BlobGridSearch gsearch(this);
+  gsearch.StartFullSearch();
+  BLOBNBOX_CLIST cell_list;
+  BLOBNBOX_C_IT cell_it(&cell_list);
+  int prev_grid_x = -1;
+  int prev_grid_y = -1;
+  bool all_nontext = true;
+  BLOBNBOX *bbox;
+  while ((bbox = gsearch.NextFullSearch()) != nullptr) {
+    int grid_x = gsearch.GridX();
+    int grid_y = gsearch.GridY();
+    if (grid_x != prev_grid_x || grid_y != prev_grid_y) {
+      MakePartitionsFromCellList(pageseg_mode, all_nontext, part_grid, &cell_list);
+      cell_it.set_to_list(&cell_list);
+      prev_grid_x = grid_x;
+      prev_grid_y = grid_y;
+      all_nontext = true;
+    }
+    if (bbox->owner() == nullptr) {
+      cell_it.add_to_end(bbox);
+      if (bbox->flow() != BTFT_NONTEXT) {
+        all_nontext = false;
+      }
+    }
+  }
+  MakePartitionsFromCellList(pageseg_mode, all_nontext, part_grid, &cell_list);
 }
-bool StrokeWidth::OrientationSearchBox(ColPartition *, TBOX *) {
-  ASSERT_HOST(false);
-  return false;
+
+void StrokeWidth::RemoveLargeUnusedBlobs(TO_BLOCK *block, ColPartitionGrid * /*part_grid*/,
+                                         ColPartition_LIST *big_parts) {
+  BLOBNBOX_IT large_it(&block->large_blobs);
+  for (large_it.mark_cycle_pt(); !large_it.cycled_list(); large_it.forward()) {
+    BLOBNBOX *blob = large_it.data();
+    if (blob->owner() == nullptr) {
+      ColPartition::MakeBigPartition(blob, big_parts);
+    }
+  }
 }
-bool StrokeWidth::ConfirmEasyMerge(const ColPartition *, const ColPartition *) {
-  ASSERT_HOST(false);
-  return false;
+
+void StrokeWidth::EasyMerges(ColPartitionGrid *part_grid) {
+  part_grid->Merges(
+      [this](ColPartition *part, TBOX *box) { return OrientationSearchBox(part, box); },
+      [this](const ColPartition *p1, const ColPartition *p2) { return ConfirmEasyMerge(p1, p2); });
+}
+
+bool StrokeWidth::OrientationSearchBox(ColPartition *part, TBOX *box) {
+  if (box->null_box()) {
+    return true;
+  }
+  if (part->IsVerticalType()) {
+    int width = box->width();
+    *box = ClippedBox(box->left(), box->bottom() - width, box->right(), box->top() + width);
+  } else {
+    int height = box->height();
+    *box = ClippedBox(box->left() - height, box->bottom(), box->right() + height, box->top());
+  }
+  return true;
+}
+
+bool StrokeWidth::ConfirmEasyMerge(const ColPartition *p1, const ColPartition *p2) {
+  ASSERT_HOST(p1 != nullptr && p2 != nullptr);
+  ASSERT_HOST(!p1->IsEmpty() && !p2->IsEmpty());
+  if ((p1->flow() == BTFT_NONTEXT && p2->flow() > BTFT_NEIGHBOURS) ||
+      (p1->flow() >= BTFT_CHAIN && p2->flow() == BTFT_NONTEXT)) {
+    return false;
+  }
+  const TBOX &box1 = p1->bounding_box();
+  const TBOX &box2 = p2->bounding_box();
+  int x_overlap = std::min(box1.right(), box2.right()) - std::max(box1.left(), box2.left());
+  int y_overlap = std::min(box1.top(), box2.top()) - std::max(box1.bottom(), box2.bottom());
+  int min_width = std::min(box1.width(), box2.width());
+  int min_height = std::min(box1.height(), box2.height());
+  bool mostly_overlapping = 2 * x_overlap >= min_width && 2 * y_overlap >= min_height;
+  bool any_singleton = p1->IsSingleton() || p2->IsSingleton();
+  if ((p1->IsVerticalType() || p2->IsVerticalType()) &&
+      std::max(p1->median_left(), p2->median_left()) >=
+          std::min(p1->median_right(), p2->median_right())) {
+    // Side by side vertical lines do not merge unless one is a lone blob
+    // lying mostly over the other.
+    if (!any_singleton || !mostly_overlapping) {
+      return false;
+    }
+  }
+  auto horizontal_type = [](const ColPartition *part) {
+    return part->blob_type() == BRT_TEXT || part->blob_type() == BRT_HLINE;
+  };
+  if ((horizontal_type(p1) || horizontal_type(p2)) &&
+      (p1->median_bottom() == INT32_MAX || p2->median_bottom() == INT32_MAX ||
+       std::max(p1->median_bottom(), p2->median_bottom()) >=
+           std::min(p1->median_top(), p2->median_top()))) {
+    // Lines one over the other merge only through a lone blob: a diacritic
+    // or a piece lying mostly over the other.
+    if (!any_singleton) {
+      return false;
+    }
+    if (!mostly_overlapping && !p1->OKDiacriticMerge(*p2, false) &&
+        !p2->OKDiacriticMerge(*p1, false)) {
+      return false;
+    }
+  }
+  if (!p1->ConfirmNoTabViolation(*p2)) {
+    return false;
+  }
+  if (p1->flow() > BTFT_NONTEXT || p2->flow() > BTFT_NONTEXT) {
+    return NoNoiseInBetween(box1, box2);
+  }
+  return true;
 }
 
 } // namespace zorvangel

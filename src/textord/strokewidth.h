@@ -125,6 +125,12 @@ class StrokeWidth : public BlobGrid {
   bool FindingVerticalText(PageSegMode mode) const {
     return zorvangel::FindingVerticalText(mode, PageTurned());
   }
+  // Chains of mutual neighbours above and below (vertical) or right and
+  // left, each made a partition.
+  void FindTextChains(bool vertical, ColPartitionGrid *part_grid);
+  // Smooths the partition types from source_type until nothing changes.
+  void SmoothToFixedPoint(ColPartitionGrid *part_grid, BlobTextFlowType source_type,
+                          const TBOX &grid_box, const FCOORD &rerotation);
 
   Image nontext_map_ = nullptr;
   TextlineProjection *projection_ = nullptr;
