@@ -230,15 +230,12 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   } else {
     if (IsAutoMode(pageseg_mode)) {
       SetBlockRuleEdges(input_block);
-      if (TabFind::FindTabVectors(&hline_vectors_, &image_blobs_, input_block, min_gutter_,
-                                  aligned_gap_fraction_, &part_grid_, &deskew_, &reskew_)) {
-        PushDenorm(&deskew_, 1.0f);
-      } else {
-        // The page leans too far to be deskewed: nothing was rotated, so
-        // there is no skew to undo later.
-        deskew_ = FCOORD(1.0f, 0.0f);
-        reskew_ = FCOORD(1.0f, 0.0f);
-      }
+      FCOORD deskew;
+      FCOORD reskew;
+      const bool deskewed =
+          TabFind::FindTabVectors(&hline_vectors_, &image_blobs_, input_block, min_gutter_,
+                                  aligned_gap_fraction_, &part_grid_, &deskew, &reskew);
+      RecordDeskew(deskewed, deskew, reskew);
     } else {
       DontFindTabVectors(&image_blobs_, input_block, &deskew_, &reskew_);
     }
@@ -287,6 +284,19 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   }
   RotateAndReskewBlocks(input_is_rtl, to_blocks);
   return 0;
+}
+
+void ColumnFinder::RecordDeskew(bool deskewed, const FCOORD &deskew, const FCOORD &reskew) {
+  if (deskewed) {
+    deskew_ = deskew;
+    reskew_ = reskew;
+    PushDenorm(&deskew_, 1.0f);
+  } else {
+    // The page leans too far to be deskewed: nothing was rotated, so there
+    // is no skew to undo later and none to hand to recognition.
+    deskew_ = FCOORD(1.0f, 0.0f);
+    reskew_ = FCOORD(1.0f, 0.0f);
+  }
 }
 
 void ColumnFinder::GetDeskewVectors(FCOORD *deskew, FCOORD *reskew) {
