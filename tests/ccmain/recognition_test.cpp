@@ -198,6 +198,20 @@ TEST_F(RecognitionTest, LinesReadInTheAutomaticModes) {
   }
 }
 
+// Orientation-only pages need orientation detection, which this build has
+// not: the page fails cleanly instead of running layout for nothing.
+TEST_F(RecognitionTest, OrientationOnlyModeWithoutAZoneFileFails) {
+  auto engine = Engine();
+  Image page = TinyGlyphPage({"abc oe"}, 1);
+  GivePage(engine.get(), page, page);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(-1, Run(engine.get(), kPsmOsdOnly, nullptr).segmented);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Page segmentation mode 0 needs orientation detection"), std::string::npos)
+      << log;
+  page.destroy();
+}
+
 // Records each progress value that a pass reports with a word's box.
 std::vector<int> *g_progress = nullptr;
 bool RecordProgress(ETEXT_DESC *monitor, int, int, int, int) {
