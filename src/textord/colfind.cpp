@@ -222,6 +222,7 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     TabFind::ReflectInYAxis();
     ReflectForRtl(input_block, &image_blobs_);
     part_grid_.ReflectInYAxis();
+    ReflectRuleLines();
   }
 
   if (IsSparseMode(pageseg_mode)) {
@@ -315,6 +316,22 @@ void ColumnFinder::ReflectForRtl(TO_BLOCK *input_block, BLOBNBOX_LIST *bblobs) {
     }
   }
   PushDenorm(nullptr, -1.0f);
+}
+
+void ColumnFinder::ReflectRuleLines() {
+  // The horizontal lines keep their start on the left.
+  TabVector_IT it(&hline_vectors_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *line = it.data();
+    const ICOORD start = line->start();
+    const ICOORD end = line->end();
+    line->set_start(ICOORD(-end.x(), end.y()));
+    line->set_end(ICOORD(-start.x(), start.y()));
+  }
+  it.set_to_list(dead_vectors());
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    it.data()->ReflectInYAxis();
+  }
 }
 
 void ReleaseAllBlobsAndDeleteUnused(BLOBNBOX_LIST *blobs) {

@@ -139,6 +139,9 @@ class ColumnFinder : public TabFind {
   TextlineProjection *line_projection() { return &line_projection_; }
 
  private:
+  // Mirrors the rule lines that the tab finder's mirroring leaves alone:
+  // the horizontal lines and the vertical ones set aside.
+  void ReflectRuleLines();
   // Adds a level of transformation to the chain.
   void PushDenorm(const FCOORD *rotation, float x_scale);
 

@@ -3,8 +3,10 @@
 // skewed page and an empty one.
 #include <allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,116 @@ TEST(ColumnFinderPage, ASkewedPageIsReskewedAndItsBlocksHoldTheirText) {
     EXPECT_GT(blobs, 500);
     EXPECT_EQ(on_ink, blobs);
     pix.destroy();
+  }
+}
+
+// The text blocks of a run, with the number of blobs each holds.
+std::vector<std::pair<const BLOCK *, int>> TextBlocks(LayoutRun *run) {
+  std::vector<std::pair<const BLOCK *, int>> blocks;
+  TO_BLOCK_IT it(&run->to_blocks);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (PTIsTextType(BlockType(it.data()->block))) {
+      blocks.emplace_back(it.data()->block, it.data()->blobs.length());
+    }
+  }
+  return blocks;
+}
+
+TEST(ColumnFinderPage, ARightToLeftPageReadsItsRightColumnFirstWithItsRuleInPlace) {
+  for (bool right_to_left : {false, true}) {
+    SCOPED_TRACE(right_to_left ? "right to left" : "left to right");
+    Image pix = TwoColumnPage(false);
+    LayoutRun run(pix, 3, right_to_left);
+    pix.destroy();
+    ASSERT_TRUE(run.analysed);
+    SCOPED_TRACE(Describe(&run.blocks));
+    // The rule under the heading is a line block where the rule is, mirrored
+    // back like every other block.
+    int rules = 0;
+    BLOCK_IT it(&run.blocks);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      if (BlockType(it.data()) == PBT_HORZ_LINE) {
+        ++rules;
+        const TBOX &box = it.data()->pdblk.bounding_box();
+        EXPECT_NEAR(box.left(), page::kLeftColumnX, 5);
+        EXPECT_NEAR(box.right(), page::kPageWidth - page::kLeftColumnX, 5);
+      }
+    }
+    EXPECT_EQ(rules, 1);
+    // The two columns' blocks in reading order: the right one first on a
+    // right-to-left page.
+    std::vector<int> columns; // 1 left column, 2 right column
+    for (const auto &entry : TextBlocks(&run)) {
+      const BLOCK *block = entry.first;
+      EXPECT_EQ(block->right_to_left(), right_to_left);
+      const TBOX &box = block->pdblk.bounding_box();
+      EXPECT_GE(box.left(), 0);
+      if (box.bottom() < PageY(page::kRuleY)) {
+        columns.push_back(box.left() > page::kRightColumnX - 100 ? 2 : 1);
+      }
+    }
+    std::vector<int> expected = {1, 2};
+    if (right_to_left) {
+      expected = {2, 1};
+    }
+    EXPECT_EQ(columns, expected);
+  }
+}
+
+TEST(ColumnFinderPage, VerticalLinesTurnThePageAndItsBlocksForRecognition) {
+  Image pix = page::VerticalTextPage();
+  LayoutRun run(pix, 3);
+  pix.destroy();
+  ASSERT_TRUE(run.analysed);
+  SCOPED_TRACE(Describe(&run.blocks));
+  const auto blocks = TextBlocks(&run);
+  ASSERT_GE(blocks.size(), 2u);
+  int columns = 0;
+  for (const auto &entry : blocks) {
+    // The page was turned a quarter to make its lines horizontal; blocks
+    // stay in that frame, and their re-rotation takes them back to the page,
+    // where a column's upright lines stand side by side: wider than tall.
+    // Characters are classified turned.
+    const BLOCK *block = entry.first;
+    EXPECT_EQ(block->re_rotation(), FCOORD(0.0f, -1.0f));
+    EXPECT_EQ(block->classify_rotation(), FCOORD(0.0f, -1.0f));
+    TBOX box = block->pdblk.bounding_box();
+    box.rotate(block->re_rotation());
+    EXPECT_TRUE(TBOX(0, 0, page::kPageHeight, page::kPageWidth).contains(box));
+    if (entry.second > 100) {
+      ++columns;
+      EXPECT_GT(box.width(), box.height());
+    }
+  }
+  EXPECT_EQ(columns, 2);
+}
+
+TEST(ColumnFinderPage, LeadersRulesAndSpecksMakeNoTextBlocksOfTheirOwn) {
+  struct Case {
+    const char *name;
+    Image pix;
+  };
+  const std::vector<Case> cases = {
+      {"contents page", page::ContentsPage()},
+      {"ruled table", page::RuledTablePage()},
+      {"speckle", page::SpecklePage()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutRun run(c.pix, 3);
+    Image pix = c.pix;
+    pix.destroy();
+    ASSERT_TRUE(run.analysed);
+    SCOPED_TRACE(Describe(&run.blocks));
+    const auto blocks = TextBlocks(&run);
+    EXPECT_FALSE(blocks.empty());
+    for (const auto &entry : blocks) {
+      const TBOX &box = entry.first->pdblk.bounding_box();
+      // Each text block holds letters: more than a speck or two, and some
+      // height.
+      EXPECT_GT(entry.second, 2) << "box bottom " << box.bottom();
+      EXPECT_GT(box.height(), 10) << "box bottom " << box.bottom();
+    }
   }
 }
 

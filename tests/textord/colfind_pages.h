@@ -90,6 +90,67 @@ inline Image RotatedColumnPage(double degrees) {
   return pixRotate(page.pix(), degrees * M_PI / 180.0, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0);
 }
 
+// One column of text with dot leaders to page numbers, as a contents page.
+inline Image ContentsPage() {
+  testing_layout::Page page(kPageWidth, kPageHeight);
+  L_Bmf *bmf = bmfCreate(nullptr, 10);
+  for (int i = 0; i < 20; ++i) {
+    TextLine(&page, bmf, 300, 500 + 80 * i, Sentence(i));
+    // The leader: dots every 20 pixels from the text to the number.
+    for (int x = 1200; x < 1900; x += 20) {
+      page.Fill(x, 500 + 80 * i - 4, 4, 4);
+    }
+    TextLine(&page, bmf, 1950, 500 + 80 * i, "123");
+  }
+  bmfDestroy(&bmf);
+  return page.pix().copy();
+}
+
+// A ruled table of 4 x 6 cells with a word in each, under a line of text.
+inline Image RuledTablePage() {
+  testing_layout::Page page(kPageWidth, kPageHeight);
+  L_Bmf *bmf = bmfCreate(nullptr, 10);
+  for (int i = 0; i < 6; ++i) {
+    TextLine(&page, bmf, 300, 400 + kLineStep * i, Sentence(i));
+  }
+  const int left = 300, top = 900, cell_w = 400, cell_h = 120;
+  for (int row = 0; row <= 6; ++row) {
+    page.Fill(left, top + row * cell_h, 4 * cell_w, 4);
+  }
+  for (int col = 0; col <= 4; ++col) {
+    page.Fill(left + col * cell_w, top, 4, 6 * cell_h + 4);
+  }
+  for (int row = 0; row < 6; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      TextLine(&page, bmf, left + col * cell_w + 40, top + row * cell_h + 75, "cell text");
+    }
+  }
+  bmfDestroy(&bmf);
+  return page.pix().copy();
+}
+
+// The two-column page with specks scattered over its margins and gutter.
+inline Image SpecklePage() {
+  Image pix = TwoColumnPage(false);
+  unsigned state = 12345;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 1103515245u + 12345u;
+    const int x = static_cast<int>((state >> 8) % (kPageWidth - 10));
+    state = state * 1103515245u + 12345u;
+    const int y = static_cast<int>((state >> 8) % (kPageHeight - 10));
+    pixRasterop(pix, x, y, 2, 2, PIX_SET, nullptr, 0, 0);
+  }
+  return pix;
+}
+
+// The two-column page turned a quarter, so that its lines run upwards.
+inline Image VerticalTextPage() {
+  Image pix = TwoColumnPage(false);
+  Image turned(pixRotateOrth(pix, 3));
+  pix.destroy();
+  return turned;
+}
+
 inline Image EmptyPage() {
   return Image(pixCreate(kPageWidth, kPageHeight, 1));
 }
