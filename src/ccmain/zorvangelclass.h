@@ -25,6 +25,7 @@
 namespace zorvangel {
 
 class Dict;
+class ColumnFinder;
 class EquationDetect;
 class LSTMRecognizer;
 class OSResults;
@@ -380,6 +381,13 @@ class Zorvangel : public Wordrec {
   // language, the line recogniser's words and line-training data, page
   // segmentation, and the finishing of legacy words.
   int SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel *osd_zorv, OSResults *osr);
+  // Automatic layout analysis of the page block.
+  int AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks,
+                  BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr);
+  ColumnFinder *SetupPageSegAndDetectOrientation(PageSegMode pageseg_mode, BLOCK_LIST *blocks,
+                                                 Zorvangel *osd_zorv, OSResults *osr,
+                                                 TO_BLOCK_LIST *to_blocks, Image *photo_mask_pix,
+                                                 Image *music_mask_pix);
   bool recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
                        const char *word_config, int dopasses);
   void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
