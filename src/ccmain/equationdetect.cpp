@@ -299,28 +299,37 @@ void EquationDetect::IdentifySpecialText(BLOBNBOX *blobnbox, const int height_th
   }
   delete tblob;
 
-  const float lang_score = FirstCertainty(&ratings_lang);
-  const float equ_score = FirstCertainty(&ratings_equ);
-  BlobSpecialTextType type = BSTT_NONE;
-  if (ratings_equ.empty() && ratings_lang.empty()) {
-    type = BSTT_UNCLEAR;
-  } else if (std::max(equ_score, lang_score) < kUnclearCertainty) {
-    type = BSTT_UNCLEAR;
-  } else if (std::fabs(lang_score - equ_score) > kMathCertaintyMargin && equ_score > lang_score) {
-    type = BSTT_MATH;
-  } else if (!ratings_lang.empty()) {
-    BLOB_CHOICE_IT it(&ratings_lang);
-    const BLOB_CHOICE *choice = it.data();
-    type = EstimateTypeForUnichar(lang_zorvangel_->unicharset, choice->unichar_id());
-    if (type == BSTT_NONE) {
-      const FontInfoTable &fonts = lang_zorvangel_->get_fontinfo_table();
-      const int font_id = choice->fontinfo_id();
-      if (font_id >= 0 && font_id < fonts.size() && fonts[font_id].is_italic()) {
-        type = BSTT_ITALIC;
-      }
+  blobnbox->set_spt_type(TypeFromChoices(&ratings_equ, &ratings_lang));
+}
+
+BlobSpecialTextType EquationDetect::TypeFromChoices(BLOB_CHOICE_LIST *equ_choices,
+                                                    BLOB_CHOICE_LIST *lang_choices) const {
+  const float lang_score = FirstCertainty(lang_choices);
+  const float equ_score = FirstCertainty(equ_choices);
+  if (equ_choices->empty() && lang_choices->empty()) {
+    return BSTT_UNCLEAR;
+  }
+  if (std::max(equ_score, lang_score) < kUnclearCertainty) {
+    return BSTT_UNCLEAR;
+  }
+  if (std::fabs(lang_score - equ_score) > kMathCertaintyMargin && equ_score > lang_score) {
+    return BSTT_MATH;
+  }
+  if (lang_choices->empty()) {
+    return BSTT_NONE;
+  }
+  BLOB_CHOICE_IT it(lang_choices);
+  const BLOB_CHOICE *choice = it.data();
+  BlobSpecialTextType type =
+      EstimateTypeForUnichar(lang_zorvangel_->unicharset, choice->unichar_id());
+  if (type == BSTT_NONE) {
+    const FontInfoTable &fonts = lang_zorvangel_->get_fontinfo_table();
+    const int font_id = choice->fontinfo_id();
+    if (font_id >= 0 && font_id < fonts.size() && fonts[font_id].is_italic()) {
+      type = BSTT_ITALIC;
     }
   }
-  blobnbox->set_spt_type(type);
+  return type;
 }
 
 BlobSpecialTextType EquationDetect::EstimateTypeForUnichar(const UNICHARSET &unicharset,

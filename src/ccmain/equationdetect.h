@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "blobbox.h"
+#include "choices.h"
 #include "equationdetectbase.h"
 #include "params.h"
 #include "rect.h"
+#include "unicharset.h"
 #include "zorvangelclass.h"
 
 namespace zorvangel {
@@ -18,7 +20,6 @@ namespace zorvangel {
 class ColPartition;
 class ColPartitionGrid;
 class ColPartitionSet;
-class UNICHARSET;
 
 BOOL_VAR_H(equationdetect_save_bi_image);
 BOOL_VAR_H(equationdetect_save_spt_image);
@@ -57,6 +58,9 @@ class EquationDetect : public EquationDetectBase {
   // Special text.
   void IdentifySpecialText();
   void IdentifySpecialText(BLOBNBOX *blobnbox, int height_th);
+  // The type that the two engines' answers for one blob give it.
+  BlobSpecialTextType TypeFromChoices(BLOB_CHOICE_LIST *equ_choices,
+                                      BLOB_CHOICE_LIST *lang_choices) const;
   BlobSpecialTextType EstimateTypeForUnichar(const UNICHARSET &unicharset, UNICHAR_ID id) const;
   void IdentifyBlobsToSkip(ColPartition *part);
   float ComputeForegroundDensity(const TBOX &tbox);
@@ -102,7 +106,7 @@ class EquationDetect : public EquationDetectBase {
   void PaintColParts(const std::string &outfile) const;
   void PrintSpecialBlobsDensity(const ColPartition *part) const;
 
- private:
+ protected:
   // The main engine's best page image: the original when it matches the
   // binary image's width, else the grey image, else the binary one.
   Image BestPix() const;
