@@ -10,6 +10,7 @@
 #include "blobbox.h"
 #include "blread.h"
 #include "colfind.h"
+#include "equationdetect.h"
 #include "errcode.h"
 #include "ocrblock.h"
 #include "pagepasses.h"
@@ -123,8 +124,9 @@ int Zorvangel::AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOC
     if (music_mask_pix != nullptr) {
       photo_mask_pix |= music_mask_pix;
     }
-    // The equation detector joins here once the engine's detector can be
-    // handed to the finder (SetEquationDetect).
+    if (equation_detect_ != nullptr) {
+      finder->SetEquationDetect(equation_detect_);
+    }
     result = finder->FindBlocks(pageseg_mode, scaled_color_, scaled_factor_, to_block,
                                 photo_mask_pix, pix_thresholds_, pix_grey_, &pixa_debug_,
                                 &found_blocks, diacritic_blobs, to_blocks);
@@ -201,8 +203,9 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
                        resolution, textord_use_cjk_fp_model, textord_tabfind_aligned_gap_fraction,
                        &v_lines, &h_lines, vertical_x, vertical_y);
   finder->SetupAndFilterNoise(pageseg_mode, *photo_mask_pix, to_block);
-  // The equation detector labels its special text here once it can be
-  // reached from this layer.
+  if (equation_detect_ != nullptr) {
+    equation_detect_->LabelSpecialText(to_block);
+  }
   BLOBNBOX_CLIST osd_blobs;
   bool vertical_text = false;
   if (textord_tabfind_force_vertical_text || pageseg_mode == kPsmSingleBlockVertText) {

@@ -165,6 +165,9 @@ class Zorvangel : public Wordrec {
   void set_most_recently_used(Zorvangel *engine) { most_recently_used_ = engine; }
   int font_table_size() const { return font_table_size_; }
   EquationDetect *equation_detect() const { return equation_detect_; }
+  // Attaches the equation detector (not owned) and makes this engine the
+  // one it reads the page with.
+  void SetEquationDetect(EquationDetect *detector);
   LSTMRecognizer *lstm_recognizer() const { return lstm_recognizer_; }
 
   // ---- Member parameters, in registration order.

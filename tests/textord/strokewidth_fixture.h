@@ -39,6 +39,19 @@ inline BLOBNBOX *AddBlob(BLOBNBOX_LIST *list, int left, int bottom, int right, i
   return blob;
 }
 
+// count blobs 10 apart from (left, bottom): letters 20 wide and 30 tall in
+// a row, or 30 wide and 20 tall stacked in a column.
+inline std::vector<BLOBNBOX *> AddLine(BLOBNBOX_LIST *list, int count, bool vertical, int left,
+                                       int bottom) {
+  std::vector<BLOBNBOX *> blobs;
+  for (int i = 0; i < count; ++i) {
+    blobs.push_back(vertical
+                        ? AddBlob(list, left, bottom + 30 * i, left + 30, bottom + 30 * i + 20)
+                        : AddBlob(list, left + 30 * i, bottom, left + 30 * i + 20, bottom + 30));
+  }
+  return blobs;
+}
+
 // A page: the block, the stroke-width grid over it and a partition grid of
 // the same geometry.
 class Page {

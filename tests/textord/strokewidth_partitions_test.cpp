@@ -17,6 +17,7 @@ namespace zorvangel {
 namespace {
 
 using testing_strokewidth::AddBlob;
+using testing_strokewidth::AddLine;
 using testing_strokewidth::kPageHeight;
 using testing_strokewidth::kPageWidth;
 using testing_strokewidth::Mode;
@@ -45,12 +46,7 @@ ColPartition *MakePart(Page *page, const std::vector<BLOBNBOX *> &blobs, BlobReg
 
 // Letters 20 wide and 30 tall, 10 apart, in block's main list.
 std::vector<BLOBNBOX *> AddLetters(Page *page, int count, int left = 100, int bottom = 100) {
-  std::vector<BLOBNBOX *> blobs;
-  for (int i = 0; i < count; ++i) {
-    int x = left + 30 * i;
-    blobs.push_back(AddBlob(&page->block.blobs, x, bottom, x + 20, bottom + 30));
-  }
-  return blobs;
+  return AddLine(&page->block.blobs, count, false, left, bottom);
 }
 
 TEST(StrokeWidthChains, MutualNeighboursMakeOnePartitionPerDirection) {
@@ -70,12 +66,7 @@ TEST(StrokeWidthChains, MutualNeighboursMakeOnePartitionPerDirection) {
     SCOPED_TRACE(testing::Message()
                  << "vertical " << c.vertical_layout << " h " << c.horz << " v " << c.vert);
     Page page;
-    std::vector<BLOBNBOX *> blobs;
-    for (int i = 0; i < 5; ++i) {
-      blobs.push_back(c.vertical_layout
-                          ? AddBlob(&page.block.blobs, 100, 100 + 30 * i, 130, 120 + 30 * i)
-                          : AddBlob(&page.block.blobs, 100 + 30 * i, 100, 120 + 30 * i, 130));
-    }
+    std::vector<BLOBNBOX *> blobs = AddLine(&page.block.blobs, 5, c.vertical_layout, 100, 100);
     page.grid.InsertBlobs(&page.block);
     for (BLOBNBOX *blob : blobs) {
       page.grid.SetNeighbours(false, false, blob);
@@ -463,12 +454,9 @@ TEST(StrokeWidthGrading, ModeDecidesTheDirectionOfChains) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " vertical " << c.vertical_layout);
     GradedPage page;
-    std::vector<BLOBNBOX *> blobs;
-    for (int i = 0; i < 8; ++i) {
-      blobs.push_back(c.vertical_layout
-                          ? AddBlob(&page.block.blobs, 200, 50 + 30 * i, 230, 70 + 30 * i)
-                          : AddBlob(&page.block.blobs, 100 + 30 * i, 200, 120 + 30 * i, 230));
-    }
+    std::vector<BLOBNBOX *> blobs = c.vertical_layout
+                                        ? AddLine(&page.block.blobs, 8, true, 200, 50)
+                                        : AddLine(&page.block.blobs, 8, false, 100, 200);
     page.Grade(c.mode);
     for (BLOBNBOX *blob : blobs) {
       ASSERT_NE(blob->owner(), nullptr);

@@ -12,17 +12,13 @@ namespace zorvangel {
 namespace {
 
 using testing_strokewidth::AddBlob;
+using testing_strokewidth::AddLine;
 using testing_strokewidth::Mode;
 using testing_strokewidth::Page;
 
-// Three characters 20 wide and 30 tall, 10 apart, on one line.
-std::vector<BLOBNBOX *> AddRow(TO_BLOCK *block, int count = 3, int left = 100, int bottom = 100) {
-  std::vector<BLOBNBOX *> blobs;
-  for (int i = 0; i < count; ++i) {
-    int x = left + 30 * i;
-    blobs.push_back(AddBlob(&block->blobs, x, bottom, x + 20, bottom + 30));
-  }
-  return blobs;
+// Characters 20 wide and 30 tall, 10 apart, on one line from x = 100.
+std::vector<BLOBNBOX *> AddRow(TO_BLOCK *block, int count = 3) {
+  return AddLine(&block->blobs, count, false, 100, 100);
 }
 
 void FindAllNeighbours(StrokeWidth *grid, const std::vector<BLOBNBOX *> &blobs,
@@ -206,15 +202,9 @@ TEST(StrokeWidthFlow, FlowFollowsLayoutAndMode) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " layout " << c.layout);
     Page page;
-    std::vector<BLOBNBOX *> blobs;
     int count = c.layout == kAlone ? 1 : 6;
-    for (int i = 0; i < count; ++i) {
-      if (c.layout == kColumn) {
-        blobs.push_back(AddBlob(&page.block.blobs, 100, 100 + 30 * i, 130, 120 + 30 * i));
-      } else {
-        blobs.push_back(AddBlob(&page.block.blobs, 100 + 30 * i, 100, 120 + 30 * i, 130));
-      }
-    }
+    std::vector<BLOBNBOX *> blobs =
+        AddLine(&page.block.blobs, count, c.layout == kColumn, 100, 100);
     page.grid.InsertBlobs(&page.block);
     page.grid.FindTextlineFlowDirection(Mode(c.mode), false);
     for (BLOBNBOX *blob : blobs) {
