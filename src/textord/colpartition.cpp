@@ -1884,26 +1884,29 @@ void ColPartition::RefinePartnersByType(bool upper, ColPartition_CLIST *partners
 void ColPartition::RefinePartnerShortcuts(bool upper, ColPartition_CLIST *partners) {
   bool done_any;
   do {
-    done_any = false;
+    // The list is changed only after its walk is over.
+    ColPartition *to_remove = nullptr;
     ColPartition_C_IT it(partners);
-    for (it.mark_cycle_pt(); !it.cycled_list() && !done_any; it.forward()) {
+    for (it.mark_cycle_pt(); !it.cycled_list() && to_remove == nullptr; it.forward()) {
       ColPartition *a = it.data();
       ColPartition_C_IT it1(upper ? &a->upper_partners_ : &a->lower_partners_);
       for (it1.mark_cycle_pt(); !it1.cycled_list(); it1.forward()) {
         ColPartition *b = it1.data();
         if (b == this) {
           // a lies both above and below this partition.
-          RemovePartnerLink(this, upper, a);
-          done_any = true;
+          to_remove = a;
           break;
         }
         if (HasPartner(partners, b)) {
           // The link to b jumps over a.
-          RemovePartnerLink(this, upper, b);
-          done_any = true;
+          to_remove = b;
           break;
         }
       }
+    }
+    done_any = to_remove != nullptr;
+    if (done_any) {
+      RemovePartnerLink(this, upper, to_remove);
     }
   } while (done_any && TwoOrMore(partners));
 }
