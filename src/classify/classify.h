@@ -361,8 +361,7 @@ class Classify : public CCStruct {
   // The blob's character-normalised integer features ("if") and its
   // geometry ("tb") as float sets; null when the blob gives no sample.
   FEATURE_SET_STRUCT *ExtractIntCNFeatures(const TBLOB &blob, const INT_FX_RESULT_STRUCT &fx_info);
-  FEATURE_SET_STRUCT *ExtractIntGeoFeatures(const TBLOB &blob,
-                                            const INT_FX_RESULT_STRUCT &fx_info);
+  FEATURE_SET_STRUCT *ExtractIntGeoFeatures(const TBLOB &blob, const INT_FX_RESULT_STRUCT &fx_info);
 
   // Appends the blob's labelled character description to the training
   // text; an invalid description is reported and skipped.
