@@ -222,6 +222,7 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     TabFind::ReflectInYAxis();
     ReflectForRtl(input_block, &image_blobs_);
     part_grid_.ReflectInYAxis();
+    ReflectRuleLines();
   }
 
   if (IsSparseMode(pageseg_mode)) {
@@ -230,15 +231,12 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   } else {
     if (IsAutoMode(pageseg_mode)) {
       SetBlockRuleEdges(input_block);
-      if (TabFind::FindTabVectors(&hline_vectors_, &image_blobs_, input_block, min_gutter_,
-                                  aligned_gap_fraction_, &part_grid_, &deskew_, &reskew_)) {
-        PushDenorm(&deskew_, 1.0f);
-      } else {
-        // The page leans too far to be deskewed: nothing was rotated, so
-        // there is no skew to undo later.
-        deskew_ = FCOORD(1.0f, 0.0f);
-        reskew_ = FCOORD(1.0f, 0.0f);
-      }
+      FCOORD deskew;
+      FCOORD reskew;
+      const bool deskewed =
+          TabFind::FindTabVectors(&hline_vectors_, &image_blobs_, input_block, min_gutter_,
+                                  aligned_gap_fraction_, &part_grid_, &deskew, &reskew);
+      RecordDeskew(deskewed, deskew, reskew);
     } else {
       DontFindTabVectors(&image_blobs_, input_block, &deskew_, &reskew_);
     }
@@ -289,6 +287,19 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   return 0;
 }
 
+void ColumnFinder::RecordDeskew(bool deskewed, const FCOORD &deskew, const FCOORD &reskew) {
+  if (deskewed) {
+    deskew_ = deskew;
+    reskew_ = reskew;
+    PushDenorm(&deskew_, 1.0f);
+  } else {
+    // The page leans too far to be deskewed: nothing was rotated, so there
+    // is no skew to undo later and none to hand to recognition.
+    deskew_ = FCOORD(1.0f, 0.0f);
+    reskew_ = FCOORD(1.0f, 0.0f);
+  }
+}
+
 void ColumnFinder::GetDeskewVectors(FCOORD *deskew, FCOORD *reskew) {
   *reskew = reskew_;
   *deskew = reskew_;
@@ -305,6 +316,22 @@ void ColumnFinder::ReflectForRtl(TO_BLOCK *input_block, BLOBNBOX_LIST *bblobs) {
     }
   }
   PushDenorm(nullptr, -1.0f);
+}
+
+void ColumnFinder::ReflectRuleLines() {
+  // The horizontal lines keep their start on the left.
+  TabVector_IT it(&hline_vectors_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *line = it.data();
+    const ICOORD start = line->start();
+    const ICOORD end = line->end();
+    line->set_start(ICOORD(-end.x(), end.y()));
+    line->set_end(ICOORD(-start.x(), start.y()));
+  }
+  it.set_to_list(dead_vectors());
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    it.data()->ReflectInYAxis();
+  }
 }
 
 void ReleaseAllBlobsAndDeleteUnused(BLOBNBOX_LIST *blobs) {

@@ -57,6 +57,10 @@ class ColumnFinder : public TabFind {
                  TO_BLOCK *input_block, Image photo_mask_pix, Image thresholds_pix, Image grey_pix,
                  DebugPixa *pixa_debug, BLOCK_LIST *blocks, BLOBNBOX_LIST *diacritic_blobs,
                  TO_BLOCK_LIST *to_blocks);
+  // Keeps what tab finding measured when it deskewed the page, and adds the
+  // deskew to the chain of transforms; when it could not (the page leans
+  // more than 30 degrees), the page counts as upright.
+  void RecordDeskew(bool deskewed, const FCOORD &deskew, const FCOORD &reskew);
   // The page's skew for recognition: reskew, and deskew its inverse.
   void GetDeskewVectors(FCOORD *deskew, FCOORD *reskew);
 
@@ -135,6 +139,9 @@ class ColumnFinder : public TabFind {
   TextlineProjection *line_projection() { return &line_projection_; }
 
  private:
+  // Mirrors the rule lines that the tab finder's mirroring leaves alone:
+  // the horizontal lines and the vertical ones set aside.
+  void ReflectRuleLines();
   // Adds a level of transformation to the chain.
   void PushDenorm(const FCOORD *rotation, float x_scale);
 

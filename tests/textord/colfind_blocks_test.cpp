@@ -14,9 +14,9 @@
 namespace zorvangel {
 namespace {
 
+using testing_colfind::AssignTwoColumns;
 using testing_colfind::LayoutStore;
 using testing_colfind::MakeFinder;
-using testing_colfind::RowSets;
 
 // A text line of count blobs, 10 wide and 8 high every 20 pixels from
 // left; the blobs are real outlines owned by their boxes, and the partition
@@ -40,9 +40,7 @@ class BlockOutput : public ::testing::Test {
  protected:
   void SetUp() override {
     finder_ = MakeFinder(400, 120);
-    finder_->column_candidates()->push_back(store_.Columns({{0, 180}, {220, 400}}, 0, 120, true));
-    RowSets rows(finder_->gridheight());
-    finder_->AssignColumns(rows.sets());
+    AssignTwoColumns(finder_.get(), &store_);
     TO_BLOCK page;
     finder_->CorrectOrientation(&page, false, 0);
   }

@@ -83,6 +83,14 @@ class RowSets {
   std::vector<ColPartitionSet *> sets_;
 };
 
+// Gives every grid row of the finder one layout of two columns, 0-180 and
+// 220-400, good in width, the finder's only candidate.
+inline void AssignTwoColumns(ColumnFinder *finder, LayoutStore *store) {
+  finder->column_candidates()->push_back(store->Columns({{0, 180}, {220, 400}}, 0, 120, true));
+  RowSets rows(finder->gridheight());
+  finder->AssignColumns(rows.sets());
+}
+
 } // namespace testing_colfind
 } // namespace zorvangel
 

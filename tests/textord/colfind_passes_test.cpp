@@ -8,26 +8,16 @@
 
 #include "colfind_fixture.h"
 #include "colpartitiongrid.h"
+#include "partition_grid_fixture.h"
 #include "tab_vectors.h"
 
 namespace zorvangel {
 namespace {
 
+using testing_colfind::AssignTwoColumns;
 using testing_colfind::LayoutStore;
 using testing_colfind::MakeFinder;
-using testing_colfind::RowSets;
-
-// The partitions of a grid in full-walk order.
-std::vector<ColPartition *> GridParts(ColPartitionGrid *grid) {
-  std::vector<ColPartition *> parts;
-  ColPartitionGridSearch search(grid);
-  search.StartFullSearch();
-  ColPartition *part;
-  while ((part = search.NextFullSearch()) != nullptr) {
-    parts.push_back(part);
-  }
-  return parts;
-}
+using testing_grid::PartsOf;
 
 // A 400 x 120 page whose every row has the layout of two columns, 0-180 and
 // 220-400.
@@ -35,15 +25,13 @@ class PartitionPasses : public ::testing::Test {
  protected:
   void SetUp() override {
     finder_ = MakeFinder(400, 120);
-    finder_->column_candidates()->push_back(store_.Columns({{0, 180}, {220, 400}}, 0, 120, true));
-    RowSets rows(finder_->gridheight());
-    finder_->AssignColumns(rows.sets());
+    AssignTwoColumns(finder_.get(), &store_);
     finder_->ComputeMeanColumnGap(true);
     ASSERT_EQ(finder_->mean_gap(), 40);
   }
   void TearDown() override {
     // The grid never owns its partitions.
-    for (ColPartition *part : GridParts(finder_->part_grid())) {
+    for (ColPartition *part : PartsOf(finder_->part_grid())) {
       finder_->part_grid()->RemoveBBox(part);
       delete part;
     }
@@ -67,7 +55,7 @@ TEST_F(PartitionPasses, AHeadingAcrossTheGapSplitsInItsMiddleUnlessABlobLiesTher
       finder_->InsertBBox(true, true, store_.Blob(195, 62, 205, 78));
     }
     finder_->GridSplitPartitions();
-    std::vector<ColPartition *> parts = GridParts(finder_->part_grid());
+    std::vector<ColPartition *> parts = PartsOf(finder_->part_grid());
     if (blob_in_gap) {
       ASSERT_EQ(parts.size(), 1u);
       EXPECT_EQ(parts[0]->bounding_box(), TBOX(50, 60, 350, 80));
@@ -98,7 +86,7 @@ TEST_F(PartitionPasses, PiecesOfALineInOneColumnMergeUnlessBothAreWideAndFarApar
     Insert(store_.Part({TBOX(10, 60, 30, 80), TBOX(40, 60, 60, 80)}));
     Insert(store_.Part({TBOX(c.second_left, 60, c.second_right, 80)}));
     finder_->GridMergePartitions();
-    std::vector<ColPartition *> parts = GridParts(finder_->part_grid());
+    std::vector<ColPartition *> parts = PartsOf(finder_->part_grid());
     EXPECT_EQ(parts.size(), c.parts_after);
     if (c.parts_after == 1) {
       EXPECT_EQ(parts[0]->bounding_box(), TBOX(10, 60, c.second_right, 80));
@@ -114,7 +102,7 @@ TEST_F(PartitionPasses, PartsInDifferentColumnsOrOfLineTypeNeverMerge) {
   ColPartition *line = ColPartition::MakeLinePartition(BRT_HLINE, ICOORD(0, 1), 10, 60, 90, 80);
   Insert(line);
   finder_->GridMergePartitions();
-  EXPECT_EQ(GridParts(finder_->part_grid()).size(), 3u);
+  EXPECT_EQ(PartsOf(finder_->part_grid()).size(), 3u);
 }
 
 TEST_F(PartitionPasses, RuleLinesBecomeLinePartitionsExceptOverImages) {
@@ -133,7 +121,7 @@ TEST_F(PartitionPasses, RuleLinesBecomeLinePartitionsExceptOverImages) {
   Insert(image);
   finder_->GridInsertHLinePartitions();
   std::vector<ColPartition *> lines;
-  for (ColPartition *part : GridParts(finder_->part_grid())) {
+  for (ColPartition *part : PartsOf(finder_->part_grid())) {
     if (part->type() == PBT_HORZ_LINE) {
       lines.push_back(part);
     }
@@ -177,7 +165,7 @@ TEST_F(PartitionPasses, AShortLinePieceUnderUnderlinedTextGoesUnlessATableOrACro
     finder_->GridRemoveUnderlinePartitions();
     bool piece_left = false;
     bool rule_left = false;
-    for (ColPartition *part : GridParts(finder_->part_grid())) {
+    for (ColPartition *part : PartsOf(finder_->part_grid())) {
       piece_left |= part == piece;
       rule_left |= part->type() == PBT_HORZ_LINE && part->bounding_box() == TBOX(20, 40, 180, 43);
     }

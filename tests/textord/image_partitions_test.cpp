@@ -14,6 +14,7 @@
 namespace zorvangel {
 namespace {
 
+using testing_layout::DrawDitheredPhoto;
 using testing_layout::Page;
 using testing_layout::ScopedParam;
 using testing_partition::BlobStore;
@@ -155,6 +156,78 @@ TEST_F(ImagePage, TextOnThePhotoStaysTextOnAnImage) {
   std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0]->bounding_box(), TBOX(100, 200, 300, 400));
+}
+
+TEST_F(ImagePage, TextBesideThePhotoLeavesItWhole) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  ColPartition *line = AddText(TBOX(320, 290, 560, 310), BTFT_STRONG_CHAIN);
+  Find();
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->bounding_box(), TBOX(100, 200, 300, 400));
+  EXPECT_EQ(line->flow(), BTFT_STRONG_CHAIN);
+  EXPECT_TRUE(Parts(BRT_POLYIMAGE).empty());
+}
+
+TEST(ImagePartitionsOfAPage, ADitheredPhotoIsOneImageOrTwoPiecesAroundALine) {
+  // A 300-dpi page with a dithered photo; its mask from the photo finder.
+  Page page(1600, 2000);
+  DrawDitheredPhoto(&page, 400, 600, 800, 600);
+  Image mask = ImageFind::FindImages(page.pix(), nullptr);
+  ASSERT_NE(mask, nullptr);
+  // Page y of the photo: 800..1400.
+  for (bool crossed : {false, true}) {
+    Page photo_mask(mask.copy());
+    BlobStore store;
+    ColPartitionGrid grid(20, ICOORD(0, 0), ICOORD(1600, 2000));
+    ColPartition *line = nullptr;
+    if (crossed) {
+      line = new ColPartition(BRT_TEXT, ICOORD(0, 1));
+      for (int x = 300; x + 30 <= 1300; x += 40) {
+        line->AddBox(store.Add(x, 1080, x + 30, 1120));
+      }
+      line->ComputeLimits();
+      line->ClaimBoxes();
+      line->set_flow(BTFT_STRONG_CHAIN);
+      grid.InsertBBox(true, true, line);
+    }
+    ColPartition_LIST big_parts;
+    ImageFind::FindImagePartitions(photo_mask.pix(), kNoRotation, kNoRotation, nullptr, nullptr,
+                                   nullptr, &grid, &big_parts);
+    std::vector<ColPartition *> images;
+    std::vector<ColPartition *> pieces;
+    ColPartitionGridSearch search(&grid);
+    search.StartFullSearch();
+    ColPartition *part = nullptr;
+    while ((part = search.NextFullSearch()) != nullptr) {
+      if (part->blob_type() == BRT_RECTIMAGE) {
+        images.push_back(part);
+      } else if (part->blob_type() == BRT_POLYIMAGE) {
+        pieces.push_back(part);
+      }
+    }
+    if (!crossed) {
+      ASSERT_EQ(images.size(), 1u);
+      EXPECT_TRUE(pieces.empty());
+      EXPECT_TRUE(images[0]->bounding_box().major_overlap(TBOX(400, 800, 1200, 1400)));
+    } else {
+      EXPECT_TRUE(images.empty());
+      ASSERT_EQ(pieces.size(), 2u);
+      // Cut 20 above and below the 40-high line.
+      for (ColPartition *piece : pieces) {
+        const TBOX &box = piece->bounding_box();
+        EXPECT_TRUE(box.bottom() >= 1140 || box.top() <= 1060);
+      }
+      EXPECT_TRUE(pieces[0]->SingletonPartner(true) == pieces[1] ||
+                  pieces[0]->SingletonPartner(false) == pieces[1]);
+    }
+    ImageFind::TransferImagePartsToImageMask(kNoRotation, &grid, nullptr);
+    if (line != nullptr) {
+      grid.RemoveBBox(line);
+      delete line;
+    }
+  }
+  mask.destroy();
 }
 
 TEST_F(ImagePage, APhotoInsideOneTextPartitionMakesNoImage) {

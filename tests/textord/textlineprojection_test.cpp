@@ -187,6 +187,16 @@ TEST(TextlinePadding, PadsAlongTheLineAndStopsNearTabs) {
   projection.PadBlobBox(alone, &box);
   EXPECT_EQ(box, TBOX(72, 97, 168, 123));
 
+  // A very tall letter's padding stops at the edge of the coordinate range
+  // instead of wrapping round it.
+  BLOBNBOX *tall = AddBlob(&list, 100, 0, 120, 4100, true, false);
+  tall->set_left_rule(-32767);
+  tall->set_right_rule(32767);
+  box = tall->bounding_box();
+  projection.PadBlobBox(tall, &box);
+  EXPECT_EQ(box.left(), 100 - 8 * 4100);
+  EXPECT_EQ(box.right(), 32767);
+
   // Uniquely vertical: 8 x width up and down, false.
   BLOBNBOX *vert = AddBlob(&list, 300, 300, 320, 310, false, true);
   box = vert->bounding_box();
