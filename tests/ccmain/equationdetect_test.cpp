@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../ccstruct/outline_builder.h"
+#include "../textord/partition_grid_fixture.h"
 #include "colpartition.h"
 #include "colpartitiongrid.h"
 #include "colpartitionset.h"
@@ -101,16 +102,7 @@ class EquationPage : public testing::Test {
     return blob;
   }
 
-  std::vector<ColPartition *> Parts() {
-    std::vector<ColPartition *> parts;
-    ColPartitionGridSearch search(&grid_);
-    search.StartFullSearch();
-    ColPartition *part;
-    while ((part = search.NextFullSearch()) != nullptr) {
-      parts.push_back(part);
-    }
-    return parts;
-  }
+  std::vector<ColPartition *> Parts() { return testing_grid::PartsOf(&grid_); }
 
   ScopedTempDir dir_;
   // Blobs outlive the partitions that list them.
