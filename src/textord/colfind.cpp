@@ -9,6 +9,7 @@
 #include "normalis.h"
 #include "photo_mask.h"
 #include "strokewidth.h"
+#include "tablefind.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -268,7 +269,13 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
       equation_detector_->FindEquationParts(&part_grid_, best_columns_);
     }
     if (textord_tabfind_find_tables) {
-      // The table finder wires its call in here.
+      // Each table becomes one partition of the table type.
+      TableFinder table_finder;
+      table_finder.Init(part_grid_.gridsize(), part_grid_.bleft(), part_grid_.tright());
+      table_finder.set_resolution(resolution_);
+      table_finder.set_left_to_right_language(!input_block->block->right_to_left());
+      table_finder.InsertCleanPartitions(&part_grid_, input_block);
+      table_finder.LocateTables(&part_grid_, best_columns_, width_callback(), reskew_);
     }
     GridRemoveUnderlinePartitions();
     part_grid_.DeleteUnknownParts(input_block);

@@ -6,6 +6,7 @@
 
 #include "colpartitionset.h"
 #include "statistc.h"
+#include "tablerecog.h"
 
 namespace zorvangel {
 
@@ -59,6 +60,17 @@ const int kMaxColumnEdgeShift = 20;
 const int kMaxRowGap = 4;
 // A segment this much inside another is absorbed by it.
 const double kMinOverlapFraction = 0.9;
+// A partition this much inside a table belongs to it.
+const double kMinOverlapWithTable = 0.6;
+// A rule line belongs to a table when most partitions beside it have more
+// than this many median heights of space on one side.
+const int kMaxHorizontalLineSpacingFactor = 10;
+// Column headers lie within this many median heights above a table.
+const int kMaxColumnHeaderDistance = 4;
+// The recognizer ignores text taller than this many x-heights and wants
+// tables at least this many grid rows high.
+const double kMaxTableTextHeight = 2.0;
+const double kMinTableHeightInRows = 1.5;
 
 // The share of b's area that lies inside a; 0 for a box without area.
 static double OverlapFraction(const TBOX &b, const TBOX &a) {
@@ -67,6 +79,22 @@ static double OverlapFraction(const TBOX &b, const TBOX &a) {
     return 0.0;
   }
   return static_cast<double>(b.intersection(a).area()) / area;
+}
+
+// Whether the common y range covers at least half of either box.
+static bool MajorVerticalOverlap(const TBOX &a, const TBOX &b) {
+  int overlap = b.height();
+  if (b.bottom() < a.bottom()) {
+    overlap -= a.bottom() - b.bottom();
+  }
+  if (b.top() > a.top()) {
+    overlap -= b.top() - a.top();
+  }
+  return overlap >= b.height() / 2 || overlap >= a.height() / 2;
+}
+
+static bool IsHorizontalRuleLine(const ColPartition &part) {
+  return part.IsLineType() && (part.blob_type() == BRT_HLINE || part.blob_type() == BRT_TEXT);
 }
 
 // Whether the common x range covers at least half of either box.
@@ -892,6 +920,304 @@ bool TableFinder::BelongToOneTable(const TBOX &box1, const TBOX &box2) {
     }
   }
   return false;
+}
+
+void TableFinder::AdjustTableBoundaries() {
+  ColSegment_CLIST adjusted_tables;
+  ColSegment_C_IT it(&adjusted_tables);
+  ColSegmentGridSearch gsearch(&table_grid_);
+  gsearch.StartFullSearch();
+  ColSegment *table = nullptr;
+  while ((table = gsearch.NextFullSearch()) != nullptr) {
+    const TBOX table_box = table->bounding_box();
+    TBOX grown_box = table_box;
+    GrowTableBox(table_box, &grown_box);
+    if (!grown_box.null_box()) {
+      auto *grown = new ColSegment();
+      grown->InsertBox(grown_box);
+      it.add_to_end(grown);
+    }
+    gsearch.RemoveBBox();
+    delete table;
+  }
+  table_grid_.Clear();
+  ColSegment_C_IT insert_it(&adjusted_tables);
+  for (insert_it.mark_cycle_pt(); !insert_it.cycled_list(); insert_it.forward()) {
+    table_grid_.InsertBBox(true, true, insert_it.data());
+  }
+}
+
+void TableFinder::GrowTableBox(const TBOX &table_box, TBOX *result_box) {
+  TBOX search_box = table_box;
+  GrowTableToIncludePartials(table_box, search_box, result_box);
+  GrowTableToIncludeLines(table_box, search_box, result_box);
+  IncludeLeftOutColumnHeaders(result_box);
+}
+
+void TableFinder::GrowTableToIncludePartials(const TBOX &table_box, const TBOX &search_range,
+                                             TBOX *result_box) {
+  for (ColPartitionGrid *grid : {&fragmented_text_grid_, &leader_and_ruling_grid_}) {
+    ColPartitionGridSearch rectsearch(grid);
+    rectsearch.SetUniqueReturns(true);
+    rectsearch.StartRectSearch(search_range);
+    ColPartition *part = nullptr;
+    while ((part = rectsearch.NextRectSearch()) != nullptr) {
+      if (part->IsImageType()) {
+        continue;
+      }
+      const TBOX &part_box = part->bounding_box();
+      if (OverlapFraction(part_box, table_box) > kMinOverlapWithTable) {
+        *result_box = result_box->bounding_union(part_box);
+      }
+    }
+  }
+}
+
+void TableFinder::GrowTableToIncludeLines(const TBOX &table_box, const TBOX &search_range,
+                                          TBOX *result_box) {
+  ColPartitionGridSearch rectsearch(&leader_and_ruling_grid_);
+  rectsearch.SetUniqueReturns(true);
+  rectsearch.StartRectSearch(search_range);
+  ColPartition *part = nullptr;
+  while ((part = rectsearch.NextRectSearch()) != nullptr) {
+    if (!part->IsLineType()) {
+      continue;
+    }
+    const TBOX &part_box = part->bounding_box();
+    if (result_box->contains(part_box)) {
+      continue;
+    }
+    if (HLineBelongsToTable(*part, table_box)) {
+      *result_box = result_box->bounding_union(part_box);
+    }
+  }
+}
+
+bool TableFinder::HLineBelongsToTable(const ColPartition &part, const TBOX &table_box) {
+  if (!IsHorizontalRuleLine(part)) {
+    return false;
+  }
+  const TBOX &part_box = part.bounding_box();
+  if (!MajorHorizontalOverlap(part_box, table_box)) {
+    return false;
+  }
+  // What lies beside the table under the line: a line across a table and a
+  // neighbouring text column has text with narrow gaps beside it.
+  const TBOX bbox = part_box.bounding_union(table_box);
+  const int threshold = kMaxHorizontalLineSpacingFactor * part.median_height();
+  int num_extra_partitions = 0;
+  int extra_space_to_right = 0;
+  int extra_space_to_left = 0;
+  for (ColPartitionGrid *grid : {&clean_part_grid_, &leader_and_ruling_grid_}) {
+    ColPartitionGridSearch rectsearch(grid);
+    rectsearch.SetUniqueReturns(true);
+    rectsearch.StartRectSearch(bbox);
+    ColPartition *extra_part = nullptr;
+    while ((extra_part = rectsearch.NextRectSearch()) != nullptr) {
+      if (OverlapFraction(extra_part->bounding_box(), table_box) > kMinOverlapWithTable) {
+        continue;
+      }
+      if (extra_part->IsImageType()) {
+        continue;
+      }
+      ++num_extra_partitions;
+      if (extra_part->type() == PBT_TABLE || extra_part->IsLineType()) {
+        ++extra_space_to_right;
+        ++extra_space_to_left;
+        continue;
+      }
+      if (extra_part->space_to_right() > threshold) {
+        ++extra_space_to_right;
+      }
+      if (extra_part->space_to_left() > threshold) {
+        ++extra_space_to_left;
+      }
+    }
+  }
+  return extra_space_to_right > num_extra_partitions / 2 ||
+         extra_space_to_left > num_extra_partitions / 2;
+}
+
+void TableFinder::IncludeLeftOutColumnHeaders(TBOX *table_box) {
+  ColPartitionGridSearch vsearch(&clean_part_grid_);
+  vsearch.SetUniqueReturns(true);
+  vsearch.StartUpDownSearch(table_box->left(), table_box->right(), table_box->top());
+  ColPartition *neighbor = nullptr;
+  ColPartition *previous_text = nullptr;
+  while ((neighbor = vsearch.NextUpDownSearch(false)) != nullptr) {
+    const TBOX &box = neighbor->bounding_box();
+    if (box.bottom() - table_box->top() > kMaxColumnHeaderDistance * neighbor->median_height()) {
+      break;
+    }
+    if (neighbor->type() == PBT_TABLE || neighbor->IsLineType()) {
+      table_box->set_top(box.top());
+      previous_text = nullptr;
+      continue;
+    }
+    if (previous_text == nullptr) {
+      previous_text = neighbor;
+    } else if (!MajorVerticalOverlap(previous_text->bounding_box(), box)) {
+      // Two text lines stacked above the table: no header.
+      break;
+    }
+  }
+}
+
+void TableFinder::DeleteSingleColumnTables() {
+  const int page_width = tright().x() - bleft().x();
+  ASSERT_HOST(page_width > 0);
+  std::vector<int> table_xprojection(page_width);
+  ColSegmentGridSearch table_search(&table_grid_);
+  table_search.StartFullSearch();
+  ColSegment *table = nullptr;
+  while ((table = table_search.NextFullSearch()) != nullptr) {
+    const TBOX &table_box = table->bounding_box();
+    std::fill(table_xprojection.begin(), table_xprojection.end(), 0);
+    ColPartitionGridSearch rectsearch(&clean_part_grid_);
+    rectsearch.SetUniqueReturns(true);
+    rectsearch.StartRectSearch(table_box);
+    ColPartition *part = nullptr;
+    while ((part = rectsearch.NextRectSearch()) != nullptr) {
+      if (!part->IsTextType() || part->flow() == BTFT_LEADER) {
+        continue;
+      }
+      if (OverlapFraction(part->bounding_box(), table_box) < kMinOverlapWithTable) {
+        continue;
+      }
+      // Overlapping blobs of one partition count once; the walk starts at
+      // the grid's left edge.
+      BLOBNBOX_C_IT blob_it(part->boxes());
+      int next_free_x = bleft().x();
+      for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
+        const TBOX &blob_box = blob_it.data()->bounding_box();
+        for (int x = std::max(static_cast<int>(blob_box.left()), next_free_x); x < blob_box.right();
+             ++x) {
+          int index = x - bleft().x();
+          if (index >= 0 && index < page_width) {
+            ++table_xprojection[index];
+          }
+        }
+        next_free_x = blob_box.right();
+      }
+    }
+    if (!GapInXProjection(table_xprojection.data(), page_width)) {
+      table_search.RemoveBBox();
+      delete table;
+    }
+  }
+}
+
+void TableFinder::RecognizeTables() {
+  TableRecognizer recognizer;
+  recognizer.Init();
+  recognizer.set_line_grid(&leader_and_ruling_grid_);
+  recognizer.set_text_grid(&fragmented_text_grid_);
+  recognizer.set_max_text_height(static_cast<int>(kMaxTableTextHeight * global_median_xheight_));
+  recognizer.set_min_height(static_cast<int>(kMinTableHeightInRows * gridheight()));
+  ColSegment_CLIST good_tables;
+  ColSegment_C_IT good_it(&good_tables);
+  ColSegmentGridSearch gsearch(&table_grid_);
+  gsearch.StartFullSearch();
+  ColSegment *found_table = nullptr;
+  while ((found_table = gsearch.NextFullSearch()) != nullptr) {
+    gsearch.RemoveBBox();
+    StructuredTable *table = recognizer.RecognizeTable(found_table->bounding_box());
+    if (table == nullptr) {
+      delete found_table;
+      continue;
+    }
+    found_table->set_bounding_box(table->bounding_box());
+    delete table;
+    good_it.add_to_end(found_table);
+  }
+  table_grid_.Clear();
+  ColSegment_C_IT insert_it(&good_tables);
+  for (insert_it.mark_cycle_pt(); !insert_it.cycled_list(); insert_it.forward()) {
+    table_grid_.InsertBBox(true, true, insert_it.data());
+  }
+}
+
+void TableFinder::MakeTableBlocks(ColPartitionGrid *grid, ColPartitionSet **all_columns,
+                                  const WidthCallback &width_cb) {
+  // The page's own partitions never keep a table mark of their own.
+  ColPartitionGridSearch gsearch(grid);
+  gsearch.StartFullSearch();
+  ColPartition *part = nullptr;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    if (part->type() == PBT_TABLE) {
+      part->UnmarkTable();
+    }
+  }
+  ColSegmentGridSearch table_search(&table_grid_);
+  table_search.StartFullSearch();
+  ColSegment *table = nullptr;
+  while ((table = table_search.NextFullSearch()) != nullptr) {
+    const TBOX &table_box = table->bounding_box();
+    ColPartition *table_partition = nullptr;
+    ColPartitionGridSearch rectsearch(grid);
+    rectsearch.StartRectSearch(table_box);
+    while ((part = rectsearch.NextRectSearch()) != nullptr) {
+      if (!part->IsTextType()) {
+        continue;
+      }
+      if (OverlapFraction(part->bounding_box(), table_box) <= kMinOverlapWithTable) {
+        continue;
+      }
+      rectsearch.RemoveBBox();
+      if (table_partition == nullptr) {
+        table_partition = part;
+      } else {
+        table_partition->Absorb(part, width_cb);
+      }
+    }
+    if (table_partition == nullptr) {
+      continue;
+    }
+    const TBOX &box = table_partition->bounding_box();
+    int grid_x = 0;
+    int grid_y = 0;
+    grid->GridCoords(box.left(), box.bottom(), &grid_x, &grid_y);
+    // A row without a column layout leaves the partition's columns as
+    // they were.
+    if (all_columns[grid_y] != nullptr) {
+      table_partition->SetPartitionType(resolution_, all_columns[grid_y]);
+    }
+    table_partition->MarkAsTable();
+    table_partition->set_blob_type(BRT_TEXT);
+    table_partition->set_flow(BTFT_CHAIN);
+    table_partition->SetBlobTypes();
+    grid->InsertBBox(true, true, table_partition);
+  }
+}
+
+void TableFinder::LocateTables(ColPartitionGrid *grid, ColPartitionSet **all_columns,
+                               WidthCallback width_cb, const FCOORD &) {
+  InitializePartitions(all_columns);
+  MarkTablePartitions();
+
+  ColSegment_LIST column_blocks;
+  GetColumnBlocks(all_columns, &column_blocks);
+  SetColumnsType(&column_blocks);
+  MoveColSegmentsToGrid(&column_blocks, &col_seg_grid_);
+  GridMergeColumnBlocks();
+
+  ColSegment_LIST table_columns;
+  GetTableColumns(&table_columns);
+  ColSegment_LIST table_regions;
+  GetTableRegions(&table_columns, &table_regions);
+  MoveColSegmentsToGrid(&table_regions, &table_grid_);
+
+  GridMergeTableRegions();
+  AdjustTableBoundaries();
+  GridMergeTableRegions();
+
+  DeleteSingleColumnTables();
+  if (textord_tablefind_recognize_tables) {
+    RecognizeTables();
+    GridMergeTableRegions();
+    RecognizeTables();
+  }
+  MakeTableBlocks(grid, all_columns, width_cb);
 }
 
 } // namespace zorvangel

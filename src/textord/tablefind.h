@@ -103,6 +103,26 @@ class TableFinder {
   void GridMergeTableRegions();
   bool BelongToOneTable(const TBOX &box1, const TBOX &box2);
 
+  // Table boundaries, verification and the table blocks.
+  void AdjustTableBoundaries();
+  void GrowTableBox(const TBOX &table_box, TBOX *result_box);
+  void GrowTableToIncludePartials(const TBOX &table_box, const TBOX &search_range,
+                                  TBOX *result_box);
+  void GrowTableToIncludeLines(const TBOX &table_box, const TBOX &search_range, TBOX *result_box);
+  bool HLineBelongsToTable(const ColPartition &part, const TBOX &table_box);
+  void IncludeLeftOutColumnHeaders(TBOX *table_box);
+  void DeleteSingleColumnTables();
+  void RecognizeTables();
+  // Replaces the text partitions of the page's grid that lie in each table
+  // region by one table partition.
+  void MakeTableBlocks(ColPartitionGrid *grid, ColPartitionSet **all_columns,
+                       const WidthCallback &width_cb);
+
+  // The whole detection on the partitions given by InsertCleanPartitions;
+  // writes one table partition per table into grid. The reskew is unused.
+  void LocateTables(ColPartitionGrid *grid, ColPartitionSet **all_columns, WidthCallback width_cb,
+                    const FCOORD &reskew);
+
  private:
   int resolution_ = 0;
   int global_median_xheight_ = 0;

@@ -2,6 +2,7 @@
 // column blocks and table regions.
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ class TableFinderTest : public ::testing::Test {
   }
 
   BlobStore store_;
-  ColPartitionGrid page_grid_{10, ICOORD(0, 0), ICOORD(1000, 1000)};
+  ColPartitionGrid page_grid_{10, ICOORD(0, 0), ICOORD(1000, 1200)};
   std::vector<ColPartition *> page_parts_;
   TableFinder finder_;
 };
@@ -534,6 +535,20 @@ TEST_F(TableFinderTest, BlocksAreTypedByTheirCellsAndEmptyOnesDropped) {
   EXPECT_EQ(it.data()->type(), SEG_TABLE);
 }
 
+// Switches the table recognizer on for one test.
+class ScopedRecognizer {
+ public:
+  ScopedRecognizer() : saved_(textord_tablefind_recognize_tables) {
+    textord_tablefind_recognize_tables = true;
+  }
+  ScopedRecognizer(const ScopedRecognizer &) = delete;
+  ScopedRecognizer &operator=(const ScopedRecognizer &) = delete;
+  ~ScopedRecognizer() { textord_tablefind_recognize_tables = saved_; }
+
+ private:
+  bool saved_;
+};
+
 // A segment of the given kind.
 ColSegment *Segment(const TBOX &box, SegmentType type) {
   auto *segment = new ColSegment();
@@ -619,6 +634,232 @@ TEST_F(TableFinderTest, RegionsJoinedByASpanningLineMerge) {
     joined += segment->bounding_box() == TBOX(100, 400, 800, 650);
   }
   EXPECT_EQ(joined, 1);
+}
+
+TEST_F(TableFinderTest, PartialsJoinOnlyWhenMoreThanSixtyPercentInside) {
+  const TBOX table(100, 100, 300, 300);
+  struct Case {
+    TBOX box;
+    bool joins;
+  };
+  // 60 of 100 pixels wide inside, and 61.
+  for (const Case &c :
+       {Case{TBOX(240, 150, 340, 170), false}, Case{TBOX(239, 150, 339, 170), true}}) {
+    TableFinder finder;
+    finder.Init(10, ICOORD(0, 0), ICOORD(1000, 1000));
+    ColPartition *part = Text(Row(c.box.left(), c.box.bottom(), 10, 10, 20, 10));
+    part->set_type(PBT_FLOWING_TEXT);
+    ASSERT_EQ(part->bounding_box(), c.box);
+    finder.InsertFragmentedTextPartition(part);
+    TBOX result = table;
+    finder.GrowTableToIncludePartials(table, table, &result);
+    EXPECT_EQ(result.right() > 300, c.joins) << c.box.left();
+  }
+}
+
+TEST_F(TableFinderTest, ARuleJoinsATableOnlyWhenWhatLiesBesideItIsSpacious) {
+  const TBOX table(100, 400, 400, 600);
+  ColPartition *rule = ColPartition::MakeLinePartition(BRT_HLINE, ICOORD(0, 1), 100, 610, 800, 612);
+  rule->set_type(PBT_HORZ_LINE);
+  finder_.InsertRulingPartition(rule);
+  // A text column beside the table, under the rule's far end.
+  std::vector<ColPartition *> column;
+  for (int i = 0; i < 4; ++i) {
+    column.push_back(CleanText(Row(500, 420 + 45 * i, 10, 16, 20, 25)));
+  }
+  for (ColPartition *part : column) {
+    part->set_space_to_left(10);
+    part->set_space_to_right(10);
+  }
+  EXPECT_FALSE(finder_.HLineBelongsToTable(*rule, table));
+  TBOX result = table;
+  finder_.GrowTableToIncludeLines(table, TBOX(100, 400, 400, 620), &result);
+  EXPECT_EQ(result, table);
+  // With wide space on their right (over 10 rule heights), the rule joins.
+  for (ColPartition *part : column) {
+    part->set_space_to_right(100);
+  }
+  EXPECT_TRUE(finder_.HLineBelongsToTable(*rule, table));
+  finder_.GrowTableToIncludeLines(table, TBOX(100, 400, 400, 620), &result);
+  EXPECT_EQ(result, TBOX(100, 400, 800, 612));
+}
+
+TEST_F(TableFinderTest, MarkedHeadersJustAboveATableAreTakenIn) {
+  // Table top at 600; partitions 20 high (median height 21).
+  TBOX table(100, 400, 400, 600);
+  ColPartition *header = CleanText(Row(120, 650, 5, 16, 20, 25), PBT_TABLE);
+  TBOX grown = table;
+  finder_.IncludeLeftOutColumnHeaders(&grown);
+  EXPECT_EQ(grown.top(), 670);
+  // Unmarked, the same line is remembered but not taken.
+  header->set_type(PBT_FLOWING_TEXT);
+  grown = table;
+  finder_.IncludeLeftOutColumnHeaders(&grown);
+  EXPECT_EQ(grown.top(), 600);
+  // A table partition met after a taller one lowers the top to its own.
+  header->set_type(PBT_TABLE);
+  CleanText(Row(300, 655, 5, 16, 10, 25), PBT_TABLE);
+  grown = table;
+  finder_.IncludeLeftOutColumnHeaders(&grown);
+  EXPECT_EQ(grown.top(), 665);
+}
+
+TEST_F(TableFinderTest, AStackedTextLineEndsTheHeaderSearch) {
+  TBOX table(100, 400, 400, 600);
+  CleanText(Row(120, 610, 5, 16, 20, 25));
+  CleanText(Row(120, 640, 5, 16, 20, 25));
+  CleanText(Row(120, 670, 5, 16, 20, 25), PBT_TABLE);
+  TBOX grown = table;
+  finder_.IncludeLeftOutColumnHeaders(&grown);
+  EXPECT_EQ(grown.top(), 600);
+}
+
+TEST_F(TableFinderTest, SingleColumnRegionsAreDeleted) {
+  finder_.set_global_median_xheight(10);
+  // Two regions: one with cells in two columns 100 apart, one whose lines
+  // form one column.
+  for (int r = 0; r < 4; ++r) {
+    CleanText(Row(100, 500 + 30 * r, 4, 16, 20, 20));
+    CleanText(Row(280, 500 + 30 * r, 4, 16, 20, 20));
+    CleanText(Row(600, 500 + 30 * r, 12, 16, 20, 20));
+  }
+  ColSegment_LIST regions;
+  ColSegment_IT it(&regions);
+  it.add_to_end(Segment(TBOX(90, 490, 370, 630), SEG_TABLE));
+  it.add_to_end(Segment(TBOX(590, 490, 850, 630), SEG_TABLE));
+  TableFinder::MoveColSegmentsToGrid(&regions, finder_.table_grid());
+  finder_.DeleteSingleColumnTables();
+  std::vector<ColSegment *> kept = Segments(finder_.table_grid());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]->bounding_box(), TBOX(90, 490, 370, 630));
+}
+
+TEST_F(TableFinderTest, TableBlocksAbsorbTheTextInsideEachRegion) {
+  finder_.set_resolution(300);
+  // The page: four cells inside the region, a line mostly outside it, an
+  // image inside it, and a stale table mark elsewhere.
+  std::vector<ColPartition *> cells;
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 2; ++c) {
+      cells.push_back(PagePart(Text(Row(100 + 200 * c, 500 + 40 * r, 3, 16, 20, 20))));
+    }
+  }
+  ColPartition *outside = PagePart(Text(Row(250, 600, 10, 16, 20, 20)));
+  ColPartition *image = PagePart(ColPartition::FakePartition(
+      TBOX(120, 450, 200, 480), PBT_FLOWING_IMAGE, BRT_RECTIMAGE, BTFT_NONTEXT));
+  ColPartition *stale = PagePart(Text(Row(100, 100, 3, 16, 20, 20)));
+  stale->MarkAsTable();
+  finder_.table_grid()->InsertBBox(true, true, Segment(TBOX(90, 440, 400, 570), SEG_TABLE));
+  ColPartition *column = ColPartition::MakeLinePartition(BRT_TEXT, ICOORD(0, 1), 50, 0, 950, 1000);
+  ColPartitionSet set(column);
+  std::vector<ColPartitionSet *> all_columns(finder_.gridheight(), &set);
+  // The absorbed cells are deleted by the grid step: stop owning them.
+  page_parts_.erase(page_parts_.begin(), page_parts_.begin() + 4);
+  finder_.MakeTableBlocks(&page_grid_, all_columns.data(), [](int) { return true; });
+  std::vector<ColPartition *> tables;
+  for (ColPartition *part : Parts(&page_grid_)) {
+    if (part->type() == PBT_TABLE) {
+      tables.push_back(part);
+    }
+  }
+  ASSERT_EQ(tables.size(), 1u);
+  ColPartition *table = tables[0];
+  EXPECT_EQ(table->bounding_box(), TBOX(100, 500, 356, 560));
+  EXPECT_EQ(table->boxes_count(), 12);
+  EXPECT_EQ(table->blob_type(), BRT_TEXT);
+  EXPECT_EQ(table->flow(), BTFT_CHAIN);
+  BLOBNBOX_C_IT blob_it(table->boxes());
+  EXPECT_EQ(blob_it.data()->flow(), BTFT_CHAIN);
+  EXPECT_EQ(stale->type(), PBT_FLOWING_TEXT);
+  EXPECT_EQ(outside->type(), PBT_FLOWING_TEXT);
+  EXPECT_EQ(image->type(), PBT_FLOWING_IMAGE);
+  // The first cell became the table partition; keep owning it.
+  page_parts_.push_back(table);
+  EXPECT_TRUE(std::find(cells.begin(), cells.end(), table) != cells.end());
+}
+
+// A page of prose above and below a table of three columns of cells, all
+// in one column from 100 to 900, through the whole detection.
+class TablePageTest : public TableFinderTest {
+ protected:
+  void BuildPage() {
+    for (int i = 0; i < 6; ++i) {
+      prose_.push_back(PagePart(Prose(1100 - 30 * i)));
+    }
+    for (int r = 0; r < 6; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        PagePart(Text(Row(100 + 300 * c, 850 - 40 * r, 4, 16, 20, 20)));
+      }
+    }
+    for (int i = 0; i < 6; ++i) {
+      prose_.push_back(PagePart(Prose(550 - 30 * i)));
+    }
+    column_ = ColPartition::MakeLinePartition(BRT_TEXT, ICOORD(0, 1), 100, 0, 900, 1200);
+    set_ = std::make_unique<ColPartitionSet>(column_);
+  }
+  // Words of five letters across the column.
+  ColPartition *Prose(int bottom) {
+    std::vector<TBOX> boxes;
+    for (int x = 100; x + 90 <= 900; x += 100) {
+      for (const TBOX &box : Row(x, bottom, 5, 16, 20, 18)) {
+        boxes.push_back(box);
+      }
+    }
+    return Text(boxes);
+  }
+  void Locate() {
+    TableFinder finder;
+    finder.Init(10, ICOORD(0, 0), ICOORD(1000, 1200));
+    finder.set_resolution(300);
+    finder.InsertCleanPartitions(&page_grid_, nullptr);
+    std::vector<ColPartitionSet *> all_columns(finder.gridheight(), set_.get());
+    size_t before = Parts(&page_grid_).size();
+    finder.LocateTables(
+        &page_grid_, all_columns.data(), [](int) { return true; }, FCOORD(1.0f, 0.0f));
+    // The absorbed cells were deleted by the page grid step.
+    std::vector<ColPartition *> after = Parts(&page_grid_);
+    page_parts_ = after;
+    EXPECT_LT(after.size(), before);
+  }
+  std::vector<ColPartition *> Tables() {
+    std::vector<ColPartition *> tables;
+    for (ColPartition *part : Parts(&page_grid_)) {
+      if (part->type() == PBT_TABLE) {
+        tables.push_back(part);
+      }
+    }
+    return tables;
+  }
+  std::vector<ColPartition *> prose_;
+  ColPartition *column_ = nullptr;
+  std::unique_ptr<ColPartitionSet> set_;
+};
+
+TEST_F(TablePageTest, TheTableBecomesOneTablePartitionAndProseStays) {
+  BuildPage();
+  Locate();
+  std::vector<ColPartition *> tables = Tables();
+  ASSERT_EQ(tables.size(), 1u);
+  const TBOX &box = tables[0]->bounding_box();
+  // Most of the cells' rows, and none of the prose.
+  EXPECT_LE(box.bottom(), 690);
+  EXPECT_GE(box.top(), 830);
+  EXPECT_GE(box.bottom(), 600);
+  EXPECT_LE(box.top(), 880);
+  for (ColPartition *line : prose_) {
+    EXPECT_EQ(line->type(), PBT_FLOWING_TEXT);
+  }
+}
+
+TEST_F(TablePageTest, TheRecognizerConfirmsTheTable) {
+  ScopedRecognizer on;
+  BuildPage();
+  Locate();
+  std::vector<ColPartition *> tables = Tables();
+  ASSERT_EQ(tables.size(), 1u);
+  for (ColPartition *line : prose_) {
+    EXPECT_EQ(line->type(), PBT_FLOWING_TEXT);
+  }
 }
 
 } // namespace
