@@ -181,31 +181,30 @@ void TableFinder::InsertCleanPartitions(ColPartitionGrid *grid, TO_BLOCK *) {
   clean_part_grid_.RefinePartitionPartners(false);
 }
 
-void TableFinder::InsertTextPartition(ColPartition *part) {
+// Stores part in grid when keep holds, else deletes it.
+static void InsertOrDelete(ColPartitionGrid *grid, ColPartition *part, bool keep) {
   ASSERT_HOST(part != nullptr);
-  if (AllowTextPartition(*part)) {
-    clean_part_grid_.InsertBBox(true, true, part);
+  if (keep) {
+    grid->InsertBBox(true, true, part);
   } else {
     delete part;
   }
+}
+
+void TableFinder::InsertTextPartition(ColPartition *part) {
+  ASSERT_HOST(part != nullptr);
+  InsertOrDelete(&clean_part_grid_, part, AllowTextPartition(*part));
 }
 
 void TableFinder::InsertFragmentedTextPartition(ColPartition *part) {
   ASSERT_HOST(part != nullptr);
-  if (AllowTextPartition(*part)) {
-    fragmented_text_grid_.InsertBBox(true, true, part);
-  } else {
-    delete part;
-  }
+  InsertOrDelete(&fragmented_text_grid_, part, AllowTextPartition(*part));
 }
 
 void TableFinder::InsertLeaderPartition(ColPartition *part) {
   ASSERT_HOST(part != nullptr);
-  if (!part->IsEmpty() && part->bounding_box().area() > 0) {
-    leader_and_ruling_grid_.InsertBBox(true, true, part);
-  } else {
-    delete part;
-  }
+  InsertOrDelete(&leader_and_ruling_grid_, part,
+                 !part->IsEmpty() && part->bounding_box().area() > 0);
 }
 
 void TableFinder::InsertRulingPartition(ColPartition *part) {
@@ -729,23 +728,27 @@ void TableFinder::MoveColSegmentsToGrid(ColSegment_LIST *segments, ColSegmentGri
   }
 }
 
-void TableFinder::GridMergeColumnBlocks() {
-  int margin = gridsize();
-  ColSegmentGridSearch gsearch(&col_seg_grid_);
+// Grows every segment of the grid that wanted() accepts over its
+// neighbours in the box that search_box() gives for its current box: a
+// neighbour mostly inside absorb_box() is absorbed; one that joins() is
+// absorbed too and the search starts again from the grown box. A grown
+// segment is inserted again with its new box.
+template <class Wanted, class SearchBox, class AbsorbBox, class Joins>
+static void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box,
+                          AbsorbBox absorb_box, Joins joins) {
+  ColSegmentGridSearch gsearch(grid);
   gsearch.StartFullSearch();
   ColSegment *seg = nullptr;
   while ((seg = gsearch.NextFullSearch()) != nullptr) {
-    if (seg->type() != SEG_TEXT) {
+    if (!wanted(seg)) {
       continue;
     }
     bool modified = false;
     bool neighbor_found = false;
     do {
       neighbor_found = false;
-      TBOX box = seg->bounding_box();
-      box.set_top(std::min(box.top() + margin, static_cast<int>(tright().y())));
-      box.set_bottom(std::max(box.bottom() - margin, static_cast<int>(bleft().y())));
-      ColSegmentGridSearch rsearch(&col_seg_grid_);
+      const TBOX box = search_box(seg->bounding_box());
+      ColSegmentGridSearch rsearch(grid);
       rsearch.StartRectSearch(box);
       ColSegment *neighbor = nullptr;
       while ((neighbor = rsearch.NextRectSearch()) != nullptr) {
@@ -753,12 +756,9 @@ void TableFinder::GridMergeColumnBlocks() {
           continue;
         }
         const TBOX neighbor_box = neighbor->bounding_box();
-        bool absorb = OverlapFraction(neighbor_box, box) >= kMinOverlapFraction;
-        if (!absorb) {
-          if (neighbor->type() != SEG_TABLE) {
-            continue;
-          }
-          if (!MajorHorizontalOverlap(neighbor_box, box) || box.contains(neighbor_box)) {
+        if (OverlapFraction(neighbor_box, absorb_box(box, seg->bounding_box())) <
+            kMinOverlapFraction) {
+          if (!joins(seg->bounding_box(), box, *neighbor)) {
             continue;
           }
           neighbor_found = true;
@@ -772,10 +772,29 @@ void TableFinder::GridMergeColumnBlocks() {
     } while (neighbor_found);
     if (modified) {
       gsearch.RemoveBBox();
-      col_seg_grid_.InsertBBox(true, true, seg);
+      grid->InsertBBox(true, true, seg);
       gsearch.RepositionIterator();
     }
   }
+}
+
+void TableFinder::GridMergeColumnBlocks() {
+  const int margin = gridsize();
+  const int grid_bottom = bleft().y();
+  const int grid_top = tright().y();
+  MergeSegments(
+      &col_seg_grid_, [](const ColSegment *seg) { return seg->type() == SEG_TEXT; },
+      [&](TBOX box) {
+        box.set_top(std::min(box.top() + margin, grid_top));
+        box.set_bottom(std::max(box.bottom() - margin, grid_bottom));
+        return box;
+      },
+      [](const TBOX &search_box, const TBOX &) { return search_box; },
+      [](const TBOX &, const TBOX &search_box, const ColSegment &neighbor) {
+        const TBOX &neighbor_box = neighbor.bounding_box();
+        return neighbor.type() == SEG_TABLE && MajorHorizontalOverlap(neighbor_box, search_box) &&
+               !search_box.contains(neighbor_box);
+      });
 }
 
 void TableFinder::GetTableColumns(ColSegment_LIST *table_columns) {
@@ -862,44 +881,19 @@ void TableFinder::GetTableRegions(ColSegment_LIST *table_columns, ColSegment_LIS
 }
 
 void TableFinder::GridMergeTableRegions() {
-  ColSegmentGridSearch gsearch(&table_grid_);
-  gsearch.StartFullSearch();
-  ColSegment *seg = nullptr;
-  while ((seg = gsearch.NextFullSearch()) != nullptr) {
-    bool modified = false;
-    bool neighbor_found = false;
-    do {
-      neighbor_found = false;
-      TBOX search_region(seg->bounding_box());
-      search_region.set_left(bleft().x());
-      search_region.set_right(tright().x());
-      ColSegmentGridSearch rsearch(&table_grid_);
-      rsearch.StartRectSearch(search_region);
-      ColSegment *neighbor = nullptr;
-      while ((neighbor = rsearch.NextRectSearch()) != nullptr) {
-        if (neighbor == seg) {
-          continue;
-        }
-        const TBOX neighbor_box = neighbor->bounding_box();
-        if (OverlapFraction(neighbor_box, seg->bounding_box()) < kMinOverlapFraction) {
-          if (!BelongToOneTable(seg->bounding_box(), neighbor_box)) {
-            continue;
-          }
-          neighbor_found = true;
-        }
-        seg->InsertBox(neighbor_box);
-        modified = true;
-        rsearch.RemoveBBox();
-        gsearch.RepositionIterator();
-        delete neighbor;
-      }
-    } while (neighbor_found);
-    if (modified) {
-      gsearch.RemoveBBox();
-      table_grid_.InsertBBox(true, true, seg);
-      gsearch.RepositionIterator();
-    }
-  }
+  const int grid_left = bleft().x();
+  const int grid_right = tright().x();
+  MergeSegments(
+      &table_grid_, [](const ColSegment *) { return true; },
+      [&](TBOX box) {
+        box.set_left(grid_left);
+        box.set_right(grid_right);
+        return box;
+      },
+      [](const TBOX &, const TBOX &current_box) { return current_box; },
+      [this](const TBOX &current_box, const TBOX &, const ColSegment &neighbor) {
+        return BelongToOneTable(current_box, neighbor.bounding_box());
+      });
 }
 
 bool TableFinder::BelongToOneTable(const TBOX &box1, const TBOX &box2) {

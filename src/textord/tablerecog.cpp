@@ -398,48 +398,45 @@ int StructuredTable::CountPartitions(const TBOX &box) {
   return count;
 }
 
-int StructuredTable::CountVerticalIntersections(int x) {
-  int count = 0;
-  const int kGridSize = text_grid_->gridsize();
-  TBOX vertical_box = bounding_box_;
-  vertical_box.set_left(x - kGridSize);
-  vertical_box.set_right(x + kGridSize);
-  ColPartitionGridSearch gsearch(text_grid_);
+// The text partitions that the boundary at pos crosses: a column boundary
+// (vertical) at x, or a row boundary at y; the search strip is two grid
+// cells wide around it.
+static int CountIntersections(ColPartitionGrid *text_grid, const TBOX &table_box, bool vertical,
+                              int pos) {
+  const int kGridSize = text_grid->gridsize();
+  TBOX strip = table_box;
+  if (vertical) {
+    strip.set_left(pos - kGridSize);
+    strip.set_right(pos + kGridSize);
+  } else {
+    strip.set_bottom(pos - kGridSize);
+    strip.set_top(pos + kGridSize);
+  }
+  ColPartitionGridSearch gsearch(text_grid);
   gsearch.SetUniqueReturns(true);
-  gsearch.StartRectSearch(vertical_box);
+  gsearch.StartRectSearch(strip);
+  int count = 0;
   ColPartition *text = nullptr;
   while ((text = gsearch.NextRectSearch()) != nullptr) {
     if (!text->IsTextType()) {
       continue;
     }
     const TBOX &box = text->bounding_box();
-    if (box.left() < x && x < box.right()) {
+    int low = vertical ? box.left() : box.bottom();
+    int high = vertical ? box.right() : box.top();
+    if (low < pos && pos < high) {
       ++count;
     }
   }
   return count;
 }
 
+int StructuredTable::CountVerticalIntersections(int x) {
+  return CountIntersections(text_grid_, bounding_box_, true, x);
+}
+
 int StructuredTable::CountHorizontalIntersections(int y) {
-  int count = 0;
-  const int kGridSize = text_grid_->gridsize();
-  TBOX horizontal_box = bounding_box_;
-  horizontal_box.set_bottom(y - kGridSize);
-  horizontal_box.set_top(y + kGridSize);
-  ColPartitionGridSearch gsearch(text_grid_);
-  gsearch.SetUniqueReturns(true);
-  gsearch.StartRectSearch(horizontal_box);
-  ColPartition *text = nullptr;
-  while ((text = gsearch.NextRectSearch()) != nullptr) {
-    if (!text->IsTextType()) {
-      continue;
-    }
-    const TBOX &box = text->bounding_box();
-    if (box.bottom() < y && y < box.top()) {
-      ++count;
-    }
-  }
-  return count;
+  return CountIntersections(text_grid_, bounding_box_, false, y);
 }
 
 void StructuredTable::FindCellSplitLocations(const std::vector<int> &min_list,
@@ -607,75 +604,55 @@ bool TableRecognizer::RecognizeWhitespacedTable(const TBOX &guess_box, Structure
     return TBOX(left, bottom, right, top).height() >= min_height_;
   };
 
-  int bottom = NextHorizontalSplit(left, right, mid_bottom - half_min_height, true);
-  int top = NextHorizontalSplit(left, right, mid_bottom + half_min_height, false);
-  int best_bottom = min_bottom;
-  bool found_good_border = false;
-  int best_below = 0;
-  int previous_below = 0;
-  int chances = kMaxChances;
-  while (true) {
-    if (acceptable(bottom, top)) {
-      if (try_box(bottom, top)) {
-        int below = table->space_below();
-        int last_column = table->column_count() - 1;
-        if ((below * kMarginFactor >= best_below && below >= previous_below) ||
-            (table->CountFilledCells(0, 0, 0, last_column) > 1 &&
-             table->median_cell_height() * kMaxRowSize > table->row_height(0))) {
-          best_bottom = bottom;
-          found_good_border = true;
-          best_below = below;
-          max_columns = std::max(max_columns, static_cast<int>(table->column_count()));
+  // One phase: moves one border (the bottom in the first) outwards text
+  // row by text row from start, the other border held at fixed; *best gets
+  // the best place found, and the result says whether there was one.
+  auto move_border = [&](bool bottom_phase, int start, int fixed, int *best) {
+    int border = start;
+    bool found = false;
+    int best_space = 0;
+    int previous_space = 0;
+    int chances = kMaxChances;
+    while (true) {
+      const int bottom = bottom_phase ? border : fixed;
+      const int top = bottom_phase ? fixed : border;
+      if (acceptable(bottom, top)) {
+        if (try_box(bottom, top)) {
+          const int space = bottom_phase ? table->space_below() : table->space_above();
+          const unsigned outer_row = bottom_phase ? 0 : table->row_count() - 1;
+          const unsigned last_column = table->column_count() - 1;
+          if ((space * kMarginFactor >= best_space && space >= previous_space) ||
+              (table->CountFilledCells(outer_row, outer_row, 0, last_column) > 1 &&
+               table->median_cell_height() * kMaxRowSize > table->row_height(outer_row))) {
+            *best = border;
+            found = true;
+            best_space = space;
+            max_columns = std::max(max_columns, static_cast<int>(table->column_count()));
+          }
+          previous_space = space;
+          chances = kMaxChances;
+        } else if (--chances <= 0) {
+          break;
         }
-        previous_below = below;
-        chances = kMaxChances;
-      } else if (--chances <= 0) {
+      }
+      const int next = NextHorizontalSplit(left, right, border, bottom_phase);
+      if (next == border) {
         break;
       }
+      border = next;
     }
-    int next = NextHorizontalSplit(left, right, bottom, true);
-    if (next == bottom) {
-      break;
-    }
-    bottom = next;
-  }
-  if (!found_good_border) {
+    return found;
+  };
+
+  const int first_bottom = NextHorizontalSplit(left, right, mid_bottom - half_min_height, true);
+  const int first_top = NextHorizontalSplit(left, right, mid_bottom + half_min_height, false);
+  int best_bottom = min_bottom;
+  if (!move_border(true, first_bottom, first_top, &best_bottom)) {
     return false;
   }
-
-  top = NextHorizontalSplit(left, right, mid_bottom + half_min_height, false);
   int best_top = max_top;
-  found_good_border = false;
-  int best_above = 0;
-  int previous_above = 0;
-  chances = kMaxChances;
-  while (true) {
-    if (acceptable(best_bottom, top)) {
-      if (try_box(best_bottom, top)) {
-        int above = table->space_above();
-        unsigned last_row = table->row_count() - 1;
-        int last_column = table->column_count() - 1;
-        if ((above * kMarginFactor >= best_above && above >= previous_above) ||
-            (table->CountFilledCells(last_row, last_row, 0, last_column) > 1 &&
-             table->median_cell_height() * kMaxRowSize > table->row_height(last_row))) {
-          best_top = top;
-          found_good_border = true;
-          best_above = above;
-          max_columns = std::max(max_columns, static_cast<int>(table->column_count()));
-        }
-        previous_above = above;
-        chances = kMaxChances;
-      } else if (--chances <= 0) {
-        break;
-      }
-    }
-    int next = NextHorizontalSplit(left, right, top, false);
-    if (next == top) {
-      break;
-    }
-    top = next;
-  }
-  if (!found_good_border || best_bottom >= best_top || left >= right) {
+  if (!move_border(false, first_top, best_bottom, &best_top) || best_bottom >= best_top ||
+      left >= right) {
     return false;
   }
   table->set_bounding_box(TBOX(left, best_bottom, right, best_top));

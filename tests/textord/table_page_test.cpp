@@ -67,7 +67,7 @@ class ScopedRecognizer {
   bool saved_;
 };
 
-TEST(TablePage, EachTableIsOneTableBlockAndTextLinesAreNot) {
+TEST(TableDetectionPage, EachTableIsOneTableBlockAndTextLinesAreNot) {
   for (bool ruled : {true, false}) {
     for (bool recognize : {false, true}) {
       ScopedRecognizer switch_(recognize);
