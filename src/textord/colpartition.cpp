@@ -1807,6 +1807,20 @@ bool TwoOrMore(ColPartition_CLIST *partners) {
   return !partners->empty() && !partners->singleton();
 }
 
+// Whether a refinement step of part is traced; prints the step's header
+// when it is.
+bool RefineStepDebug(const ColPartition &part, const char *step, bool upper,
+                     ColPartition_CLIST *partners) {
+  const TBOX &box = part.bounding_box();
+  if (!AlignedBlob::WithinTestRegion(kTestLevel, box.left(), box.bottom())) {
+    return false;
+  }
+  tprintf("Refining %d %s partners by %s for:\n", partners->length(), upper ? "Upper" : "Lower",
+          step);
+  part.Print();
+  return true;
+}
+
 } // namespace
 
 void ColPartition::RefinePartners(PolyBlockType type, bool get_desperate, ColPartitionGrid *grid) {
@@ -1853,13 +1867,7 @@ void ColPartition::RefinePartnersInternal(bool upper, bool get_desperate, ColPar
 }
 
 void ColPartition::RefinePartnersByType(bool upper, ColPartition_CLIST *partners) {
-  bool debug =
-      AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(), bounding_box_.bottom());
-  if (debug) {
-    tprintf("Refining %d %s partners by type for:\n", partners->length(),
-            upper ? "Upper" : "Lower");
-    Print();
-  }
+  bool debug = RefineStepDebug(*this, "type", upper, partners);
   ColPartition_C_IT it(partners);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     ColPartition *partner = it.data();
@@ -1913,13 +1921,7 @@ void ColPartition::RefinePartnerShortcuts(bool upper, ColPartition_CLIST *partne
 
 void ColPartition::RefineTextPartnersByMerge(bool upper, bool desperate,
                                              ColPartition_CLIST *partners, ColPartitionGrid *grid) {
-  bool debug =
-      AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(), bounding_box_.bottom());
-  if (debug) {
-    tprintf("Refining %d %s partners by merge for:\n", partners->length(),
-            upper ? "Upper" : "Lower");
-    Print();
-  }
+  bool debug = RefineStepDebug(*this, "merge", upper, partners);
   while (TwoOrMore(partners)) {
     ColPartition_C_IT it(partners);
     ColPartition *part = it.data();
@@ -1954,13 +1956,7 @@ void ColPartition::RefineTextPartnersByMerge(bool upper, bool desperate,
 }
 
 void ColPartition::RefinePartnersByOverlap(bool upper, ColPartition_CLIST *partners) {
-  bool debug =
-      AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(), bounding_box_.bottom());
-  if (debug) {
-    tprintf("Refining %d %s partners by overlap for:\n", partners->length(),
-            upper ? "Upper" : "Lower");
-    Print();
-  }
+  bool debug = RefineStepDebug(*this, "overlap", upper, partners);
   ColPartition_C_IT it(partners);
   ColPartition *best_partner = it.data();
   int best_overlap = 0;

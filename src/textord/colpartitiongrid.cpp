@@ -534,7 +534,7 @@ void ColPartitionGrid::SplitOverlappingPartitions(ColPartition_LIST *big_parts) 
           gsearch.RepositionIterator();
           break;
         }
-      } else if (part->bounding_box().contains(neighbour_box)) {
+      } else if (part->IsSingleton() && part->bounding_box().contains(neighbour_box)) {
         ++unresolved_overlaps;
         continue;
       }

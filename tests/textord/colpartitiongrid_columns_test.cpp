@@ -8,6 +8,7 @@
 
 #include "colpartitiongrid.h"
 #include "colpartitionset.h"
+#include "layout_fixture.h"
 #include "ocrblock.h"
 #include "partition_grid_fixture.h"
 #include "tab_finder.h"
@@ -18,6 +19,7 @@ namespace {
 
 using testing_grid::GridPage;
 using testing_grid::PartsOf;
+using testing_layout::BoxlessTab;
 
 TEST(ColPartitionGridMargins, FindMarginNarrowsTheLimitUntilAnEdgePassesIt) {
   struct Case {
@@ -153,16 +155,6 @@ TEST(ColPartitionGridColumns, SingleColumnSpansChainedTextAndImagesOnly) {
   EXPECT_TRUE(column->IsEmpty());
 }
 
-// A vector without boxes from (x, bottom) to (x, top).
-TabVector *Tab(TabAlignment alignment, int x, int bottom, int top) {
-  BLOBNBOX_CLIST none;
-  auto *v = new TabVector(bottom, top, alignment, &none);
-  v->set_start(ICOORD(x, bottom));
-  v->set_end(ICOORD(x, top));
-  v->set_sort_key(x);
-  return v;
-}
-
 // Two columns (100..480 and 520..900) of lines 20 high, 10 apart, under a
 // heading across both; the right column starts with an image and a
 // two-line caption under it (lines 12 high, 6 apart), 22 above the body.
@@ -190,10 +182,10 @@ class TwoColumnPage {
         page_.Line(560, 702, 860, 714, 4, BRT_TEXT, BTFT_CHAIN, PBT_FLOWING_TEXT, true));
     TabVector_LIST vlines;
     TabVector_IT it(&vlines);
-    it.add_to_end(Tab(TA_LEFT_ALIGNED, 100, 570, 930));
-    it.add_to_end(Tab(TA_RIGHT_ALIGNED, 480, 570, 860));
-    it.add_to_end(Tab(TA_LEFT_ALIGNED, 520, 570, 860));
-    it.add_to_end(Tab(TA_RIGHT_ALIGNED, 900, 570, 930));
+    it.add_to_end(BoxlessTab(TA_LEFT_ALIGNED, 100, 570, 930));
+    it.add_to_end(BoxlessTab(TA_RIGHT_ALIGNED, 480, 570, 860));
+    it.add_to_end(BoxlessTab(TA_LEFT_ALIGNED, 520, 570, 860));
+    it.add_to_end(BoxlessTab(TA_RIGHT_ALIGNED, 900, 570, 930));
     tabs_ = std::make_unique<TabFind>(10, ICOORD(0, 0), ICOORD(1000, 1000), &vlines, 0, 1, 300);
     tabs_->SortVectors();
   }

@@ -5,6 +5,7 @@
 
 #include "blobbox.h"
 #include "rect.h"
+#include "tab_vectors.h"
 
 namespace zorvangel {
 namespace testing_layout {
@@ -47,6 +48,16 @@ class BoxList {
  private:
   BLOBNBOX_LIST list_;
 };
+
+// A tab vector without boxes, upright from (x, bottom) to (x, top).
+inline TabVector *BoxlessTab(TabAlignment alignment, int x, int bottom, int top) {
+  BLOBNBOX_CLIST none;
+  auto *v = new TabVector(bottom, top, alignment, &none);
+  v->set_start(ICOORD(x, bottom));
+  v->set_end(ICOORD(x, top));
+  v->set_sort_key(x);
+  return v;
+}
 
 } // namespace testing_layout
 } // namespace zorvangel

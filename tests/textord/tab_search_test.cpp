@@ -18,12 +18,7 @@ using testing_layout::BoxList;
 using testing_layout::ScopedParam;
 
 TabVector *Line(TabAlignment alignment, int x, int bottom, int top) {
-  BLOBNBOX_CLIST none;
-  auto *v = new TabVector(bottom, top, alignment, &none);
-  v->set_start(ICOORD(x, bottom));
-  v->set_end(ICOORD(x, top));
-  v->set_sort_key(x);
-  return v;
+  return testing_layout::BoxlessTab(alignment, x, bottom, top);
 }
 
 // A tab finder over a 2000 x 2000 page with 20-pixel cells at 300 dpi.
