@@ -489,9 +489,14 @@ TEST_F(EquationPage, DownwardExpansionIsBlockedByTextBetween) {
     std::vector<ColPartition *> found;
     detector_->ExpandSeedVertical(true, seed, &found);
     EXPECT_EQ(found.size(), blocker_between ? 0u : 1u);
+    // Absorbing deletes the part and grows the seed: both leave the grid
+    // first, and the seed goes back with its new box.
+    grid_.RemoveBBox(seed);
     for (ColPartition *part : found) {
+      grid_.RemoveBBox(part);
       seed->Absorb(part, WidthCallback());
     }
+    grid_.InsertBBox(true, true, seed);
   }
 }
 

@@ -54,6 +54,10 @@ class TableFinderTest : public ::testing::Test {
   TableFinderTest() { finder_.Init(10, ICOORD(0, 0), ICOORD(1000, 1000)); }
   ~TableFinderTest() override {
     for (ColPartition *part : page_parts_) {
+      // Image partitions own their fake blobs.
+      if (part->blob_type() == BRT_RECTIMAGE || part->blob_type() == BRT_POLYIMAGE) {
+        part->DeleteBoxes();
+      }
       delete part;
     }
   }
@@ -241,9 +245,10 @@ TEST_F(TableFinderTest, CleanCopiesSortThePageIntoTheGrids) {
 }
 
 TEST_F(TableFinderTest, SpacingsComeFromPartnersColumnsAndImages) {
-  ColPartition *image = ColPartition::FakePartition(TBOX(100, 400, 200, 600), PBT_FLOWING_IMAGE,
-                                                    BRT_RECTIMAGE, BTFT_NONTEXT);
-  finder_.InsertImagePartition(image);
+  // The finder holds copies without blobs, as InsertCleanPartitions makes.
+  ColPartition *image = PagePart(ColPartition::FakePartition(
+      TBOX(100, 400, 200, 600), PBT_FLOWING_IMAGE, BRT_RECTIMAGE, BTFT_NONTEXT));
+  finder_.InsertImagePartition(image->ShallowCopy());
   ColPartition *line = CleanText(Row(300, 500, 5, 20, 30, 25));
   ColPartition *below = CleanText(Row(300, 440, 5, 20, 30, 25));
   line->AddPartner(false, below);
