@@ -130,20 +130,6 @@ SEAM *CheckSeam(int blob_number, TWERD *word, TBLOB *blob, TBLOB *other_blob,
   return seam;
 }
 
-// The choice ends with the dictionary's hyphen on the last word of a line.
-bool ends_in_hyphen(const Dict &dict, const WERD_CHOICE &choice) {
-  if (!dict.is_last_word_on_line() || choice.length() <= 1) {
-    return false;
-  }
-  UNICHAR_ID last = choice.unichar_id(choice.length() - 1);
-  const UNICHARSET &unicharset = dict.getUnicharset();
-  if (last == INVALID_UNICHAR_ID || !unicharset.contains_unichar_id(last)) {
-    return false;
-  }
-  const std::vector<UNICHAR_ID> &normed = unicharset.normed_ids(last);
-  return normed.size() == 1 && normed[0] == dict.hyphen_unichar_id();
-}
-
 } // namespace
 
 void Wordrec::chop_word_main(WERD_RES *word) {
@@ -182,7 +168,7 @@ void Wordrec::chop_word_main(WERD_RES *word) {
   }
   word->RebuildBestState();
   if (word->word != nullptr && word->word->flag(W_EOL) &&
-      !ends_in_hyphen(getDict(), *word->best_choice)) {
+      !getDict().ends_with_line_hyphen(*word->best_choice)) {
     getDict().reset_hyphen_vars(true);
   }
   if (wordrec_debug_level > 0) {

@@ -23,7 +23,7 @@ namespace zorvangel {
 
 // One scripted classifier answer.
 struct ScriptedAnswer {
-  const char *text;
+  std::string text;
   float rating;
   float certainty;
   BlobChoiceClassifier classifier = CLASSIFIER_STATIC;
@@ -52,7 +52,7 @@ class ScriptedWordrec : public Wordrec {
         found != script_.end() ? found->second : default_answers;
     {
       for (const ScriptedAnswer &answer : answers) {
-        UNICHAR_ID id = unicharset.unichar_to_id(answer.text);
+        UNICHAR_ID id = unicharset.unichar_to_id(answer.text.c_str());
         EXPECT_NE(INVALID_UNICHAR_ID, id) << answer.text;
         auto *choice = new BLOB_CHOICE(id, answer.rating, answer.certainty, 0, 0.0f, 1000.0f,
                                        0.0f, answer.classifier);
