@@ -56,6 +56,10 @@ struct PageQualityStats {
   bool empty_block_pending = true;
 };
 
+// A new iterator at a new word made of the blobs of the first page word
+// that touch the box, or null when no blob does.
+PAGE_RES_IT *make_pseudo_word(PAGE_RES *page_res, const TBOX &selection_box);
+
 class Zorvangel : public Wordrec {
  public:
   Zorvangel();
@@ -420,6 +424,24 @@ class Zorvangel : public Wordrec {
   // Whether pass 2 has work: an engine, this or a sub-language one, that is
   // not neural-network only.
   bool AnyEngineNotLstmOnly() const;
+
+  // ---- The legacy word recogniser's entry: one word per pass, checks and
+  // marks on the result, long words split at their widest gap and joined.
+  void zorv_segment_pass_n(int pass_n, WERD_RES *word);
+  bool zorv_acceptable_word(WERD_RES *word);
+  void zorv_add_doc_word(WERD_CHOICE *word_choice);
+  void recog_word(WERD_RES *word);
+  void recog_word_recursive(WERD_RES *word);
+  void split_and_recog_word(WERD_RES *word);
+  // Cuts the word after split_pt chopped blobs; the caller owns the second
+  // piece and the copy of the truth record (null without one).
+  void split_word(WERD_RES *word, unsigned split_pt, WERD_RES **right_piece,
+                  BlamerBundle **orig_blamer_bundle) const;
+  // Appends word2 to word, merging their results, and deletes word2;
+  // orig_bb (may be null) becomes the joined word's truth record.
+  void join_words(WERD_RES *word, WERD_RES *word2, BlamerBundle *orig_bb) const;
+  // The letters of a text given with the byte length of each character.
+  int16_t alpha_count(const char *word, const char *word_lengths);
 
  private:
   // The line recogniser, character set, ambiguities and word-search weights
