@@ -17,9 +17,13 @@ void Wordrec::cc_recog(WERD_RES *word) {
   ASSERT_HOST(word->StatesAllValid());
 }
 
-BLOB_CHOICE_LIST *Wordrec::call_matcher(TBLOB * /*blob*/) {
-  // The adaptive classifier is not built yet: no choices.
-  return new BLOB_CHOICE_LIST;
+BLOB_CHOICE_LIST *Wordrec::call_matcher(TBLOB *blob) {
+  // The classifier wants an upright blob; most are upright already.
+  TBLOB *rotated_blob = blob->ClassifyNormalizeIfNeeded();
+  auto *ratings = new BLOB_CHOICE_LIST;
+  AdaptiveClassifier(rotated_blob != nullptr ? rotated_blob : blob, ratings);
+  delete rotated_blob;
+  return ratings;
 }
 
 BLOB_CHOICE_LIST *Wordrec::classify_blob(TBLOB *blob, const char * /*description*/, int /*color*/,
