@@ -193,6 +193,8 @@ void Zorvangel::split_word(WERD_RES *word, unsigned split_pt, WERD_RES **right_p
   delete word2->chopped_word;
   word2->chopped_word = nullptr;
   const UNICHARSET &unicharset = *word->uch_set;
+  // Clearing the results would delete the chopped word.
+  word->chopped_word = nullptr;
   word->ClearResults();
   word2->ClearResults();
   word->chopped_word = chopped;

@@ -29,7 +29,9 @@ struct ScriptedAnswer {
   BlobChoiceClassifier classifier = CLASSIFIER_STATIC;
 };
 
-class ScriptedWordrec : public Wordrec {
+// Recogniser is Wordrec or a class derived from it (the engine).
+template <class Recogniser>
+class ScriptedRecogniser : public Recogniser {
  public:
   // The answers for every run of pieces whose joined box spans exactly
   // left..right.
@@ -52,7 +54,7 @@ class ScriptedWordrec : public Wordrec {
         found != script_.end() ? found->second : default_answers;
     {
       for (const ScriptedAnswer &answer : answers) {
-        UNICHAR_ID id = unicharset.unichar_to_id(answer.text.c_str());
+        UNICHAR_ID id = this->unicharset.unichar_to_id(answer.text.c_str());
         EXPECT_NE(INVALID_UNICHAR_ID, id) << answer.text;
         auto *choice = new BLOB_CHOICE(id, answer.rating, answer.certainty, 0, 0.0f, 1000.0f,
                                        0.0f, answer.classifier);
@@ -61,7 +63,7 @@ class ScriptedWordrec : public Wordrec {
       }
     }
     if (blamer_bundle != nullptr) {
-      blamer_bundle->BlameClassifier(unicharset, box, *choices, wordrec_debug_blamer);
+      blamer_bundle->BlameClassifier(this->unicharset, box, *choices, this->wordrec_debug_blamer);
     }
     return choices;
   }
@@ -80,6 +82,8 @@ class ScriptedWordrec : public Wordrec {
  private:
   std::map<std::pair<int, int>, std::vector<ScriptedAnswer>> script_;
 };
+
+using ScriptedWordrec = ScriptedRecogniser<Wordrec>;
 
 // A closed ring through the positions, vectors set; the first point.
 inline EDGEPT *MakeRing(const std::vector<TPOINT> &positions) {
