@@ -204,13 +204,7 @@ TEST_F(ChopTest, JoinChunksBelowOneStillGiveAUsableMatrix) {
   // matrix no band at all.
   for (int chunks : {0, -3}) {
     ScopedSetting<IntParam> setting(wordrec_.wordrec_max_join_chunks, chunks);
-    std::unique_ptr<WERD_RES> word = MakeWord({PolyBlob({Rect(0, 0, 28, 60)}),
-                                               PolyBlob({Rect(31, 0, 60, 60)}),
-                                               PolyBlob({Rect(70, 0, 110, 60)})});
-    wordrec_.Answer(0, 28, {{"c", 3.0f, -1.0f}});
-    wordrec_.Answer(31, 60, {{"j", 3.0f, -1.0f}});
-    wordrec_.Answer(0, 60, {{"o", 1.0f, -0.5f}});
-    wordrec_.Answer(70, 110, {{"f", 1.0f, -0.5f}});
+    std::unique_ptr<WERD_RES> word = BrokenOf();
     wordrec_.cc_recog(word.get());
     EXPECT_EQ("of", word->best_choice->text_string()) << chunks;
     // The join was classified: the band grew for it.

@@ -154,9 +154,11 @@ TEST_F(PainPointsTest, RemapForSplitShiftsTheCellsAfterThePiece) {
                             {LM_PPTYPE_PATH, {0, i - 1}},
                             {LM_PPTYPE_SHAPE, {i, i + 1}}}),
             Drain(&queue));
-  queue.GeneratePainPoint(i + 1, i + 2, LM_PPTYPE_SHAPE, 0.0f, false, 2.0f, word.get());
-  queue.RemapForSplit(i);
-  EXPECT_EQ((std::vector<P>{{LM_PPTYPE_SHAPE, {i + 2, i + 3}}}), Drain(&queue));
+  // (j + 1, j + 2) moves on by one whole piece.
+  const int j = 1;
+  queue.GeneratePainPoint(j + 1, j + 2, LM_PPTYPE_SHAPE, 0.0f, false, 2.0f, word.get());
+  queue.RemapForSplit(j);
+  EXPECT_EQ((std::vector<P>{{LM_PPTYPE_SHAPE, {j + 2, j + 3}}}), Drain(&queue));
 }
 
 TEST_F(PainPointsTest, PathPainPointsJoinNeighboursOnTheBestPath) {

@@ -42,13 +42,7 @@ TEST_F(RecogniseWordTest, TouchingCharactersAreChoppedIntoTheWord) {
 
 TEST_F(RecogniseWordTest, BrokenCharacterIsJoinedByAPainPoint) {
   // The "o" of "of" in two halves with a small gap, then an "f".
-  std::unique_ptr<WERD_RES> word = MakeWord({PolyBlob({Rect(0, 0, 28, 60)}),
-                                             PolyBlob({Rect(31, 0, 60, 60)}),
-                                             PolyBlob({Rect(70, 0, 110, 60)})});
-  wordrec_.Answer(0, 28, {{"c", 3.0f, -1.0f}});
-  wordrec_.Answer(31, 60, {{"j", 3.0f, -1.0f}});
-  wordrec_.Answer(0, 60, {{"o", 1.0f, -0.5f}});
-  wordrec_.Answer(70, 110, {{"f", 1.0f, -0.5f}});
+  std::unique_ptr<WERD_RES> word = BrokenOf();
   wordrec_.cc_recog(word.get());
   EXPECT_EQ("of", Text(*word));
   EXPECT_EQ(3u, word->chopped_word->NumBlobs());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../ccstruct/outline_builder.h"
 #include "blobs.h"
 #include "pageres.h"
 #include "seam.h"
@@ -85,31 +86,13 @@ class ScriptedRecogniser : public Recogniser {
 
 using ScriptedWordrec = ScriptedRecogniser<Wordrec>;
 
-// A closed ring through the positions, vectors set; the first point.
-inline EDGEPT *MakeRing(const std::vector<TPOINT> &positions) {
-  std::vector<EDGEPT *> points;
-  for (const TPOINT &pos : positions) {
-    auto *pt = new EDGEPT;
-    pt->pos = pos;
-    points.push_back(pt);
-  }
-  for (size_t i = 0; i < points.size(); ++i) {
-    points[i]->next = points[(i + 1) % points.size()];
-    points[i]->prev = points[(i + points.size() - 1) % points.size()];
-  }
-  for (EDGEPT *pt : points) {
-    pt->vec = pt->next->pos - pt->pos;
-  }
-  return points[0];
-}
-
 // A blob of one polygon per vertex list, in order.
 inline TBLOB *PolyBlob(const std::vector<std::vector<TPOINT>> &polygons) {
   auto *blob = new TBLOB;
   ZORVLINE **tail = &blob->outlines;
   for (const auto &polygon : polygons) {
     auto *outline = new ZORVLINE;
-    outline->loop = MakeRing(polygon);
+    outline->loop = MakeRing(polygon)[0];
     outline->ComputeBoundingBox();
     *tail = outline;
     tail = &outline->next;
@@ -176,6 +159,17 @@ class ScriptedWordrecTest : public testing::Test {
   }
 
   UNICHAR_ID Id(const char *text) const { return wordrec_.unicharset.unichar_to_id(text); }
+
+  // "of" with its "o" broken in two: c | j | f, where the join of the first
+  // two reads "o".
+  std::unique_ptr<WERD_RES> BrokenOf() {
+    wordrec_.Answer(0, 28, {{"c", 3.0f, -1.0f}});
+    wordrec_.Answer(31, 60, {{"j", 3.0f, -1.0f}});
+    wordrec_.Answer(0, 60, {{"o", 1.0f, -0.5f}});
+    wordrec_.Answer(70, 110, {{"f", 1.0f, -0.5f}});
+    return MakeWord({PolyBlob({Rect(0, 0, 28, 60)}), PolyBlob({Rect(31, 0, 60, 60)}),
+                     PolyBlob({Rect(70, 0, 110, 60)})});
+  }
 
   ScriptedWordrec wordrec_;
   ZorvdataManager mgr_;

@@ -38,16 +38,6 @@ TEST(SegSearchPendingTest, RecordsWhatEachColumnMustRedo) {
 
 class SegSearchTest : public ScriptedWordrecTest {
  protected:
-  // "of" with its "o" broken in two: c | j | f, the join of the first two
-  // reads "o".
-  std::unique_ptr<WERD_RES> BrokenWord() {
-    wordrec_.Answer(0, 28, {{"c", 3.0f, -1.0f}});
-    wordrec_.Answer(31, 60, {{"j", 3.0f, -1.0f}});
-    wordrec_.Answer(0, 60, {{"o", 1.0f, -0.5f}});
-    wordrec_.Answer(70, 110, {{"f", 1.0f, -0.5f}});
-    return MakeWord({PolyBlob({Rect(0, 0, 28, 60)}), PolyBlob({Rect(31, 0, 60, 60)}),
-                     PolyBlob({Rect(70, 0, 110, 60)})});
-  }
   // Descriptions of the classifications after the initial ones.
   std::vector<std::string> LaterCalls() const {
     std::vector<std::string> out;
@@ -74,7 +64,7 @@ class SegSearchTest : public ScriptedWordrecTest {
 };
 
 TEST_F(SegSearchTest, WithoutTheAssociatorNoPainPointIsClassified) {
-  std::unique_ptr<WERD_RES> word = BrokenWord();
+  std::unique_ptr<WERD_RES> word = BrokenOf();
   ScopedSetting<BoolParam> no_assoc(wordrec_.wordrec_enable_assoc, false);
   wordrec_.cc_recog(word.get());
   EXPECT_TRUE(LaterCalls().empty());
@@ -85,7 +75,7 @@ TEST_F(SegSearchTest, ABudgetOfNothingMeansDoneFromTheStart) {
   // Neither the join nor a cut of the touching pair is tried.
   for (int budget : {0, -1}) {
     ScopedSetting<IntParam> setting(wordrec_.segsearch_max_futile_classifications, budget);
-    std::unique_ptr<WERD_RES> broken = BrokenWord();
+    std::unique_ptr<WERD_RES> broken = BrokenOf();
     wordrec_.cc_recog(broken.get());
     std::unique_ptr<WERD_RES> touching = MakeWord({PolyBlob({Dumbbell(0, 60, 6, 10)})});
     wordrec_.Answer(0, 126, {{"m", 8.0f, -6.0f}});
@@ -113,7 +103,7 @@ TEST_F(SegSearchTest, FutileClassificationsEndTheSearch) {
 }
 
 TEST_F(SegSearchTest, PainPointIntoAnEmptyCellQueuesItsNeighbours) {
-  std::unique_ptr<WERD_RES> word = BrokenWord();
+  std::unique_ptr<WERD_RES> word = BrokenOf();
   ClassifyDiagonal(word.get(), 1);
   LMPainPoints queue = Queue();
   std::vector<SegSearchPending> pending(3);
@@ -134,7 +124,7 @@ TEST_F(SegSearchTest, PainPointIntoAnEmptyCellQueuesItsNeighbours) {
 }
 
 TEST_F(SegSearchTest, PainPointIntoAFilledCellGoesFirstAndQueuesNothing) {
-  std::unique_ptr<WERD_RES> word = BrokenWord();
+  std::unique_ptr<WERD_RES> word = BrokenOf();
   ClassifyDiagonal(word.get(), 3);
   // A list already in (0,1), as a guided or earlier pass may leave.
   auto *old_list = new BLOB_CHOICE_LIST;
@@ -158,7 +148,7 @@ TEST_F(SegSearchTest, PainPointIntoAFilledCellGoesFirstAndQueuesNothing) {
 }
 
 TEST_F(SegSearchTest, NgramRestartRebuildsEveryColumn) {
-  std::unique_ptr<WERD_RES> word = BrokenWord();
+  std::unique_ptr<WERD_RES> word = BrokenOf();
   ClassifyDiagonal(word.get(), 3);
   BestChoiceBundle bundle(3);
   LMPainPoints queue = Queue();

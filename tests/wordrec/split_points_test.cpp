@@ -54,7 +54,7 @@ TEST_F(SplitPointsTest, AngleChangeIsTheSignedTurnInDegrees) {
 }
 
 TEST_F(SplitPointsTest, InsideAngleIsStrictlyBelowTheLimit) {
-  EDGEPT *ring = MakeRing(Rect(0, 0, 10, 10));
+  EDGEPT *ring = MakeRing(Rect(0, 0, 10, 10))[0];
   std::unique_ptr<TBLOB> blob(PolyBlob({}));
   blob->outlines = new ZORVLINE;
   blob->outlines->loop = ring;
@@ -63,7 +63,7 @@ TEST_F(SplitPointsTest, InsideAngleIsStrictlyBelowTheLimit) {
   EDGEPT *corner = ring->next;
   EXPECT_EQ(90.0f, wordrec_.point_priority(corner));
   EXPECT_FALSE(wordrec_.is_inside_angle(corner));
-  EDGEPT *cw = MakeRing({TPOINT(0, 0), TPOINT(0, 10), TPOINT(10, 10), TPOINT(10, 0)});
+  EDGEPT *cw = MakeRing({TPOINT(0, 0), TPOINT(0, 10), TPOINT(10, 10), TPOINT(10, 0)})[0];
   blob->outlines->next = new ZORVLINE;
   blob->outlines->next->loop = cw;
   ScopedSetting<IntParam> at(wordrec_.chop_inside_angle, -90);
