@@ -56,6 +56,24 @@ struct PageQualityStats {
   bool empty_block_pending = true;
 };
 
+// Whether a word's text has a plausible shape; callers tell only the
+// unacceptable verdict from the rest.
+enum AcceptableWordType {
+  WORD_UNACCEPTABLE,
+  WORD_LOWER_CASE,
+  WORD_UPPER_CASE,
+  WORD_INITIAL_CAP,
+  WORD_LC_ABBREV,
+  WORD_UC_ABBREV
+};
+
+// Reject rules that need no engine: spaces, and characters far less
+// certain than the rest of the word (below the threshold of the widest
+// certainty gap).
+void reject_blanks(WERD_RES *word);
+void reject_poor_matches(WERD_RES *word);
+float compute_reject_threshold(WERD_CHOICE *word);
+
 // A new iterator at a new word made of the blobs of the first page word
 // that touch the box, or null when no blob does.
 PAGE_RES_IT *make_pseudo_word(PAGE_RES *page_res, const TBOX &selection_box);
@@ -442,6 +460,29 @@ class Zorvangel : public Wordrec {
   void join_words(WERD_RES *word, WERD_RES *word2, BlamerBundle *orig_bb) const;
   // The letters of a text given with the byte length of each character.
   int16_t alpha_count(const char *word, const char *word_lengths);
+
+  // ---- Word rejection: the reject map of a legacy word and its rules.
+  void make_reject_map(WERD_RES *word, ROW *row, int16_t pass);
+  void set_done(WERD_RES *word, int16_t pass);
+  void flip_0O(WERD_RES *word);
+  void flip_hyphens(WERD_RES *word);
+  void reject_I_1_L(WERD_RES *word);
+  void reject_edge_blobs(WERD_RES *word);
+  // The word's 1/I/l characters are doubtful; with update_map they are
+  // rejected.
+  bool one_ell_conflict(WERD_RES *word_res, bool update_map);
+  // The dictionary code of the best choice, 0 for the document dictionary.
+  int16_t safe_dict_word(const WERD_RES *werd_res);
+  int16_t first_alphanum_index(const char *word, const char *word_lengths);
+  int16_t first_alphanum_offset(const char *word, const char *word_lengths);
+  bool word_contains_non_1_digit(const char *word, const char *word_lengths);
+  bool non_O_upper(const UNICHARSET &ch_set, UNICHAR_ID unichar_id);
+  bool non_0_digit(const UNICHARSET &ch_set, UNICHAR_ID unichar_id);
+  void dont_allow_1Il(WERD_RES *word);
+  int16_t count_alphanums(WERD_RES *word);
+  void reject_mostly_rejects(WERD_RES *word);
+  AcceptableWordType acceptable_word_string(const UNICHARSET &char_set, const char *s,
+                                            const char *lengths);
 
  private:
   // The line recogniser, character set, ambiguities and word-search weights
