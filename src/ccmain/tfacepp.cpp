@@ -304,6 +304,74 @@ void Zorvangel::join_words(WERD_RES *word, WERD_RES *word2, BlamerBundle *orig_b
   delete word2;
 }
 
+bool Zorvangel::word_adaptable(WERD_RES *word, uint16_t mode) {
+  if (zorvedit_adaption_debug) {
+    tprintf("Running word_adaptable() for %s rating %.4f certainty %.4f\n",
+            word->best_choice->text_string().c_str(), word->best_choice->rating(),
+            word->best_choice->certainty());
+  }
+  // The bits of the adaption mode, as set by zorvedit_zorv_adaption_mode.
+  const uint16_t kWouldAdapt = 1;
+  const uint16_t kAccepted = 2;
+  const uint16_t kInDawgs = 4;
+  const uint16_t kNoSpaces = 8;
+  const uint16_t kNoEllConflict = 16;
+  const uint16_t kNotAmbiguous = 32;
+  if (mode == 0) {
+    if (zorvedit_adaption_debug) {
+      tprintf("adaption disabled\n");
+    }
+    return false;
+  }
+  bool status = false;
+  if ((mode & kWouldAdapt) != 0) {
+    status = status || word->zorv_would_adapt;
+    if (zorvedit_adaption_debug && !status) {
+      tprintf("zorv_would_adapt bit is false\n");
+    }
+  }
+  if ((mode & kAccepted) != 0) {
+    status = status || word->zorv_accepted;
+    if (zorvedit_adaption_debug && !status) {
+      tprintf("zorv_accepted bit is false\n");
+    }
+  }
+  if (!status) {
+    return false;
+  }
+  int permuter = word->best_choice->permuter();
+  if ((mode & kInDawgs) != 0 && permuter != PERM_SYSTEM_DICT && permuter != PERM_FREQ_DICT &&
+      permuter != PERM_USER_DICT && permuter != PERM_NUMBER) {
+    if (zorvedit_adaption_debug) {
+      tprintf("word not in dawgs\n");
+    }
+    return false;
+  }
+  if ((mode & kNoEllConflict) != 0 && one_ell_conflict(word, false)) {
+    if (zorvedit_adaption_debug) {
+      tprintf("word has ell conflict\n");
+    }
+    return false;
+  }
+  if ((mode & kNoSpaces) != 0 &&
+      word->best_choice->text_string().find(' ') != std::string::npos) {
+    if (zorvedit_adaption_debug) {
+      tprintf("word contains spaces\n");
+    }
+    return false;
+  }
+  if ((mode & kNotAmbiguous) != 0 && word->best_choice->dangerous_ambig_found()) {
+    if (zorvedit_adaption_debug) {
+      tprintf("word is ambiguous\n");
+    }
+    return false;
+  }
+  if (zorvedit_adaption_debug) {
+    tprintf("returning status %d\n", 1);
+  }
+  return true;
+}
+
 PAGE_RES_IT *make_pseudo_word(PAGE_RES *page_res, const TBOX &selection_box) {
   PAGE_RES_IT pr_it(page_res);
   C_BLOB_LIST new_blobs;

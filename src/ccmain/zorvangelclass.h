@@ -460,6 +460,9 @@ class Zorvangel : public Wordrec {
   void join_words(WERD_RES *word, WERD_RES *word2, BlamerBundle *orig_bb) const;
   // The letters of a text given with the byte length of each character.
   int16_t alpha_count(const char *word, const char *word_lengths);
+  // Whether the word may train the adaptive classifier, by the bits of mode
+  // (zorvedit_zorv_adaption_mode).
+  bool word_adaptable(WERD_RES *word, uint16_t mode);
 
   // ---- Word rejection: the reject map of a legacy word and its rules.
   void make_reject_map(WERD_RES *word, ROW *row, int16_t pass);

@@ -221,6 +221,39 @@ TEST_F(RejectTest, CharactersAtTheImageEdgeAreRejected) {
   word->word = nullptr;
 }
 
+TEST_F(RejectTest, AdaptableWordsByTheModeBits) {
+  struct Case {
+    const char *text;
+    int permuter;
+    bool would_adapt;
+    bool accepted;
+    uint16_t mode;
+    bool adaptable;
+  };
+  const Case cases[] = {
+      {"cat", PERM_SYSTEM_DICT, true, true, 0, false},   // adaption off
+      {"cat", PERM_SYSTEM_DICT, true, false, 2, false},  // not accepted
+      {"cat", PERM_SYSTEM_DICT, true, false, 1, true},
+      {"cat", PERM_SYSTEM_DICT, true, true, 39, true},   // the default
+      {"cax", PERM_TOP_CHOICE, true, true, 39, false},   // not in the dictionaries
+      {"12", PERM_NUMBER, true, true, 39, true},
+      {"a b", PERM_SYSTEM_DICT, true, true, 9, false},   // a space
+      {"Il1", PERM_SYSTEM_DICT, true, true, 17, false},  // an ell conflict
+      {"Il1", PERM_SYSTEM_DICT, true, true, 1, true},
+  };
+  for (const Case &c : cases) {
+    std::unique_ptr<WERD_RES> word = Word(c.text, {}, c.permuter);
+    word->zorv_would_adapt = c.would_adapt;
+    word->zorv_accepted = c.accepted;
+    EXPECT_EQ(c.adaptable, engine_.word_adaptable(word.get(), c.mode))
+        << c.text << " mode " << c.mode;
+  }
+  std::unique_ptr<WERD_RES> ambiguous = Word("cat", {}, PERM_SYSTEM_DICT);
+  ambiguous->zorv_accepted = true;
+  ambiguous->best_choice->set_dangerous_ambig_found(true);
+  EXPECT_FALSE(engine_.word_adaptable(ambiguous.get(), 39));
+}
+
 TEST_F(RejectTest, MostlyRejectedWordsAreRejectedWhole) {
   std::unique_ptr<WERD_RES> word = Word("abcdefg");
   for (int i = 0; i < 6; ++i) {
