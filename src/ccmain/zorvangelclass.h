@@ -464,6 +464,22 @@ class Zorvangel : public Wordrec {
   // (zorvedit_zorv_adaption_mode).
   bool word_adaptable(WERD_RES *word, uint16_t mode);
 
+  // ---- Superscript and subscript repair at the ends of a word.
+  // True when the word took a reading with its ends split off.
+  bool SubAndSuperscriptFix(WERD_RES *word_res);
+  void GetSubAndSuperscriptCandidates(const WERD_RES *word, int *num_rebuilt_leading,
+                                      ScriptPos *leading_pos, float *leading_certainty,
+                                      int *num_rebuilt_trailing, ScriptPos *trailing_pos,
+                                      float *trailing_certainty, float *avg_certainty,
+                                      float *unlikely_threshold) const;
+  // One attempt; a new result (the caller's) or null.
+  WERD_RES *TrySuperscriptSplits(int num_chopped_leading, float leading_certainty,
+                                 ScriptPos leading_pos, int num_chopped_trailing,
+                                 float trailing_certainty, ScriptPos trailing_pos, WERD_RES *word,
+                                 bool *is_good, int *retry_leading, int *retry_trailing);
+  bool BelievableSuperscript(bool debug, const WERD_RES &word, float certainty_threshold,
+                             int *left_ok, int *right_ok) const;
+
   // ---- Word rejection: the reject map of a legacy word and its rules.
   void make_reject_map(WERD_RES *word, ROW *row, int16_t pass);
   void set_done(WERD_RES *word, int16_t pass);
