@@ -146,7 +146,8 @@ void Zorvangel::recog_word_recursive(WERD_RES *word) {
             word->best_choice->text_string().c_str(), word->best_choice->length(),
             word_length);
     tprintf("Word is at:");
-    TBOX box = word->word->bounding_box();
+    TBOX box = word->word != nullptr ? word->word->bounding_box()
+                                     : word->chopped_word->bounding_box();
     tprintf("Bounding box=(%d,%d)->(%d,%d)\n", box.left(), box.bottom(), box.right(), box.top());
     word->best_choice->set_length(0);
     word->best_choice->set_certainty(-FLT_MAX);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/page_builder.h"
 #include "../common/scoped_setting.h"
 #include "../wordrec/scripted_wordrec.h"
 #include "pageres.h"
@@ -235,6 +236,27 @@ TEST_F(LegacyWordTest, SplittingCarriesTheTruthToBothPieces) {
   EXPECT_EQ(1u, word->chopped_word->NumBlobs());
   EXPECT_EQ(1u, second->chopped_word->NumBlobs());
   EXPECT_TRUE(word->seam_array.empty());
+}
+
+TEST(PseudoWordTest, BlobsTouchingTheBoxMakeANewWordBeforeTheirs) {
+  PageBuilder builder;
+  ASSERT_TRUE(builder.loaded());
+  // Two words: "ab" over x 10..60 and "cd" over 70..120, y 10..30; each
+  // character's blob takes half its word.
+  builder.AddBlock(TBOX(0, 0, 400, 100)).rows.push_back(PageBuilder::Row({"ab", "cd"}, 10, -1));
+  PAGE_RES *page = builder.Build();
+  // Touching the second word at its top-right corner only.
+  std::unique_ptr<PAGE_RES_IT> it(make_pseudo_word(page, TBOX(120, 30, 150, 60)));
+  ASSERT_NE(nullptr, it);
+  WERD *pseudo = it->word()->word;
+  ASSERT_EQ(1, pseudo->cblob_list()->length());
+  EXPECT_EQ(TBOX(95, 10, 120, 30), pseudo->bounding_box());
+  // It stands just before the word its blob came from, which keeps its own.
+  it->forward();
+  EXPECT_EQ(2, it->word()->word->cblob_list()->length());
+  EXPECT_EQ(TBOX(70, 10, 120, 30), it->word()->word->bounding_box());
+  // A box in empty space finds nothing.
+  EXPECT_EQ(nullptr, make_pseudo_word(page, TBOX(200, 60, 250, 90)));
 }
 
 } // namespace
