@@ -7,6 +7,7 @@
 
 #include "blobs.h"
 #include "errcode.h"
+#include "shape_classifier.h"
 #include "tprintf.h"
 #include "zorvdatamanager.h"
 
@@ -105,6 +106,11 @@ Classify::~Classify() {
   // it is destroyed.
 }
 
+void Classify::SetStaticClassifier(ShapeClassifier *classifier) {
+  delete static_shape_classifier_;
+  static_shape_classifier_ = classifier;
+}
+
 bool Classify::LargeSpeckle(const TBLOB &blob) {
   double speckle_size = 128.0 * speckle_large_max_size;
   TBOX box = blob.bounding_box();
@@ -125,8 +131,7 @@ void Classify::AddLargeSpeckleTo(int blob_length, BLOB_CHOICE_LIST *choices) {
     rating = static_cast<float>(worst->rating() + speckle_rating_penalty);
     certainty = static_cast<float>(-rating * certainty_scale / (rating_scale * blob_length));
   }
-  auto *choice =
-      new BLOB_CHOICE(0, rating, certainty, -1, 0.0f, FLT_MAX, 0.0f, CLASSIFIER_SPECKLE);
+  auto *choice = new BLOB_CHOICE(0, rating, certainty, -1, 0.0f, FLT_MAX, 0.0f, CLASSIFIER_SPECKLE);
   bc_it.add_to_end(choice);
 }
 

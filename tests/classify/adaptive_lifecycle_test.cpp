@@ -30,8 +30,7 @@ class LifecycleDataTest : public testing::Test {
     data_ = Make(StaticDataOptions());
   }
   StaticData Make(const StaticDataOptions &options) {
-    return MakeStaticData(letters_, {{"a", square_.blob.get()}, {"b", ring_.blob.get()}},
-                          options);
+    return MakeStaticData(letters_, {{"a", square_.blob.get()}, {"b", ring_.blob.get()}}, options);
   }
   Parts PartsOf(const StaticData &data) {
     return {{ZORV_UNICHARSET, data.unicharset},
@@ -155,25 +154,39 @@ TEST_F(LifecycleDataTest, BrokenOrDisagreeingComponentsFailWithTheirMessage) {
     std::vector<std::string> letters;
     const char *message;
   } cases[] = {
-      {"no inttemp", Without(PartsOf(data_), ZORV_INTTEMP), {},
+      {"no inttemp",
+       Without(PartsOf(data_), ZORV_INTTEMP),
+       {},
        "mgr->GetComponent(ZORVDATA_INTTEMP, &fp)"},
-      {"no pffmtable", Without(PartsOf(data_), ZORV_PFFMTABLE), {},
+      {"no pffmtable",
+       Without(PartsOf(data_), ZORV_PFFMTABLE),
+       {},
        "mgr->GetComponent(ZORVDATA_PFFMTABLE, &fp)"},
-      {"no normproto", Without(PartsOf(data_), ZORV_NORMPROTO), {},
+      {"no normproto",
+       Without(PartsOf(data_), ZORV_NORMPROTO),
+       {},
        "mgr->GetComponent(ZORVDATA_NORMPROTO, &fp)"},
       {"cut inttemp", With(PartsOf(data_), ZORV_INTTEMP, cut_inttemp), {}, "Bad read of inttemp!"},
-      {"cutoff of an unknown character", With(PartsOf(data_), ZORV_PFFMTABLE, Bytes("z 3\n")), {},
+      {"cutoff of an unknown character",
+       With(PartsOf(data_), ZORV_PFFMTABLE, Bytes("z 3\n")),
+       {},
        "Damaged pffmtable: line 1"},
-      {"normproto of 3 dimensions", With(PartsOf(data_), ZORV_NORMPROTO, Bytes("3\n")), {},
+      {"normproto of 3 dimensions",
+       With(PartsOf(data_), ZORV_NORMPROTO, Bytes("3\n")),
+       {},
        "Damaged normproto"},
       {"more classes than characters",
        With(With(PartsOf(data_), ZORV_PFFMTABLE, Bytes("a 5\n")), ZORV_NORMPROTO,
             Bytes(NormProtoDimensions())),
        {"a"},
        "Inconsistent classifier data: 7 template classes for 4 characters"},
-      {"a font set naming a missing font", PartsOf(Make({false, {0}})), {},
+      {"a font set naming a missing font",
+       PartsOf(Make({false, {0}})),
+       {},
        "Inconsistent classifier data: font set 1 names font 0"},
-      {"a font set shorter than the configurations", PartsOf(Make({true, {}})), {},
+      {"a font set shorter than the configurations",
+       PartsOf(Make({true, {}})),
+       {},
        "Inconsistent classifier data: class 3 has 1 configurations but font set 0"},
       {"a font set naming a missing shape",
        With(With(PartsOf(data_), ZORV_SHAPETABLE, ShapeTableBytes({})), ZORV_PFFMTABLE,

@@ -127,9 +127,9 @@ TEST_F(ResultRulesTest, BadMatchesGoAndNumericModeKeepsNumberLikeLetters) {
   EXPECT_EQ(Ids(plain.matches), (std::vector<int>{classify_.Id("a"), classify_.Id("c")}));
 
   ScopedSetting<BoolParam> numeric(classify_.classify_bln_numeric_mode, true);
-  ADAPT_RESULTS numbers = results_of({Rated("7", 0.9f), Rated("l", 0.85f), Rated("O", 0.8f),
-                                      Rated("x", 0.8f), Rated("a", 0.85f), Rated(".", 0.8f),
-                                      Rated("i", 0.5f)});
+  ADAPT_RESULTS numbers =
+      results_of({Rated("7", 0.9f), Rated("l", 0.85f), Rated("O", 0.8f), Rated("x", 0.8f),
+                  Rated("a", 0.85f), Rated(".", 0.8f), Rated("i", 0.5f)});
   classify_.RemoveBadMatches(&numbers);
   // l and O read as 1 and 0 (neither is rated), x stays (a roman
   // numeral), the other letter goes, as does everything below the pad.
@@ -148,16 +148,16 @@ TEST_F(ResultRulesTest, AtMostTwoPunctuationAndOneDigitAnswers) {
                      Rated("0", 0.8f), Rated(";", 0.7f), Rated("b", 0.6f)};
   results.matches.push_back(UnicharRating(UNICHARSET::UNICHAR_SPACE, 0.5f));
   classify_.RemoveExtraPuncs(&results);
-  EXPECT_EQ(Ids(results.matches), (std::vector<int>{classify_.Id("."), classify_.Id("a"),
-                                                    classify_.Id("1"), classify_.Id(","),
-                                                    classify_.Id("b")}));
+  EXPECT_EQ(Ids(results.matches),
+            (std::vector<int>{classify_.Id("."), classify_.Id("a"), classify_.Id("1"),
+                              classify_.Id(","), classify_.Id("b")}));
 }
 
 TEST_F(ResultRulesTest, EqualRatingsSortByTheSmallerId) {
   std::vector<UnicharRating> ratings = {Rated("c", 0.5f), Rated("a", 0.5f), Rated("b", 0.7f)};
   std::sort(ratings.begin(), ratings.end(), SortDescendingRating);
-  EXPECT_EQ(Ids(ratings), (std::vector<int>{classify_.Id("b"), classify_.Id("a"),
-                                            classify_.Id("c")}));
+  EXPECT_EQ(Ids(ratings),
+            (std::vector<int>{classify_.Id("b"), classify_.Id("a"), classify_.Id("c")}));
 }
 
 TEST_F(ResultRulesTest, ChoicesTakeRatingsCertaintiesAndThePruningRules) {
@@ -261,17 +261,17 @@ TEST_F(ResultRulesTest, CorrectedRatingsAddTheNormalisationMissAndPositionPenalt
   std::vector<uint8_t> cn_factors(classify_.unicharset.size(), 0);
   const int a = classify_.Id("a");
   // cn = (0.1 x 10 + 0) / 20 = 0.05.
-  EXPECT_NEAR(classify_.ComputeCorrectedRating(false, a, 0.0, 0.9, 0, 0, 0, 10, 10,
-                                               cn_factors.data()),
-              0.95, 1e-6);
+  EXPECT_NEAR(
+      classify_.ComputeCorrectedRating(false, a, 0.0, 0.9, 0, 0, 0, 10, 10, cn_factors.data()),
+      0.95, 1e-6);
   // Three missed features cost 3/256.
-  EXPECT_NEAR(classify_.ComputeCorrectedRating(false, a, 0.0, 0.9, 3, 0, 0, 10, 10,
-                                               cn_factors.data()),
-              0.95 - 3.0 / 256, 1e-6);
+  EXPECT_NEAR(
+      classify_.ComputeCorrectedRating(false, a, 0.0, 0.9, 3, 0, 0, 10, 10, cn_factors.data()),
+      0.95 - 3.0 / 256, 1e-6);
   // Never below 0.
-  EXPECT_EQ(classify_.ComputeCorrectedRating(false, a, 0.0, 0.0, 600, 0, 0, 10, 10,
-                                             cn_factors.data()),
-            0.0);
+  EXPECT_EQ(
+      classify_.ComputeCorrectedRating(false, a, 0.0, 0.0, 600, 0, 0, 10, 10, cn_factors.data()),
+      0.0);
 
   // The misfit penalty: only a character that is neither letter nor digit,
   // outside its vertical ranges, with a non-zero normalisation factor.
@@ -324,8 +324,8 @@ TEST_F(ResultRulesTest, ShapesExpandIntoOneAnswerPerCharacterWithAllTheirFonts) 
   int_result.fonts = {ScoredFont(0, 500), ScoredFont(1, 400)}; // configurations 0 and 1
   ADAPT_RESULTS results;
   results.blob_length = 10;
-  classify_.ExpandShapesAndApplyCorrections(nullptr, false, a, 0, 0, 0.1f, 10, 0,
-                                            cn_factors.data(), &int_result, &results);
+  classify_.ExpandShapesAndApplyCorrections(nullptr, false, a, 0, 0, 0.1f, 10, 0, cn_factors.data(),
+                                            &int_result, &results);
   // b appears once, with the fonts of both shapes; c is disabled.
   ASSERT_EQ(Ids(results.matches), (std::vector<int>{a, b}));
   std::vector<std::pair<int, int>> b_fonts;
@@ -341,16 +341,16 @@ TEST_F(ResultRulesTest, ShapesExpandIntoOneAnswerPerCharacterWithAllTheirFonts) 
   UnicharRating no_set(b, 0.9f);
   no_set.fonts = {ScoredFont(0, 500)};
   ADAPT_RESULTS none;
-  classify_.ExpandShapesAndApplyCorrections(nullptr, false, b, 0, 0, 0.1f, 10, 0,
-                                            cn_factors.data(), &no_set, &none);
+  classify_.ExpandShapesAndApplyCorrections(nullptr, false, b, 0, 0, 0.1f, 10, 0, cn_factors.data(),
+                                            &no_set, &none);
   EXPECT_TRUE(none.matches.empty());
 
   // Without a shape table a disabled class adds nothing either.
   delete classify_.static_shape_table_;
   classify_.static_shape_table_ = nullptr;
   UnicharRating disabled(c, 0.9f);
-  classify_.ExpandShapesAndApplyCorrections(nullptr, false, c, 0, 0, 0.1f, 10, 0,
-                                            cn_factors.data(), &disabled, &none);
+  classify_.ExpandShapesAndApplyCorrections(nullptr, false, c, 0, 0, 0.1f, 10, 0, cn_factors.data(),
+                                            &disabled, &none);
   EXPECT_TRUE(none.matches.empty());
 }
 
@@ -362,16 +362,16 @@ class StaticClassificationTest : public testing::Test {
     ring_ = RingBlob(100, 0, 60, 16);
     bar_ = RectBlob(120, 0, 136, 90);
     letters_ = {"a", "b", "c", "d"};
-    data_ = MakeStaticData(letters_, {{"a", square_.blob.get()},
-                                      {"b", ring_.blob.get()},
-                                      {"c", bar_.blob.get()}});
+    data_ = MakeStaticData(
+        letters_, {{"a", square_.blob.get()}, {"b", ring_.blob.get()}, {"c", bar_.blob.get()}});
     classify_.UseCharset(letters_);
     classify_.data_path_prefix = "tst.";
-    MakeContainer(&mgr_, "tst.traineddata",
-                  {{ZORV_UNICHARSET, data_.unicharset},
-                   {ZORV_INTTEMP, data_.inttemp},
-                   {ZORV_PFFMTABLE, std::vector<char>(data_.pffmtable.begin(), data_.pffmtable.end())},
-                   {ZORV_NORMPROTO, std::vector<char>(data_.normproto.begin(), data_.normproto.end())}});
+    MakeContainer(
+        &mgr_, "tst.traineddata",
+        {{ZORV_UNICHARSET, data_.unicharset},
+         {ZORV_INTTEMP, data_.inttemp},
+         {ZORV_PFFMTABLE, std::vector<char>(data_.pffmtable.begin(), data_.pffmtable.end())},
+         {ZORV_NORMPROTO, std::vector<char>(data_.normproto.begin(), data_.normproto.end())}});
     testing::internal::CaptureStderr();
     bool ok = classify_.InitAdaptiveClassifier(&mgr_);
     std::string err = testing::internal::GetCapturedStderr();

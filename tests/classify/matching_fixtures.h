@@ -5,9 +5,9 @@
 #ifndef ZORVANGEL_TESTS_CLASSIFY_MATCHING_FIXTURES_H_
 #define ZORVANGEL_TESTS_CLASSIFY_MATCHING_FIXTURES_H_
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
-#include <gtest/gtest.h>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -17,15 +17,15 @@
 #include "../ccstruct/outline_builder.h"
 #include "adapted_templates.h"
 #include "blobs.h"
+#include "classifier_components.h"
+#include "classifier_fixtures.h"
 #include "classify.h"
 #include "coutln.h"
+#include "feature_extraction.h"
+#include "feature_summary.h"
 #include "stepblob.h"
 #include "template_builder.h"
 #include "training_sample.h"
-#include "classifier_components.h"
-#include "classifier_fixtures.h"
-#include "feature_extraction.h"
-#include "feature_summary.h"
 
 namespace zorvangel {
 
@@ -152,24 +152,20 @@ inline int AddLearnedConfig(Classify *classify, ADAPT_TEMPLATES_STRUCT *template
   return config_id;
 }
 
-// The CN features of a blob.
-inline std::vector<INT_FEATURE_STRUCT> CnFeatures(const TBLOB &blob) {
+// The BL (first) or CN (second) features of a blob.
+inline std::vector<INT_FEATURE_STRUCT> FeaturesOf(const TBLOB &blob, bool character_normalised) {
   InitIntegerFX();
   std::vector<INT_FEATURE_STRUCT> bl;
   std::vector<INT_FEATURE_STRUCT> cn;
   INT_FX_RESULT_STRUCT fx;
   Classify::ExtractFeatures(blob, false, &bl, &cn, &fx, nullptr);
-  return cn;
+  return character_normalised ? cn : bl;
 }
-
-// The BL features of a blob.
+inline std::vector<INT_FEATURE_STRUCT> CnFeatures(const TBLOB &blob) {
+  return FeaturesOf(blob, true);
+}
 inline std::vector<INT_FEATURE_STRUCT> BlFeatures(const TBLOB &blob) {
-  InitIntegerFX();
-  std::vector<INT_FEATURE_STRUCT> bl;
-  std::vector<INT_FEATURE_STRUCT> cn;
-  INT_FX_RESULT_STRUCT fx;
-  Classify::ExtractFeatures(blob, false, &bl, &cn, &fx, nullptr);
-  return bl;
+  return FeaturesOf(blob, false);
 }
 
 // The three required components of a static classifier that knows each
@@ -185,7 +181,7 @@ struct StaticData {
 
 // What a test may change of that data.
 struct StaticDataOptions {
-  bool with_font = true;          // font 0 in the font table
+  bool with_font = true;           // font 0 in the font table
   std::vector<int> font_set = {0}; // the font set of every known class
 };
 

@@ -133,8 +133,8 @@ TEST_F(ShapeClassifierTest, PrintingListsEveryAnswer) {
   testing::internal::CaptureStderr();
   classifier.PrintResults("Shapes", {joined, broken});
   std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(printed, "Shapes\n0.25:[J] " + table_->DebugStr(3) + "\n0.5:[B] " +
-                         table_->DebugStr(0) + "\n");
+  EXPECT_EQ(printed,
+            "Shapes\n0.25:[J] " + table_->DebugStr(3) + "\n0.5:[B] " + table_->DebugStr(0) + "\n");
 
   UnicharRating with_fonts(b_, 0.75f);
   with_fonts.fonts = {ScoredFont(4, 100), ScoredFont(9, 50)};
