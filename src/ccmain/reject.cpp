@@ -91,8 +91,7 @@ void Zorvangel::make_reject_map(WERD_RES *word, ROW * /*row*/, int16_t pass) {
   flip_0O(word);
   check_debug_pt(word, -1);
   set_done(word, pass);
-  word->reject_map.initialise(
-      static_cast<uint16_t>(word->best_choice->lengths_string().size()));
+  word->reject_map.initialise(static_cast<uint16_t>(word->best_choice->lengths_string().size()));
   reject_blanks(word);
   int mode = zorvedit_reject_mode;
   if (mode != 0 && mode != 5) {
@@ -160,12 +159,12 @@ void Zorvangel::make_reject_map(WERD_RES *word, ROW * /*row*/, int16_t pass) {
 }
 
 void Zorvangel::set_done(WERD_RES *word, int16_t pass) {
-  word->done = word->zorv_accepted &&
-               word->best_choice->text_string().find(' ') == std::string::npos;
+  word->done =
+      word->zorv_accepted && word->best_choice->text_string().find(' ') == std::string::npos;
   bool word_is_ambig = word->best_choice->dangerous_ambig_found();
   int permuter = word->best_choice->permuter();
-  bool word_from_dict = permuter == PERM_SYSTEM_DICT || permuter == PERM_FREQ_DICT ||
-                        permuter == PERM_USER_DICT;
+  bool word_from_dict =
+      permuter == PERM_SYSTEM_DICT || permuter == PERM_FREQ_DICT || permuter == PERM_USER_DICT;
   if (word->done && pass == 1 && (!word_from_dict || word_is_ambig) &&
       one_ell_conflict(word, false)) {
     if (zorvedit_rejection_debug) {
@@ -335,8 +334,7 @@ bool Zorvangel::one_ell_conflict(WERD_RES *word_res, bool update_map) {
     best->set_unichar_id(original, first_alpha_index);
   }
   if (word_contains_non_1_digit(word.c_str(), lengths.c_str())) {
-    bool allow_1s =
-        alpha_count(word.c_str(), lengths.c_str()) == 0 || permuter == PERM_NUMBER;
+    bool allow_1s = alpha_count(word.c_str(), lengths.c_str()) == 0 || permuter == PERM_NUMBER;
     bool conflict = false;
     for (size_t i = 0, offset = 0; i < lengths.size(); offset += lengths[i++]) {
       if ((!allow_1s || word[offset] != '1' || lengths[i] != 1) &&
@@ -351,8 +349,7 @@ bool Zorvangel::one_ell_conflict(WERD_RES *word_res, bool update_map) {
   }
   AcceptableWordType word_type = acceptable_word_string(unicharset, word.c_str(), lengths.c_str());
   if (word_type == WORD_LOWER_CASE || word_type == WORD_INITIAL_CAP) {
-    if (first_alpha_index >= 0 &&
-        in_byte_set(conflict_set, word.c_str() + first_alpha_offset)) {
+    if (first_alpha_index >= 0 && in_byte_set(conflict_set, word.c_str() + first_alpha_offset)) {
       if (update_map) {
         word_res->reject_map[first_alpha_index].set_flag(R_1IL_CONFLICT);
       }
@@ -438,7 +435,8 @@ void Zorvangel::flip_0O(WERD_RES *word_res) {
       i += 2;
     }
     // 9OOx
-    if (digit(i - 1) && i + 2 < n && zero_or_o(i + 1) && !set.get_isupper(best->unichar_id(i + 2))) {
+    if (digit(i - 1) && i + 2 < n && zero_or_o(i + 1) &&
+        !set.get_isupper(best->unichar_id(i + 2))) {
       best->set_unichar_id(unichar_0, i);
       best->set_unichar_id(unichar_0, i + 1);
       ++i;
@@ -514,7 +512,8 @@ void Zorvangel::dont_allow_1Il(WERD_RES *word) {
     if (word->reject_map[i].is_accepted()) {
       if (in_byte_set(conflict_set, text.c_str() + offset)) {
         accepted_1Il = true;
-      } else if (is_alnum(*word->uch_set, id_of(*word->uch_set, text.c_str() + offset, lengths[i]))) {
+      } else if (is_alnum(*word->uch_set,
+                          id_of(*word->uch_set, text.c_str() + offset, lengths[i]))) {
         return; // a real character was accepted
       }
     }
@@ -619,15 +618,15 @@ not_a_word:
     offset = 0;
     if (s[0] != '\0' && char_set.get_isupper(id_at(0, 0))) {
       word_type = WORD_UC_ABBREV;
-      while (s[offset] != '\0' && char_set.get_isupper(id_at(i, offset)) &&
-             lengths[i + 1] == 1 && s[offset + lengths[i]] == '.') {
+      while (s[offset] != '\0' && char_set.get_isupper(id_at(i, offset)) && lengths[i + 1] == 1 &&
+             s[offset + lengths[i]] == '.') {
         offset += lengths[i++];
         offset += lengths[i++];
       }
     } else if (s[0] != '\0' && char_set.get_islower(id_at(0, 0))) {
       word_type = WORD_LC_ABBREV;
-      while (s[offset] != '\0' && char_set.get_islower(id_at(i, offset)) &&
-             lengths[i + 1] == 1 && s[offset + lengths[i]] == '.') {
+      while (s[offset] != '\0' && char_set.get_islower(id_at(i, offset)) && lengths[i + 1] == 1 &&
+             s[offset + lengths[i]] == '.') {
         offset += lengths[i++];
         offset += lengths[i++];
       }

@@ -96,9 +96,8 @@ void YOutlierPieces(WERD_RES *word, int rebuilt_blob_index, int super_y_bottom, 
 
 void Zorvangel::GetSubAndSuperscriptCandidates(const WERD_RES *word, int *num_rebuilt_leading,
                                                ScriptPos *leading_pos, float *leading_certainty,
-                                               int *num_rebuilt_trailing,
-                                               ScriptPos *trailing_pos, float *trailing_certainty,
-                                               float *avg_certainty,
+                                               int *num_rebuilt_trailing, ScriptPos *trailing_pos,
+                                               float *trailing_certainty, float *avg_certainty,
                                                float *unlikely_threshold) const {
   *avg_certainty = *unlikely_threshold = 0.0f;
   *num_rebuilt_leading = *num_rebuilt_trailing = 0;
@@ -153,8 +152,8 @@ void Zorvangel::GetSubAndSuperscriptCandidates(const WERD_RES *word, int *num_re
   if (leading_outliers == 0 && trailing_outliers == 0) {
     return;
   }
-  for (*leading_certainty = 0.0f, *num_rebuilt_leading = 0;
-       *num_rebuilt_leading < leading_outliers; (*num_rebuilt_leading)++) {
+  for (*leading_certainty = 0.0f, *num_rebuilt_leading = 0; *num_rebuilt_leading < leading_outliers;
+       (*num_rebuilt_leading)++) {
     float char_certainty = word->best_choice->certainty(*num_rebuilt_leading);
     if (char_certainty > *unlikely_threshold) {
       break;
@@ -189,9 +188,9 @@ bool Zorvangel::SubAndSuperscriptFix(WERD_RES *word) {
   float trailing_certainty;
   float avg_certainty;
   float unlikely_threshold;
-  GetSubAndSuperscriptCandidates(word, &num_leading, &sp_leading, &leading_certainty,
-                                 &num_trailing, &sp_trailing, &trailing_certainty,
-                                 &avg_certainty, &unlikely_threshold);
+  GetSubAndSuperscriptCandidates(word, &num_leading, &sp_leading, &leading_certainty, &num_trailing,
+                                 &sp_trailing, &trailing_certainty, &avg_certainty,
+                                 &unlikely_threshold);
   const char *leading_pos = sp_leading == SP_SUB ? "sub" : "super";
   const char *trailing_pos = sp_trailing == SP_SUB ? "sub" : "super";
   int num_blobs = static_cast<int>(word->best_choice->length());
@@ -235,8 +234,7 @@ bool Zorvangel::SubAndSuperscriptFix(WERD_RES *word) {
     return false;
   }
   if (superscript_debug >= 1) {
-    tprintf("Candidate for superscript detection: %s (",
-            word->best_choice->text_string().c_str());
+    tprintf("Candidate for superscript detection: %s (", word->best_choice->text_string().c_str());
     if (num_leading || num_remainder_leading) {
       tprintf("%d.%d %s-leading ", num_leading, num_remainder_leading, leading_pos);
     }
@@ -260,14 +258,13 @@ bool Zorvangel::SubAndSuperscriptFix(WERD_RES *word) {
     tprintf("\n");
   }
   int num_chopped_leading = LeadingUnicharsToChopped(word, num_leading) + num_remainder_leading;
-  int num_chopped_trailing =
-      TrailingUnicharsToChopped(word, num_trailing) + num_remainder_trailing;
+  int num_chopped_trailing = TrailingUnicharsToChopped(word, num_trailing) + num_remainder_trailing;
   int retry_leading = 0;
   int retry_trailing = 0;
   bool is_good = false;
   std::unique_ptr<WERD_RES> revised(TrySuperscriptSplits(
-      num_chopped_leading, leading_certainty, sp_leading, num_chopped_trailing,
-      trailing_certainty, sp_trailing, word, &is_good, &retry_leading, &retry_trailing));
+      num_chopped_leading, leading_certainty, sp_leading, num_chopped_trailing, trailing_certainty,
+      sp_trailing, word, &is_good, &retry_leading, &retry_trailing));
   if (is_good) {
     word->ConsumeWordResults(revised.get());
   } else if (revised != nullptr && (retry_leading > 0 || retry_trailing > 0)) {
@@ -275,8 +272,7 @@ bool Zorvangel::SubAndSuperscriptFix(WERD_RES *word) {
     int retry_chopped_trailing = TrailingUnicharsToChopped(revised.get(), retry_trailing);
     std::unique_ptr<WERD_RES> revised2(TrySuperscriptSplits(
         retry_chopped_leading, leading_certainty, sp_leading, retry_chopped_trailing,
-        trailing_certainty, sp_trailing, revised.get(), &is_good, &retry_leading,
-        &retry_trailing));
+        trailing_certainty, sp_trailing, revised.get(), &is_good, &retry_leading, &retry_trailing));
     if (is_good) {
       word->ConsumeWordResults(revised2.get());
     }
@@ -398,9 +394,9 @@ bool Zorvangel::BelievableSuperscript(bool debug, const WERD_RES &word, float ce
       bool font1_is_italic =
           font_id1 >= 0 && font_id1 < font_table.size() && font_table.get(font_id1).is_italic();
       int font_id2 = choice->fontinfo_id2();
-      is_italic = font1_is_italic &&
-                  (font_id2 < 0 ||
-                   (font_id2 < font_table.size() && font_table.get(font_id2).is_italic()));
+      is_italic =
+          font1_is_italic &&
+          (font_id2 < 0 || (font_id2 < font_table.size() && font_table.get(font_id2).is_italic()));
     }
     float height_fraction = 1.0f;
     float char_height = blob->bounding_box().height();

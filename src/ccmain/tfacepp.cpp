@@ -30,8 +30,7 @@ constexpr unsigned kMaxSearchBlobs = 24;
 constexpr int kTooManyAltChoices = 100;
 
 bool is_dictionary_permuter(int permuter) {
-  return permuter == PERM_SYSTEM_DICT || permuter == PERM_USER_DICT ||
-         permuter == PERM_FREQ_DICT;
+  return permuter == PERM_SYSTEM_DICT || permuter == PERM_USER_DICT || permuter == PERM_FREQ_DICT;
 }
 
 } // namespace
@@ -143,11 +142,10 @@ void Zorvangel::recog_word_recursive(WERD_RES *word) {
   unsigned word_length = word->rebuild_word->NumBlobs();
   if (word->best_choice->length() > word_length) {
     tprintf("recog_word: Discarded long string \"%s\" (%d characters vs %d blobs)\n",
-            word->best_choice->text_string().c_str(), word->best_choice->length(),
-            word_length);
+            word->best_choice->text_string().c_str(), word->best_choice->length(), word_length);
     tprintf("Word is at:");
-    TBOX box = word->word != nullptr ? word->word->bounding_box()
-                                     : word->chopped_word->bounding_box();
+    TBOX box =
+        word->word != nullptr ? word->word->bounding_box() : word->chopped_word->bounding_box();
     tprintf("Bounding box=(%d,%d)->(%d,%d)\n", box.left(), box.bottom(), box.right(), box.top());
     word->best_choice->set_length(0);
     word->best_choice->set_certainty(-FLT_MAX);
@@ -209,8 +207,8 @@ void Zorvangel::split_word(WERD_RES *word, unsigned split_pt, WERD_RES **right_p
     delete word2->blamer_bundle;
     word2->blamer_bundle = new BlamerBundle();
     orig_bb->SplitBundle(chopped->blobs.back()->bounding_box().right(),
-                         word2->chopped_word->blobs[0]->bounding_box().left(),
-                         wordrec_debug_blamer, word->blamer_bundle, word2->blamer_bundle);
+                         word2->chopped_word->blobs[0]->bounding_box().left(), wordrec_debug_blamer,
+                         word->blamer_bundle, word2->blamer_bundle);
   }
   *right_piece = word2;
   *orig_blamer_bundle = orig_bb;
@@ -354,8 +352,7 @@ bool Zorvangel::word_adaptable(WERD_RES *word, uint16_t mode) {
     }
     return false;
   }
-  if ((mode & kNoSpaces) != 0 &&
-      word->best_choice->text_string().find(' ') != std::string::npos) {
+  if ((mode & kNoSpaces) != 0 && word->best_choice->text_string().find(' ') != std::string::npos) {
     if (zorvedit_adaption_debug) {
       tprintf("word contains spaces\n");
     }

@@ -358,14 +358,14 @@ void BlamerBundle::SetupCorrectSegmentation(const TWERD *word, bool debug) {
       correct_segmentation_cols_.push_back(curr_box_col);
       correct_segmentation_rows_.push_back(next_box_col - 1);
       ++truth_index;
-      debug_str += "col=" + std::to_string(curr_box_col) + " row=" +
-                   std::to_string(next_box_col - 1) + "\n";
+      debug_str +=
+          "col=" + std::to_string(curr_box_col) + " row=" + std::to_string(next_box_col - 1) + "\n";
       curr_box_col = next_box_col;
     }
   }
   if (b < num_blobs || correct_segmentation_cols_.size() != norm_truth_word_.length()) {
-    debug_str += "Blamer failed to find correct segmentation (tolerance=" +
-                 std::to_string(norm_tolerance_);
+    debug_str +=
+        "Blamer failed to find correct segmentation (tolerance=" + std::to_string(norm_tolerance_);
     if (b >= num_blobs) {
       debug_str += " blob == nullptr";
     }
@@ -450,8 +450,7 @@ void BlamerBundle::SetChopperBlame(const WERD_RES *word, bool debug) {
     word->chopped_word->blobs[blob_index]->bounding_box().print_to_str(debug_str);
     debug_str += "\nNo chop for truth at x=" + std::to_string(truth_x);
   } else {
-    debug_str += "Missing chops for last " +
-                 std::to_string(norm_truth_word_.length() - box_index);
+    debug_str += "Missing chops for last " + std::to_string(norm_truth_word_.length() - box_index);
     debug_str += " truth box(es)";
   }
   debug_str += "\nMaximally chopped word boxes:\n";

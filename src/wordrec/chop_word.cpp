@@ -110,8 +110,8 @@ SEAM *CheckSeam(int blob_number, TWERD *word, TBLOB *blob, TBLOB *other_blob,
     refused = box.contains(other_box) || other_box.contains(box) || has_broken_outline(other_blob);
   }
   for (int s = 0; !refused && s < seam->split_count(); ++s) {
-    refused = !seam->split(s).ContainedByBlob(*blob) ||
-              !seam->split(s).ContainedByBlob(*other_blob);
+    refused =
+        !seam->split(s).ContainedByBlob(*blob) || !seam->split(s).ContainedByBlob(*other_blob);
   }
   if (!refused) {
     refused = shares_split_ends(seams, *seam) ||
@@ -179,8 +179,8 @@ void Wordrec::chop_word_main(WERD_RES *word) {
 }
 
 void Wordrec::improve_by_chopping(float rating_cert_scale, WERD_RES *word,
-                                  BestChoiceBundle *best_choice_bundle,
-                                  BlamerBundle *blamer_bundle, LMPainPoints *pain_points,
+                                  BestChoiceBundle *best_choice_bundle, BlamerBundle *blamer_bundle,
+                                  LMPainPoints *pain_points,
                                   std::vector<SegSearchPending> *pending) {
   do {
     std::vector<BLOB_CHOICE *> blob_choices;
@@ -216,8 +216,7 @@ void Wordrec::improve_by_chopping(float rating_cert_scale, WERD_RES *word,
     }
     UpdateSegSearchNodes(rating_cert_scale, static_cast<int>(blob_number), pending, word,
                          pain_points, best_choice_bundle, blamer_bundle);
-  } while (!language_model_->AcceptableChoiceFound() &&
-           word->ratings->dimension() < kMaxNumChunks);
+  } while (!language_model_->AcceptableChoiceFound() && word->ratings->dimension() < kMaxNumChunks);
 
   if (word->blamer_bundle != nullptr &&
       word->blamer_bundle->incorrect_result_reason() == BLAME_CORRECT &&
@@ -226,14 +225,14 @@ void Wordrec::improve_by_chopping(float rating_cert_scale, WERD_RES *word,
     bool valid_permuter = word->best_choice != nullptr &&
                           word->best_choice->permuter() >= PERM_USER_PATTERN &&
                           word->best_choice->permuter() <= PERM_COMPOUND;
-    word->blamer_bundle->BlameClassifierOrLangModel(word, getDict().getUnicharset(),
-                                                    valid_permuter, wordrec_debug_blamer);
+    word->blamer_bundle->BlameClassifierOrLangModel(word, getDict().getUnicharset(), valid_permuter,
+                                                    wordrec_debug_blamer);
   }
 }
 
 SEAM *Wordrec::improve_one_blob(const std::vector<BLOB_CHOICE *> &blob_choices,
-                                std::vector<DANGERR_INFO> *fixpt, bool italic_blob,
-                                WERD_RES *word, unsigned *blob_number) {
+                                std::vector<DANGERR_INFO> *fixpt, bool italic_blob, WERD_RES *word,
+                                unsigned *blob_number) {
   float rating_ceiling = FLT_MAX;
   while (true) {
     int blob = select_blob_to_split_from_fixpt(fixpt);

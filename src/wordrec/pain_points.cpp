@@ -83,9 +83,9 @@ void LMPainPoints::GenerateFromPath(float rating_cert_scale, ViterbiStateEntry *
         BLOB_CHOICE *choice = b_it.data();
         tprintf("r%.2f c%.2f x[%g,%g]: %d %s", choice->rating(), choice->certainty(),
                 choice->min_xheight(), choice->max_xheight(), choice->unichar_id(), "");
-        tprintf(" script=%d, font1=%d, font2=%d, yshift=%g, classifier=%d\n",
-                choice->script_id(), choice->fontinfo_id(), choice->fontinfo_id2(),
-                choice->yshift(), choice->classifier());
+        tprintf(" script=%d, font1=%d, font2=%d, yshift=%g, classifier=%d\n", choice->script_id(),
+                choice->fontinfo_id(), choice->fontinfo_id2(), choice->yshift(),
+                choice->classifier());
       }
     }
     curr_vse = parent_vse;

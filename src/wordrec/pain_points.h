@@ -38,7 +38,10 @@ class LMPainPoints {
   static const float kLooseMaxCharWhRatio;
 
   LMPainPoints(int max, float rat, bool fp, const Dict *d, int deb)
-      : heap_capacity(max), max_char_wh_ratio(rat), assume_fixed_pitch(fp), dict(d),
+      : heap_capacity(max),
+        max_char_wh_ratio(rat),
+        assume_fixed_pitch(fp),
+        dict(d),
         debug_level(deb) {}
 
   // Empties every queue.

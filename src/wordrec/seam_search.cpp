@@ -150,9 +150,9 @@ void Wordrec::choose_best_seam(SeamQueue *seam_queue, const SPLIT *split, float 
     seam_queue->Pop(&pair);
     float key = pair.key();
     SEAM *seam = pair.extract_data();
-    float my_priority = seam->FullPriority(bbox.left(), bbox.right(), chop_overlap_knob,
-                                           chop_centered_maxwidth, chop_center_knob,
-                                           chop_width_change_knob);
+    float my_priority =
+        seam->FullPriority(bbox.left(), bbox.right(), chop_overlap_knob, chop_centered_maxwidth,
+                           chop_center_knob, chop_width_change_knob);
     if (chop_debug) {
       char str[80];
       snprintf(str, sizeof(str), "Full my_priority %0.0f,  ", my_priority);
@@ -203,8 +203,7 @@ void Wordrec::try_point_pairs(EDGEPT *points[], int16_t num_points, SeamQueue *s
                               SeamPile *seam_pile, SEAM **seam, TBLOB *blob) {
   for (int x = 0; x < num_points; ++x) {
     for (int y = x + 1; y < num_points; ++y) {
-      if (points[y] != nullptr &&
-          weighted_edgept_dist(points[x], points[y]) < chop_split_length &&
+      if (points[y] != nullptr && weighted_edgept_dist(points[x], points[y]) < chop_split_length &&
           points[x] != points[y]->next && points[y] != points[x]->next &&
           !split_leaves_outline(points[x], points[y]) &&
           !split_leaves_outline(points[y], points[x])) {

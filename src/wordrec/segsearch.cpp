@@ -110,8 +110,7 @@ void Wordrec::InitialSegSearch(WERD_RES *word_res, LMPainPoints *pain_points,
   pain_points->GenerateInitial(word_res);
   float rating_cert_scale = RatingCertScale();
   language_model_->InitForWord(previous_word_choice, assume_fixed_pitch_char_segment,
-                               static_cast<float>(segsearch_max_char_wh_ratio),
-                               rating_cert_scale);
+                               static_cast<float>(segsearch_max_char_wh_ratio), rating_cert_scale);
   if (blamer_bundle != nullptr) {
     blamer_bundle->SetupCorrectSegmentation(word_res->chopped_word, wordrec_debug_blamer);
   }
@@ -124,8 +123,7 @@ void Wordrec::InitialSegSearch(WERD_RES *word_res, LMPainPoints *pain_points,
 
 void Wordrec::UpdateSegSearchNodes(float rating_cert_scale, int starting_col,
                                    std::vector<SegSearchPending> *pending, WERD_RES *word_res,
-                                   LMPainPoints *pain_points,
-                                   BestChoiceBundle *best_choice_bundle,
+                                   LMPainPoints *pain_points, BestChoiceBundle *best_choice_bundle,
                                    BlamerBundle *blamer_bundle) {
   MATRIX *ratings = word_res->ratings;
   ASSERT_HOST(static_cast<unsigned>(ratings->dimension()) == pending->size());
@@ -181,9 +179,8 @@ void Wordrec::UpdateSegSearchNodes(float rating_cert_scale, int starting_col,
 
 void Wordrec::ProcessSegSearchPainPoint(float pain_point_priority, const MATRIX_COORD &pain_point,
                                         const char *pain_point_type,
-                                        std::vector<SegSearchPending> *pending,
-                                        WERD_RES *word_res, LMPainPoints *pain_points,
-                                        BlamerBundle *blamer_bundle) {
+                                        std::vector<SegSearchPending> *pending, WERD_RES *word_res,
+                                        LMPainPoints *pain_points, BlamerBundle *blamer_bundle) {
   if (segsearch_debug_level > 0) {
     tprintf("Classifying pain point %s priority=%.4f, col=%d, row=%d\n", pain_point_type,
             pain_point_priority, pain_point.col, pain_point.row);
@@ -194,10 +191,9 @@ void Wordrec::ProcessSegSearchPainPoint(float pain_point_priority, const MATRIX_
     ratings->IncreaseBandSize(pain_point.row - pain_point.col + 1);
   }
   ASSERT_HOST(pain_point.Valid(*ratings));
-  BLOB_CHOICE_LIST *classified =
-      classify_piece(word_res->seam_array, static_cast<int16_t>(pain_point.col),
-                     static_cast<int16_t>(pain_point.row), pain_point_type,
-                     word_res->chopped_word, blamer_bundle);
+  BLOB_CHOICE_LIST *classified = classify_piece(
+      word_res->seam_array, static_cast<int16_t>(pain_point.col),
+      static_cast<int16_t>(pain_point.row), pain_point_type, word_res->chopped_word, blamer_bundle);
   BLOB_CHOICE_LIST *lst = ratings->get(pain_point.col, pain_point.row);
   if (lst == nullptr) {
     ratings->put(pain_point.col, pain_point.row, classified);
@@ -244,10 +240,9 @@ void Wordrec::ResetNGramSearch(WERD_RES *word_res, BestChoiceBundle *best_choice
 void Wordrec::InitBlamerForSegSearch(WERD_RES *word_res, LMPainPoints *pain_points,
                                      BlamerBundle *blamer_bundle, std::string &blamer_debug) {
   pain_points->Clear();
-  blamer_bundle->InitForSegSearch(word_res->best_choice, word_res->ratings,
-                                  getDict().getUnicharset().unichar_to_id(kWildcard),
-                                  wordrec_debug_blamer, blamer_debug, pain_points,
-                                  segsearch_max_char_wh_ratio, word_res);
+  blamer_bundle->InitForSegSearch(
+      word_res->best_choice, word_res->ratings, getDict().getUnicharset().unichar_to_id(kWildcard),
+      wordrec_debug_blamer, blamer_debug, pain_points, segsearch_max_char_wh_ratio, word_res);
 }
 
 // Starting the guided search queues pain points, so it lives with them

@@ -150,8 +150,7 @@ bool Wordrec::split_leaves_outline(EDGEPT *point, EDGEPT *candidate) {
              20;
 }
 
-EDGEPT *Wordrec::pick_close_point(EDGEPT *critical_point, EDGEPT *vertical_point,
-                                  int *best_dist) {
+EDGEPT *Wordrec::pick_close_point(EDGEPT *critical_point, EDGEPT *vertical_point, int *best_dist) {
   EDGEPT *best_point = nullptr;
   int this_distance;
   bool found_better;
@@ -196,8 +195,8 @@ bool Wordrec::near_point(EDGEPT *point, EDGEPT *line_pt_0, EDGEPT *line_pt_1, ED
     *near_pt = make_edgept(p.x, p.y, line_pt_1, line_pt_0);
     return true;
   }
-  *near_pt = squared_distance(point->pos, a) < squared_distance(point->pos, b) ? line_pt_0
-                                                                               : line_pt_1;
+  *near_pt =
+      squared_distance(point->pos, a) < squared_distance(point->pos, b) ? line_pt_0 : line_pt_1;
   return false;
 }
 
@@ -205,8 +204,8 @@ void Wordrec::vertical_projection_point(EDGEPT *split_point, EDGEPT *target_poin
                                         EDGEPT **best_point, EDGEPT_CLIST *new_points) {
   EDGEPT *p = target_point;
   int x = split_point->pos.x;
-  int best_dist = *best_point == nullptr ? 100000
-                                         : squared_distance(split_point->pos, (*best_point)->pos);
+  int best_dist =
+      *best_point == nullptr ? 100000 : squared_distance(split_point->pos, (*best_point)->pos);
   EDGEPT_C_IT new_point_it(new_points);
   do {
     EDGEPT *q = p->next;

@@ -182,8 +182,8 @@ class Wordrec : public Classify {
   SEAM *improve_one_blob(const std::vector<BLOB_CHOICE *> &blob_choices,
                          std::vector<DANGERR_INFO> *fixpt, bool italic_blob, WERD_RES *word,
                          unsigned *blob_number);
-  SEAM *chop_overlapping_blob(const std::vector<TBOX> &boxes, bool italic_blob,
-                              WERD_RES *word_res, unsigned *blob_number);
+  SEAM *chop_overlapping_blob(const std::vector<TBOX> &boxes, bool italic_blob, WERD_RES *word_res,
+                              unsigned *blob_number);
   SEAM *chop_numbered_blob(TWERD *word, int32_t blob_number, bool italic_blob,
                            const std::vector<SEAM *> &seams);
   SEAM *attempt_blob_chop(TWERD *word, TBLOB *blob, int32_t blob_number, bool italic_blob,

@@ -77,9 +77,8 @@ class LegacyWordTest : public testing::Test {
     for (int b = 0; b < n; ++b) {
       auto *list = new BLOB_CHOICE_LIST;
       BLOB_CHOICE_IT it(list);
-      auto *choice =
-          new BLOB_CHOICE(engine_.unicharset.unichar_to_id("x"), 1.0f, -0.5f, 0, 0.0f, 1000.0f, 0.0f,
-                          CLASSIFIER_STATIC);
+      auto *choice = new BLOB_CHOICE(engine_.unicharset.unichar_to_id("x"), 1.0f, -0.5f, 0, 0.0f,
+                                     1000.0f, 0.0f, CLASSIFIER_STATIC);
       choice->set_matrix_cell(b, b);
       it.add_to_end(choice);
       piece->ratings->put(b, b, list);

@@ -115,8 +115,7 @@ TEST_F(RejectTest, ModeFiveRejectsWholeWordsOfTinyXHeight) {
   ScopedSetting<IntParam> mode(engine_.zorvedit_reject_mode, 5);
   std::unique_ptr<WERD_RES> tiny = Word("ab");
   // 128 normalised units are 8 pixels.
-  tiny->denorm.SetupNormalization(nullptr, nullptr, nullptr, 0.0f, 0.0f, 16.0f, 16.0f, 0.0f,
-                                  0.0f);
+  tiny->denorm.SetupNormalization(nullptr, nullptr, nullptr, 0.0f, 0.0f, 16.0f, 16.0f, 0.0f, 0.0f);
   engine_.make_reject_map(tiny.get(), nullptr, 1);
   EXPECT_EQ("11", Flags(*tiny, R_SMALL_XHT));
   EXPECT_EQ("00", Flags(*tiny, R_NOT_ZORV_ACCEPTED));
@@ -132,12 +131,14 @@ TEST_F(RejectTest, WordShapes) {
     const char *text;
     AcceptableWordType type;
   } cases[] = {
-      {"The", WORD_INITIAL_CAP},   {"USA", WORD_UPPER_CASE},    {"co-op", WORD_LOWER_CASE},
-      {"well-", WORD_LOWER_CASE},  {"dog's", WORD_LOWER_CASE},  {"(end)", WORD_LOWER_CASE},
-      {"end.)", WORD_LOWER_CASE},  {"ab-c", WORD_UNACCEPTABLE}, {"(end).", WORD_UNACCEPTABLE},
-      {"U.S.", WORD_UC_ABBREV},    {"e.g.", WORD_LC_ABBREV},    {"A", WORD_UNACCEPTABLE},
-      {"x1", WORD_UNACCEPTABLE},   {"A.", WORD_UC_ABBREV},      {"", WORD_UNACCEPTABLE},
-      {"abcdefghijklmnopqrstu", WORD_UNACCEPTABLE}, // 21 characters
+      {"The", WORD_INITIAL_CAP},     {"USA", WORD_UPPER_CASE},
+      {"co-op", WORD_LOWER_CASE},    {"well-", WORD_LOWER_CASE},
+      {"dog's", WORD_LOWER_CASE},    {"(end)", WORD_LOWER_CASE},
+      {"end.)", WORD_LOWER_CASE},    {"ab-c", WORD_UNACCEPTABLE},
+      {"(end).", WORD_UNACCEPTABLE}, {"U.S.", WORD_UC_ABBREV},
+      {"e.g.", WORD_LC_ABBREV},      {"A", WORD_UNACCEPTABLE},
+      {"x1", WORD_UNACCEPTABLE},     {"A.", WORD_UC_ABBREV},
+      {"", WORD_UNACCEPTABLE},       {"abcdefghijklmnopqrstu", WORD_UNACCEPTABLE}, // 21 characters
   };
   for (const auto &c : cases) {
     EXPECT_EQ(c.type, Shape(c.text)) << c.text;
@@ -204,8 +205,8 @@ TEST_F(RejectTest, DotsAndHyphensFollowTheirShape) {
 TEST_F(RejectTest, CharactersAtTheImageEdgeAreRejected) {
   Image image(pixCreate(200, 100, 1));
   *engine_.pix_binary_address() = image;
-  std::unique_ptr<WERD> page_word(testing_blocks::MakeWord({TBOX(150, 10, 170, 40),
-                                                            TBOX(180, 10, 198, 40)}));
+  std::unique_ptr<WERD> page_word(
+      testing_blocks::MakeWord({TBOX(150, 10, 170, 40), TBOX(180, 10, 198, 40)}));
   std::unique_ptr<WERD_RES> word = Word("ab");
   word->word = page_word.get();
   word->box_word = new BoxWord;
@@ -231,14 +232,14 @@ TEST_F(RejectTest, AdaptableWordsByTheModeBits) {
     bool adaptable;
   };
   const Case cases[] = {
-      {"cat", PERM_SYSTEM_DICT, true, true, 0, false},   // adaption off
-      {"cat", PERM_SYSTEM_DICT, true, false, 2, false},  // not accepted
+      {"cat", PERM_SYSTEM_DICT, true, true, 0, false},  // adaption off
+      {"cat", PERM_SYSTEM_DICT, true, false, 2, false}, // not accepted
       {"cat", PERM_SYSTEM_DICT, true, false, 1, true},
-      {"cat", PERM_SYSTEM_DICT, true, true, 39, true},   // the default
-      {"cax", PERM_TOP_CHOICE, true, true, 39, false},   // not in the dictionaries
+      {"cat", PERM_SYSTEM_DICT, true, true, 39, true}, // the default
+      {"cax", PERM_TOP_CHOICE, true, true, 39, false}, // not in the dictionaries
       {"12", PERM_NUMBER, true, true, 39, true},
-      {"a b", PERM_SYSTEM_DICT, true, true, 9, false},   // a space
-      {"Il1", PERM_SYSTEM_DICT, true, true, 17, false},  // an ell conflict
+      {"a b", PERM_SYSTEM_DICT, true, true, 9, false},  // a space
+      {"Il1", PERM_SYSTEM_DICT, true, true, 17, false}, // an ell conflict
       {"Il1", PERM_SYSTEM_DICT, true, true, 1, true},
   };
   for (const Case &c : cases) {

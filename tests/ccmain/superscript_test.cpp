@@ -62,7 +62,8 @@ class SuperscriptTest : public testing::Test {
     word->chopped_word = new TWERD;
     for (size_t i = 0; i < boxes.size(); ++i) {
       const TBOX &b = boxes[i];
-      word->chopped_word->blobs.push_back(PolyBlob({Rect(b.left(), b.bottom(), b.right(), b.top())}));
+      word->chopped_word->blobs.push_back(
+          PolyBlob({Rect(b.left(), b.bottom(), b.right(), b.top())}));
       engine_.Answer(b.left(), b.right(), {answers[i]});
     }
     word->uch_set = &engine_.unicharset;
@@ -79,9 +80,9 @@ class SuperscriptTest : public testing::Test {
   };
   Candidates Get(const WERD_RES &word) {
     Candidates c;
-    engine_.GetSubAndSuperscriptCandidates(&word, &c.leading, &c.leading_pos,
-                                           &c.leading_certainty, &c.trailing, &c.trailing_pos,
-                                           &c.trailing_certainty, &c.mean, &c.threshold);
+    engine_.GetSubAndSuperscriptCandidates(&word, &c.leading, &c.leading_pos, &c.leading_certainty,
+                                           &c.trailing, &c.trailing_pos, &c.trailing_certainty,
+                                           &c.mean, &c.threshold);
     return c;
   }
 
@@ -134,8 +135,8 @@ TEST_F(SuperscriptTest, OnlyDoubtfulOutliersAreCandidates) {
 
 TEST_F(SuperscriptTest, WordsWithoutAnythingToRepairAreLeftAlone) {
   // Every character raised: no normal one to compare with.
-  std::unique_ptr<WERD_RES> raised = Recognised(
-      {TBOX(0, 130, 20, 200), TBOX(30, 130, 50, 200)}, {{"a", 1, -9}, {"b", 1, -9}});
+  std::unique_ptr<WERD_RES> raised =
+      Recognised({TBOX(0, 130, 20, 200), TBOX(30, 130, 50, 200)}, {{"a", 1, -9}, {"b", 1, -9}});
   EXPECT_FALSE(engine_.SubAndSuperscriptFix(raised.get()));
   EXPECT_EQ("ab", raised->best_choice->text_string());
   std::unique_ptr<WERD_RES> repeated =

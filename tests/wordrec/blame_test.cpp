@@ -98,7 +98,8 @@ TEST_F(BlameTest, AdaptedWrongChoiceAheadOfTheTruthBlamesAdaptation) {
     bundle.BlameClassifier(wordrec_.unicharset, TBOX(0, 0, 10, 40), list, false);
     EXPECT_STREQ(c.reason, bundle.IncorrectReason()) << c.choices[0].first;
     if (std::string(c.reason) == "adapt") {
-      EXPECT_NE(std::string::npos, bundle.debug().find("better rating for adapted o than for correct a"));
+      EXPECT_NE(std::string::npos,
+                bundle.debug().find("better rating for adapted o than for correct a"));
     }
   }
 }
@@ -121,7 +122,8 @@ TEST_F(BlameTest, CorrectSegmentationFollowsTheTruthEdges) {
     bundle.SetupCorrectSegmentation(word->chopped_word, false);
     EXPECT_STREQ("unkn", bundle.IncorrectReason());
     const std::string &text = bundle.debug();
-    EXPECT_NE(std::string::npos, text.find("Blamer failed to find correct segmentation (tolerance=2)\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("Blamer failed to find correct segmentation (tolerance=2)\n"));
     EXPECT_NE(std::string::npos, text.find(" path length 0 vs. truth 2\n"));
     EXPECT_TRUE(bundle.correct_segmentation_cols().empty());
     EXPECT_TRUE(bundle.correct_segmentation_rows().empty());
@@ -186,7 +188,8 @@ TEST_F(BlameTest, FinishingTheGuidedSearchComparesTheRatings) {
   };
   const Case cases[] = {
       {5.0f, 4.0f, "ss_pp", "Correct segmentation state was not explored"},
-      {3.0f, 4.0f, "cl/LM", "Best correct segmentation rating 4.000000 vs. best choice rating 3.000000"},
+      {3.0f, 4.0f, "cl/LM",
+       "Best correct segmentation rating 4.000000 vs. best choice rating 3.000000"},
       {3.0f, -1.0f, "cl/LM", "Correct segmentation paths were pruned by LM\n"},
   };
   for (const Case &c : cases) {
@@ -230,7 +233,8 @@ TEST_F(BlameTest, AfterChoppingADictionaryTopChoiceBlamesTheClassifier) {
     const char *text;
   };
   const Case cases[] = {
-      {"ob", true, "cl", "Best choice is: incorrect, top choice, dictionary word with permuter System Dictionary"},
+      {"ob", true, "cl",
+       "Best choice is: incorrect, top choice, dictionary word with permuter System Dictionary"},
       {"ab", true, "cl/old_LM", "Classifier/Old LM tradeoff is to blame"},
       // Not a dictionary word: the language model's last verdict stands.
       {"ob", false, "cl/old_LM", "Classifier/Old LM tradeoff is to blame"},
@@ -298,9 +302,9 @@ TEST_F(BlameTest, MisadaptionNoteOnlyForAWrongWordWithTruth) {
 TEST_F(BlameTest, RefusedGuidedPainPointBlamesTheSearchHeuristic) {
   // Three pieces; the truth joins all of them into one character, which is
   // far too wide to be queued.
-  std::unique_ptr<WERD_RES> word = MakeWord({PolyBlob({Rect(0, 0, 150, 40)}),
-                                             PolyBlob({Rect(151, 0, 300, 40)}),
-                                             PolyBlob({Rect(301, 0, 450, 40)})});
+  std::unique_ptr<WERD_RES> word =
+      MakeWord({PolyBlob({Rect(0, 0, 150, 40)}), PolyBlob({Rect(151, 0, 300, 40)}),
+                PolyBlob({Rect(301, 0, 450, 40)})});
   word->ratings = new MATRIX(3, 3);
   BlamerBundle bundle;
   SetTruth(&bundle, "a", {450});
@@ -313,8 +317,9 @@ TEST_F(BlameTest, RefusedGuidedPainPointBlamesTheSearchHeuristic) {
                           word.get());
   EXPECT_FALSE(bundle.GuidedSegsearchStillGoing());
   EXPECT_STREQ("ss_heur", bundle.IncorrectReason());
-  EXPECT_NE(std::string::npos,
-            bundle.debug().find("Correct segmentation:\ncol=0 row=2\n\nFailed to insert pain point\n"));
+  EXPECT_NE(
+      std::string::npos,
+      bundle.debug().find("Correct segmentation:\ncol=0 row=2\n\nFailed to insert pain point\n"));
 }
 
 TEST_F(BlameTest, GuidedSearchClassifiesTheCorrectCellsAndFindsThePainPointBlame) {
@@ -325,9 +330,9 @@ TEST_F(BlameTest, GuidedSearchClassifiesTheCorrectCellsAndFindsThePainPointBlame
   // search joins "c" and "j". The guided search then classifies that join
   // itself, and as the correct path rates better, the pain points are to
   // blame.
-  std::unique_ptr<WERD_RES> word = MakeWord(
-      {PolyBlob({Rect(0, 0, 20, 40)}), PolyBlob({Rect(23, 0, 50, 40)}),
-       PolyBlob({Rect(60, 0, 100, 40)}), PolyBlob({Rect(110, 0, 150, 40)})});
+  std::unique_ptr<WERD_RES> word =
+      MakeWord({PolyBlob({Rect(0, 0, 20, 40)}), PolyBlob({Rect(23, 0, 50, 40)}),
+                PolyBlob({Rect(60, 0, 100, 40)}), PolyBlob({Rect(110, 0, 150, 40)})});
   word->blamer_bundle = new BlamerBundle;
   SetTruth(word->blamer_bundle, "oft", {50, 100, 150});
   wordrec_.Answer(0, 20, {{"c", 0.5f, -0.5f}});
@@ -346,7 +351,9 @@ TEST_F(BlameTest, GuidedSearchClassifiesTheCorrectCellsAndFindsThePainPointBlame
   }
   EXPECT_TRUE(joined);
   EXPECT_STREQ("ss_pp", word->blamer_bundle->IncorrectReason());
-  EXPECT_NE(std::string::npos, word->blamer_bundle->debug().find("Correct segmentation:\ncol=0 row=1\ncol=2 row=2\ncol=3 row=3\n"));
+  EXPECT_NE(std::string::npos,
+            word->blamer_bundle->debug().find(
+                "Correct segmentation:\ncol=0 row=1\ncol=2 row=2\ncol=3 row=3\n"));
 }
 
 } // namespace

@@ -18,9 +18,9 @@ namespace {
 // Three 60-unit squares bridged at mid height: "mmm" touching.
 std::vector<TPOINT> TripleBlob() {
   auto v = [](int x, int y) { return TPOINT(static_cast<int16_t>(x), static_cast<int16_t>(y)); };
-  return {v(0, 0),     v(60, 0),    v(60, 25),   v(66, 25),  v(66, 0),   v(126, 0),  v(126, 25),
-          v(132, 25),  v(132, 0),   v(192, 0),   v(192, 60), v(132, 60), v(132, 35), v(126, 35),
-          v(126, 60),  v(66, 60),   v(66, 35),   v(60, 35),  v(60, 60),  v(0, 60)};
+  return {v(0, 0),    v(60, 0),  v(60, 25), v(66, 25),  v(66, 0),   v(126, 0),  v(126, 25),
+          v(132, 25), v(132, 0), v(192, 0), v(192, 60), v(132, 60), v(132, 35), v(126, 35),
+          v(126, 60), v(66, 60), v(66, 35), v(60, 35),  v(60, 60),  v(0, 60)};
 }
 
 class ChopTest : public ScriptedWordrecTest {
@@ -66,7 +66,7 @@ BLOB_CHOICE *Choice(float rating, float certainty) {
 }
 
 TEST_F(ChopTest, PieceToSplitIsTheUnclassifiedOrTheWorstUncertainOne) {
-  std::unique_ptr<BLOB_CHOICE> good(Choice(9.0f, -1.0f));  // certain enough: never cut
+  std::unique_ptr<BLOB_CHOICE> good(Choice(9.0f, -1.0f)); // certain enough: never cut
   std::unique_ptr<BLOB_CHOICE> bad5(Choice(5.0f, -3.0f));
   std::unique_ptr<BLOB_CHOICE> bad7(Choice(7.0f, -3.0f));
   std::unique_ptr<BLOB_CHOICE> bad7b(Choice(7.0f, -4.0f));
@@ -78,8 +78,8 @@ TEST_F(ChopTest, PieceToSplitIsTheUnclassifiedOrTheWorstUncertainOne) {
   const Case cases[] = {
       {{good.get(), good.get()}, FLT_MAX, -1},
       {{good.get(), bad5.get(), bad7.get(), bad7b.get()}, FLT_MAX, 2}, // the first of equals
-      {{good.get(), bad5.get(), bad7.get()}, 7.0f, 1},                // strictly below the ceiling
-      {{bad7.get(), nullptr, nullptr}, FLT_MAX, 1},                   // unclassified first
+      {{good.get(), bad5.get(), bad7.get()}, 7.0f, 1},                 // strictly below the ceiling
+      {{bad7.get(), nullptr, nullptr}, FLT_MAX, 1},                    // unclassified first
       {{bad5.get()}, 5.0f, -1},
   };
   for (const Case &c : cases) {
@@ -127,8 +127,7 @@ TEST_F(ChopTest, RefusedCutLeavesTheOutlinesAsTheyWere) {
   // A plain rectangle has nowhere to cut; so has a blob with too few points
   // on each side of its only bend.
   const std::vector<std::vector<TPOINT>> shapes = {
-      Rect(0, 0, 60, 60),
-      Dumbbell(0, 20, 4, 6), // pieces of 20 x 20: too small to be healthy
+      Rect(0, 0, 60, 60), Dumbbell(0, 20, 4, 6), // pieces of 20 x 20: too small to be healthy
   };
   for (const auto &shape : shapes) {
     std::unique_ptr<WERD_RES> word = MakeWord({PolyBlob({shape})});
@@ -158,9 +157,8 @@ TEST_F(ChopTest, SeparableOutlinesAreDividedWithoutSplits) {
     std::unique_ptr<WERD_RES> word =
         MakeWord({PolyBlob({Rect(0, 0, 30, 60), Rect(40, 0, 70, 60)})});
     unsigned n = 7;
-    std::unique_ptr<SEAM> seam(
-        wordrec_.attempt_blob_chop(word->chopped_word, word->chopped_word->blobs[0], 0, false,
-                                   word->seam_array));
+    std::unique_ptr<SEAM> seam(wordrec_.attempt_blob_chop(
+        word->chopped_word, word->chopped_word->blobs[0], 0, false, word->seam_array));
     ASSERT_NE(nullptr, seam) << prioritize;
     EXPECT_FALSE(seam->HasAnySplits());
     EXPECT_EQ(0.0f, seam->priority());
@@ -193,8 +191,8 @@ TEST_F(ChopTest, BoxGuidedCuttingFollowsTheBoxes) {
     // boxes are in image coordinates, here those of the word.
     std::unique_ptr<WERD_RES> word = MakeWord({PolyBlob({TripleBlob()})});
     word->denorm.SetupNormalization(nullptr, nullptr, nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f);
-    EXPECT_EQ(2, CutToSmallest(word.get(), {TBOX(0, 0, 62, 60), TBOX(64, 0, 128, 60),
-                                            TBOX(130, 0, 192, 60)}));
+    EXPECT_EQ(2, CutToSmallest(word.get(),
+                               {TBOX(0, 0, 62, 60), TBOX(64, 0, 128, 60), TBOX(130, 0, 192, 60)}));
     EXPECT_EQ(3u, word->chopped_word->NumBlobs());
   }
 }

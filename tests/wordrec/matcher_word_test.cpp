@@ -27,11 +27,12 @@ TEST(MatcherWordTest, CcRecogReadsAWordThroughTheClassifier) {
   wordrec.language = "tst";
   wordrec.data_path_prefix = "tst.";
   ZorvdataManager mgr;
-  MakeContainer(&mgr, "tst.traineddata",
-                {{ZORV_UNICHARSET, data.unicharset},
-                 {ZORV_INTTEMP, data.inttemp},
-                 {ZORV_PFFMTABLE, std::vector<char>(data.pffmtable.begin(), data.pffmtable.end())},
-                 {ZORV_NORMPROTO, std::vector<char>(data.normproto.begin(), data.normproto.end())}});
+  MakeContainer(
+      &mgr, "tst.traineddata",
+      {{ZORV_UNICHARSET, data.unicharset},
+       {ZORV_INTTEMP, data.inttemp},
+       {ZORV_PFFMTABLE, std::vector<char>(data.pffmtable.begin(), data.pffmtable.end())},
+       {ZORV_NORMPROTO, std::vector<char>(data.normproto.begin(), data.normproto.end())}});
   testing::internal::CaptureStderr();
   bool loaded = wordrec.program_editup("", &mgr, nullptr);
   std::string err = testing::internal::GetCapturedStderr();

@@ -29,8 +29,8 @@ class PainPointsTest : public ScriptedWordrecTest {
   void Classify(WERD_RES *word, int col, int row, const char *text = "o") {
     auto *list = new BLOB_CHOICE_LIST;
     BLOB_CHOICE_IT it(list);
-    auto *choice = new BLOB_CHOICE(Id(text), 1.0f, -0.5f, 0, 0.0f, 1000.0f, 0.0f,
-                                   CLASSIFIER_STATIC);
+    auto *choice =
+        new BLOB_CHOICE(Id(text), 1.0f, -0.5f, 0, 0.0f, 1000.0f, 0.0f, CLASSIFIER_STATIC);
     choice->set_matrix_cell(col, row);
     it.add_to_end(choice);
     word->ratings->put(col, row, list);
@@ -137,7 +137,7 @@ TEST_F(PainPointsTest, AmbiguityPainPointsForDangerousRecordsOnly) {
   ASSERT_EQ(1, queue.heap(LM_PPTYPE_AMBIGS).size());
   const auto &top = queue.heap(LM_PPTYPE_AMBIGS).PeekTop();
   EXPECT_EQ(0, top.data().col);
-  EXPECT_EQ(1, top.data().row); // the end is exclusive
+  EXPECT_EQ(1, top.data().row);     // the end is exclusive
   EXPECT_FLOAT_EQ(5.0f, top.key()); // the join's gap, not the entry's cost
 }
 
@@ -172,8 +172,8 @@ TEST_F(PainPointsTest, PathPainPointsJoinNeighboursOnTheBestPath) {
   for (int i = 0; i < 3; ++i) {
     auto *list = new BLOB_CHOICE_LIST;
     BLOB_CHOICE_IT it(list);
-    auto *choice = new BLOB_CHOICE(Id(texts[i]), ratings[i], -1.0f, 0, 0.0f, 1000.0f, 0.0f,
-                                   CLASSIFIER_STATIC);
+    auto *choice =
+        new BLOB_CHOICE(Id(texts[i]), ratings[i], -1.0f, 0, 0.0f, 1000.0f, 0.0f, CLASSIFIER_STATIC);
     choice->set_matrix_cell(i, i);
     it.add_to_end(choice);
     word->ratings->put(i, i, list);
@@ -189,8 +189,8 @@ TEST_F(PainPointsTest, PathPainPointsJoinNeighboursOnTheBestPath) {
   // The rest of the path per unit of its outline, without the two pieces.
   auto priority = [&](int a, int b) {
     float rest_rating = last->ratings_sum - ratings[a] - ratings[b];
-    float rest_outline = last->outline_length_sum - (scale * ratings[b] / -1.0f +
-                                                     scale * ratings[a] / -1.0f);
+    float rest_outline =
+        last->outline_length_sum - (scale * ratings[b] / -1.0f + scale * ratings[a] / -1.0f);
     return rest_outline > 0.0f ? rest_rating / rest_outline : 0.0f;
   };
   std::vector<std::pair<std::pair<int, int>, float>> points;

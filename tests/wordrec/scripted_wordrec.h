@@ -57,8 +57,8 @@ class ScriptedRecogniser : public Recogniser {
       for (const ScriptedAnswer &answer : answers) {
         UNICHAR_ID id = this->unicharset.unichar_to_id(answer.text.c_str());
         EXPECT_NE(INVALID_UNICHAR_ID, id) << answer.text;
-        auto *choice = new BLOB_CHOICE(id, answer.rating, answer.certainty, 0, 0.0f, 1000.0f,
-                                       0.0f, answer.classifier);
+        auto *choice = new BLOB_CHOICE(id, answer.rating, answer.certainty, 0, 0.0f, 1000.0f, 0.0f,
+                                       answer.classifier);
         choice->set_matrix_cell(start, end);
         it.add_to_end(choice);
       }
@@ -119,8 +119,8 @@ inline std::vector<TPOINT> Dumbbell(int left, int side, int bridge_width, int br
   int right = mid_right + side;
   int low = (side - bridge_height) / 2;
   int high = low + bridge_height;
-  return {v(left, 0),       v(mid_left, 0),  v(mid_left, low),  v(mid_right, low),
-          v(mid_right, 0),  v(right, 0),     v(right, side),    v(mid_right, side),
+  return {v(left, 0),         v(mid_left, 0),    v(mid_left, low),  v(mid_right, low),
+          v(mid_right, 0),    v(right, 0),       v(right, side),    v(mid_right, side),
           v(mid_right, high), v(mid_left, high), v(mid_left, side), v(left, side)};
 }
 

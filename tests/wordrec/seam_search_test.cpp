@@ -8,8 +8,8 @@
 
 #include "../common/scoped_setting.h"
 #include "blobs.h"
-#include "seam.h"
 #include "scripted_wordrec.h"
+#include "seam.h"
 
 namespace zorvangel {
 namespace {
@@ -87,7 +87,8 @@ TEST_F(SeamSearchTest, CombinationRules) {
       {TPOINT(0, 0), TPOINT(0, 10), TPOINT(20, 20), TPOINT(20, 30), 1.0f, false}, // 20 apart
       {TPOINT(0, 0), TPOINT(0, 10), TPOINT(5, 10), TPOINT(5, 30), 1.0f, false},   // y ranges touch
       {TPOINT(0, 0), TPOINT(0, 10), TPOINT(0, 10), TPOINT(3, 30), 1.0f, false},   // a shared end
-      {TPOINT(0, 0), TPOINT(0, 10), TPOINT(5, 20), TPOINT(5, 30), 99.5f, false},  // sum not below 100
+      {TPOINT(0, 0), TPOINT(0, 10), TPOINT(5, 20), TPOINT(5, 30), 99.5f,
+       false}, // sum not below 100
   };
   for (const Case &c : cases) {
     SeamPile pile;
@@ -127,7 +128,7 @@ TEST_F(SeamSearchTest, CombinationRules) {
 
 TEST_F(SeamSearchTest, WeakSplitIsQueuedButNotEvaluated) {
   std::unique_ptr<TBLOB> blob(PolyBlob({Dumbbell(0, 60, 6, 10)}));
-  EDGEPT *p1 = blob->outlines->loop->next->next;       // (60,25)
+  EDGEPT *p1 = blob->outlines->loop->next->next;             // (60,25)
   EDGEPT *p2 = p1->next->next->next->next->next->next->next; // (60,35)
   ASSERT_EQ(TPOINT(60, 25), p1->pos);
   ASSERT_EQ(TPOINT(60, 35), p2->pos);
@@ -167,8 +168,8 @@ TEST_F(SeamSearchTest, BestSeamOfABlobKeepsOnlyThePointsItUses) {
     ASSERT_EQ(1, seam->split_count());
     std::vector<std::pair<int, int>> ring = RingPositions(*blob->outlines);
     // Every point of the ring is an original one or an end of the cut.
-    const std::vector<std::pair<int, int>> original = {{0, 0},   {50, 0},   {50, 30},  {56, 30},
-                                                       {56, 0},  {106, 0},  {106, 100}, {0, 100}};
+    const std::vector<std::pair<int, int>> original = {{0, 0},  {50, 0},  {50, 30},   {56, 30},
+                                                       {56, 0}, {106, 0}, {106, 100}, {0, 100}};
     for (const auto &pos : ring) {
       bool known = std::find(original.begin(), original.end(), pos) != original.end();
       bool end = pos == std::make_pair<int, int>(seam->split(0).point1->pos.x,

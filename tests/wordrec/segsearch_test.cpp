@@ -56,8 +56,8 @@ class SegSearchTest : public ScriptedWordrecTest {
     for (int b = 0; b < n; ++b) {
       word->ratings->put(b, b,
                          wordrec_.classify_piece(word->seam_array, static_cast<int16_t>(b),
-                                                 static_cast<int16_t>(b), "Initial:",
-                                                 word->chopped_word, nullptr));
+                                                 static_cast<int16_t>(b),
+                                                 "Initial:", word->chopped_word, nullptr));
     }
   }
   LMPainPoints Queue() { return LMPainPoints(10, 2.0f, false, &wordrec_.getDict(), 0); }
@@ -108,8 +108,8 @@ TEST_F(SegSearchTest, PainPointIntoAnEmptyCellQueuesItsNeighbours) {
   LMPainPoints queue = Queue();
   std::vector<SegSearchPending> pending(3);
   // (1,2) lies beyond the band of 1: the band grows to take it.
-  wordrec_.ProcessSegSearchPainPoint(0.0f, MATRIX_COORD(1, 2), "test", &pending, word.get(),
-                                     &queue, nullptr);
+  wordrec_.ProcessSegSearchPainPoint(0.0f, MATRIX_COORD(1, 2), "test", &pending, word.get(), &queue,
+                                     nullptr);
   EXPECT_EQ(2, word->ratings->bandwidth());
   ASSERT_NE(nullptr, word->ratings->get(1, 2));
   BLOB_CHOICE_IT it(word->ratings->get(1, 2));
@@ -129,12 +129,13 @@ TEST_F(SegSearchTest, PainPointIntoAFilledCellGoesFirstAndQueuesNothing) {
   // A list already in (0,1), as a guided or earlier pass may leave.
   auto *old_list = new BLOB_CHOICE_LIST;
   BLOB_CHOICE_IT old_it(old_list);
-  old_it.add_to_end(new BLOB_CHOICE(Id("a"), 2.0f, -1.0f, 0, 0.0f, 1000.0f, 0.0f, CLASSIFIER_STATIC));
+  old_it.add_to_end(
+      new BLOB_CHOICE(Id("a"), 2.0f, -1.0f, 0, 0.0f, 1000.0f, 0.0f, CLASSIFIER_STATIC));
   word->ratings->put(0, 1, old_list);
   LMPainPoints queue = Queue();
   std::vector<SegSearchPending> pending(3);
-  wordrec_.ProcessSegSearchPainPoint(0.0f, MATRIX_COORD(0, 1), "test", &pending, word.get(),
-                                     &queue, nullptr);
+  wordrec_.ProcessSegSearchPainPoint(0.0f, MATRIX_COORD(0, 1), "test", &pending, word.get(), &queue,
+                                     nullptr);
   std::string texts;
   BLOB_CHOICE_IT it(word->ratings->get(0, 1));
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {

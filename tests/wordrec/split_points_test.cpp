@@ -162,9 +162,9 @@ TEST_F(SplitPointsTest, VerticalProjectionFindsThePointStraightAcross) {
 
   // The roof's start point carries the chop mark: the segment from it is
   // never used again.
-  std::unique_ptr<TBLOB> marked(PolyBlob({{TPOINT(0, 0), TPOINT(25, 0), TPOINT(30, 10),
-                                           TPOINT(35, 0), TPOINT(60, 0), TPOINT(60, 60),
-                                           TPOINT(0, 60)}}));
+  std::unique_ptr<TBLOB> marked(
+      PolyBlob({{TPOINT(0, 0), TPOINT(25, 0), TPOINT(30, 10), TPOINT(35, 0), TPOINT(60, 0),
+                 TPOINT(60, 60), TPOINT(0, 60)}}));
   EDGEPT *roof = marked->outlines->loop->prev->prev; // (60,60), the roof runs to (0,60)
   roof->chop_mark = 1;
   EDGEPT *none = nullptr;
