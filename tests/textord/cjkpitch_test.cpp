@@ -179,8 +179,9 @@ TEST(FPRow, RowsWithoutPitchesStayProportional) {
     EXPECT_FALSE(fp.Pass2Analyze());
     fp.MergeFragments();
     fp.FinalizeLargeChars();
-    if (fp.num_chars() == 1)
+    if (fp.num_chars() == 1) {
       EXPECT_TRUE(fp.character(0).is_final);
+    }
     fp.OutputEstimations();
     EXPECT_EQ(fp.pitch(), 0.0f);
     EXPECT_EQ(row->pitch_decision, PD_CORRECTED_PROP);
