@@ -13,7 +13,6 @@
 
 #include "ccstruct.h"
 #include "choices.h"
-#include "matrix.h"
 #include "class_pruner.h"
 #include "dict.h"
 #include "feature_kinds.h"
@@ -23,6 +22,7 @@
 #include "genericvector.h"
 #include "integer_matcher.h"
 #include "integer_templates.h"
+#include "matrix.h"
 #include "normalization_match.h"
 #include "params.h"
 #include "protos.h"
@@ -127,8 +127,7 @@ class Classify : public CCStruct {
   // their number.
   int PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_features, int keep_this,
                    const INT_FEATURE_STRUCT *features, const uint8_t *normalization_factors,
-                   const uint16_t *expected_num_features,
-                   std::vector<CP_RESULT_STRUCT> *results);
+                   const uint16_t *expected_num_features, std::vector<CP_RESULT_STRUCT> *results);
 
   const FontInfoTable &get_fontinfo_table() const { return font_table_; }
   FontInfoTable &get_fontinfo_table() { return font_table_; }

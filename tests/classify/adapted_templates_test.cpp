@@ -191,8 +191,7 @@ TEST_F(AdaptedTemplatesTest, WrittenTemplatesReadBackWithEverythingInPlace) {
   ExpectSameTemplates(templates, *read);
   // The newest temporary prototype stays first.
   EXPECT_EQ(TempProtoIds(*read->Classes[3]), (std::vector<int>{2, 1, 0}));
-  EXPECT_EQ(AmbigsOf(*read->Classes[3]->Configs[perm_config].Perm),
-            (std::vector<int32_t>{2, 7}));
+  EXPECT_EQ(AmbigsOf(*read->Classes[3]->Configs[perm_config].Perm), (std::vector<int32_t>{2, 7}));
   // 40 prototypes need two words of configuration bits.
   EXPECT_EQ(read->Classes[5]->Configs[0].Temp->ProtoWordCount, 2);
   // Reading and writing again gives the same bytes.

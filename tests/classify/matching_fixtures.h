@@ -14,11 +14,11 @@
 #include "../ccstruct/outline_builder.h"
 #include "adapted_templates.h"
 #include "blobs.h"
+#include "classifier_fixtures.h"
 #include "classify.h"
 #include "coutln.h"
 #include "stepblob.h"
 #include "template_builder.h"
-#include "classifier_fixtures.h"
 
 namespace zorvangel {
 
