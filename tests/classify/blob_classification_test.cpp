@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -521,29 +522,30 @@ TEST_F(StaticClassificationTest, AdaptedAnswersAndTheAmbiguityMatcher) {
 // naming font sets that no longer exist: such a file is refused, and the
 // static data keeps its tables and still classifies.
 TEST_F(StaticClassificationTest, PreAdaptedTemplatesWhoseFontsDisagreeAreRefused) {
+  // Runs step with both output streams captured; returns what they got.
+  auto quietly = [](const std::function<void()> &step) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    step();
+    std::string out = testing::internal::GetCapturedStdout();
+    return out + testing::internal::GetCapturedStderr();
+  };
   ScopedTempDir dir;
   MatchClassify other;
   other.UseCharset(letters_);
   other.image_file = dir.Path("page");
   ASSERT_TRUE(other.InitAdaptiveClassifier(nullptr));
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
   {
     ScopedSetting<BoolParam> save(other.classify_save_adapted_templates, true);
-    other.EndAdaptiveClassifier();
+    quietly([&] { other.EndAdaptiveClassifier(); });
   }
-  testing::internal::GetCapturedStderr();
-  testing::internal::GetCapturedStdout();
   const int font_sets = classify_.fontset_table_.size();
   ASSERT_GT(font_sets, 0);
 
   classify_.image_file = dir.Path("page");
   ScopedSetting<BoolParam> use(classify_.classify_use_pre_adapted_templates, true);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  bool ok = classify_.InitAdaptiveClassifier(&mgr_);
-  std::string out = testing::internal::GetCapturedStdout();
-  out += testing::internal::GetCapturedStderr();
+  bool ok = false;
+  std::string out = quietly([&] { ok = classify_.InitAdaptiveClassifier(&mgr_); });
   ASSERT_TRUE(ok) << out;
   EXPECT_NE(out.find("Refused the pre-adapted templates"), std::string::npos) << out;
   EXPECT_EQ(classify_.fontset_table_.size(), font_sets);
@@ -556,18 +558,10 @@ TEST_F(StaticClassificationTest, PreAdaptedTemplatesWhoseFontsDisagreeAreRefused
   // A file saved by this same set-up agrees and is taken.
   {
     ScopedSetting<BoolParam> save(classify_.classify_save_adapted_templates, true);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ok = classify_.InitAdaptiveClassifier(&mgr_);
-    out = testing::internal::GetCapturedStdout();
-    out += testing::internal::GetCapturedStderr();
+    out = quietly([&] { ok = classify_.InitAdaptiveClassifier(&mgr_); });
   }
   ASSERT_TRUE(ok) << out;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  ok = classify_.InitAdaptiveClassifier(&mgr_);
-  out = testing::internal::GetCapturedStdout();
-  out += testing::internal::GetCapturedStderr();
+  out = quietly([&] { ok = classify_.InitAdaptiveClassifier(&mgr_); });
   ASSERT_TRUE(ok) << out;
   EXPECT_EQ(out.find("Refused"), std::string::npos) << out;
   EXPECT_NE(out.find("SUMMARY OF ADAPTED TEMPLATES"), std::string::npos) << out;

@@ -152,18 +152,25 @@ std::unique_ptr<TrainingSample> Restored(const std::string &bytes, bool swap) {
   return sample;
 }
 
+// A description holding two micro features, parameter d of feature f being
+// base(f, d).
+void AddTwoMicroFeatures(const FEATURE_DEFS_STRUCT &defs, CHAR_DESC_STRUCT *desc,
+                         float (*base)(int f, int d)) {
+  desc->FeatureSets[0] = new FEATURE_SET_STRUCT(2); // micro features
+  for (int f = 0; f < 2; ++f) {
+    auto *feature = new FEATURE_STRUCT(defs.FeatureDesc[0]);
+    for (size_t d = 0; d < feature->Params.size(); ++d) {
+      feature->Params[d] = base(f, static_cast<int>(d));
+    }
+    AddFeature(desc->FeatureSets[0], feature);
+  }
+}
+
 TEST(TrainingSampleTest, StoredSamplesReadBackInEitherByteOrder) {
   FEATURE_DEFS_STRUCT defs;
   InitFeatureDefs(&defs);
   CHAR_DESC_STRUCT desc(defs);
-  desc.FeatureSets[0] = new FEATURE_SET_STRUCT(2); // micro features
-  for (int f = 0; f < 2; ++f) {
-    auto *feature = new FEATURE_STRUCT(defs.FeatureDesc[0]);
-    for (size_t d = 0; d < feature->Params.size(); ++d) {
-      feature->Params[d] = 0.5f * f + 0.125f * d;
-    }
-    AddFeature(desc.FeatureSets[0], feature);
-  }
+  AddTwoMicroFeatures(defs, &desc, [](int f, int d) { return 0.5f * f + 0.125f * d; });
   std::unique_ptr<TrainingSample> sample =
       SampleOf({INT_FEATURE_STRUCT(1, 2, 3), INT_FEATURE_STRUCT(200, 100, 50)});
   testing::internal::CaptureStderr();
@@ -244,14 +251,7 @@ TEST(TrainingSampleTest, HostileStoredSamplesNeverReadPastTheirData) {
   FEATURE_DEFS_STRUCT defs;
   InitFeatureDefs(&defs);
   CHAR_DESC_STRUCT desc(defs);
-  desc.FeatureSets[0] = new FEATURE_SET_STRUCT(2); // micro features
-  for (int f = 0; f < 2; ++f) {
-    auto *feature = new FEATURE_STRUCT(defs.FeatureDesc[0]);
-    for (size_t d = 0; d < feature->Params.size(); ++d) {
-      feature->Params[d] = 0.25f * f - 0.5f * d;
-    }
-    AddFeature(desc.FeatureSets[0], feature);
-  }
+  AddTwoMicroFeatures(defs, &desc, [](int f, int d) { return 0.25f * f - 0.5f * d; });
   std::unique_ptr<TrainingSample> sample = SampleOf({INT_FEATURE_STRUCT(1, 2, 3)});
   testing::internal::CaptureStderr();
   sample->ExtractCharDesc(-1, 0, -1, -1, &desc);
