@@ -335,6 +335,12 @@ ADAPT_TEMPLATES_STRUCT *Classify::ReadAdaptedTemplates(TFile *File) {
       }
     }
   }
+  if (read_ok && replaces_fonts && StaticTemplates != nullptr && !StaticDataConsistent()) {
+    // The file's font tables have replaced those the static classes name;
+    // matching would index font sets that are not there.
+    tprintf("Damaged adapted templates: their font tables disagree with the static data\n");
+    read_ok = false;
+  }
   if (!read_ok || !replaces_fonts) {
     font_table_.clear();
     font_table_.move(&saved_fonts);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../dict/dict_fixtures.h"
+#include "hostile_bytes.h"
 #include "matching_fixtures.h"
 #include "scoped_setting.h"
 #include "shape_table.h"
@@ -215,6 +216,65 @@ TEST_F(LifecycleDataTest, BrokenOrDisagreeingComponentsFailWithTheirMessage) {
     // The object stays usable: without data it initialises again.
     classify.data_path_prefix.clear();
     EXPECT_TRUE(classify.InitAdaptiveClassifier(nullptr));
+  }
+}
+
+// Each component damaged in turn inside a whole container: initialisation
+// either fails or leaves data whose parts agree well enough that blobs
+// classify through every matcher without stopping the program.
+TEST_F(LifecycleDataTest, DamagedComponentsEitherFailOrStillClassify) {
+  MatchClassify builder;
+  builder.UseCharset(letters_);
+  const std::vector<char> shapes = ShapeTableBytes({builder.Id("a"), builder.Id("b")});
+  const std::vector<char> shape_cutoffs = ShapeCutoffs(7, data_.pffmtable);
+  const Parts plain = PartsOf(data_);
+  const Parts shaped = With(With(plain, ZORV_SHAPETABLE, shapes), ZORV_PFFMTABLE, shape_cutoffs);
+  const struct {
+    const char *what;
+    const Parts &parts;
+    ZorvdataType damaged;
+  } cases[] = {
+      {"inttemp", plain, ZORV_INTTEMP},         {"pffmtable", plain, ZORV_PFFMTABLE},
+      {"normproto", plain, ZORV_NORMPROTO},     {"inttemp with shapes", shaped, ZORV_INTTEMP},
+      {"shape table", shaped, ZORV_SHAPETABLE}, {"shape cutoffs", shaped, ZORV_PFFMTABLE},
+  };
+  uint32_t seed = 90;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string valid;
+    for (const auto &part : c.parts) {
+      if (part.first == c.damaged) {
+        valid.assign(part.second.begin(), part.second.end());
+      }
+    }
+    ASSERT_FALSE(valid.empty());
+    int loaded = 0;
+    HostileBytes hostile(seed++);
+    auto load = [&](const std::string &bytes) {
+      MatchClassify classify;
+      std::string err;
+      if (!Load(With(c.parts, c.damaged, Bytes(bytes)), &classify, &err)) {
+        ASSERT_FALSE(err.empty()) << "a refused load says why";
+        return;
+      }
+      ++loaded;
+      testing::internal::CaptureStderr();
+      for (TBLOB *blob : {square_.blob.get(), ring_.blob.get()}) {
+        BLOB_CHOICE_LIST list;
+        classify.AdaptiveClassifier(blob, &list);
+        EXPECT_FALSE(list.empty());
+      }
+      testing::internal::GetCapturedStderr();
+    };
+    // Cuts at every 37th byte and at the very end, then mutations.
+    for (size_t len = 0; len < valid.size(); len += 37) {
+      load(valid.substr(0, len));
+    }
+    load(valid.substr(0, valid.size() - 1));
+    for (int i = 0; i < 150; ++i) {
+      load(hostile.Mutate(valid));
+    }
+    EXPECT_GT(loaded, 0) << "some damage must go unnoticed for the test to reach recognition";
   }
 }
 

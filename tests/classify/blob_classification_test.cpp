@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../dict/dict_fixtures.h"
 #include "classification_results.h"
+#include "hostile_bytes.h"
 #include "matching_fixtures.h"
 #include "scoped_setting.h"
+#include "scoped_temp_dir.h"
 #include "shape_classifier.h"
 #include "shape_table.h"
 #include "training_sample.h"
@@ -511,6 +514,107 @@ TEST_F(StaticClassificationTest, AdaptedAnswersAndTheAmbiguityMatcher) {
   for (const Choice &c : Classified(square_.blob.get())) {
     EXPECT_EQ(c.kind, CLASSIFIER_STATIC);
   }
+}
+
+// A pre-adapted file carries font tables of its own, which replace the
+// classifier's as it is read. One saved by another set-up (here, one that
+// had no language data, so no font sets) would leave the static classes
+// naming font sets that no longer exist: such a file is refused, and the
+// static data keeps its tables and still classifies.
+TEST_F(StaticClassificationTest, PreAdaptedTemplatesWhoseFontsDisagreeAreRefused) {
+  // Runs step with both output streams captured; returns what they got.
+  auto quietly = [](const std::function<void()> &step) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    step();
+    std::string out = testing::internal::GetCapturedStdout();
+    return out + testing::internal::GetCapturedStderr();
+  };
+  ScopedTempDir dir;
+  MatchClassify other;
+  other.UseCharset(letters_);
+  other.image_file = dir.Path("page");
+  ASSERT_TRUE(other.InitAdaptiveClassifier(nullptr));
+  {
+    ScopedSetting<BoolParam> save(other.classify_save_adapted_templates, true);
+    quietly([&] { other.EndAdaptiveClassifier(); });
+  }
+  const int font_sets = classify_.fontset_table_.size();
+  ASSERT_GT(font_sets, 0);
+
+  classify_.image_file = dir.Path("page");
+  ScopedSetting<BoolParam> use(classify_.classify_use_pre_adapted_templates, true);
+  bool ok = false;
+  std::string out = quietly([&] { ok = classify_.InitAdaptiveClassifier(&mgr_); });
+  ASSERT_TRUE(ok) << out;
+  EXPECT_NE(out.find("Refused the pre-adapted templates"), std::string::npos) << out;
+  EXPECT_EQ(classify_.fontset_table_.size(), font_sets);
+  ASSERT_NE(classify_.AdaptedTemplates, nullptr);
+  EXPECT_EQ(classify_.AdaptedTemplates->NonEmptyClassCount, 0);
+  std::vector<Choice> choices = Classified(square_.blob.get());
+  ASSERT_FALSE(choices.empty());
+  EXPECT_EQ(choices[0].id, classify_.Id("a"));
+
+  // A file saved by this same set-up agrees and is taken.
+  {
+    ScopedSetting<BoolParam> save(classify_.classify_save_adapted_templates, true);
+    out = quietly([&] { ok = classify_.InitAdaptiveClassifier(&mgr_); });
+  }
+  ASSERT_TRUE(ok) << out;
+  out = quietly([&] { ok = classify_.InitAdaptiveClassifier(&mgr_); });
+  ASSERT_TRUE(ok) << out;
+  EXPECT_EQ(out.find("Refused"), std::string::npos) << out;
+  EXPECT_NE(out.find("SUMMARY OF ADAPTED TEMPLATES"), std::string::npos) << out;
+  EXPECT_EQ(classify_.fontset_table_.size(), font_sets);
+  choices = Classified(square_.blob.get());
+  ASSERT_FALSE(choices.empty());
+  EXPECT_EQ(choices[0].id, classify_.Id("a"));
+}
+
+// Damaged adapted templates that still read are matched by the adapted,
+// static and ambiguity matchers without reading outside any table.
+TEST_F(StaticClassificationTest, DamagedAdaptedTemplatesEitherFailOrStillClassify) {
+  AddLearnedConfig(&classify_, classify_.AdaptedTemplates, classify_.Id("a"),
+                   ProtosAlong(BlFeatures(*square_.blob)), true, 0, {classify_.Id("c")});
+  AddLearnedConfig(&classify_, classify_.AdaptedTemplates, classify_.Id("b"),
+                   ProtosAlong(BlFeatures(*ring_.blob)), false, 0);
+  const std::string valid = WrittenBytes([&](FILE *fp) {
+    classify_.WriteAdaptedTemplates(fp, classify_.AdaptedTemplates);
+    return true;
+  });
+  // Every matcher path: the adapted one always runs, and a reliable adapted
+  // answer sends its ambiguities to the static templates.
+  ScopedSetting<IntParam> min_classes(classify_.matcher_permanent_classes_min, 0);
+  ScopedSetting<DoubleParam> reliable(classify_.matcher_reliable_adaptive_result, 1.0);
+  HostileBytes hostile(55);
+  int loaded = 0;
+  auto load = [&](const std::string &bytes) {
+    TFile fp;
+    fp.Open(bytes.data(), bytes.size());
+    testing::internal::CaptureStderr();
+    ADAPT_TEMPLATES_STRUCT *read = classify_.ReadAdaptedTemplates(&fp);
+    if (read != nullptr) {
+      ++loaded;
+      delete classify_.AdaptedTemplates;
+      classify_.AdaptedTemplates = read;
+      for (TBLOB *blob : {square_.blob.get(), ring_.blob.get(), bar_.blob.get()}) {
+        EXPECT_FALSE(Classified(blob).empty());
+      }
+    }
+    testing::internal::GetCapturedStderr();
+  };
+  // The fixed header (262152 bytes) is mostly ignored: damage what follows.
+  const size_t header = 16 + 8 * MAX_NUM_CLASSES;
+  ASSERT_GT(valid.size(), header);
+  const std::string rest = valid.substr(header);
+  for (size_t len = 0; len < rest.size(); len += 61) {
+    load(valid.substr(0, header + len));
+  }
+  load(valid);
+  for (int i = 0; i < 300; ++i) {
+    load(valid.substr(0, header) + hostile.Mutate(rest));
+  }
+  EXPECT_GT(loaded, 1);
 }
 
 TEST_F(StaticClassificationTest, SpecklesAndBlobsWithoutFeatures) {

@@ -293,35 +293,38 @@ TEST(TemplatesFileTest, HostileBytesNeverAbort) {
   FillFonts(&fonts);
   auto templates = MadeTemplates(2);
   UNICHARSET set = SetOfSize(2);
-  for (int version : {1, 3, 5}) {
-    std::vector<int> order = {1};
-    std::string valid = StoredTemplates(*templates, version, false, fonts, 2, order);
-    HostileBytes hostile(7u + static_cast<uint32_t>(version));
-    auto load = [&](const std::string &bytes) {
-      TableClassify reader;
-      ReadResult back = Read(&reader, bytes);
-      if (back.templates != nullptr && version >= 4) {
-        bool consistent = true;
-        for (uint32_t c = 0; c < back.templates->NumClasses; ++c) {
-          int id = back.templates->Class[c]->font_set_id;
-          consistent = consistent && id >= 0 &&
-                       reader.fontset_table_[id].size() == back.templates->Class[c]->NumConfigs;
+  // Every version in both byte orders: each has sections the others lack.
+  for (int version = 0; version <= 5; ++version) {
+    for (bool swap : {false, true}) {
+      std::vector<int> order = {1};
+      std::string valid = StoredTemplates(*templates, version, swap, fonts, 2, order);
+      HostileBytes hostile(7u + static_cast<uint32_t>(version) + (swap ? 100u : 0u));
+      auto load = [&](const std::string &bytes) {
+        TableClassify reader;
+        ReadResult back = Read(&reader, bytes, swap);
+        if (back.templates != nullptr && version >= 4) {
+          bool consistent = true;
+          for (uint32_t c = 0; c < back.templates->NumClasses; ++c) {
+            int id = back.templates->Class[c]->font_set_id;
+            consistent = consistent && id >= 0 &&
+                         reader.fontset_table_[id].size() == back.templates->Class[c]->NumConfigs;
+          }
+          if (consistent) {
+            Written(&reader, back.templates.get(), set);
+          }
         }
-        if (consistent) {
-          Written(&reader, back.templates.get(), set);
-        }
+      };
+      // Every cut near the edges of the sections, then mutations.
+      for (size_t len = 0; len < valid.size();
+           len += (len < 64 || valid.size() - len < 4096) ? 1 : 997) {
+        load(valid.substr(0, len));
       }
-    };
-    // Every cut near the edges of the sections, then mutations.
-    for (size_t len = 0; len < valid.size();
-         len += (len < 64 || valid.size() - len < 4096) ? 1 : 997) {
-      load(valid.substr(0, len));
-    }
-    for (int i = 0; i < 300; ++i) {
-      load(hostile.Mutate(valid));
-    }
-    for (int i = 0; i < 50; ++i) {
-      load(hostile.Noise(256));
+      for (int i = 0; i < 300; ++i) {
+        load(hostile.Mutate(valid));
+      }
+      for (int i = 0; i < 50; ++i) {
+        load(hostile.Noise(256));
+      }
     }
   }
 }

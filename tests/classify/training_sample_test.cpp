@@ -14,6 +14,7 @@
 #include "feature_sets.h"
 #include "feature_space.h"
 #include "feature_summary.h"
+#include "hostile_bytes.h"
 #include "shape_fixtures.h"
 #include "unicharset.h"
 
@@ -151,18 +152,25 @@ std::unique_ptr<TrainingSample> Restored(const std::string &bytes, bool swap) {
   return sample;
 }
 
+// A description holding two micro features, parameter d of feature f being
+// base(f, d).
+void AddTwoMicroFeatures(const FEATURE_DEFS_STRUCT &defs, CHAR_DESC_STRUCT *desc,
+                         float (*base)(int f, int d)) {
+  desc->FeatureSets[0] = new FEATURE_SET_STRUCT(2); // micro features
+  for (int f = 0; f < 2; ++f) {
+    auto *feature = new FEATURE_STRUCT(defs.FeatureDesc[0]);
+    for (size_t d = 0; d < feature->Params.size(); ++d) {
+      feature->Params[d] = base(f, static_cast<int>(d));
+    }
+    AddFeature(desc->FeatureSets[0], feature);
+  }
+}
+
 TEST(TrainingSampleTest, StoredSamplesReadBackInEitherByteOrder) {
   FEATURE_DEFS_STRUCT defs;
   InitFeatureDefs(&defs);
   CHAR_DESC_STRUCT desc(defs);
-  desc.FeatureSets[0] = new FEATURE_SET_STRUCT(2); // micro features
-  for (int f = 0; f < 2; ++f) {
-    auto *feature = new FEATURE_STRUCT(defs.FeatureDesc[0]);
-    for (size_t d = 0; d < feature->Params.size(); ++d) {
-      feature->Params[d] = 0.5f * f + 0.125f * d;
-    }
-    AddFeature(desc.FeatureSets[0], feature);
-  }
+  AddTwoMicroFeatures(defs, &desc, [](int f, int d) { return 0.5f * f + 0.125f * d; });
   std::unique_ptr<TrainingSample> sample =
       SampleOf({INT_FEATURE_STRUCT(1, 2, 3), INT_FEATURE_STRUCT(200, 100, 50)});
   testing::internal::CaptureStderr();
@@ -234,6 +242,53 @@ TEST(TrainingSampleTest, DamagedStoredSamplesAreRefused) {
   EXPECT_FALSE(target.DeSerialize(false, fp));
   fclose(fp);
   EXPECT_EQ(target.num_features(), 0u);
+}
+
+// Damaged copies in either byte order: a read either fails or gives a
+// sample whose counts the input could hold and which stores again to the
+// same bytes.
+TEST(TrainingSampleTest, HostileStoredSamplesNeverReadPastTheirData) {
+  FEATURE_DEFS_STRUCT defs;
+  InitFeatureDefs(&defs);
+  CHAR_DESC_STRUCT desc(defs);
+  AddTwoMicroFeatures(defs, &desc, [](int f, int d) { return 0.25f * f - 0.5f * d; });
+  std::unique_ptr<TrainingSample> sample = SampleOf({INT_FEATURE_STRUCT(1, 2, 3)});
+  testing::internal::CaptureStderr();
+  sample->ExtractCharDesc(-1, 0, -1, -1, &desc);
+  testing::internal::GetCapturedStderr();
+  sample->set_class_id(5);
+  // Integer features come from a second sample: the description has none.
+  std::unique_ptr<TrainingSample> with_features =
+      SampleOf({INT_FEATURE_STRUCT(1, 2, 3), INT_FEATURE_STRUCT(9, 8, 7)});
+  for (const TrainingSample *valid_sample : {sample.get(), with_features.get()}) {
+    const std::string native = Stored(*valid_sample);
+    for (bool swap : {false, true}) {
+      const std::string valid =
+          swap ? Swapped(native, valid_sample->num_features(), valid_sample->num_micro_features())
+               : native;
+      HostileBytes hostile(swap ? 77 : 76);
+      testing::internal::CaptureStderr();
+      hostile.Sweep(valid, 2000, 200, [swap](const std::string &bytes) {
+        if (bytes.empty()) {
+          return; // glibc refuses an empty buffer
+        }
+        std::unique_ptr<TrainingSample> read = Restored(bytes, swap);
+        if (read == nullptr) {
+          return;
+        }
+        uint64_t stored = 12 + 8 + 12 + 4ull * read->num_features() +
+                          24ull * read->num_micro_features() + 16 + 12;
+        ASSERT_LE(stored, bytes.size());
+        // Stored again natively; the reread matches field for field.
+        std::string again = Stored(*read);
+        ASSERT_EQ(again.size(), stored);
+        std::unique_ptr<TrainingSample> reread = Restored(again, false);
+        ASSERT_NE(reread, nullptr);
+        ASSERT_EQ(Stored(*reread), again);
+      });
+      testing::internal::GetCapturedStderr();
+    }
+  }
 }
 
 TEST(TrainingSampleTest, DescriptionsFillWhatTheyHaveAndReportTheRest) {
