@@ -20,7 +20,7 @@ namespace {
 const PageSegMode kLayoutModes[] = {kPsmAuto, kPsmSingleColumn, kPsmSparseText};
 
 class DegeneratePages : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     dir_ = new ScopedTempDir("degenerate");
     ASSERT_FALSE(WriteTinyGlyphLanguage(dir_->str(), "tiny").empty());
@@ -76,7 +76,8 @@ TEST_F(DegeneratePages, TinyAndStripPagesFinishWithoutText) {
       {"3x1 centre dot", 3, 1, [](int x, int) { return x == 1; }},
       {"wide black strip", 20000, 3, [](int, int) { return true; }},
       {"tall black strip", 3, 20000, [](int, int) { return true; }},
-      {"widest page of bars", 32767, 20, [](int x, int y) { return x % 27 < 9 && y > 4 && y < 16; }},
+      {"widest page of bars", 32767, 20,
+       [](int x, int y) { return x % 27 < 9 && y > 4 && y < 16; }},
   };
   for (const Case &c : kCases) {
     for (PageSegMode mode : kLayoutModes) {
