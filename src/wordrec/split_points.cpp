@@ -152,6 +152,7 @@ bool Wordrec::split_leaves_outline(EDGEPT *point, EDGEPT *candidate) {
 
 EDGEPT *Wordrec::pick_close_point(EDGEPT *critical_point, EDGEPT *vertical_point, int *best_dist) {
   EDGEPT *best_point = nullptr;
+  EDGEPT *first_point = vertical_point;
   int this_distance;
   bool found_better;
   do {
@@ -170,7 +171,8 @@ EDGEPT *Wordrec::pick_close_point(EDGEPT *critical_point, EDGEPT *vertical_point
       }
     }
     vertical_point = vertical_point->next;
-  } while (found_better);
+    // Points all equally near would creep round the ring for ever: one lap.
+  } while (found_better && vertical_point != first_point);
   return best_point;
 }
 
