@@ -1,6 +1,7 @@
 // Where a blob can be cut: how sharply its outline bends at each point, the
 // points worth cutting at, and the partner of a point straight above or
 // below it on the outline.
+#include <algorithm>
 #include <cmath>
 
 #include "blobs.h"
@@ -37,7 +38,10 @@ int x_direction(const EDGEPT *point) {
 } // namespace
 
 bool Wordrec::points_close(const TPOINT &p1, const TPOINT &p2) const {
-  return std::abs(p1.x - p2.x) < chop_same_distance && std::abs(p1.y - p2.y) < chop_same_distance;
+  // Below 1 (from -c) no two points would ever be close, not even equal
+  // ones, and the cut search would insert points on top of points.
+  int same_distance = std::max(1, static_cast<int>(chop_same_distance));
+  return std::abs(p1.x - p2.x) < same_distance && std::abs(p1.y - p2.y) < same_distance;
 }
 
 int Wordrec::angle_change(EDGEPT *point1, EDGEPT *point2, EDGEPT *point3) {

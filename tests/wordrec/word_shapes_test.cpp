@@ -95,17 +95,20 @@ TEST_F(WordShapesTest, EveryWordShapeEndsConsistent) {
   }
 }
 
-// The seam pile's size at zero and below, as -c can set it.
+// The seam pile's size and the closeness distance at zero and below, as -c
+// can set them.
 struct LimitCase {
   const char *name;
   IntParam Wordrec::*param;
   int value;
 };
 
-TEST_F(WordShapesTest, SeamPileOfNoSizeStillGivesAWord) {
+TEST_F(WordShapesTest, LimitsAtZeroOrBelowStillGiveAWord) {
   const std::vector<LimitCase> cases = {
       {"chop_seam_pile_size 0", &Wordrec::chop_seam_pile_size, 0},
       {"chop_seam_pile_size -1", &Wordrec::chop_seam_pile_size, -1},
+      {"chop_same_distance 0", &Wordrec::chop_same_distance, 0},
+      {"chop_same_distance -3", &Wordrec::chop_same_distance, -3},
   };
   for (const LimitCase &limit : cases) {
     SCOPED_TRACE(limit.name);
