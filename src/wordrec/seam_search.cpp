@@ -179,8 +179,9 @@ void Wordrec::choose_best_seam(SeamQueue *seam_queue, const SPLIT *split, float 
         combine_seam(*seam_pile, seam, seam_queue);
         SeamDecPair pile_pair(key, seam);
         seam_pile->Push(&pile_pair);
-      } else if (chop_new_seam_pile && seam_pile->size() == chop_seam_pile_size &&
-                 seam_pile->PeekTop().key() > key) {
+      } else if (chop_new_seam_pile && !seam_pile->empty() &&
+                 seam_pile->size() == chop_seam_pile_size && seam_pile->PeekTop().key() > key) {
+        // A pile of size 0 (from -c) holds nothing and has no worst seam.
         combine_seam(*seam_pile, seam, seam_queue);
         seam_pile->Pop(nullptr);
         SeamDecPair pile_pair(key, seam);

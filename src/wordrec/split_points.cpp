@@ -1,6 +1,7 @@
 // Where a blob can be cut: how sharply its outline bends at each point, the
 // points worth cutting at, and the partner of a point straight above or
 // below it on the outline.
+#include <algorithm>
 #include <cmath>
 
 #include "blobs.h"
@@ -37,7 +38,10 @@ int x_direction(const EDGEPT *point) {
 } // namespace
 
 bool Wordrec::points_close(const TPOINT &p1, const TPOINT &p2) const {
-  return std::abs(p1.x - p2.x) < chop_same_distance && std::abs(p1.y - p2.y) < chop_same_distance;
+  // Below 1 (from -c) no two points would ever be close, not even equal
+  // ones, and the cut search would insert points on top of points.
+  int same_distance = std::max(1, static_cast<int>(chop_same_distance));
+  return std::abs(p1.x - p2.x) < same_distance && std::abs(p1.y - p2.y) < same_distance;
 }
 
 int Wordrec::angle_change(EDGEPT *point1, EDGEPT *point2, EDGEPT *point3) {
@@ -152,6 +156,7 @@ bool Wordrec::split_leaves_outline(EDGEPT *point, EDGEPT *candidate) {
 
 EDGEPT *Wordrec::pick_close_point(EDGEPT *critical_point, EDGEPT *vertical_point, int *best_dist) {
   EDGEPT *best_point = nullptr;
+  EDGEPT *first_point = vertical_point;
   int this_distance;
   bool found_better;
   do {
@@ -170,7 +175,8 @@ EDGEPT *Wordrec::pick_close_point(EDGEPT *critical_point, EDGEPT *vertical_point
       }
     }
     vertical_point = vertical_point->next;
-  } while (found_better);
+    // Points all equally near would creep round the ring for ever: one lap.
+  } while (found_better && vertical_point != first_point);
   return best_point;
 }
 

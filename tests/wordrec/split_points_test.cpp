@@ -195,5 +195,21 @@ TEST_F(SplitPointsTest, CreepWalksOnWhileThePointsGetNearer) {
   EXPECT_EQ(nullptr, wordrec_.pick_close_point(critical, start, &best));
 }
 
+TEST_F(SplitPointsTest, CreepStopsAfterOneLapOfEquallyNearPoints) {
+  // Every point of the ring lies 25 from the critical point, which sits on a
+  // collapsed outline (its neighbours on top of it, so no cut leaves it):
+  // each step is "equally near", and the walk must still end.
+  std::unique_ptr<TBLOB> arc(PolyBlob({{TPOINT(25, 0), TPOINT(24, 7), TPOINT(20, 15),
+                                        TPOINT(15, 20), TPOINT(7, 24), TPOINT(0, 25)}}));
+  std::unique_ptr<TBLOB> dot(PolyBlob({{TPOINT(0, 0), TPOINT(0, 0), TPOINT(0, 0)}}));
+  ScopedSetting<BoolParam> creep(wordrec_.chop_vertical_creep, true);
+  EDGEPT *start = arc->outlines->loop;
+  int best = 100000;
+  EDGEPT *chosen = wordrec_.pick_close_point(dot->outlines->loop, start, &best);
+  EXPECT_EQ(625, best);
+  // The last point of the lap, the one before the start.
+  EXPECT_EQ(start->prev, chosen);
+}
+
 } // namespace
 } // namespace zorvangel
