@@ -180,6 +180,21 @@ class ZorvBaseAPI {
   char *GetPAGEText(ETEXT_DESC *monitor, int page_number);
   char *GetPAGEText(int page_number);
 
+  // ---- Legacy outputs, orientation and word adaptation
+  // The page's UNLV text (Latin-1): a new array freed with delete[]; null
+  // without an engine or when recognition fails.
+  char *GetUNLVText();
+  // The six-line orientation and script report of the current image: a
+  // new array freed with delete[]; null when detection fails.
+  char *GetOsdText(int page_number);
+  // Degrees (a multiple of 90), orientation confidence, script name and
+  // script confidence; each output may be null.
+  bool DetectOrientationScript(int *orient_deg, float *orient_conf, const char **script_name,
+                               float *script_conf);
+  // Trains the adaptive classifier on the first word of the current image,
+  // read in mode, as the text wordstr.
+  bool AdaptToWordStr(PageSegMode mode, const char *wordstr);
+
   Zorvangel *zorvangel() const { return engine_; }
 
  protected:

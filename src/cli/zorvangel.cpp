@@ -391,6 +391,12 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
          a->GetBoolVariable("textonly_pdf", &text_only);
          return std::make_unique<ZorvPDFRenderer>(base, a->GetDatapath(), text_only);
        }},
+      {"zorvedit_write_unlv", "unlv", "Error, could not create UNLV output file: %s\n",
+       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         // The crunch marks of the UNLV text come from the tilde pass.
+         a->SetVariable("unlv_tilde_crunching", "true");
+         return std::make_unique<ZorvUnlvRenderer>(base);
+       }},
       {"zorvedit_create_lstmbox", "box", "Error, could not create LSTM BOX output file: %s\n",
        [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
          return std::make_unique<ZorvLSTMBoxRenderer>(base);
