@@ -15,6 +15,7 @@
 #include "binarize.h"
 #include "dawg_cache.h"
 #include "dict.h"
+#include "equationdetect.h"
 #include "fontinfo.h"
 #include "ocrblock.h"
 #include "pageres.h"
@@ -166,6 +167,8 @@ void ZorvBaseAPI::End() {
     delete osd_engine_;
   }
   osd_engine_ = nullptr;
+  delete equation_detector_;
+  equation_detector_ = nullptr;
   delete engine_;
   engine_ = nullptr;
   input_name_.clear();

@@ -20,6 +20,7 @@ namespace zorvangel {
 
 class Dawg;
 class Dict;
+class EquationDetect;
 class ETEXT_DESC;
 class ImageThresholder;
 class LTRResultIterator;
@@ -198,6 +199,8 @@ class ZorvBaseAPI {
 
   Zorvangel *engine_ = nullptr;
   Zorvangel *osd_engine_ = nullptr;
+  // Made on first need when equation detection is on; owned here.
+  EquationDetect *equation_detector_ = nullptr;
   FileReader file_reader_ = nullptr;
   ImageThresholder *image_thresholder_ = nullptr;
   std::vector<ParagraphModel *> *para_models_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include "baseapi.h"
 #include "binarize.h"
+#include "equationdetect.h"
 #include "errcode.h"
 #include "ocrblock.h"
 #include "osdetect.h"
@@ -295,6 +296,17 @@ int ZorvBaseAPI::FindLines() {
     *engine_->pix_binary_address() = binary;
   }
   engine_->PrepareForPageseg();
+
+  if (engine_->textord_equation_detect) {
+    if (equation_detector_ == nullptr && init_data_path_.empty()) {
+      tprintf("Warning: Could not set equation detector\n");
+    } else {
+      if (equation_detector_ == nullptr) {
+        equation_detector_ = new EquationDetect(init_data_path_.c_str(), nullptr);
+      }
+      engine_->SetEquationDetect(equation_detector_);
+    }
+  }
 
   Zorvangel *osd = osd_engine_;
   const int mode = engine_->zorvedit_pageseg_mode;

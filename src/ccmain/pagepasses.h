@@ -86,6 +86,11 @@ bool BlockHoldsText(const BLOCK &block);
 // last '.' of its last path component.
 std::string ZoneFileBase(const char *image_name);
 
+// Appends to allowed_ids the id in osd_set of every script of sid_set but
+// its null script (0 where osd_set lacks the script); duplicates stay.
+void AddAllScriptsConverted(const UNICHARSET &sid_set, const UNICHARSET &osd_set,
+                            std::vector<int> *allowed_ids);
+
 // In the circle-word mode, keeps only what lies inside a closed curve round
 // the word: the binary image with the curve eroded away, or a null image
 // when no erosion separates anything.

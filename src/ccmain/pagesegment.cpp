@@ -1,15 +1,22 @@
 // The page-segmentation entry: the blocks of a page from its zone file, as
 // one block over the whole page, or from layout analysis, then text
 // ordering into rows and words.
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include <allheaders.h>
 
 #include "blobbox.h"
 #include "blread.h"
+#include "colfind.h"
+#include "equationdetect.h"
 #include "errcode.h"
 #include "ocrblock.h"
 #include "pagepasses.h"
+#include "photo_mask.h"
+#include "rule_lines.h"
+#include "tab_vectors.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
 
@@ -23,10 +30,21 @@ bool FindsLayout(int mode) {
          mode == kPsmSparseTextOsd;
 }
 
-// The modes that never read a zone file.
+// The modes that never read a zone file; only these hand the vertical rule
+// lines to the column finder.
 bool IgnoresZoneFile(int mode) {
   return mode == kPsmAutoOsd || mode == kPsmAutoOnly || mode == kPsmAuto;
 }
+
+// The modes that may test the page for vertical text lines.
+bool TestsVerticalText(int mode) {
+  return (mode >= kPsmOsdOnly && mode <= kPsmAuto) || mode == kPsmSparseTextOsd;
+}
+
+// The largest resolution estimate from the text size that is believed.
+const int kMaxCredibleResolution = 2400;
+// The resolution the API stores when the image gives none.
+const int kMinCredibleResolution = 70;
 
 } // namespace
 
@@ -54,20 +72,32 @@ int Zorvangel::SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel
     block->set_right_to_left(right_to_left_);
     BLOCK_IT(blocks).add_to_end(block);
     if (FindsLayout(pageseg_mode)) {
-      // Layout analysis (the column finder) is not part of this build.
-      (void)osd_zorv;
-      (void)osr;
-      tprintf("Page segmentation mode %d needs layout analysis, which is not available\n",
-              pageseg_mode);
-      return -1;
-    }
-    deskew_ = FCOORD(1.0f, 0.0f);
-    reskew_ = FCOORD(1.0f, 0.0f);
-    if (pageseg_mode == kPsmCircleWord) {
-      Image cleaned = RemoveEnclosingCircle(pix_binary_);
-      if (cleaned != nullptr) {
-        pix_binary_.destroy();
-        pix_binary_ = cleaned;
+      if (pageseg_mode == kPsmOsdOnly) {
+        // Orientation-only pages need the orientation detector.
+        tprintf("Page segmentation mode %d needs orientation detection, which is not available\n",
+                pageseg_mode);
+        return -1;
+      }
+      result = AutoPageSeg(static_cast<PageSegMode>(pageseg_mode), blocks, &to_blocks,
+                           enable_noise_removal ? &diacritic_blobs : nullptr, osd_zorv, osr);
+      if (result < 0) {
+        return -1;
+      }
+      if (blocks->empty()) {
+        if (textord_debug_tabfind) {
+          tprintf("Empty page\n");
+        }
+        return 0;
+      }
+    } else {
+      deskew_ = FCOORD(1.0f, 0.0f);
+      reskew_ = FCOORD(1.0f, 0.0f);
+      if (pageseg_mode == kPsmCircleWord) {
+        Image cleaned = RemoveEnclosingCircle(pix_binary_);
+        if (cleaned != nullptr) {
+          pix_binary_.destroy();
+          pix_binary_ = cleaned;
+        }
       }
     }
   }
@@ -76,6 +106,135 @@ int Zorvangel::SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel
                        pix_thresholds_, pix_grey_, use_box_bottoms, &diacritic_blobs, blocks,
                        &to_blocks, &gradient_);
   return result;
+}
+
+int Zorvangel::AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks,
+                           BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr) {
+  Image photo_mask_pix;
+  Image music_mask_pix;
+  BLOCK_LIST found_blocks;
+  TO_BLOCK_LIST temp_blocks;
+  int result = 0;
+  ColumnFinder *finder = SetupPageSegAndDetectOrientation(
+      pageseg_mode, blocks, osd_zorv, osr, &temp_blocks, &photo_mask_pix,
+      pageseg_apply_music_mask ? &music_mask_pix : nullptr);
+  if (finder != nullptr) {
+    TO_BLOCK_IT to_block_it(&temp_blocks);
+    TO_BLOCK *to_block = to_block_it.empty() ? nullptr : to_block_it.data();
+    if (music_mask_pix != nullptr) {
+      photo_mask_pix |= music_mask_pix;
+    }
+    if (equation_detect_ != nullptr) {
+      finder->SetEquationDetect(equation_detect_);
+    }
+    result = finder->FindBlocks(pageseg_mode, scaled_color_, scaled_factor_, to_block,
+                                photo_mask_pix, pix_thresholds_, pix_grey_, &pixa_debug_,
+                                &found_blocks, diacritic_blobs, to_blocks);
+    if (result >= 0) {
+      finder->GetDeskewVectors(&deskew_, &reskew_);
+    }
+    delete finder;
+  }
+  photo_mask_pix.destroy();
+  music_mask_pix.destroy();
+  if (result < 0) {
+    return result;
+  }
+  blocks->clear();
+  BLOCK_IT block_it(blocks);
+  block_it.add_list_after(&found_blocks);
+  return result;
+}
+
+ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mode,
+                                                          BLOCK_LIST *blocks, Zorvangel *osd_zorv,
+                                                          OSResults *osr, TO_BLOCK_LIST *to_blocks,
+                                                          Image *photo_mask_pix,
+                                                          Image *music_mask_pix) {
+  ASSERT_HOST(pix_binary_ != nullptr);
+  if (zorvedit_dump_pageseg_images) {
+    pixa_debug_.AddPix(pix_binary_, "PageSegInput");
+  }
+  int vertical_x = 0;
+  int vertical_y = 1;
+  TabVector_LIST v_lines;
+  TabVector_LIST h_lines;
+  LineFinder::FindAndRemoveLines(source_resolution_, textord_tabfind_show_vlines, pix_binary_,
+                                 &vertical_x, &vertical_y, music_mask_pix, &v_lines, &h_lines);
+  if (zorvedit_dump_pageseg_images) {
+    pixa_debug_.AddPix(pix_binary_, "NoLines");
+  }
+  *photo_mask_pix = ImageFind::FindImages(pix_binary_, &pixa_debug_);
+  if (zorvedit_dump_pageseg_images) {
+    Image pix_no_image;
+    if (*photo_mask_pix != nullptr) {
+      pix_no_image = pixSubtract(nullptr, pix_binary_, *photo_mask_pix);
+    } else {
+      pix_no_image = pix_binary_.clone();
+    }
+    pixa_debug_.AddPix(pix_no_image, "NoImages");
+    pix_no_image.destroy();
+  }
+  if (!IgnoresZoneFile(pageseg_mode)) {
+    v_lines.clear();
+  }
+  textord_.find_components(pix_binary_, blocks, to_blocks);
+  TO_BLOCK_IT to_block_it(to_blocks);
+  ASSERT_HOST(to_blocks->singleton());
+  TO_BLOCK *to_block = to_block_it.data();
+  const TBOX &blkbox = to_block->block->pdblk.bounding_box();
+  int resolution = source_resolution_;
+  if (resolution == kMinCredibleResolution) {
+    // The image gave no resolution: the text size suggests one.
+    const int estimate = static_cast<int>(std::lround(10.0 * to_block->line_size));
+    if (estimate > kMinCredibleResolution && estimate < kMaxCredibleResolution) {
+      tprintf("Estimating resolution as %d\n", estimate);
+      resolution = estimate;
+    }
+  }
+  if (to_block->line_size < 2.0f) {
+    // The text is too small to analyse.
+    v_lines.clear();
+    h_lines.clear();
+    return nullptr;
+  }
+  auto *finder =
+      new ColumnFinder(static_cast<int>(to_block->line_size), blkbox.botleft(), blkbox.topright(),
+                       resolution, textord_use_cjk_fp_model, textord_tabfind_aligned_gap_fraction,
+                       &v_lines, &h_lines, vertical_x, vertical_y);
+  finder->SetupAndFilterNoise(pageseg_mode, *photo_mask_pix, to_block);
+  if (equation_detect_ != nullptr) {
+    equation_detect_->LabelSpecialText(to_block);
+  }
+  BLOBNBOX_CLIST osd_blobs;
+  bool vertical_text = false;
+  if (textord_tabfind_force_vertical_text || pageseg_mode == kPsmSingleBlockVertText) {
+    vertical_text = true;
+  } else if (textord_tabfind_vertical_text && TestsVerticalText(pageseg_mode)) {
+    vertical_text =
+        finder->IsVerticallyAlignedText(textord_tabfind_vertical_text_ratio, to_block, &osd_blobs);
+  }
+  // Orientation detection is not part of this build: every mode, the
+  // detection modes included, keeps the page as it stands.
+  (void)osd_zorv;
+  (void)osr;
+  const int recognition_rotation = 0;
+  osd_blobs.shallow_clear();
+  finder->CorrectOrientation(to_block, vertical_text, recognition_rotation);
+  v_lines.clear();
+  h_lines.clear();
+  return finder;
+}
+
+void AddAllScriptsConverted(const UNICHARSET &sid_set, const UNICHARSET &osd_set,
+                            std::vector<int> *allowed_ids) {
+  for (int i = 0; i < sid_set.get_script_table_size(); ++i) {
+    if (i == sid_set.null_sid()) {
+      continue;
+    }
+    const char *script = sid_set.get_script_from_script_id(i);
+    allowed_ids->push_back(osd_set.get_script_id_from_name(script));
+  }
 }
 
 } // namespace zorvangel

@@ -25,6 +25,7 @@
 namespace zorvangel {
 
 class Dict;
+class ColumnFinder;
 class EquationDetect;
 class LSTMRecognizer;
 class OSResults;
@@ -164,6 +165,9 @@ class Zorvangel : public Wordrec {
   void set_most_recently_used(Zorvangel *engine) { most_recently_used_ = engine; }
   int font_table_size() const { return font_table_size_; }
   EquationDetect *equation_detect() const { return equation_detect_; }
+  // Attaches the equation detector (not owned) and makes this engine the
+  // one it reads the page with.
+  void SetEquationDetect(EquationDetect *detector);
   LSTMRecognizer *lstm_recognizer() const { return lstm_recognizer_; }
 
   // ---- Member parameters, in registration order.
@@ -380,6 +384,13 @@ class Zorvangel : public Wordrec {
   // language, the line recogniser's words and line-training data, page
   // segmentation, and the finishing of legacy words.
   int SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel *osd_zorv, OSResults *osr);
+  // Automatic layout analysis of the page block.
+  int AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks,
+                  BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr);
+  ColumnFinder *SetupPageSegAndDetectOrientation(PageSegMode pageseg_mode, BLOCK_LIST *blocks,
+                                                 Zorvangel *osd_zorv, OSResults *osr,
+                                                 TO_BLOCK_LIST *to_blocks, Image *photo_mask_pix,
+                                                 Image *music_mask_pix);
   bool recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
                        const char *word_config, int dopasses);
   void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,

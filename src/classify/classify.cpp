@@ -1,9 +1,11 @@
-// The classifier object: its parameters, construction, destruction and the
-// adaptive life cycle as far as it goes without templates.
+// The classifier object: its parameters, construction and destruction.
 #include "classify.h"
 
+#include <cfloat>
 #include <cstring>
+#include <stdexcept>
 
+#include "blobs.h"
 #include "errcode.h"
 #include "tprintf.h"
 #include "zorvdatamanager.h"
@@ -84,129 +86,66 @@ Classify::Classify()
       DOUBLE_MEMBER(speckle_large_max_size, 0.3, "Max large speckle size", params()),
       DOUBLE_MEMBER(speckle_rating_penalty, 10.0, "Penalty to add to worst rating for noise",
                     params()),
+      int_matcher_(&classify_debug_level),
       dictionary_(this) {
   font_table_.reserve(4);
   fontset_table_.reserve(4);
+  InitFeatureDefs(&feature_definitions_);
 }
 
 Classify::~Classify() {
   EndAdaptiveClassifier();
+  // What the life cycle has not freed yet.
+  delete StaticTemplates;
+  StaticTemplates = nullptr;
+  FreeNormProtos();
+  delete static_shape_table_;
+  static_shape_table_ = nullptr;
   // The font table frees each font's data through its clear callback when
   // it is destroyed.
 }
 
-bool Classify::InitAdaptiveClassifier(ZorvdataManager *mgr) {
-  if (ProtoMaskAll != nullptr) {
-    EndAdaptiveClassifier();
+bool Classify::LargeSpeckle(const TBLOB &blob) {
+  double speckle_size = 128.0 * speckle_large_max_size;
+  TBOX box = blob.bounding_box();
+  if (box.left() >= box.right() || box.bottom() >= box.top()) {
+    return speckle_size > 0.0;
   }
-  if (!data_path_prefix.empty() && mgr != nullptr) {
-    // The components the static classifier cannot do without; their
-    // readers belong to the template code.
-    static const struct {
-      ZorvdataType type;
-      const char *text;
-    } kRequired[] = {
-        {ZORV_INTTEMP, "mgr->GetComponent(ZORVDATA_INTTEMP, &fp)"},
-        {ZORV_PFFMTABLE, "mgr->GetComponent(ZORVDATA_PFFMTABLE, &fp)"},
-        {ZORV_NORMPROTO, "mgr->GetComponent(ZORVDATA_NORMPROTO, &fp)"},
-    };
-    for (const auto &required : kRequired) {
-      if (!mgr->IsComponentAvailable(required.type)) {
-        // Reported as the assertion it is, but the engine's initialisation
-        // fails instead of the process.
-        ASSERT_FAILED.error(required.text, LOG_CONTINUE, "in file %s, line %d", __FILE__, __LINE__);
-        return false;
-      }
-    }
-  }
-  ProtoMaskAll = new uint32_t[kProtoMaskWords];
-  ConfigMaskAll = new uint32_t[kConfigMaskWords];
-  ConfigMaskNone = new uint32_t[kConfigMaskWords];
-  ProtoMaskScratch = new uint32_t[kProtoMaskWords];
-  for (int i = 0; i < kProtoMaskWords; ++i) {
-    ProtoMaskAll[i] = ~0u;
-    ProtoMaskScratch[i] = 0;
-  }
-  for (int i = 0; i < kConfigMaskWords; ++i) {
-    ConfigMaskAll[i] = ~0u;
-    ConfigMaskNone[i] = 0;
-  }
-  memset(BaselineCutoffTable, 0, sizeof(BaselineCutoffTable));
-  backup_started_ = false;
-  return true;
+  return box.width() < speckle_size && box.height() < speckle_size;
 }
 
-void Classify::FreeMasks() {
-  delete[] ProtoMaskAll;
-  delete[] ConfigMaskAll;
-  delete[] ConfigMaskNone;
-  delete[] ProtoMaskScratch;
-  ProtoMaskAll = nullptr;
-  ConfigMaskAll = nullptr;
-  ConfigMaskNone = nullptr;
-  ProtoMaskScratch = nullptr;
-}
-
-void Classify::EndAdaptiveClassifier() {
-  backup_started_ = false;
-  getDict().EndDangerousAmbigs();
-  if (ProtoMaskAll != nullptr) {
-    FreeMasks();
+void Classify::AddLargeSpeckleTo(int blob_length, BLOB_CHOICE_LIST *choices) {
+  BLOB_CHOICE_IT bc_it(choices);
+  double certainty_scale = getDict().certainty_scale;
+  float rating = static_cast<float>(rating_scale * blob_length);
+  float certainty = static_cast<float>(-certainty_scale);
+  if (!choices->empty() && blob_length > 0) {
+    bc_it.move_to_last();
+    BLOB_CHOICE *worst = bc_it.data();
+    rating = static_cast<float>(worst->rating() + speckle_rating_penalty);
+    certainty = static_cast<float>(-rating * certainty_scale / (rating_scale * blob_length));
   }
+  auto *choice =
+      new BLOB_CHOICE(0, rating, certainty, -1, 0.0f, FLT_MAX, 0.0f, CLASSIFIER_SPECKLE);
+  bc_it.add_to_end(choice);
 }
 
-void Classify::ResetAdaptiveClassifierInternal() {
-  if (classify_learning_debug_level > 0) {
-    tprintf("Resetting adaptive classifier (NumAdaptationsFailed=%d)\n", NumAdaptationsFailed);
+std::string Classify::ClassIDToDebugStr(const INT_TEMPLATES_STRUCT *templates, int class_id,
+                                        int config_id) const {
+  if (templates == StaticTemplates && static_shape_table_ != nullptr) {
+    int shape_id = ClassAndConfigIDToFontOrShapeID(class_id, config_id);
+    return static_shape_table_->DebugStr(shape_id);
   }
-  backup_started_ = false;
-  NumAdaptationsFailed = 0;
+  return unicharset.debug_str(class_id);
 }
 
-void Classify::SwitchAdaptiveClassifier() {
-  if (!backup_started_) {
-    ResetAdaptiveClassifierInternal();
-    return;
+int Classify::ClassAndConfigIDToFontOrShapeID(int class_id, int int_result_config) const {
+  int font_set_id = StaticTemplates->Class[class_id]->font_set_id;
+  if (font_set_id < 0) {
+    return -2;
   }
-  if (classify_learning_debug_level > 0) {
-    tprintf("Switch to backup adaptive classifier (NumAdaptationsFailed=%d)\n",
-            NumAdaptationsFailed);
-  }
-  backup_started_ = false;
-  NumAdaptationsFailed = 0;
-}
-
-void Classify::StartBackupAdaptiveClassifier() {
-  backup_started_ = true;
-}
-
-void Classify::SetupPass1() {
-  LearningEnabled = classify_enable_learning;
-  getDict().SetupStopperPass1();
-}
-
-void Classify::SetupPass2() {
-  LearningEnabled = false;
-  getDict().SetupStopperPass2();
-}
-
-void Classify::SetAdaptiveThreshold(float threshold) {
-  if (static_cast<double>(threshold) == matcher_good_threshold) {
-    classify_adapt_proto_threshold.set_value(229);
-    classify_adapt_feature_threshold.set_value(229);
-    return;
-  }
-  float scaled = (1.0f - threshold) * 255.0f;
-  int value;
-  if (scaled <= 0.0f) {
-    value = 0;
-  } else if (scaled >= 255.0f) {
-    value = 255;
-  } else {
-    value = static_cast<int>(scaled);
-  }
-  classify_adapt_proto_threshold.set_value(value);
-  classify_adapt_feature_threshold.set_value(value);
+  // Vector's own range check: the standard out-of-range error.
+  return fontset_table_[font_set_id].at(int_result_config);
 }
 
 } // namespace zorvangel

@@ -12,16 +12,37 @@
 #include <vector>
 
 #include "ccstruct.h"
+#include "choices.h"
+#include "matrix.h"
+#include "class_pruner.h"
 #include "dict.h"
+#include "feature_kinds.h"
+#include "feature_sets.h"
+#include "feature_summary.h"
 #include "fontinfo.h"
 #include "genericvector.h"
+#include "integer_matcher.h"
 #include "integer_templates.h"
+#include "normalization_match.h"
 #include "params.h"
+#include "protos.h"
+#include "shape_table.h"
 
 namespace zorvangel {
 
 class TFile;
 class ZorvdataManager;
+class ShapeClassifier;
+class ZorvClassifier;
+struct ADAPT_TEMPLATES_STRUCT;
+struct TBLOB;
+// Used by the blob classification members below.
+class DENORM;
+class TrainingSample;
+struct ADAPT_CLASS_STRUCT;
+struct ADAPT_RESULTS;
+struct PERM_CONFIG_STRUCT;
+struct TEMP_CONFIG_STRUCT;
 
 // Words of the proto mask (512 bits) and of a configuration mask (64 bits).
 constexpr int kProtoMaskWords = 16;
@@ -59,12 +80,62 @@ class Classify : public CCStruct {
   void WriteIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates,
                          const UNICHARSET &target_unicharset);
 
+  // The object's own operations, the static data and the class pruner.
+
+  // Replaces the static shape classifier (deleting the current one); takes
+  // ownership of classifier, which may be null.
+  void SetStaticClassifier(ShapeClassifier *classifier);
+  // Whether the blob is small enough to be answered as a speckle.
+  bool LargeSpeckle(const TBLOB &blob);
+  // Appends the speckle answer (the space) to choices.
+  void AddLargeSpeckleTo(int blob_length, BLOB_CHOICE_LIST *choices);
+
+  // The debug text of a class (with a shape table, of its configuration's
+  // shape).
+  std::string ClassIDToDebugStr(const INT_TEMPLATES_STRUCT *templates, int class_id,
+                                int config_id) const;
+  // The font or shape id a static class's configuration stands for; -2
+  // when the class has no font set.
+  int ClassAndConfigIDToFontOrShapeID(int class_id, int int_result_config) const;
+
+  // Compiles float classes (indexed by class id, one per character of
+  // target_unicharset) into new integer templates the caller owns; font sets
+  // are added to fontset_table_.
+  INT_TEMPLATES_STRUCT *CreateIntTemplates(CLASS_STRUCT *FloatProtos,
+                                           const UNICHARSET &target_unicharset);
+  void ConvertProto(PROTO_STRUCT *Proto, int ProtoId, INT_CLASS_STRUCT *Class);
+
+  // Reads the "normproto" component: a new table, or null after a message
+  // when the text is damaged.
+  NormProtoTable *ReadNormProtos(TFile *fp);
+  void FreeNormProtos();
+  // 0..1, 0 for a perfect fit of the blob's size and position.
+  float ComputeNormMatch(int class_id, const FEATURE_STRUCT &feature, bool debug);
+  // One penalty byte per character of the character set.
+  void ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature, uint8_t *char_norm_array);
+  void ClearCharNormArray(uint8_t *char_norm_array);
+  // Pico features into integer features.
+  void ComputeIntFeatures(FEATURE_SET_STRUCT *Features, INT_FEATURE_STRUCT *IntFeatures);
+
+  // Reads the "pffmtable" component into Cutoffs (MAX_NUM_CLASSES entries)
+  // and, with a shape table, shape_cutoffs_. False after a message when the
+  // component is damaged.
+  bool ReadNewCutoffs(TFile *fp, uint16_t *Cutoffs);
+
+  // Scores every class of the templates with the blob's features and
+  // replaces results with those close to the best, best first; returns
+  // their number.
+  int PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_features, int keep_this,
+                   const INT_FEATURE_STRUCT *features, const uint8_t *normalization_factors,
+                   const uint16_t *expected_num_features,
+                   std::vector<CP_RESULT_STRUCT> *results);
+
   const FontInfoTable &get_fontinfo_table() const { return font_table_; }
   FontInfoTable &get_fontinfo_table() { return font_table_; }
   const GenericVector<std::vector<int>> &get_fontset_table() const { return fontset_table_; }
   // True between InitAdaptiveClassifier and EndAdaptiveClassifier.
   bool AdaptiveStateReady() const { return ProtoMaskAll != nullptr; }
-  bool HasBackupTemplates() const { return backup_started_; }
+  bool HasBackupTemplates() const { return BackupTemplates != nullptr; }
 
   // Member parameters, in registration order.
   BoolParam allow_blob_division;
@@ -116,17 +187,31 @@ class Classify : public CCStruct {
   DoubleParam speckle_rating_penalty;
 
  protected:
+  // Static templates from the language data; null until loaded.
+  INT_TEMPLATES_STRUCT *StaticTemplates = nullptr;
+  // The templates adapted to the document and their backup; the adaptive
+  // life cycle makes and frees them.
+  ADAPT_TEMPLATES_STRUCT *AdaptedTemplates = nullptr;
+  ADAPT_TEMPLATES_STRUCT *BackupTemplates = nullptr;
   // The four masks: every proto, every configuration, no configuration,
   // and scratch space for adaptation. Null until initialised.
   uint32_t *ProtoMaskAll = nullptr;
   uint32_t *ConfigMaskAll = nullptr;
   uint32_t *ConfigMaskNone = nullptr;
   uint32_t *ProtoMaskScratch = nullptr;
+  // Character-normalisation prototypes; null until loaded.
+  NormProtoTable *NormPrototypes = nullptr;
 
   // The fonts the templates refer to; owns every font's data.
   FontInfoTable font_table_;
   // Font sets, each a list of font ids.
   GenericVector<std::vector<int>> fontset_table_;
+  IntegerMatcher int_matcher_;
+  FEATURE_DEFS_STRUCT feature_definitions_;
+  // Owned; null when the language data has no shape table.
+  ShapeTable *static_shape_table_ = nullptr;
+  // Owned; classifies over the static templates.
+  ShapeClassifier *static_shape_classifier_ = nullptr;
   // The training-feature text of a page.
   std::string tr_text_;
   // Shares the engine's character set and parameter registry.
@@ -140,18 +225,103 @@ class Classify : public CCStruct {
   int32_t NumAdaptationsFailed = 0;
 
  protected:
-  uint16_t CharNormCutoffTable[MAX_NUM_CLASSES];
+  uint16_t CharNormCutoffTable[MAX_NUM_CLASSES] = {};
   uint16_t BaselineCutoffTable[MAX_NUM_CLASSES];
 
  public:
   // Whether learning from recognised words may happen now.
   bool LearningEnabled = true;
 
+ public:
+  // Blob features, adapted templates, matching and blob classification.
+  // The static classifier's adapter reads the templates and shape table.
+  friend class ZorvClassifier;
+
+  // The baseline and character normalisations of a blob; fx_info, when
+  // given, receives the blob's moments.
+  static void SetupBLCNDenorms(const TBLOB &blob, bool nonlinear_norm, DENORM *bl_denorm,
+                               DENORM *cn_denorm, INT_FX_RESULT_STRUCT *fx_info);
+  // Appends the blob's baseline- and character-normalised integer features
+  // to the two (empty) vectors and fills results; outline_cn_counts, when
+  // given, receives the CN feature count after each outline.
+  static void ExtractFeatures(const TBLOB &blob, bool nonlinear_norm,
+                              std::vector<INT_FEATURE_STRUCT> *bl_features,
+                              std::vector<INT_FEATURE_STRUCT> *cn_features,
+                              INT_FX_RESULT_STRUCT *results, std::vector<int> *outline_cn_counts);
+
+  // The font of a configuration of an adapted class, permanent or not.
+  int GetFontinfoId(ADAPT_CLASS_STRUCT *Class, uint8_t ConfigId);
+  // The summary of the adapted templates' non-empty classes.
+  void PrintAdaptedTemplates(FILE *File, ADAPT_TEMPLATES_STRUCT *Templates);
+  // Reads the adapted-templates file: new templates, or null after a message
+  // when the data is damaged. The font tables are replaced only when the
+  // whole file reads.
+  ADAPT_TEMPLATES_STRUCT *ReadAdaptedTemplates(TFile *File);
+  // One class record for the integer class it belongs to; null when damaged.
+  ADAPT_CLASS_STRUCT *ReadAdaptedClass(TFile *File, const INT_CLASS_STRUCT &int_class);
+  PERM_CONFIG_STRUCT *ReadPermConfig(TFile *File);
+  TEMP_CONFIG_STRUCT *ReadTempConfig(TFile *File);
+  void WriteAdaptedTemplates(FILE *File, ADAPT_TEMPLATES_STRUCT *Templates);
+  void WriteAdaptedClass(FILE *File, ADAPT_CLASS_STRUCT *Class, int NumConfigs);
+  void WritePermConfig(FILE *File, PERM_CONFIG_STRUCT *Config);
+  void WriteTempConfig(FILE *File, TEMP_CONFIG_STRUCT *Config);
+  // WriteIntTemplates' layout for adapted classes, which keep no font sets.
+  void WriteAdaptedIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates);
+
+  // Classifies one blob into rated choices appended to Choices.
+  void AdaptiveClassifier(TBLOB *Blob, BLOB_CHOICE_LIST *Choices);
+  void DoAdaptiveMatch(TBLOB *Blob, ADAPT_RESULTS *Results);
+  // Whether the blob's best whole-character choice is too uncertain.
+  bool LooksLikeGarbage(TBLOB *blob);
+  void AddNewResult(const UnicharRating &new_result, ADAPT_RESULTS *results);
+  void ClassifyAsNoise(ADAPT_RESULTS *Results);
+  void RemoveBadMatches(ADAPT_RESULTS *Results);
+  void RemoveExtraPuncs(ADAPT_RESULTS *Results);
+  void ConvertMatchesToChoices(const DENORM &denorm, const TBOX &box, ADAPT_RESULTS *Results,
+                               BLOB_CHOICE_LIST *Choices);
+  void PrintAdaptiveMatchResults(const ADAPT_RESULTS &results);
+
+  // Static matching of one blob's sample; returns its feature count.
+  int CharNormClassifier(TBLOB *blob, const TrainingSample &sample, ADAPT_RESULTS *adapt_results);
+  // Static matching of a sample into results, best first.
+  int CharNormTrainingSample(bool pruner_only, int keep_this, const TrainingSample &sample,
+                             std::vector<UnicharRating> *results);
+  // Adapted matching; the ambiguity list of the best answer, or null.
+  int32_t *BaselineClassifier(TBLOB *Blob, const std::vector<INT_FEATURE_STRUCT> &int_features,
+                              const INT_FX_RESULT_STRUCT &fx_info,
+                              ADAPT_TEMPLATES_STRUCT *Templates, ADAPT_RESULTS *Results);
+  // Matches the static classes of the -1-terminated list.
+  void AmbigClassifier(const std::vector<INT_FEATURE_STRUCT> &int_features,
+                       const INT_FX_RESULT_STRUCT &fx_info, const TBLOB *blob,
+                       INT_TEMPLATES_STRUCT *templates, ADAPT_CLASS_STRUCT **classes,
+                       int32_t *ambiguities, ADAPT_RESULTS *results);
+  void MasterMatcher(INT_TEMPLATES_STRUCT *templates, int16_t num_features,
+                     const INT_FEATURE_STRUCT *features, const uint8_t *norm_factors,
+                     ADAPT_CLASS_STRUCT **classes, int debug, int matcher_multiplier,
+                     const TBOX &blob_box, const std::vector<CP_RESULT_STRUCT> &results,
+                     ADAPT_RESULTS *final_results);
+  void ExpandShapesAndApplyCorrections(ADAPT_CLASS_STRUCT **classes, bool debug, int class_id,
+                                       int bottom, int top, float cp_rating, int blob_length,
+                                       int matcher_multiplier, const uint8_t *cn_factors,
+                                       UnicharRating *int_result, ADAPT_RESULTS *final_results);
+  double ComputeCorrectedRating(bool debug, int unichar_id, double cp_rating, double im_rating,
+                                int feature_misses, int bottom, int top, int blob_length,
+                                int matcher_multiplier, const uint8_t *cn_factors);
+  // Fills the arrays from the feature, then frees it.
+  void ComputeCharNormArrays(FEATURE_STRUCT *norm_feature, INT_TEMPLATES_STRUCT *templates,
+                             uint8_t *char_norm_array, uint8_t *pruner_array);
+  // Returns the blob length in feature units.
+  int GetCharNormFeature(const INT_FX_RESULT_STRUCT &fx_info, INT_TEMPLATES_STRUCT *templates,
+                         uint8_t *pruner_norm_array, uint8_t *char_norm_array);
+  // The first static class whose font set holds the shape, or -1.
+  int ShapeIDToClassID(int shape_id) const;
+
  private:
   void FreeMasks();
-
-  // Whether a backup set of adapted templates has been started.
-  bool backup_started_ = false;
+  // Reads the static classifier data from the container and checks that
+  // its parts agree; false after a message.
+  bool LoadStaticData(ZorvdataManager *mgr);
+  bool StaticDataConsistent();
 };
 
 } // namespace zorvangel

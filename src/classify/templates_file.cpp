@@ -295,8 +295,15 @@ INT_TEMPLATES_STRUCT *Classify::ReadIntTemplates(TFile *fp) {
   return templates.release();
 }
 
-void Classify::WriteIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates,
-                                 const UNICHARSET &target_unicharset) {
+namespace {
+
+// The version-5 layout. Static classes name a font set with one entry per
+// configuration; adapted classes keep none, so their check is skipped and an
+// id outside the table is stored as "no font set".
+void WriteTemplatesLayout(FILE *File, INT_TEMPLATES_STRUCT *Templates,
+                          const UNICHARSET &target_unicharset, const FontInfoTable &font_table,
+                          const GenericVector<std::vector<int>> &fontset_table,
+                          bool check_font_sets) {
   uint32_t unicharset_size = target_unicharset.size();
   if (Templates->NumClasses != unicharset_size) {
     tprintf(
@@ -313,9 +320,14 @@ void Classify::WriteIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates,
   }
   for (uint32_t c = 0; c < Templates->NumClasses; ++c) {
     const INT_CLASS_STRUCT *int_class = Templates->Class[c];
-    // A caller that breaks this has lost track of its fonts.
-    ASSERT_HOST(int_class->font_set_id >= 0 && int_class->font_set_id < fontset_table_.size());
-    ASSERT_HOST(int_class->NumConfigs == fontset_table_[int_class->font_set_id].size());
+    int32_t font_set_id = int_class->font_set_id;
+    if (check_font_sets) {
+      // A caller that breaks this has lost track of its fonts.
+      ASSERT_HOST(font_set_id >= 0 && font_set_id < fontset_table.size());
+      ASSERT_HOST(int_class->NumConfigs == fontset_table[font_set_id].size());
+    } else if (font_set_id < 0 || font_set_id >= fontset_table.size()) {
+      font_set_id = -1;
+    }
     WriteValue(File, int_class->NumProtos);
     WriteValue(File, int_class->NumProtoSets);
     WriteValue(File, int_class->NumConfigs);
@@ -335,11 +347,22 @@ void Classify::WriteIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates,
         fwrite(proto.Configs, sizeof(uint32_t), kConfigWords, File);
       }
     }
-    WriteValue(File, int_class->font_set_id);
+    WriteValue(File, font_set_id);
   }
-  font_table_.write(File, [](FILE *f, const FontInfo &fi) { return write_info(f, fi); });
-  font_table_.write(File, [](FILE *f, const FontInfo &fi) { return write_spacing_info(f, fi); });
-  fontset_table_.write(File, [](FILE *f, const std::vector<int> &fs) { return write_set(f, fs); });
+  font_table.write(File, [](FILE *f, const FontInfo &fi) { return write_info(f, fi); });
+  font_table.write(File, [](FILE *f, const FontInfo &fi) { return write_spacing_info(f, fi); });
+  fontset_table.write(File, [](FILE *f, const std::vector<int> &fs) { return write_set(f, fs); });
+}
+
+} // namespace
+
+void Classify::WriteIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates,
+                                 const UNICHARSET &target_unicharset) {
+  WriteTemplatesLayout(File, Templates, target_unicharset, font_table_, fontset_table_, true);
+}
+
+void Classify::WriteAdaptedIntTemplates(FILE *File, INT_TEMPLATES_STRUCT *Templates) {
+  WriteTemplatesLayout(File, Templates, unicharset, font_table_, fontset_table_, false);
 }
 
 } // namespace zorvangel

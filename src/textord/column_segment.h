@@ -13,6 +13,8 @@ enum SegmentType : int32_t { SEG_UNKNOWN, SEG_TEXT, SEG_TABLE, SEG_MIXED };
 
 class ColSegment : public ELIST_LINK {
  public:
+  static constexpr double kTableToTextRatio = 3.0;
+
   ColSegment() = default;
   ColSegment(const ColSegment &) = delete;
   ColSegment &operator=(const ColSegment &) = delete;
@@ -27,6 +29,23 @@ class ColSegment : public ELIST_LINK {
 
   // Grows the box to include box.
   void InsertBox(const TBOX &box) { bounding_box_ = bounding_box_.bounding_union(box); }
+
+  // A table when table cells outnumber text cells more than three to one,
+  // text when text cells outnumber table cells, otherwise mixed.
+  void set_type() {
+    if (num_table_cells_ > kTableToTextRatio * num_text_cells_) {
+      type_ = SEG_TABLE;
+    } else if (num_text_cells_ > num_table_cells_) {
+      type_ = SEG_TEXT;
+    } else {
+      type_ = SEG_MIXED;
+    }
+  }
+  // A display colour code for the type.
+  int BoxColor() const {
+    static const int kColors[] = {4, 7, 4, 8};
+    return kColors[type_];
+  }
 
  private:
   TBOX bounding_box_;

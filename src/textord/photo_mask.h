@@ -5,10 +5,21 @@
 
 #include "debugpixa.h"
 #include "image.h"
+#include "intrusivelist.h"
+#include "params.h"
 #include "points.h"
 #include "rect.h"
 
+struct Boxa;
+struct Pixa;
+
 namespace zorvangel {
+
+class ColPartitionGrid;
+class TabFind;
+class TO_BLOCK;
+
+INT_VAR_H(textord_tabfind_show_images);
 
 class ImageFind {
  public:
@@ -32,6 +43,33 @@ class ImageFind {
   // colour1 and colour2.
   static double ColorDistanceFromLine(const unsigned char *colour1, const unsigned char *colour2,
                                       const unsigned char *point);
+
+  // Image partitions (image_partitions.cpp).
+
+  // Adds to part_grid, which then owns them, one rectangular image
+  // partition per connected region of image_pix, or polygonal pieces cut
+  // around the strong text lines that cross it; weak partitions under an
+  // image become noise, weak big partitions are deleted, small rectangles
+  // are dropped. rotation turns mask coordinates into grid coordinates,
+  // rerotation back. block and tab_grid are not used.
+  static void FindImagePartitions(Image image_pix, const FCOORD &rotation, const FCOORD &rerotation,
+                                  TO_BLOCK *block, TabFind *tab_grid, DebugPixa *pixa_debug,
+                                  ColPartitionGrid *part_grid, ColPartition_LIST *big_parts);
+  // Paints the grid's image and noise partitions into image_mask (when
+  // given) and deletes them.
+  static void TransferImagePartsToImageMask(const FCOORD &rerotation, ColPartitionGrid *part_grid,
+                                            Image image_mask);
+  // The 8-connected components of pix, each nearly rectangular one replaced
+  // by a full rectangle; either output may come back null.
+  static void ConnCompAndRectangularize(Image pix, DebugPixa *pixa_debug, Boxa **boxa, Pixa **pixa);
+  // Narrows slice, left and right only, to the foreground of image_pix,
+  // which covers im_box.
+  static void AttemptToShrinkBox(const FCOORD &rotation, const FCOORD &rerotation,
+                                 const TBOX &im_box, Image image_pix, TBOX *slice);
+  // Whether part is weak text lying inside im_box and mostly under the
+  // partitions of part_list.
+  static bool TestWeakIntersectedPart(const TBOX &im_box, ColPartition_LIST *part_list,
+                                      ColPartition *part);
 };
 
 } // namespace zorvangel

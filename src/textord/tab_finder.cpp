@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "colpartitiongrid.h"
 #include "params.h"
 #include "tprintf.h"
 
@@ -33,6 +34,8 @@ const int kFewestKeptBoxes = 3;
 const int kWidthUnit = 20;
 // A common width needs more than this many lines and this share of all.
 const int kFewestColumnLines = 10;
+// A partition narrower than this, tab to tab, gives no width sample.
+const int kMinColumnWidth = 200;
 const double kLeastColumnShare = 0.125;
 // The widest gutter measured, in inches.
 const double kWidestGutterInches = 2.0;
@@ -1013,6 +1016,81 @@ void TabFind::ReflectInYAxis() {
   ICOORD new_bleft(-tright().x(), bleft().y());
   ICOORD new_tright(-bleft().x(), tright().y());
   Init(gridsize(), new_bleft, new_tright);
+}
+
+// The page driver and the column widths it learns from the partitions.
+
+bool TabFind::FindTabVectors(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block,
+                             int min_gutter_width, double tabfind_aligned_gap_fraction,
+                             ColPartitionGrid *part_grid, FCOORD *deskew, FCOORD *reskew) {
+  FindInitialTabVectors(image_blobs, min_gutter_width, tabfind_aligned_gap_fraction, block);
+  ComputeColumnWidths(nullptr, part_grid);
+  TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this);
+  SortVectors();
+  CleanupTabs();
+  if (!Deskew(hlines, image_blobs, block, deskew, reskew)) {
+    return false;
+  }
+  part_grid->Deskew(*deskew);
+  ApplyTabConstraints();
+  return true;
+}
+
+void TabFind::ComputeColumnWidths(DebugWindow *, ColPartitionGrid *part_grid) {
+  int col_widths_size = (tright().x() - bleft().x()) / kWidthUnit;
+  STATS col_widths(0, col_widths_size);
+  ApplyPartitionsToColumnWidths(part_grid, &col_widths);
+  if (textord_debug_tabfind > 1) {
+    col_widths.print();
+  }
+  MakeColumnWidths(col_widths_size, &col_widths);
+  ApplyPartitionsToColumnWidths(part_grid, nullptr);
+}
+
+void TabFind::ApplyPartitionsToColumnWidths(ColPartitionGrid *part_grid, STATS *col_widths) {
+  ColPartitionGridSearch gsearch(part_grid);
+  gsearch.StartFullSearch();
+  ColPartition *part = nullptr;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    BLOBNBOX_C_IT blob_it(part->boxes());
+    if (blob_it.empty()) {
+      continue;
+    }
+    blob_it.move_to_first();
+    BLOBNBOX *left_blob = blob_it.data();
+    blob_it.move_to_last();
+    BLOBNBOX *right_blob = blob_it.data();
+    TabVector *left_vector = LeftTabForBox(left_blob->bounding_box(), true, false);
+    if (left_vector == nullptr || left_vector->IsRightTab()) {
+      continue;
+    }
+    TabVector *right_vector = RightTabForBox(right_blob->bounding_box(), true, false);
+    if (right_vector == nullptr || right_vector->IsLeftTab()) {
+      continue;
+    }
+    int line_left = left_vector->XAtY(left_blob->bounding_box().bottom());
+    int line_right = right_vector->XAtY(right_blob->bounding_box().bottom());
+    int width = line_right - line_left;
+    if (col_widths != nullptr) {
+      AddPartnerVector(left_blob, right_blob, left_vector, right_vector);
+      if (width >= kMinColumnWidth) {
+        col_widths->add(width / kWidthUnit, 1);
+      }
+      continue;
+    }
+    width /= kWidthUnit;
+    ICOORDELT_IT range_it(&column_widths_);
+    for (range_it.mark_cycle_pt(); !range_it.cycled_list(); range_it.forward()) {
+      ICOORDELT *range = range_it.data();
+      if (std::abs(width - range->y()) <= 1) {
+        int true_width = part->bounding_box().width() / kWidthUnit;
+        if (true_width <= range->y() && true_width > range->x()) {
+          range->set_x(true_width);
+        }
+        break;
+      }
+    }
+  }
 }
 
 } // namespace zorvangel

@@ -15,6 +15,9 @@
 
 namespace zorvangel {
 
+class ColPartitionGrid;
+class DebugWindow;
+
 class TabFind : public AlignedBlob {
  public:
   // Takes over every vector of vlines, which ends empty.
@@ -79,6 +82,20 @@ class TabFind : public AlignedBlob {
   // blobs become vertical text.
   void FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
                              double tabfind_aligned_gap_fraction, TO_BLOCK *block);
+  // The page driver, once partitions exist: the tab search again, partner
+  // vectors and column widths from the partitions, clean-up, deskew of the
+  // page and of part_grid, and the vectors' end constraints. False when the
+  // page leans too far to deskew (part_grid is then left as it was).
+  bool FindTabVectors(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block,
+                      int min_gutter_width, double tabfind_aligned_gap_fraction,
+                      ColPartitionGrid *part_grid, FCOORD *deskew, FCOORD *reskew);
+  // Learns partner vectors and the common column widths from the
+  // partitions. The window is never given.
+  void ComputeColumnWidths(DebugWindow *tab_win, ColPartitionGrid *part_grid);
+  // With col_widths: links the vectors each partition meets on either side
+  // and samples their distance. Without: tightens the lower limit of the
+  // first matching column-width range to the partitions' own widths.
+  void ApplyPartitionsToColumnWidths(ColPartitionGrid *part_grid, STATS *col_widths);
   // Inserts the blobs and reports no rotation.
   void DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
                           FCOORD *reskew);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classifier_components.h"
 #include "engine_test_util.h"
 #include "lstmrecognizer.h"
 
@@ -375,14 +376,17 @@ TEST_F(LoadingTest, FailedPrimaryLeavesNoModelToTheNextLanguage) {
   both.charset = true;
   ASSERT_FALSE(WriteTinyLanguage(Dir(), "both", both).empty());
   {
-    // The legacy engine's character set with stand-ins for its templates.
+    // The legacy engine's character set with classifier data that loads
+    // but holds no classes.
     ZorvdataManager builder;
     builder.OverwriteEntry(ZORV_VERSION, "test", 4);
     const std::vector<char> charset = CharsetBytes(TinyCharset());
     builder.OverwriteEntry(ZORV_UNICHARSET, charset.data(), static_cast<int>(charset.size()));
-    for (ZorvdataType type : {ZORV_INTTEMP, ZORV_PFFMTABLE, ZORV_NORMPROTO}) {
-      builder.OverwriteEntry(type, "x", 1);
-    }
+    const std::vector<char> inttemp = EmptyIntTemplatesBytes();
+    const std::vector<char> normproto = TextBytes(NormProtoDimensions());
+    builder.OverwriteEntry(ZORV_INTTEMP, inttemp.data(), static_cast<int>(inttemp.size()));
+    builder.OverwriteEntry(ZORV_PFFMTABLE, "NULL 10\n", 8);
+    builder.OverwriteEntry(ZORV_NORMPROTO, normproto.data(), static_cast<int>(normproto.size()));
     ASSERT_TRUE(builder.SaveFile((Dir() + "legacy.traineddata").c_str(), nullptr));
   }
   Zorvangel engine;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -210,6 +211,36 @@ TEST(ZoneFileBaseTest, CutsOnlyTheLastComponentsExtension) {
     EXPECT_EQ(c.second, ZoneFileBase(c.first)) << c.first;
   }
   EXPECT_EQ("", ZoneFileBase(nullptr));
+}
+
+// The scripts a language reads, as ids of the detection engine's character
+// set: every script but the null one, 0 where the detection set lacks it,
+// appended without clearing and without removing repeats.
+TEST(AddAllScriptsConvertedTest, ScriptsMapByNameOntoTheDetectionSet) {
+  UNICHARSET language;
+  const int latin = language.add_script("Latin");
+  const int han = language.add_script("Han");
+  UNICHARSET detection;
+  detection.add_script("Cyrillic");
+  const int detection_han = detection.add_script("Han");
+  ASSERT_NE(detection_han, 0);
+  std::vector<int> expected = {99};
+  for (int i = 0; i < language.get_script_table_size(); ++i) {
+    if (i == language.null_sid()) {
+      continue;
+    }
+    const int want = i == han ? detection_han : i == latin ? 0 : -1;
+    expected.push_back(
+        want >= 0 ? want
+                  : detection.get_script_id_from_name(language.get_script_from_script_id(i)));
+  }
+  std::vector<int> allowed = {99};
+  AddAllScriptsConverted(language, detection, &allowed);
+  EXPECT_EQ(allowed, expected);
+  EXPECT_NE(std::find(allowed.begin(), allowed.end(), detection_han), allowed.end());
+  // A second language adds its ids after the first's, repeats included.
+  AddAllScriptsConverted(language, detection, &allowed);
+  EXPECT_EQ(allowed.size(), 2 * expected.size() - 1);
 }
 
 TEST(BoxFileLinesTest, TabBoxesEndLinesAndBelongToNone) {

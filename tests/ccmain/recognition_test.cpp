@@ -182,6 +182,36 @@ TEST_F(RecognitionTest, LinesReadInBlockAndLineModes) {
   }
 }
 
+// Layout analysis finds the same lines as the one-block modes, in reading
+// order, in every automatic mode that runs without orientation detection.
+TEST_F(RecognitionTest, LinesReadInTheAutomaticModes) {
+  auto engine = Engine();
+  for (const TinySamplePage &c : TinySamplePages()) {
+    for (const int mode : {kPsmAutoOnly, kPsmAuto, kPsmSingleColumn, kPsmSparseText}) {
+      SCOPED_TRACE(std::string(c.name) + " in mode " + std::to_string(mode));
+      Image binary = TinyGlyphPage(c.lines, 1);
+      Image original = TinyGlyphPage(c.lines, c.depth);
+      ExpectRows(engine.get(), binary, original, mode, c.lines);
+      binary.destroy();
+      original.destroy();
+    }
+  }
+}
+
+// Orientation-only pages need orientation detection, which this build has
+// not: the page fails cleanly instead of running layout for nothing.
+TEST_F(RecognitionTest, OrientationOnlyModeWithoutAZoneFileFails) {
+  auto engine = Engine();
+  Image page = TinyGlyphPage({"abc oe"}, 1);
+  GivePage(engine.get(), page, page);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(-1, Run(engine.get(), kPsmOsdOnly, nullptr).segmented);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Page segmentation mode 0 needs orientation detection"), std::string::npos)
+      << log;
+  page.destroy();
+}
+
 // Records each progress value that a pass reports with a word's box.
 std::vector<int> *g_progress = nullptr;
 bool RecordProgress(ETEXT_DESC *monitor, int, int, int, int) {
@@ -503,11 +533,12 @@ TEST_F(RecognitionTest, ZoneFileOfTheImageNameAsItsFolderHoldsIt) {
     EXPECT_EQ((std::vector<std::string>{"cab ee"}), run.rows);
   }
   {
-    SCOPED_TRACE("automatic modes ignore the zone file and need layout analysis");
+    SCOPED_TRACE("automatic modes ignore the zone file and run layout analysis");
     const std::string image_name = dir_.Path("dir.v2/page.png");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(-1, Run(engine.get(), kPsmAuto, nullptr, image_name.c_str()).segmented);
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, Run(engine.get(), kPsmAuto, nullptr, image_name.c_str()).segmented);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("UZN file"), std::string::npos) << log;
   }
   page.destroy();
 }

@@ -14,30 +14,11 @@ extern IntParam textord_tabfind_show_images;
 
 namespace {
 
+using testing_layout::DrawDitheredPhoto;
 using testing_layout::Page;
 using testing_layout::ScopedParam;
 
 const char *const kWords = "Lorem ipsum dolor sit amet consect";
-
-// A dithered grey photo of w x h at (x, y): a smooth ramp with a darker disc.
-void DrawDitheredPhoto(Page *page, int x, int y, int w, int h) {
-  Pix *grey = pixCreate(w, h, 8);
-  for (int row = 0; row < h; ++row) {
-    for (int col = 0; col < w; ++col) {
-      int dx = col - w / 2;
-      int dy = row - h / 2;
-      int value = 60 + 120 * col / w + 40 * row / h;
-      if (dx * dx + dy * dy < (h / 3) * (h / 3)) {
-        value -= 40;
-      }
-      pixSetPixel(grey, col, row, value);
-    }
-  }
-  Pix *dithered = pixDitherToBinary(grey);
-  pixRasterop(page->pix(), x, y, w, h, PIX_SRC, dithered, 0, 0);
-  pixDestroy(&dithered);
-  pixDestroy(&grey);
-}
 
 TEST(ImageFindPhotos, DitheredPhotoIsMaskedAndTextIsNot) {
   Page page(2400, 3000);

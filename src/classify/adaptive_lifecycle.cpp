@@ -1,0 +1,280 @@
+// The adaptive classifier's life cycle: loading the static data, making,
+// backing up, switching, resetting and saving the adapted templates, and
+// the per-pass set-up.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "adapted_templates.h"
+#include "classify.h"
+#include "errcode.h"
+#include "feature_extraction.h"
+#include "serialis.h"
+#include "shape_classifier.h"
+#include "shape_table.h"
+#include "tprintf.h"
+#include "zorvdatamanager.h"
+
+namespace zorvangel {
+
+namespace {
+
+// The adapted-templates file is the text base name with this suffix.
+const char kAdaptedTemplatesSuffix[] = ".a";
+
+// A required component is missing: reported as the assertion it stands
+// for, but the engine's initialisation fails instead of the process.
+void ReportMissing(const char *text) {
+  ASSERT_FAILED.error(text, LOG_CONTINUE, "in file %s, line %d", __FILE__, __LINE__);
+}
+
+} // namespace
+
+bool Classify::LoadStaticData(ZorvdataManager *mgr) {
+  TFile fp;
+  if (!mgr->GetComponent(ZORV_INTTEMP, &fp)) {
+    ReportMissing("mgr->GetComponent(ZORVDATA_INTTEMP, &fp)");
+    return false;
+  }
+  StaticTemplates = ReadIntTemplates(&fp);
+  if (StaticTemplates == nullptr) {
+    return false;
+  }
+  if (mgr->GetComponent(ZORV_SHAPETABLE, &fp)) {
+    static_shape_table_ = new ShapeTable(unicharset);
+    if (!static_shape_table_->DeSerialize(&fp)) {
+      tprintf("Error loading shape table!\n");
+      delete static_shape_table_;
+      static_shape_table_ = nullptr;
+    }
+  }
+  if (!mgr->GetComponent(ZORV_PFFMTABLE, &fp)) {
+    ReportMissing("mgr->GetComponent(ZORVDATA_PFFMTABLE, &fp)");
+    return false;
+  }
+  if (!ReadNewCutoffs(&fp, CharNormCutoffTable)) {
+    return false;
+  }
+  if (!mgr->GetComponent(ZORV_NORMPROTO, &fp)) {
+    ReportMissing("mgr->GetComponent(ZORVDATA_NORMPROTO, &fp)");
+    return false;
+  }
+  NormPrototypes = ReadNormProtos(&fp);
+  if (NormPrototypes == nullptr) {
+    return false;
+  }
+  if (!StaticDataConsistent()) {
+    return false;
+  }
+  static_shape_classifier_ = new ZorvClassifier(false, this);
+  return true;
+}
+
+// The matchers index the character set, the font sets, the shapes and the
+// cutoffs by what the templates say; language data whose parts disagree
+// would stop recognition half-way, so it is refused here.
+bool Classify::StaticDataConsistent() {
+  int num_chars = static_cast<int>(unicharset.size());
+  if (StaticTemplates->NumClasses > static_cast<uint32_t>(num_chars)) {
+    tprintf("Inconsistent classifier data: %u template classes for %d characters\n",
+            StaticTemplates->NumClasses, num_chars);
+    return false;
+  }
+  if (static_shape_table_ != nullptr &&
+      shape_cutoffs_.size() < static_cast<size_t>(StaticTemplates->NumClasses)) {
+    tprintf("Inconsistent classifier data: %zu shape cutoffs for %u classes\n",
+            shape_cutoffs_.size(), StaticTemplates->NumClasses);
+    return false;
+  }
+  if (static_shape_table_ != nullptr) {
+    for (int s = 0; s < static_shape_table_->NumShapes(); ++s) {
+      const Shape &shape = static_shape_table_->GetShape(s);
+      for (int c = 0; c < shape.size(); ++c) {
+        if (!unicharset.contains_unichar_id(shape[c].unichar_id)) {
+          tprintf("Inconsistent classifier data: shape %d names character %d\n", s,
+                  shape[c].unichar_id);
+          return false;
+        }
+      }
+    }
+  }
+  for (uint32_t c = 0; c < StaticTemplates->NumClasses; ++c) {
+    const INT_CLASS_STRUCT *int_class = StaticTemplates->Class[c];
+    if (int_class == nullptr || int_class->font_set_id < 0) {
+      continue;
+    }
+    if (int_class->font_set_id >= fontset_table_.size() ||
+        fontset_table_[int_class->font_set_id].size() < int_class->NumConfigs) {
+      tprintf("Inconsistent classifier data: class %u has %d configurations but font set %d\n", c,
+              int_class->NumConfigs, int_class->font_set_id);
+      return false;
+    }
+    for (int id : fontset_table_[int_class->font_set_id]) {
+      bool known = static_shape_table_ != nullptr
+                       ? id >= 0 && id < static_shape_table_->NumShapes()
+                       : id >= 0 && id < font_table_.size();
+      if (!known) {
+        tprintf("Inconsistent classifier data: font set %d names %s %d\n",
+                int_class->font_set_id, static_shape_table_ != nullptr ? "shape" : "font", id);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Classify::InitAdaptiveClassifier(ZorvdataManager *mgr) {
+  if (ProtoMaskAll != nullptr) {
+    EndAdaptiveClassifier();
+  }
+  if (!data_path_prefix.empty() && mgr != nullptr && !LoadStaticData(mgr)) {
+    // Whatever was read is dropped: the object is left as ended.
+    EndAdaptiveClassifier();
+    return false;
+  }
+  InitIntegerFX();
+  ProtoMaskAll = new uint32_t[kProtoMaskWords];
+  ConfigMaskAll = new uint32_t[kConfigMaskWords];
+  ConfigMaskNone = new uint32_t[kConfigMaskWords];
+  ProtoMaskScratch = new uint32_t[kProtoMaskWords];
+  for (int i = 0; i < kProtoMaskWords; ++i) {
+    ProtoMaskAll[i] = ~0u;
+    ProtoMaskScratch[i] = 0;
+  }
+  for (int i = 0; i < kConfigMaskWords; ++i) {
+    ConfigMaskAll[i] = ~0u;
+    ConfigMaskNone[i] = 0;
+  }
+  memset(BaselineCutoffTable, 0, sizeof(BaselineCutoffTable));
+  delete AdaptedTemplates;
+  AdaptedTemplates = nullptr;
+  if (classify_use_pre_adapted_templates) {
+    std::string filename = image_file + kAdaptedTemplatesSuffix;
+    TFile fp;
+    if (fp.Open(filename.c_str(), nullptr)) {
+      tprintf("\nReading pre-adapted templates from %s ...\n", filename.c_str());
+      fflush(stdout);
+      AdaptedTemplates = ReadAdaptedTemplates(&fp);
+      if (AdaptedTemplates == nullptr) {
+        // A refused file is treated as a missing one.
+        tprintf("Refused the pre-adapted templates of %s; starting empty\n", filename.c_str());
+      } else {
+        tprintf("\n");
+        PrintAdaptedTemplates(stdout, AdaptedTemplates);
+        for (uint32_t i = 0; i < AdaptedTemplates->IntTemplates->NumClasses; ++i) {
+          BaselineCutoffTable[i] = CharNormCutoffTable[i];
+        }
+      }
+    }
+  }
+  if (AdaptedTemplates == nullptr) {
+    AdaptedTemplates = new ADAPT_TEMPLATES_STRUCT(unicharset);
+  }
+  return true;
+}
+
+void Classify::FreeMasks() {
+  delete[] ProtoMaskAll;
+  delete[] ConfigMaskAll;
+  delete[] ConfigMaskNone;
+  delete[] ProtoMaskScratch;
+  ProtoMaskAll = nullptr;
+  ConfigMaskAll = nullptr;
+  ConfigMaskNone = nullptr;
+  ProtoMaskScratch = nullptr;
+}
+
+void Classify::EndAdaptiveClassifier() {
+  if (AdaptedTemplates != nullptr) {
+    if (classify_save_adapted_templates) {
+      std::string filename = image_file + kAdaptedTemplatesSuffix;
+      FILE *file = fopen(filename.c_str(), "wb");
+      if (file == nullptr) {
+        tprintf("Unable to save adapted templates to %s!\n", filename.c_str());
+      } else {
+        tprintf("\nSaving adapted templates to %s ...", filename.c_str());
+        fflush(stdout);
+        WriteAdaptedTemplates(file, AdaptedTemplates);
+        tprintf("\n");
+        fclose(file);
+      }
+    }
+    delete AdaptedTemplates;
+    AdaptedTemplates = nullptr;
+  }
+  delete BackupTemplates;
+  BackupTemplates = nullptr;
+  delete StaticTemplates;
+  StaticTemplates = nullptr;
+  getDict().EndDangerousAmbigs();
+  FreeNormProtos();
+  if (ProtoMaskAll != nullptr) {
+    FreeMasks();
+  }
+  delete static_shape_table_;
+  static_shape_table_ = nullptr;
+  delete static_shape_classifier_;
+  static_shape_classifier_ = nullptr;
+}
+
+void Classify::ResetAdaptiveClassifierInternal() {
+  if (classify_learning_debug_level > 0) {
+    tprintf("Resetting adaptive classifier (NumAdaptationsFailed=%d)\n", NumAdaptationsFailed);
+  }
+  delete AdaptedTemplates;
+  AdaptedTemplates = new ADAPT_TEMPLATES_STRUCT(unicharset);
+  delete BackupTemplates;
+  BackupTemplates = nullptr;
+  NumAdaptationsFailed = 0;
+}
+
+void Classify::SwitchAdaptiveClassifier() {
+  if (BackupTemplates == nullptr) {
+    ResetAdaptiveClassifierInternal();
+    return;
+  }
+  if (classify_learning_debug_level > 0) {
+    tprintf("Switch to backup adaptive classifier (NumAdaptationsFailed=%d)\n",
+            NumAdaptationsFailed);
+  }
+  delete AdaptedTemplates;
+  AdaptedTemplates = BackupTemplates;
+  BackupTemplates = nullptr;
+  NumAdaptationsFailed = 0;
+}
+
+void Classify::StartBackupAdaptiveClassifier() {
+  delete BackupTemplates;
+  BackupTemplates = new ADAPT_TEMPLATES_STRUCT(unicharset);
+}
+
+void Classify::SetupPass1() {
+  LearningEnabled = classify_enable_learning;
+  getDict().SetupStopperPass1();
+}
+
+void Classify::SetupPass2() {
+  LearningEnabled = false;
+  getDict().SetupStopperPass2();
+}
+
+void Classify::SetAdaptiveThreshold(float threshold) {
+  if (static_cast<double>(threshold) == matcher_good_threshold) {
+    classify_adapt_proto_threshold.set_value(229);
+    classify_adapt_feature_threshold.set_value(229);
+    return;
+  }
+  float scaled = (1.0f - threshold) * 255.0f;
+  int value;
+  if (scaled <= 0.0f) {
+    value = 0;
+  } else if (scaled >= 255.0f) {
+    value = 255;
+  } else {
+    value = static_cast<int>(scaled);
+  }
+  classify_adapt_proto_threshold.set_value(value);
+  classify_adapt_feature_threshold.set_value(value);
+}
+
+} // namespace zorvangel

@@ -1,0 +1,238 @@
+// How well a blob's size and vertical position fit each character: the
+// normproto reader, the match against a character's prototypes and the
+// per-character penalty array.
+#include "normalization_match.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "classify.h"
+#include "feature_kinds.h"
+#include "prototype_records.h"
+#include "serialis.h"
+#include "template_builder.h"
+#include "tprintf.h"
+
+namespace zorvangel {
+
+DOUBLE_VAR(classify_norm_adj_midpoint, 32.0, "Norm adjust midpoint ...");
+DOUBLE_VAR(classify_norm_adj_curl, 2.0, "Norm adjust curl ...");
+
+namespace {
+
+constexpr int kNormLineBytes = 100;
+// A character's text in normproto is at most this long.
+constexpr size_t kMaxCharTextBytes = 60;
+
+// The weight of dimension d: a spherical prototype's one weight serves
+// every dimension.
+float DimensionWeight(const PROTOTYPE *proto, int d) {
+  return proto->style == kSpherical ? proto->weight.value : proto->weight.values[d];
+}
+
+} // namespace
+
+NormProtoTable::~NormProtoTable() {
+  for (list_rec *&protos : class_protos) {
+    FreeProtoList(&protos);
+  }
+  delete[] param_desc;
+}
+
+float ActualOutlineLength(FEATURE_STRUCT *feature) {
+  return feature->Params[1] * 10.0f;
+}
+
+FEATURE_SET_STRUCT *ExtractCharNormFeatures(const INT_FX_RESULT_STRUCT &fx_info) {
+  auto *feature_set = new FEATURE_SET_STRUCT(1);
+  auto *feature = new FEATURE_STRUCT(&CharNormDesc);
+  feature->Params[0] = (fx_info.Ymean - 64.0f) / 256.0f;
+  feature->Params[1] = static_cast<float>(fx_info.Length) / 256.0f / 10.0f;
+  feature->Params[2] = fx_info.Rx / 256.0f;
+  feature->Params[3] = fx_info.Ry / 256.0f;
+  AddFeature(feature_set, feature);
+  return feature_set;
+}
+
+NormProtoTable *Classify::ReadNormProtos(TFile *fp) {
+  auto *table = new NormProtoTable;
+  table->class_count = unicharset.size();
+  table->class_protos.assign(table->class_count, nullptr);
+
+  uint16_t sample_size;
+  if (!ReadSampleSize(fp, &sample_size)) {
+    delete table;
+    return nullptr;
+  }
+  if (sample_size != kCharNormDimensions) {
+    // The match reads the four "cn" dimensions of every prototype.
+    tprintf("Damaged normproto: %u dimensions, not %d\n", sample_size, kCharNormDimensions);
+    delete table;
+    return nullptr;
+  }
+  table->param_count = sample_size;
+  table->param_desc = ReadParamDesc(fp, sample_size);
+  if (table->param_desc == nullptr) {
+    delete table;
+    return nullptr;
+  }
+
+  char line[kNormLineBytes];
+  while (fp->FGets(line, kNormLineBytes) != nullptr) {
+    std::istringstream stream(line);
+    stream.imbue(std::locale::classic());
+    std::string text;
+    long count;
+    stream >> text >> count;
+    if (stream.fail() || text.size() > kMaxCharTextBytes) {
+      continue;
+    }
+    if (count > 0 && static_cast<uint64_t>(count) > fp->Remaining()) {
+      // Every prototype takes more than a byte of what is left.
+      tprintf("Damaged normproto: %ld prototypes of %s, more than the data holds\n", count,
+              text.c_str());
+      delete table;
+      return nullptr;
+    }
+    int unichar_id = unicharset.contains_unichar(text.c_str())
+                         ? unicharset.unichar_to_id(text.c_str())
+                         : INVALID_UNICHAR_ID;
+    if (unichar_id == INVALID_UNICHAR_ID) {
+      tprintf("Error: unichar %s in normproto file is not in unichar set.\n", text.c_str());
+    }
+    for (long i = 0; i < count; ++i) {
+      bool damaged = false;
+      PROTOTYPE *proto = ReadPrototype(fp, sample_size, &damaged);
+      if (damaged) {
+        delete table;
+        return nullptr;
+      }
+      if (proto == nullptr) {
+        continue; // dropped after ReadPrototype's message
+      }
+      if (unichar_id == INVALID_UNICHAR_ID) {
+        FreePrototype(proto);
+      } else {
+        list_rec *&protos = table->class_protos[unichar_id];
+        protos = push_last(protos, proto);
+      }
+    }
+  }
+  return table;
+}
+
+void Classify::FreeNormProtos() {
+  delete NormPrototypes;
+  NormPrototypes = nullptr;
+}
+
+float Classify::ComputeNormMatch(int class_id, const FEATURE_STRUCT &feature, bool debug) {
+  const float y = feature.Params[0];
+  const float length = feature.Params[1];
+  const float rx = feature.Params[2];
+  const float ry = feature.Params[3];
+  const double midpoint = classify_norm_adj_midpoint;
+  const int class_count = NormPrototypes != nullptr ? NormPrototypes->class_count : 0;
+
+  float match;
+  if (class_id == 0 || class_id >= class_count || class_id < 0) {
+    // The space, and characters the table does not know.
+    match = static_cast<float>((length * length * 500.0f + rx * rx * 8000.0f + ry * ry * 8000.0f) /
+                               midpoint);
+  } else {
+    list_rec *protos = NormPrototypes->class_protos[class_id];
+    if (protos == nullptr) {
+      return 1.0f;
+    }
+    if (debug) {
+      tprintf("\nChar norm for class %s\n", unicharset.id_to_unichar(class_id));
+    }
+    float best = FLT_MAX;
+    for (list_rec *cell = protos; cell != nullptr; cell = cell->next) {
+      const auto *proto = static_cast<const PROTOTYPE *>(cell->node);
+      float delta = y - proto->mean[0];
+      float distance = delta * delta * DimensionWeight(proto, 0);
+      if (debug) {
+        tprintf("YMiddle: Proto=%g, Delta=%g, Var=%g, Dist=%g\n", proto->mean[0], delta,
+                DimensionWeight(proto, 0), distance);
+      }
+      delta = rx - proto->mean[2];
+      distance += delta * delta * DimensionWeight(proto, 2);
+      if (debug) {
+        tprintf("Height: Proto=%g, Delta=%g, Var=%g, Dist=%g\n", proto->mean[2], delta,
+                DimensionWeight(proto, 2), distance);
+      }
+      delta = ry - proto->mean[3];
+      distance += delta * delta * DimensionWeight(proto, 3) * 0.125f;
+      if (debug) {
+        tprintf("Width: Proto=%g, Delta=%g, Var=%g\n", proto->mean[3], delta,
+                DimensionWeight(proto, 3));
+        double scaled = distance / midpoint;
+        double sigmoid = 1.0 / (1.0 + pow(scaled, static_cast<double>(classify_norm_adj_curl)));
+        tprintf("Total Dist=%g, scaled=%g, sigmoid=%g, penalty=%g\n", distance, scaled, sigmoid,
+                256.0 * (1.0 - sigmoid));
+      }
+      if (distance < best) {
+        best = distance;
+      }
+    }
+    match = static_cast<float>(best / midpoint);
+  }
+
+  const double curl = classify_norm_adj_curl;
+  float e;
+  if (curl == 3.0) {
+    e = match * match * match;
+  } else if (curl == 2.0) {
+    e = match * match;
+  } else {
+    e = static_cast<float>(pow(match, curl));
+  }
+  return 1.0f - 1.0f / (1.0f + e);
+}
+
+void Classify::ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature,
+                                       uint8_t *char_norm_array) {
+  const int num_classes = StaticTemplates != nullptr ? static_cast<int>(StaticTemplates->NumClasses)
+                                                     : 0;
+  for (int i = 0; i < unicharset.size(); ++i) {
+    if (i < num_classes) {
+      float value = ComputeNormMatch(i, norm_feature, false) * 256.0f;
+      // Clipped before the cast; a value that is no number is the worst.
+      if (!(value < 255.0f)) {
+        char_norm_array[i] = 255;
+      } else if (value < 0.0f) {
+        char_norm_array[i] = 0;
+      } else {
+        char_norm_array[i] = static_cast<uint8_t>(value);
+      }
+    } else {
+      char_norm_array[i] = 255;
+    }
+  }
+}
+
+void Classify::ClearCharNormArray(uint8_t *char_norm_array) {
+  memset(char_norm_array, 0, sizeof(*char_norm_array) * unicharset.size());
+}
+
+void Classify::ComputeIntFeatures(FEATURE_SET_STRUCT *Features, INT_FEATURE_STRUCT *IntFeatures) {
+  for (int f = 0; f < Features->NumFeatures; ++f) {
+    const FEATURE_STRUCT *feature = Features->Features[f];
+    INT_FEATURE_STRUCT &int_feature = IntFeatures[f];
+    float y = feature->Params[0];
+    float direction = feature->Params[1];
+    float x = feature->Params[2];
+    int_feature.X = Bucket8For(x, 0.5f, 256);
+    int_feature.Y = classify_norm_method != 0 ? Bucket8For(y, 0.5f, 256)
+                                              : Bucket8For(y, 0.25f, 256);
+    int_feature.Theta = CircBucketFor(direction, 0.0f, 256);
+    int_feature.CP_misses = 0;
+  }
+}
+
+} // namespace zorvangel

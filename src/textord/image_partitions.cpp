@@ -1,0 +1,705 @@
+// Image partitions: the photo mask's regions become image partitions of the
+// partition grid, cut around the text lines that cross them, and image and
+// noise partitions are painted back into the mask.
+#include <allheaders.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "colpartition.h"
+#include "colpartitiongrid.h"
+#include "photo_mask.h"
+#include "tprintf.h"
+
+namespace zorvangel {
+
+// Fractions of a side's length for finding a nearly rectangular component:
+// a line with fewer set pixels than the minimum lies outside it, one with
+// more than the maximum is its edge, and at most the gradient's share of
+// lines may lie in between.
+const double kMinRectangularFraction = 0.125;
+const double kMaxRectangularFraction = 0.75;
+const double kMaxRectangularGradient = 0.1;
+// Rectangular images smaller than this either way are dropped.
+const int kMinImageFindSize = 100;
+// How near a text partition must be to keep a noise box from growing.
+const int kNoisePadding = 4;
+
+// A text partition, for the text-free box.
+static bool IsTextFlow(const ColPartition *part) {
+  return part->flow() == BTFT_CHAIN || part->flow() == BTFT_STRONG_CHAIN;
+}
+
+static bool IsImageRegion(BlobRegionType type) {
+  return type == BRT_RECTIMAGE || type == BRT_POLYIMAGE;
+}
+
+// Deletes a partition taken out of the grid or a list: an image's fake blobs
+// go with it, any other partition's blobs become unowned noise.
+static void DiscardPartition(ColPartition *part) {
+  if (IsImageRegion(part->blob_type())) {
+    part->DeleteBoxes();
+  } else {
+    part->set_blob_type(BRT_NOISE);
+    part->set_flow(BTFT_NONTEXT);
+    part->SetBlobTypes();
+    part->DisownBoxes();
+  }
+  delete part;
+}
+
+// The set pixels of row (or column) line of pix between other_start and
+// other_end (exclusive).
+static int CountLinePixels(Image pix, bool rows, int line, int other_start, int other_end) {
+  const l_uint32 *data = pixGetData(pix);
+  int wpl = pixGetWpl(pix);
+  int count = 0;
+  for (int i = other_start; i < other_end; ++i) {
+    int x = rows ? i : line;
+    int y = rows ? line : i;
+    count += GET_DATA_BIT(data + y * wpl, x);
+  }
+  return count;
+}
+
+// Walks the lines from *start toward end (exclusive) looking for a sharp
+// edge: true when a full line is met before more than edge_width partial
+// ones. The first line that is not nearly empty becomes the new *start.
+static bool ScanForEdge(Image pix, bool rows, int *start, int end, int step, int other_start,
+                        int other_end, int min_count, int max_count, int edge_width) {
+  int mid_lines = 0;
+  for (int line = *start; line != end; line += step) {
+    int count = CountLinePixels(pix, rows, line, other_start, other_end);
+    if (count < min_count && mid_lines == 0) {
+      continue;
+    }
+    if (mid_lines == 0) {
+      *start = line;
+    }
+    if (count > max_count) {
+      return true;
+    }
+    if (++mid_lines > edge_width) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Whether the component is a rectangle with slightly ragged edges; if so
+// [x_start, x_end) x [y_start, y_end) is that rectangle.
+static bool NearlyRectangular(Image pix, double min_fraction, double max_fraction,
+                              double max_skew_gradient, int *x_start, int *x_end, int *y_start,
+                              int *y_end) {
+  *x_start = 0;
+  *x_end = pixGetWidth(pix);
+  *y_start = 0;
+  *y_end = pixGetHeight(pix);
+  bool top_done = false;
+  bool bottom_done = false;
+  bool left_done = false;
+  bool right_done = false;
+  bool any_cut = true;
+  while (any_cut) {
+    any_cut = false;
+    int width = *x_end - *x_start;
+    int min_count = static_cast<int>(width * min_fraction);
+    int max_count = static_cast<int>(width * max_fraction);
+    int edge_width = static_cast<int>(width * max_skew_gradient);
+    if (ScanForEdge(pix, true, y_start, *y_end, 1, *x_start, *x_end, min_count, max_count,
+                    edge_width) &&
+        !top_done) {
+      top_done = true;
+      any_cut = true;
+    }
+    --*y_end;
+    if (ScanForEdge(pix, true, y_end, *y_start, -1, *x_start, *x_end, min_count, max_count,
+                    edge_width) &&
+        !bottom_done) {
+      bottom_done = true;
+      any_cut = true;
+    }
+    ++*y_end;
+    int height = *y_end - *y_start;
+    min_count = static_cast<int>(height * min_fraction);
+    max_count = static_cast<int>(height * max_fraction);
+    edge_width = static_cast<int>(height * max_skew_gradient);
+    if (ScanForEdge(pix, false, x_start, *x_end, 1, *y_start, *y_end, min_count, max_count,
+                    edge_width) &&
+        !left_done) {
+      left_done = true;
+      any_cut = true;
+    }
+    --*x_end;
+    if (ScanForEdge(pix, false, x_end, *x_start, -1, *y_start, *y_end, min_count, max_count,
+                    edge_width) &&
+        !right_done) {
+      right_done = true;
+      any_cut = true;
+    }
+    ++*x_end;
+  }
+  // An empty rectangle (possible only for a degenerate component) is no
+  // rectangle: an image of no size cannot be made for it.
+  return top_done && bottom_done && left_done && right_done && *x_end > *x_start &&
+         *y_end > *y_start;
+}
+
+void ImageFind::ConnCompAndRectangularize(Image pix, DebugPixa *pixa_debug, Boxa **boxa,
+                                          Pixa **pixa) {
+  *boxa = nullptr;
+  *pixa = nullptr;
+  bool debug = pixa_debug != nullptr && textord_tabfind_show_images != 0;
+  if (debug) {
+    pixa_debug->AddPix(pix, "Conncompimage");
+  }
+  *boxa = pixConnComp(pix, pixa, 8);
+  int npixes = 0;
+  if (*boxa != nullptr && *pixa != nullptr) {
+    npixes = pixaGetCount(*pixa);
+  }
+  for (int i = 0; i < npixes; ++i) {
+    Image component = pixaGetPix(*pixa, i, L_CLONE);
+    if (debug) {
+      pixa_debug->AddPix(component, "A component");
+    }
+    int x_start = 0;
+    int x_end = 0;
+    int y_start = 0;
+    int y_end = 0;
+    if (NearlyRectangular(component, kMinRectangularFraction, kMaxRectangularFraction,
+                          kMaxRectangularGradient, &x_start, &x_end, &y_start, &y_end)) {
+      Pix *simple_pix = pixCreate(x_end - x_start, y_end - y_start, 1);
+      pixSetAll(simple_pix);
+      pixaReplacePix(*pixa, i, simple_pix, nullptr);
+      l_int32 x = 0;
+      l_int32 y = 0;
+      l_int32 width = 0;
+      l_int32 height = 0;
+      boxaGetBoxGeometry(*boxa, i, &x, &y, &width, &height);
+      Box *simple_box = boxCreate(x + x_start, y + y_start, x_end - x_start, y_end - y_start);
+      boxaReplaceBox(*boxa, i, simple_box);
+    }
+    component.destroy();
+  }
+}
+
+void ImageFind::AttemptToShrinkBox(const FCOORD &rotation, const FCOORD &rerotation,
+                                   const TBOX &im_box, Image image_pix, TBOX *slice) {
+  TBOX rotated_box(*slice);
+  rotated_box.rotate(rerotation);
+  TBOX rotated_im_box(im_box);
+  rotated_im_box.rotate(rerotation);
+  if (rotated_box.null_box()) {
+    return;
+  }
+  int left = rotated_box.left() - rotated_im_box.left();
+  int top = rotated_im_box.top() - rotated_box.top();
+  Box *input_box = boxCreate(left, top, rotated_box.width(), rotated_box.height());
+  Box *output_box = nullptr;
+  pixClipBoxToForeground(image_pix, input_box, nullptr, &output_box);
+  if (output_box != nullptr) {
+    l_int32 x = 0;
+    l_int32 y = 0;
+    l_int32 width = 0;
+    l_int32 height = 0;
+    boxGetGeometry(output_box, &x, &y, &width, &height);
+    TBOX cropped(rotated_im_box.left() + x, rotated_im_box.top() - y - height,
+                 rotated_im_box.left() + x + width, rotated_im_box.top() - y);
+    cropped.rotate(rotation);
+    // Only the sides change: the cut edges above and below must stay where
+    // the text line put them.
+    slice->set_left(cropped.left());
+    slice->set_right(cropped.right());
+    boxDestroy(&output_box);
+  }
+  boxDestroy(&input_box);
+}
+
+// Replaces every partition of part_list that box touches by the slices of
+// it above, left of, right of and below box that hold black pixels.
+static void CutBoxFromImageParts(const TBOX &box, const TBOX &im_box, const FCOORD &rotation,
+                                 const FCOORD &rerotation, Image image_pix,
+                                 ColPartition_LIST *part_list) {
+  ASSERT_HOST(!part_list->empty());
+  std::vector<ColPartition *> parts;
+  ColPartition_IT it(part_list);
+  while (!it.empty()) {
+    it.move_to_first();
+    parts.push_back(it.extract());
+  }
+  for (ColPartition *part : parts) {
+    const TBOX part_box = part->bounding_box();
+    if (!part_box.overlap(box)) {
+      it.add_to_end(part);
+      continue;
+    }
+    std::vector<TBOX> slices;
+    if (box.top() < part_box.top()) {
+      TBOX slice(part_box);
+      slice.set_bottom(box.top());
+      slices.push_back(slice);
+    }
+    for (bool left_side : {true, false}) {
+      bool beyond = left_side ? box.left() > part_box.left() : box.right() < part_box.right();
+      if (!beyond) {
+        continue;
+      }
+      TBOX slice(part_box);
+      if (left_side) {
+        slice.set_right(box.left());
+      } else {
+        slice.set_left(box.right());
+      }
+      if (box.top() < part_box.top()) {
+        slice.set_top(box.top());
+      }
+      if (box.bottom() > part_box.bottom()) {
+        slice.set_bottom(box.bottom());
+      }
+      slices.push_back(slice);
+    }
+    if (box.bottom() > part_box.bottom()) {
+      TBOX slice(part_box);
+      slice.set_top(box.bottom());
+      slices.push_back(slice);
+    }
+    for (TBOX &slice : slices) {
+      if (ImageFind::CountPixelsInRotatedBox(slice, im_box, rerotation, image_pix) > 0) {
+        ImageFind::AttemptToShrinkBox(rotation, rerotation, im_box, image_pix, &slice);
+        it.add_to_end(ColPartition::FakePartition(slice, PBT_UNKNOWN, BRT_POLYIMAGE, BTFT_NONTEXT));
+      }
+    }
+    part->DeleteBoxes();
+    delete part;
+  }
+}
+
+// The image partitions of one component: the whole image box, or pieces of
+// it around the strong text lines that cross it; none when one text
+// partition covers it. Text lying on the image is marked as such.
+static void CarveImageAroundText(Image image_pix, const TBOX &im_box, const FCOORD &rotation,
+                                 const FCOORD &rerotation, ColPartitionGridSearch *rectsearch,
+                                 ColPartition_LIST *part_list) {
+  ColPartition_IT part_it(part_list);
+  part_it.add_to_end(ColPartition::FakePartition(im_box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT));
+  rectsearch->StartRectSearch(im_box);
+  ColPartition *part = nullptr;
+  while ((part = rectsearch->NextRectSearch()) != nullptr) {
+    TBOX part_box = part->bounding_box();
+    if (part_box.contains(im_box) && part->flow() >= BTFT_CHAIN) {
+      // The "image" is the inside of a text line's box.
+      while (!part_it.empty()) {
+        part_it.move_to_first();
+        ColPartition *image_part = part_it.extract();
+        image_part->DeleteBoxes();
+        delete image_part;
+      }
+      break;
+    }
+    if (part->flow() == BTFT_STRONG_CHAIN) {
+      int black_area = ImageFind::CountPixelsInRotatedBox(part_box, im_box, rerotation, image_pix);
+      if (black_area * 2 < part_box.area() || !im_box.contains(part_box)) {
+        int padding = part->blob_type() == BRT_VERT_TEXT ? part_box.width() : part_box.height();
+        part_box.set_top(part_box.top() + padding / 2);
+        part_box.set_bottom(part_box.bottom() - padding / 2);
+        CutBoxFromImageParts(part_box, im_box, rotation, rerotation, image_pix, part_list);
+      } else {
+        part->set_flow(BTFT_IMAGE_TEXT);
+      }
+    }
+    if (part_list->empty()) {
+      break;
+    }
+  }
+}
+
+// How far one side of box may move in direction before it meets text, or
+// the grid's edge.
+static int ExpansionLimit(ColPartitionGrid *part_grid, const TBOX &box, BlobNeighbourDir dir) {
+  bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
+  bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
+  int limit = 0;
+  switch (dir) {
+    case BND_LEFT:
+      limit = part_grid->bleft().x();
+      break;
+    case BND_BELOW:
+      limit = part_grid->bleft().y();
+      break;
+    case BND_RIGHT:
+      limit = part_grid->tright().x();
+      break;
+    default:
+      limit = part_grid->tright().y();
+      break;
+  }
+  int edge = horizontal ? (toward_high ? box.right() : box.left())
+                        : (toward_high ? box.top() : box.bottom());
+  // A partition overlaps the box across the direction of travel.
+  auto across_overlap = [&](const TBOX &other) {
+    return horizontal ? std::min(other.top(), box.top()) - std::max(other.bottom(), box.bottom())
+                      : std::min(other.right(), box.right()) - std::max(other.left(), box.left());
+  };
+  // The side of a partition that faces the box.
+  auto facing_edge = [&](const TBOX &other) {
+    return horizontal ? (toward_high ? other.left() : other.right())
+                      : (toward_high ? other.bottom() : other.top());
+  };
+  auto between = [&](int value) {
+    return toward_high ? value > edge && value < limit : value < edge && value > limit;
+  };
+  ColPartitionGridSearch side_search(part_grid);
+  if (horizontal) {
+    side_search.StartLeftRightSearch(edge, box.bottom(), box.top());
+  } else {
+    side_search.StartUpDownSearch(box.left(), box.right(), edge);
+  }
+  bool found = false;
+  ColPartition *part = nullptr;
+  while ((part = horizontal ? side_search.NextLeftRightSearch(!toward_high)
+                            : side_search.NextUpDownSearch(!toward_high)) != nullptr) {
+    if (!IsTextFlow(part) || across_overlap(part->bounding_box()) <= 0) {
+      continue;
+    }
+    found = true;
+    int value = facing_edge(part->bounding_box());
+    if (between(value)) {
+      limit = value;
+    }
+    break;
+  }
+  if (!found) {
+    return limit;
+  }
+  // The side search meets the nearest cell first, not the nearest edge:
+  // look through the whole strip for a nearer one.
+  TBOX strip;
+  switch (dir) {
+    case BND_LEFT:
+      strip = TBOX(limit, box.bottom(), box.left(), box.top());
+      break;
+    case BND_BELOW:
+      strip = TBOX(box.left(), limit, box.right(), box.bottom());
+      break;
+    case BND_RIGHT:
+      strip = TBOX(box.left(), box.bottom(), limit, box.top());
+      break;
+    default:
+      strip = TBOX(box.left(), box.top(), box.right(), limit);
+      break;
+  }
+  ColPartitionGridSearch rect_search(part_grid);
+  rect_search.StartRectSearch(strip);
+  while ((part = rect_search.NextRectSearch()) != nullptr) {
+    if (!IsTextFlow(part) || across_overlap(part->bounding_box()) <= 0) {
+      continue;
+    }
+    int value = facing_edge(part->bounding_box());
+    if (between(value)) {
+      limit = value;
+    }
+  }
+  return limit;
+}
+
+// Grows box, one side at a time and the cheapest side first, as far as it
+// can go without meeting text.
+static TBOX MaximalTextFreeBox(ColPartitionGrid *part_grid, const TBOX &im_box) {
+  static const BlobNeighbourDir kDirs[] = {BND_LEFT, BND_BELOW, BND_RIGHT, BND_ABOVE};
+  TBOX box(im_box);
+  bool chosen[BND_COUNT] = {};
+  for (int round = 0; round < BND_COUNT; ++round) {
+    int best_dir = -1;
+    int64_t best_added = 0;
+    TBOX best_box;
+    for (BlobNeighbourDir dir : kDirs) {
+      if (chosen[dir]) {
+        continue;
+      }
+      TBOX expanded(box);
+      int limit = ExpansionLimit(part_grid, box, dir);
+      switch (dir) {
+        case BND_LEFT:
+          expanded.set_left(limit);
+          break;
+        case BND_BELOW:
+          expanded.set_bottom(limit);
+          break;
+        case BND_RIGHT:
+          expanded.set_right(limit);
+          break;
+        default:
+          expanded.set_top(limit);
+          break;
+      }
+      int64_t added = static_cast<int64_t>(expanded.area()) - box.area();
+      if (best_dir < 0 || added < best_added) {
+        best_dir = dir;
+        best_added = added;
+        best_box = expanded;
+      }
+    }
+    chosen[best_dir] = true;
+    box = best_box;
+  }
+  return box;
+}
+
+// Merges into *part the nearest rectangular image or weak text partition
+// that lies in text_box, deleting the ones *part already covers; true when
+// one merged, *part then being the new, merged partition.
+static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *rectsearch,
+                                  ColPartitionGrid *part_grid, ColPartition **part) {
+  bool debug = textord_tabfind_show_images > 1;
+  const TBOX part_box = (*part)->bounding_box();
+  if (debug) {
+    tprintf("Searching for merge with image part:");
+    part_box.print();
+    tprintf("Text box=");
+    text_box.print();
+  }
+  ColPartition *best_part = nullptr;
+  int64_t best_dist = 0;
+  rectsearch->StartRectSearch(text_box);
+  ColPartition *candidate = nullptr;
+  while ((candidate = rectsearch->NextRectSearch()) != nullptr) {
+    const TBOX cand_box = candidate->bounding_box();
+    if (debug) {
+      tprintf("Considering merge with part:");
+      candidate->Print();
+      if (part_box.contains(cand_box)) {
+        tprintf("Fully contained\n");
+      } else if (!text_box.contains(cand_box)) {
+        tprintf("Not within text box\n");
+      } else if (candidate->flow() == BTFT_STRONG_CHAIN) {
+        tprintf("Too strong text\n");
+      } else {
+        tprintf("Real candidate\n");
+      }
+    }
+    if (candidate->flow() == BTFT_STRONG_CHAIN || candidate->flow() == BTFT_IMAGE_TEXT ||
+        candidate->blob_type() == BRT_POLYIMAGE || candidate->blob_type() == BRT_NOISE ||
+        !text_box.contains(cand_box)) {
+      continue;
+    }
+    if (part_box.contains(cand_box)) {
+      rectsearch->RemoveBBox();
+      DiscardPartition(candidate);
+      continue;
+    }
+    int64_t x_gap = std::max(0, std::max(cand_box.left(), part_box.left()) -
+                                    std::min(cand_box.right(), part_box.right()));
+    int64_t y_gap = std::max(0, std::max(cand_box.bottom(), part_box.bottom()) -
+                                    std::min(cand_box.top(), part_box.top()));
+    int64_t dist = x_gap * x_gap + y_gap * y_gap;
+    if (dist <= cand_box.area() && dist <= part_box.area() &&
+        (best_part == nullptr || dist < best_dist)) {
+      best_part = candidate;
+      best_dist = dist;
+    }
+  }
+  if (best_part == nullptr) {
+    return false;
+  }
+  if (debug) {
+    tprintf("Merging image part:");
+    part_box.print();
+    tprintf("with part:");
+    best_part->bounding_box().print();
+  }
+  TBOX merged_box(part_box);
+  merged_box += best_part->bounding_box();
+  ColPartition *merged =
+      ColPartition::FakePartition(merged_box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT);
+  DiscardPartition(*part);
+  *part = merged;
+  part_grid->RemoveBBox(best_part);
+  DiscardPartition(best_part);
+  rectsearch->RepositionIterator();
+  return true;
+}
+
+bool ImageFind::TestWeakIntersectedPart(const TBOX &im_box, ColPartition_LIST *part_list,
+                                        ColPartition *part) {
+  if (part->flow() >= BTFT_STRONG_CHAIN) {
+    return false;
+  }
+  const TBOX &part_box = part->bounding_box();
+  if (!im_box.contains(part_box)) {
+    return false;
+  }
+  int64_t covered = 0;
+  ColPartition_IT it(part_list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    covered += part_box.intersection(it.data()->bounding_box()).area();
+  }
+  return part_box.area() < 2 * covered;
+}
+
+// Weak partitions lying mostly under the image's pieces: image ones are
+// deleted, others become noise; weak big partitions are deleted.
+static void SweepWeakParts(ColPartitionGrid *part_grid, const TBOX &im_box,
+                           ColPartition_LIST *part_list, ColPartition_LIST *big_parts) {
+  ColPartitionGridSearch rectsearch(part_grid);
+  rectsearch.StartRectSearch(im_box);
+  ColPartition *part = nullptr;
+  while ((part = rectsearch.NextRectSearch()) != nullptr) {
+    if (!ImageFind::TestWeakIntersectedPart(im_box, part_list, part)) {
+      continue;
+    }
+    if (IsImageRegion(part->blob_type())) {
+      rectsearch.RemoveBBox();
+      DiscardPartition(part);
+    } else {
+      part->set_blob_type(BRT_NOISE);
+      part->set_flow(BTFT_NONTEXT);
+      part->SetBlobTypes();
+    }
+  }
+  if (big_parts == nullptr) {
+    return;
+  }
+  ColPartition_IT big_it(big_parts);
+  for (big_it.mark_cycle_pt(); !big_it.cycled_list(); big_it.forward()) {
+    if (ImageFind::TestWeakIntersectedPart(im_box, part_list, big_it.data())) {
+      DiscardPartition(big_it.extract());
+    }
+  }
+}
+
+// Removes rectangular images too small to be pictures.
+static void DropSmallImages(ColPartitionGrid *part_grid) {
+  ColPartitionGridSearch gsearch(part_grid);
+  gsearch.StartFullSearch();
+  ColPartition *part = nullptr;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    if (part->blob_type() != BRT_RECTIMAGE) {
+      continue;
+    }
+    const TBOX &box = part->bounding_box();
+    if (box.null_box() || box.width() < kMinImageFindSize || box.height() < kMinImageFindSize) {
+      gsearch.RemoveBBox();
+      DiscardPartition(part);
+    }
+  }
+}
+
+void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
+                                    const FCOORD &rerotation, TO_BLOCK *, TabFind *,
+                                    DebugPixa *pixa_debug, ColPartitionGrid *part_grid,
+                                    ColPartition_LIST *big_parts) {
+  bool debug = pixa_debug != nullptr && textord_tabfind_show_images != 0;
+  int imageheight = pixGetHeight(image_pix);
+  Boxa *boxa = nullptr;
+  Pixa *pixa = nullptr;
+  ConnCompAndRectangularize(image_pix, pixa_debug, &boxa, &pixa);
+  int nboxes = 0;
+  if (boxa != nullptr && pixa != nullptr) {
+    nboxes = std::min(boxaGetCount(boxa), pixaGetCount(pixa));
+  }
+  for (int i = 0; i < nboxes; ++i) {
+    l_int32 x = 0;
+    l_int32 y = 0;
+    l_int32 width = 0;
+    l_int32 height = 0;
+    boxaGetBoxGeometry(boxa, i, &x, &y, &width, &height);
+    Image pix = pixaGetPix(pixa, i, L_CLONE);
+    TBOX im_box(x, imageheight - y - height, x + width, imageheight - y);
+    im_box.rotate(rotation);
+    ColPartitionGridSearch rectsearch(part_grid);
+    rectsearch.SetUniqueReturns(true);
+    ColPartition_LIST part_list;
+    CarveImageAroundText(pix, im_box, rotation, rerotation, &rectsearch, &part_list);
+    if (debug) {
+      pixa_debug->AddPix(pix, "ImageComponent");
+      tprintf("Component has %d parts\n", part_list.length());
+    }
+    pix.destroy();
+    ColPartition_IT part_it(&part_list);
+    if (part_list.singleton()) {
+      // A lone rectangle grows over the image and weak text around it.
+      part_it.move_to_first();
+      ColPartition *part = part_it.extract();
+      TBOX text_box = MaximalTextFreeBox(part_grid, im_box);
+      while (MergeNearestImagePart(text_box, &rectsearch, part_grid, &part)) {
+      }
+      part_it.add_to_end(part);
+      im_box = part->bounding_box();
+    }
+    if (!part_list.empty()) {
+      SweepWeakParts(part_grid, im_box, &part_list, big_parts);
+      ColPartition *prev = nullptr;
+      while (!part_list.empty()) {
+        part_it.move_to_first();
+        ColPartition *part = part_it.extract();
+        part_grid->InsertBBox(true, true, part);
+        if (prev != nullptr) {
+          prev->AddPartner(false, part);
+        }
+        prev = part;
+      }
+    }
+  }
+  boxaDestroy(&boxa);
+  pixaDestroy(&pixa);
+  DropSmallImages(part_grid);
+}
+
+// Whether a text partition touches box. When no text lies even within the
+// padding, box grows by the padding.
+static bool TextOverlapsPaddedBox(ColPartitionGrid *part_grid, TBOX *box) {
+  TBOX padded(*box);
+  padded.pad(kNoisePadding, kNoisePadding);
+  ColPartitionGridSearch rectsearch(part_grid);
+  rectsearch.StartRectSearch(padded);
+  bool any_text = false;
+  ColPartition *part = nullptr;
+  while ((part = rectsearch.NextRectSearch()) != nullptr) {
+    if (!IsTextFlow(part)) {
+      continue;
+    }
+    any_text = true;
+    if (part->bounding_box().overlap(*box)) {
+      return true;
+    }
+  }
+  if (!any_text) {
+    *box = padded;
+  }
+  return false;
+}
+
+void ImageFind::TransferImagePartsToImageMask(const FCOORD &rerotation, ColPartitionGrid *part_grid,
+                                              Image image_mask) {
+  ColPartition_LIST parts;
+  ColPartition_IT part_it(&parts);
+  ColPartitionGridSearch gsearch(part_grid);
+  gsearch.StartFullSearch();
+  ColPartition *part = nullptr;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    BlobRegionType type = part->blob_type();
+    if (type == BRT_NOISE || IsImageRegion(type)) {
+      gsearch.RemoveBBox();
+      part_it.add_to_end(part);
+    }
+  }
+  int imageheight = image_mask == nullptr ? 0 : pixGetHeight(image_mask);
+  while (!parts.empty()) {
+    part_it.move_to_first();
+    part = part_it.extract();
+    if (image_mask != nullptr) {
+      TBOX box = part->bounding_box();
+      bool text_overlap = TextOverlapsPaddedBox(part_grid, &box);
+      if (!text_overlap || IsImageRegion(part->blob_type())) {
+        box.rotate(rerotation);
+        pixRasterop(image_mask, box.left(), imageheight - box.top(), box.width(), box.height(),
+                    PIX_SET, nullptr, 0, 0);
+      }
+    }
+    DiscardPartition(part);
+  }
+}
+
+} // namespace zorvangel

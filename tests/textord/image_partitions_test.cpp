@@ -1,0 +1,485 @@
+#include <allheaders.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "colpartition.h"
+#include "colpartitiongrid.h"
+#include "layout_fixture.h"
+#include "layout_pages.h"
+#include "partition_fixture.h"
+#include "photo_mask.h"
+
+namespace zorvangel {
+namespace {
+
+using testing_layout::DrawDitheredPhoto;
+using testing_layout::Page;
+using testing_layout::ScopedParam;
+using testing_partition::BlobStore;
+
+const FCOORD kNoRotation(1.0f, 0.0f);
+
+// A 600 x 600 page: a photo mask drawn in image coordinates, the partition
+// grid over the page, and text partitions of real blobs.
+class ImagePage : public ::testing::Test {
+ protected:
+  ~ImagePage() override {
+    // The grid owns nothing: delete what it still holds.
+    ColPartitionGridSearch search(&grid_);
+    search.StartFullSearch();
+    ColPartition *part = nullptr;
+    std::vector<ColPartition *> parts;
+    while ((part = search.NextFullSearch()) != nullptr) {
+      search.RemoveBBox();
+      parts.push_back(part);
+    }
+    for (ColPartition *p : parts) {
+      if (p->blob_type() == BRT_RECTIMAGE || p->blob_type() == BRT_POLYIMAGE) {
+        p->DeleteBoxes();
+      }
+      delete p;
+    }
+  }
+
+  // A photo given by its page box (y up).
+  void DrawPhoto(const TBOX &box) {
+    mask_.Fill(box.left(), 600 - box.top(), box.width(), box.height());
+  }
+  // A text partition of one blob per 20 pixels over box, in the grid.
+  ColPartition *AddText(const TBOX &box, BlobTextFlowType flow) {
+    ColPartition *part = new ColPartition(BRT_TEXT, ICOORD(0, 1));
+    for (int x = box.left(); x + 16 <= box.right(); x += 20) {
+      part->AddBox(store_.Add(x, box.bottom(), x + 16, box.top()));
+    }
+    part->ComputeLimits();
+    part->ClaimBoxes();
+    part->set_flow(flow);
+    grid_.InsertBBox(true, true, part);
+    return part;
+  }
+  void AddPart(ColPartition *part) { grid_.InsertBBox(true, true, part); }
+  // A noise partition of one real blob, in the grid.
+  ColPartition *AddNoise(const TBOX &box) {
+    ColPartition *part = store_.Part({box}, BRT_NOISE);
+    part->set_flow(BTFT_NONTEXT);
+    AddPart(part);
+    return part;
+  }
+  void Find() {
+    ImageFind::FindImagePartitions(mask_.pix(), kNoRotation, kNoRotation, nullptr, nullptr, nullptr,
+                                   &grid_, &big_parts_);
+  }
+  // The grid's partitions of one region type, in full-search order.
+  std::vector<ColPartition *> Parts(BlobRegionType type) {
+    std::vector<ColPartition *> found;
+    ColPartitionGridSearch search(&grid_);
+    search.SetUniqueReturns(true);
+    search.StartFullSearch();
+    ColPartition *part = nullptr;
+    while ((part = search.NextFullSearch()) != nullptr) {
+      if (part->blob_type() == type) {
+        found.push_back(part);
+      }
+    }
+    return found;
+  }
+  bool InGrid(const ColPartition *wanted) {
+    ColPartitionGridSearch search(&grid_);
+    search.StartFullSearch();
+    ColPartition *part = nullptr;
+    while ((part = search.NextFullSearch()) != nullptr) {
+      if (part == wanted) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  BlobStore store_;
+  Page mask_{600, 600};
+  ColPartitionGrid grid_{10, ICOORD(0, 0), ICOORD(600, 600)};
+  ColPartition_LIST big_parts_;
+};
+
+TEST_F(ImagePage, APhotoAloneBecomesOneRectangularImage) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  Find();
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->bounding_box(), TBOX(100, 200, 300, 400));
+  EXPECT_EQ(images[0]->flow(), BTFT_NONTEXT);
+  EXPECT_EQ(images[0]->type(), PBT_UNKNOWN);
+  EXPECT_EQ(images[0]->boxes_count(), 1);
+  EXPECT_TRUE(Parts(BRT_POLYIMAGE).empty());
+}
+
+TEST_F(ImagePage, AStrongLineAcrossCutsThePhotoIntoLinkedPieces) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  // 20 high, wider than the photo: cut 10 above and below its box.
+  ColPartition *line = AddText(TBOX(40, 290, 360, 310), BTFT_STRONG_CHAIN);
+  Find();
+  EXPECT_TRUE(Parts(BRT_RECTIMAGE).empty());
+  std::vector<ColPartition *> pieces = Parts(BRT_POLYIMAGE);
+  ASSERT_EQ(pieces.size(), 2u);
+  ColPartition *above = pieces[0]->bounding_box().bottom() > 300 ? pieces[0] : pieces[1];
+  ColPartition *below = above == pieces[0] ? pieces[1] : pieces[0];
+  EXPECT_EQ(above->bounding_box(), TBOX(100, 320, 300, 400));
+  EXPECT_EQ(below->bounding_box(), TBOX(100, 200, 300, 280));
+  EXPECT_EQ(above->SingletonPartner(false), below);
+  EXPECT_EQ(below->SingletonPartner(true), above);
+  EXPECT_EQ(line->flow(), BTFT_STRONG_CHAIN);
+  EXPECT_EQ(line->blob_type(), BRT_TEXT);
+}
+
+TEST_F(ImagePage, PiecesNarrowToTheirBlackPixelsSideways) {
+  // An L: a bar up the left side and a foot along the bottom.
+  DrawPhoto(TBOX(100, 200, 140, 400));
+  DrawPhoto(TBOX(100, 200, 300, 240));
+  AddText(TBOX(40, 290, 360, 310), BTFT_STRONG_CHAIN);
+  Find();
+  std::vector<ColPartition *> pieces = Parts(BRT_POLYIMAGE);
+  ASSERT_EQ(pieces.size(), 2u);
+  ColPartition *above = pieces[0]->bounding_box().bottom() > 300 ? pieces[0] : pieces[1];
+  ColPartition *below = above == pieces[0] ? pieces[1] : pieces[0];
+  EXPECT_EQ(above->bounding_box(), TBOX(100, 320, 140, 400));
+  // The lower piece keeps the cut edge at 280, above the foot's top (240).
+  EXPECT_EQ(below->bounding_box(), TBOX(100, 200, 300, 280));
+}
+
+TEST_F(ImagePage, TextOnThePhotoStaysTextOnAnImage) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  ColPartition *caption = AddText(TBOX(140, 290, 260, 310), BTFT_STRONG_CHAIN);
+  Find();
+  EXPECT_EQ(caption->flow(), BTFT_IMAGE_TEXT);
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->bounding_box(), TBOX(100, 200, 300, 400));
+}
+
+TEST_F(ImagePage, TextBesideThePhotoLeavesItWhole) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  ColPartition *line = AddText(TBOX(320, 290, 560, 310), BTFT_STRONG_CHAIN);
+  Find();
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->bounding_box(), TBOX(100, 200, 300, 400));
+  EXPECT_EQ(line->flow(), BTFT_STRONG_CHAIN);
+  EXPECT_TRUE(Parts(BRT_POLYIMAGE).empty());
+}
+
+TEST(ImagePartitionsOfAPage, ADitheredPhotoIsOneImageOrTwoPiecesAroundALine) {
+  // A 300-dpi page with a dithered photo; its mask from the photo finder.
+  Page page(1600, 2000);
+  DrawDitheredPhoto(&page, 400, 600, 800, 600);
+  Image mask = ImageFind::FindImages(page.pix(), nullptr);
+  ASSERT_NE(mask, nullptr);
+  // Page y of the photo: 800..1400.
+  for (bool crossed : {false, true}) {
+    Page photo_mask(mask.copy());
+    BlobStore store;
+    ColPartitionGrid grid(20, ICOORD(0, 0), ICOORD(1600, 2000));
+    ColPartition *line = nullptr;
+    if (crossed) {
+      line = new ColPartition(BRT_TEXT, ICOORD(0, 1));
+      for (int x = 300; x + 30 <= 1300; x += 40) {
+        line->AddBox(store.Add(x, 1080, x + 30, 1120));
+      }
+      line->ComputeLimits();
+      line->ClaimBoxes();
+      line->set_flow(BTFT_STRONG_CHAIN);
+      grid.InsertBBox(true, true, line);
+    }
+    ColPartition_LIST big_parts;
+    ImageFind::FindImagePartitions(photo_mask.pix(), kNoRotation, kNoRotation, nullptr, nullptr,
+                                   nullptr, &grid, &big_parts);
+    std::vector<ColPartition *> images;
+    std::vector<ColPartition *> pieces;
+    ColPartitionGridSearch search(&grid);
+    search.StartFullSearch();
+    ColPartition *part = nullptr;
+    while ((part = search.NextFullSearch()) != nullptr) {
+      if (part->blob_type() == BRT_RECTIMAGE) {
+        images.push_back(part);
+      } else if (part->blob_type() == BRT_POLYIMAGE) {
+        pieces.push_back(part);
+      }
+    }
+    if (!crossed) {
+      ASSERT_EQ(images.size(), 1u);
+      EXPECT_TRUE(pieces.empty());
+      EXPECT_TRUE(images[0]->bounding_box().major_overlap(TBOX(400, 800, 1200, 1400)));
+    } else {
+      EXPECT_TRUE(images.empty());
+      ASSERT_EQ(pieces.size(), 2u);
+      // Cut 20 above and below the 40-high line.
+      for (ColPartition *piece : pieces) {
+        const TBOX &box = piece->bounding_box();
+        EXPECT_TRUE(box.bottom() >= 1140 || box.top() <= 1060);
+      }
+      EXPECT_TRUE(pieces[0]->SingletonPartner(true) == pieces[1] ||
+                  pieces[0]->SingletonPartner(false) == pieces[1]);
+    }
+    ImageFind::TransferImagePartsToImageMask(kNoRotation, &grid, nullptr);
+    if (line != nullptr) {
+      grid.RemoveBBox(line);
+      delete line;
+    }
+  }
+  mask.destroy();
+}
+
+TEST_F(ImagePage, APhotoInsideOneTextPartitionMakesNoImage) {
+  DrawPhoto(TBOX(150, 250, 270, 370));
+  AddText(TBOX(100, 200, 320, 420), BTFT_CHAIN);
+  Find();
+  EXPECT_TRUE(Parts(BRT_RECTIMAGE).empty());
+  EXPECT_TRUE(Parts(BRT_POLYIMAGE).empty());
+}
+
+TEST_F(ImagePage, SmallRectanglesAreDroppedButNotPolygonalPieces) {
+  struct Case {
+    int width, height;
+    size_t kept;
+  };
+  for (const Case &c : {Case{99, 120, 0}, Case{120, 99, 0}, Case{100, 100, 1}}) {
+    ImageFind::TransferImagePartsToImageMask(kNoRotation, &grid_, nullptr);
+    pixClearAll(mask_.pix());
+    DrawPhoto(TBOX(100, 200, 100 + c.width, 200 + c.height));
+    Find();
+    EXPECT_EQ(Parts(BRT_RECTIMAGE).size(), c.kept) << c.width << " x " << c.height;
+  }
+  // A polygonal piece far below 100 pixels stays.
+  ImageFind::TransferImagePartsToImageMask(kNoRotation, &grid_, nullptr);
+  pixClearAll(mask_.pix());
+  DrawPhoto(TBOX(100, 200, 160, 260));
+  AddText(TBOX(40, 225, 360, 235), BTFT_STRONG_CHAIN);
+  Find();
+  EXPECT_EQ(Parts(BRT_POLYIMAGE).size(), 2u);
+}
+
+TEST_F(ImagePage, ALoneRectangleAbsorbsANearImageButNotNoiseOrPieces) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  ColPartition *near_image = ColPartition::FakePartition(TBOX(320, 200, 420, 400), PBT_UNKNOWN,
+                                                         BRT_RECTIMAGE, BTFT_NONTEXT);
+  AddPart(near_image);
+  ColPartition *noise = AddNoise(TBOX(100, 410, 300, 440));
+  ColPartition *piece = ColPartition::FakePartition(TBOX(100, 160, 300, 190), PBT_UNKNOWN,
+                                                    BRT_POLYIMAGE, BTFT_NONTEXT);
+  AddPart(piece);
+  Find();
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->bounding_box(), TBOX(100, 200, 420, 400));
+  EXPECT_TRUE(InGrid(noise));
+  EXPECT_TRUE(InGrid(piece));
+}
+
+TEST_F(ImagePage, TextBetweenStopsTheMerge) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  ColPartition *near_image = ColPartition::FakePartition(TBOX(320, 200, 420, 400), PBT_UNKNOWN,
+                                                         BRT_RECTIMAGE, BTFT_NONTEXT);
+  AddPart(near_image);
+  // A text column in the gap bounds the text-free box on the right.
+  AddText(TBOX(302, 200, 318, 400), BTFT_CHAIN);
+  Find();
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_TRUE(InGrid(near_image));
+}
+
+TEST_F(ImagePage, AFarImageIsNotMerged) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  // Gap 150: 150 squared is above the small image's area of 100 x 100.
+  ColPartition *far_image = ColPartition::FakePartition(TBOX(450, 200, 550, 300), PBT_UNKNOWN,
+                                                        BRT_RECTIMAGE, BTFT_NONTEXT);
+  AddPart(far_image);
+  Find();
+  EXPECT_EQ(Parts(BRT_RECTIMAGE).size(), 2u);
+  EXPECT_TRUE(InGrid(far_image));
+}
+
+TEST_F(ImagePage, WeakTextUnderAnImageBecomesNoise) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  AddText(TBOX(40, 290, 360, 310), BTFT_STRONG_CHAIN);
+  // Weak text inside the upper piece stays in the grid as noise.
+  ColPartition *weak = AddText(TBOX(120, 340, 200, 360), BTFT_NEIGHBOURS);
+  // Weak text half under the lower piece, half outside the image box, stays.
+  ColPartition *outside = AddText(TBOX(260, 230, 340, 250), BTFT_NEIGHBOURS);
+  // A big partition inside the image goes; the big list owns it.
+  BLOBNBOX *big_blob = store_.Add(150, 210, 250, 270);
+  ColPartition::MakeBigPartition(big_blob, &big_parts_);
+  ASSERT_EQ(big_parts_.length(), 1);
+  Find();
+  EXPECT_EQ(weak->blob_type(), BRT_NOISE);
+  EXPECT_EQ(weak->flow(), BTFT_NONTEXT);
+  EXPECT_TRUE(InGrid(weak));
+  BLOBNBOX_C_IT blob_it(weak->boxes());
+  EXPECT_EQ(blob_it.data()->region_type(), BRT_NOISE);
+  EXPECT_EQ(outside->blob_type(), BRT_TEXT);
+  EXPECT_EQ(big_parts_.length(), 0);
+  EXPECT_EQ(big_blob->region_type(), BRT_NOISE);
+  EXPECT_EQ(big_blob->owner(), nullptr);
+}
+
+TEST_F(ImagePage, WeakTextInsideALoneRectangleIsSwallowed) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  ColPartition *weak = AddText(TBOX(120, 340, 200, 360), BTFT_NEIGHBOURS);
+  BLOBNBOX_C_IT blob_it(weak->boxes());
+  BLOBNBOX *blob = blob_it.data();
+  Find();
+  EXPECT_FALSE(InGrid(weak));
+  EXPECT_EQ(blob->owner(), nullptr);
+  EXPECT_EQ(blob->region_type(), BRT_NOISE);
+  EXPECT_EQ(Parts(BRT_RECTIMAGE).size(), 1u);
+}
+
+TEST_F(ImagePage, AnEmptyMaskAddsNothing) {
+  ColPartition *line = AddText(TBOX(40, 290, 360, 310), BTFT_STRONG_CHAIN);
+  Find();
+  EXPECT_TRUE(InGrid(line));
+  EXPECT_TRUE(Parts(BRT_RECTIMAGE).empty());
+  EXPECT_TRUE(Parts(BRT_POLYIMAGE).empty());
+}
+
+TEST_F(ImagePage, TransferPaintsImagesAndLoneNoiseAndEmptiesTheGrid) {
+  ColPartition *image = ColPartition::FakePartition(TBOX(100, 100, 200, 200), PBT_UNKNOWN,
+                                                    BRT_RECTIMAGE, BTFT_NONTEXT);
+  AddPart(image);
+  AddNoise(TBOX(300, 300, 320, 320));
+  AddNoise(TBOX(400, 400, 420, 420));
+  // Touches the noise above and the image's right edge.
+  ColPartition *text = AddText(TBOX(420, 380, 480, 400), BTFT_CHAIN);
+  ColPartition *text2 = AddText(TBOX(200, 140, 260, 160), BTFT_STRONG_CHAIN);
+  // Text within 4 pixels keeps the noise box its own size.
+  AddNoise(TBOX(500, 100, 520, 120));
+  AddText(TBOX(523, 100, 543, 120), BTFT_CHAIN);
+  Page painted(600, 600);
+  ImageFind::TransferImagePartsToImageMask(kNoRotation, &grid_, painted.pix());
+  // The image's own box, text beside it or not: image rows 400..499.
+  EXPECT_EQ(painted.CountIn(100, 400, 100, 100), 100 * 100);
+  // Lone noise grows by 4 on every side.
+  EXPECT_EQ(painted.CountIn(296, 276, 28, 28), 28 * 28);
+  // Noise touching text is not painted at all; noise near text keeps its
+  // box.
+  EXPECT_EQ(painted.CountIn(390, 170, 40, 40), 0);
+  EXPECT_EQ(painted.CountIn(500, 480, 20, 20), 20 * 20);
+  EXPECT_EQ(painted.Count(), 100 * 100 + 28 * 28 + 20 * 20);
+  EXPECT_TRUE(Parts(BRT_RECTIMAGE).empty());
+  EXPECT_TRUE(Parts(BRT_NOISE).empty());
+  EXPECT_TRUE(InGrid(text));
+  EXPECT_TRUE(InGrid(text2));
+}
+
+TEST_F(ImagePage, TransferWithoutAMaskStillDiscards) {
+  ColPartition *weak = AddText(TBOX(120, 340, 200, 360), BTFT_NEIGHBOURS);
+  weak->set_blob_type(BRT_NOISE);
+  BLOBNBOX_C_IT blob_it(weak->boxes());
+  BLOBNBOX *blob = blob_it.data();
+  AddPart(ColPartition::FakePartition(TBOX(100, 100, 200, 200), PBT_UNKNOWN, BRT_RECTIMAGE,
+                                      BTFT_NONTEXT));
+  ImageFind::TransferImagePartsToImageMask(kNoRotation, &grid_, nullptr);
+  EXPECT_FALSE(InGrid(weak));
+  EXPECT_TRUE(Parts(BRT_RECTIMAGE).empty());
+  EXPECT_EQ(blob->owner(), nullptr);
+  EXPECT_EQ(blob->region_type(), BRT_NOISE);
+}
+
+TEST(ImageComponents, NearlyRectangularComponentsBecomeFullRectangles) {
+  Page mask(400, 400);
+  // A 100 x 80 block with a ragged top (a short stub above it) and a thin
+  // whisker on its right.
+  mask.Fill(50, 60, 100, 80);
+  mask.Fill(60, 55, 5, 5);
+  mask.Fill(150, 100, 3, 2);
+  // An L, which is no rectangle.
+  mask.Fill(200, 200, 20, 150);
+  mask.Fill(200, 330, 150, 20);
+  Boxa *boxa = nullptr;
+  Pixa *pixa = nullptr;
+  ImageFind::ConnCompAndRectangularize(mask.pix(), nullptr, &boxa, &pixa);
+  ASSERT_NE(boxa, nullptr);
+  ASSERT_NE(pixa, nullptr);
+  ASSERT_EQ(boxaGetCount(boxa), 2);
+  for (int i = 0; i < 2; ++i) {
+    l_int32 x, y, w, h;
+    boxaGetBoxGeometry(boxa, i, &x, &y, &w, &h);
+    Pix *pix = pixaGetPix(pixa, i, L_CLONE);
+    l_int32 count = 0;
+    pixCountPixels(pix, &count, nullptr);
+    if (x < 100) {
+      EXPECT_EQ(x, 50);
+      EXPECT_EQ(y, 60);
+      EXPECT_EQ(w, 100);
+      EXPECT_EQ(h, 80);
+      EXPECT_EQ(count, 100 * 80);
+    } else {
+      EXPECT_EQ(w, 150);
+      EXPECT_EQ(h, 150);
+      EXPECT_EQ(count, 20 * 150 + 150 * 20 - 20 * 20);
+    }
+    pixDestroy(&pix);
+  }
+  boxaDestroy(&boxa);
+  pixaDestroy(&pixa);
+}
+
+TEST(ImageComponents, ShrinkingMovesOnlyTheSides) {
+  // The component image covers page box (100,100)->(300,300); its only
+  // foreground is a 20 x 10 patch at image (50, 60).
+  Page component(200, 200);
+  component.Fill(50, 60, 20, 10);
+  TBOX im_box(100, 100, 300, 300);
+  TBOX slice(100, 150, 300, 280);
+  ImageFind::AttemptToShrinkBox(kNoRotation, kNoRotation, im_box, component.pix(), &slice);
+  EXPECT_EQ(slice, TBOX(150, 150, 170, 280));
+  // A slice without foreground is left as it was.
+  TBOX empty(250, 100, 300, 120);
+  ImageFind::AttemptToShrinkBox(kNoRotation, kNoRotation, im_box, component.pix(), &empty);
+  EXPECT_EQ(empty, TBOX(250, 100, 300, 120));
+}
+
+TEST(ImageComponents, WeakPartsMustLieInsideAndMostlyUnderTheImage) {
+  BlobStore store;
+  ColPartition_LIST image_parts;
+  ColPartition_IT it(&image_parts);
+  it.add_to_end(
+      ColPartition::FakePartition(TBOX(0, 0, 100, 50), PBT_UNKNOWN, BRT_POLYIMAGE, BTFT_NONTEXT));
+  TBOX im_box(0, 0, 100, 100);
+  struct Case {
+    TBOX box;
+    BlobTextFlowType flow;
+    bool weak;
+  };
+  for (const Case &c : {
+           Case{TBOX(10, 10, 30, 30), BTFT_CHAIN, true},         // All under.
+           Case{TBOX(10, 10, 30, 30), BTFT_STRONG_CHAIN, false}, // Strong.
+           Case{TBOX(10, 40, 30, 70), BTFT_NEIGHBOURS, false},   // A third under.
+           Case{TBOX(10, 30, 30, 51), BTFT_NONE, true},          // 20 of 21 rows.
+           Case{TBOX(10, 25, 30, 75), BTFT_NONE, false},         // Exactly half.
+           Case{TBOX(90, 10, 110, 30), BTFT_NONTEXT, false},     // Sticks out.
+       }) {
+    ColPartition *part = store.Part({c.box});
+    part->set_flow(c.flow);
+    EXPECT_EQ(ImageFind::TestWeakIntersectedPart(im_box, &image_parts, part), c.weak)
+        << c.box.left() << "," << c.box.bottom() << " flow " << c.flow;
+    delete part;
+  }
+  it.move_to_first();
+  ColPartition *image = it.extract();
+  image->DeleteBoxes();
+  delete image;
+}
+
+TEST_F(ImagePage, DebugOutputGoesToTheCollection) {
+  ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  DebugPixa pixa;
+  ImageFind::FindImagePartitions(mask_.pix(), kNoRotation, kNoRotation, nullptr, nullptr, &pixa,
+                                 &grid_, &big_parts_);
+  EXPECT_EQ(Parts(BRT_RECTIMAGE).size(), 1u);
+}
+
+} // namespace
+} // namespace zorvangel
