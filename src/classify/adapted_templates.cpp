@@ -21,7 +21,6 @@ namespace {
 constexpr size_t kTemplatesHeaderSize = 16 + 8 * MAX_NUM_CLASSES;
 constexpr size_t kClassHeaderSize = 544;
 constexpr size_t kTempProtoRecordSize = 32;
-constexpr size_t kTempConfigRecordSize = 24;
 // The stored class count of a permanent configuration's ambiguities is a
 // byte.
 constexpr int kMaxStoredAmbigs = UINT8_MAX;
@@ -148,8 +147,7 @@ int Classify::GetFontinfoId(ADAPT_CLASS_STRUCT *Class, uint8_t ConfigId) {
     return Class->Configs[ConfigId].Perm != nullptr ? Class->Configs[ConfigId].Perm->FontInfoId
                                                     : -1;
   }
-  return Class->Configs[ConfigId].Temp != nullptr ? Class->Configs[ConfigId].Temp->FontInfoId
-                                                  : -1;
+  return Class->Configs[ConfigId].Temp != nullptr ? Class->Configs[ConfigId].Temp->FontInfoId : -1;
 }
 
 void Classify::PrintAdaptedTemplates(FILE *File, ADAPT_TEMPLATES_STRUCT *Templates) {
@@ -165,8 +163,7 @@ void Classify::PrintAdaptedTemplates(FILE *File, ADAPT_TEMPLATES_STRUCT *Templat
       continue;
     }
     size_t temp_protos = 0;
-    for (const list_rec *cell = adapted_class->TempProtoList; cell != nullptr;
-         cell = cell->next) {
+    for (const list_rec *cell = adapted_class->TempProtoList; cell != nullptr; cell = cell->next) {
       ++temp_protos;
     }
     fprintf(File, "%5u  %s %3d %3d %3d %3zd\n", i, unicharset.id_to_unichar(i),
@@ -212,8 +209,8 @@ TEMP_CONFIG_STRUCT *Classify::ReadTempConfig(TFile *File) {
   }
   if (config->ProtoWordCount == 0 || config->ProtoWordCount > kAdaptedProtoWords ||
       config->LastProtoId >= 32 * config->ProtoWordCount) {
-    tprintf("Damaged adapted templates: %d proto words for last proto %d\n",
-            config->ProtoWordCount, config->LastProtoId);
+    tprintf("Damaged adapted templates: %d proto words for last proto %d\n", config->ProtoWordCount,
+            config->LastProtoId);
     return nullptr;
   }
   config->ProtoBits = NewClearedBits(config->ProtoWordCount);
@@ -321,7 +318,8 @@ ADAPT_TEMPLATES_STRUCT *Classify::ReadAdaptedTemplates(TFile *File) {
   templates->IntTemplates = ReadIntTemplates(File);
   if (templates->IntTemplates == nullptr) {
     read_ok = false;
-  } else if (templates->IntTemplates->NumClasses > static_cast<uint32_t>(unicharset.size())) {
+  } else if (templates->IntTemplates->NumClasses != static_cast<uint32_t>(unicharset.size())) {
+    // Learning and matching index the classes by the set's character ids.
     tprintf("Damaged adapted templates: %u classes for a character set of %d\n",
             templates->IntTemplates->NumClasses, static_cast<int>(unicharset.size()));
     read_ok = false;
@@ -407,9 +405,8 @@ void Classify::WriteAdaptedClass(FILE *File, ADAPT_CLASS_STRUCT *Class, int NumC
     const auto *proto = static_cast<const TEMP_PROTO_ENTRY *>(cell->node);
     WriteValue(File, proto->ProtoIndex);
     WriteZeros(File, 2);
-    const float values[7] = {proto->Proto.A, proto->Proto.B,     proto->Proto.C,
-                             proto->Proto.X, proto->Proto.Y,     proto->Proto.Angle,
-                             proto->Proto.Length};
+    const float values[7] = {proto->Proto.A, proto->Proto.B,     proto->Proto.C,     proto->Proto.X,
+                             proto->Proto.Y, proto->Proto.Angle, proto->Proto.Length};
     fwrite(values, sizeof(float), 7, File);
   }
   WriteValue(File, static_cast<int32_t>(NumConfigs));

@@ -110,12 +110,11 @@ bool Classify::StaticDataConsistent() {
       return false;
     }
     for (int id : fontset_table_[int_class->font_set_id]) {
-      bool known = static_shape_table_ != nullptr
-                       ? id >= 0 && id < static_shape_table_->NumShapes()
-                       : id >= 0 && id < font_table_.size();
+      bool known = static_shape_table_ != nullptr ? id >= 0 && id < static_shape_table_->NumShapes()
+                                                  : id >= 0 && id < font_table_.size();
       if (!known) {
-        tprintf("Inconsistent classifier data: font set %d names %s %d\n",
-                int_class->font_set_id, static_shape_table_ != nullptr ? "shape" : "font", id);
+        tprintf("Inconsistent classifier data: font set %d names %s %d\n", int_class->font_set_id,
+                static_shape_table_ != nullptr ? "shape" : "font", id);
         return false;
       }
     }

@@ -35,7 +35,8 @@ const char kRomanChars[] = "i v x I V X";
 
 // The invalid id and ids outside the set count as whole characters.
 bool IsFragment(const UNICHARSET &unicharset, int unichar_id) {
-  return unicharset.contains_unichar_id(unichar_id) && unicharset.get_fragment(unichar_id) != nullptr;
+  return unicharset.contains_unichar_id(unichar_id) &&
+         unicharset.get_fragment(unichar_id) != nullptr;
 }
 
 int FindScoredUnichar(int unichar_id, const ADAPT_RESULTS &results) {
@@ -180,7 +181,8 @@ void Classify::RemoveBadMatches(ADAPT_RESULTS *Results) {
         continue;
       }
       int id = match.unichar_id;
-      if (!unicharset.get_isalpha(id) || strstr(kRomanChars, unicharset.id_to_unichar(id)) != nullptr) {
+      if (!unicharset.get_isalpha(id) ||
+          strstr(kRomanChars, unicharset.id_to_unichar(id)) != nullptr) {
         // kept as it is
       } else if (unicharset.eq(id, "l") && scored_one < threshold) {
         match.unichar_id = one;
@@ -266,10 +268,9 @@ void Classify::ConvertMatchesToChoices(const DENORM &denorm, const TBOX &box,
     float max_xheight;
     float yshift;
     denorm.XHeightRange(result.unichar_id, unicharset, box, &min_xheight, &max_xheight, &yshift);
-    auto *choice = new BLOB_CHOICE(result.unichar_id, rating, certainty,
-                                   unicharset.get_script(result.unichar_id), min_xheight,
-                                   max_xheight, yshift,
-                                   adapted ? CLASSIFIER_ADAPTED : CLASSIFIER_STATIC);
+    auto *choice = new BLOB_CHOICE(
+        result.unichar_id, rating, certainty, unicharset.get_script(result.unichar_id), min_xheight,
+        max_xheight, yshift, adapted ? CLASSIFIER_ADAPTED : CLASSIFIER_STATIC);
     choice->assign_fonts(result.fonts);
     choice_it.add_to_end(choice);
     contains_nonfrag |= !current_is_frag;

@@ -7,6 +7,7 @@
 
 #include "blobs.h"
 #include "errcode.h"
+#include "shape_classifier.h"
 #include "tprintf.h"
 #include "zorvdatamanager.h"
 
@@ -103,6 +104,11 @@ Classify::~Classify() {
   static_shape_table_ = nullptr;
   // The font table frees each font's data through its clear callback when
   // it is destroyed.
+}
+
+void Classify::SetStaticClassifier(ShapeClassifier *classifier) {
+  delete static_shape_classifier_;
+  static_shape_classifier_ = classifier;
 }
 
 bool Classify::LargeSpeckle(const TBLOB &blob) {

@@ -13,7 +13,6 @@
 
 #include "ccstruct.h"
 #include "choices.h"
-#include "matrix.h"
 #include "class_pruner.h"
 #include "dict.h"
 #include "feature_kinds.h"
@@ -23,6 +22,7 @@
 #include "genericvector.h"
 #include "integer_matcher.h"
 #include "integer_templates.h"
+#include "matrix.h"
 #include "normalization_match.h"
 #include "params.h"
 #include "protos.h"
@@ -43,6 +43,32 @@ struct ADAPT_CLASS_STRUCT;
 struct ADAPT_RESULTS;
 struct PERM_CONFIG_STRUCT;
 struct TEMP_CONFIG_STRUCT;
+
+// Float features and learning from words.
+struct FEATURE_SET_STRUCT;
+struct TBLOB;
+struct list_rec;
+class WERD_RES;
+struct ADAPT_CLASS_STRUCT;
+struct TEMP_CONFIG_STRUCT;
+struct INT_CLASS_STRUCT;
+// What LearnPieces is given: a whole character or a piece of one.
+enum CharSegmentationType { kCharacterFragment = 0, kWholeCharacter = 1 };
+// The most configurations an adapted class gets: the integer matcher gives
+// evidence to the first 32 only.
+constexpr int kMaxAdaptedConfigs = 32;
+// Blobs with more float features than this are not learned from.
+constexpr int kMaxLearningFeatures = 200;
+// MakeTempProtoPerm's key: the configuration whose prototypes turn
+// permanent.
+struct PermanentConfigKey {
+  ADAPT_TEMPLATES_STRUCT *templates;
+  int class_id;
+  int config_id;
+};
+// delete_d's matching function: 1 (and the entry freed) when the temporary
+// prototype belongs to the key's configuration and was made permanent.
+int MakeTempProtoPerm(void *item, void *key);
 
 // Words of the proto mask (512 bits) and of a configuration mask (64 bits).
 constexpr int kProtoMaskWords = 16;
@@ -127,8 +153,7 @@ class Classify : public CCStruct {
   // their number.
   int PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_features, int keep_this,
                    const INT_FEATURE_STRUCT *features, const uint8_t *normalization_factors,
-                   const uint16_t *expected_num_features,
-                   std::vector<CP_RESULT_STRUCT> *results);
+                   const uint16_t *expected_num_features, std::vector<CP_RESULT_STRUCT> *results);
 
   const FontInfoTable &get_fontinfo_table() const { return font_table_; }
   FontInfoTable &get_fontinfo_table() { return font_table_; }
@@ -322,6 +347,58 @@ class Classify : public CCStruct {
   // its parts agree; false after a message.
   bool LoadStaticData(ZorvdataManager *mgr);
   bool StaticDataConsistent();
+
+  // Float features and learning from words.
+ public:
+  // Baseline-normalises every outline of the list (method 0), aborts in
+  // character mode (1), and leaves the points for any other method.
+  void NormalizeOutlines(list_rec *outlines, float *XScale, float *YScale);
+  // New sets the caller owns; empty for a null blob. Both want
+  // classify_norm_method 0.
+  FEATURE_SET_STRUCT *ExtractOutlineFeatures(TBLOB *Blob);
+  FEATURE_SET_STRUCT *ExtractPicoFeatures(TBLOB *Blob);
+  // The blob's character-normalised integer features ("if") and its
+  // geometry ("tb") as float sets; null when the blob gives no sample.
+  FEATURE_SET_STRUCT *ExtractIntCNFeatures(const TBLOB &blob, const INT_FX_RESULT_STRUCT &fx_info);
+  FEATURE_SET_STRUCT *ExtractIntGeoFeatures(const TBLOB &blob, const INT_FX_RESULT_STRUCT &fx_info);
+
+  // Appends the blob's labelled character description to the training
+  // text; an invalid description is reported and skipped.
+  void LearnBlob(const std::string &fontname, TBLOB *Blob, const DENORM &cn_denorm,
+                 const INT_FX_RESULT_STRUCT &fx_info, const char *blob_text);
+  // Writes the training text to filename + ".tr" and empties it; false, the
+  // text kept for another try, when the file cannot be written in full.
+  bool WriteTRFile(const char *filename);
+  const std::string &training_text() const { return tr_text_; }
+
+  // Whether a recognised word is clear enough to learn from.
+  bool AdaptableWord(WERD_RES *word);
+  // Learns every character of the word: adaptation without a font name,
+  // training features with one.
+  void LearnWord(const char *fontname, WERD_RES *word);
+  void LearnPieces(const char *fontname, int start, int length, float threshold,
+                   CharSegmentationType segmentation, const char *correct_text, WERD_RES *word);
+  void AdaptToChar(TBLOB *blob, int class_id, int font_id, float threshold,
+                   ADAPT_TEMPLATES_STRUCT *adaptive_templates);
+  void InitAdaptedClass(TBLOB *blob, int class_id, int font_id, ADAPT_CLASS_STRUCT *adapted_class,
+                        ADAPT_TEMPLATES_STRUCT *adaptive_templates);
+  // The new configuration's id, or -1 when the class can take none.
+  int MakeNewTemporaryConfig(ADAPT_TEMPLATES_STRUCT *templates, int class_id, int font_id,
+                             int num_features, INT_FEATURE_STRUCT *features,
+                             FEATURE_SET_STRUCT *float_features);
+  int MakeNewTempProtos(FEATURE_SET_STRUCT *features, int num_bad_features, uint8_t *bad_features,
+                        INT_CLASS_STRUCT *int_class, ADAPT_CLASS_STRUCT *adapted_class,
+                        uint32_t *proto_mask);
+  bool TempConfigReliable(int class_id, const TEMP_CONFIG_STRUCT *config);
+  void MakePermanent(ADAPT_TEMPLATES_STRUCT *templates, int class_id, int config_id, TBLOB *blob);
+  // The classes the static classifier confuses the blob with, ending with
+  // -1; the caller owns the array (delete[]).
+  int32_t *GetAmbiguities(TBLOB *blob, int correct_class);
+  void UpdateAmbigsGroup(int class_id, TBLOB *blob);
+  int GetAdaptiveFeatures(TBLOB *blob, INT_FEATURE_STRUCT *int_features,
+                          FEATURE_SET_STRUCT **float_features);
+  ADAPT_TEMPLATES_STRUCT *adapted_templates() const { return AdaptedTemplates; }
+  ADAPT_TEMPLATES_STRUCT *backup_templates() const { return BackupTemplates; }
 };
 
 } // namespace zorvangel

@@ -283,8 +283,7 @@ void Classify::ExtractFeatures(const TBLOB &blob, bool nonlinear_norm,
                  last_pt->source_outline == pt->source_outline);
         last_pt = last_pt->prev;
         ExtractFeaturesFromRun(pt, last_pt, bl_denorm, kStandardFeatureLength, true, bl_features);
-        ExtractFeaturesFromRun(pt, last_pt, cn_denorm, kStandardFeatureLength, false,
-                               cn_features);
+        ExtractFeaturesFromRun(pt, last_pt, cn_denorm, kStandardFeatureLength, false, cn_features);
         pt = last_pt;
       }
       pt = pt->next;

@@ -175,8 +175,7 @@ void Classify::MasterMatcher(INT_TEMPLATES_STRUCT *templates, int16_t num_featur
 void Classify::ExpandShapesAndApplyCorrections(ADAPT_CLASS_STRUCT **classes, bool debug,
                                                int class_id, int bottom, int top, float cp_rating,
                                                int blob_length, int matcher_multiplier,
-                                               const uint8_t *cn_factors,
-                                               UnicharRating *int_result,
+                                               const uint8_t *cn_factors, UnicharRating *int_result,
                                                ADAPT_RESULTS *final_results) {
   if (classes != nullptr) {
     // Adapted configurations name their fonts themselves.
@@ -227,10 +226,9 @@ void Classify::ExpandShapesAndApplyCorrections(ADAPT_CLASS_STRUCT **classes, boo
     }
   }
   if (unicharset.get_enabled(class_id)) {
-    int_result->rating = static_cast<float>(
-        ComputeCorrectedRating(debug, class_id, cp_rating, int_result->rating,
-                               int_result->feature_misses, bottom, top, blob_length,
-                               matcher_multiplier, cn_factors));
+    int_result->rating = static_cast<float>(ComputeCorrectedRating(
+        debug, class_id, cp_rating, int_result->rating, int_result->feature_misses, bottom, top,
+        blob_length, matcher_multiplier, cn_factors));
     AddNewResult(*int_result, final_results);
   }
 }
@@ -239,9 +237,8 @@ double Classify::ComputeCorrectedRating(bool debug, int unichar_id, double cp_ra
                                         double im_rating, int feature_misses, int bottom, int top,
                                         int blob_length, int matcher_multiplier,
                                         const uint8_t *cn_factors) {
-  double cn_corrected = int_matcher_.ApplyCNCorrection(static_cast<float>(1.0 - im_rating),
-                                                       blob_length, cn_factors[unichar_id],
-                                                       matcher_multiplier);
+  double cn_corrected = int_matcher_.ApplyCNCorrection(
+      static_cast<float>(1.0 - im_rating), blob_length, cn_factors[unichar_id], matcher_multiplier);
   double miss_penalty = zorvedit_class_miss_scale * feature_misses;
   double vertical_penalty = 0.0;
   if (!unicharset.get_isalpha(unichar_id) && !unicharset.get_isdigit(unichar_id) &&

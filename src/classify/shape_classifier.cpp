@@ -13,9 +13,8 @@
 
 namespace zorvangel {
 
-int ShapeClassifier::UnicharClassifySample(const TrainingSample &sample, Image page_pix,
-                                           int debug, int keep_this,
-                                           std::vector<UnicharRating> *results) {
+int ShapeClassifier::UnicharClassifySample(const TrainingSample &sample, Image page_pix, int debug,
+                                           int keep_this, std::vector<UnicharRating> *results) {
   results->clear();
   std::vector<ShapeRating> shape_results;
   int num_shape_results = ClassifySample(sample, page_pix, debug, keep_this, &shape_results);

@@ -27,8 +27,8 @@ class ShapeClassifier {
                                     int keep_this, std::vector<UnicharRating> *results);
   // Shape answers; returns how many are valid. An implementation overrides
   // this or UnicharClassifySample: the default is an assertion failure.
-  virtual int ClassifySample(const TrainingSample &sample, Image page_pix, int debug,
-                             int keep_this, std::vector<ShapeRating> *results);
+  virtual int ClassifySample(const TrainingSample &sample, Image page_pix, int debug, int keep_this,
+                             std::vector<ShapeRating> *results);
   // The first answered shape holding unichar_id (copied into result when
   // given), or -1.
   virtual int BestShapeForUnichar(const TrainingSample &sample, Image page_pix, int unichar_id,

@@ -226,8 +226,7 @@ bool TrainingSample::Serialize(FILE *fp) const {
   return WriteItems(&class_id_, 1, fp) && WriteItems(&font_id_, 1, fp) &&
          WriteItems(&page_num_, 1, fp) && bounding_box_.Serialize(fp) &&
          WriteItems(&num_features_, 1, fp) && WriteItems(&num_micro_features_, 1, fp) &&
-         WriteItems(&outline_length_, 1, fp) &&
-         WriteItems(features_.data(), num_features_, fp) &&
+         WriteItems(&outline_length_, 1, fp) && WriteItems(features_.data(), num_features_, fp) &&
          WriteItems(micro_features_.data(), num_micro_features_, fp) &&
          WriteItems(char_norm_feature_, 4, fp) && WriteItems(geometry_, 3, fp);
 }

@@ -191,8 +191,7 @@ TEST_F(AdaptedTemplatesTest, WrittenTemplatesReadBackWithEverythingInPlace) {
   ExpectSameTemplates(templates, *read);
   // The newest temporary prototype stays first.
   EXPECT_EQ(TempProtoIds(*read->Classes[3]), (std::vector<int>{2, 1, 0}));
-  EXPECT_EQ(AmbigsOf(*read->Classes[3]->Configs[perm_config].Perm),
-            (std::vector<int32_t>{2, 7}));
+  EXPECT_EQ(AmbigsOf(*read->Classes[3]->Configs[perm_config].Perm), (std::vector<int32_t>{2, 7}));
   // 40 prototypes need two words of configuration bits.
   EXPECT_EQ(read->Classes[5]->Configs[0].Temp->ProtoWordCount, 2);
   // Reading and writing again gives the same bytes.
@@ -345,15 +344,22 @@ TEST_F(AdaptedTemplatesTest, DamagedFilesFailWithAMessageAndChangeNoFontTable) {
     EXPECT_EQ(classify_.get_fontset_table().size(), 1);
   }
 
-  // More classes than the reader's character set holds.
-  MatchClassify smaller;
-  smaller.UseCharset({});
-  TFile fp;
-  fp.Open(file.bytes.data(), file.bytes.size());
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(smaller.ReadAdaptedTemplates(&fp), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("4 classes for a character set of 3"),
-            std::string::npos);
+  // A class count other than the reader's character set's, either way.
+  const struct {
+    std::vector<std::string> letters;
+    const char *message;
+  } other_sets[] = {{{}, "4 classes for a character set of 3"},
+                    {{"a", "b"}, "4 classes for a character set of 5"}};
+  for (const auto &other : other_sets) {
+    MatchClassify reader;
+    reader.UseCharset(other.letters);
+    TFile fp;
+    fp.Open(file.bytes.data(), file.bytes.size());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reader.ReadAdaptedTemplates(&fp), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(other.message), std::string::npos)
+        << other.message;
+  }
 }
 
 TEST_F(AdaptedTemplatesTest, HostileCopiesNeverReadOutOfBounds) {

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "../dict/dict_fixtures.h"
+#include "blobs.h"
+#include "classifier_fixtures.h"
+#include "scoped_setting.h"
+#include "shape_classifier.h"
 #include "param_table.h"
 #include "zorvdatamanager.h"
 
@@ -231,6 +237,145 @@ TEST(ClassifyLifeCycle, AdaptiveThresholdFromAMatchThreshold) {
     // The defaults stay.
     EXPECT_EQ(classify.classify_adapt_proto_threshold.default_value(), 230);
   }
+}
+
+// A blob whose only outline has the given box.
+TBLOB BoxedBlob(int left, int bottom, int right, int top) {
+  TBLOB blob;
+  blob.outlines = new ZORVLINE;
+  blob.outlines->top_left = TPOINT(left, top);
+  blob.outlines->bottom_right = TPOINT(right, bottom);
+  return blob;
+}
+
+TEST(ClassifySpeckle, SmallBlobsAndBoxesWithoutAreaAreLargeSpeckles) {
+  struct Case {
+    double max_size;
+    int width, height;
+    bool speckle;
+  };
+  const Case cases[] = {
+      {0.3, 38, 38, true},  {0.3, 39, 10, false}, {0.3, 10, 39, false}, {0.3, 38, 0, true},
+      {0.3, 0, 200, true},  {0.0, 0, 0, false},   {-0.1, 5, 0, false},  {0.0, 1, 1, false},
+      {0.5, 63, 63, true},  {0.5, 64, 1, false},
+  };
+  Classify classify;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.max_size << " " << c.width << "x" << c.height);
+    ScopedSetting<DoubleParam> size(classify.speckle_large_max_size, c.max_size);
+    TBLOB blob = BoxedBlob(100, 50, 100 + c.width, 50 + c.height);
+    EXPECT_EQ(classify.LargeSpeckle(blob), c.speckle);
+  }
+}
+
+TEST(ClassifySpeckle, TheSpeckleAnswerGoesLast) {
+  Classify classify;
+  struct Case {
+    int blob_length;
+    std::vector<float> ratings; // of the choices already in the list
+    float rating, certainty;
+  };
+  const Case cases[] = {
+      {6, {}, 9.0f, -20.0f},
+      {0, {20.0f}, 0.0f, -20.0f},
+      {4, {5.0f, 20.0f}, 30.0f, -100.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.blob_length);
+    BLOB_CHOICE_LIST choices;
+    BLOB_CHOICE_IT it(&choices);
+    for (float rating : c.ratings) {
+      it.add_to_end(new BLOB_CHOICE(5, rating, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
+    }
+    classify.AddLargeSpeckleTo(c.blob_length, &choices);
+    ASSERT_EQ(choices.length(), static_cast<int>(c.ratings.size()) + 1);
+    it.set_to_list(&choices);
+    it.move_to_last();
+    const BLOB_CHOICE *speckle = it.data();
+    EXPECT_EQ(speckle->unichar_id(), 0);
+    EXPECT_FLOAT_EQ(speckle->rating(), c.rating);
+    EXPECT_FLOAT_EQ(speckle->certainty(), c.certainty);
+    EXPECT_EQ(speckle->script_id(), -1);
+    EXPECT_EQ(speckle->min_xheight(), 0.0f);
+    EXPECT_EQ(speckle->max_xheight(), FLT_MAX);
+    EXPECT_EQ(speckle->yshift(), 0.0f);
+    EXPECT_EQ(speckle->classifier(), CLASSIFIER_SPECKLE);
+  }
+  // Through the dictionary's certainty scale and the penalty.
+  ScopedSetting<DoubleParam> scale(classify.getDict().certainty_scale, 10.0);
+  ScopedSetting<DoubleParam> penalty(classify.speckle_rating_penalty, 2.0);
+  BLOB_CHOICE_LIST choices;
+  BLOB_CHOICE_IT it(&choices);
+  it.add_to_end(new BLOB_CHOICE(5, 4.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
+  classify.AddLargeSpeckleTo(2, &choices);
+  it.set_to_list(&choices);
+  it.move_to_last();
+  EXPECT_FLOAT_EQ(it.data()->rating(), 6.0f);
+  EXPECT_FLOAT_EQ(it.data()->certainty(), -20.0f);
+}
+
+TEST(ClassifyDebugText, ClassesNameTheirCharacterOrTheirShape) {
+  TestClassify classify;
+  classify.UseCharset({"a", "b"});
+  const int a = classify.Id("a");
+  const int b = classify.Id("b");
+  classify.UseEmptyStaticTemplates(classify.unicharset.size());
+  classify.AddFontSet({4, 1});
+  classify.StaticTemplates->Class[a]->font_set_id = 0;
+  classify.StaticTemplates->Class[b]->font_set_id = -1;
+  EXPECT_EQ(classify.ClassAndConfigIDToFontOrShapeID(a, 1), 1);
+  EXPECT_EQ(classify.ClassAndConfigIDToFontOrShapeID(b, 0), -2);
+  EXPECT_THROW(classify.ClassAndConfigIDToFontOrShapeID(a, 2), std::out_of_range);
+
+  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates, a, 1),
+            classify.unicharset.debug_str(a));
+  // With a shape table, static classes name the shape of the configuration.
+  auto *shapes = new ShapeTable(classify.unicharset);
+  for (int s = 0; s < 5; ++s) {
+    shapes->AddShape(s % 2 == 0 ? a : b, s);
+  }
+  classify.static_shape_table_ = shapes;
+  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates, a, 0), shapes->DebugStr(4));
+  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates, a, 1), shapes->DebugStr(1));
+  EXPECT_NE(shapes->DebugStr(4), shapes->DebugStr(1));
+  // Other templates still name the character.
+  INT_TEMPLATES_STRUCT adapted;
+  EXPECT_EQ(classify.ClassIDToDebugStr(&adapted, b, 0), classify.unicharset.debug_str(b));
+}
+
+// A static classifier that counts its destructions.
+class CountedClassifier : public ShapeClassifier {
+ public:
+  explicit CountedClassifier(int *deleted) : deleted_(deleted) {}
+  ~CountedClassifier() override { ++*deleted_; }
+  const ShapeTable *GetShapeTable() const override { return nullptr; }
+
+ private:
+  int *deleted_;
+};
+
+class StaticClassifierClassify : public Classify {
+ public:
+  using Classify::static_shape_classifier_;
+};
+
+TEST(ClassifyStaticClassifier, ReplacingDeletesTheOldOne) {
+  int first_deleted = 0;
+  int second_deleted = 0;
+  {
+    StaticClassifierClassify classify;
+    auto *first = new CountedClassifier(&first_deleted);
+    classify.SetStaticClassifier(first);
+    EXPECT_EQ(classify.static_shape_classifier_, first);
+    classify.SetStaticClassifier(nullptr);
+    EXPECT_EQ(first_deleted, 1);
+    EXPECT_EQ(classify.static_shape_classifier_, nullptr);
+    classify.SetStaticClassifier(new CountedClassifier(&second_deleted));
+    EXPECT_EQ(second_deleted, 0);
+  }
+  // The object owns the one it holds.
+  EXPECT_EQ(second_deleted, 1);
+  EXPECT_EQ(first_deleted, 1);
 }
 
 } // namespace

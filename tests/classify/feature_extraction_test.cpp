@@ -82,6 +82,15 @@ std::map<int, int> QuarterCounts(const std::vector<INT_FEATURE_STRUCT> &features
   return counts;
 }
 
+// The smallest and largest X and Y of the features.
+TBOX FeatureExtent(const std::vector<INT_FEATURE_STRUCT> &features) {
+  TBOX extent;
+  for (const INT_FEATURE_STRUCT &f : features) {
+    extent += TBOX(f.X, f.Y, f.X, f.Y);
+  }
+  return extent;
+}
+
 TEST(BlobFeatures, ASquareGivesEdgeFeaturesInBothNormalisations) {
   InitIntegerFX();
   HeldBlob square = RectBlob(108, 50, 148, 90);
@@ -114,24 +123,15 @@ TEST(BlobFeatures, ASquareGivesEdgeFeaturesInBothNormalisations) {
   for (int quarter : {0, 64, 128, 192}) {
     EXPECT_GE(cn_quarters[quarter], 6) << quarter;
   }
-  int min_x = 255;
-  int max_x = 0;
-  int min_y = 255;
-  int max_y = 0;
-  for (const INT_FEATURE_STRUCT &f : cn) {
-    min_x = std::min<int>(min_x, f.X);
-    max_x = std::max<int>(max_x, f.X);
-    min_y = std::min<int>(min_y, f.Y);
-    max_y = std::max<int>(max_y, f.Y);
-  }
+  TBOX extent = FeatureExtent(cn);
   FCOORD center;
   FCOORD moments;
   square.blob->ComputeMoments(&center, &moments);
   int half_side = IntCastRounded(20 * 51.2 / moments.x());
-  EXPECT_NEAR(min_x, 128 - half_side, 1);
-  EXPECT_NEAR(max_x, 128 + half_side, 1);
-  EXPECT_NEAR(min_y, 128 - half_side, 1);
-  EXPECT_NEAR(max_y, 128 + half_side, 1);
+  EXPECT_NEAR(extent.left(), 128 - half_side, 1);
+  EXPECT_NEAR(extent.right(), 128 + half_side, 1);
+  EXPECT_NEAR(extent.bottom(), 128 - half_side, 1);
+  EXPECT_NEAR(extent.top(), 128 + half_side, 1);
 
   EXPECT_EQ(fx.NumBL, 12);
   EXPECT_EQ(fx.NumCN, static_cast<int>(cn.size()));
@@ -223,16 +223,7 @@ TEST(BlobFeatures, NonLinearNormalisationStaysInTheFeatureSpace) {
   // The non-linear target spreads the ring's edges over the 255-unit space,
   // wider than the moment scaling makes it: more features, further apart.
   EXPECT_GT(nonlinear.size(), linear.size());
-  auto span = [](const std::vector<INT_FEATURE_STRUCT> &features) {
-    int min_x = 255;
-    int max_x = 0;
-    for (const INT_FEATURE_STRUCT &f : features) {
-      min_x = std::min<int>(min_x, f.X);
-      max_x = std::max<int>(max_x, f.X);
-    }
-    return max_x - min_x;
-  };
-  EXPECT_GT(span(nonlinear), span(linear));
+  EXPECT_GT(FeatureExtent(nonlinear).width(), FeatureExtent(linear).width());
 }
 
 TEST(BlobFeatures, TheSampleCarriesTheBoxInImageCoordinates) {
@@ -255,6 +246,46 @@ TEST(BlobFeatures, TheSampleCarriesTheBoxInImageCoordinates) {
   EXPECT_EQ(sample->geo_feature(TrainingSample::kGeoTop), 260);
   EXPECT_EQ(sample->geo_feature(TrainingSample::kGeoWidth), 120);
   EXPECT_FALSE(bl.empty());
+}
+
+TEST(BlobFeatures, CharacterFeaturesGoThroughTheWholeNormalisation) {
+  InitIntegerFX();
+  HeldBlob plain = RingBlob(100, 20, 60, 16);
+  HeldBlob scaled = RingBlob(100, 20, 60, 16);
+  // Chain-code points are in image coordinates: they must pass the blob's
+  // own normalisation too, so that scaling the blob changes nothing.
+  scaled.blob.reset(TBLOB::PolygonalCopy(true, scaled.source.get()));
+  scaled.blob->Normalize(nullptr, nullptr, nullptr, 0.0f, 0.0f, 2.0f, 2.0f, 0.0f, 0.0f, false,
+                         nullptr);
+  std::vector<INT_FEATURE_STRUCT> a = CnFeatures(*plain.blob);
+  std::vector<INT_FEATURE_STRUCT> b = CnFeatures(*scaled.blob);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(a[i].X, b[i].X, 1) << i;
+    EXPECT_NEAR(a[i].Y, b[i].Y, 1) << i;
+    EXPECT_NEAR(a[i].Theta, b[i].Theta, 1) << i;
+  }
+}
+
+TEST(BlobFeatures, EdgeRecordsGiveTheGradientDirections) {
+  InitIntegerFX();
+  C_OUTLINE *outline = MakeRect(100, 20, 160, 80);
+  outline->ComputeBinaryOffsets();
+  HeldBlob square = MakeHeldBlob({outline});
+  C_OUTLINE_IT it(square.source->out_list());
+  ASSERT_TRUE(it.data()->has_edge_offsets());
+  std::vector<INT_FEATURE_STRUCT> cn = CnFeatures(*square.blob);
+  ASSERT_FALSE(cn.empty());
+  int off = 0;
+  std::map<int, int> quarters = QuarterCounts(cn, &off);
+  EXPECT_LE(off, 8);
+  for (int quarter : {0, 64, 128, 192}) {
+    EXPECT_GE(quarters[quarter], 6) << quarter;
+  }
+  // The same square without edge records: the same sides.
+  HeldBlob bare = RectBlob(100, 20, 160, 80);
+  EXPECT_NEAR(static_cast<double>(CnFeatures(*bare.blob).size()), static_cast<double>(cn.size()),
+              4.0);
 }
 
 } // namespace

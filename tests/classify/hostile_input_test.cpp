@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "classifier_fixtures.h"
 #include "feature_kinds.h"
+#include "prototype_records.h"
 #include "hostile_bytes.h"
 #include "shape_fixtures.h"
 #include "shape_table.h"
@@ -114,6 +116,92 @@ TEST_F(HostileInputTest, CharacterDescriptions) {
     delete desc;
     ASSERT_FALSE(text.empty());
   });
+}
+
+// The normproto component: what loads holds only usable prototypes of the
+// table's four dimensions, and every character's penalty can be computed.
+TEST_F(HostileInputTest, NormalisationPrototypes) {
+  TestClassify classify;
+  classify.UseCharset({"a", "b", "c"});
+  classify.UseEmptyStaticTemplates(classify.unicharset.size());
+  const std::string valid =
+      "4\n"
+      "linear   essential      -0.250000   0.750000\n"
+      "linear   non-essential   0.000000   1.000000\n"
+      "linear   essential       0.000000   1.000000\n"
+      "linear   essential       0.000000   1.000000\n"
+      "a 2\n"
+      "significant   elliptical    10\n"
+      "\t  0.250000  0.500000  0.200000  0.300000\n"
+      "\t  0.031250  0.100000  0.015625  0.031250\n"
+      "insignificant spherical     4\n"
+      "\t -0.200000  0.500000 -0.500000 -0.500000\n"
+      "\t  0.020000\n"
+      "b 1\n"
+      "significant   elliptical     3\n"
+      "\t  0.1 0.2 0.3 0.4\n"
+      "\t  1 2 3 4\n"
+      "zz 1\n"
+      "significant   spherical     3\n"
+      "\t  0.1 0.2 0.3 0.4\n"
+      "\t  1\n";
+  FEATURE_STRUCT feature(&CharNormDesc);
+  feature.Params = {0.1f, 0.3f, 0.2f, 0.25f};
+  std::vector<uint8_t> array(classify.unicharset.size());
+  HostileBytes hostile(43);
+  hostile.Sweep(valid, kMutations, kNoise, [&](const std::string &bytes) {
+    TFile fp;
+    OpenText(bytes, &fp);
+    classify.FreeNormProtos();
+    classify.NormPrototypes = classify.ReadNormProtos(&fp);
+    if (classify.NormPrototypes == nullptr) {
+      return;
+    }
+    const NormProtoTable &table = *classify.NormPrototypes;
+    ASSERT_EQ(table.param_count, 4);
+    ASSERT_EQ(table.class_count, classify.unicharset.size());
+    size_t protos = 0;
+    for (list_rec *list : table.class_protos) {
+      for (; list != nullptr; list = list->next) {
+        const auto *proto = static_cast<const PROTOTYPE *>(list->node);
+        ASSERT_TRUE(proto->style == kSpherical || proto->style == kElliptical);
+        ASSERT_EQ(proto->mean.size(), 4u);
+        ++protos;
+      }
+    }
+    // A prototype takes at least a header of three words.
+    ASSERT_LE(protos * 6, bytes.size());
+    classify.ComputeIntCharNormArray(feature, array.data());
+  });
+}
+
+// The pffmtable component, with and without a shape table, in both byte
+// orders: a load ends, and the shape cutoffs it keeps came from the bytes.
+TEST_F(HostileInputTest, ClassCutoffs) {
+  TestClassify classify;
+  classify.UseCharset({"a", "b", "c"});
+  const std::string text = "NULL 12\na 30\nb 41\nc 7\n";
+  for (int shapes = 0; shapes < 3; ++shapes) {
+    const bool swap = shapes == 2;
+    delete classify.static_shape_table_;
+    classify.static_shape_table_ = shapes > 0 ? new ShapeTable(classify.unicharset) : nullptr;
+    LayoutBytes b(swap);
+    if (shapes > 0) {
+      b.Put(uint32_t{3});
+      for (uint16_t v : {5, 6, 700}) {
+        b.Put(v);
+      }
+    }
+    HostileBytes hostile(44 + shapes);
+    hostile.Sweep(b.str() + text, kMutations, kNoise, [&](const std::string &bytes) {
+      TFile fp;
+      OpenBytes(bytes, swap, &fp);
+      classify.shape_cutoffs_.clear();
+      if (classify.ReadNewCutoffs(&fp, classify.CharNormCutoffTable)) {
+        ASSERT_LE(classify.shape_cutoffs_.size() * 2, bytes.size());
+      }
+    });
+  }
 }
 
 } // namespace

@@ -5,20 +5,27 @@
 #ifndef ZORVANGEL_TESTS_CLASSIFY_MATCHING_FIXTURES_H_
 #define ZORVANGEL_TESTS_CLASSIFY_MATCHING_FIXTURES_H_
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../ccstruct/outline_builder.h"
 #include "adapted_templates.h"
 #include "blobs.h"
+#include "classifier_components.h"
+#include "classifier_fixtures.h"
 #include "classify.h"
 #include "coutln.h"
+#include "feature_extraction.h"
+#include "feature_summary.h"
 #include "stepblob.h"
 #include "template_builder.h"
-#include "classifier_fixtures.h"
+#include "training_sample.h"
 
 namespace zorvangel {
 
@@ -143,6 +150,94 @@ inline int AddLearnedConfig(Classify *classify, ADAPT_TEMPLATES_STRUCT *template
     adapted->Configs[config_id].Temp = config;
   }
   return config_id;
+}
+
+// The BL (first) or CN (second) features of a blob.
+inline std::vector<INT_FEATURE_STRUCT> FeaturesOf(const TBLOB &blob, bool character_normalised) {
+  InitIntegerFX();
+  std::vector<INT_FEATURE_STRUCT> bl;
+  std::vector<INT_FEATURE_STRUCT> cn;
+  INT_FX_RESULT_STRUCT fx;
+  Classify::ExtractFeatures(blob, false, &bl, &cn, &fx, nullptr);
+  return character_normalised ? cn : bl;
+}
+inline std::vector<INT_FEATURE_STRUCT> CnFeatures(const TBLOB &blob) {
+  return FeaturesOf(blob, true);
+}
+inline std::vector<INT_FEATURE_STRUCT> BlFeatures(const TBLOB &blob) {
+  return FeaturesOf(blob, false);
+}
+
+// The three required components of a static classifier that knows each
+// listed character by the CN features of one blob: one configuration in
+// font 0, the blob's feature count as cutoff, and normalisation prototypes
+// without characters.
+struct StaticData {
+  std::vector<char> unicharset;
+  std::vector<char> inttemp;
+  std::string pffmtable;
+  std::string normproto;
+};
+
+// What a test may change of that data.
+struct StaticDataOptions {
+  bool with_font = true;           // font 0 in the font table
+  std::vector<int> font_set = {0}; // the font set of every known class
+};
+
+inline StaticData MakeStaticData(const std::vector<std::string> &letters,
+                                 const std::vector<std::pair<std::string, const TBLOB *>> &known,
+                                 const StaticDataOptions &options = StaticDataOptions()) {
+  TestClassify builder;
+  builder.UseCharset(letters);
+  if (options.with_font) {
+    builder.AddFont("testfont", 0, false);
+  }
+  const UNICHARSET &set = builder.unicharset;
+  std::vector<CLASS_STRUCT> classes(set.size());
+  StaticData data;
+  std::string protos;
+  for (const auto &entry : known) {
+    int id = set.unichar_to_id(entry.first.c_str());
+    CLASS_STRUCT &float_class = classes[id];
+    std::vector<INT_FEATURE_STRUCT> features = CnFeatures(*entry.second);
+    int config = AddConfigToClass(&float_class);
+    for (const PROTO_STRUCT &proto : ProtosAlong(features)) {
+      int p = AddProtoToClass(&float_class);
+      float_class.Prototypes[p] = proto;
+      SetBitOn(float_class.Configurations[config], p);
+    }
+    float_class.font_set = options.font_set;
+    data.pffmtable += entry.first + " " + std::to_string(features.size()) + "\n";
+    // One tight elliptical prototype at the blob's own size and position.
+    INT_FX_RESULT_STRUCT fx;
+    std::vector<INT_FEATURE_STRUCT> bl;
+    std::unique_ptr<TrainingSample> sample(BlobToTrainingSample(*entry.second, false, &fx, &bl));
+    std::ostringstream proto;
+    proto.imbue(std::locale::classic());
+    proto << entry.first << " 1\nsignificant elliptical 10\n";
+    for (int d = 0; d < 4; ++d) {
+      proto << " " << sample->cn_feature(d);
+    }
+    proto << "\n 0.0001 0.0001 0.0001 0.0001\n";
+    protos += proto.str();
+  }
+  testing::internal::CaptureStderr(); // the classes left without prototypes
+  std::unique_ptr<INT_TEMPLATES_STRUCT> templates(builder.CreateIntTemplates(classes.data(), set));
+  data.inttemp.clear();
+  testing::internal::GetCapturedStderr();
+  // The stored layout without the writer's own font-set check, so that the
+  // tests can also store what disagrees.
+  std::string bytes = StoredTemplates(*templates, 5, false, builder, set.size());
+  data.inttemp.assign(bytes.begin(), bytes.end());
+  for (CLASS_STRUCT &float_class : classes) {
+    FreeClassFields(&float_class);
+  }
+  data.normproto = NormProtoDimensions() + protos;
+  std::string charset;
+  set.save_to_string(charset);
+  data.unicharset.assign(charset.begin(), charset.end());
+  return data;
 }
 
 } // namespace zorvangel

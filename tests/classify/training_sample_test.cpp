@@ -92,8 +92,9 @@ TEST(TrainingSampleTest, CopiesKeepTheSampleButNotWhereItCameFrom) {
 }
 
 TEST(TrainingSampleTest, RandomizedCopiesScaleAndShiftTheFeatures) {
-  std::unique_ptr<TrainingSample> sample = SampleOf(
-      {INT_FEATURE_STRUCT(128, 128, 40), INT_FEATURE_STRUCT(0, 0, 41), INT_FEATURE_STRUCT(255, 255, 42)});
+  std::unique_ptr<TrainingSample> sample =
+      SampleOf({INT_FEATURE_STRUCT(128, 128, 40), INT_FEATURE_STRUCT(0, 0, 41),
+                INT_FEATURE_STRUCT(255, 255, 42)});
   const struct {
     int index;
     std::vector<std::vector<int>> expected;
@@ -178,8 +179,7 @@ TEST(TrainingSampleTest, StoredSamplesReadBackInEitherByteOrder) {
 
   for (bool swap : {false, true}) {
     SCOPED_TRACE(swap ? "foreign order" : "native order");
-    std::unique_ptr<TrainingSample> read =
-        Restored(swap ? Swapped(native, 0, 2) : native, swap);
+    std::unique_ptr<TrainingSample> read = Restored(swap ? Swapped(native, 0, 2) : native, swap);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->class_id(), 300);
     EXPECT_EQ(read->font_id(), 0x01020304);

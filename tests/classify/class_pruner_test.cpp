@@ -1,0 +1,276 @@
+// The class pruner over hand-set pruner levels: counting, the corrections
+// for few features and for size and position, the cut-off, the classes it
+// leaves out, the order of equal scores and its debug text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classifier_fixtures.h"
+#include "scoped_setting.h"
+#include "template_builder.h"
+
+namespace zorvangel {
+namespace {
+
+constexpr int kLetters = 35; // 38 classes with the specials: two pruners
+
+// Feature i lies in class-pruner cell (i mod 24, i / 24, 5).
+INT_FEATURE_STRUCT FeatureInCell(int i) {
+  auto coordinate = [](int cell) { return (cell * 256 + 23) / 24; };
+  return INT_FEATURE_STRUCT(coordinate(i % 24), coordinate(i / 24), coordinate(5));
+}
+
+class ClassPrunerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> letters;
+    for (int i = 0; i < kLetters; ++i) {
+      letters.push_back(std::string(1, static_cast<char>('A' + i)));
+    }
+    classify_.UseCharset(letters);
+    num_classes_ = classify_.unicharset.size();
+    for (int c = 0; c < num_classes_; ++c) {
+      AddIntClass(&templates_, c, new INT_CLASS_STRUCT(1, 1));
+    }
+    expected_.assign(MAX_NUM_CLASSES, 0);
+  }
+
+  // Class c gets levels[i] for feature i.
+  void SetLevels(int c, const std::vector<int> &levels) {
+    for (size_t i = 0; i < levels.size(); ++i) {
+      INT_FEATURE_STRUCT f = FeatureInCell(static_cast<int>(i));
+      uint32_t &word = templates_.ClassPruners[ClassPrunerIndex(c)]
+                           ->p[(f.X * 24) >> 8][(f.Y * 24) >> 8][(f.Theta * 24) >> 8]
+                              [ClassPrunerWord(c)];
+      word = (word & ~ClassPrunerMask(c)) | (static_cast<uint32_t>(levels[i]) << ClassPrunerShift(c));
+    }
+  }
+  // Class c scores count over num_features features (count <= 3 x them).
+  void SetCount(int c, int count, int num_features) {
+    std::vector<int> levels(num_features, 0);
+    for (int i = 0; i < num_features && count > 0; ++i) {
+      levels[i] = std::min(count, 3);
+      count -= levels[i];
+    }
+    SetLevels(c, levels);
+  }
+
+  std::vector<CP_RESULT_STRUCT> Prune(int num_features, int keep = -1,
+                                      const uint8_t *factors = nullptr) {
+    std::vector<INT_FEATURE_STRUCT> features;
+    for (int i = 0; i < num_features; ++i) {
+      features.push_back(FeatureInCell(i));
+    }
+    std::vector<CP_RESULT_STRUCT> results(3); // replaced by the call
+    int n = classify_.PruneClasses(&templates_, num_features, keep, features.data(), factors,
+                                   expected_.data(), &results);
+    EXPECT_EQ(n, static_cast<int>(results.size()));
+    return results;
+  }
+  static std::vector<int> Ids(const std::vector<CP_RESULT_STRUCT> &results) {
+    std::vector<int> ids;
+    for (const CP_RESULT_STRUCT &r : results) {
+      ids.push_back(r.class_id);
+    }
+    return ids;
+  }
+
+  TestClassify classify_;
+  INT_TEMPLATES_STRUCT templates_;
+  int num_classes_ = 0;
+  std::vector<uint16_t> expected_;
+};
+
+TEST_F(ClassPrunerTest, LevelsAddUpAndTheBestComeFirst) {
+  ASSERT_EQ(templates_.NumClassPruners, 2u);
+  SetLevels(20, {3, 3, 3, 3}); // word 1 of the first pruner
+  SetLevels(36, {3, 2, 2, 0}); // the second pruner
+  SetLevels(5, {1, 0, 0, 0});
+  std::vector<CP_RESULT_STRUCT> results = Prune(4);
+  // Cut-off (12 x 229) >> 8 = 10.
+  ASSERT_EQ(Ids(results), (std::vector<int>{20}));
+  EXPECT_FLOAT_EQ(results[0].cp_rating, 0.0f);
+
+  ScopedSetting<IntParam> threshold(classify_.classify_class_pruner_threshold, 128);
+  results = Prune(4);
+  ASSERT_EQ(Ids(results), (std::vector<int>{20, 36}));
+  EXPECT_FLOAT_EQ(results[1].cp_rating, 1.0f - 7.0f / 12.0f);
+}
+
+TEST_F(ClassPrunerTest, TheCutOffIsAFractionOfTheBest) {
+  // 34 features: the best class scores 100, the cut-off is 89.
+  SetCount(10, 100, 34);
+  SetCount(11, 89, 34);
+  SetCount(12, 88, 34);
+  EXPECT_EQ(Ids(Prune(34)), (std::vector<int>{10, 11}));
+}
+
+TEST_F(ClassPrunerTest, FewFeaturesLowerTheCountOfClassesExpectingMore) {
+  struct Case {
+    int expected_features;
+    int strength;
+    int key; // the count after the correction
+  };
+  const Case cases[] = {
+      {20, 7, 27},   // 30 - 30 x 10 / (70 + 10)
+      {10, 7, 30},   // as many as expected
+      {5, 7, 30},    // more than expected
+      {5000, 7, 1},  // 30 - 149700 / 5060
+      {40, 2, 12},   // 30 - 900 / 50
+      {20, 0, 0},    // no strength: nothing left
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected_features);
+    SetCount(7, 30, 10);
+    expected_[7] = static_cast<uint16_t>(c.expected_features);
+    ScopedSetting<IntParam> strength(classify_.classify_cp_cutoff_strength, c.strength);
+    std::vector<CP_RESULT_STRUCT> results = Prune(10, 7);
+    ASSERT_EQ(Ids(results), (std::vector<int>{7}));
+    EXPECT_FLOAT_EQ(results[0].cp_rating, 1.0f - c.key / 30.0f);
+  }
+}
+
+TEST_F(ClassPrunerTest, NormalisationFactorsLowerCounts) {
+  SetCount(8, 30, 10);
+  SetCount(9, 25, 10);
+  std::vector<uint8_t> factors(num_classes_, 0);
+  factors[8] = 255; // (15 x 255) >> 8 = 14
+  ScopedSetting<IntParam> threshold(classify_.classify_class_pruner_threshold, 0);
+  std::vector<CP_RESULT_STRUCT> results = Prune(10, -1, factors.data());
+  ASSERT_EQ(Ids(results), (std::vector<int>{9, 8}));
+  EXPECT_FLOAT_EQ(results[1].cp_rating, 1.0f - 16.0f / 30.0f);
+  ScopedSetting<IntParam> multiplier(classify_.classify_class_pruner_multiplier, 0);
+  EXPECT_EQ(Ids(Prune(10, -1, factors.data())), (std::vector<int>{8, 9}));
+}
+
+TEST_F(ClassPrunerTest, OnlyAClassToKeepSurvivesWithoutScores) {
+  SetCount(8, 30, 10);
+  // No features: nothing, or the kept class with the worst rating.
+  EXPECT_TRUE(Prune(0).empty());
+  std::vector<CP_RESULT_STRUCT> results = Prune(0, 4);
+  ASSERT_EQ(Ids(results), (std::vector<int>{4}));
+  EXPECT_FLOAT_EQ(results[0].cp_rating, 1.0f);
+  {
+    // Every count below zero after the penalty: max 0, threshold 1.
+    std::vector<uint8_t> factors(num_classes_, 255);
+    ScopedSetting<IntParam> multiplier(classify_.classify_class_pruner_multiplier, 255);
+    EXPECT_TRUE(Prune(10, -1, factors.data()).empty());
+    EXPECT_EQ(Ids(Prune(10, 30, factors.data())), (std::vector<int>{30}));
+  }
+  // A kept class below the cut-off takes its sorted place.
+  SetCount(9, 20, 10);
+  SetCount(12, 2, 10);
+  ScopedSetting<IntParam> threshold(classify_.classify_class_pruner_threshold, 128);
+  EXPECT_EQ(Ids(Prune(10, 12)), (std::vector<int>{8, 9, 12}));
+}
+
+TEST_F(ClassPrunerTest, EqualScoresKeepTheHeapSortsOrder) {
+  SetCount(4, 9, 3);
+  SetCount(6, 9, 3);
+  SetCount(9, 9, 3);
+  EXPECT_EQ(Ids(Prune(3)), (std::vector<int>{4, 9, 6}));
+  SetCount(12, 9, 3);
+  SetCount(13, 6, 3);
+  ScopedSetting<IntParam> threshold(classify_.classify_class_pruner_threshold, 128);
+  EXPECT_EQ(Ids(Prune(3)), (std::vector<int>{4, 6, 12, 9, 13}));
+}
+
+TEST_F(ClassPrunerTest, DisabledCharactersAndFragmentsAreLeftOut) {
+  TestClassify with_fragments;
+  with_fragments.UseCharset({"a", "b", "|a|0|2", "c"});
+  const int a = with_fragments.Id("a");
+  const int b = with_fragments.Id("b");
+  const int fragment = with_fragments.Id("|a|0|2");
+  const int c = with_fragments.Id("c");
+  ASSERT_NE(with_fragments.unicharset.get_fragment(fragment), nullptr);
+  with_fragments.unicharset.set_black_and_whitelist("c", nullptr, nullptr);
+  ASSERT_FALSE(with_fragments.unicharset.get_enabled(c));
+  classify_.unicharset = with_fragments.unicharset;
+  SetCount(a, 6, 4);
+  SetCount(b, 4, 4);
+  SetCount(fragment, 12, 4);
+  SetCount(c, 12, 4);
+  // The disabled c and the fragment score nothing.
+  EXPECT_EQ(Ids(Prune(4)), (std::vector<int>{a}));
+  {
+    // Fragments kept: scored, but not part of the best; (6 x 229) >> 8 = 5.
+    ScopedSetting<BoolParam> keep(classify_.disable_character_fragments, false);
+    EXPECT_EQ(Ids(Prune(4)), (std::vector<int>{fragment, a}));
+  }
+  // With a shape table neither rule applies.
+  classify_.static_shape_table_ = new ShapeTable(classify_.unicharset);
+  EXPECT_EQ(Ids(Prune(4)), (std::vector<int>{fragment, c}));
+}
+
+TEST_F(ClassPrunerTest, DebugTextListsTheSelectedClasses) {
+  SetLevels(20, {3, 2});
+  SetLevels(21, {2, 2});
+  SetLevels(22, {1, 0});
+  std::vector<uint8_t> factors(num_classes_, 0);
+  factors[21] = 40; // (15 x 40) >> 8 = 2
+  expected_[20] = 10; // 5 - 5 x 8 / (14 + 8) = 4
+  std::string name20 = classify_.unicharset.debug_str(20);
+  std::string name21 = classify_.unicharset.debug_str(21);
+  {
+    ScopedSetting<IntParam> debug(classify_.classify_debug_level, 2);
+    ScopedSetting<IntParam> threshold(classify_.classify_class_pruner_threshold, 128);
+    testing::internal::CaptureStderr();
+    Prune(2, -1, factors.data());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CP:2 classes, 2 features:\n" + name20 +
+                  ":Initial=4, E=10, Xht-adj=0, N=4, Rat=33.33\n" + name21 +
+                  ":Initial=4, E=0, Xht-adj=2, N=2, Rat=66.67\n");
+  }
+  ScopedSetting<IntParam> debug(classify_.classify_debug_level, 3);
+  testing::internal::CaptureStderr();
+  Prune(2, -1, factors.data());
+  std::string features = testing::internal::GetCapturedStderr();
+  INT_FEATURE_STRUCT f0 = FeatureInCell(0);
+  std::string first = "F=  0(" + std::to_string(f0.X) + "," + std::to_string(f0.Y) + "," +
+                      std::to_string(f0.Theta) + "), " + name20 + "=3,\n\n";
+  EXPECT_EQ(features.substr(0, first.size()), first);
+  EXPECT_NE(features.find("CP:1 classes, 2 features:\n"), std::string::npos);
+}
+
+// The pruner over compiled templates picks the class whose prototypes the
+// features lie on.
+TEST(ClassPrunerOnCompiledTemplates, FeaturesAlongAPrototypeFindItsClass) {
+  TestClassify classify;
+  classify.UseCharset({"a", "b"});
+  std::vector<CLASS_STRUCT> classes(classify.unicharset.size());
+  auto add = [](CLASS_STRUCT *c, float x, float y, float angle) {
+    int id = AddProtoToClass(c);
+    PROTO_STRUCT &p = c->Prototypes[id];
+    p.X = x;
+    p.Y = y;
+    p.Angle = angle;
+    p.Length = 0.3f;
+    FillABC(&p);
+  };
+  add(&classes[classify.Id("a")], 0.0f, 0.2f, 0.0f);
+  add(&classes[classify.Id("b")], 0.0f, -0.2f, 0.25f);
+  testing::internal::CaptureStderr();
+  std::unique_ptr<INT_TEMPLATES_STRUCT> t(
+      classify.CreateIntTemplates(classes.data(), classify.unicharset));
+  testing::internal::GetCapturedStderr();
+  for (CLASS_STRUCT &c : classes) {
+    FreeClassFields(&c);
+  }
+  // Horizontal features at y = 0.2 (feature space 0..255 for -0.5..0.5).
+  std::vector<INT_FEATURE_STRUCT> features;
+  for (int x = 100; x <= 150; x += 10) {
+    features.emplace_back(x, 179, 0);
+  }
+  std::vector<uint16_t> expected(MAX_NUM_CLASSES, 0);
+  std::vector<CP_RESULT_STRUCT> results;
+  int n = classify.PruneClasses(t.get(), static_cast<int>(features.size()), -1, features.data(),
+                                nullptr, expected.data(), &results);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(results[0].class_id, classify.Id("a"));
+  EXPECT_FLOAT_EQ(results[0].cp_rating, 0.0f);
+}
+
+} // namespace
+} // namespace zorvangel

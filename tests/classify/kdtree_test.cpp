@@ -1,0 +1,292 @@
+// The search tree of the clusterer: branching, circular and non-essential
+// dimensions, nearest neighbours against a brute-force answer, deletion, and
+// trees far deeper than the call stack could walk.
+#include "kdtree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace zorvangel {
+namespace {
+
+PARAM_DESC Linear(bool essential = true) {
+  return PARAM_DESC{false, !essential, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f};
+}
+PARAM_DESC Circular(float min, float max) {
+  return PARAM_DESC{true, false, min, max, max - min, (max - min) / 2, (max + min) / 2};
+}
+
+// Distinct stand-ins for the clusters the tree carries: it never looks at
+// them.
+CLUSTER *Tag(int i) {
+  static char slots[1 << 16];
+  return reinterpret_cast<CLUSTER *>(&slots[i]);
+}
+int TagIndex(const void *data) {
+  return static_cast<int>(static_cast<const char *>(data) - reinterpret_cast<char *>(Tag(0)));
+}
+
+std::vector<int> visited;
+std::vector<int> visited_levels;
+void Record(ClusteringContext *, CLUSTER *data, int32_t level) {
+  visited.push_back(TagIndex(data));
+  visited_levels.push_back(level);
+}
+std::vector<int> WalkOrder(KDTREE *tree) {
+  visited.clear();
+  visited_levels.clear();
+  KDWalk(tree, Record, nullptr);
+  return visited;
+}
+
+struct Answer {
+  int count = 0;
+  std::vector<void *> data;
+  std::vector<float> distances;
+};
+Answer Nearest(KDTREE *tree, std::vector<float> query, int k) {
+  Answer a;
+  a.data.assign(std::max(k, 1), nullptr);
+  a.distances.assign(std::max(k, 1), -1.0f);
+  KDNearestNeighborSearch(tree, query.data(), k, 0.0f, &a.count, a.data.data(), a.distances.data());
+  return a;
+}
+
+TEST(KDTreeTest, LinearDimensionsAreUnboundedAndCircularOnesKeepTheirRange) {
+  PARAM_DESC desc[2] = {Linear(), Circular(0.0f, 2.0f)};
+  desc[0].Min = 5.0f; // ignored for a linear dimension
+  KDTREE *tree = MakeKDTree(2, desc);
+  EXPECT_EQ(tree->KeyDesc[0].Min, -FLT_MAX);
+  EXPECT_EQ(tree->KeyDesc[0].Max, FLT_MAX);
+  EXPECT_EQ(tree->KeyDesc[0].Range, 0.0f);
+  EXPECT_EQ(tree->KeyDesc[1].Range, 2.0f);
+  EXPECT_EQ(tree->KeyDesc[1].HalfRange, 1.0f);
+  EXPECT_EQ(tree->KeyDesc[1].MidRange, 1.0f);
+  EXPECT_TRUE(tree->KeyDesc[1].Circular);
+  delete tree;
+}
+
+TEST(KDTreeTest, StoringBranchesOnAlternatingDimensionsAndTightensTheBounds) {
+  PARAM_DESC desc[2] = {Linear(), Linear()};
+  KDTREE *tree = MakeKDTree(2, desc);
+  float a[2] = {0.5f, 0.5f};
+  float b[2] = {0.5f, 0.2f}; // equal in x: goes right
+  float c[2] = {0.3f, 0.9f}; // left of a
+  float d[2] = {0.7f, 0.1f}; // right of a, then left of b in y
+  KDStore(tree, a, Tag(0));
+  KDStore(tree, b, Tag(1));
+  KDStore(tree, c, Tag(2));
+  KDStore(tree, d, Tag(3));
+  KDNODE *root = tree->Root.Left;
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Data, Tag(0));
+  EXPECT_EQ(root->BranchPoint, 0.5f);
+  ASSERT_NE(root->Right, nullptr);
+  EXPECT_EQ(root->Right->Data, Tag(1));
+  EXPECT_EQ(root->Right->BranchPoint, 0.2f); // b splits on y
+  ASSERT_NE(root->Left, nullptr);
+  EXPECT_EQ(root->Left->Data, Tag(2));
+  ASSERT_NE(root->Right->Left, nullptr);
+  EXPECT_EQ(root->Right->Left->Data, Tag(3));
+  // Left bound raised to the largest x on the left, right bound lowered to
+  // the smallest x on the right.
+  EXPECT_EQ(root->LeftBranch, 0.3f);
+  EXPECT_EQ(root->RightBranch, 0.5f);
+  EXPECT_EQ(root->Right->LeftBranch, 0.1f);
+  EXPECT_EQ(root->Right->RightBranch, FLT_MAX);
+  EXPECT_EQ(WalkOrder(tree), (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_EQ(visited_levels, (std::vector<int>{0, 1, 1, 0}));
+  delete tree;
+}
+
+TEST(KDTreeTest, DistancesWrapInCircularDimensionsAndSkipNonEssentialOnes) {
+  struct Case {
+    PARAM_DESC desc[2];
+    float p1[2];
+    float p2[2];
+    float expected;
+  };
+  const Case cases[] = {
+      {{Circular(0, 1), Linear()}, {0.05f, 0.0f}, {0.95f, 0.0f}, 0.1f},
+      {{Circular(0, 1), Linear()}, {0.2f, 0.0f}, {0.5f, 0.4f}, 0.5f},
+      {{Linear(false), Linear()}, {0.0f, 0.3f}, {100.0f, 0.7f}, 0.4f},
+      {{Linear(), Linear()}, {0.0f, 0.0f}, {0.3f, 0.4f}, 0.5f},
+  };
+  for (const Case &c : cases) {
+    PARAM_DESC desc[2] = {c.desc[0], c.desc[1]};
+    float p1[2] = {c.p1[0], c.p1[1]};
+    float p2[2] = {c.p2[0], c.p2[1]};
+    EXPECT_NEAR(ComputeDistance(2, desc, p1, p2), c.expected, 1e-6);
+    EXPECT_NEAR(DistanceSquared(2, desc, p1, p2), c.expected * c.expected, 1e-6);
+  }
+  PARAM_DESC desc[1] = {Linear()};
+  float p[1] = {1.0f};
+  float q[1] = {4.0f};
+  EXPECT_EQ(ComputeDistance(0, desc, p, q), 0.0f);
+}
+
+TEST(KDTreeTest, NonEssentialDimensionsTakeNoPartInBranching) {
+  PARAM_DESC desc[3] = {Linear(false), Linear(), Linear()};
+  KDTREE *tree = MakeKDTree(3, desc);
+  float a[3] = {9.0f, 0.5f, 0.5f};
+  float b[3] = {-9.0f, 0.6f, 0.1f};
+  float c[3] = {0.0f, 0.6f, 0.2f};
+  KDStore(tree, a, Tag(0));
+  KDStore(tree, b, Tag(1));
+  KDStore(tree, c, Tag(2));
+  KDNODE *root = tree->Root.Left;
+  EXPECT_EQ(root->BranchPoint, 0.5f); // dimension 1, not 0
+  ASSERT_NE(root->Right, nullptr);
+  EXPECT_EQ(root->Right->BranchPoint, 0.1f); // then dimension 2
+  ASSERT_NE(root->Right->Right, nullptr);
+  EXPECT_EQ(root->Right->Right->BranchPoint, 0.6f); // and back to 1
+  WalkOrder(tree);
+  EXPECT_EQ(visited_levels, (std::vector<int>{1, 2, 1}));
+  // Dimension 0 does not count: b and c are 0.1 apart.
+  Answer near = Nearest(tree, {1000.0f, 0.6f, 0.1f}, 1);
+  ASSERT_EQ(near.count, 1);
+  EXPECT_EQ(near.data[0], Tag(1));
+  EXPECT_EQ(near.distances[0], 0.0f);
+  delete tree;
+}
+
+TEST(KDTreeTest, SmallTreesAnswerWhatTheyHold) {
+  PARAM_DESC desc[1] = {Linear()};
+  KDTREE *tree = MakeKDTree(1, desc);
+  EXPECT_EQ(Nearest(tree, {0.0f}, 2).count, 0);
+  EXPECT_TRUE(WalkOrder(tree).empty());
+  float a[1] = {0.25f};
+  KDStore(tree, a, Tag(7));
+  Answer one = Nearest(tree, {1.0f}, 2);
+  ASSERT_EQ(one.count, 1);
+  EXPECT_EQ(one.data[0], Tag(7));
+  EXPECT_FLOAT_EQ(one.distances[0], 0.75f);
+  // k below 1 counts as 1.
+  EXPECT_EQ(Nearest(tree, {1.0f}, 0).count, 1);
+  delete tree;
+}
+
+TEST(KDTreeTest, OfTwoEntriesAtEqualDistanceTheFirstVisitedStays) {
+  PARAM_DESC desc[1] = {Linear()};
+  KDTREE *tree = MakeKDTree(1, desc);
+  float a[1] = {0.4f};
+  float b[1] = {0.6f};
+  KDStore(tree, a, Tag(1));
+  KDStore(tree, b, Tag(2));
+  // The root is visited first; the other one is no closer.
+  Answer near = Nearest(tree, {0.5f}, 1);
+  ASSERT_EQ(near.count, 1);
+  EXPECT_EQ(near.data[0], Tag(1));
+  delete tree;
+}
+
+TEST(KDTreeTest, DeletingNeedsBothTheKeyAndTheDataPointer) {
+  PARAM_DESC desc[2] = {Linear(), Linear()};
+  KDTREE *tree = MakeKDTree(2, desc);
+  float a[2] = {0.5f, 0.5f};
+  float same_values[2] = {0.5f, 0.5f};
+  KDStore(tree, a, Tag(0));
+  KDDelete(tree, a, Tag(1));
+  KDDelete(tree, same_values, Tag(0));
+  EXPECT_EQ(WalkOrder(tree), (std::vector<int>{0}));
+  KDDelete(tree, a, Tag(0));
+  EXPECT_EQ(tree->Root.Left, nullptr);
+  EXPECT_EQ(Nearest(tree, {0.5f, 0.5f}, 2).count, 0);
+  delete tree;
+}
+
+// A random tree of circular and linear dimensions answers every query as a
+// brute-force scan does, also after inner nodes were deleted.
+TEST(KDTreeTest, NearestNeighboursMatchABruteForceScan) {
+  PARAM_DESC desc[4] = {Linear(), Circular(0.0f, 1.0f), Linear(false), Circular(-1.0f, 1.0f)};
+  KDTREE *tree = MakeKDTree(4, desc);
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const int kPoints = 400;
+  std::vector<std::vector<float>> keys(kPoints, std::vector<float>(4));
+  std::vector<bool> present(kPoints, true);
+  for (int i = 0; i < kPoints; ++i) {
+    keys[i] = {unit(random), unit(random), unit(random) * 50, unit(random) * 2 - 1};
+    if (i % 10 == 0) {
+      keys[i][0] = 0.5f; // ties on the first split
+    }
+    KDStore(tree, keys[i].data(), Tag(i));
+  }
+  // Delete a few entries, the root among them, so re-insertion is covered.
+  for (int i : {0, 3, 17, 99, 250}) {
+    KDDelete(tree, keys[i].data(), Tag(i));
+    present[i] = false;
+  }
+  std::vector<int> order = WalkOrder(tree);
+  std::sort(order.begin(), order.end());
+  std::vector<int> expected_order;
+  for (int i = 0; i < kPoints; ++i) {
+    if (present[i]) {
+      expected_order.push_back(i);
+    }
+  }
+  EXPECT_EQ(order, expected_order);
+
+  for (int q = 0; q < 100; ++q) {
+    std::vector<float> query = {unit(random), unit(random), 0.0f, unit(random) * 2 - 1};
+    std::vector<float> brute;
+    for (int i = 0; i < kPoints; ++i) {
+      if (present[i]) {
+        brute.push_back(std::sqrt(DistanceSquared(4, desc, query.data(), keys[i].data())));
+      }
+    }
+    std::sort(brute.begin(), brute.end());
+    Answer near = Nearest(tree, query, 3);
+    ASSERT_EQ(near.count, 3);
+    std::vector<float> got(near.distances.begin(), near.distances.end());
+    std::sort(got.begin(), got.end());
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_FLOAT_EQ(got[j], brute[j]) << "query " << q;
+      int i = TagIndex(near.data[j]);
+      EXPECT_TRUE(present[i]);
+      EXPECT_FLOAT_EQ(near.distances[j],
+                      std::sqrt(DistanceSquared(4, desc, query.data(), keys[i].data())));
+    }
+  }
+  delete tree;
+}
+
+// Many equal keys make a chain as long as their count. A chain of 300,000
+// nodes, built as storing would build it, is walked, searched, changed and
+// destroyed without exhausting the call stack.
+TEST(KDTreeTest, AChainOfThreeHundredThousandEqualKeysIsHandledWithoutRecursion) {
+  PARAM_DESC desc[1] = {Linear()};
+  KDTREE *tree = MakeKDTree(1, desc);
+  const int kDepth = 300000;
+  static float key[1] = {0.5f};
+  KDNODE **link = &tree->Root.Left;
+  for (int i = 0; i < kDepth; ++i) {
+    auto *node = new KDNODE;
+    node->Key = key;
+    node->Data = Tag(i % 1000);
+    node->BranchPoint = key[0];
+    node->LeftBranch = -FLT_MAX;
+    node->RightBranch = i + 1 < kDepth ? key[0] : FLT_MAX;
+    *link = node;
+    link = &node->Right;
+  }
+  EXPECT_EQ(WalkOrder(tree).size(), static_cast<size_t>(kDepth));
+  EXPECT_EQ(Nearest(tree, {0.5f}, 2).count, 2);
+  Answer far = Nearest(tree, {3.0f}, 2);
+  ASSERT_EQ(far.count, 2);
+  EXPECT_FLOAT_EQ(far.distances[0], 2.5f);
+  // An entry near the end: found along the chain, its one follower moved.
+  float other[1] = {0.5f};
+  KDStore(tree, other, Tag(1001));
+  KDDelete(tree, other, Tag(1001));
+  EXPECT_EQ(WalkOrder(tree).size(), static_cast<size_t>(kDepth));
+  delete tree;
+}
+
+} // namespace
+} // namespace zorvangel

@@ -1,0 +1,164 @@
+// FreeType rendering of single characters into Leptonica bitmaps.
+#include "glyph_renderer.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdio>
+
+#include <allheaders.h>
+
+namespace zorvangel {
+
+namespace {
+
+FT_Face Face(void *face) {
+  return static_cast<FT_Face>(face);
+}
+
+// The panose serif-style digits of sans faces (normal, obtuse,
+// perpendicular sans, flared, rounded).
+bool PanoseSans(uint8_t serif_style) {
+  return serif_style >= 11 && serif_style <= 15;
+}
+
+} // namespace
+
+GlyphRenderer::GlyphRenderer() {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) == 0) {
+    library_ = library;
+  }
+}
+
+GlyphRenderer::~GlyphRenderer() {
+  if (face_ != nullptr) {
+    FT_Done_Face(Face(face_));
+  }
+  if (library_ != nullptr) {
+    FT_Done_FreeType(static_cast<FT_Library>(library_));
+  }
+}
+
+bool GlyphRenderer::Open(const std::string &path) {
+  if (library_ == nullptr) {
+    fprintf(stderr, "FreeType could not be initialised\n");
+    return false;
+  }
+  if (face_ != nullptr) {
+    FT_Done_Face(Face(face_));
+    face_ = nullptr;
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), 0, &face) != 0) {
+    fprintf(stderr, "Cannot read the font file %s\n", path.c_str());
+    return false;
+  }
+  face_ = face;
+  return true;
+}
+
+std::string GlyphRenderer::FontName() const {
+  FT_Face face = Face(face_);
+  std::string name = face->family_name != nullptr ? face->family_name : "Unknown";
+  if (face->style_name != nullptr && std::string(face->style_name) != "Book" &&
+      std::string(face->style_name) != "Regular") {
+    name += std::string(" ") + face->style_name;
+  }
+  return name;
+}
+
+uint32_t GlyphRenderer::Properties() const {
+  FT_Face face = Face(face_);
+  uint32_t properties = 0;
+  if (face->style_flags & FT_STYLE_FLAG_ITALIC) {
+    properties |= kFontItalic;
+  }
+  if (face->style_flags & FT_STYLE_FLAG_BOLD) {
+    properties |= kFontBold;
+  }
+  if (FT_IS_FIXED_WIDTH(face)) {
+    properties |= kFontFixedPitch;
+  }
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->panose[0] == 2 && !PanoseSans(os2->panose[1])) {
+    properties |= kFontSerif; // a Latin text face whose strokes end in serifs
+  }
+  return properties;
+}
+
+int GlyphRenderer::XHeight(int pixel_size) {
+  FT_Face face = Face(face_);
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version >= 2 && os2->sxHeight > 0) {
+    return static_cast<int>((static_cast<int64_t>(os2->sxHeight) * pixel_size +
+                             face->units_per_EM / 2) /
+                            face->units_per_EM);
+  }
+  // Without the table entry: the height of the x's ink.
+  if (FT_Load_Char(face, 'x', FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+    return pixel_size / 2;
+  }
+  return face->glyph->bitmap_top;
+}
+
+bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, RenderedGlyph *glyph) {
+  FT_Face face = Face(face_);
+  if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
+    return false;
+  }
+  glyph->x_height = XHeight(pixel_size);
+  FT_UInt index = FT_Get_Char_Index(face, code_point);
+  if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+    return false;
+  }
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap &bitmap = slot->bitmap;
+  if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+    return false;
+  }
+  // The cell: the face's ascender above the baseline and descender below.
+  const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+  const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  const int left = std::max(0, static_cast<int>(slot->bitmap_left));
+  const int width = left + static_cast<int>(bitmap.width) + 2 * margin;
+  const int top_extra = std::max(0, slot->bitmap_top - ascent);
+  const int bottom_extra =
+      std::max(0, static_cast<int>(bitmap.rows) - slot->bitmap_top - descent);
+  const int height = ascent + descent + top_extra + bottom_extra + 2 * margin;
+  glyph->baseline_row = margin + top_extra + ascent;
+  glyph->baseline_y = height - glyph->baseline_row;
+
+  bool ink = false;
+  for (unsigned r = 0; r < bitmap.rows && !ink; ++r) {
+    const unsigned char *row = bitmap.buffer + static_cast<int64_t>(r) * bitmap.pitch;
+    for (unsigned c = 0; c < bitmap.width; ++c) {
+      if (row[c / 8] & (0x80 >> (c % 8))) {
+        ink = true;
+        break;
+      }
+    }
+  }
+  if (!ink) {
+    return false;
+  }
+  Pix *pix = pixCreate(width, height, 1);
+  const int x0 = margin + left;
+  const int y0 = glyph->baseline_row - slot->bitmap_top;
+  for (unsigned r = 0; r < bitmap.rows; ++r) {
+    const unsigned char *row = bitmap.buffer + static_cast<int64_t>(r) * bitmap.pitch;
+    for (unsigned c = 0; c < bitmap.width; ++c) {
+      if (row[c / 8] & (0x80 >> (c % 8))) {
+        pixSetPixel(pix, x0 + static_cast<int>(c), y0 + static_cast<int>(r), 1);
+      }
+    }
+  }
+  glyph->pix = pix;
+  glyph->ink_top_y = height - y0;
+  glyph->ink_bottom_y = height - (y0 + static_cast<int>(bitmap.rows));
+  return true;
+}
+
+} // namespace zorvangel

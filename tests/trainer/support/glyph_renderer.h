@@ -1,0 +1,58 @@
+// Renders single characters of a font file with FreeType, each alone on a
+// white page with a known baseline, as the trainer's samples.
+#ifndef ZORVANGEL_TESTS_TRAINER_GLYPH_RENDERER_H_
+#define ZORVANGEL_TESTS_TRAINER_GLYPH_RENDERER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "image.h"
+
+namespace zorvangel {
+
+// Font property bits as the font tables store them.
+constexpr uint32_t kFontItalic = 1;
+constexpr uint32_t kFontBold = 2;
+constexpr uint32_t kFontFixedPitch = 4;
+constexpr uint32_t kFontSerif = 8;
+
+// One rendered character. Rows of pix count from the top; the engine's y
+// counts from the bottom, so the baseline is given both ways.
+struct RenderedGlyph {
+  Image pix;              // 1 bit per pixel, ink 1; the caller destroys it
+  int baseline_row = 0;   // first pixel row below the baseline
+  int baseline_y = 0;     // the baseline in bottom-up coordinates
+  int x_height = 0;       // of the font at this size, in pixels
+  int ink_bottom_y = 0;   // the glyph's ink box, bottom-up, top exclusive
+  int ink_top_y = 0;
+};
+
+class GlyphRenderer {
+ public:
+  GlyphRenderer();
+  ~GlyphRenderer();
+  GlyphRenderer(const GlyphRenderer &) = delete;
+  GlyphRenderer &operator=(const GlyphRenderer &) = delete;
+
+  // Opens a font file; false with a message on stderr when it cannot be
+  // read.
+  bool Open(const std::string &path);
+  // The face's name ("DejaVu Sans Bold") and property bits, from the file.
+  std::string FontName() const;
+  uint32_t Properties() const;
+
+  // Renders code point at the given pixel size (the em height), in a page
+  // with margin pixels of paper round the glyph's cell. False when the font
+  // has no glyph for it or the glyph has no ink.
+  bool Render(uint32_t code_point, int pixel_size, int margin, RenderedGlyph *glyph);
+
+ private:
+  int XHeight(int pixel_size);
+
+  void *library_ = nullptr; // FT_Library
+  void *face_ = nullptr;    // FT_Face
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_TESTS_TRAINER_GLYPH_RENDERER_H_

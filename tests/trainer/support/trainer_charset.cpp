@@ -1,0 +1,81 @@
+// The trainer's character set.
+#include "trainer_charset.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "helpers.h"
+#include "normalis.h"
+
+namespace zorvangel {
+
+const std::vector<std::string> &TrainerCharacters() {
+  static const std::vector<std::string> characters = [] {
+    std::vector<std::string> list;
+    for (char c = 'a'; c <= 'z'; ++c) {
+      list.emplace_back(1, c);
+    }
+    for (char c = 'A'; c <= 'Z'; ++c) {
+      list.emplace_back(1, c);
+    }
+    for (char c = '0'; c <= '9'; ++c) {
+      list.emplace_back(1, c);
+    }
+    for (const char *p : {".", ",", ";", ":", "!", "?", "'", "\"", "-", "(", ")", "/", "&", "%",
+                          "$", "+", "=", "*", "#", "@", "[", "]", "|"}) {
+      list.emplace_back(p);
+    }
+    return list;
+  }();
+  return characters;
+}
+
+UNICHARSET MakeTrainerCharset(const std::vector<std::string> &characters) {
+  UNICHARSET set;
+  for (const std::string &text : characters) {
+    set.unichar_insert(text.c_str());
+  }
+  for (const std::string &text : characters) {
+    const UNICHAR_ID id = set.unichar_to_id(text.c_str());
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    set.set_isalpha(id, isalpha(c) != 0);
+    set.set_islower(id, islower(c) != 0);
+    set.set_isupper(id, isupper(c) != 0);
+    set.set_isdigit(id, isdigit(c) != 0);
+    set.set_ispunctuation(id, ispunct(c) != 0);
+    if (isalpha(c)) {
+      const std::string other(1, static_cast<char>(islower(c) ? toupper(c) : tolower(c)));
+      if (set.contains_unichar(other.c_str())) {
+        set.set_other_case(id, set.unichar_to_id(other.c_str()));
+      }
+    }
+    set.set_normed(id, text.c_str());
+    set.set_normed_ids(id);
+  }
+  return set;
+}
+
+void VerticalRanges::Add(int unichar_id, const RenderedGlyph &glyph) {
+  auto normalised = [&glyph](int y) {
+    double scaled =
+        kBlnBaselineOffset + (y - glyph.baseline_y) * static_cast<double>(kBlnXHeight) /
+                                 std::max(1, glyph.x_height);
+    return ClipToRange(static_cast<int>(scaled + (scaled < 0 ? -0.5 : 0.5)), 0, 255);
+  };
+  bottoms_[unichar_id].push_back(normalised(glyph.ink_bottom_y));
+  tops_[unichar_id].push_back(normalised(glyph.ink_top_y));
+}
+
+void VerticalRanges::StoreInto(UNICHARSET *unicharset) const {
+  for (size_t id = 0; id < bottoms_.size(); ++id) {
+    if (bottoms_[id].empty()) {
+      continue;
+    }
+    auto [min_bottom, max_bottom] = std::minmax_element(bottoms_[id].begin(), bottoms_[id].end());
+    auto [min_top, max_top] = std::minmax_element(tops_[id].begin(), tops_[id].end());
+    unicharset->set_top_bottom(static_cast<UNICHAR_ID>(id), *min_bottom, *max_bottom, *min_top,
+                               *max_top);
+  }
+}
+
+} // namespace zorvangel

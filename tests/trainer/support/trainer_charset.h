@@ -1,0 +1,40 @@
+// The trainer's character set: ASCII letters, digits and common
+// punctuation with their properties, case pairs, and the vertical ranges
+// measured from the renders.
+#ifndef ZORVANGEL_TESTS_TRAINER_TRAINER_CHARSET_H_
+#define ZORVANGEL_TESTS_TRAINER_TRAINER_CHARSET_H_
+
+#include <string>
+#include <vector>
+
+#include "glyph_renderer.h"
+#include "unicharset.h"
+
+namespace zorvangel {
+
+// The characters the trainer renders, in set order.
+const std::vector<std::string> &TrainerCharacters();
+
+// A character set of the characters (after the set's special entries) with
+// alphabetic, lower, upper, digit and punctuation properties and the other
+// case of each letter.
+UNICHARSET MakeTrainerCharset(const std::vector<std::string> &characters);
+
+// Widens the character's vertical ranges (in baseline-normalised units:
+// baseline 64, x-height 128 above it) by one render.
+class VerticalRanges {
+ public:
+  explicit VerticalRanges(int size) : bottoms_(size), tops_(size) {}
+  void Add(int unichar_id, const RenderedGlyph &glyph);
+  // Stores the ranges seen into the set; characters never rendered keep
+  // the set's defaults.
+  void StoreInto(UNICHARSET *unicharset) const;
+
+ private:
+  std::vector<std::vector<int>> bottoms_;
+  std::vector<std::vector<int>> tops_;
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_TESTS_TRAINER_TRAINER_CHARSET_H_
