@@ -78,8 +78,8 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   const int num_pruners = static_cast<int>(std::min<uint32_t>(
       int_templates->NumClassPruners, static_cast<uint32_t>(MAX_NUM_CLASS_PRUNERS)));
   // Padded to whole pruners so that the counting needs no bounds test.
-  const int padded = std::max((num_classes + CLASSES_PER_CP - 1) / CLASSES_PER_CP, num_pruners) *
-                     CLASSES_PER_CP;
+  const int padded =
+      std::max((num_classes + CLASSES_PER_CP - 1) / CLASSES_PER_CP, num_pruners) * CLASSES_PER_CP;
   std::vector<int> count(padded, 0);
   std::vector<int> norm(padded, 0);
   std::vector<int> sort_key(padded + 1, 0);
@@ -188,8 +188,8 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
     tprintf("CP:%d classes, %d features:\n", n, num_features);
     for (int i = n; i >= 1; --i) {
       int c = sort_index[i];
-      int adjust = normalization_factors != nullptr ? (multiplier * normalization_factors[c]) >> 8
-                                                    : 0;
+      int adjust =
+          normalization_factors != nullptr ? (multiplier * normalization_factors[c]) >> 8 : 0;
       tprintf("%s:Initial=%d, E=%d, Xht-adj=%d, N=%d, Rat=%.2f\n",
               ClassIDToDebugStr(int_templates, c, 0).c_str(), count[c], expected_num_features[c],
               adjust, sort_key[i],
@@ -202,10 +202,9 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   for (int i = 0; i < n; ++i) {
     CP_RESULT_STRUCT &result = (*results)[i];
     result.class_id = sort_index[n - i];
-    result.cp_rating =
-        num_features > 0
-            ? 1.0f - static_cast<float>(sort_key[n - i]) / (3.0f * static_cast<float>(num_features))
-            : 1.0f;
+    result.cp_rating = num_features > 0 ? 1.0f - static_cast<float>(sort_key[n - i]) /
+                                                     (3.0f * static_cast<float>(num_features))
+                                        : 1.0f;
   }
   return n;
 }

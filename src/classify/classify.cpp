@@ -131,8 +131,7 @@ void Classify::AddLargeSpeckleTo(int blob_length, BLOB_CHOICE_LIST *choices) {
     rating = static_cast<float>(worst->rating() + speckle_rating_penalty);
     certainty = static_cast<float>(-rating * certainty_scale / (rating_scale * blob_length));
   }
-  auto *choice =
-      new BLOB_CHOICE(0, rating, certainty, -1, 0.0f, FLT_MAX, 0.0f, CLASSIFIER_SPECKLE);
+  auto *choice = new BLOB_CHOICE(0, rating, certainty, -1, 0.0f, FLT_MAX, 0.0f, CLASSIFIER_SPECKLE);
   bc_it.add_to_end(choice);
 }
 

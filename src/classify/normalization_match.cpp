@@ -197,8 +197,8 @@ float Classify::ComputeNormMatch(int class_id, const FEATURE_STRUCT &feature, bo
 
 void Classify::ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature,
                                        uint8_t *char_norm_array) {
-  const int num_classes = StaticTemplates != nullptr ? static_cast<int>(StaticTemplates->NumClasses)
-                                                     : 0;
+  const int num_classes =
+      StaticTemplates != nullptr ? static_cast<int>(StaticTemplates->NumClasses) : 0;
   for (int i = 0; i < unicharset.size(); ++i) {
     if (i < num_classes) {
       float value = ComputeNormMatch(i, norm_feature, false) * 256.0f;
@@ -228,8 +228,8 @@ void Classify::ComputeIntFeatures(FEATURE_SET_STRUCT *Features, INT_FEATURE_STRU
     float direction = feature->Params[1];
     float x = feature->Params[2];
     int_feature.X = Bucket8For(x, 0.5f, 256);
-    int_feature.Y = classify_norm_method != 0 ? Bucket8For(y, 0.5f, 256)
-                                              : Bucket8For(y, 0.25f, 256);
+    int_feature.Y =
+        classify_norm_method != 0 ? Bucket8For(y, 0.5f, 256) : Bucket8For(y, 0.25f, 256);
     int_feature.Theta = CircBucketFor(direction, 0.0f, 256);
     int_feature.CP_misses = 0;
   }

@@ -55,7 +55,7 @@ struct PROTOTYPE {
   bool merged : 1;
   unsigned style : 2; // a PrototypeStyle
   unsigned sample_count : 28;
-  CLUSTER *cluster = nullptr; // null for prototypes read from text
+  CLUSTER *cluster = nullptr;              // null for prototypes read from text
   std::vector<DISTRIBUTION> distributions; // mixed prototypes only
   std::vector<float> mean;
   float total_magnitude = 0.0f;

@@ -94,7 +94,8 @@ int ClassPrunerLevels() {
 
 void Classify::ConvertProto(PROTO_STRUCT *Proto, int ProtoId, INT_CLASS_STRUCT *Class) {
   ASSERT_HOST(ProtoId >= 0 && ProtoId < Class->NumProtos);
-  INT_PROTO_STRUCT &proto = Class->ProtoSets[ProtoSetIndex(ProtoId)]->Protos[ProtoIndexInSet(ProtoId)];
+  INT_PROTO_STRUCT &proto =
+      Class->ProtoSets[ProtoSetIndex(ProtoId)]->Protos[ProtoIndexInSet(ProtoId)];
   proto.A = static_cast<int8_t>(Truncate(128.0f * Proto->A, -128, 127));
   proto.B = static_cast<uint8_t>(Truncate(-256.0f * Proto->B, 0, 255));
   proto.C = static_cast<int8_t>(Truncate(128.0f * Proto->C, -128, 127));
@@ -174,11 +175,9 @@ void AddProtoToProtoPruner(PROTO_STRUCT *proto, int proto_id, INT_CLASS_STRUCT *
   double abs_sin = fabs(sin(angle));
 
   double pad = std::max(abs_cos * end, abs_sin * side);
-  FillPPLinearBits(proto_set->ProtoPruner[0], bit, proto->X + 0.5f, static_cast<float>(pad),
-                   debug);
+  FillPPLinearBits(proto_set->ProtoPruner[0], bit, proto->X + 0.5f, static_cast<float>(pad), debug);
   pad = std::max(abs_sin * end, abs_cos * side);
-  FillPPLinearBits(proto_set->ProtoPruner[1], bit, proto->Y + 0.5f, static_cast<float>(pad),
-                   debug);
+  FillPPLinearBits(proto_set->ProtoPruner[1], bit, proto->Y + 0.5f, static_cast<float>(pad), debug);
 }
 
 void GetCPPadsForLevel(int level, float *end_pad, float *side_pad, float *angle_pad) {
@@ -234,10 +233,10 @@ void InitTableFiller(float end_pad, float side_pad, float angle_pad, const PROTO
   if (fabs(a - 0.25) < 0.0025 || fabs(a - 0.75) < 0.0025) {
     // Vertical: a few x buckets, each with the whole y run.
     filler->X = static_cast<int8_t>(Bucket8For(x - side_pad, 0.5f, NUM_CP_BUCKETS));
-    filler->YStart = static_cast<int16_t>(
-        Bucket16For(y - half_length - end_pad, 0.5f, kClassPrunerYSubBuckets));
-    filler->YEnd = static_cast<int16_t>(
-        Bucket16For(y + half_length + end_pad, 0.5f, kClassPrunerYSubBuckets));
+    filler->YStart =
+        static_cast<int16_t>(Bucket16For(y - half_length - end_pad, 0.5f, kClassPrunerYSubBuckets));
+    filler->YEnd =
+        static_cast<int16_t>(Bucket16For(y + half_length + end_pad, 0.5f, kClassPrunerYSubBuckets));
     filler->StartDelta = 0;
     filler->EndDelta = 0;
     filler->Switch[0].Type = kLastSwitch;
@@ -372,8 +371,8 @@ bool FillerDone(const TABLE_FILLER *filler) {
   return filler->X > next.X && next.Type == kLastSwitch;
 }
 
-void DoFill(FILL_SPEC *fill, CLASS_PRUNER_STRUCT *pruner, uint32_t class_mask,
-            uint32_t class_value, uint32_t word_index) {
+void DoFill(FILL_SPEC *fill, CLASS_PRUNER_STRUCT *pruner, uint32_t class_mask, uint32_t class_value,
+            uint32_t word_index) {
   fill->X = ClipToRange<int8_t>(fill->X, 0, NUM_CP_BUCKETS - 1);
   if (fill->YStart < 0) {
     fill->YStart = 0;

@@ -69,8 +69,8 @@ void InitTableFiller(float end_pad, float side_pad, float angle_pad, const PROTO
                      TABLE_FILLER *filler);
 void GetNextFill(TABLE_FILLER *filler, FILL_SPEC *fill);
 bool FillerDone(const TABLE_FILLER *filler);
-void DoFill(FILL_SPEC *fill, CLASS_PRUNER_STRUCT *pruner, uint32_t class_mask,
-            uint32_t class_value, uint32_t word_index);
+void DoFill(FILL_SPEC *fill, CLASS_PRUNER_STRUCT *pruner, uint32_t class_mask, uint32_t class_value,
+            uint32_t word_index);
 
 // classify_num_cp_levels held to the 1..3 that a 2-bit level can hold.
 int ClassPrunerLevels();

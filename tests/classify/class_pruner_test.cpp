@@ -41,10 +41,11 @@ class ClassPrunerTest : public testing::Test {
   void SetLevels(int c, const std::vector<int> &levels) {
     for (size_t i = 0; i < levels.size(); ++i) {
       INT_FEATURE_STRUCT f = FeatureInCell(static_cast<int>(i));
-      uint32_t &word = templates_.ClassPruners[ClassPrunerIndex(c)]
-                           ->p[(f.X * 24) >> 8][(f.Y * 24) >> 8][(f.Theta * 24) >> 8]
-                              [ClassPrunerWord(c)];
-      word = (word & ~ClassPrunerMask(c)) | (static_cast<uint32_t>(levels[i]) << ClassPrunerShift(c));
+      uint32_t &word =
+          templates_.ClassPruners[ClassPrunerIndex(c)]
+              ->p[(f.X * 24) >> 8][(f.Y * 24) >> 8][(f.Theta * 24) >> 8][ClassPrunerWord(c)];
+      word =
+          (word & ~ClassPrunerMask(c)) | (static_cast<uint32_t>(levels[i]) << ClassPrunerShift(c));
     }
   }
   // Class c scores count over num_features features (count <= 3 x them).
@@ -114,12 +115,12 @@ TEST_F(ClassPrunerTest, FewFeaturesLowerTheCountOfClassesExpectingMore) {
     int key; // the count after the correction
   };
   const Case cases[] = {
-      {20, 7, 27},   // 30 - 30 x 10 / (70 + 10)
-      {10, 7, 30},   // as many as expected
-      {5, 7, 30},    // more than expected
-      {5000, 7, 1},  // 30 - 149700 / 5060
-      {40, 2, 12},   // 30 - 900 / 50
-      {20, 0, 0},    // no strength: nothing left
+      {20, 7, 27},  // 30 - 30 x 10 / (70 + 10)
+      {10, 7, 30},  // as many as expected
+      {5, 7, 30},   // more than expected
+      {5000, 7, 1}, // 30 - 149700 / 5060
+      {40, 2, 12},  // 30 - 900 / 50
+      {20, 0, 0},   // no strength: nothing left
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.expected_features);
@@ -209,7 +210,7 @@ TEST_F(ClassPrunerTest, DebugTextListsTheSelectedClasses) {
   SetLevels(21, {2, 2});
   SetLevels(22, {1, 0});
   std::vector<uint8_t> factors(num_classes_, 0);
-  factors[21] = 40; // (15 x 40) >> 8 = 2
+  factors[21] = 40;   // (15 x 40) >> 8 = 2
   expected_[20] = 10; // 5 - 5 x 8 / (14 + 8) = 4
   std::string name20 = classify_.unicharset.debug_str(20);
   std::string name21 = classify_.unicharset.debug_str(21);

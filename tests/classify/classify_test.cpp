@@ -12,9 +12,9 @@
 #include "../dict/dict_fixtures.h"
 #include "blobs.h"
 #include "classifier_fixtures.h"
+#include "param_table.h"
 #include "scoped_setting.h"
 #include "shape_classifier.h"
-#include "param_table.h"
 #include "zorvdatamanager.h"
 
 namespace zorvangel {
@@ -255,9 +255,9 @@ TEST(ClassifySpeckle, SmallBlobsAndBoxesWithoutAreaAreLargeSpeckles) {
     bool speckle;
   };
   const Case cases[] = {
-      {0.3, 38, 38, true},  {0.3, 39, 10, false}, {0.3, 10, 39, false}, {0.3, 38, 0, true},
-      {0.3, 0, 200, true},  {0.0, 0, 0, false},   {-0.1, 5, 0, false},  {0.0, 1, 1, false},
-      {0.5, 63, 63, true},  {0.5, 64, 1, false},
+      {0.3, 38, 38, true}, {0.3, 39, 10, false}, {0.3, 10, 39, false}, {0.3, 38, 0, true},
+      {0.3, 0, 200, true}, {0.0, 0, 0, false},   {-0.1, 5, 0, false},  {0.0, 1, 1, false},
+      {0.5, 63, 63, true}, {0.5, 64, 1, false},
   };
   Classify classify;
   for (const Case &c : cases) {

@@ -23,7 +23,9 @@ class CutoffsTest : public testing::Test {
     *err = testing::internal::GetCapturedStderr();
     return ok;
   }
-  uint16_t Cutoff(const char *text) const { return classify_.CharNormCutoffTable[classify_.Id(text)]; }
+  uint16_t Cutoff(const char *text) const {
+    return classify_.CharNormCutoffTable[classify_.Id(text)];
+  }
 
   // The shape part: a count and that many values, in the given byte order.
   static std::string ShapePart(uint32_t count, const std::vector<uint16_t> &values, bool swap) {
@@ -46,10 +48,10 @@ TEST_F(CutoffsTest, TextLinesSetTheirClassesAndTheRestKeep1000) {
   const Case cases[] = {
       {"", 1000, 1000, 1000},
       {"NULL 12\na 30\n", 30, 1000, 12},
-      {"a 30\na 31\n", 31, 1000, 1000},        // the later value holds
-      {"a 30\nb x\nb 40\n", 30, 1000, 1000},   // a line that does not parse ends the table
-      {"a 65537\nb -1\n", 1, 65535, 1000},     // the low 16 bits
-      {"a 30\n\nb 40\n", 30, 1000, 1000},      // an empty line ends it too
+      {"a 30\na 31\n", 31, 1000, 1000},      // the later value holds
+      {"a 30\nb x\nb 40\n", 30, 1000, 1000}, // a line that does not parse ends the table
+      {"a 65537\nb -1\n", 1, 65535, 1000},   // the low 16 bits
+      {"a 30\n\nb 40\n", 30, 1000, 1000},    // an empty line ends it too
       {"  b\t 7 trailing\n", 1000, 7, 1000},
   };
   for (const Case &c : cases) {

@@ -8,8 +8,8 @@
 
 #include "classifier_fixtures.h"
 #include "feature_kinds.h"
-#include "prototype_records.h"
 #include "hostile_bytes.h"
+#include "prototype_records.h"
 #include "shape_fixtures.h"
 #include "shape_table.h"
 

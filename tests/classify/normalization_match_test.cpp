@@ -80,11 +80,12 @@ class NormProtoTest : public testing::Test {
 };
 
 TEST(NormProtoParams, GlobalParametersAsTabulated) {
-  ExpectParamTable(*GlobalParams(),
-                   {
-                       {'d', "classify_norm_adj_midpoint", 32.0, "", "Norm adjust midpoint ...", false},
-                       {'d', "classify_norm_adj_curl", 2.0, "", "Norm adjust curl ...", false},
-                   });
+  ExpectParamTable(
+      *GlobalParams(),
+      {
+          {'d', "classify_norm_adj_midpoint", 32.0, "", "Norm adjust midpoint ...", false},
+          {'d', "classify_norm_adj_curl", 2.0, "", "Norm adjust curl ...", false},
+      });
 }
 
 TEST_F(NormProtoTest, PrototypesAreFiledByCharacter) {
@@ -117,11 +118,11 @@ TEST_F(NormProtoTest, PenaltiesFollowTheBestPrototypesDistance) {
     float match;
   };
   const Case cases[] = {
-      {a, 0.25f, 0.7f, 0.2f, 0.3f, 0.0f},         // at the first mean: d = 0
-      {a, 1.25f, 0.0f, 0.2f, 0.3f, 0.5f},         // d = 32 x 1: m = 1
-      {a, 1.25f, 0.5f, 1.2f, 0.3f, 0.9f},         // d = 32 + 64: m = 3
-      {a, 0.25f, 0.5f, 0.2f, 4.3f, 0.8f},         // ry counts an eighth: 0.125 x 32 x 16
-      {a, -0.2f, 0.5f, -0.5f, -0.5f, 0.0f},       // the second prototype is nearer
+      {a, 0.25f, 0.7f, 0.2f, 0.3f, 0.0f},                 // at the first mean: d = 0
+      {a, 1.25f, 0.0f, 0.2f, 0.3f, 0.5f},                 // d = 32 x 1: m = 1
+      {a, 1.25f, 0.5f, 1.2f, 0.3f, 0.9f},                 // d = 32 + 64: m = 3
+      {a, 0.25f, 0.5f, 0.2f, 4.3f, 0.8f},                 // ry counts an eighth: 0.125 x 32 x 16
+      {a, -0.2f, 0.5f, -0.5f, -0.5f, 0.0f},               // the second prototype is nearer
       {classify_.Id("b"), 0.25f, 0.5f, 0.2f, 0.3f, 1.0f}, // listed without prototypes
       {classify_.Id("d"), 0.25f, 0.5f, 0.2f, 0.3f, 1.0f}, // not listed
       {classify_.Id("c"), 1.25f, 0.5f, 0.2f, 0.3f, 0.5f}, // spherical: one weight for all
@@ -197,8 +198,8 @@ TEST_F(NormProtoTest, DamagedComponentsFailTheLoad) {
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }
   // A bad header is dropped; what follows still loads.
-  std::string err = Load(dims + "a 2\nsignificant\n" +
-                         "significant spherical 3\n0.25 0.5 0.2 0.3\n0.03125\n");
+  std::string err =
+      Load(dims + "a 2\nsignificant\n" + "significant spherical 3\n0.25 0.5 0.2 0.3\n0.03125\n");
   ASSERT_NE(classify_.NormPrototypes, nullptr);
   EXPECT_EQ(err, "Invalid prototype: significant\n");
   EXPECT_EQ(ListSize(classify_.NormPrototypes->class_protos[classify_.Id("a")]), 1);
@@ -221,7 +222,8 @@ TEST_F(NormProtoTest, CnFeatureOfTheExtractionSummary) {
 
 TEST_F(NormProtoTest, PicoFeaturesBecomeIntegerFeatures) {
   FEATURE_SET_STRUCT set(2);
-  for (auto params : {std::vector<float>{0.0f, 0.25f, 0.0f}, std::vector<float>{-0.3f, 1.0f, 0.6f}}) {
+  for (auto params :
+       {std::vector<float>{0.0f, 0.25f, 0.0f}, std::vector<float>{-0.3f, 1.0f, 0.6f}}) {
     auto *feature = new FEATURE_STRUCT(&PicoFeatDesc);
     feature->Params = params;
     AddFeature(&set, feature);

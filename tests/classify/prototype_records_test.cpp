@@ -14,13 +14,11 @@
 namespace zorvangel {
 namespace {
 
-
 void Open(const std::string &text, TFile *fp) {
   fp->Open(text.data(), text.size());
 }
 
-PROTOTYPE *ReadOne(const std::string &text, uint16_t n, std::string *err,
-                   bool *damaged = nullptr) {
+PROTOTYPE *ReadOne(const std::string &text, uint16_t n, std::string *err, bool *damaged = nullptr) {
   TFile fp;
   Open(text, &fp);
   testing::internal::CaptureStderr();
@@ -190,7 +188,8 @@ TEST(PrototypeText, WrittenFormIsExactInEveryLocale) {
   spherical_proto.sample_count = 3;
   spherical_proto.mean = {0.25f, -1.5f};
   spherical_proto.variance.value = 0.125f;
-  const std::string spherical = "insignificant spherical     3\n\t  0.250000 -1.500000\n\t  0.125000\n";
+  const std::string spherical =
+      "insignificant spherical     3\n\t  0.250000 -1.500000\n\t  0.125000\n";
 
   float variances[2] = {0.5f, 2.0f};
   PROTOTYPE mixed_proto;
@@ -212,8 +211,9 @@ TEST(PrototypeText, WrittenFormIsExactInEveryLocale) {
 
   PARAM_DESC desc[2] = {{true, true, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f},
                         {false, false, -0.25f, 0.75f, 1.0f, 0.5f, 0.25f}};
-  const std::string dimensions = "circular non-essential   0.000000   1.000000\n"
-                                 "linear   essential      -0.250000   0.750000\n";
+  const std::string dimensions =
+      "circular non-essential   0.000000   1.000000\n"
+      "linear   essential      -0.250000   0.750000\n";
 
   const char *locales[] = {"C", "de_DE.UTF-8"};
   for (const char *locale : locales) {
@@ -283,8 +283,7 @@ TEST(PrototypeRecords, SamplesComeLeftToRightAndFreeingClearsTheClusterFlag) {
     c->sample_count = l->sample_count + r->sample_count;
     return c;
   };
-  CLUSTER *root =
-      join(join(sample(0), sample(1)), join(sample(2), join(sample(3), sample(4))));
+  CLUSTER *root = join(join(sample(0), sample(1)), join(sample(2), join(sample(3), sample(4))));
   list_rec *state = push(nullptr, root);
   std::vector<int> order;
   while (CLUSTER *s = NextSample(&state)) {

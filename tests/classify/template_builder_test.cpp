@@ -52,9 +52,9 @@ TEST(TemplateBuilder, BucketsClipOrWrap) {
     int linear, circular;
   };
   const Case cases[] = {
-      {0.0f, 0.5f, 24, 12, 12},   {-0.5f, 0.5f, 24, 0, 0},    {-0.6f, 0.5f, 24, 0, 21},
-      {0.5f, 0.5f, 24, 23, 0},    {0.49f, 0.5f, 24, 23, 23},  {-0.03f, 0.5f, 6144, 2887, 2887},
-      {0.999f, 0.0f, 256, 255, 255}, {1.25f, 0.0f, 24, 23, 6}, {NAN, 0.0f, 24, 0, 0},
+      {0.0f, 0.5f, 24, 12, 12},      {-0.5f, 0.5f, 24, 0, 0},   {-0.6f, 0.5f, 24, 0, 21},
+      {0.5f, 0.5f, 24, 23, 0},       {0.49f, 0.5f, 24, 23, 23}, {-0.03f, 0.5f, 6144, 2887, 2887},
+      {0.999f, 0.0f, 256, 255, 255}, {1.25f, 0.0f, 24, 23, 6},  {NAN, 0.0f, 24, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.param);
@@ -146,7 +146,10 @@ TEST(TemplateBuilder, HorizontalPrototypeFillsThreeNestedLevels) {
       for (int a = 0; a < NUM_CP_BUCKETS; ++a) {
         int expected = 0;
         if (x >= 10 && x <= 13) {
-          expected = inside(tight, y, a) ? 3 : inside(medium, y, a) ? 2 : inside(loose, y, a) ? 1 : 0;
+          expected = inside(tight, y, a)    ? 3
+                     : inside(medium, y, a) ? 2
+                     : inside(loose, y, a)  ? 1
+                                            : 0;
         }
         ASSERT_EQ(Level(*t, 5, x, y, a), expected) << x << "," << y << "," << a;
         for (int other : {4, 6}) {
@@ -278,8 +281,9 @@ TEST(TemplateBuilder, ProtoPrunerFillsAndTheirDebugText) {
   testing::internal::CaptureStderr();
   AddProtoToProtoPruner(&proto, 5, &int_class, false);
   AddProtoToProtoPruner(&proto, 300, &int_class, false);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "AddProtoToProtoPruner:assert failed: 5 < 1AddProtoToProtoPruner:assert failed: 300 < 1");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "AddProtoToProtoPruner:assert failed: 5 < 1AddProtoToProtoPruner:assert failed: 300 < 1");
   EXPECT_EQ(ProtoBit(int_class, 2, 0, 5), 1u);
 }
 

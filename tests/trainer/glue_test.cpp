@@ -50,7 +50,8 @@ TEST(GlyphRenderer, FontNamesAndPropertiesComeFromTheFiles) {
   GlyphRenderer renderer;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(renderer.Open("/nonexistent/font.ttf"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot read the font file /nonexistent/font.ttf\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot read the font file /nonexistent/font.ttf\n");
 }
 
 TEST(GlyphRenderer, CharactersSitOnTheBaseline) {
@@ -321,9 +322,9 @@ TEST_F(LegacyComponents, EveryComponentReadsBackThroughItsLoader) {
 
   // The same input gives the same bytes.
   EXPECT_EQ(NormProtoText(classify_.unicharset, characters_), normproto);
-  EXPECT_EQ(AssembleLanguageData(UnicharsetText(classify_.unicharset), inttemp, normproto,
-                                 pffmtable),
-            file);
+  EXPECT_EQ(
+      AssembleLanguageData(UnicharsetText(classify_.unicharset), inttemp, normproto, pffmtable),
+      file);
 }
 
 } // namespace

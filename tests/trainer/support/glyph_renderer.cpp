@@ -93,9 +93,9 @@ int GlyphRenderer::XHeight(int pixel_size) {
   FT_Face face = Face(face_);
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 != nullptr && os2->version >= 2 && os2->sxHeight > 0) {
-    return static_cast<int>((static_cast<int64_t>(os2->sxHeight) * pixel_size +
-                             face->units_per_EM / 2) /
-                            face->units_per_EM);
+    return static_cast<int>(
+        (static_cast<int64_t>(os2->sxHeight) * pixel_size + face->units_per_EM / 2) /
+        face->units_per_EM);
   }
   // Without the table entry: the height of the x's ink.
   if (FT_Load_Char(face, 'x', FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
@@ -125,8 +125,7 @@ bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, Rend
   const int left = std::max(0, static_cast<int>(slot->bitmap_left));
   const int width = left + static_cast<int>(bitmap.width) + 2 * margin;
   const int top_extra = std::max(0, slot->bitmap_top - ascent);
-  const int bottom_extra =
-      std::max(0, static_cast<int>(bitmap.rows) - slot->bitmap_top - descent);
+  const int bottom_extra = std::max(0, static_cast<int>(bitmap.rows) - slot->bitmap_top - descent);
   const int height = ascent + descent + top_extra + bottom_extra + 2 * margin;
   glyph->baseline_row = margin + top_extra + ascent;
   glyph->baseline_y = height - glyph->baseline_row;

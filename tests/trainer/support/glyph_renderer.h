@@ -19,11 +19,11 @@ constexpr uint32_t kFontSerif = 8;
 // One rendered character. Rows of pix count from the top; the engine's y
 // counts from the bottom, so the baseline is given both ways.
 struct RenderedGlyph {
-  Image pix;              // 1 bit per pixel, ink 1; the caller destroys it
-  int baseline_row = 0;   // first pixel row below the baseline
-  int baseline_y = 0;     // the baseline in bottom-up coordinates
-  int x_height = 0;       // of the font at this size, in pixels
-  int ink_bottom_y = 0;   // the glyph's ink box, bottom-up, top exclusive
+  Image pix;            // 1 bit per pixel, ink 1; the caller destroys it
+  int baseline_row = 0; // first pixel row below the baseline
+  int baseline_y = 0;   // the baseline in bottom-up coordinates
+  int x_height = 0;     // of the font at this size, in pixels
+  int ink_bottom_y = 0; // the glyph's ink box, bottom-up, top exclusive
   int ink_top_y = 0;
 };
 

@@ -40,8 +40,8 @@ bool GlyphWord::Setup(const RenderedGlyph &glyph, const UNICHARSET &unicharset,
   int32_t xstarts[2] = {-1, width + 1};
   double coeffs[3] = {0.0, 0.0, static_cast<double>(glyph.baseline_y)};
   const float x_height = static_cast<float>(glyph.x_height);
-  row_ = std::make_unique<ROW>(1, xstarts, coeffs, x_height, x_height * 0.5f, -x_height * 0.4f, 0,
-                               0);
+  row_ =
+      std::make_unique<ROW>(1, xstarts, coeffs, x_height, x_height * 0.5f, -x_height * 0.4f, 0, 0);
 
   word_res_ = std::make_unique<WERD_RES>(word_.get());
   word_res_->x_height = x_height;

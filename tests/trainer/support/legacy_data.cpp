@@ -72,8 +72,8 @@ std::string NormProtoText(const UNICHARSET &unicharset,
     if (elliptical.empty() || id == 0) {
       continue; // the space is matched without prototypes
     }
-    text += std::string(unicharset.id_to_unichar(id)) + " " + std::to_string(elliptical.size()) +
-            "\n";
+    text +=
+        std::string(unicharset.id_to_unichar(id)) + " " + std::to_string(elliptical.size()) + "\n";
     text += StreamBytes([&](FILE *fp) {
       for (const PROTOTYPE *proto : elliptical) {
         WritePrototype(fp, kCharNormDimensions, const_cast<PROTOTYPE *>(proto));
@@ -96,8 +96,8 @@ std::string CutoffText(const UNICHARSET &unicharset,
 }
 
 std::string IntTemplatesBytes(Classify *classify, std::vector<CLASS_STRUCT> *classes) {
-  INT_TEMPLATES_STRUCT *templates = classify->CreateIntTemplates(classes->data(),
-                                                                 classify->unicharset);
+  INT_TEMPLATES_STRUCT *templates =
+      classify->CreateIntTemplates(classes->data(), classify->unicharset);
   std::string bytes = StreamBytes(
       [&](FILE *fp) { classify->WriteIntTemplates(fp, templates, classify->unicharset); });
   delete templates;

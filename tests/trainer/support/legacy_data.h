@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "classify.h"
-#include "prototype_records.h"
 #include "protos.h"
+#include "prototype_records.h"
 #include "unicharset.h"
 
 namespace zorvangel {

@@ -21,8 +21,8 @@ const std::vector<std::string> &TrainerCharacters() {
     for (char c = '0'; c <= '9'; ++c) {
       list.emplace_back(1, c);
     }
-    for (const char *p : {".", ",", ";", ":", "!", "?", "'", "\"", "-", "(", ")", "/", "&", "%",
-                          "$", "+", "=", "*", "#", "@", "[", "]", "|"}) {
+    for (const char *p : {".", ",", ";", ":", "!", "?", "'", "\"", "-", "(", ")", "/",
+                          "&", "%", "$", "+", "=", "*", "#", "@",  "[", "]", "|"}) {
       list.emplace_back(p);
     }
     return list;
@@ -57,9 +57,8 @@ UNICHARSET MakeTrainerCharset(const std::vector<std::string> &characters) {
 
 void VerticalRanges::Add(int unichar_id, const RenderedGlyph &glyph) {
   auto normalised = [&glyph](int y) {
-    double scaled =
-        kBlnBaselineOffset + (y - glyph.baseline_y) * static_cast<double>(kBlnXHeight) /
-                                 std::max(1, glyph.x_height);
+    double scaled = kBlnBaselineOffset + (y - glyph.baseline_y) * static_cast<double>(kBlnXHeight) /
+                                             std::max(1, glyph.x_height);
     return ClipToRange(static_cast<int>(scaled + (scaled < 0 ? -0.5 : 0.5)), 0, 255);
   };
   bottoms_[unichar_id].push_back(normalised(glyph.ink_bottom_y));

@@ -1,0 +1,305 @@
+// The trainer's chain: render, learn, read back, cluster, compile, write.
+#include "legacy_trainer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "classify.h"
+#include "feature_kinds.h"
+#include "glyph_renderer.h"
+#include "glyph_word.h"
+#include "legacy_data.h"
+#include "normalization_match.h"
+#include "trainer_charset.h"
+
+namespace zorvangel {
+
+const char kDejaVuFolder[] = "/usr/share/fonts/truetype/dejavu/";
+
+TrainerSettings DefaultTrainerSettings() {
+  TrainerSettings settings;
+  for (const char *file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                           "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"}) {
+    settings.font_files.push_back(std::string(kDejaVuFolder) + file);
+  }
+  settings.sizes = {20, 26, 32, 40, 50};
+  settings.characters = TrainerCharacters();
+  return settings;
+}
+
+std::string TrainerFontName(const std::string &font_file) {
+  size_t slash = font_file.find_last_of('/');
+  std::string name = slash == std::string::npos ? font_file : font_file.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+namespace {
+
+// The classifier whose training text and font table the trainer fills.
+class TrainingClassify : public Classify {
+ public:
+  using Classify::feature_definitions_;
+  using Classify::font_table_;
+  using Classify::tr_text_;
+};
+
+// One learned character: its feature sets by kind.
+struct Sample {
+  int char_id = -1;
+  int font_id = -1;
+  std::unique_ptr<CHAR_DESC_STRUCT> desc;
+};
+
+// Reads the training text back: blocks of a "font text" line and a
+// character description.
+bool ReadTrainingText(const TrainingClassify &classify, const std::map<std::string, int> &fonts,
+                      std::vector<Sample> *samples) {
+  std::string text = classify.tr_text_;
+  FILE *fp = fmemopen(text.data(), text.size(), "r");
+  if (fp == nullptr) {
+    return false;
+  }
+  char line[256];
+  bool ok = true;
+  while (fgets(line, sizeof(line), fp) != nullptr) {
+    char font[128];
+    char character[64];
+    if (line[0] == '\n' || sscanf(line, "%127s %63s", font, character) != 2) {
+      continue;
+    }
+    Sample sample;
+    auto font_it = fonts.find(font);
+    sample.char_id = classify.unicharset.contains_unichar(character)
+                         ? classify.unicharset.unichar_to_id(character)
+                         : -1;
+    sample.desc.reset(ReadCharDescription(classify.feature_definitions_, fp));
+    if (font_it == fonts.end() || sample.char_id < 0 || sample.desc == nullptr) {
+      fprintf(stderr, "Unreadable training block for %s %s\n", font, character);
+      ok = false;
+      break;
+    }
+    sample.font_id = font_it->second;
+    samples->push_back(std::move(sample));
+  }
+  fclose(fp);
+  return ok;
+}
+
+// A copy of a prototype the clusterer made, owned by the trainer (the
+// clusterer's own refer to its tree).
+PROTOTYPE *CopyPrototype(const PROTOTYPE &proto, int dimensions) {
+  auto *copy = new PROTOTYPE;
+  copy->significant = proto.significant;
+  copy->style = proto.style;
+  copy->sample_count = proto.sample_count;
+  copy->mean = proto.mean;
+  copy->total_magnitude = proto.total_magnitude;
+  copy->log_magnitude = proto.log_magnitude;
+  if (proto.style == kSpherical) {
+    copy->variance.value = proto.variance.value;
+    copy->magnitude.value = proto.magnitude.value;
+    copy->weight.value = proto.weight.value;
+  } else {
+    copy->style = kElliptical; // the only other kind the trainer keeps
+    copy->variance.values = new float[dimensions];
+    copy->magnitude.values = new float[dimensions];
+    copy->weight.values = new float[dimensions];
+    for (int d = 0; d < dimensions; ++d) {
+      copy->variance.values[d] = proto.variance.values[d];
+      copy->magnitude.values[d] = proto.magnitude.values[d];
+      copy->weight.values[d] = proto.weight.values[d];
+    }
+  }
+  return copy;
+}
+
+// Clusters the feature vectors (each a sample id and its values) and keeps
+// the spherical and elliptical prototypes, significant ones first.
+std::vector<PROTOTYPE *> Cluster(const FEATURE_DESC_STRUCT &desc,
+                                 const std::vector<std::pair<int, const float *>> &vectors,
+                                 CLUSTERCONFIG config) {
+  std::vector<PROTOTYPE *> kept;
+  if (vectors.empty()) {
+    return kept;
+  }
+  CLUSTERER *clusterer = MakeClusterer(desc.NumParams, desc.ParamDesc);
+  for (const auto &[sample_id, values] : vectors) {
+    MakeSample(clusterer, values, static_cast<uint32_t>(sample_id));
+  }
+  list_rec *protos = ClusterSamples(clusterer, &config);
+  std::vector<PROTOTYPE *> insignificant;
+  for (list_rec *cell = protos; cell != nullptr; cell = cell->next) {
+    const auto *proto = static_cast<const PROTOTYPE *>(cell->node);
+    if (proto->style != kSpherical && proto->style != kElliptical && proto->style != kMixed) {
+      continue;
+    }
+    (proto->significant ? kept : insignificant).push_back(CopyPrototype(*proto, desc.NumParams));
+  }
+  FreeProtoList(&protos);
+  FreeClusterer(clusterer);
+  if (kept.empty()) {
+    kept.swap(insignificant);
+  }
+  for (PROTOTYPE *proto : insignificant) {
+    FreePrototype(proto);
+  }
+  return kept;
+}
+
+// One elliptical prototype of the vectors' mean and spread, for a
+// character whose clustering made none.
+PROTOTYPE *MeanPrototype(const std::vector<std::pair<int, const float *>> &vectors, int n) {
+  auto *proto = new PROTOTYPE;
+  proto->significant = true;
+  proto->style = kElliptical;
+  proto->sample_count = static_cast<unsigned>(vectors.size());
+  proto->mean.assign(n, 0.0f);
+  proto->variance.values = new float[n]();
+  proto->magnitude.values = new float[n]();
+  proto->weight.values = new float[n]();
+  for (int d = 0; d < n; ++d) {
+    double sum = 0.0;
+    for (const auto &v : vectors) {
+      sum += v.second[d];
+    }
+    double mean = sum / vectors.size();
+    double spread = 0.0;
+    for (const auto &v : vectors) {
+      spread += (v.second[d] - mean) * (v.second[d] - mean);
+    }
+    proto->mean[d] = static_cast<float>(mean);
+    proto->variance.values[d] = std::max(static_cast<float>(spread / vectors.size()), kMinVariance);
+  }
+  ComputePrototypeDensities(proto, static_cast<uint16_t>(n));
+  return proto;
+}
+
+} // namespace
+
+bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
+                     TrainerReport *report) {
+  *report = TrainerReport();
+  TrainingClassify classify;
+  classify.unicharset = MakeTrainerCharset(settings.characters);
+  VerticalRanges ranges(classify.unicharset.size());
+
+  // Render and learn every character in every font and size.
+  std::map<std::string, int> font_ids;
+  for (const std::string &file : settings.font_files) {
+    GlyphRenderer renderer;
+    if (!renderer.Open(file)) {
+      return false;
+    }
+    const std::string name = TrainerFontName(file);
+    FontInfo font;
+    font.name = new char[name.size() + 1];
+    strcpy(font.name, name.c_str());
+    font.properties = renderer.Properties();
+    font_ids[name] = classify.font_table_.push_back(font);
+    for (int size : settings.sizes) {
+      for (const std::string &text : settings.characters) {
+        RenderedGlyph glyph;
+        uint32_t code = static_cast<unsigned char>(text[0]);
+        if (!renderer.Render(code, size, settings.margin, &glyph)) {
+          ++report->skipped;
+          continue;
+        }
+        const int id = classify.unicharset.unichar_to_id(text.c_str());
+        ranges.Add(id, glyph);
+        GlyphWord word;
+        if (word.Setup(glyph, classify.unicharset, text)) {
+          classify.LearnWord(name.c_str(), word.word_res());
+        } else {
+          ++report->skipped;
+        }
+        glyph.pix.destroy();
+      }
+    }
+  }
+  ranges.StoreInto(&classify.unicharset);
+
+  std::vector<Sample> samples;
+  if (!ReadTrainingText(classify, font_ids, &samples) || samples.empty()) {
+    fprintf(stderr, "The trainer learned nothing\n");
+    return false;
+  }
+  report->samples = static_cast<int>(samples.size());
+
+  // Group by character (and font for the micro features).
+  std::map<int, std::map<int, std::vector<std::pair<int, const float *>>>> micro;
+  std::map<int, std::vector<std::pair<int, const float *>>> norm;
+  std::map<int, std::pair<long, int>> int_counts; // sum, samples
+  for (size_t s = 0; s < samples.size(); ++s) {
+    const Sample &sample = samples[s];
+    const FEATURE_SET_STRUCT *micro_set = sample.desc->FeatureSets[0];
+    const FEATURE_SET_STRUCT *norm_set = sample.desc->FeatureSets[1];
+    const FEATURE_SET_STRUCT *int_set = sample.desc->FeatureSets[2];
+    if (micro_set != nullptr) {
+      auto &vectors = micro[sample.char_id][sample.font_id];
+      for (int f = 0; f < micro_set->NumFeatures; ++f) {
+        vectors.emplace_back(static_cast<int>(s), micro_set->Features[f]->Params.data());
+      }
+    }
+    if (norm_set != nullptr && norm_set->NumFeatures > 0) {
+      norm[sample.char_id].emplace_back(static_cast<int>(s), norm_set->Features[0]->Params.data());
+    }
+    auto &count = int_counts[sample.char_id];
+    count.first += int_set != nullptr ? int_set->NumFeatures : 0;
+    count.second += 1;
+  }
+
+  std::vector<PROTOTYPE *> owned;
+  std::map<int, TrainedCharacter> characters;
+  for (const auto &[char_id, by_font] : micro) {
+    TrainedCharacter &trained = characters[char_id];
+    for (const auto &[font_id, vectors] : by_font) {
+      for (PROTOTYPE *proto : Cluster(MicroFeatureDesc, vectors, settings.micro_config)) {
+        owned.push_back(proto);
+        trained.micro_protos[font_id].push_back(proto);
+      }
+    }
+  }
+  for (const auto &[char_id, vectors] : norm) {
+    TrainedCharacter &trained = characters[char_id];
+    for (PROTOTYPE *proto : Cluster(CharNormDesc, vectors, settings.norm_config)) {
+      owned.push_back(proto);
+      if (proto->style == kElliptical) {
+        trained.norm_protos.push_back(proto);
+      }
+    }
+    if (trained.norm_protos.empty()) {
+      PROTOTYPE *proto = MeanPrototype(vectors, CharNormDesc.NumParams);
+      owned.push_back(proto);
+      trained.norm_protos.push_back(proto);
+    }
+    report->norm_prototypes += static_cast<int>(trained.norm_protos.size());
+  }
+  for (const auto &[char_id, count] : int_counts) {
+    characters[char_id].expected_features =
+        static_cast<int>((count.first + count.second / 2) / count.second);
+  }
+
+  std::vector<CLASS_STRUCT> classes(classify.unicharset.size());
+  for (const auto &[char_id, trained] : characters) {
+    MakeFloatClass(trained, &classes[char_id]);
+    report->micro_prototypes += classes[char_id].NumProtos;
+  }
+  // Classes without samples (the set's special entries) stay empty.
+  const std::string inttemp = IntTemplatesBytes(&classify, &classes);
+  for (CLASS_STRUCT &c : classes) {
+    FreeClassFields(&c);
+  }
+  const std::string normproto = NormProtoText(classify.unicharset, characters);
+  const std::string pffmtable = CutoffText(classify.unicharset, characters);
+  for (PROTOTYPE *proto : owned) {
+    FreePrototype(proto);
+  }
+  *data = AssembleLanguageData(UnicharsetText(classify.unicharset), inttemp, normproto, pffmtable);
+  return true;
+}
+
+} // namespace zorvangel

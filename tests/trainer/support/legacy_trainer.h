@@ -1,0 +1,52 @@
+// The whole trainer: characters rendered in each font at several sizes are
+// learned through the classifier's box-training path, the training text is
+// read back, the samples of each character and font are clustered, and the
+// legacy language data (unicharset, inttemp, normproto, pffmtable) is made.
+#ifndef ZORVANGEL_TESTS_TRAINER_LEGACY_TRAINER_H_
+#define ZORVANGEL_TESTS_TRAINER_LEGACY_TRAINER_H_
+
+#include <string>
+#include <vector>
+
+#include "cluster.h"
+
+namespace zorvangel {
+
+struct TrainerSettings {
+  // Font files; each font's name is the file name without its folder and
+  // extension (a name without blanks, as the training text needs).
+  std::vector<std::string> font_files;
+  // Pixel sizes (em heights) at which every character is rendered.
+  std::vector<int> sizes;
+  std::vector<std::string> characters;
+  // Paper round each glyph, in pixels.
+  int margin = 6;
+  // Clustering of each character's micro features in one font, and of each
+  // character's "cn" features over all fonts.
+  CLUSTERCONFIG micro_config = {kElliptical, 0.625f, 0.05f, 1.0f, 1e-6, 0};
+  CLUSTERCONFIG norm_config = {kElliptical, 0.025f, 0.05f, 1.0f, 1e-6, 0};
+};
+
+// The fonts and sizes the project trains with, and its clustering settings.
+TrainerSettings DefaultTrainerSettings();
+// Debian's DejaVu folder.
+extern const char kDejaVuFolder[];
+
+struct TrainerReport {
+  int samples = 0;          // characters learned
+  int skipped = 0;          // renders the training path refused
+  int micro_prototypes = 0; // prototypes in the templates
+  int norm_prototypes = 0;  // elliptical prototypes in normproto
+};
+
+// Makes the language data; false after a message on stderr when a font
+// cannot be read or nothing could be learned.
+bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
+                     TrainerReport *report);
+
+// The font name the trainer gives a font file.
+std::string TrainerFontName(const std::string &font_file);
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_TESTS_TRAINER_LEGACY_TRAINER_H_
