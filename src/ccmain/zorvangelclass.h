@@ -413,6 +413,10 @@ class Zorvangel : public Wordrec {
                                                  Zorvangel *osd_zorv, OSResults *osr,
                                                  TO_BLOCK_LIST *to_blocks, Image *photo_mask_pix,
                                                  Image *music_mask_pix);
+  // Detects the orientation of the page's detection blobs with the detection
+  // engine and returns the quarter turns recognition should apply.
+  int DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
+                            BLOBNBOX_CLIST *osd_blobs, bool vertical_text, ColumnFinder *finder);
   bool recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
                        const char *word_config, int dopasses);
   void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
@@ -443,6 +447,18 @@ class Zorvangel : public Wordrec {
   bool TrainLineRecognizer(const char *input_imagename, const std::string &output_basename,
                            BLOCK_LIST *block_list);
   void CorrectClassifyWords(PAGE_RES *page_res);
+
+  // ---- Box-driven training outputs of a page.
+  // Teaches the classifier every labelled character of the page.
+  void ApplyBoxTraining(const std::string &fontname, PAGE_RES *page_res);
+  // Opens the page's training text for appending; null, after a message,
+  // when it cannot be opened.
+  FILE *init_recog_training(const char *filename);
+  // Appends every reading of the words that match the page's box file.
+  void recog_training_segmented(const char *filename, PAGE_RES *page_res, ETEXT_DESC *monitor,
+                                FILE *output_file);
+  // Recognises the word in pass 1 and writes its readings with the label.
+  void ambigs_classify_and_output(const char *label, PAGE_RES_IT *pr_it, FILE *output_file);
   void set_word_fonts(WERD_RES *word);
   void font_recognition_pass(PAGE_RES *page_res);
   void script_pos_pass(PAGE_RES *page_res);
