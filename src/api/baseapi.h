@@ -22,6 +22,7 @@ class Dawg;
 class Dict;
 class EquationDetect;
 class ETEXT_DESC;
+class OSResults;
 class ImageThresholder;
 class LTRResultIterator;
 class MutableIterator;
@@ -43,6 +44,11 @@ using ProbabilityInContextFunc = double (Dict::*)(const char *, const char *, in
 BOOL_VAR_H(stream_filelist);
 STRING_VAR_H(document_title);
 STRING_VAR_H(classify_font_name);
+
+// The font name of box training: the configured one, or, when that is
+// "UnknownFont", the output base's part between the first '.' of its last
+// path component and its last '.' ("UnknownFont" when there is no such part).
+std::string BoxTrainingFontName(const std::string &configured, const std::string &output_base);
 
 class ZorvBaseAPI {
  public:
@@ -121,6 +127,9 @@ class ZorvBaseAPI {
   int GetThresholdedImageScaleFactor() const;
   void ClearAdaptiveClassifier();
   int Recognize(ETEXT_DESC *monitor);
+  // Orientation and script of the page by the main engine; true when
+  // enough characters were found.
+  bool DetectOS(OSResults *results);
   char *ZorvangelRect(const unsigned char *imagedata, int bytes_per_pixel, int bytes_per_line,
                       int left, int top, int width, int height);
   bool ProcessPages(const char *filename, const char *retry_config, int timeout_millisec,

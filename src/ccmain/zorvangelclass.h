@@ -57,6 +57,28 @@ struct PageQualityStats {
   bool empty_block_pending = true;
 };
 
+// Whether a word's text has a plausible shape; callers tell only the
+// unacceptable verdict from the rest.
+enum AcceptableWordType {
+  WORD_UNACCEPTABLE,
+  WORD_LOWER_CASE,
+  WORD_UPPER_CASE,
+  WORD_INITIAL_CAP,
+  WORD_LC_ABBREV,
+  WORD_UC_ABBREV
+};
+
+// Reject rules that need no engine: spaces, and characters far less
+// certain than the rest of the word (below the threshold of the widest
+// certainty gap).
+void reject_blanks(WERD_RES *word);
+void reject_poor_matches(WERD_RES *word);
+float compute_reject_threshold(WERD_CHOICE *word);
+
+// A new iterator at a new word made of the blobs of the first page word
+// that touch the box, or null when no blob does.
+PAGE_RES_IT *make_pseudo_word(PAGE_RES *page_res, const TBOX &selection_box);
+
 class Zorvangel : public Wordrec {
  public:
   Zorvangel();
@@ -391,6 +413,10 @@ class Zorvangel : public Wordrec {
                                                  Zorvangel *osd_zorv, OSResults *osr,
                                                  TO_BLOCK_LIST *to_blocks, Image *photo_mask_pix,
                                                  Image *music_mask_pix);
+  // Detects the orientation of the page's detection blobs with the detection
+  // engine and returns the quarter turns recognition should apply.
+  int DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
+                            BLOBNBOX_CLIST *osd_blobs, bool vertical_text, ColumnFinder *finder);
   bool recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
                        const char *word_config, int dopasses);
   void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
@@ -421,6 +447,18 @@ class Zorvangel : public Wordrec {
   bool TrainLineRecognizer(const char *input_imagename, const std::string &output_basename,
                            BLOCK_LIST *block_list);
   void CorrectClassifyWords(PAGE_RES *page_res);
+
+  // ---- Box-driven training outputs of a page.
+  // Teaches the classifier every labelled character of the page.
+  void ApplyBoxTraining(const std::string &fontname, PAGE_RES *page_res);
+  // Opens the page's training text for appending; null, after a message,
+  // when it cannot be opened.
+  FILE *init_recog_training(const char *filename);
+  // Appends every reading of the words that match the page's box file.
+  void recog_training_segmented(const char *filename, PAGE_RES *page_res, ETEXT_DESC *monitor,
+                                FILE *output_file);
+  // Recognises the word in pass 1 and writes its readings with the label.
+  void ambigs_classify_and_output(const char *label, PAGE_RES_IT *pr_it, FILE *output_file);
   void set_word_fonts(WERD_RES *word);
   void font_recognition_pass(PAGE_RES *page_res);
   void script_pos_pass(PAGE_RES *page_res);
@@ -431,6 +469,66 @@ class Zorvangel : public Wordrec {
   // Whether pass 2 has work: an engine, this or a sub-language one, that is
   // not neural-network only.
   bool AnyEngineNotLstmOnly() const;
+
+  // ---- The legacy word recogniser's entry: one word per pass, checks and
+  // marks on the result, long words split at their widest gap and joined.
+  void zorv_segment_pass_n(int pass_n, WERD_RES *word);
+  bool zorv_acceptable_word(WERD_RES *word);
+  void zorv_add_doc_word(WERD_CHOICE *word_choice);
+  void recog_word(WERD_RES *word);
+  void recog_word_recursive(WERD_RES *word);
+  void split_and_recog_word(WERD_RES *word);
+  // Cuts the word after split_pt chopped blobs; the caller owns the second
+  // piece and the copy of the truth record (null without one).
+  void split_word(WERD_RES *word, unsigned split_pt, WERD_RES **right_piece,
+                  BlamerBundle **orig_blamer_bundle) const;
+  // Appends word2 to word, merging their results, and deletes word2;
+  // orig_bb (may be null) becomes the joined word's truth record.
+  void join_words(WERD_RES *word, WERD_RES *word2, BlamerBundle *orig_bb) const;
+  // The letters of a text given with the byte length of each character.
+  int16_t alpha_count(const char *word, const char *word_lengths);
+  // Whether the word may train the adaptive classifier, by the bits of mode
+  // (zorvedit_zorv_adaption_mode).
+  bool word_adaptable(WERD_RES *word, uint16_t mode);
+
+  // ---- Superscript and subscript repair at the ends of a word.
+  // True when the word took a reading with its ends split off.
+  bool SubAndSuperscriptFix(WERD_RES *word_res);
+  void GetSubAndSuperscriptCandidates(const WERD_RES *word, int *num_rebuilt_leading,
+                                      ScriptPos *leading_pos, float *leading_certainty,
+                                      int *num_rebuilt_trailing, ScriptPos *trailing_pos,
+                                      float *trailing_certainty, float *avg_certainty,
+                                      float *unlikely_threshold) const;
+  // One attempt; a new result (the caller's) or null.
+  WERD_RES *TrySuperscriptSplits(int num_chopped_leading, float leading_certainty,
+                                 ScriptPos leading_pos, int num_chopped_trailing,
+                                 float trailing_certainty, ScriptPos trailing_pos, WERD_RES *word,
+                                 bool *is_good, int *retry_leading, int *retry_trailing);
+  bool BelievableSuperscript(bool debug, const WERD_RES &word, float certainty_threshold,
+                             int *left_ok, int *right_ok) const;
+
+  // ---- Word rejection: the reject map of a legacy word and its rules.
+  void make_reject_map(WERD_RES *word, ROW *row, int16_t pass);
+  void set_done(WERD_RES *word, int16_t pass);
+  void flip_0O(WERD_RES *word);
+  void flip_hyphens(WERD_RES *word);
+  void reject_I_1_L(WERD_RES *word);
+  void reject_edge_blobs(WERD_RES *word);
+  // The word's 1/I/l characters are doubtful; with update_map they are
+  // rejected.
+  bool one_ell_conflict(WERD_RES *word_res, bool update_map);
+  // The dictionary code of the best choice, 0 for the document dictionary.
+  int16_t safe_dict_word(const WERD_RES *werd_res);
+  int16_t first_alphanum_index(const char *word, const char *word_lengths);
+  int16_t first_alphanum_offset(const char *word, const char *word_lengths);
+  bool word_contains_non_1_digit(const char *word, const char *word_lengths);
+  bool non_O_upper(const UNICHARSET &ch_set, UNICHAR_ID unichar_id);
+  bool non_0_digit(const UNICHARSET &ch_set, UNICHAR_ID unichar_id);
+  void dont_allow_1Il(WERD_RES *word);
+  int16_t count_alphanums(WERD_RES *word);
+  void reject_mostly_rejects(WERD_RES *word);
+  AcceptableWordType acceptable_word_string(const UNICHARSET &char_set, const char *s,
+                                            const char *lengths);
 
  private:
   // The line recogniser, character set, ambiguities and word-search weights

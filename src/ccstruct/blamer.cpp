@@ -6,6 +6,7 @@
 #include "blobs.h"
 #include "choices.h"
 #include "normalis.h"
+#include "pageres.h"
 #include "tprintf.h"
 #include "unicharset.h"
 
@@ -271,6 +272,271 @@ void BlamerBundle::JoinBlames(const BlamerBundle &bundle1, const BlamerBundle &b
   reason_ = irr;
   if (irr != BLAME_CORRECT && irr != BLAME_NO_TRUTH) {
     SetBlame(irr, debug_str, nullptr, debug);
+  }
+}
+
+// The blame rules of the legacy word route. Each does nothing when its
+// preconditions fail; none changes the word's text.
+
+void BlamerBundle::BlameClassifier(const UNICHARSET &unicharset, const TBOX &blob_box,
+                                   const BLOB_CHOICE_LIST &choices, bool debug) {
+  if (!has_truth_char_boxes_ || reason_ != BLAME_CORRECT) {
+    return;
+  }
+  // A single blob has no neighbours to compare with: both of its edges
+  // must match a truth box closely.
+  for (unsigned b = 0; b < norm_truth_word_.length() && b < truth_chars_.size(); ++b) {
+    const TBOX &truth_box = norm_truth_word_.BlobBox(b);
+    if (!blob_box.x_almost_equal(truth_box, norm_tolerance_ / 2)) {
+      continue;
+    }
+    const char *truth_str = truth_chars_[b].c_str();
+    bool found = false;
+    bool incorrect_adapted = false;
+    UNICHAR_ID incorrect_adapted_id = INVALID_UNICHAR_ID;
+    // The list is only read; the iterator wants a mutable one.
+    BLOB_CHOICE_IT choices_it(const_cast<BLOB_CHOICE_LIST *>(&choices));
+    for (choices_it.mark_cycle_pt(); !choices_it.cycled_list(); choices_it.forward()) {
+      const BLOB_CHOICE *choice = choices_it.data();
+      UNICHAR_ID id = choice->unichar_id();
+      bool same = (id == UNICHARSET::UNICHAR_SPACE || unicharset.contains_unichar_id(id)) &&
+                  strcmp(truth_str, unicharset.get_normed_unichar(id).c_str()) == 0;
+      if (same) {
+        found = true;
+        break;
+      }
+      if (choice->classifier() == CLASSIFIER_ADAPTED) {
+        incorrect_adapted = true;
+        incorrect_adapted_id = id;
+      }
+    }
+    if (!found) {
+      std::string msg = "unichar ";
+      msg += truth_str;
+      msg += " not found in classification list";
+      SetBlame(BLAME_CLASSIFIER, msg, nullptr, debug);
+    } else if (incorrect_adapted) {
+      std::string msg = "better rating for adapted ";
+      msg += unicharset.id_to_unichar(incorrect_adapted_id);
+      msg += " than for correct ";
+      msg += truth_str;
+      SetBlame(BLAME_ADAPTATION, msg, nullptr, debug);
+    }
+    break;
+  }
+}
+
+void BlamerBundle::SetupCorrectSegmentation(const TWERD *word, bool debug) {
+  BeginHypothesisList();
+  if (reason_ != BLAME_CORRECT || !has_truth_char_boxes_) {
+    return;
+  }
+  if (word == nullptr || word->blobs.empty()) {
+    return;
+  }
+  std::string debug_str = "Blamer computing correct_segmentation_cols\n";
+  int curr_box_col = 0;
+  int next_box_col = 0;
+  unsigned num_blobs = word->NumBlobs();
+  unsigned truth_index = 0;
+  int next_box_x = word->blobs[0]->bounding_box().right();
+  unsigned b;
+  for (b = 0; b < num_blobs && truth_index < norm_truth_word_.length(); ++b) {
+    ++next_box_col;
+    int curr_box_x = next_box_x;
+    if (b + 1 < num_blobs) {
+      next_box_x = word->blobs[b + 1]->bounding_box().right();
+    }
+    int16_t truth_x = norm_truth_word_.BlobBox(truth_index).right();
+    debug_str += "Box x coord vs. truth: " + std::to_string(curr_box_x) + " " +
+                 std::to_string(truth_x) + "\n";
+    if (curr_box_x > truth_x + norm_tolerance_) {
+      break; // this blob overshoots the truth character
+    }
+    if (curr_box_x >= truth_x - norm_tolerance_ &&
+        (b + 1 >= num_blobs || next_box_x > truth_x + norm_tolerance_)) {
+      correct_segmentation_cols_.push_back(curr_box_col);
+      correct_segmentation_rows_.push_back(next_box_col - 1);
+      ++truth_index;
+      debug_str +=
+          "col=" + std::to_string(curr_box_col) + " row=" + std::to_string(next_box_col - 1) + "\n";
+      curr_box_col = next_box_col;
+    }
+  }
+  if (b < num_blobs || correct_segmentation_cols_.size() != norm_truth_word_.length()) {
+    debug_str +=
+        "Blamer failed to find correct segmentation (tolerance=" + std::to_string(norm_tolerance_);
+    if (b >= num_blobs) {
+      debug_str += " blob == nullptr";
+    }
+    debug_str += ")\n";
+    debug_str += " path length " + std::to_string(correct_segmentation_cols_.size()) +
+                 " vs. truth " + std::to_string(norm_truth_word_.length()) + "\n";
+    SetBlame(BLAME_UNKNOWN, debug_str, nullptr, debug);
+    correct_segmentation_cols_.clear();
+    correct_segmentation_rows_.clear();
+  }
+}
+
+void BlamerBundle::BlameClassifierOrLangModel(const WERD_RES *word, const UNICHARSET &unicharset,
+                                              bool valid_permuter, bool debug) {
+  if (valid_permuter) {
+    // The best choice is of the classifier's top choices when each of its
+    // characters is the first whole character of its cell.
+    choice_is_dict_and_top_ = true;
+    for (unsigned i = 0; i < word->best_choice->length(); ++i) {
+      BLOB_CHOICE_IT blob_choice_it(word->GetBlobChoices(i));
+      ASSERT_HOST(!blob_choice_it.empty());
+      BLOB_CHOICE *first_choice = nullptr;
+      for (blob_choice_it.mark_cycle_pt(); !blob_choice_it.cycled_list();
+           blob_choice_it.forward()) {
+        UNICHAR_ID id = blob_choice_it.data()->unichar_id();
+        if (id == INVALID_UNICHAR_ID || !unicharset.contains_unichar_id(id) ||
+            unicharset.get_fragment(id) == nullptr) {
+          first_choice = blob_choice_it.data();
+          break;
+        }
+      }
+      ASSERT_HOST(first_choice != nullptr);
+      if (first_choice->unichar_id() != word->best_choice->unichar_id(i)) {
+        choice_is_dict_and_top_ = false;
+        break;
+      }
+    }
+  }
+  std::string debug_str;
+  if (choice_is_dict_and_top_) {
+    debug_str = "Best choice is: incorrect, top choice, dictionary word";
+    debug_str += " with permuter ";
+    debug_str += word->best_choice->permuter_name();
+    SetBlame(BLAME_CLASSIFIER, debug_str, word->best_choice, debug);
+  } else {
+    debug_str = "Classifier/Old LM tradeoff is to blame";
+    SetBlame(BLAME_CLASSIFIER_OLD_LM_TRADEOFF, debug_str, word->best_choice, debug);
+  }
+}
+
+void BlamerBundle::SetChopperBlame(const WERD_RES *word, bool debug) {
+  if (LacksTruth() || !has_truth_char_boxes_ || word->chopped_word == nullptr ||
+      word->chopped_word->blobs.empty()) {
+    return;
+  }
+  bool missing_chop = false;
+  unsigned num_blobs = word->chopped_word->blobs.size();
+  unsigned box_index = 0;
+  int blob_index = 0;
+  int16_t truth_x = -1;
+  while (box_index < norm_truth_word_.length() && static_cast<unsigned>(blob_index) < num_blobs) {
+    truth_x = norm_truth_word_.BlobBox(box_index).right();
+    TBLOB *curr_blob = word->chopped_word->blobs[blob_index];
+    if (curr_blob->bounding_box().right() < truth_x - norm_tolerance_) {
+      ++blob_index;
+      continue; // an extra chop inside the character
+    }
+    if (curr_blob->bounding_box().right() > truth_x + norm_tolerance_) {
+      missing_chop = true;
+      break;
+    }
+    ++blob_index;
+    ++box_index;
+  }
+  if (!missing_chop && box_index >= norm_truth_word_.length()) {
+    return;
+  }
+  std::string debug_str;
+  if (missing_chop) {
+    debug_str += "Detected missing chop (tolerance=" + std::to_string(norm_tolerance_);
+    debug_str += ") at Bounding Box=";
+    word->chopped_word->blobs[blob_index]->bounding_box().print_to_str(debug_str);
+    debug_str += "\nNo chop for truth at x=" + std::to_string(truth_x);
+  } else {
+    debug_str += "Missing chops for last " + std::to_string(norm_truth_word_.length() - box_index);
+    debug_str += " truth box(es)";
+  }
+  debug_str += "\nMaximally chopped word boxes:\n";
+  for (TBLOB *blob : word->chopped_word->blobs) {
+    blob->bounding_box().print_to_str(debug_str);
+    debug_str += "\n";
+  }
+  debug_str += "Truth  bounding  boxes:\n";
+  for (unsigned b = 0; b < norm_truth_word_.length(); ++b) {
+    norm_truth_word_.BlobBox(b).print_to_str(debug_str);
+    debug_str += "\n";
+  }
+  SetBlame(BLAME_CHOPPER, debug_str, word->best_choice, debug);
+}
+
+bool BlamerBundle::GuidedSegsearchNeeded(const WERD_CHOICE *best_choice) const {
+  return reason_ == BLAME_CORRECT && !guided_search_running_ && has_truth_char_boxes_ &&
+         !ChoiceIsCorrect(best_choice);
+}
+
+void BlamerBundle::FinishSegSearch(const WERD_CHOICE *best_choice, bool debug,
+                                   std::string &debug_str) {
+  if (!guided_search_running_) {
+    return;
+  }
+  guided_search_running_ = false;
+  // best_choice is never null once a search ran; a missing one has no
+  // rating to compare.
+  if (choice_is_dict_and_top_ && best_choice != nullptr) {
+    debug_str = "Best choice is: incorrect, top choice, dictionary word";
+    debug_str += " with permuter ";
+    debug_str += best_choice->permuter_name();
+    SetBlame(BLAME_CLASSIFIER, debug_str, best_choice, debug);
+    return;
+  }
+  float best_rating = best_choice != nullptr ? best_choice->rating() : WERD_CHOICE::kBadRating;
+  if (best_rating > best_correct_segmentation_rating_) {
+    debug_str += "Correct segmentation state was not explored";
+    SetBlame(BLAME_SEGSEARCH_PAIN_POINT, debug_str, best_choice, debug);
+  } else {
+    if (best_correct_segmentation_rating_ >= WERD_CHOICE::kBadRating) {
+      debug_str += "Correct segmentation paths were pruned by LM\n";
+    } else {
+      char buffer[128];
+      snprintf(buffer, sizeof(buffer), "Best correct segmentation rating %f",
+               best_correct_segmentation_rating_);
+      debug_str += buffer;
+      snprintf(buffer, sizeof(buffer), " vs. best choice rating %f", best_rating);
+      debug_str += buffer;
+    }
+    SetBlame(BLAME_CLASSIFIER_LM_TRADEOFF, debug_str, best_choice, debug);
+  }
+}
+
+void BlamerBundle::SetMisAdaptionDebug(const WERD_CHOICE *best_choice, bool debug) {
+  if (reason_ == BLAME_NO_TRUTH || ChoiceIsCorrect(best_choice)) {
+    return;
+  }
+  misadaption_text_ = "misadapt to word (";
+  misadaption_text_ += best_choice->permuter_name();
+  misadaption_text_ += "): ";
+  FillDebugString("", best_choice, misadaption_text_);
+  if (debug) {
+    tprintf("%s\n", misadaption_text_.c_str());
+  }
+}
+
+void BlamerBundle::LastChanceBlame(bool debug, WERD_RES *word) {
+  if (word->blamer_bundle == nullptr) {
+    word->blamer_bundle = new BlamerBundle();
+    word->blamer_bundle->SetBlame(BLAME_PAGE_LAYOUT, "LastChanceBlame", word->best_choice, debug);
+  } else if (word->blamer_bundle->incorrect_result_reason() == BLAME_NO_TRUTH) {
+    word->blamer_bundle->SetBlame(BLAME_NO_TRUTH, "Rejected truth", word->best_choice, debug);
+  } else {
+    bool correct = word->blamer_bundle->ChoiceIsCorrect(word->best_choice);
+    IncorrectResultReason irr = word->blamer_bundle->incorrect_result_reason();
+    if (irr == BLAME_CORRECT && !correct) {
+      word->blamer_bundle->SetBlame(BLAME_UNKNOWN, "Choice is incorrect after recognition",
+                                    word->best_choice, debug);
+    } else if (irr != BLAME_CORRECT && correct) {
+      if (debug) {
+        tprintf("Corrected %s\n", word->blamer_bundle->debug().c_str());
+      }
+      word->blamer_bundle->reason_ = BLAME_CORRECT;
+      word->blamer_bundle->debug_text_ = "";
+    }
   }
 }
 

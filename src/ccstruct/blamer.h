@@ -15,8 +15,11 @@
 namespace zorvangel {
 
 class DENORM;
+class LMPainPoints;
 class UNICHARSET;
 class WERD_CHOICE;
+class WERD_RES;
+struct TWERD;
 
 enum IncorrectResultReason {
   BLAME_CORRECT,                    // no error found
@@ -106,6 +109,28 @@ class BlamerBundle {
                    BlamerBundle *bundle2) const;
   // Takes the blames of the two halves of a word that is joined again.
   void JoinBlames(const BlamerBundle &bundle1, const BlamerBundle &bundle2, bool debug);
+
+  // Blame rules of the legacy word route, in the order they meet a word.
+  // Classifier or adaptation blame for one classified blob.
+  void BlameClassifier(const UNICHARSET &unicharset, const TBOX &blob_box,
+                       const BLOB_CHOICE_LIST &choices, bool debug);
+  // The cells of the correct segmentation from the chopped blobs.
+  void SetupCorrectSegmentation(const TWERD *word, bool debug);
+  // Blame after chopping alone, for a wrong best choice.
+  void BlameClassifierOrLangModel(const WERD_RES *word, const UNICHARSET &unicharset,
+                                  bool valid_permuter, bool debug);
+  // A truth character edge without a chop.
+  void SetChopperBlame(const WERD_RES *word, bool debug);
+  bool GuidedSegsearchNeeded(const WERD_CHOICE *best_choice) const;
+  // Starts the guided search: queues the unclassified correct cells. Lives
+  // with the pain points in the word recogniser.
+  void InitForSegSearch(const WERD_CHOICE *best_choice, MATRIX *ratings, int wildcard_id,
+                        bool debug, std::string &debug_str, LMPainPoints *pain_points,
+                        double max_char_wh_ratio, WERD_RES *word_res);
+  void FinishSegSearch(const WERD_CHOICE *best_choice, bool debug, std::string &debug_str);
+  void SetMisAdaptionDebug(const WERD_CHOICE *best_choice, bool debug);
+  // The final attribution of one word; gives it a record when it has none.
+  static void LastChanceBlame(bool debug, WERD_RES *word);
 
   bool has_truth_char_boxes() const { return has_truth_char_boxes_; }
   bool guided_search_running() const { return guided_search_running_; }

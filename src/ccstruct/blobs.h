@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "conslist.h"
 #include "image.h"
 #include "normalis.h"
 #include "points.h"
@@ -122,6 +123,9 @@ struct EDGEPT {
   int32_t start_step = 0;
   int32_t step_count = 0;
 };
+
+// A list of vertices that owns none of them.
+CLISTIZEH(EDGEPT)
 
 // One closed polygon of a blob; owns its ring of vertices.
 struct ZORVLINE {

@@ -82,6 +82,27 @@ class SEAM {
   bool HasAnySplits() const { return split_count_ > 0; }
 
   TBOX bounding_box() const;
+
+  // For the chopper's combined seams: a new location, and one more split
+  // (refused, false, once the seam holds kMaxNumSplits).
+  void set_location(const TPOINT &location) { location_ = location; }
+  bool AppendSplit(const SPLIT &split) {
+    if (split_count_ >= kMaxNumSplits) {
+      return false;
+    }
+    splits_[split_count_++] = split;
+    return true;
+  }
+  // One of the splits ends at point.
+  bool UsesPoint(const EDGEPT *point) const {
+    for (int s = 0; s < split_count_; ++s) {
+      if (splits_[s].point1 == point || splits_[s].point2 == point) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Only the first split is tested; a seam without splits is healthy.
   bool IsHealthy(const TBLOB &blob, int min_points, int min_area) const;
 

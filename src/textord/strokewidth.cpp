@@ -1101,6 +1101,16 @@ bool StrokeWidth::DiacriticBlob(BlobGrid *small_grid, BLOBNBOX *small_blob) {
       best_y_dist = dist;
     }
   }
+  // The base's vertical range becomes the diacritic's base range.
+  auto take_base = [&](BLOBNBOX *base, const TBOX &base_box, const char *how) {
+    small_blob->set_base_char_range(base_box.top(), base_box.bottom());
+    small_blob->set_base_char_blob(base);
+    if (debug) {
+      tprintf("DiacriticBlob OK! (%s:", how);
+      small_box.print();
+      base_box.print();
+    }
+  };
   if (best_x_blob != nullptr) {
     bool take_x = true;
     if (best_y_blob != nullptr) {
@@ -1112,13 +1122,7 @@ bool StrokeWidth::DiacriticBlob(BlobGrid *small_grid, BLOBNBOX *small_blob) {
       }
     }
     if (take_x) {
-      small_blob->set_base_char_range(best_x_box.top(), best_x_box.bottom());
-      small_blob->set_base_char_blob(best_x_blob);
-      if (debug) {
-        tprintf("DiacriticBlob OK! (x-overlap:");
-        small_box.print();
-        best_x_box.print();
-      }
+      take_base(best_x_blob, best_x_box, "x-overlap");
       return true;
     }
   }
@@ -1127,13 +1131,7 @@ bool StrokeWidth::DiacriticBlob(BlobGrid *small_grid, BLOBNBOX *small_blob) {
     bool filled = DiacriticXGapFilled(small_grid, small_box, y_box);
     bool blank = filled && NoNoiseInBetween(small_box, y_box);
     if (filled && blank) {
-      small_blob->set_base_char_range(y_box.top(), y_box.bottom());
-      small_blob->set_base_char_blob(best_y_blob);
-      if (debug) {
-        tprintf("DiacriticBlob OK! (y-overlap:");
-        small_box.print();
-        y_box.print();
-      }
+      take_base(best_y_blob, y_box, "y-overlap");
       return true;
     }
     if (debug) {

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "blobs.h"
 #include "choices.h"
 #include "classify.h"
+#include "genericheap.h"
+#include "kdpair.h"
 #include "language_model.h"
+#include "pain_points.h"
 #include "params.h"
+#include "rect.h"
 
 namespace zorvangel {
 
@@ -23,6 +28,54 @@ class WERD_RES;
 class ZorvdataManager;
 struct TBLOB;
 struct TWERD;
+
+struct BestChoiceBundle;
+struct DANGERR_INFO;
+
+// What Viterbi work is pending for one column of the ratings matrix.
+class SegSearchPending {
+ public:
+  SegSearchPending() = default;
+
+  // Every cell of the column counts as just classified.
+  void MarkColumnClassified() { whole_column_classified = true; }
+  // The one cell of the column classified since the last update.
+  void MarkRowClassified(int row) { just_classified_row = row; }
+  // The parent states changed: every cell must be combined again.
+  void MarkRevisit() { revisit_column = true; }
+  void Clear() {
+    just_classified_row = -1;
+    revisit_column = false;
+    whole_column_classified = false;
+  }
+
+  bool HasWork() const {
+    return just_classified_row >= 0 || revisit_column || whole_column_classified;
+  }
+  bool RowJustClassified(int row) const {
+    return row == just_classified_row || whole_column_classified;
+  }
+  // The one row to update, or -1 when the whole column has work.
+  int OnlyRow() const {
+    return whole_column_classified || revisit_column ? -1 : just_classified_row;
+  }
+
+ private:
+  int32_t just_classified_row = -1;
+  bool revisit_column = false;
+  bool whole_column_classified = false;
+};
+
+// The chopper's heaps: candidate split points by bend angle, queued seams
+// (best first) and the pile of evaluated seams (worst on top).
+using PointPair = KDPairInc<float, EDGEPT *>;
+using PointHeap = GenericHeap<PointPair>;
+using SeamPair = KDPtrPairInc<float, SEAM>;
+using SeamQueue = GenericHeap<SeamPair>;
+using SeamDecPair = KDPtrPairDec<float, SEAM>;
+using SeamPile = GenericHeap<SeamDecPair>;
+
+struct SPLIT;
 
 class Wordrec : public Classify {
  public:
@@ -58,6 +111,85 @@ class Wordrec : public Classify {
   void set_pass2();
   // The dictionary's permuter code for the word, numbers never accepted.
   int dict_word(const WERD_CHOICE &word);
+
+  // Segmentation search: from the classified cells to the best choice.
+  void SegSearch(WERD_RES *word_res, BestChoiceBundle *best_choice_bundle,
+                 BlamerBundle *blamer_bundle);
+  void InitialSegSearch(WERD_RES *word_res, LMPainPoints *pain_points,
+                        std::vector<SegSearchPending> *pending,
+                        BestChoiceBundle *best_choice_bundle, BlamerBundle *blamer_bundle);
+  // Settles every pending column from starting_col on, left to right.
+  void UpdateSegSearchNodes(float rating_cert_scale, int starting_col,
+                            std::vector<SegSearchPending> *pending, WERD_RES *word_res,
+                            LMPainPoints *pain_points, BestChoiceBundle *best_choice_bundle,
+                            BlamerBundle *blamer_bundle);
+  // Classifies one pain point into the matrix and queues its neighbours.
+  void ProcessSegSearchPainPoint(float pain_point_priority, const MATRIX_COORD &pain_point,
+                                 const char *pain_point_type,
+                                 std::vector<SegSearchPending> *pending, WERD_RES *word_res,
+                                 LMPainPoints *pain_points, BlamerBundle *blamer_bundle);
+  // Forgets every path so that an update from column 0 rebuilds them.
+  void ResetNGramSearch(WERD_RES *word_res, BestChoiceBundle *best_choice_bundle,
+                        std::vector<SegSearchPending> *pending);
+  void InitBlamerForSegSearch(WERD_RES *word_res, LMPainPoints *pain_points,
+                              BlamerBundle *blamer_bundle, std::string &blamer_debug);
+  // The scale that turns a choice's rating/certainty into outline length.
+  float RatingCertScale();
+
+  // Split-point candidates of one blob.
+  int angle_change(EDGEPT *point1, EDGEPT *point2, EDGEPT *point3);
+  float point_priority(EDGEPT *point);
+  bool is_inside_angle(EDGEPT *pt);
+  void add_point_to_list(PointHeap *point_heap, EDGEPT *point);
+  void new_min_point(EDGEPT *local_min, PointHeap *points);
+  void new_max_point(EDGEPT *local_max, PointHeap *points);
+  void prioritize_points(ZORVLINE *outline, PointHeap *points);
+  EDGEPT *pick_close_point(EDGEPT *critical_point, EDGEPT *vertical_point, int *best_dist);
+  bool near_point(EDGEPT *point, EDGEPT *line_pt_0, EDGEPT *line_pt_1, EDGEPT **near_pt);
+  void vertical_projection_point(EDGEPT *split_point, EDGEPT *target_point, EDGEPT **best_point,
+                                 EDGEPT_CLIST *new_points);
+  // Both coordinates differ by less than chop_same_distance.
+  bool points_close(const TPOINT &p1, const TPOINT &p2) const;
+  // A cut from point to candidate would leave the blob at point or run
+  // along its outline.
+  bool split_leaves_outline(EDGEPT *point, EDGEPT *candidate);
+
+  // Seam search and grading.
+  SEAM *pick_good_seam(TBLOB *blob);
+  void try_point_pairs(EDGEPT *points[], int16_t num_points, SeamQueue *seam_queue,
+                       SeamPile *seam_pile, SEAM **seam, TBLOB *blob);
+  void try_vertical_splits(EDGEPT *points[], int16_t num_points, EDGEPT_CLIST *new_points,
+                           SeamQueue *seam_queue, SeamPile *seam_pile, SEAM **seam, TBLOB *blob);
+  void choose_best_seam(SeamQueue *seam_queue, const SPLIT *split, float priority,
+                        SEAM **seam_result, TBLOB *blob, SeamPile *seam_pile);
+  void combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueue *seam_queue);
+  void add_seam_to_queue(float new_priority, SEAM *new_seam, SeamQueue *seams);
+  float grade_split_length(SPLIT *split);
+  float grade_sharpness(SPLIT *split);
+  // The partial priority of a split: its length and sharpness grades.
+  float split_priority(SPLIT *split) { return grade_split_length(split) + grade_sharpness(split); }
+  // The weighted squared length of a cut between two points.
+  int weighted_edgept_dist(const EDGEPT *a, const EDGEPT *b) const;
+
+  // Word chopping driver.
+  void chop_word_main(WERD_RES *word);
+  void improve_by_chopping(float rating_cert_scale, WERD_RES *word,
+                           BestChoiceBundle *best_choice_bundle, BlamerBundle *blamer_bundle,
+                           LMPainPoints *pain_points, std::vector<SegSearchPending> *pending);
+  SEAM *chop_one_blob(const std::vector<TBOX> &boxes,
+                      const std::vector<BLOB_CHOICE *> &blob_choices, WERD_RES *word_res,
+                      unsigned *blob_number);
+  SEAM *improve_one_blob(const std::vector<BLOB_CHOICE *> &blob_choices,
+                         std::vector<DANGERR_INFO> *fixpt, bool italic_blob, WERD_RES *word,
+                         unsigned *blob_number);
+  SEAM *chop_overlapping_blob(const std::vector<TBOX> &boxes, bool italic_blob, WERD_RES *word_res,
+                              unsigned *blob_number);
+  SEAM *chop_numbered_blob(TWERD *word, int32_t blob_number, bool italic_blob,
+                           const std::vector<SEAM *> &seams);
+  SEAM *attempt_blob_chop(TWERD *word, TBLOB *blob, int32_t blob_number, bool italic_blob,
+                          const std::vector<SEAM *> &seams);
+  int select_blob_to_split(const std::vector<BLOB_CHOICE *> &blob_choices, float rating_ceiling);
+  int select_blob_to_split_from_fixpt(std::vector<DANGERR_INFO> *fixpt);
 
   // Member parameters, in registration order.
   BoolParam merge_fragments_in_matrix;

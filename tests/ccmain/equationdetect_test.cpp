@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../ccstruct/outline_builder.h"
+#include "../textord/partition_grid_fixture.h"
 #include "colpartition.h"
 #include "colpartitiongrid.h"
 #include "colpartitionset.h"
@@ -101,16 +102,7 @@ class EquationPage : public testing::Test {
     return blob;
   }
 
-  std::vector<ColPartition *> Parts() {
-    std::vector<ColPartition *> parts;
-    ColPartitionGridSearch search(&grid_);
-    search.StartFullSearch();
-    ColPartition *part;
-    while ((part = search.NextFullSearch()) != nullptr) {
-      parts.push_back(part);
-    }
-    return parts;
-  }
+  std::vector<ColPartition *> Parts() { return testing_grid::PartsOf(&grid_); }
 
   ScopedTempDir dir_;
   // Blobs outlive the partitions that list them.
@@ -542,6 +534,39 @@ TEST_F(EquationPage, MergeByLocationJoinsPartitionsOnTopOfEachOther) {
   }
   EXPECT_EQ(total, 18);
   (void)outer;
+}
+
+TEST_F(EquationPage, SeedsNeedSparseInkAgainstTheTextThreshold) {
+  // Text lines with ink fractions 0.30, 0.20, 0.40 and 0.10 give the
+  // threshold 0.8 x 0.30 = 0.24; a math-rich line is a seed only when its
+  // ink stays below it.
+  auto ink = [this](int left, int bottom, double fraction) {
+    const int columns = static_cast<int>(fraction * 1000 + 0.5);
+    pixRasterop(lang_.pix_binary(), left, kPageHeight - (bottom + 20), columns, 20, PIX_SET,
+                nullptr, 0, 0);
+  };
+  for (double candidate_ink : {0.23, 0.25}) {
+    SCOPED_TRACE(candidate_ink);
+    TearDown();
+    pixClearAll(lang_.pix_binary());
+    int bottom = 100;
+    for (double fraction : {0.30, 0.20, 0.40, 0.10}) {
+      AddPart(TBOX(100, bottom, 1100, bottom + 20), PBT_FLOWING_TEXT, 25);
+      ink(100, bottom, fraction);
+      bottom += 200;
+    }
+    ColPartition *candidate = AddPart(TBOX(100, 900, 1100, 920), PBT_FLOWING_TEXT, 12);
+    ink(100, 900, candidate_ink);
+    BLOBNBOX_C_IT it(candidate->boxes());
+    for (int i = 0; i < 6; ++i, it.forward()) {
+      it.data()->set_spt_type(i < 3 ? BSTT_MATH : BSTT_DIGIT);
+    }
+    detector_->IdentifySeedParts();
+    const bool seed = candidate_ink < 0.24;
+    EXPECT_EQ(candidate->type(), seed ? PBT_EQUATION : PBT_INLINE_EQUATION);
+    EXPECT_EQ(detector_->seeds().size(), seed ? 1u : 0u);
+    detector_->seeds().clear();
+  }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "blobs.h"
 #include "charset_fixture.h"
+#include "outline_builder.h"
 #include "rect.h"
 
 namespace zorvangel {
@@ -414,17 +415,7 @@ TEST_F(ChoicesTest, PrintFormats) {
 TBLOB *BoxBlob(int left, int bottom, int right, int top) {
   std::vector<TPOINT> corners = {TPOINT(left, bottom), TPOINT(left, top), TPOINT(right, top),
                                  TPOINT(right, bottom)};
-  std::vector<EDGEPT *> points;
-  for (const TPOINT &pos : corners) {
-    auto *pt = new EDGEPT;
-    pt->pos = pos;
-    points.push_back(pt);
-  }
-  for (size_t i = 0; i < points.size(); ++i) {
-    points[i]->next = points[(i + 1) % points.size()];
-    points[i]->prev = points[(i + points.size() - 1) % points.size()];
-    points[i]->vec = points[i]->next->pos - points[i]->pos;
-  }
+  std::vector<EDGEPT *> points = MakeRing(corners);
   auto *blob = new TBLOB;
   blob->outlines = new ZORVLINE;
   blob->outlines->loop = points[0];

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "blobs.h"
 #include "coutln.h"
 #include "points.h"
 #include "stepblob.h"
@@ -57,6 +58,25 @@ inline C_OUTLINE *MakeRect(int left, int bottom, int right, int top, bool clockw
 // A new blob of one rectangle outline, taken as it is.
 inline C_BLOB *MakeRectBlob(int left, int bottom, int right, int top) {
   return new C_BLOB(MakeRect(left, bottom, right, top));
+}
+
+// A closed polygonal ring of new points with their vectors set; the points
+// in ring order (the caller owns them, usually through an outline).
+inline std::vector<EDGEPT *> MakeRing(const std::vector<TPOINT> &positions) {
+  std::vector<EDGEPT *> points;
+  for (const TPOINT &pos : positions) {
+    auto *pt = new EDGEPT;
+    pt->pos = pos;
+    points.push_back(pt);
+  }
+  for (size_t i = 0; i < points.size(); ++i) {
+    points[i]->next = points[(i + 1) % points.size()];
+    points[i]->prev = points[(i + points.size() - 1) % points.size()];
+  }
+  for (EDGEPT *pt : points) {
+    pt->vec = pt->next->pos - pt->pos;
+  }
+  return points;
 }
 
 } // namespace zorvangel

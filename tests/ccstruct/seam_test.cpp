@@ -13,25 +13,6 @@
 namespace zorvangel {
 namespace {
 
-// A closed ring of points with their vectors set; returns the points in
-// ring order.
-std::vector<EDGEPT *> MakeRing(const std::vector<TPOINT> &positions) {
-  std::vector<EDGEPT *> points;
-  for (const TPOINT &pos : positions) {
-    auto *pt = new EDGEPT;
-    pt->pos = pos;
-    points.push_back(pt);
-  }
-  for (size_t i = 0; i < points.size(); ++i) {
-    points[i]->next = points[(i + 1) % points.size()];
-    points[i]->prev = points[(i + points.size() - 1) % points.size()];
-  }
-  for (EDGEPT *pt : points) {
-    pt->vec = pt->next->pos - pt->pos;
-  }
-  return points;
-}
-
 // A blob of one polygon over the ring.
 TBLOB *BlobOf(EDGEPT *start) {
   auto *blob = new TBLOB;

@@ -191,6 +191,39 @@ TEST(BlobExplosion, ASingleOutlineIsTurnedAndItsBoxFollows) {
   EXPECT_EQ(heights.pile_count(20), 1);
 }
 
+// Tab finding measured a lean; a right-to-left page was analysed mirrored,
+// so its deskew and reskew change places, and its blocks come back mirrored.
+TEST_F(BlockOutput, ARightToLeftPageTakesTheMirroredSkew) {
+  const FCOORD deskew(0.99f, -0.14f);
+  const FCOORD reskew(0.99f, 0.14f);
+  for (bool right_to_left : {false, true}) {
+    SCOPED_TRACE(right_to_left ? "right to left" : "left to right");
+    SetUp();
+    finder_->RecordDeskew(true, deskew, reskew);
+    TO_BLOCK_LIST to_blocks;
+    auto *block = new BLOCK("", true, 0, 0, -300, 0, -100, 40);
+    block->pdblk.set_poly_block(new POLY_BLOCK(TBOX(-300, 0, -100, 40), PBT_FLOWING_TEXT));
+    TO_BLOCK_IT(&to_blocks).add_to_end(new TO_BLOCK(block));
+    finder_->RotateAndReskewBlocks(right_to_left, &to_blocks);
+    const FCOORD turn = right_to_left ? deskew : reskew;
+    EXPECT_EQ(block->skew(), turn);
+    EXPECT_EQ(block->right_to_left(), right_to_left);
+    // The block's box, mirrored back on a right-to-left page, then turned.
+    TBOX expected = right_to_left ? TBOX(100, 0, 300, 40) : TBOX(-300, 0, -100, 40);
+    expected.rotate_large(turn);
+    const TBOX &box = block->pdblk.bounding_box();
+    EXPECT_NEAR(box.left(), expected.left(), 1);
+    EXPECT_NEAR(box.right(), expected.right(), 1);
+    EXPECT_NEAR(box.bottom(), expected.bottom(), 1);
+    EXPECT_NEAR(box.top(), expected.top(), 1);
+    FCOORD got_deskew, got_reskew;
+    finder_->GetDeskewVectors(&got_deskew, &got_reskew);
+    EXPECT_EQ(got_reskew, turn);
+    EXPECT_EQ(got_deskew, FCOORD(turn.x(), -turn.y()));
+    delete block;
+  }
+}
+
 TEST_F(BlockOutput, VerticalTextBlocksAreTurnedAndClassifiedUpright) {
   BLOCK vertical("", true, 0, 0, 100, 0, 120, 300);
   vertical.pdblk.set_poly_block(new POLY_BLOCK(TBOX(100, 0, 120, 300), PBT_VERTICAL_TEXT));

@@ -11,6 +11,7 @@
 #include "blobbox.h"
 #include "colpartition.h"
 #include "colpartitiongrid.h"
+#include "partition_grid_fixture.h"
 #include "strokewidth.h"
 
 namespace zorvangel {
@@ -73,16 +74,7 @@ class Page {
   }
 
   // Every partition in the partition grid, once each.
-  std::vector<ColPartition *> Parts() {
-    std::vector<ColPartition *> parts;
-    ColPartitionGridSearch search(&part_grid);
-    search.StartFullSearch();
-    ColPartition *part;
-    while ((part = search.NextFullSearch()) != nullptr) {
-      parts.push_back(part);
-    }
-    return parts;
-  }
+  std::vector<ColPartition *> Parts() { return testing_grid::PartsOf(&part_grid); }
 
   // Declared first so that it outlives the partitions that list its blobs.
   TO_BLOCK block;

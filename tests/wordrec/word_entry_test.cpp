@@ -80,10 +80,18 @@ TEST_F(PieceTest, OnePieceIsClassifiedAlone) {
   delete choices;
 }
 
+// Answers nothing, as a classifier with nothing to say would.
+class SilentRecogniser : public Wordrec {
+ public:
+  BLOB_CHOICE_LIST *classify_blob(TBLOB * /*blob*/, const char * /*description*/, int /*color*/,
+                                  BlamerBundle * /*blamer_bundle*/) override {
+    return new BLOB_CHOICE_LIST;
+  }
+};
+
 TEST_F(PieceTest, AnEmptyAnswerStaysEmpty) {
-  // The plain recogniser has no matcher yet: its lists are empty.
-  Wordrec plain;
-  BLOB_CHOICE_LIST *choices = plain.classify_piece(seams_, 0, 1, "Chop1", &word_, nullptr);
+  SilentRecogniser silent;
+  BLOB_CHOICE_LIST *choices = silent.classify_piece(seams_, 0, 1, "Chop1", &word_, nullptr);
   EXPECT_TRUE(choices->empty());
   delete choices;
   EXPECT_EQ(OutlineCounts(), std::vector<int>({1, 1, 1, 1}));

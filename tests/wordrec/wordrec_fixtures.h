@@ -32,9 +32,12 @@ inline std::vector<char> PackIds(const UNICHARSET &set,
   return DawgBytes(*dawg);
 }
 
+// A container of its own name keeps its automata apart from the others in
+// the process-wide cache, which is keyed by the name.
 inline void MakeWordrecContainer(const UNICHARSET &set, ZorvdataManager *mgr,
                                  const std::vector<std::string> &words = {"the", "of", "cat",
-                                                                          "co-op"}) {
+                                                                          "co-op"},
+                                 const std::string &name = "tst.traineddata") {
   std::vector<char> word = DawgBytes(*PackWords(words, set));
   // Punctuation patterns, kClassUnicharId standing for the word: a bare
   // word, one between brackets, and one followed by a full stop.
@@ -47,7 +50,7 @@ inline void MakeWordrecContainer(const UNICHARSET &set, ZorvdataManager *mgr,
   // Numbers of one or two digits, kClassUnicharId standing for a digit.
   std::vector<char> number = PackIds(set, {{kClassUnicharId}, {kClassUnicharId, kClassUnicharId}},
                                      DAWG_KIND_NUMBER, PERM_NUMBER);
-  MakeContainer(mgr, "tst.traineddata",
+  MakeContainer(mgr, name,
                 {{ZORV_PUNC_DAWG, punc}, {ZORV_WORD_DAWG, word}, {ZORV_NUMBER_DAWG, number}});
 }
 

@@ -1,8 +1,8 @@
 // The word recogniser's recognition entry points: one word on the legacy
-// route, one blob, and one run of joined pieces. The chopping driver, the
-// segmentation search and the classifier's matching come with their own
-// sources; until then a word is left as it came and a blob gets no choices.
+// route, one blob, and one run of joined pieces.
+#include "blamer.h"
 #include "blobs.h"
+#include "dict.h"
 #include "pageres.h"
 #include "seam.h"
 #include "werd.h"
@@ -12,15 +12,28 @@ namespace zorvangel {
 
 void Wordrec::cc_recog(WERD_RES *word) {
   getDict().reset_hyphen_vars(word->word != nullptr && word->word->flag(W_EOL));
+  chop_word_main(word);
+  word->DebugWordChoices(getDict().stopper_debug_level > 0, getDict().word_to_debug.c_str());
+  ASSERT_HOST(word->StatesAllValid());
 }
 
-BLOB_CHOICE_LIST *Wordrec::call_matcher(TBLOB * /*blob*/) {
-  return new BLOB_CHOICE_LIST;
+BLOB_CHOICE_LIST *Wordrec::call_matcher(TBLOB *blob) {
+  // The classifier wants an upright blob; most are upright already.
+  TBLOB *rotated_blob = blob->ClassifyNormalizeIfNeeded();
+  auto *ratings = new BLOB_CHOICE_LIST;
+  AdaptiveClassifier(rotated_blob != nullptr ? rotated_blob : blob, ratings);
+  delete rotated_blob;
+  return ratings;
 }
 
 BLOB_CHOICE_LIST *Wordrec::classify_blob(TBLOB *blob, const char * /*description*/, int /*color*/,
-                                         BlamerBundle * /*blamer_bundle*/) {
-  return call_matcher(blob);
+                                         BlamerBundle *blamer_bundle) {
+  BLOB_CHOICE_LIST *choices = call_matcher(blob);
+  if (blamer_bundle != nullptr) {
+    blamer_bundle->BlameClassifier(getDict().getUnicharset(), blob->bounding_box(), *choices,
+                                   wordrec_debug_blamer);
+  }
+  return choices;
 }
 
 BLOB_CHOICE_LIST *Wordrec::classify_piece(const std::vector<SEAM *> &seams, int16_t start,

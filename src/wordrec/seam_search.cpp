@@ -1,0 +1,275 @@
+// The search for the best seam across one blob: single splits from pairs
+// of candidate points and from vertical projections, graded cheaply,
+// queued, evaluated in full, and combined into seams of two or three
+// splits with the seams already evaluated.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "blobs.h"
+#include "seam.h"
+#include "tprintf.h"
+#include "wordrec.h"
+
+namespace zorvangel {
+
+namespace {
+
+// The most seams the queue holds, and the most candidate points.
+constexpr int kMaxNumSeams = 150;
+constexpr int kMaxCandidatePoints = 50;
+// Seams whose locations differ by this much in x are not combined.
+constexpr int kMaxCombineDistance = 20;
+
+// Inclusive y ranges of the two splits share a y.
+bool splits_overlap_in_y(const SPLIT &a, const SPLIT &b) {
+  int a_lo = std::min(a.point1->pos.y, a.point2->pos.y);
+  int a_hi = std::max(a.point1->pos.y, a.point2->pos.y);
+  int b_lo = std::min(b.point1->pos.y, b.point2->pos.y);
+  int b_hi = std::max(b.point1->pos.y, b.point2->pos.y);
+  return a_lo <= b_hi && b_lo <= a_hi;
+}
+
+bool splits_share_end(const SPLIT &a, const SPLIT &b) {
+  return a.point1->pos == b.point1->pos || a.point1->pos == b.point2->pos ||
+         a.point2->pos == b.point1->pos || a.point2->pos == b.point2->pos;
+}
+
+// Two seams may be combined into one: near in x, few enough splits, a good
+// enough sum and no splits that touch.
+bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
+  int dist = seam.location().x - other.location().x;
+  if (dist <= -kMaxCombineDistance || dist >= kMaxCombineDistance) {
+    return false;
+  }
+  if (seam.split_count() + other.split_count() > SEAM::kMaxNumSplits) {
+    return false;
+  }
+  if (seam.priority() + other.priority() >= ok_split) {
+    return false;
+  }
+  for (int s = 0; s < seam.split_count(); ++s) {
+    for (int t = 0; t < other.split_count(); ++t) {
+      if (splits_overlap_in_y(seam.split(s), other.split(t)) ||
+          splits_share_end(seam.split(s), other.split(t))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+int Wordrec::weighted_edgept_dist(const EDGEPT *a, const EDGEPT *b) const {
+  int dx = a->pos.x - b->pos.x;
+  int dy = a->pos.y - b->pos.y;
+  return dx * dx * chop_x_y_weight + dy * dy;
+}
+
+float Wordrec::grade_split_length(SPLIT *split) {
+  float split_length = static_cast<float>(weighted_edgept_dist(split->point1, split->point2));
+  if (split_length <= 0) {
+    return 0.0f;
+  }
+  float grade = static_cast<float>(std::sqrt(split_length) * chop_split_dist_knob);
+  return std::max(0.0f, grade);
+}
+
+float Wordrec::grade_sharpness(SPLIT *split) {
+  float grade = point_priority(split->point1) + point_priority(split->point2);
+  if (grade < -360.0f) {
+    return 0.0f;
+  }
+  return static_cast<float>((grade + 360.0f) * chop_sharpness_knob);
+}
+
+void Wordrec::add_seam_to_queue(float new_priority, SEAM *new_seam, SeamQueue *seams) {
+  if (new_seam == nullptr) {
+    return;
+  }
+  if (chop_debug) {
+    tprintf("Pushing new seam with priority %g :", new_priority);
+    new_seam->Print("seam: ");
+  }
+  if (seams->size() >= kMaxNumSeams) {
+    SeamPair old_pair;
+    if (seams->PopWorst(&old_pair) && old_pair.key() <= new_priority) {
+      if (chop_debug) {
+        tprintf("Old seam staying with priority %g\n", old_pair.key());
+      }
+      delete new_seam;
+      seams->Push(&old_pair);
+      return;
+    }
+    if (chop_debug) {
+      tprintf("New seam with priority %g beats old worst seam with %g\n", new_priority,
+              old_pair.key());
+    }
+    // old_pair deletes the old seam as it goes.
+  }
+  SeamPair new_pair(new_priority, new_seam);
+  seams->Push(&new_pair);
+}
+
+void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueue *seam_queue) {
+  for (const SeamDecPair &entry : seam_pile.heap()) {
+    const SEAM *other = entry.data();
+    if (!seams_combine(*seam, *other, chop_ok_split)) {
+      continue;
+    }
+    auto *combined = new SEAM(*seam);
+    combined->set_priority(seam->priority() + other->priority());
+    combined->set_location((seam->location() + other->location()) / 2);
+    for (int t = 0; t < other->split_count() && combined->AppendSplit(other->split(t)); ++t) {
+    }
+    if (chop_debug > 1) {
+      combined->Print("Combo priority       ");
+    }
+    add_seam_to_queue(combined->priority(), combined, seam_queue);
+  }
+}
+
+void Wordrec::choose_best_seam(SeamQueue *seam_queue, const SPLIT *split, float priority,
+                               SEAM **seam_result, TBLOB *blob, SeamPile *seam_pile) {
+  if (split != nullptr) {
+    TPOINT location = (split->point1->pos + split->point2->pos) / 2;
+    auto *seam = new SEAM(priority, location, *split);
+    if (chop_debug > 1) {
+      seam->Print("Partial priority    ");
+    }
+    add_seam_to_queue(priority, seam, seam_queue);
+    // A weak split is queued but starts no evaluation.
+    if (priority > chop_good_split) {
+      return;
+    }
+  }
+  TBOX bbox = blob->bounding_box();
+  while (!seam_queue->empty()) {
+    SeamPair pair;
+    seam_queue->Pop(&pair);
+    float key = pair.key();
+    SEAM *seam = pair.extract_data();
+    float my_priority =
+        seam->FullPriority(bbox.left(), bbox.right(), chop_overlap_knob, chop_centered_maxwidth,
+                           chop_center_knob, chop_width_change_knob);
+    if (chop_debug) {
+      char str[80];
+      snprintf(str, sizeof(str), "Full my_priority %0.0f,  ", my_priority);
+      seam->Print(str);
+    }
+    if ((*seam_result == nullptr || (*seam_result)->priority() > my_priority) &&
+        my_priority < chop_ok_split) {
+      if (seam->IsHealthy(*blob, chop_min_outline_points, chop_min_outline_area)) {
+        delete *seam_result;
+        *seam_result = new SEAM(*seam);
+        (*seam_result)->set_priority(my_priority);
+      } else {
+        delete seam;
+        seam = nullptr;
+        my_priority = 9999.0f;
+      }
+    }
+    if (my_priority < chop_good_split) {
+      delete seam;
+      return;
+    }
+    if (seam != nullptr) {
+      if (seam_pile->size() < chop_seam_pile_size) {
+        combine_seam(*seam_pile, seam, seam_queue);
+        SeamDecPair pile_pair(key, seam);
+        seam_pile->Push(&pile_pair);
+      } else if (chop_new_seam_pile && seam_pile->size() == chop_seam_pile_size &&
+                 seam_pile->PeekTop().key() > key) {
+        combine_seam(*seam_pile, seam, seam_queue);
+        seam_pile->Pop(nullptr);
+        SeamDecPair pile_pair(key, seam);
+        seam_pile->Push(&pile_pair);
+      } else {
+        delete seam;
+      }
+    }
+    float next = seam_queue->empty() ? -1.0f : seam_queue->PeekTop().key();
+    if (next > chop_ok_split) {
+      return;
+    }
+    if (split != nullptr && next > chop_good_split) {
+      return;
+    }
+  }
+}
+
+void Wordrec::try_point_pairs(EDGEPT *points[], int16_t num_points, SeamQueue *seam_queue,
+                              SeamPile *seam_pile, SEAM **seam, TBLOB *blob) {
+  for (int x = 0; x < num_points; ++x) {
+    for (int y = x + 1; y < num_points; ++y) {
+      if (points[y] != nullptr && weighted_edgept_dist(points[x], points[y]) < chop_split_length &&
+          points[x] != points[y]->next && points[y] != points[x]->next &&
+          !split_leaves_outline(points[x], points[y]) &&
+          !split_leaves_outline(points[y], points[x])) {
+        SPLIT split(points[x], points[y]);
+        choose_best_seam(seam_queue, &split, split_priority(&split), seam, blob, seam_pile);
+      }
+    }
+  }
+}
+
+void Wordrec::try_vertical_splits(EDGEPT *points[], int16_t num_points, EDGEPT_CLIST *new_points,
+                                  SeamQueue *seam_queue, SeamPile *seam_pile, SEAM **seam,
+                                  TBLOB *blob) {
+  for (int x = 0; x < num_points; ++x) {
+    EDGEPT *vertical_point = nullptr;
+    for (ZORVLINE *outline = blob->outlines; outline != nullptr; outline = outline->next) {
+      vertical_projection_point(points[x], outline->loop, &vertical_point, new_points);
+    }
+    if (vertical_point != nullptr && points[x] != vertical_point->next &&
+        vertical_point != points[x]->next &&
+        weighted_edgept_dist(points[x], vertical_point) < chop_split_length) {
+      SPLIT split(points[x], vertical_point);
+      choose_best_seam(seam_queue, &split, split_priority(&split), seam, blob, seam_pile);
+    }
+  }
+}
+
+SEAM *Wordrec::pick_good_seam(TBLOB *blob) {
+  PointHeap point_heap;
+  SeamPile seam_pile(chop_seam_pile_size);
+  EDGEPT_CLIST new_points;
+  SEAM *seam = nullptr;
+  for (ZORVLINE *outline = blob->outlines; outline != nullptr; outline = outline->next) {
+    prioritize_points(outline, &point_heap);
+  }
+  EDGEPT *points[kMaxCandidatePoints];
+  int16_t num_points = 0;
+  while (!point_heap.empty() && num_points < kMaxCandidatePoints) {
+    PointPair pair(0.0f, nullptr);
+    point_heap.Pop(&pair);
+    points[num_points++] = pair.data();
+  }
+  SeamQueue seam_queue(kMaxNumSeams);
+  try_point_pairs(points, num_points, &seam_queue, &seam_pile, &seam, blob);
+  try_vertical_splits(points, num_points, &new_points, &seam_queue, &seam_pile, &seam, blob);
+  if (seam == nullptr || seam->priority() > chop_good_split) {
+    choose_best_seam(&seam_queue, nullptr, 0.0f, &seam, blob, &seam_pile);
+  }
+  // The outlines keep only the inserted points the chosen seam uses.
+  EDGEPT_C_IT it(&new_points);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    EDGEPT *inserted_point = it.data();
+    if (seam == nullptr || !seam->UsesPoint(inserted_point)) {
+      for (ZORVLINE *outline = blob->outlines; outline != nullptr; outline = outline->next) {
+        if (outline->loop == inserted_point) {
+          outline->loop = outline->loop->next;
+        }
+      }
+      remove_edgept(inserted_point);
+    }
+  }
+  if (seam != nullptr && seam->priority() > chop_ok_split) {
+    delete seam;
+    seam = nullptr;
+  }
+  return seam;
+}
+
+} // namespace zorvangel

@@ -1,0 +1,186 @@
+// The seam search: grades, the bounded seam queue, combined seams and the
+// seam picked for a whole blob.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "../common/scoped_setting.h"
+#include "blobs.h"
+#include "scripted_wordrec.h"
+#include "seam.h"
+
+namespace zorvangel {
+namespace {
+
+class SeamSearchTest : public ScriptedWordrecTest {
+ protected:
+  // A free-standing point whose bend is the given turn of a ring it owns.
+  EDGEPT *Corner(TPOINT prev, TPOINT at, TPOINT next) {
+    rings_.emplace_back(PolyBlob({{prev, at, next}}));
+    return rings_.back()->outlines->loop->next;
+  }
+  // A one-split seam between two fresh points.
+  SEAM *Seam(float priority, TPOINT a, TPOINT b) {
+    EDGEPT *p1 = Corner(TPOINT(a.x - 1, a.y - 100), a, TPOINT(a.x + 1, a.y - 100));
+    EDGEPT *p2 = Corner(TPOINT(b.x - 1, b.y + 100), b, TPOINT(b.x + 1, b.y + 100));
+    return new SEAM(priority, (a + b) / 2, SPLIT(p1, p2));
+  }
+  std::vector<std::unique_ptr<TBLOB>> rings_;
+};
+
+TEST_F(SeamSearchTest, PartialPriorityAddsLengthAndSharpness) {
+  // Ends 3 apart in x and 20 in y, each bending by -90.
+  EDGEPT *p1 = Corner(TPOINT(0, 10), TPOINT(10, 10), TPOINT(10, 0));
+  EDGEPT *p2 = Corner(TPOINT(13, 20), TPOINT(13, 30), TPOINT(23, 30));
+  ASSERT_EQ(-90.0f, wordrec_.point_priority(p1));
+  ASSERT_EQ(-90.0f, wordrec_.point_priority(p2));
+  SPLIT split(p1, p2);
+  EXPECT_NEAR(10.332f, wordrec_.grade_split_length(&split), 0.0005f);
+  EXPECT_NEAR(10.8f, wordrec_.grade_sharpness(&split), 0.0001f);
+  EXPECT_NEAR(21.13f, wordrec_.split_priority(&split), 0.005f);
+  // Coinciding ends have no length; outward bends grade badly.
+  SPLIT zero(p1, p1);
+  EXPECT_EQ(0.0f, wordrec_.grade_split_length(&zero));
+  EDGEPT *out = Corner(TPOINT(10, 0), TPOINT(10, 10), TPOINT(0, 10));
+  SPLIT outward(out, out);
+  EXPECT_NEAR((90.0f + 90.0f + 360.0f) * 0.06f, wordrec_.grade_sharpness(&outward), 0.0001f);
+}
+
+TEST_F(SeamSearchTest, FullQueueKeepsTheOldSeamOnATie) {
+  SeamQueue queue;
+  for (int i = 0; i < 150; ++i) {
+    wordrec_.add_seam_to_queue(static_cast<float>(i % 50), Seam(1.0f, TPOINT(0, 0), TPOINT(0, 10)),
+                               &queue);
+  }
+  ASSERT_EQ(150, queue.size());
+  // A seam equal to the worst (49) is dropped; a better one replaces it.
+  wordrec_.add_seam_to_queue(49.0f, Seam(1.0f, TPOINT(0, 0), TPOINT(0, 10)), &queue);
+  EXPECT_EQ(150, queue.size());
+  int worst_count = 0;
+  for (const auto &entry : queue.heap()) {
+    worst_count += entry.key() == 49.0f ? 1 : 0;
+  }
+  EXPECT_EQ(3, worst_count);
+  wordrec_.add_seam_to_queue(0.5f, Seam(1.0f, TPOINT(0, 0), TPOINT(0, 10)), &queue);
+  EXPECT_EQ(150, queue.size());
+  worst_count = 0;
+  for (const auto &entry : queue.heap()) {
+    worst_count += entry.key() == 49.0f ? 1 : 0;
+  }
+  EXPECT_EQ(2, worst_count);
+  EXPECT_EQ(0.0f, queue.PeekTop().key());
+  wordrec_.add_seam_to_queue(1.0f, nullptr, &queue); // ignored
+  EXPECT_EQ(150, queue.size());
+}
+
+TEST_F(SeamSearchTest, CombinationRules) {
+  struct Case {
+    TPOINT a1, b1; // the new seam's split
+    TPOINT a2, b2; // the piled seam's split
+    float priority2;
+    bool combined;
+  };
+  const Case cases[] = {
+      {TPOINT(0, 0), TPOINT(0, 10), TPOINT(19, 20), TPOINT(19, 30), 1.0f, true},
+      {TPOINT(0, 0), TPOINT(0, 10), TPOINT(20, 20), TPOINT(20, 30), 1.0f, false}, // 20 apart
+      {TPOINT(0, 0), TPOINT(0, 10), TPOINT(5, 10), TPOINT(5, 30), 1.0f, false},   // y ranges touch
+      {TPOINT(0, 0), TPOINT(0, 10), TPOINT(0, 10), TPOINT(3, 30), 1.0f, false},   // a shared end
+      {TPOINT(0, 0), TPOINT(0, 10), TPOINT(5, 20), TPOINT(5, 30), 99.5f,
+       false}, // sum not below 100
+  };
+  for (const Case &c : cases) {
+    SeamPile pile;
+    SeamDecPair piled(c.priority2, Seam(c.priority2, c.a2, c.b2));
+    pile.Push(&piled);
+    std::unique_ptr<SEAM> seam(Seam(1.0f, c.a1, c.b1));
+    SeamQueue queue;
+    wordrec_.combine_seam(pile, seam.get(), &queue);
+    ASSERT_EQ(c.combined ? 1 : 0, queue.size()) << c.a2.x << "," << c.a2.y;
+    if (c.combined) {
+      const SEAM *combo = queue.PeekTop().data();
+      EXPECT_EQ(2, combo->split_count());
+      EXPECT_FLOAT_EQ(1.0f + c.priority2, combo->priority());
+      EXPECT_FLOAT_EQ(1.0f + c.priority2, queue.PeekTop().key());
+      // The truncated mean of (0,5) and (19,25).
+      EXPECT_EQ(TPOINT(9, 15), combo->location());
+    }
+  }
+  // Two and two splits make four: never combined; one and two may be.
+  SeamPile pile;
+  SEAM *two = Seam(1.0f, TPOINT(0, 40), TPOINT(0, 50));
+  std::unique_ptr<SEAM> extra(Seam(1.0f, TPOINT(0, 60), TPOINT(0, 70)));
+  two->AppendSplit(extra->split(0));
+  SeamDecPair piled(1.0f, two);
+  pile.Push(&piled);
+  std::unique_ptr<SEAM> also_two(Seam(1.0f, TPOINT(5, 0), TPOINT(5, 10)));
+  std::unique_ptr<SEAM> extra2(Seam(1.0f, TPOINT(5, 20), TPOINT(5, 30)));
+  also_two->AppendSplit(extra2->split(0));
+  SeamQueue queue;
+  wordrec_.combine_seam(pile, also_two.get(), &queue);
+  EXPECT_TRUE(queue.empty());
+  std::unique_ptr<SEAM> one(Seam(1.0f, TPOINT(5, 0), TPOINT(5, 10)));
+  wordrec_.combine_seam(pile, one.get(), &queue);
+  ASSERT_EQ(1, queue.size());
+  EXPECT_EQ(3, queue.PeekTop().data()->split_count());
+}
+
+TEST_F(SeamSearchTest, WeakSplitIsQueuedButNotEvaluated) {
+  std::unique_ptr<TBLOB> blob(PolyBlob({Dumbbell(0, 60, 6, 10)}));
+  EDGEPT *p1 = blob->outlines->loop->next->next;             // (60,25)
+  EDGEPT *p2 = p1->next->next->next->next->next->next->next; // (60,35)
+  ASSERT_EQ(TPOINT(60, 25), p1->pos);
+  ASSERT_EQ(TPOINT(60, 35), p2->pos);
+  SPLIT split(p1, p2);
+  SeamQueue queue;
+  SeamPile pile;
+  SEAM *best = nullptr;
+  wordrec_.choose_best_seam(&queue, &split, 60.0f, &best, blob.get(), &pile);
+  EXPECT_EQ(nullptr, best);
+  EXPECT_EQ(1, queue.size());
+  // A good one is evaluated at once, and ends the search below the good
+  // limit.
+  wordrec_.choose_best_seam(&queue, &split, 10.0f, &best, blob.get(), &pile);
+  ASSERT_NE(nullptr, best);
+  EXPECT_LT(best->priority(), 50.0f);
+  delete best;
+}
+
+TEST_F(SeamSearchTest, BestSeamOfABlobKeepsOnlyThePointsItUses) {
+  {
+    // A rectangle has no cut: nothing comes back and the ring is as before.
+    std::unique_ptr<TBLOB> blob(PolyBlob({Rect(0, 0, 60, 60)}));
+    auto before = RingPositions(*blob->outlines);
+    EXPECT_EQ(nullptr, wordrec_.pick_good_seam(blob.get()));
+    EXPECT_EQ(before, RingPositions(*blob->outlines));
+  }
+  {
+    // An "m"-like blob: a wide arch with a notch in the floor between two
+    // legs. The cut runs up from the notch, through a point that vertical
+    // projection inserted in the roof.
+    std::unique_ptr<TBLOB> blob(
+        PolyBlob({{TPOINT(0, 0), TPOINT(50, 0), TPOINT(50, 30), TPOINT(56, 30), TPOINT(56, 0),
+                   TPOINT(106, 0), TPOINT(106, 100), TPOINT(0, 100)}}));
+    ScopedSetting<IntParam> area(wordrec_.chop_min_outline_area, 100);
+    std::unique_ptr<SEAM> seam(wordrec_.pick_good_seam(blob.get()));
+    ASSERT_NE(nullptr, seam);
+    ASSERT_EQ(1, seam->split_count());
+    std::vector<std::pair<int, int>> ring = RingPositions(*blob->outlines);
+    // Every point of the ring is an original one or an end of the cut.
+    const std::vector<std::pair<int, int>> original = {{0, 0},  {50, 0},  {50, 30},   {56, 30},
+                                                       {56, 0}, {106, 0}, {106, 100}, {0, 100}};
+    for (const auto &pos : ring) {
+      bool known = std::find(original.begin(), original.end(), pos) != original.end();
+      bool end = pos == std::make_pair<int, int>(seam->split(0).point1->pos.x,
+                                                 seam->split(0).point1->pos.y) ||
+                 pos == std::make_pair<int, int>(seam->split(0).point2->pos.x,
+                                                 seam->split(0).point2->pos.y);
+      EXPECT_TRUE(known || end) << pos.first << "," << pos.second;
+    }
+    EXPECT_LE(ring.size(), original.size() + 1);
+  }
+}
+
+} // namespace
+} // namespace zorvangel
