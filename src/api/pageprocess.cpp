@@ -348,6 +348,8 @@ bool ZorvBaseAPI::DetectOS(OSResults *results) {
   if (engine_ == nullptr || image_thresholder_ == nullptr || image_thresholder_->IsEmpty()) {
     return false;
   }
+  // Detection reads the page afresh: later text results recognise again.
+  ClearResults();
   if (engine_->pix_binary() == nullptr) {
     Pix *binary = nullptr;
     if (!Threshold(&binary)) {

@@ -101,6 +101,15 @@ class ZorvUnlvRenderer : public ZorvResultRenderer {
   bool AddImageHandler(ZorvBaseAPI *api) override;
 };
 
+// The page's six-line orientation and script report.
+class ZorvOsdRenderer : public ZorvResultRenderer {
+ public:
+  explicit ZorvOsdRenderer(const char *outputbase);
+
+ protected:
+  bool AddImageHandler(ZorvBaseAPI *api) override;
+};
+
 } // namespace zorvangel
 
 #endif // ZORVANGEL_API_RENDERER_H_

@@ -1,10 +1,10 @@
 // UNLV text of a page: single-byte (Latin-1) text in which '^' marks a
 // rejected character and '~' stands for a crunched word or a character
 // Latin-1 cannot hold, and its renderer.
-#include <cstring>
 #include <string>
 
 #include "baseapi.h"
+#include "helpers.h"
 #include "pageres.h"
 #include "renderer.h"
 #include "unichar.h"
@@ -179,9 +179,7 @@ char *ZorvBaseAPI::GetUNLVText() {
     }
   }
   out += '\n';
-  char *result = new char[out.size() + 1];
-  memcpy(result, out.c_str(), out.size() + 1);
-  return result;
+  return NewCharArrayCopy(out);
 }
 
 ZorvUnlvRenderer::ZorvUnlvRenderer(const char *outputbase)

@@ -20,11 +20,11 @@ bool TextsMatch(const char *recognised, const char *wordstr) {
     while (*r == '\n' || *r == ' ') {
       ++r;
     }
-    while (*w == ' ') {
-      ++w;
-    }
     if (*r == '\0') {
       break;
+    }
+    while (*w == ' ') {
+      ++w;
     }
     if (*r != *w) {
       return false;
