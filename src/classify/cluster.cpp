@@ -169,12 +169,10 @@ void MakeRandomDimension(PROTOTYPE *proto, const PARAM_DESC &desc, int i) {
   SetLogMagnitude(proto);
 }
 
-void MakeUniformDimension(PROTOTYPE *proto, CLUSTER *cluster, const STATISTICS &statistics,
-                          int i) {
+void MakeUniformDimension(PROTOTYPE *proto, CLUSTER *cluster, const STATISTICS &statistics, int i) {
   proto->distributions[i] = kUniform;
   proto->mean[i] = cluster->mean[i] + (statistics.min[i] + statistics.max[i]) / 2;
-  proto->variance.values[i] =
-      std::max((statistics.max[i] - statistics.min[i]) / 2, kMinVariance);
+  proto->variance.values[i] = std::max((statistics.max[i] - statistics.min[i]) / 2, kMinVariance);
   proto->total_magnitude /= proto->magnitude.values[i];
   proto->magnitude.values[i] = 1.0f / (2 * proto->variance.values[i]);
   proto->total_magnitude *= proto->magnitude.values[i];
@@ -336,8 +334,8 @@ void FreeClusterer(CLUSTERER *Clusterer) {
   delete Clusterer;
 }
 
-int MergeClusters(int16_t N, PARAM_DESC ParamDesc[], int32_t n1, int32_t n2, float m[],
-                  float m1[], float m2[]) {
+int MergeClusters(int16_t N, PARAM_DESC ParamDesc[], int32_t n1, int32_t n2, float m[], float m1[],
+                  float m2[]) {
   int32_t total = n1 + n2;
   for (int i = 0; i < N; ++i) {
     const PARAM_DESC &desc = ParamDesc[i];
@@ -362,8 +360,8 @@ CLUSTER *NearestNeighbour(KDTREE *Tree, CLUSTER *Cluster, float *Distance) {
   void *neighbours[kNeighboursAsked];
   float distances[kNeighboursAsked];
   int found = 0;
-  KDNearestNeighborSearch(Tree, Cluster->mean.data(), kNeighboursAsked, FLT_MAX, &found,
-                          neighbours, distances);
+  KDNearestNeighborSearch(Tree, Cluster->mean.data(), kNeighboursAsked, FLT_MAX, &found, neighbours,
+                          distances);
   CLUSTER *best = nullptr;
   *Distance = FLT_MAX;
   for (int i = 0; i < found; ++i) {
@@ -419,10 +417,10 @@ void CreateClusterTree(CLUSTERER *Clusterer) {
     KDDelete(context.tree, joined->left->mean.data(), joined->left);
     KDDelete(context.tree, joined->right->mean.data(), joined->right);
     joined->mean.assign(Clusterer->SampleSize, 0.0f);
-    joined->sample_count = MergeClusters(
-        Clusterer->SampleSize, Clusterer->ParamDesc, joined->left->sample_count,
-        joined->right->sample_count, joined->mean.data(), joined->left->mean.data(),
-        joined->right->mean.data());
+    joined->sample_count =
+        MergeClusters(Clusterer->SampleSize, Clusterer->ParamDesc, joined->left->sample_count,
+                      joined->right->sample_count, joined->mean.data(), joined->left->mean.data(),
+                      joined->right->mean.data());
     KDStore(context.tree, joined->mean.data(), joined);
     pair->cluster = joined;
     pair->neighbor = NearestNeighbour(context.tree, joined, &distance);
@@ -565,8 +563,8 @@ bool HotellingAccepts(CLUSTERER *Clusterer, CLUSTERCONFIG *Config, CLUSTER *Clus
     return false;
   }
   double f = t_squared * denominator_freedom / (static_cast<double>(total - 2) * essential);
-  double threshold =
-      FTable[std::min(denominator_freedom, kFTableRows) - 1][std::min(essential, kFTableColumns) - 1];
+  double threshold = FTable[std::min(denominator_freedom, kFTableRows) - 1]
+                           [std::min(essential, kFTableColumns) - 1];
   if (Config->magic_samples > 0 && total >= kMagicLow * Config->magic_samples &&
       total <= kMagicHigh * Config->magic_samples) {
     threshold += kMagicBoost;
@@ -622,8 +620,8 @@ PROTOTYPE *NewMixedPrototype(int16_t N, CLUSTER *Cluster, const STATISTICS &Stat
   return proto;
 }
 
-PROTOTYPE *MakeSphericalProto(CLUSTERER *Clusterer, CLUSTER *Cluster,
-                              const STATISTICS &Statistics, BUCKETS *Buckets) {
+PROTOTYPE *MakeSphericalProto(CLUSTERER *Clusterer, CLUSTER *Cluster, const STATISTICS &Statistics,
+                              BUCKETS *Buckets) {
   float spread = std::sqrt(Statistics.avg_variance);
   for (int i = 0; i < Clusterer->SampleSize; ++i) {
     if (Clusterer->ParamDesc[i].NonEssential) {
@@ -637,8 +635,8 @@ PROTOTYPE *MakeSphericalProto(CLUSTERER *Clusterer, CLUSTER *Cluster,
   return NewSphericalPrototype(Clusterer->SampleSize, Cluster, Statistics);
 }
 
-PROTOTYPE *MakeEllipticalProto(CLUSTERER *Clusterer, CLUSTER *Cluster,
-                               const STATISTICS &Statistics, BUCKETS *Buckets) {
+PROTOTYPE *MakeEllipticalProto(CLUSTERER *Clusterer, CLUSTER *Cluster, const STATISTICS &Statistics,
+                               BUCKETS *Buckets) {
   int n = Clusterer->SampleSize;
   for (int i = 0; i < n; ++i) {
     if (Clusterer->ParamDesc[i].NonEssential) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "feature_sets.h"
-#include "kdpair.h"
 #include "genericheap.h"
+#include "kdpair.h"
 #include "kdtree.h"
 #include "oldlist.h"
 #include "prototype_records.h"
@@ -27,24 +27,24 @@ constexpr int kMaxBuckets = 39;
 constexpr int kBucketSizes = kMaxBuckets - kMinBuckets + 1;
 
 struct CLUSTERER {
-  int16_t SampleSize;     // N, the number of dimensions
-  PARAM_DESC *ParamDesc;  // owned array of N
+  int16_t SampleSize;    // N, the number of dimensions
+  PARAM_DESC *ParamDesc; // owned array of N
   int32_t NumSamples;
-  KDTREE *Tree;           // owned; null once the cluster tree is built
-  CLUSTER *Root;          // owns the cluster tree; null until it is built
-  list_rec *Prototypes;   // of PROTOTYPE*, the last result
-  uint32_t NumChars;      // one more than the largest char id seen
+  KDTREE *Tree;         // owned; null once the cluster tree is built
+  CLUSTER *Root;        // owns the cluster tree; null until it is built
+  list_rec *Prototypes; // of PROTOTYPE*, the last result
+  uint32_t NumChars;    // one more than the largest char id seen
   BUCKETS *BucketCache[kDistributionCount][kBucketSizes]; // owned
 };
 
 // What the caller asks of ClusterSamples.
 struct CLUSTERCONFIG {
-  int32_t proto_style;  // a PrototypeStyle
-  float min_samples;    // fewest samples per prototype, a fraction of NumChars
-  float max_illegal;    // largest fraction of samples repeating a character
-  float independence;   // largest dependence of two essential dimensions
-  double confidence;    // tail probability of the chi-squared tests
-  int magic_samples;    // the ideal samples per cluster; 0 or less for none
+  int32_t proto_style; // a PrototypeStyle
+  float min_samples;   // fewest samples per prototype, a fraction of NumChars
+  float max_illegal;   // largest fraction of samples repeating a character
+  float independence;  // largest dependence of two essential dimensions
+  double confidence;   // tail probability of the chi-squared tests
+  int magic_samples;   // the ideal samples per cluster; 0 or less for none
 };
 
 // What a cluster's samples say about it: offsets from the cluster mean.
@@ -86,8 +86,8 @@ CLUSTER *MakeSample(CLUSTERER *Clusterer, const float *Feature, uint32_t CharID)
 list_rec *ClusterSamples(CLUSTERER *Clusterer, CLUSTERCONFIG *Config);
 void FreeClusterer(CLUSTERER *Clusterer);
 // Writes the mean of two joined clusters; returns their joined count.
-int MergeClusters(int16_t N, PARAM_DESC ParamDesc[], int32_t n1, int32_t n2, float m[],
-                  float m1[], float m2[]);
+int MergeClusters(int16_t N, PARAM_DESC ParamDesc[], int32_t n1, int32_t n2, float m[], float m1[],
+                  float m2[]);
 
 // The steps, for tests and for the trainer's diagnostics.
 void CreateClusterTree(CLUSTERER *Clusterer);
@@ -105,10 +105,10 @@ PROTOTYPE *NewSimpleProto(int16_t N, CLUSTER *Cluster);
 PROTOTYPE *NewSphericalPrototype(int16_t N, CLUSTER *Cluster, const STATISTICS &Statistics);
 PROTOTYPE *NewEllipticalProto(int16_t N, CLUSTER *Cluster, const STATISTICS &Statistics);
 PROTOTYPE *NewMixedPrototype(int16_t N, CLUSTER *Cluster, const STATISTICS &Statistics);
-PROTOTYPE *MakeSphericalProto(CLUSTERER *Clusterer, CLUSTER *Cluster,
-                              const STATISTICS &Statistics, BUCKETS *Buckets);
-PROTOTYPE *MakeEllipticalProto(CLUSTERER *Clusterer, CLUSTER *Cluster,
-                               const STATISTICS &Statistics, BUCKETS *Buckets);
+PROTOTYPE *MakeSphericalProto(CLUSTERER *Clusterer, CLUSTER *Cluster, const STATISTICS &Statistics,
+                              BUCKETS *Buckets);
+PROTOTYPE *MakeEllipticalProto(CLUSTERER *Clusterer, CLUSTER *Cluster, const STATISTICS &Statistics,
+                               BUCKETS *Buckets);
 PROTOTYPE *MakeMixedProto(CLUSTERER *Clusterer, CLUSTER *Cluster, const STATISTICS &Statistics,
                           BUCKETS *NormalBuckets, double Confidence);
 

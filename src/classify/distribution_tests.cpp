@@ -106,7 +106,8 @@ BUCKETS *NewBuckets(DISTRIBUTION distribution, uint32_t sample_count, double con
   }
   buckets->expected[current] += static_cast<float>((0.5 - probability) * sample_count);
   for (int i = 0; i < kBucketCentre; ++i) {
-    buckets->bucket_map[i] = static_cast<uint16_t>(n - 1 - buckets->bucket_map[kBucketTableSize - 1 - i]);
+    buckets->bucket_map[i] =
+        static_cast<uint16_t>(n - 1 - buckets->bucket_map[kBucketTableSize - 1 - i]);
   }
   for (int i = 0, j = n - 1; i <= j; ++i, --j) {
     buckets->expected[i] += buckets->expected[j];
@@ -128,7 +129,8 @@ uint16_t BucketsFor(uint32_t SampleCount) {
       int last = next - 1;
       float slope = static_cast<float>(kBucketsTable[next] - kBucketsTable[last]) /
                     static_cast<float>(kCountTable[next] - kCountTable[last]);
-      float buckets = kBucketsTable[last] + slope * static_cast<float>(SampleCount - kCountTable[last]);
+      float buckets =
+          kBucketsTable[last] + slope * static_cast<float>(SampleCount - kCountTable[last]);
       return static_cast<uint16_t>(buckets);
     }
   }
@@ -250,8 +252,8 @@ double ComputeChiSquared(uint16_t DegreesOfFreedom, double Alpha) {
   if (found != nullptr) {
     return static_cast<ChiSquaredRecord *>(found->node)->chi_squared;
   }
-  auto *record = new ChiSquaredRecord{DegreesOfFreedom, Alpha,
-                                      SolveChiSquared(DegreesOfFreedom, Alpha)};
+  auto *record =
+      new ChiSquaredRecord{DegreesOfFreedom, Alpha, SolveChiSquared(DegreesOfFreedom, Alpha)};
   chi_cache[DegreesOfFreedom] = push(chi_cache[DegreesOfFreedom], record);
   ++chi_cache_size;
   return record->chi_squared;

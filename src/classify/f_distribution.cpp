@@ -51,8 +51,8 @@ double RegularisedBeta(double a, double b, double x) {
   if (x >= 1.0) {
     return 1.0;
   }
-  double log_front = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) +
-                     b * std::log1p(-x);
+  double log_front =
+      std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x);
   double front = std::exp(log_front);
   if (x < (a + 1.0) / (a + b + 2.0)) {
     return front * BetaFraction(a, b, x) / a;

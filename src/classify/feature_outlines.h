@@ -39,8 +39,8 @@ enum OUTLINETYPE { outer_outline, hole_outline };
 // direction pass.
 struct MFEDGEPT {
   FPOINT Point;
-  float Slope;    // of the edge starting here
-  bool Hidden;    // the source point's flag: the edge ending here is hidden
+  float Slope; // of the edge starting here
+  bool Hidden; // the source point's flag: the edge ending here is hidden
   bool ExtremityMark;
   DIRECTION Direction;         // of the edge starting here
   DIRECTION PreviousDirection; // of the edge ending here

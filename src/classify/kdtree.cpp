@@ -88,7 +88,10 @@ float KDResults::Limit() const {
 }
 
 KDTreeSearch::KDTreeSearch(KDTREE *tree, float *query, int k)
-    : tree_(tree), query_(query), box_lower_(tree->KeySize), box_upper_(tree->KeySize),
+    : tree_(tree),
+      query_(query),
+      box_lower_(tree->KeySize),
+      box_upper_(tree->KeySize),
       results_(k) {}
 
 void KDTreeSearch::Search(int *count, float *distances, void **results) {
@@ -115,9 +118,9 @@ void KDTreeSearch::SearchRec(int level, KDNODE *sub_tree) {
   // pushed after the step that restores their parent's bound, so the bound
   // stays narrowed for the whole subtree, exactly as a recursive walk would.
   struct Step {
-    KDNODE *node;     // null for a restoring step
+    KDNODE *node; // null for a restoring step
     int level;
-    float *bound;     // the bound to set (visit) or restore; null for none
+    float *bound; // the bound to set (visit) or restore; null for none
     float value;
   };
   std::vector<Step> stack;

@@ -99,7 +99,8 @@ void Classify::LearnWord(const char *fontname, WERD_RES *word) {
                                     static_cast<float>(matcher_good_threshold),
                                     static_cast<float>(matcher_rating_margin), thresholds.data());
   }
-  int num_pieces = word->chopped_word != nullptr ? static_cast<int>(word->chopped_word->NumBlobs()) : 0;
+  int num_pieces =
+      word->chopped_word != nullptr ? static_cast<int>(word->chopped_word->NumBlobs()) : 0;
   int start = 0;
   for (int ch = 0; ch < word_len; ++ch) {
     // The best state says how many pieces each character has; a word whose
@@ -278,8 +279,7 @@ void Classify::AdaptToChar(TBLOB *blob, int class_id, int font_id, float thresho
     }
     int new_config = MakeNewTemporaryConfig(adaptive_templates, class_id, font_id, num_features,
                                             int_features, float_features.get());
-    if (new_config >= 0 &&
-        TempConfigReliable(class_id, adapted_class->Configs[new_config].Temp)) {
+    if (new_config >= 0 && TempConfigReliable(class_id, adapted_class->Configs[new_config].Temp)) {
       MakePermanent(adaptive_templates, class_id, new_config, blob);
       UpdateAmbigsGroup(class_id, blob);
     }
@@ -373,8 +373,8 @@ int Classify::MakeNewTemporaryConfig(ADAPT_TEMPLATES_STRUCT *templates, int clas
   adapted_class->Configs[config_id].Temp = config;
   std::copy(ProtoMaskScratch, ProtoMaskScratch + config->ProtoWordCount, config->ProtoBits);
   if (debug) {
-    tprintf("Making new temp config %d fontinfo id %d using %d old and %d new protos.\n",
-            config_id, config->FontInfoId, num_old_protos, max_proto_id - old_max_proto_id);
+    tprintf("Making new temp config %d fontinfo id %d using %d old and %d new protos.\n", config_id,
+            config->FontInfoId, num_old_protos, max_proto_id - old_max_proto_id);
   }
   return config_id;
 }

@@ -5,7 +5,8 @@
 namespace zorvangel {
 
 FEATURE_SET_STRUCT *ExtractBaselineFeatures(Classify *classify, TBLOB *blob, int capacity,
-                                            EdgeFeatures convert, void (*centre)(FEATURE_SET_STRUCT *)) {
+                                            EdgeFeatures convert,
+                                            void (*centre)(FEATURE_SET_STRUCT *)) {
   auto *feature_set = new FEATURE_SET_STRUCT(capacity);
   if (blob == nullptr) {
     return feature_set;

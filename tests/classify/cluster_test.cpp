@@ -85,8 +85,10 @@ TEST(ClusterTest, JoinedMeansWrapInCircularDimensions) {
     int n1, n2;
     float a, b, expected;
   };
-  const Case cases[] = {{1, 1, 0.9f, 0.05f, 0.975f}, {1, 1, 0.95f, 0.1f, 0.025f},
-                        {1, 1, 0.05f, 0.9f, 0.975f}, {3, 1, 0.2f, 0.6f, 0.3f},
+  const Case cases[] = {{1, 1, 0.9f, 0.05f, 0.975f},
+                        {1, 1, 0.95f, 0.1f, 0.025f},
+                        {1, 1, 0.05f, 0.9f, 0.975f},
+                        {3, 1, 0.2f, 0.6f, 0.3f},
                         {1, 3, 0.9f, 0.2f, 0.125f}};
   for (const Case &c : cases) {
     float m1[2] = {c.a, 2.0f};
@@ -104,8 +106,9 @@ void AddThreeClouds(Clustering *c) {
   SampleGenerator random(2026);
   for (int i = 0; i < 300; ++i) {
     int cloud = i % 3;
-    c->Add({random.Normal(kCloudMeans[cloud][0], 0.03f), random.Normal(kCloudMeans[cloud][1], 0.03f)},
-           static_cast<uint32_t>(i));
+    c->Add(
+        {random.Normal(kCloudMeans[cloud][0], 0.03f), random.Normal(kCloudMeans[cloud][1], 0.03f)},
+        static_cast<uint32_t>(i));
   }
 }
 
@@ -307,7 +310,8 @@ TEST(ClusterTest, TheTreeJoinsTheClosestPairsFirst) {
   CLUSTER *pair = nullptr;
   for (CLUSTER *side : {root->left, root->right}) {
     for (CLUSTER *inner : {side->left, side->right}) {
-      if (inner != nullptr && inner->sample_count == 2 && std::fabs(inner->mean[0] - 5.25f) < 1e-5) {
+      if (inner != nullptr && inner->sample_count == 2 &&
+          std::fabs(inner->mean[0] - 5.25f) < 1e-5) {
         pair = inner;
       }
     }
@@ -394,8 +398,8 @@ TEST(ClusterTest, HotellingNeedsDenominatorDegreesOfFreedom) {
   CLUSTERCONFIG config{kElliptical, 0.0f, 1.0f, 1.0f, 0.05, 0};
   EXPECT_FALSE(HotellingAccepts(c.get(), &config, root, statistics));
   // A sample alone has no halves to compare.
-  EXPECT_FALSE(HotellingAccepts(c.get(), &config, root->left->left != nullptr ? root->right : root->left,
-                                statistics));
+  EXPECT_FALSE(HotellingAccepts(
+      c.get(), &config, root->left->left != nullptr ? root->right : root->left, statistics));
 }
 
 TEST(ClusterTest, MixedPrototypesNameADistributionPerDimension) {

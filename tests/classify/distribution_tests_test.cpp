@@ -14,10 +14,9 @@ namespace zorvangel {
 namespace {
 
 TEST(DistributionTest, BucketsGrowWithTheSampleCount) {
-  const std::pair<uint32_t, uint16_t> cases[] = {{0, 5},    {1, 5},     {24, 5},   {25, 5},
-                                                 {26, 5},   {100, 9},   {200, 16}, {300, 18},
-                                                 {1000, 30}, {1750, 37}, {2000, 39}, {2001, 39},
-                                                 {5000, 39}};
+  const std::pair<uint32_t, uint16_t> cases[] = {
+      {0, 5},    {1, 5},     {24, 5},    {25, 5},    {26, 5},    {100, 9},  {200, 16},
+      {300, 18}, {1000, 30}, {1750, 37}, {2000, 39}, {2001, 39}, {5000, 39}};
   for (auto [count, buckets] : cases) {
     EXPECT_EQ(BucketsFor(count), buckets) << count;
   }
@@ -63,7 +62,8 @@ TEST(DistributionTest, ChiSquaredThresholdsAreSolvedOnceAndCached) {
 
 TEST(DistributionTest, DensitiesAreThoseOfTheBucketScale) {
   EXPECT_NEAR(NormalDensity(512), 1.0 / (2.506628275 * 1024 / 6), 1e-12);
-  EXPECT_NEAR(NormalDensity(512 + 171), NormalDensity(512) * std::exp(-0.5 * std::pow(171 / (1024 / 6.0), 2)), 1e-12);
+  EXPECT_NEAR(NormalDensity(512 + 171),
+              NormalDensity(512) * std::exp(-0.5 * std::pow(171 / (1024 / 6.0), 2)), 1e-12);
   EXPECT_EQ(NormalDensity(400), NormalDensity(624));
   EXPECT_EQ(UniformDensity(0), 1.0 / 1024);
   EXPECT_EQ(UniformDensity(1024), 1.0 / 1024);
@@ -104,8 +104,7 @@ TEST_F(BucketTest, HistogramsHaveEquallyLikelySymmetricBuckets) {
         total += buckets->expected[i];
       }
       EXPECT_NEAR(total, count, count * 1e-4);
-      EXPECT_EQ(buckets->chi_squared,
-                ComputeChiSquared(DegreesOfFreedom(distribution, n), 0.05));
+      EXPECT_EQ(buckets->chi_squared, ComputeChiSquared(DegreesOfFreedom(distribution, n), 0.05));
     }
   }
 }

@@ -94,14 +94,30 @@ TEST(FeatureOutlineTest, EdgesGetOneOfEightDirectionsBySlope) {
     DIRECTION direction;
   };
   const Case cases[] = {
-      {0, 1, north},      {0, -1, south},     {0, 0, north},      {1, 0, east},
-      {-1, 0, west},      {1, 1, northeast},  {-1, 1, northwest}, {1, -1, southeast},
-      {-1, -1, southwest}, {1, 3, north},     {1, -3, south},     {-1, 3, north},
-      {-1, -3, south},    {1, 0.3f, east},    {-1, 0.3f, west},   {1, -0.3f, east},
+      {0, 1, north},
+      {0, -1, south},
+      {0, 0, north},
+      {1, 0, east},
+      {-1, 0, west},
+      {1, 1, northeast},
+      {-1, 1, northwest},
+      {1, -1, southeast},
+      {-1, -1, southwest},
+      {1, 3, north},
+      {1, -3, south},
+      {-1, 3, north},
+      {-1, -3, south},
+      {1, 0.3f, east},
+      {-1, 0.3f, west},
+      {1, -0.3f, east},
       {-1, -0.3f, west},
       // Exactly on a limit: the flatter or steeper neighbour, not diagonal.
-      {1, kMin, east},    {-1, -kMin, west},  {1, kMax, north},   {-1, -kMax, south},
-      {-1, kMin, west},   {1, -kMax, south},
+      {1, kMin, east},
+      {-1, -kMin, west},
+      {1, kMax, north},
+      {-1, -kMax, south},
+      {-1, kMin, west},
+      {1, -kMax, south},
   };
   for (const Case &c : cases) {
     MFEDGEPT start{{0, 0}, 0, false, false, north, north};
@@ -121,8 +137,8 @@ TEST(FeatureOutlineTest, AnglesAreFractionsOfAFullTurn) {
   struct Case {
     float x, y, scale, expected;
   };
-  const Case cases[] = {{1, 0, 1, 0.0f},   {0, 1, 1, 0.25f},   {-1, 0, 1, 0.5f},
-                        {0, -1, 1, 0.75f}, {1, -1, 1, 0.875f}, {0, 1, 256, 64.0f},
+  const Case cases[] = {{1, 0, 1, 0.0f},     {0, 1, 1, 0.25f},   {-1, 0, 1, 0.5f},
+                        {0, -1, 1, 0.75f},   {1, -1, 1, 0.875f}, {0, 1, 256, 64.0f},
                         {1, -1e-9f, 1, 0.0f}};
   for (const Case &c : cases) {
     FPOINT from{0, 0};
@@ -164,8 +180,8 @@ TEST(FeatureOutlineTest, EveryCornerOfARectangleIsMarked) {
 TEST(FeatureOutlineTest, StraightRunsAreOneChangeAndHiddenEdgesEndARun) {
   // Bottom edge in three collinear pieces; then the same with its middle
   // piece hidden.
-  const std::vector<std::pair<int, int>> points = {{0, 0},   {10, 0},  {20, 0},
-                                                   {30, 0},  {30, 10}, {0, 10}};
+  const std::vector<std::pair<int, int>> points = {{0, 0},  {10, 0},  {20, 0},
+                                                   {30, 0}, {30, 10}, {0, 10}};
   for (bool hide : {false, true}) {
     std::unique_ptr<ZORVLINE> line(hide ? MakeLine(points, {1}) : MakeLine(points));
     list_rec *outline = ConvertOutline(line.get());

@@ -30,13 +30,12 @@ DENORM Identity() {
 }
 
 TEST(FloatFeatureParams, RegisteredWithTheirTextsAndDefaults) {
+  ExpectParamTable(*GlobalParams(), {{'d', "classify_min_slope", 0.414213562, "",
+                                      "Slope below which lines are called horizontal", false},
+                                     {'d', "classify_max_slope", 2.414213562, "",
+                                      "Slope above which lines are called vertical", false}});
   ExpectParamTable(*GlobalParams(),
-                   {{'d', "classify_min_slope", 0.414213562, "",
-                     "Slope below which lines are called horizontal", false},
-                    {'d', "classify_max_slope", 2.414213562, "",
-                     "Slope above which lines are called vertical", false}});
-  ExpectParamTable(*GlobalParams(), {{'d', "classify_pico_feature_length", 0.05, "",
-                                      "Pico Feature Length", false}});
+                   {{'d', "classify_pico_feature_length", 0.05, "", "Pico Feature Length", false}});
 }
 
 // Pieces of one edge, in baseline-normalised units.
@@ -60,7 +59,7 @@ TEST(PicoFeatureTest, AnEdgeIsCutIntoPiecesOfAboutTheFeatureLength) {
   };
   const Case cases[] = {
       {{0, 0}, {0.1f, 0}, {0.025f, 0.075f}},
-      {{0, 0}, {0.02f, 0}, {0.01f}},      // short: one piece at the middle
+      {{0, 0}, {0.02f, 0}, {0.01f}},        // short: one piece at the middle
       {{0, 0}, {0.08f, 0}, {0.02f, 0.06f}}, // 2.1 pieces: two
       {{0, 0}, {0.125f, 0}, {0.125f / 6, 0.0625f, 0.125f * 5 / 6}},
       {{0.1f, 0}, {0.1f, 0}, {0.1f}}, // no length, still one piece
@@ -95,7 +94,11 @@ TEST(PicoFeatureTest, AnEdgeIsCutIntoPiecesOfAboutTheFeatureLength) {
 // zero, negative, tiny or undefined one must neither overflow the piece
 // count nor spend long making pieces the set cannot hold.
 TEST(PicoFeatureTest, OddPieceLengthsStayWithinTheSet) {
-  const double lengths[] = {0.0, -1.0, 1e-30, 1e-300, std::numeric_limits<double>::quiet_NaN(),
+  const double lengths[] = {0.0,
+                            -1.0,
+                            1e-30,
+                            1e-300,
+                            std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::infinity()};
   for (double length : lengths) {
     ScopedSetting<DoubleParam> piece(classify_pico_feature_length, length);
@@ -141,7 +144,9 @@ TEST(PicoFeatureTest, ASetCloseToFullTakesOnlyWhatFits) {
 // normalises to the unit square scaled by a tenth.
 class BlobFeatureTest : public ::testing::Test {
  protected:
-  void SetUp() override { norm_ = std::make_unique<ScopedSetting<IntParam>>(classify_.classify_norm_method, 0); }
+  void SetUp() override {
+    norm_ = std::make_unique<ScopedSetting<IntParam>>(classify_.classify_norm_method, 0);
+  }
 
   Classify classify_;
   std::unique_ptr<ScopedSetting<IntParam>> norm_;
@@ -273,9 +278,9 @@ TEST(MicroFeatureTest, ARectangleGivesItsFourSidesInReverseWalkingOrder) {
 TEST(MicroFeatureTest, LaterOutlinesComeFirstAndStraightRunsAreOneFeature) {
   // A ring of two outlines; the outer one has a bottom of three collinear
   // pieces, which makes one feature.
-  std::unique_ptr<TBLOB> blob(MakeBlob(
-      {MakeLine({{127, 127}, {191, 127}, {255, 127}, {383, 127}, {383, 383}, {127, 383}}),
-       MakeRect(191, 191, 319, 319)}));
+  std::unique_ptr<TBLOB> blob(
+      MakeBlob({MakeLine({{127, 127}, {191, 127}, {255, 127}, {383, 127}, {383, 383}, {127, 383}}),
+                MakeRect(191, 191, 319, 319)}));
   DENORM identity = Identity();
   MicroFeatureList list = BlobMicroFeatures(blob.get(), identity);
   std::vector<MicroFeature> features(list.begin(), list.end());

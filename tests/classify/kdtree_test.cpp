@@ -53,8 +53,7 @@ Answer Nearest(KDTREE *tree, std::vector<float> query, int k) {
   Answer a;
   a.data.assign(std::max(k, 1), nullptr);
   a.distances.assign(std::max(k, 1), -1.0f);
-  KDNearestNeighborSearch(tree, query.data(), k, 0.0f, &a.count, a.data.data(),
-                          a.distances.data());
+  KDNearestNeighborSearch(tree, query.data(), k, 0.0f, &a.count, a.data.data(), a.distances.data());
   return a;
 }
 

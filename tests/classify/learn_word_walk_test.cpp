@@ -33,8 +33,7 @@ class WalkClassify : public TestClassify {
 class WordFixture {
  public:
   // Each glyph: 'r' a filled rectangle, 'o' a ring, ' ' a thin bar.
-  WordFixture(const UNICHARSET &set, const std::string &glyphs)
-      : row_(MakeFlatRow(0.0f, 20.0f)) {
+  WordFixture(const UNICHARSET &set, const std::string &glyphs) : row_(MakeFlatRow(0.0f, 20.0f)) {
     C_BLOB_LIST blobs;
     C_BLOB_IT it(&blobs);
     int x = 0;
@@ -119,8 +118,8 @@ TEST_F(WordLearnTest, AdaptableWordsAreShortClearAndUnrivalled) {
   };
   // The limit is the dictionary's 1.1 plus 0.05.
   const Case cases[] = {
-      {40, 1.15f, {}, true},       {41, 1.0f, {}, false},      {3, 1.0f, {1.2f}, true},
-      {3, 1.0f, {1.15f}, false},   {3, 1.16f, {}, false},      {3, 1.0f, {1.3f, 1.1f}, false},
+      {40, 1.15f, {}, true},     {41, 1.0f, {}, false}, {3, 1.0f, {1.2f}, true},
+      {3, 1.0f, {1.15f}, false}, {3, 1.16f, {}, false}, {3, 1.0f, {1.3f, 1.1f}, false},
       {1, 1.0f, {}, true},
   };
   for (const Case &c : cases) {

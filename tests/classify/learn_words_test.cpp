@@ -34,11 +34,10 @@ TBLOB *Box(int width, int height) {
   return MakeBlob({MakeRect(0, 64, width, 64 + height)});
 }
 TBLOB *Ring(int size, int margin) {
-  return MakeBlob({MakeRect(0, 64, size, 64 + size),
-                   MakeLine({{margin, 64 + margin},
-                             {margin, 64 + size - margin},
-                             {size - margin, 64 + size - margin},
-                             {size - margin, 64 + margin}})});
+  return MakeBlob({MakeRect(0, 64, size, 64 + size), MakeLine({{margin, 64 + margin},
+                                                               {margin, 64 + size - margin},
+                                                               {size - margin, 64 + size - margin},
+                                                               {size - margin, 64 + margin}})});
 }
 
 int CountList(list_rec *list) {
@@ -153,8 +152,7 @@ TEST_F(LearnTest, GoodMatchesMakeAConfigurationPermanent) {
   // The adapted templates now classify the box as "a".
   INT_FX_RESULT_STRUCT fx_info;
   std::vector<INT_FEATURE_STRUCT> bl_features;
-  std::unique_ptr<TrainingSample> sample(
-      BlobToTrainingSample(*box, false, &fx_info, &bl_features));
+  std::unique_ptr<TrainingSample> sample(BlobToTrainingSample(*box, false, &fx_info, &bl_features));
   ASSERT_NE(sample, nullptr);
   ADAPT_RESULTS results;
   classify_.BaselineClassifier(box.get(), bl_features, fx_info, classify_.AdaptedTemplates,
@@ -171,7 +169,8 @@ class AmbiguityLearnTest : public LearnTest {
  protected:
   void SetUp() override {
     LearnTest::SetUp();
-    use_ambigs_ = std::make_unique<ScopedSetting<BoolParam>>(classify_.use_ambigs_for_adaption, true);
+    use_ambigs_ =
+        std::make_unique<ScopedSetting<BoolParam>>(classify_.use_ambigs_for_adaption, true);
     classify_.unichar_ambigs.InitUnicharAmbigs(classify_.unicharset, true);
     std::string text = "v2\na b 0\n";
     TFile file;
