@@ -153,7 +153,8 @@ void Zorvangel::set_unlv_suspects(WERD_RES *word_res) {
     AcceptRejected(map, [](int) { return true; });
     return;
   }
-  if (suspect_level >= 3) {
+  if (suspect_level >= 3 || len == 0) {
+    // An empty map has nothing to accept, and no rating per character.
     return;
   }
   const UNICHAR_ID space = uchset.unichar_to_id(" ");

@@ -518,6 +518,17 @@ class CorrectionTest : public LegacyPageTest {
     word->reject_map.rej_word_not_zorv_accepted();
   }
   std::unique_ptr<PageBuilder> pages_;
+  // Two words read in pass 1 whose choices then become these.
+  std::vector<WERD_RES *> ReadPair(const std::vector<std::pair<std::string, float>> &first,
+                                   const std::vector<std::pair<std::string, float>> &second) {
+    std::vector<WERD_RES *> words = ReadPage(
+        {std::string(first[0].first.size(), 'o'), std::string(second[0].first.size(), 'o')});
+    if (words.size() == 2) {
+      SetChoices(words[0], first);
+      SetChoices(words[1], second);
+    }
+    return words;
+  }
   PAGE_RES *page_ = nullptr;
 };
 
@@ -578,12 +589,8 @@ TEST_F(CorrectionTest, BigramCorrectionTakesTheCheapestKnownPair) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string w1(c.first[0].first.size(), 'o');
-    const std::string w2(c.second[0].first.size(), 'o');
-    std::vector<WERD_RES *> words = ReadPage({w1, w2});
+    std::vector<WERD_RES *> words = ReadPair(c.first, c.second);
     ASSERT_EQ(words.size(), 2u);
-    SetChoices(words[0], c.first);
-    SetChoices(words[1], c.second);
     const WERD_CHOICE *first_before = words[0]->best_choice;
     engine_.bigram_correction_pass(page_);
     EXPECT_EQ(words[0]->best_choice->text_string(), c.after1);
@@ -606,12 +613,8 @@ TEST_F(CorrectionTest, BigramCorrectionLeavesCaseAndRepeatedWordsAlone) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string w1(c.first[0].first.size(), 'o');
-    const std::string w2(c.second[0].first.size(), 'o');
-    std::vector<WERD_RES *> words = ReadPage({w1, w2});
+    std::vector<WERD_RES *> words = ReadPair(c.first, c.second);
     ASSERT_EQ(words.size(), 2u);
-    SetChoices(words[0], c.first);
-    SetChoices(words[1], c.second);
     if (c.repeated) {
       words[1]->word->set_flag(W_REP_CHAR, true);
     }
