@@ -8,6 +8,7 @@
 #include "pageres.h"
 #include "renderer.h"
 #include "unichar.h"
+#include "zorvangelclass.h"
 
 namespace zorvangel {
 
@@ -168,6 +169,10 @@ char *ZorvBaseAPI::GetUNLVText() {
     WERD_RES *word = page_res_it.word();
     switch (word->crunch_mode) {
       case CRUNCH_NONE:
+        // The suspect level decides which rejections the text still marks.
+        if (word->best_choice != nullptr) {
+          engine_->set_unlv_suspects(word);
+        }
         WriteNormalWord(*word, &out, &state);
         break;
       case CRUNCH_DELETE:

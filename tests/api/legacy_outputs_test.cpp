@@ -18,6 +18,7 @@
 #include "page_builder.h"
 #include "pageres.h"
 #include "renderer.h"
+#include "scoped_setting.h"
 #include "scoped_temp_dir.h"
 
 namespace zorvangel {
@@ -69,7 +70,7 @@ struct UnlvCase {
 
 // Builds the words on one row, then gives each its crunch mode, blanks,
 // flags and reject map, and returns the page's UNLV text.
-std::string UnlvTextOf(const std::vector<UnlvWord> &words) {
+std::string UnlvTextOf(const std::vector<UnlvWord> &words, int suspect_level = 99) {
   PageBuilder builder(UnlvEntries());
   EXPECT_TRUE(builder.loaded());
   BlockPlan &block = builder.AddBlock(TBOX(0, 0, 640, 100));
@@ -83,6 +84,7 @@ std::string UnlvTextOf(const std::vector<UnlvWord> &words) {
   }
   block.rows.push_back(row);
   RecognisedPageAPI api;
+  ScopedSetting<IntParam> suspects(api.engine()->suspect_level, suspect_level);
   PAGE_RES_IT it(api.HoldRecognised(&builder));
   for (const UnlvWord &plan : words) {
     WERD_RES *word = it.word();
@@ -174,6 +176,13 @@ TEST(UnlvTextTest, CharactersAreWrittenInLatin1) {
                         {"\u20ac\u2022\u2014\u00e9", CRUNCH_NONE, 1, 0},
                         {"\u05d0\ufb01", CRUNCH_NONE, 1, kEol, {1}}}),
             "\"a\"'b' \xa2\xb7-\xe9 ~^~\n\n");
+}
+
+TEST(UnlvTextTest, TheSuspectLevelDecidesWhichRejectionsAreMarked) {
+  const std::vector<UnlvWord> words = {{"abc", CRUNCH_NONE, 0, kBol | kEol, {1}}};
+  EXPECT_EQ(UnlvTextOf(words, 99), "a^bc\n\n");
+  // Level 0 accepts every rejected character before the text is written.
+  EXPECT_EQ(UnlvTextOf(words, 0), "abc\n\n");
 }
 
 TEST(UnlvTextTest, NeedsAnEngine) {
