@@ -25,8 +25,8 @@ void OrientationScriptOf(const OSResults &osr, int *orient_deg, float *orient_co
   if (script_name != nullptr) {
     const int script_id = osr.get_best_script(orient_id);
     const UNICHARSET *charset = osr.charset;
-    const bool named = charset != nullptr && script_id >= 0 &&
-                       script_id < charset->get_script_table_size();
+    const bool named =
+        charset != nullptr && script_id >= 0 && script_id < charset->get_script_table_size();
     *script_name = named ? charset->get_script_from_script_id(script_id) : "NULL";
   }
   if (script_conf != nullptr) {

@@ -27,8 +27,8 @@ namespace {
 // The page's characters plus the typographic marks the UNLV text folds.
 std::vector<CharEntry> UnlvEntries() {
   std::vector<CharEntry> entries = PageCharEntries();
-  for (const char *mark : {"\u201c", "\u201d", "\u2018", "\u2019", "\u20ac", "\u2022", "\u2014",
-                           "\u00e9", "~"}) {
+  for (const char *mark :
+       {"\u201c", "\u201d", "\u2018", "\u2019", "\u20ac", "\u2022", "\u2014", "\u00e9", "~"}) {
     entries.push_back({mark, kBidiON});
   }
   return entries;
@@ -78,8 +78,8 @@ std::string UnlvTextOf(const std::vector<UnlvWord> &words, int suspect_level = 9
   row.offset = 40;
   int x = 10;
   for (const UnlvWord &word : words) {
-    row.words.push_back(PageBuilder::Word(PageBuilder::Chars(word.text),
-                                          TBOX(x, 40, x + 40, 60), -1.0f, word.blanks));
+    row.words.push_back(PageBuilder::Word(PageBuilder::Chars(word.text), TBOX(x, 40, x + 40, 60),
+                                          -1.0f, word.blanks));
     x += 50;
   }
   block.rows.push_back(row);
@@ -140,8 +140,7 @@ TEST(UnlvTextTest, CrunchModesBlanksAndLineEnds) {
         {"ea", CRUNCH_KEEP_SPACE, 1, kEol | kFuzzyNonSpace}},
        "ab ~\n\n"},
       {"a kept-space word after a tilde at a line start writes a bare tilde",
-       {{"cd", CRUNCH_KEEP_SPACE, 0, kBol | kEol},
-        {"ab", CRUNCH_KEEP_SPACE, 1, kBol | kEol}},
+       {{"cd", CRUNCH_KEEP_SPACE, 0, kBol | kEol}, {"ab", CRUNCH_KEEP_SPACE, 1, kBol | kEol}},
        "~\n~\n\n"},
       {"a crunched word at a line start has no space before it",
        {{"cd", CRUNCH_KEEP_SPACE, 1, kBol}, {"ab", CRUNCH_NONE, 1, kEol}},
@@ -156,7 +155,9 @@ TEST(UnlvTextTest, CrunchModesBlanksAndLineEnds) {
        {{"ab", CRUNCH_NONE, 0, kBol}, {"cd", CRUNCH_DELETE, 1, 0}, {"ea", CRUNCH_NONE, 1, kEol}},
        "ab ea\n\n"},
       {"a deleted word still ends a written line",
-       {{"ab", CRUNCH_NONE, 0, kBol}, {"cd", CRUNCH_DELETE, 1, kEol}, {"ea", CRUNCH_NONE, 1, kBol | kEol}},
+       {{"ab", CRUNCH_NONE, 0, kBol},
+        {"cd", CRUNCH_DELETE, 1, kEol},
+        {"ea", CRUNCH_NONE, 1, kBol | kEol}},
        "ab\nea\n\n"},
       {"a deleted word alone on its line leaves no empty line",
        {{"cd", CRUNCH_DELETE, 0, kBol | kEol}, {"ab", CRUNCH_NONE, 0, kBol | kEol}},
@@ -270,7 +271,8 @@ TEST(OrientationReportTest, NumbersIgnoreTheGlobalLocale) {
     char do_thousands_sep() const override { return '.'; }
     std::string do_grouping() const override { return "\3"; }
   };
-  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
+  const std::locale saved =
+      std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
   const std::string report = OrientationReport(1234, 0, 1234.5f, "Latin", 2.0f);
   std::locale::global(saved);
   EXPECT_NE(report.find("Page number: 1234\n"), std::string::npos) << report;
@@ -341,8 +343,8 @@ TEST(WordAdaptationTest, TheGivenTextMatchesTheReadingBySpacesOnly) {
     bool adapted;
   };
   const Case cases[] = {
-      {"ab", true},    {"a b", true},   {" a  b", true}, {"ac", false},
-      {"ab ", false},  {"abc", false},  {"a", false},    {"", false},
+      {"ab", true},   {"a b", true},  {" a  b", true}, {"ac", false},
+      {"ab ", false}, {"abc", false}, {"a", false},    {"", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.wordstr);
