@@ -29,8 +29,12 @@ class ScriptVoteTest : public testing::Test {
     const struct {
       const char *text;
       const char *script;
-    } chars[] = {{"a", "Latin"},     {"b", "Latin"},     {"7", "Common"}, {"\xe5\xb1\xb1", "Han"},
-                 {"\xe3\x81\x82", "Hiragana"}, {"\xe3\x82\xa2", "Katakana"}};
+    } chars[] = {{"a", "Latin"},
+                 {"b", "Latin"},
+                 {"7", "Common"},
+                 {"\xe5\xb1\xb1", "Han"},
+                 {"\xe3\x81\x82", "Hiragana"},
+                 {"\xe3\x82\xa2", "Katakana"}};
     for (const auto &c : chars) {
       set.unichar_insert(c.text);
       set.set_script(set.unichar_to_id(c.text), c.script);
@@ -51,8 +55,8 @@ class ScriptVoteTest : public testing::Test {
            int script = -2) {
     const UNICHAR_ID id = Id(text);
     const int sid = script == -2 ? engine_.unicharset.get_script(id) : script;
-    auto *choice = new BLOB_CHOICE(id, -certainty, certainty, sid, 0.0f, 1.0f, 0.0f,
-                                   CLASSIFIER_STATIC);
+    auto *choice =
+        new BLOB_CHOICE(id, -certainty, certainty, sid, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC);
     choice->assign_fonts({ScoredFont(font, 100)});
     BLOB_CHOICE_IT it(list);
     it.add_to_end(choice);
@@ -76,7 +80,8 @@ TEST(SampleOrderTest, BitReversedAndEveryIndexOnce) {
   EXPECT_TRUE(BitReversedOrder(0).empty());
   std::vector<int> order = BitReversedOrder(1000);
   ASSERT_EQ(order.size(), 1000u);
-  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4), std::vector<int>({0, 512, 256, 768}));
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4),
+            std::vector<int>({0, 512, 256, 768}));
   std::vector<bool> seen(1000, false);
   for (int index : order) {
     ASSERT_FALSE(seen[index]) << index;
@@ -362,8 +367,8 @@ TEST_F(BlobSampleTest, SelectionKeepsTallEnoughSquarishBlobsOfTextBlocks) {
   auto *to_block = new TO_BLOCK(block);
   TO_BLOCK_IT(&blocks).add_to_end(to_block);
   BLOBNBOX_IT blob_it(&to_block->blobs);
-  blob_it.add_to_end(new BLOBNBOX(MakeRectBlob(0, 0, 30, 9)));    // too low
-  blob_it.add_to_end(new BLOBNBOX(MakeRectBlob(50, 0, 90, 12)));  // too long
+  blob_it.add_to_end(new BLOBNBOX(MakeRectBlob(0, 0, 30, 9)));   // too low
+  blob_it.add_to_end(new BLOBNBOX(MakeRectBlob(50, 0, 90, 12))); // too long
   OSResults osr;
   testing::internal::CaptureStderr();
   EXPECT_EQ(os_detect(&blocks, &osr, &engine_), 0);
