@@ -22,6 +22,7 @@ class Dawg;
 class Dict;
 class EquationDetect;
 class ETEXT_DESC;
+class OSResults;
 class ImageThresholder;
 class LTRResultIterator;
 class MutableIterator;
@@ -43,6 +44,11 @@ using ProbabilityInContextFunc = double (Dict::*)(const char *, const char *, in
 BOOL_VAR_H(stream_filelist);
 STRING_VAR_H(document_title);
 STRING_VAR_H(classify_font_name);
+
+// The font name of box training: the configured one, or, when that is
+// "UnknownFont", the output base's part between the first '.' of its last
+// path component and its last '.' ("UnknownFont" when there is no such part).
+std::string BoxTrainingFontName(const std::string &configured, const std::string &output_base);
 
 class ZorvBaseAPI {
  public:
@@ -121,6 +127,9 @@ class ZorvBaseAPI {
   int GetThresholdedImageScaleFactor() const;
   void ClearAdaptiveClassifier();
   int Recognize(ETEXT_DESC *monitor);
+  // Orientation and script of the page by the main engine; true when
+  // enough characters were found.
+  bool DetectOS(OSResults *results);
   char *ZorvangelRect(const unsigned char *imagedata, int bytes_per_pixel, int bytes_per_line,
                       int left, int top, int width, int height);
   bool ProcessPages(const char *filename, const char *retry_config, int timeout_millisec,
@@ -179,6 +188,21 @@ class ZorvBaseAPI {
   // recognition fails.
   char *GetPAGEText(ETEXT_DESC *monitor, int page_number);
   char *GetPAGEText(int page_number);
+
+  // ---- Legacy outputs, orientation and word adaptation
+  // The page's UNLV text (Latin-1): a new array freed with delete[]; null
+  // without an engine or when recognition fails.
+  char *GetUNLVText();
+  // The six-line orientation and script report of the current image: a
+  // new array freed with delete[]; null when detection fails.
+  char *GetOsdText(int page_number);
+  // Degrees (a multiple of 90), orientation confidence, script name and
+  // script confidence; each output may be null.
+  bool DetectOrientationScript(int *orient_deg, float *orient_conf, const char **script_name,
+                               float *script_conf);
+  // Trains the adaptive classifier on the first word of the current image,
+  // read in mode, as the text wordstr.
+  bool AdaptToWordStr(PageSegMode mode, const char *wordstr);
 
   Zorvangel *zorvangel() const { return engine_; }
 

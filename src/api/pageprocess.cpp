@@ -344,6 +344,36 @@ int ZorvBaseAPI::FindLines() {
   return 0;
 }
 
+bool ZorvBaseAPI::DetectOS(OSResults *results) {
+  if (engine_ == nullptr || image_thresholder_ == nullptr || image_thresholder_->IsEmpty()) {
+    return false;
+  }
+  // Detection reads the page afresh: later text results recognise again.
+  ClearResults();
+  if (engine_->pix_binary() == nullptr) {
+    Pix *binary = nullptr;
+    if (!Threshold(&binary)) {
+      return false;
+    }
+    *engine_->pix_binary_address() = binary;
+  }
+  const char *name = input_name_.empty() ? "noname.tif" : input_name_.c_str();
+  return orientation_and_script_detection(name, results, engine_) > 0;
+}
+
+std::string BoxTrainingFontName(const std::string &configured, const std::string &output_base) {
+  if (configured != "UnknownFont") {
+    return configured;
+  }
+  const size_t slash = output_base.rfind('/');
+  const size_t first = output_base.find('.', slash == std::string::npos ? 0 : slash + 1);
+  const size_t last = output_base.rfind('.');
+  if (first == std::string::npos || last == std::string::npos || first >= last) {
+    return configured;
+  }
+  return output_base.substr(first + 1, last - first - 1);
+}
+
 int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
   if (engine_ == nullptr || FindLines() != 0) {
     return -1;
@@ -377,6 +407,20 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     delete page_results_;
     page_results_ = nullptr;
     return -1;
+  }
+  if (engine_->zorvedit_train_from_boxes) {
+    engine_->ApplyBoxTraining(BoxTrainingFontName(classify_font_name.c_str(), output_name_),
+                              page_results_);
+    return 0;
+  }
+  if (engine_->zorvedit_ambigs_training) {
+    FILE *training_output = engine_->init_recog_training(input_name_.c_str());
+    if (training_output == nullptr) {
+      return -1;
+    }
+    engine_->recog_training_segmented(input_name_.c_str(), page_results_, monitor, training_output);
+    fclose(training_output);
+    return 0;
   }
   bool text_based = true;
   if (GetBoolVariable("paragraph_text_based", &text_based) && !text_based) {

@@ -91,6 +91,25 @@ class ZorvBoxTextRenderer : public ZorvResultRenderer {
   bool AddImageHandler(ZorvBaseAPI *api) override;
 };
 
+// The page's UNLV text: Latin-1, '^' before rejected characters, '~' for
+// crunched words.
+class ZorvUnlvRenderer : public ZorvResultRenderer {
+ public:
+  explicit ZorvUnlvRenderer(const char *outputbase);
+
+ protected:
+  bool AddImageHandler(ZorvBaseAPI *api) override;
+};
+
+// The page's six-line orientation and script report.
+class ZorvOsdRenderer : public ZorvResultRenderer {
+ public:
+  explicit ZorvOsdRenderer(const char *outputbase);
+
+ protected:
+  bool AddImageHandler(ZorvBaseAPI *api) override;
+};
+
 } // namespace zorvangel
 
 #endif // ZORVANGEL_API_RENDERER_H_

@@ -14,6 +14,7 @@
 
 #include <allheaders.h>
 
+#include "adapted_templates.h"
 #include "errcode.h"
 #include "lstmrecognizer.h"
 #include "pagepasses.h"
@@ -106,18 +107,23 @@ bool Zorvangel::recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor,
   if (dopasses == 0 || dopasses == 1) {
     page_res_it.restart_page();
     // Once per page, before pass 1: a classifier that failed to adapt goes
-    // back to its backup. (One whose adapted templates hold a permanent
-    // class starts a new backup; the classifier keeps no adapted classes
-    // until its matching and learning are built.)
+    // back to its backup; one that has learned something permanent starts
+    // a new backup.
     std::vector<Zorvangel *> engines = {this};
     engines.insert(engines.end(), sub_langs_.begin(), sub_langs_.end());
     for (Zorvangel *lang : engines) {
       if (lang->NumAdaptationsFailed > 0) {
         lang->SwitchAdaptiveClassifier();
+      } else if (lang->adapted_templates() != nullptr &&
+                 lang->adapted_templates()->PermClassCount > 0) {
+        lang->StartBackupAdaptiveClassifier();
       }
     }
     std::vector<WordData> words;
     SetupAllWordsPassN(1, target_word_box, word_config, page_res, &words);
+    if (zorvedit_parallelize != 0) {
+      PrerecAllWordsPar(words);
+    }
     stats_.dict_word_count = 0;
     stats_.blob_quality_sum = 0;
     stats_.outline_error_sum = 0;
@@ -150,10 +156,19 @@ bool Zorvangel::recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor,
     page_res_it.restart_page();
     std::vector<WordData> words;
     SetupAllWordsPassN(2, target_word_box, word_config, page_res, &words);
+    if (zorvedit_parallelize != 0) {
+      PrerecAllWordsPar(words);
+    }
     most_recently_used_ = this;
     if (!RecogAllWordsPassN(2, monitor, &page_res_it, &words)) {
       return false;
     }
+  }
+  if (AllEnginesLegacyOnly()) {
+    LegacyPostPasses(page_res, monitor, target_word_box, word_config);
+  }
+  if ((dopasses == 0 || dopasses == 2) && (monitor != nullptr || zorvedit_write_unlv)) {
+    output_pass(page_res_it, target_word_box);
   }
   textord_.CleanupSingleRowResult(static_cast<PageSegMode>(static_cast<int>(zorvedit_pageseg_mode)),
                                   page_res);
@@ -513,18 +528,22 @@ void Zorvangel::classify_word_pass1(const WordData &word_data, WERD_RES **in_wor
   if (word->zorv_failed) {
     return;
   }
-  // The legacy word search is not wired in yet: a word it would take gets a
-  // placeholder result, so that it competes and is counted like the others.
-  word->SetupFake(unicharset);
-}
-
-void Zorvangel::classify_word_pass2(const WordData &word_data, WERD_RES **in_word,
-                                    PointerVector<WERD_RES> *out_words) {
-  (void)word_data;
-  (void)in_word;
-  (void)out_words;
-  // Pass 2 re-runs the legacy search only; nothing here for the line
-  // recogniser, and the legacy re-run arrives with the legacy search.
+  match_word_pass_n(1, word, row, block);
+  if (!word->zorv_failed && !word->word->flag(W_REP_CHAR)) {
+    word->zorv_would_adapt = AdaptableWord(word);
+    if (word_adaptable(word,
+                       static_cast<uint16_t>(static_cast<int>(zorvedit_zorv_adaption_mode)))) {
+      // The word's own reading is what the classifier learns from.
+      word->BestChoiceToCorrectText();
+      LearnWord(nullptr, word);
+      if (word->blamer_bundle != nullptr) {
+        word->blamer_bundle->SetMisAdaptionDebug(word->best_choice, wordrec_debug_blamer);
+      }
+    }
+    if (zorvedit_enable_doc_dict && !word->IsAmbiguous()) {
+      zorv_add_doc_word(word->best_choice);
+    }
+  }
 }
 
 } // namespace zorvangel

@@ -2,6 +2,7 @@
 // one block over the whole page, or from layout analysis, then text
 // ordering into rows and words.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "equationdetect.h"
 #include "errcode.h"
 #include "ocrblock.h"
+#include "osdetect.h"
 #include "pagepasses.h"
 #include "photo_mask.h"
 #include "rule_lines.h"
@@ -39,6 +41,11 @@ bool IgnoresZoneFile(int mode) {
 // The modes that may test the page for vertical text lines.
 bool TestsVerticalText(int mode) {
   return (mode >= kPsmOsdOnly && mode <= kPsmAuto) || mode == kPsmSparseTextOsd;
+}
+
+// The modes that detect the page's orientation before layout.
+bool DetectsOrientation(int mode) {
+  return mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd;
 }
 
 // The largest resolution estimate from the text size that is believed.
@@ -72,12 +79,6 @@ int Zorvangel::SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel
     block->set_right_to_left(right_to_left_);
     BLOCK_IT(blocks).add_to_end(block);
     if (FindsLayout(pageseg_mode)) {
-      if (pageseg_mode == kPsmOsdOnly) {
-        // Orientation-only pages need the orientation detector.
-        tprintf("Page segmentation mode %d needs orientation detection, which is not available\n",
-                pageseg_mode);
-        return -1;
-      }
       result = AutoPageSeg(static_cast<PageSegMode>(pageseg_mode), blocks, &to_blocks,
                            enable_noise_removal ? &diacritic_blobs : nullptr, osd_zorv, osr);
       if (result < 0) {
@@ -214,16 +215,70 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
     vertical_text =
         finder->IsVerticallyAlignedText(textord_tabfind_vertical_text_ratio, to_block, &osd_blobs);
   }
-  // Orientation detection is not part of this build: every mode, the
-  // detection modes included, keeps the page as it stands.
-  (void)osd_zorv;
-  (void)osr;
-  const int recognition_rotation = 0;
+  int recognition_rotation = 0;
+  if (osd_zorv != nullptr && osr != nullptr && DetectsOrientation(pageseg_mode)) {
+    recognition_rotation =
+        DetectPageOrientation(pageseg_mode, osd_zorv, osr, &osd_blobs, vertical_text, finder);
+    if (pageseg_mode == kPsmOsdOnly) {
+      // Orientation only: no layout follows.
+      delete finder;
+      osd_blobs.shallow_clear();
+      v_lines.clear();
+      h_lines.clear();
+      return nullptr;
+    }
+  }
   osd_blobs.shallow_clear();
   finder->CorrectOrientation(to_block, vertical_text, recognition_rotation);
   v_lines.clear();
   h_lines.clear();
   return finder;
+}
+
+int Zorvangel::DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
+                                     BLOBNBOX_CLIST *osd_blobs, bool vertical_text,
+                                     ColumnFinder *finder) {
+  std::vector<int> allowed;
+  if (osd_zorv != this) {
+    // Only the scripts this engine and its sub-languages can read compete.
+    AddAllScriptsConverted(unicharset, osd_zorv->unicharset, &allowed);
+    for (Zorvangel *sub : sub_langs_) {
+      AddAllScriptsConverted(sub->unicharset, osd_zorv->unicharset, &allowed);
+    }
+  }
+  os_detect_blobs(&allowed, osd_blobs, osr, osd_zorv);
+  if (pageseg_mode == kPsmOsdOnly) {
+    return 0;
+  }
+  int orientation = osr->verdict.orientation;
+  const float score = osr->orientation_scores[orientation];
+  double margin = 2.0 * min_orientation_margin;
+  for (int i = 0; i < 4; ++i) {
+    if (i != orientation && score - osr->orientation_scores[i] < margin) {
+      margin = score - osr->orientation_scores[i];
+    }
+  }
+  const UNICHARSET &osd_set = osd_zorv->unicharset;
+  const int script = osr->verdict.script;
+  const char *name = osd_set.get_script_from_script_id(script);
+  const bool cjk = script == osd_set.get_script_id_from_name("Han") ||
+                   script == osd_set.get_script_id_from_name("Hiragana") ||
+                   script == osd_set.get_script_id_from_name("Katakana") ||
+                   std::strcmp(name, "Japanese") == 0 || std::strcmp(name, "Korean") == 0 ||
+                   std::strcmp(name, "Hangul") == 0;
+  if (cjk) {
+    finder->set_cjk_script(true);
+  }
+  if (margin < min_orientation_margin) {
+    if (!cjk && !vertical_text && orientation == 2) {
+      tprintf("OSD: Weak margin (%.2f), horiz textlines, not CJK: Don't rotate.\n", margin);
+      orientation = 0;
+    } else {
+      tprintf("OSD: Weak margin (%.2f) for %d blob text block, but using orientation anyway: %d\n",
+              margin, osd_blobs->length(), orientation);
+    }
+  }
+  return orientation;
 }
 
 void AddAllScriptsConverted(const UNICHARSET &sid_set, const UNICHARSET &osd_set,

@@ -39,12 +39,13 @@ extern FILE *debug_fp;
 
 // Document statistics of the recognition passes, kept across pages.
 struct PageQualityStats {
-  // Quality sums of the page, reset when each page's recognition starts.
-  int16_t blob_quality_sum = 0;
-  int16_t outline_error_sum = 0;
-  int16_t char_quality_sum = 0;
-  int16_t dict_accepted_chars = 0;
-  int16_t dict_char_quality_sum = 0;
+  // Quality sums of the page, reset when each page's recognition starts;
+  // 32 bits, so that a dense page does not wrap them.
+  int32_t blob_quality_sum = 0;
+  int32_t outline_error_sum = 0;
+  int32_t char_quality_sum = 0;
+  int32_t dict_accepted_chars = 0;
+  int32_t dict_char_quality_sum = 0;
   // Words of the page, and those the dictionaries accepted.
   int32_t page_word_count = 0;
   int32_t dict_word_count = 0;
@@ -413,6 +414,10 @@ class Zorvangel : public Wordrec {
                                                  Zorvangel *osd_zorv, OSResults *osr,
                                                  TO_BLOCK_LIST *to_blocks, Image *photo_mask_pix,
                                                  Image *music_mask_pix);
+  // Detects the orientation of the page's detection blobs with the detection
+  // engine and returns the quarter turns recognition should apply.
+  int DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
+                            BLOBNBOX_CLIST *osd_blobs, bool vertical_text, ColumnFinder *finder);
   bool recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
                        const char *word_config, int dopasses);
   void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
@@ -443,6 +448,18 @@ class Zorvangel : public Wordrec {
   bool TrainLineRecognizer(const char *input_imagename, const std::string &output_basename,
                            BLOCK_LIST *block_list);
   void CorrectClassifyWords(PAGE_RES *page_res);
+
+  // ---- Box-driven training outputs of a page.
+  // Teaches the classifier every labelled character of the page.
+  void ApplyBoxTraining(const std::string &fontname, PAGE_RES *page_res);
+  // Opens the page's training text for appending; null, after a message,
+  // when it cannot be opened.
+  FILE *init_recog_training(const char *filename);
+  // Appends every reading of the words that match the page's box file.
+  void recog_training_segmented(const char *filename, PAGE_RES *page_res, ETEXT_DESC *monitor,
+                                FILE *output_file);
+  // Recognises the word in pass 1 and writes its readings with the label.
+  void ambigs_classify_and_output(const char *label, PAGE_RES_IT *pr_it, FILE *output_file);
   void set_word_fonts(WERD_RES *word);
   void font_recognition_pass(PAGE_RES *page_res);
   void script_pos_pass(PAGE_RES *page_res);
@@ -514,6 +531,49 @@ class Zorvangel : public Wordrec {
   AcceptableWordType acceptable_word_string(const UNICHARSET &char_set, const char *s,
                                             const char *lengths);
 
+  // ---- The legacy road of the passes: one word through the chopping
+  // search, pre-classification, the blame summary, and pass 2's x-height
+  // retest.
+  void match_word_pass_n(int pass_n, WERD_RES *word, ROW *row, BLOCK *block);
+  void PrerecAllWordsPar(const std::vector<WordData> &words);
+  void blamer_pass(PAGE_RES *page_res);
+  // Runs the post-passes of a page read by legacy engines alone.
+  void LegacyPostPasses(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
+                        const char *word_config);
+  // Whether every engine, this and the sub-language ones, is legacy only.
+  bool AllEnginesLegacyOnly() const;
+  bool TrainedXheightFix(WERD_RES *word, BLOCK *block, ROW *row);
+  bool TestNewNormalization(int original_misfits, float baseline_shift, float new_x_ht,
+                            WERD_RES *word, BLOCK *block, ROW *row);
+  int CountMisfitTops(WERD_RES *word_res);
+  float ComputeCompatibleXheight(WERD_RES *word_res, float *baseline_shift);
+  void ReportXhtFixResult(bool accept_new_word, float new_x_ht, WERD_RES *word, WERD_RES *new_word);
+  void dictionary_correction_pass(PAGE_RES *page_res);
+  void bigram_correction_pass(PAGE_RES *page_res);
+  // Rejection and document quality over the page.
+  void rejection_passes(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
+                        const char *word_config);
+  void quality_based_rejection(PAGE_RES_IT &page_res_it, bool good_quality_doc);
+  void unrej_good_quality_words(PAGE_RES_IT &page_res_it);
+  void doc_and_block_rejection(PAGE_RES_IT &page_res_it, bool good_quality_doc);
+  int16_t word_blob_quality(WERD_RES *word);
+  void word_char_quality(WERD_RES *word, int16_t *match_count, int16_t *accepted_match_count);
+  int16_t word_outline_errs(WERD_RES *word);
+  int16_t count_outline_errs(char c, int16_t outline_count);
+  void unrej_good_chs(WERD_RES *word);
+  // The output pass: line ends, the UNLV output state and final reject maps.
+  void output_pass(PAGE_RES_IT &page_res_it, const TBOX *target_word_box);
+  void write_results(PAGE_RES_IT &page_res_it, char newline_type, bool force_eol);
+  void set_unlv_suspects(WERD_RES *word_res);
+  bool acceptable_number_string(const char *s, const char *lengths);
+  int16_t count_alphas(const WERD_CHOICE &word);
+  int16_t count_alphanums(const WERD_CHOICE &word);
+  UNICHAR_ID get_rep_char(WERD_RES *word);
+  // One selected word: read again on its own, and a temporary word made of
+  // the blobs in a selection box.
+  bool recog_interactive(PAGE_RES_IT *pr_it);
+  void recog_pseudo_word(PAGE_RES *page_res, TBOX &selection_box);
+
  private:
   // The line recogniser, character set, ambiguities and word-search weights
   // of one language, as the engine mode asks.
@@ -551,6 +611,12 @@ class Zorvangel : public Wordrec {
   // empty when none could be saved. It goes with the engine.
   OwnedFile backup_config_path_;
 };
+
+// Every word of the page gets the page-reject flag, and the page is marked
+// rejected.
+void reject_whole_page(PAGE_RES_IT &page_res_it);
+// The line-end code after word: 0 none, 10 a wrapping end, 13 a hard end.
+char determine_newline_type(WERD *word, BLOCK *block, WERD *next_word, BLOCK *next_block);
 
 } // namespace zorvangel
 

@@ -362,7 +362,7 @@ struct RendererRow {
 // writes, is reported and left out; *failed remembers it.
 std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
                                                                const char *outputbase,
-                                                               bool *failed) {
+                                                               bool osd_only, bool *failed) {
   static const RendererRow kRows[] = {
       {"zorvedit_create_hocr", "hocr", "Error, could not create hOCR output file: %s\n",
        [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
@@ -390,6 +390,12 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
          bool text_only = false;
          a->GetBoolVariable("textonly_pdf", &text_only);
          return std::make_unique<ZorvPDFRenderer>(base, a->GetDatapath(), text_only);
+       }},
+      {"zorvedit_write_unlv", "unlv", "Error, could not create UNLV output file: %s\n",
+       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+         // The crunch marks of the UNLV text come from the tilde pass.
+         a->SetVariable("unlv_tilde_crunching", "true");
+         return std::make_unique<ZorvUnlvRenderer>(base);
        }},
       {"zorvedit_create_lstmbox", "box", "Error, could not create LSTM BOX output file: %s\n",
        [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
@@ -425,6 +431,12 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
     }
     renderers.push_back(std::move(renderer));
   };
+  if (osd_only) {
+    // Orientation detection alone: its report is the only output.
+    add("osd", "Error, could not create OSD output file: %s\n",
+        [&] { return std::make_unique<ZorvOsdRenderer>(outputbase); });
+    return renderers;
+  }
   for (const RendererRow &row : kRows) {
     if (BoolParameter(*api, row.parameter)) {
       add(row.extension, row.message, [&] { return row.make(api, outputbase); });
@@ -560,7 +572,7 @@ int main1(int argc, char **argv) {
   }
   bool renderer_failed = false;
   std::vector<std::unique_ptr<ZorvResultRenderer>> renderers =
-      MakeRenderers(&api, args.outputbase, &renderer_failed);
+      MakeRenderers(&api, args.outputbase, args.pagesegmode == kPsmOsdOnly, &renderer_failed);
   if (renderers.empty()) {
     return renderer_failed ? 1 : 0;
   }

@@ -18,6 +18,7 @@
 
 #include "imagedata.h"
 #include "ocrblock.h"
+#include "osdetect.h"
 #include "pagemodes.h"
 #include "pageres.h"
 #include "params.h"
@@ -198,17 +199,26 @@ TEST_F(RecognitionTest, LinesReadInTheAutomaticModes) {
   }
 }
 
-// Orientation-only pages need orientation detection, which this build has
-// not: the page fails cleanly instead of running layout for nothing.
-TEST_F(RecognitionTest, OrientationOnlyModeWithoutAZoneFileFails) {
+// Orientation-only pages run detection after layout's first steps and
+// then stop: no blocks. Here the detection engine finds too few
+// characters, so the caller's record keeps what it held.
+TEST_F(RecognitionTest, OrientationOnlyModeDetectsAndLeavesNoBlocks) {
   auto engine = Engine();
   Image page = TinyGlyphPage({"abc oe"}, 1);
   GivePage(engine.get(), page, page);
+  Zorvangel osd;
+  OSResults osr;
+  osr.verdict.orientation = 3;
+  ScopedParam psm(engine.get(), "zorvedit_pageseg_mode", std::to_string(kPsmOsdOnly));
+  BLOCK_LIST blocks;
+  engine->PrepareForPageseg();
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(-1, Run(engine.get(), kPsmOsdOnly, nullptr).segmented);
+  EXPECT_EQ(0, engine->SegmentPage(nullptr, &blocks, &osd, &osr));
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("Page segmentation mode 0 needs orientation detection"), std::string::npos)
-      << log;
+  EXPECT_TRUE(blocks.empty());
+  EXPECT_NE(log.find("Too few characters. Skipping this page"), std::string::npos) << log;
+  EXPECT_EQ(osr.verdict.orientation, 3);
+  EXPECT_EQ(osr.charset, &osd.unicharset);
   page.destroy();
 }
 

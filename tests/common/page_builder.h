@@ -171,6 +171,10 @@ inline std::string TakeText(char *text) {
 class PageBuilder {
  public:
   PageBuilder() { loaded_ = LoadPageCharset(PageCharEntries(), &charset_); }
+  // A builder over characters of the test's own choosing.
+  explicit PageBuilder(const std::vector<CharEntry> &entries) {
+    loaded_ = LoadPageCharset(entries, &charset_);
+  }
   ~PageBuilder() {
     page_res_.reset();
     for (FontInfo &font : fonts_) {
