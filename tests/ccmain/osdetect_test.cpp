@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../ccstruct/outline_builder.h"
+#include "../classify/matching_fixtures.h"
+#include "../dict/dict_fixtures.h"
 #include "blobbox.h"
 #include "colfind.h"
 #include "fontinfo.h"
@@ -388,6 +390,84 @@ TEST_F(BlobSampleTest, ABlobWithAnEmptyBoxIsSkipped) {
   }
   EXPECT_TRUE(engine_.zorv_cn_matching);
   EXPECT_FALSE(engine_.zorv_bn_matching);
+}
+
+// An L-shaped glyph: none of its quarter turns looks like another.
+std::vector<ICOORD> LetterL(int x, int turns) {
+  std::vector<ICOORD> points = {ICOORD(0, 0),   ICOORD(40, 0),  ICOORD(40, 12),
+                                ICOORD(12, 12), ICOORD(12, 60), ICOORD(0, 60)};
+  for (int t = 0; t < turns; ++t) {
+    // A clockwise quarter turn (y up), then back to positive coordinates.
+    for (ICOORD &p : points) {
+      p = ICOORD(p.y(), static_cast<int16_t>(-p.x()));
+    }
+    int16_t low_y = 0;
+    for (const ICOORD &p : points) {
+      low_y = std::min(low_y, p.y());
+    }
+    for (ICOORD &p : points) {
+      p = ICOORD(p.x(), static_cast<int16_t>(p.y() - low_y));
+    }
+  }
+  for (ICOORD &p : points) {
+    p = ICOORD(static_cast<int16_t>(p.x() + x), p.y());
+  }
+  return points;
+}
+
+// A detection engine whose static templates know the upright L.
+class TrainedDetectionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    HeldBlob upright = MakeHeldBlob({MakeOutline(LetterL(0, 0))});
+    StaticData data = MakeStaticData({"L"}, {{"L", upright.blob.get()}});
+    TFile fp;
+    fp.Open(data.unicharset.data(), data.unicharset.size());
+    ASSERT_TRUE(engine_.unicharset.load_from_file(&fp, false));
+    engine_.unicharset.set_script(engine_.unicharset.unichar_to_id("L"), "Latin");
+    engine_.data_path_prefix = "osd.";
+    MakeContainer(
+        &mgr_, "osd.traineddata",
+        {{ZORV_UNICHARSET, data.unicharset},
+         {ZORV_INTTEMP, data.inttemp},
+         {ZORV_PFFMTABLE, std::vector<char>(data.pffmtable.begin(), data.pffmtable.end())},
+         {ZORV_NORMPROTO, std::vector<char>(data.normproto.begin(), data.normproto.end())}});
+    testing::internal::CaptureStderr();
+    const bool ok = engine_.InitAdaptiveClassifier(&mgr_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << err;
+  }
+  void TearDown() override { engine_.EndAdaptiveClassifier(); }
+
+  ZorvdataManager mgr_;
+  Zorvangel engine_;
+};
+
+TEST_F(TrainedDetectionTest, EachQuarterTurnOfThePageIsFound) {
+  ScopedSetting<IntParam> least(engine_.min_characters_to_try, 4);
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns);
+    TO_BLOCK_LIST blocks;
+    auto *block = new BLOCK("", true, 0, 0, 0, 0, 2000, 100);
+    auto *to_block = new TO_BLOCK(block);
+    TO_BLOCK_IT(&blocks).add_to_end(to_block);
+    BLOBNBOX_IT blob_it(&to_block->blobs);
+    for (int i = 0; i < 12; ++i) {
+      blob_it.add_to_end(new BLOBNBOX(new C_BLOB(MakeOutline(LetterL(i * 100, turns)))));
+    }
+    OSResults osr;
+    testing::internal::CaptureStderr();
+    const int evaluated = os_detect(&blocks, &osr, &engine_);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(evaluated, 12);
+    EXPECT_EQ(osr.verdict.orientation, turns);
+    EXPECT_GT(osr.verdict.orientation_confidence, 0.0f);
+    EXPECT_EQ(osr.charset, &engine_.unicharset);
+    EXPECT_GT(osr.script_scores[turns][engine_.unicharset.get_script_id_from_name("Latin")],
+              0.0f);
+    blocks.clear();
+    delete block;
+  }
 }
 
 // The page segmentation entry's reading of a detection: the detection
