@@ -3,7 +3,10 @@
 // blob selection, and the page segmentation entry's use of a detection.
 #include <gtest/gtest.h>
 
+#include <allheaders.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,10 +15,12 @@
 #include "../dict/dict_fixtures.h"
 #include "blobbox.h"
 #include "colfind.h"
+#include "file_text.h"
 #include "fontinfo.h"
 #include "ocrblock.h"
 #include "osdetect.h"
 #include "scoped_setting.h"
+#include "scoped_temp_dir.h"
 #include "stepblob.h"
 #include "tab_vectors.h"
 #include "zorvangelclass.h"
@@ -467,6 +472,69 @@ TEST_F(TrainedDetectionTest, EachQuarterTurnOfThePageIsFound) {
               0.0f);
     blocks.clear();
     delete block;
+  }
+}
+
+// A page of rendered L glyphs (1 bit, ink 1), turned clockwise by the
+// given quarter turns.
+Image RenderedPage(int turns, int resolution = 300) {
+  Image page = pixCreate(1400, 200, 1);
+  for (int i = 0; i < 12; ++i) {
+    const int x = 50 + i * 110;
+    const int y = 60; // top of the glyph, y down
+    pixRasterop(page, x, y, 12, 60, PIX_SET, nullptr, 0, 0);
+    pixRasterop(page, x, y + 48, 40, 12, PIX_SET, nullptr, 0, 0);
+  }
+  Image turned = turns == 0 ? page.clone() : Image(pixRotateOrth(page, turns));
+  page.destroy();
+  pixSetResolution(turned, resolution, resolution);
+  return turned;
+}
+
+TEST_F(TrainedDetectionTest, AWholeRenderedPageInEachQuarterTurn) {
+  ScopedSetting<IntParam> least(engine_.min_characters_to_try, 4);
+  ScopedTempDir dir;
+  const std::string image = dir.Path("page.png");
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns);
+    *engine_.pix_binary_address() = RenderedPage(turns);
+    OSResults osr;
+    testing::internal::CaptureStderr();
+    const int evaluated = orientation_and_script_detection(image.c_str(), &osr, &engine_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(evaluated, 12) << err;
+    EXPECT_EQ(osr.verdict.orientation, turns) << err;
+    engine_.pix_binary_address()->destroy();
+  }
+}
+
+TEST_F(TrainedDetectionTest, TheZoneFileIsTheImageNameWithinItsLastComponent) {
+  ScopedSetting<IntParam> least(engine_.min_characters_to_try, 4);
+  ScopedTempDir dir;
+  std::filesystem::create_directories(dir.path() / "scan.v2");
+  // The zone of page.final.uzn holds no glyph: nothing is found. The
+  // decoys, named by a cut at the wrong dot, must not be read.
+  WriteFileText(dir.Path("scan.v2/page.final.uzn"), "0 0 30 30 Text\n");
+  WriteFileText(dir.Path("scan.v2/page.uzn"), "0 0 1400 200 Text\n");
+  WriteFileText(dir.Path("scan.uzn"), "0 0 1400 200 Text\n");
+  const struct {
+    std::string image;
+    int evaluated;
+  } cases[] = {
+      {dir.Path("scan.v2/page.final.png"), 0},
+      {dir.Path("scan.v2/other"), 12}, // no zone file: the whole page
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.image);
+    *engine_.pix_binary_address() = RenderedPage(0, 0);
+    OSResults osr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(orientation_and_script_detection(c.image.c_str(), &osr, &engine_), c.evaluated);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Warning. Invalid resolution 0 dpi. Using 70 instead.\n"),
+              std::string::npos)
+        << err;
+    engine_.pix_binary_address()->destroy();
   }
 }
 
