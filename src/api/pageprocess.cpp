@@ -416,8 +416,7 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     if (training_output == nullptr) {
       return -1;
     }
-    engine_->recog_training_segmented(input_name_.c_str(), page_results_, monitor,
-                                      training_output);
+    engine_->recog_training_segmented(input_name_.c_str(), page_results_, monitor, training_output);
     fclose(training_output);
     return 0;
   }

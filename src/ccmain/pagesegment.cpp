@@ -235,9 +235,9 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
   return finder;
 }
 
-int Zorvangel::DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv,
-                                     OSResults *osr, BLOBNBOX_CLIST *osd_blobs,
-                                     bool vertical_text, ColumnFinder *finder) {
+int Zorvangel::DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
+                                     BLOBNBOX_CLIST *osd_blobs, bool vertical_text,
+                                     ColumnFinder *finder) {
   std::vector<int> allowed;
   if (osd_zorv != this) {
     // Only the scripts this engine and its sub-languages can read compete.

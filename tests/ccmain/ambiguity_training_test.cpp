@@ -41,8 +41,8 @@ TEST(MatrixPathsTest, EveryCoveringOfTheColumnsInDepthFirstOrder) {
     auto *list = new BLOB_CHOICE_LIST;
     BLOB_CHOICE_IT it(list);
     for (const auto &c : chars) {
-      it.add_to_end(new BLOB_CHOICE(set.unichar_to_id(c.first), c.second, -c.second, 0, 0.0f,
-                                    1.0f, 0.0f, CLASSIFIER_STATIC));
+      it.add_to_end(new BLOB_CHOICE(set.unichar_to_id(c.first), c.second, -c.second, 0, 0.0f, 1.0f,
+                                    0.0f, CLASSIFIER_STATIC));
     }
     ratings.put(column, row, list);
   };
@@ -53,9 +53,10 @@ TEST(MatrixPathsTest, EveryCoveringOfTheColumnsInDepthFirstOrder) {
   FILE *out = tmpfile();
   ASSERT_NE(out, nullptr);
   PrintMatrixPaths(0, 2, ratings, 0, slots.data(), set, "ac", out);
-  EXPECT_EQ(Captured(out), "ac\tac\t1.5000\t-1.0000\n"
-                           "bc\tac\t3.0000\t-2.5000\n"
-                           "d\tac\t4.0000\t-4.0000\n");
+  EXPECT_EQ(Captured(out),
+            "ac\tac\t1.5000\t-1.0000\n"
+            "bc\tac\t3.0000\t-2.5000\n"
+            "d\tac\t4.0000\t-4.0000\n");
   fclose(out);
   // Positive certainties leave the least at 0; an empty cell is no path.
   MATRIX single(1, 1);

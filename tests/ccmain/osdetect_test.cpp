@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,12 @@ class ScriptVoteTest : public testing::Test {
     const struct {
       const char *text;
       const char *script;
-    } chars[] = {{"a", "Latin"},     {"b", "Latin"},     {"7", "Common"}, {"\xe5\xb1\xb1", "Han"},
-                 {"\xe3\x81\x82", "Hiragana"}, {"\xe3\x82\xa2", "Katakana"}};
+    } chars[] = {{"a", "Latin"},
+                 {"b", "Latin"},
+                 {"7", "Common"},
+                 {"\xe5\xb1\xb1", "Han"},
+                 {"\xe3\x81\x82", "Hiragana"},
+                 {"\xe3\x82\xa2", "Katakana"}};
     for (const auto &c : chars) {
       set.unichar_insert(c.text);
       set.set_script(set.unichar_to_id(c.text), c.script);
@@ -58,8 +63,8 @@ class ScriptVoteTest : public testing::Test {
            int script = -2) {
     const UNICHAR_ID id = Id(text);
     const int sid = script == -2 ? engine_.unicharset.get_script(id) : script;
-    auto *choice = new BLOB_CHOICE(id, -certainty, certainty, sid, 0.0f, 1.0f, 0.0f,
-                                   CLASSIFIER_STATIC);
+    auto *choice =
+        new BLOB_CHOICE(id, -certainty, certainty, sid, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC);
     choice->assign_fonts({ScoredFont(font, 100)});
     BLOB_CHOICE_IT it(list);
     it.add_to_end(choice);
@@ -83,7 +88,8 @@ TEST(SampleOrderTest, BitReversedAndEveryIndexOnce) {
   EXPECT_TRUE(BitReversedOrder(0).empty());
   std::vector<int> order = BitReversedOrder(1000);
   ASSERT_EQ(order.size(), 1000u);
-  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4), std::vector<int>({0, 512, 256, 768}));
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4),
+            std::vector<int>({0, 512, 256, 768}));
   std::vector<bool> seen(1000, false);
   for (int index : order) {
     ASSERT_FALSE(seen[index]) << index;
@@ -300,6 +306,24 @@ TEST_F(ScriptVoteTest, AScriptIdPastTheRowsVotesOnlyForOrientation) {
   EXPECT_NE(osr_.orientation_scores[0], 0.0f);
 }
 
+// One text block of layout's blobs; the to-block deletes its blobs, the
+// holder deletes the block.
+struct OneBlockPage {
+  explicit OneBlockPage(int width) : block(new BLOCK("", true, 0, 0, 0, 0, width, 100)) {
+    to_block = new TO_BLOCK(block);
+    TO_BLOCK_IT(&blocks).add_to_end(to_block);
+  }
+  ~OneBlockPage() {
+    blocks.clear();
+    delete block;
+  }
+  void Add(C_BLOB *blob) { BLOBNBOX_IT(&to_block->blobs).add_to_end(new BLOBNBOX(blob)); }
+
+  TO_BLOCK_LIST blocks;
+  BLOCK *block;
+  TO_BLOCK *to_block;
+};
+
 // Blob boxes of rectangles, owned by the test.
 class BlobSampleTest : public testing::Test {
  protected:
@@ -364,20 +388,19 @@ TEST_F(BlobSampleTest, SelectionKeepsTallEnoughSquarishBlobsOfTextBlocks) {
   // untrained engine cannot do) and none gives the "too few" message: the
   // blobs here are all rejected.
   ScopedSetting<IntParam> least(engine_.min_characters_to_try, 2);
-  TO_BLOCK_LIST blocks;
-  auto *block = new BLOCK("", true, 0, 0, 0, 0, 400, 100);
-  auto *to_block = new TO_BLOCK(block);
-  TO_BLOCK_IT(&blocks).add_to_end(to_block);
-  BLOBNBOX_IT blob_it(&to_block->blobs);
-  blob_it.add_to_end(new BLOBNBOX(MakeRectBlob(0, 0, 30, 9)));    // too low
-  blob_it.add_to_end(new BLOBNBOX(MakeRectBlob(50, 0, 90, 12)));  // too long
+  OneBlockPage page(400);
+  page.Add(MakeRectBlob(0, 0, 30, 9));   // too low
+  page.Add(MakeRectBlob(50, 0, 90, 12)); // too long
   OSResults osr;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(os_detect(&blocks, &osr, &engine_), 0);
+  EXPECT_EQ(os_detect(&page.blocks, &osr, &engine_), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Too few characters"), std::string::npos) << err;
-  blocks.clear(); // the to-block deletes its blobs, not its block
-  delete block;
+}
+
+TEST_F(BlobSampleTest, WholePageDetectionRefusesANullName) {
+  OSResults osr;
+  EXPECT_THROW(orientation_and_script_detection(nullptr, &osr, &engine_), std::logic_error);
 }
 
 TEST_F(BlobSampleTest, ABlobWithAnEmptyBoxIsSkipped) {
@@ -452,26 +475,19 @@ TEST_F(TrainedDetectionTest, EachQuarterTurnOfThePageIsFound) {
   ScopedSetting<IntParam> least(engine_.min_characters_to_try, 4);
   for (int turns = 0; turns < 4; ++turns) {
     SCOPED_TRACE(turns);
-    TO_BLOCK_LIST blocks;
-    auto *block = new BLOCK("", true, 0, 0, 0, 0, 2000, 100);
-    auto *to_block = new TO_BLOCK(block);
-    TO_BLOCK_IT(&blocks).add_to_end(to_block);
-    BLOBNBOX_IT blob_it(&to_block->blobs);
+    OneBlockPage page(2000);
     for (int i = 0; i < 12; ++i) {
-      blob_it.add_to_end(new BLOBNBOX(new C_BLOB(MakeOutline(LetterL(i * 100, turns)))));
+      page.Add(new C_BLOB(MakeOutline(LetterL(i * 100, turns))));
     }
     OSResults osr;
     testing::internal::CaptureStderr();
-    const int evaluated = os_detect(&blocks, &osr, &engine_);
+    const int evaluated = os_detect(&page.blocks, &osr, &engine_);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(evaluated, 12);
     EXPECT_EQ(osr.verdict.orientation, turns);
     EXPECT_GT(osr.verdict.orientation_confidence, 0.0f);
     EXPECT_EQ(osr.charset, &engine_.unicharset);
-    EXPECT_GT(osr.script_scores[turns][engine_.unicharset.get_script_id_from_name("Latin")],
-              0.0f);
-    blocks.clear();
-    delete block;
+    EXPECT_GT(osr.script_scores[turns][engine_.unicharset.get_script_id_from_name("Latin")], 0.0f);
   }
 }
 
@@ -531,8 +547,7 @@ TEST_F(TrainedDetectionTest, TheZoneFileIsTheImageNameWithinItsLastComponent) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(orientation_and_script_detection(c.image.c_str(), &osr, &engine_), c.evaluated);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Warning. Invalid resolution 0 dpi. Using 70 instead.\n"),
-              std::string::npos)
+    EXPECT_NE(err.find("Warning. Invalid resolution 0 dpi. Using 70 instead.\n"), std::string::npos)
         << err;
     engine_.pix_binary_address()->destroy();
   }

@@ -18,8 +18,8 @@
 
 #include "imagedata.h"
 #include "ocrblock.h"
-#include "pagemodes.h"
 #include "osdetect.h"
+#include "pagemodes.h"
 #include "pageres.h"
 #include "params.h"
 #include "polyblk.h"
