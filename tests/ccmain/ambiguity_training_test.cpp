@@ -12,6 +12,7 @@
 #include "dict.h"
 #include "file_text.h"
 #include "ocrblock.h"
+#include "page_builder.h"
 #include "pageres.h"
 #include "scoped_setting.h"
 #include "scoped_temp_dir.h"
@@ -175,6 +176,59 @@ TEST(RecogTrainingTest, APageWithoutWordsExaminesNoneAndClosesTheBoxFile) {
   EXPECT_NE(err.find("recog_training_segmented: examined 0 / 0 words.\n"), std::string::npos)
       << err;
   EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+  EXPECT_EQ(ReadFileText(dir.Path("page.txt")), "");
+}
+
+TEST(RecogTrainingTest, WordBoxesInPageOrderWithATurnedWordTurnedBack) {
+  PageBuilder builder;
+  ASSERT_TRUE(builder.loaded());
+  BlockPlan &block = builder.AddBlock(TBOX(-100, 0, 400, 300));
+  RowPlan row;
+  row.words.push_back(PageBuilder::Word({"c"}, TBOX(-40, 10, -10, 30)));
+  row.words.push_back(PageBuilder::Word({"b"}, TBOX(0, 100, 30, 140)));
+  row.words.push_back(PageBuilder::Word({"a"}, TBOX(60, 200, 90, 230)));
+  block.rows.push_back(row);
+  PAGE_RES *page = builder.Build();
+  PAGE_RES_IT it(page);
+  it.restart_page_with_empties();
+  TBOX box;
+  ASSERT_TRUE(read_t(&it, &box));
+  // (left, bottom, right, top) = (-40, 10, -10, 30) turns to (10, 10, 30, 40).
+  EXPECT_EQ(box, TBOX(10, 10, 30, 40));
+  it.forward_with_empties();
+  ASSERT_TRUE(read_t(&it, &box));
+  EXPECT_EQ(box, TBOX(0, 100, 30, 140)); // a left edge of 0 stays
+  it.forward_with_empties();
+  ASSERT_TRUE(read_t(&it, &box));
+  EXPECT_EQ(box, TBOX(60, 200, 90, 230));
+  it.forward_with_empties();
+  EXPECT_FALSE(read_t(&it, &box));
+}
+
+TEST(RecogTrainingTest, BoxesThatMissTheWordsExamineNoneAndWarn) {
+  ScopedTempDir dir;
+  PageBuilder builder;
+  ASSERT_TRUE(builder.loaded());
+  BlockPlan &block = builder.AddBlock(TBOX(0, 0, 400, 300));
+  RowPlan row;
+  row.words.push_back(PageBuilder::Word({"a"}, TBOX(10, 200, 40, 230)));
+  row.words.push_back(PageBuilder::Word({"b"}, TBOX(60, 200, 90, 230)));
+  block.rows.push_back(row);
+  PAGE_RES *page = builder.Build();
+  // Box-file lines are y up like the words; each is 3 off in its right
+  // edge, one more than a near edge allows.
+  WriteFileText(dir.Path("page.box"), "a 10 200 43 230 0\nb 60 200 93 230 0\n");
+  const std::string image = dir.Path("page.png");
+  Zorvangel engine;
+  FILE *out = engine.init_recog_training(image.c_str());
+  ASSERT_NE(out, nullptr);
+  testing::internal::CaptureStderr();
+  engine.recog_training_segmented(image.c_str(), page, nullptr, out);
+  const std::string err = testing::internal::GetCapturedStderr();
+  fclose(out);
+  EXPECT_NE(err.find("recog_training_segmented: examined 0 / 2 words.\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Warning: only a small part of the words"), std::string::npos) << err;
   EXPECT_EQ(ReadFileText(dir.Path("page.txt")), "");
 }
 
