@@ -3,17 +3,25 @@
 // blob selection, and the page segmentation entry's use of a detection.
 #include <gtest/gtest.h>
 
+#include <allheaders.h>
+
 #include <cmath>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "../ccstruct/outline_builder.h"
+#include "../classify/matching_fixtures.h"
+#include "../dict/dict_fixtures.h"
 #include "blobbox.h"
 #include "colfind.h"
+#include "file_text.h"
 #include "fontinfo.h"
 #include "ocrblock.h"
 #include "osdetect.h"
 #include "scoped_setting.h"
+#include "scoped_temp_dir.h"
 #include "stepblob.h"
 #include "tab_vectors.h"
 #include "zorvangelclass.h"
@@ -298,6 +306,24 @@ TEST_F(ScriptVoteTest, AScriptIdPastTheRowsVotesOnlyForOrientation) {
   EXPECT_NE(osr_.orientation_scores[0], 0.0f);
 }
 
+// One text block of layout's blobs; the to-block deletes its blobs, the
+// holder deletes the block.
+struct OneBlockPage {
+  explicit OneBlockPage(int width) : block(new BLOCK("", true, 0, 0, 0, 0, width, 100)) {
+    to_block = new TO_BLOCK(block);
+    TO_BLOCK_IT(&blocks).add_to_end(to_block);
+  }
+  ~OneBlockPage() {
+    blocks.clear();
+    delete block;
+  }
+  void Add(C_BLOB *blob) { BLOBNBOX_IT(&to_block->blobs).add_to_end(new BLOBNBOX(blob)); }
+
+  TO_BLOCK_LIST blocks;
+  BLOCK *block;
+  TO_BLOCK *to_block;
+};
+
 // Blob boxes of rectangles, owned by the test.
 class BlobSampleTest : public testing::Test {
  protected:
@@ -362,20 +388,19 @@ TEST_F(BlobSampleTest, SelectionKeepsTallEnoughSquarishBlobsOfTextBlocks) {
   // untrained engine cannot do) and none gives the "too few" message: the
   // blobs here are all rejected.
   ScopedSetting<IntParam> least(engine_.min_characters_to_try, 2);
-  TO_BLOCK_LIST blocks;
-  auto *block = new BLOCK("", true, 0, 0, 0, 0, 400, 100);
-  auto *to_block = new TO_BLOCK(block);
-  TO_BLOCK_IT(&blocks).add_to_end(to_block);
-  BLOBNBOX_IT blob_it(&to_block->blobs);
-  blob_it.add_to_end(new BLOBNBOX(MakeRectBlob(0, 0, 30, 9)));   // too low
-  blob_it.add_to_end(new BLOBNBOX(MakeRectBlob(50, 0, 90, 12))); // too long
+  OneBlockPage page(400);
+  page.Add(MakeRectBlob(0, 0, 30, 9));   // too low
+  page.Add(MakeRectBlob(50, 0, 90, 12)); // too long
   OSResults osr;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(os_detect(&blocks, &osr, &engine_), 0);
+  EXPECT_EQ(os_detect(&page.blocks, &osr, &engine_), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Too few characters"), std::string::npos) << err;
-  blocks.clear(); // the to-block deletes its blobs, not its block
-  delete block;
+}
+
+TEST_F(BlobSampleTest, WholePageDetectionRefusesANullName) {
+  OSResults osr;
+  EXPECT_THROW(orientation_and_script_detection(nullptr, &osr, &engine_), std::logic_error);
 }
 
 TEST_F(BlobSampleTest, ABlobWithAnEmptyBoxIsSkipped) {
@@ -393,6 +418,139 @@ TEST_F(BlobSampleTest, ABlobWithAnEmptyBoxIsSkipped) {
   }
   EXPECT_TRUE(engine_.zorv_cn_matching);
   EXPECT_FALSE(engine_.zorv_bn_matching);
+}
+
+// An L-shaped glyph: none of its quarter turns looks like another.
+std::vector<ICOORD> LetterL(int x, int turns) {
+  std::vector<ICOORD> points = {ICOORD(0, 0),   ICOORD(40, 0),  ICOORD(40, 12),
+                                ICOORD(12, 12), ICOORD(12, 60), ICOORD(0, 60)};
+  for (int t = 0; t < turns; ++t) {
+    // A clockwise quarter turn (y up), then back to positive coordinates.
+    for (ICOORD &p : points) {
+      p = ICOORD(p.y(), static_cast<int16_t>(-p.x()));
+    }
+    int16_t low_y = 0;
+    for (const ICOORD &p : points) {
+      low_y = std::min(low_y, p.y());
+    }
+    for (ICOORD &p : points) {
+      p = ICOORD(p.x(), static_cast<int16_t>(p.y() - low_y));
+    }
+  }
+  for (ICOORD &p : points) {
+    p = ICOORD(static_cast<int16_t>(p.x() + x), p.y());
+  }
+  return points;
+}
+
+// A detection engine whose static templates know the upright L.
+class TrainedDetectionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    HeldBlob upright = MakeHeldBlob({MakeOutline(LetterL(0, 0))});
+    StaticData data = MakeStaticData({"L"}, {{"L", upright.blob.get()}});
+    TFile fp;
+    fp.Open(data.unicharset.data(), data.unicharset.size());
+    ASSERT_TRUE(engine_.unicharset.load_from_file(&fp, false));
+    engine_.unicharset.set_script(engine_.unicharset.unichar_to_id("L"), "Latin");
+    engine_.data_path_prefix = "osd.";
+    MakeContainer(
+        &mgr_, "osd.traineddata",
+        {{ZORV_UNICHARSET, data.unicharset},
+         {ZORV_INTTEMP, data.inttemp},
+         {ZORV_PFFMTABLE, std::vector<char>(data.pffmtable.begin(), data.pffmtable.end())},
+         {ZORV_NORMPROTO, std::vector<char>(data.normproto.begin(), data.normproto.end())}});
+    testing::internal::CaptureStderr();
+    const bool ok = engine_.InitAdaptiveClassifier(&mgr_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << err;
+  }
+  void TearDown() override { engine_.EndAdaptiveClassifier(); }
+
+  ZorvdataManager mgr_;
+  Zorvangel engine_;
+};
+
+TEST_F(TrainedDetectionTest, EachQuarterTurnOfThePageIsFound) {
+  ScopedSetting<IntParam> least(engine_.min_characters_to_try, 4);
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns);
+    OneBlockPage page(2000);
+    for (int i = 0; i < 12; ++i) {
+      page.Add(new C_BLOB(MakeOutline(LetterL(i * 100, turns))));
+    }
+    OSResults osr;
+    testing::internal::CaptureStderr();
+    const int evaluated = os_detect(&page.blocks, &osr, &engine_);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(evaluated, 12);
+    EXPECT_EQ(osr.verdict.orientation, turns);
+    EXPECT_GT(osr.verdict.orientation_confidence, 0.0f);
+    EXPECT_EQ(osr.charset, &engine_.unicharset);
+    EXPECT_GT(osr.script_scores[turns][engine_.unicharset.get_script_id_from_name("Latin")], 0.0f);
+  }
+}
+
+// A page of rendered L glyphs (1 bit, ink 1), turned clockwise by the
+// given quarter turns.
+Image RenderedPage(int turns, int resolution = 300) {
+  Image page = pixCreate(1400, 200, 1);
+  for (int i = 0; i < 12; ++i) {
+    const int x = 50 + i * 110;
+    const int y = 60; // top of the glyph, y down
+    pixRasterop(page, x, y, 12, 60, PIX_SET, nullptr, 0, 0);
+    pixRasterop(page, x, y + 48, 40, 12, PIX_SET, nullptr, 0, 0);
+  }
+  Image turned = turns == 0 ? page.clone() : Image(pixRotateOrth(page, turns));
+  page.destroy();
+  pixSetResolution(turned, resolution, resolution);
+  return turned;
+}
+
+TEST_F(TrainedDetectionTest, AWholeRenderedPageInEachQuarterTurn) {
+  ScopedSetting<IntParam> least(engine_.min_characters_to_try, 4);
+  ScopedTempDir dir;
+  const std::string image = dir.Path("page.png");
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns);
+    *engine_.pix_binary_address() = RenderedPage(turns);
+    OSResults osr;
+    testing::internal::CaptureStderr();
+    const int evaluated = orientation_and_script_detection(image.c_str(), &osr, &engine_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(evaluated, 12) << err;
+    EXPECT_EQ(osr.verdict.orientation, turns) << err;
+    engine_.pix_binary_address()->destroy();
+  }
+}
+
+TEST_F(TrainedDetectionTest, TheZoneFileIsTheImageNameWithinItsLastComponent) {
+  ScopedSetting<IntParam> least(engine_.min_characters_to_try, 4);
+  ScopedTempDir dir;
+  std::filesystem::create_directories(dir.path() / "scan.v2");
+  // The zone of page.final.uzn holds no glyph: nothing is found. The
+  // decoys, named by a cut at the wrong dot, must not be read.
+  WriteFileText(dir.Path("scan.v2/page.final.uzn"), "0 0 30 30 Text\n");
+  WriteFileText(dir.Path("scan.v2/page.uzn"), "0 0 1400 200 Text\n");
+  WriteFileText(dir.Path("scan.uzn"), "0 0 1400 200 Text\n");
+  const struct {
+    std::string image;
+    int evaluated;
+  } cases[] = {
+      {dir.Path("scan.v2/page.final.png"), 0},
+      {dir.Path("scan.v2/other"), 12}, // no zone file: the whole page
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.image);
+    *engine_.pix_binary_address() = RenderedPage(0, 0);
+    OSResults osr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(orientation_and_script_detection(c.image.c_str(), &osr, &engine_), c.evaluated);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Warning. Invalid resolution 0 dpi. Using 70 instead.\n"), std::string::npos)
+        << err;
+    engine_.pix_binary_address()->destroy();
+  }
 }
 
 // The page segmentation entry's reading of a detection: the detection
