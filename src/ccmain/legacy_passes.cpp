@@ -83,7 +83,10 @@ void Zorvangel::PrerecAllWordsPar(const std::vector<WordData> &words) {
       }
       const int count = result->chopped_word->NumBlobs();
       for (int b = 0; b < count && b < result->ratings->dimension(); ++b) {
-        jobs.push_back({result->chopped_word->blobs[b], engine, &(*result->ratings)(b, b)});
+        // A cell read already keeps its list (it would be lost otherwise).
+        if ((*result->ratings)(b, b) == nullptr) {
+          jobs.push_back({result->chopped_word->blobs[b], engine, &(*result->ratings)(b, b)});
+        }
       }
     }
   }

@@ -258,6 +258,8 @@ std::unique_ptr<WERD_RES> MeasuredWord(const UNICHARSET &set, const std::string 
   auto word = std::make_unique<WERD_RES>();
   word->uch_set = &set;
   word->best_choice = new WERD_CHOICE(text.c_str(), set);
+  WERD_CHOICE_IT choice_it(&word->best_choices);
+  choice_it.add_to_end(word->best_choice); // the word owns it
   word->rebuild_word = new TWERD;
   for (const TBOX &b : boxes) {
     word->rebuild_word->blobs.push_back(PolyBlob({Rect(b.left(), b.bottom(), b.right(), b.top())}));
@@ -371,10 +373,10 @@ TEST_F(LegacyPassesTest, PreclassificationFillsTheDiagonalOnce) {
   for (const auto &call : engine_.calls) {
     EXPECT_NE(call.start, call.end) << "piece " << call.start << " read again";
   }
-  // A word whose first cell is filled already is left alone.
+  // Cells read already are not read again.
   engine_.calls.clear();
   engine_.PrerecAllWordsPar(words);
-  EXPECT_TRUE(engine_.calls.empty() || result->ratings->get(0, 0) != nullptr);
+  EXPECT_TRUE(engine_.calls.empty());
 }
 
 // A page of two words through the driver on a legacy engine.
