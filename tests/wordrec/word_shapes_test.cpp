@@ -86,12 +86,13 @@ TEST_F(WordShapesTest, EveryWordShapeEndsConsistent) {
   };
   for (const WordShape &shape : shapes) {
     SCOPED_TRACE(shape.name);
-    std::unique_ptr<WERD_RES> word = MakeWord(shape.blobs());
+    std::vector<TBLOB *> blobs = shape.blobs();
+    const int blob_count = static_cast<int>(blobs.size());
+    std::unique_ptr<WERD_RES> word = MakeWord(blobs);
     wordrec_.cc_recog(word.get());
     ExpectConsistent(*word);
     // The chopper stops at 64 pieces, past which a longer word gets one cut.
-    EXPECT_LE(word->chopped_word->NumBlobs(),
-              std::max(64, static_cast<int>(shape.blobs().size()) + 1));
+    EXPECT_LE(word->chopped_word->NumBlobs(), std::max(64, blob_count + 1));
   }
 }
 
