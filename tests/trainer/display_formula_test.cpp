@@ -55,6 +55,8 @@ struct Block {
 struct Layout {
   std::vector<Block> blocks;
   std::string messages;
+  // The formula's ink box in image coordinates.
+  int fx = 0, fy = 0, fw = 0, fh = 0;
 };
 
 Layout AnalysePage(Image page) {
@@ -93,6 +95,23 @@ std::string Listed(const Layout &layout) {
   return listed + "\n" + layout.messages;
 }
 
+// Makes a page with make, reads its layout, and keeps the formula's box;
+// the run prints no warning.
+Layout AnalyseFormulaPage(Image (*make)(Box **)) {
+  Box *formula = nullptr;
+  Image page = make(&formula);
+  Layout layout = AnalysePage(page);
+  page.destroy();
+  EXPECT_EQ(layout.messages.find("Warning"), std::string::npos) << layout.messages;
+  if (formula == nullptr) {
+    ADD_FAILURE() << "no formula was drawn";
+    return layout;
+  }
+  boxGetGeometry(formula, &layout.fx, &layout.fy, &layout.fw, &layout.fh);
+  boxDestroy(&formula);
+  return layout;
+}
+
 int CountType(const Layout &layout, int type) {
   int count = 0;
   for (const Block &b : layout.blocks) {
@@ -103,15 +122,8 @@ int CountType(const Layout &layout, int type) {
 
 TEST(FormulaPage, DisplayFormulaBetweenTextLinesIsAnEquationBlock) {
   ASSERT_TRUE(Data().ok()) << Data().messages();
-  Box *formula = nullptr;
-  Image page = DisplayFormulaPage(&formula);
-  const Layout layout = AnalysePage(page);
-  page.destroy();
-  ASSERT_NE(formula, nullptr);
-  int fx, fy, fw, fh;
-  boxGetGeometry(formula, &fx, &fy, &fw, &fh);
-  boxDestroy(&formula);
-  EXPECT_EQ(layout.messages.find("Warning"), std::string::npos) << layout.messages;
+  const Layout layout = AnalyseFormulaPage(DisplayFormulaPage);
+  const int fx = layout.fx, fy = layout.fy, fw = layout.fw, fh = layout.fh;
 
   // One equation block, round the formula and nothing else; the text lines
   // above and below stay flowing text.
@@ -134,15 +146,8 @@ TEST(FormulaPage, DisplayFormulaBetweenTextLinesIsAnEquationBlock) {
 
 TEST(FormulaPage, FormulaInsideATextLineIsAnInlineEquation) {
   ASSERT_TRUE(Data().ok()) << Data().messages();
-  Box *formula = nullptr;
-  Image page = InlineFormulaPage(&formula);
-  const Layout layout = AnalysePage(page);
-  page.destroy();
-  ASSERT_NE(formula, nullptr);
-  int fx, fy, fw, fh;
-  boxGetGeometry(formula, &fx, &fy, &fw, &fh);
-  boxDestroy(&formula);
-  EXPECT_EQ(layout.messages.find("Warning"), std::string::npos) << layout.messages;
+  const Layout layout = AnalyseFormulaPage(InlineFormulaPage);
+  const int fx = layout.fx, fy = layout.fy, fw = layout.fw, fh = layout.fh;
 
   // The block that holds the formula's line is an inline equation; there
   // is no equation block. (The type spreads over the lines of its run of
