@@ -569,5 +569,131 @@ TEST_F(EquationPage, SeedsNeedSparseInkAgainstTheTextThreshold) {
   }
 }
 
+TEST_F(EquationPage, IndentedCandidatesAlignedWithIndentedTextAreNoSeeds) {
+  // Full lines and one line indented to x 400 under a full line; all ink,
+  // so the ink threshold is 0.8 and the blank candidates are sparse. The
+  // candidate is left-indented under a full line. Math and digits 6 of 12
+  // (0.5) make a first-class candidate, 6 of 30 (0.2) a second-class one.
+  struct Case {
+    const char *name;
+    int left;
+    int blobs;
+    PolyBlockType type;
+  };
+  const Case cases[] = {
+      {"first class, free", 300, 12, PBT_EQUATION},
+      {"first class, aligned with indented text", 405, 12, PBT_INLINE_EQUATION},
+      {"second class, free", 300, 30, PBT_EQUATION},
+      {"second class, aligned with indented text", 405, 30, PBT_FLOWING_TEXT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    pixClearAll(lang_.pix_binary());
+    for (const TBOX &box :
+         {TBOX(100, 700, 1500, 730), TBOX(100, 350, 1500, 380), TBOX(400, 300, 1500, 330)}) {
+      AddPart(box, PBT_FLOWING_TEXT, 40);
+      pixRasterop(lang_.pix_binary(), box.left(), kPageHeight - box.top(), box.width(),
+                  box.height(), PIX_SET, nullptr, 0, 0);
+    }
+    ColPartition *candidate = AddPart(TBOX(c.left, 650, 1500, 680), PBT_FLOWING_TEXT, c.blobs);
+    BLOBNBOX_C_IT it(candidate->boxes());
+    for (int i = 0; i < 6; ++i, it.forward()) {
+      it.data()->set_spt_type(i < 3 ? BSTT_MATH : BSTT_DIGIT);
+    }
+    ASSERT_EQ(detector_->IsIndented(candidate), EquationDetect::INDENT_LEFT);
+    detector_->IdentifySeedParts();
+    EXPECT_EQ(candidate->type(), c.type);
+    EXPECT_EQ(detector_->seeds().size(), c.type == PBT_EQUATION ? 1u : 0u);
+    detector_->seeds().clear();
+  }
+}
+
+TEST_F(EquationPage, OverlapSearchIsLooserAroundEquations) {
+  // Fractions of the other partition over the seed (100-500, 100-140):
+  // the same box 1 and 1; half its width and all its height; a corner
+  // with x 50/450 and y 20/80.
+  struct Case {
+    const char *name;
+    TBOX other;
+    PolyBlockType seed_type;
+    bool merged;
+  };
+  const Case cases[] = {
+      {"same box, text seed", TBOX(100, 100, 500, 140), PBT_FLOWING_TEXT, true},
+      {"same box, equation seed", TBOX(100, 100, 500, 140), PBT_EQUATION, true},
+      {"half across, text seed", TBOX(300, 100, 700, 140), PBT_FLOWING_TEXT, false},
+      {"half across, equation seed", TBOX(300, 100, 700, 140), PBT_EQUATION, true},
+      {"corner, equation seed", TBOX(450, 120, 900, 200), PBT_EQUATION, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    ColPartition *seed = AddPart(TBOX(100, 100, 500, 140), c.seed_type, 10);
+    ColPartition *other = AddPart(c.other, PBT_FLOWING_TEXT, 4);
+    std::vector<ColPartition *> found;
+    detector_->SearchByOverlap(seed, &found);
+    ASSERT_EQ(found.size(), c.merged ? 1u : 0u);
+    if (c.merged) {
+      // Taken out of the grid at once; the test puts it back.
+      EXPECT_EQ(found[0], other);
+      EXPECT_EQ(Parts().size(), 1u);
+      grid_.InsertBBox(true, true, other);
+    }
+  }
+}
+
+TEST_F(EquationPage, UpwardExpansionIsBlockedByTextBetween) {
+  for (bool blocker_between : {true, false}) {
+    SCOPED_TRACE(blocker_between);
+    TearDown();
+    ColPartition *seed = AddPart(TBOX(300, 500, 700, 550), PBT_EQUATION, 10);
+    ColPartition *above = AddPart(TBOX(300, 570, 700, 610), PBT_EQUATION, 5);
+    // Wide text that is no small neighbour blocks the equation above only
+    // when it lies below the equation's bottom.
+    if (blocker_between) {
+      AddPart(TBOX(100, 555, 1800, 565), PBT_FLOWING_TEXT, 40);
+    } else {
+      AddPart(TBOX(100, 575, 1800, 600), PBT_FLOWING_TEXT, 40);
+    }
+    detector_->ComputeCPsSuperBBox();
+    std::vector<ColPartition *> found;
+    detector_->ExpandSeedVertical(false, seed, &found);
+    ASSERT_EQ(found.size(), blocker_between ? 0u : 1u);
+    if (!found.empty()) {
+      EXPECT_EQ(found[0], above);
+      grid_.InsertBBox(true, true, above);
+    }
+  }
+}
+
+TEST_F(EquationPage, SmallLineBetweenTwoEquationsJoinsThoseWithinReach) {
+  // The line is 10 below one equation; the other is below it at gap. Text
+  // lines 20, 30 and 40 tall give the median 30. Within 0.1 x 300 = 30 of
+  // the line both equations join it; the nearer one is taken first (the
+  // lower one on a tie).
+  struct Case {
+    int gap;
+    int absorbed;
+  };
+  for (const Case &c : {Case{5, 2}, Case{10, 2}, Case{30, 2}, Case{31, 1}}) {
+    SCOPED_TRACE(c.gap);
+    TearDown();
+    AddPart(TBOX(200, 600, 900, 700), PBT_EQUATION, 10);
+    ColPartition *line = AddPart(TBOX(300, 570, 800, 590), PBT_FLOWING_TEXT, 10);
+    AddPart(TBOX(200, 470 - c.gap, 900, 570 - c.gap), PBT_EQUATION, 7);
+    AddPart(TBOX(100, 200, 1800, 230), PBT_FLOWING_TEXT, 40);
+    AddPart(TBOX(100, 100, 1800, 140), PBT_FLOWING_TEXT, 40);
+    std::vector<ColPartition *> blocks;
+    ASSERT_TRUE(detector_->IsMathBlockSatellite(line, &blocks));
+    ASSERT_EQ(blocks.size(), static_cast<size_t>(c.absorbed));
+    EXPECT_EQ(blocks[0]->bounding_box().top(), c.gap <= 10 ? 570 - c.gap : 700);
+    detector_->ProcessMathBlockSatelliteParts();
+    EXPECT_EQ(line->type(), PBT_EQUATION);
+    EXPECT_EQ(line->boxes_count(), 10 + (c.absorbed == 2 ? 17 : 10));
+    EXPECT_EQ(Parts().size(), c.absorbed == 2 ? 3u : 4u);
+  }
+}
+
 } // namespace
 } // namespace zorvangel
