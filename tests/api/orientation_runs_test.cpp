@@ -164,30 +164,45 @@ TEST_F(OrientationRunTest, AutomaticModesWithDetectionReadTheTurnedPage) {
   }
 }
 
-// The word boxes of a turned page stay in the turned image's own frame:
-// the first word of the page turned a quarter clockwise stands upright at
-// the right-hand side, taller than wide.
-TEST_F(OrientationRunTest, BoxesOfATurnedPageAreInItsOwnFrame) {
-  ZorvBaseAPI api;
-  ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
-  api.SetPageSegMode(kPsmAutoOsd);
-  Image page = TurnedTextPage(1);
-  const int width = pixGetWidth(page);
-  api.SetImage(page);
-  page.destroy();
-  testing::internal::CaptureStderr();
-  const int recognised = api.Recognize(nullptr);
-  testing::internal::GetCapturedStderr();
-  ASSERT_EQ(recognised, 0);
-  std::unique_ptr<ResultIterator> it(api.GetIterator());
-  ASSERT_NE(it, nullptr);
-  std::unique_ptr<char[]> word(it->GetUTF8Text(RIL_WORD));
-  ASSERT_NE(word, nullptr);
-  EXPECT_STREQ(word.get(), "Quick");
-  int left, top, right, bottom;
-  ASSERT_TRUE(it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom));
-  EXPECT_GT(left, width / 2);
-  EXPECT_GT(bottom - top, 2 * (right - left));
+// The results of a turned page stay in the turned image's own frame and
+// know which way the page's top points: the page's first word sits in the
+// corner the page's top-left corner was turned to, along the turned lines.
+TEST_F(OrientationRunTest, ResultsOfATurnedPageKeepItsFrameAndItsOrientation) {
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns);
+    ZorvBaseAPI api;
+    ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+    api.SetPageSegMode(kPsmAutoOsd);
+    Image page = TurnedTextPage(turns);
+    const int width = pixGetWidth(page);
+    const int height = pixGetHeight(page);
+    api.SetImage(page);
+    page.destroy();
+    testing::internal::CaptureStderr();
+    const int recognised = api.Recognize(nullptr);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(recognised, 0);
+    std::unique_ptr<ResultIterator> it(api.GetIterator());
+    ASSERT_NE(it, nullptr);
+    Orientation orientation;
+    WritingDirection direction;
+    TextlineOrder order;
+    float deskew = 0.0f;
+    it->Orientation(&orientation, &direction, &order, &deskew);
+    EXPECT_EQ(orientation, static_cast<Orientation>(turns));
+    EXPECT_EQ(direction, DIR_LTR);
+    std::unique_ptr<char[]> word(it->GetUTF8Text(RIL_WORD));
+    ASSERT_NE(word, nullptr);
+    EXPECT_STREQ(word.get(), "Quick");
+    int left, top, right, bottom;
+    ASSERT_TRUE(it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom));
+    const bool right_half = left + right > width;
+    const bool lower_half = top + bottom > height;
+    EXPECT_EQ(right_half, turns == 1 || turns == 2);
+    EXPECT_EQ(lower_half, turns == 2 || turns == 3);
+    const bool upright = turns % 2 == 0;
+    EXPECT_EQ(right - left > bottom - top, upright);
+  }
 }
 
 } // namespace
