@@ -83,6 +83,39 @@ TEST_F(OrientationRunTest, DetectionAnswersEachQuarterTurnAndLatin) {
   }
 }
 
+// Other faces and sizes, some the data was not trained on (italics, a
+// condensed face, sizes between and beyond the trained ones), in each
+// quarter turn.
+TEST_F(OrientationRunTest, DetectionOfOtherFacesAndSizes) {
+  const struct {
+    const char *file;
+    int size;
+  } cases[] = {
+      {"DejaVuSerif.ttf", 24},         {"DejaVuSansMono.ttf", 28},
+      {"DejaVuSans-Bold.ttf", 45},     {"DejaVuSerif-Italic.ttf", 30},
+      {"DejaVuSansCondensed.ttf", 36}, {"DejaVuSans-Oblique.ttf", 20},
+  };
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(dir_->str().c_str(), "osd", kOemLegacyOnly), 0);
+  for (const auto &c : cases) {
+    for (int turns = 0; turns < 4; ++turns) {
+      SCOPED_TRACE(testing::Message() << c.file << " " << c.size << " px, turns " << turns);
+      Image page = TurnedTextPage(turns, std::string(kDejaVuFolder) + c.file, c.size);
+      ASSERT_NE(static_cast<Pix *>(page), nullptr);
+      api.SetImage(page);
+      page.destroy();
+      int degrees = -1;
+      const char *script = nullptr;
+      testing::internal::CaptureStderr();
+      const bool ok = api.DetectOrientationScript(&degrees, nullptr, &script, nullptr);
+      const std::string err = testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(ok) << err;
+      EXPECT_EQ(degrees, turns * 90);
+      EXPECT_STREQ(script, "Latin");
+    }
+  }
+}
+
 // The record: the votes of every evaluated blob, the winner's orientation
 // well ahead, Latin's votes in that orientation only among the named
 // scripts, and the report's six lines from it.

@@ -55,8 +55,10 @@ const std::vector<std::string> kTurnedPageLines = {
     "Pack my box with five dozen",
 };
 
-Image TurnedTextPage(int turns) {
-  Image page = RenderTextPage(std::string(kDejaVuFolder) + "DejaVuSans.ttf", 32, kTurnedPageLines);
+Image TurnedTextPage(int turns, const std::string &font_file, int pixel_size) {
+  Image page =
+      RenderTextPage(font_file.empty() ? std::string(kDejaVuFolder) + "DejaVuSans.ttf" : font_file,
+                     pixel_size, kTurnedPageLines);
   if (page == nullptr || turns % 4 == 0) {
     return page;
   }

@@ -16,10 +16,11 @@ namespace zorvangel {
 Image RenderTextPage(const std::string &font_file, int pixel_size,
                      const std::vector<std::string> &lines, int resolution = 300);
 
-// Four lines of DejaVu Sans at 32 pixels, 300 dpi, turned clockwise by the
-// quarter turns: the orientation runs' page.
+// Four lines of text (DejaVu Sans at 32 pixels unless another font file
+// and size are given), 300 dpi, turned clockwise by the quarter turns: the
+// orientation runs' page.
 extern const std::vector<std::string> kTurnedPageLines;
-Image TurnedTextPage(int turns);
+Image TurnedTextPage(int turns, const std::string &font_file = "", int pixel_size = 32);
 
 } // namespace zorvangel
 
