@@ -4,6 +4,7 @@
 // on every run.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "glyph_renderer.h"
 #include "glyph_word.h"
 #include "legacy_trainer.h"
+#include "normalis.h"
 #include "serialis.h"
 #include "zorvdatamanager.h"
 
@@ -155,6 +157,57 @@ TEST_F(TrainedData, GlyphsOfAnUntrainedSizeAreRecognised) {
   printf("Trained legacy data: %d of %d glyphs right (%.1f %%); wrong: %s\n", right, total,
          100.0 * accuracy, mistakes.c_str());
   EXPECT_GE(accuracy, 0.95) << mistakes;
+}
+
+// The orientation data: letters and digits only, each with its script,
+// every glyph learned on its own ink box (so every character's vertical
+// range is the one box detection normalises to), the same bytes each run.
+TEST(OsdData, ScriptsInkBoxRangesAndTheSameBytesEachRun) {
+  const TrainerSettings settings = OsdTrainerSettings();
+  std::vector<char> data;
+  std::vector<char> again;
+  TrainerReport report;
+  testing::internal::CaptureStderr();
+  const bool made = TrainLegacyData(settings, &data, &report);
+  const bool remade = TrainLegacyData(settings, &again, &report);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(made && remade);
+  EXPECT_TRUE(again == data);
+  EXPECT_EQ(report.samples, static_cast<int>(settings.font_files.size() * settings.sizes.size() *
+                                             settings.characters.size()));
+  EXPECT_EQ(report.skipped, 0);
+
+  ZorvdataManager manager;
+  ASSERT_TRUE(manager.LoadMemBuffer("osd", data.data(), static_cast<int>(data.size())));
+  TFile fp;
+  ASSERT_TRUE(manager.GetComponent(ZORV_UNICHARSET, &fp));
+  UNICHARSET set;
+  ASSERT_TRUE(set.load_from_file(&fp, false));
+  EXPECT_EQ(set.size(), 62 + 3);
+  EXPECT_FALSE(set.contains_unichar("."));
+  for (const char *text : {"a", "Q", "z", "0", "7"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(set.contains_unichar(text));
+    const UNICHAR_ID id = set.unichar_to_id(text);
+    const bool letter = isalpha(static_cast<unsigned char>(text[0])) != 0;
+    EXPECT_STREQ(set.get_script_from_script_id(set.get_script(id)), letter ? "Latin" : "Common");
+    int min_bottom, max_bottom, min_top, max_top;
+    set.get_top_bottom(id, &min_bottom, &max_bottom, &min_top, &max_top);
+    EXPECT_EQ(min_bottom, kBlnBaselineOffset);
+    EXPECT_EQ(max_bottom, kBlnBaselineOffset);
+    EXPECT_EQ(min_top, kBlnBaselineOffset + kBlnXHeight);
+    EXPECT_EQ(max_top, kBlnBaselineOffset + kBlnXHeight);
+  }
+
+  // It loads as the detection engine loads it.
+  Classify classify;
+  classify.unicharset = set;
+  classify.data_path_prefix = "osd.";
+  testing::internal::CaptureStderr();
+  const bool ok = classify.InitAdaptiveClassifier(&manager);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ok) << err;
+  EXPECT_EQ(err, "");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The trainer's chain: render, learn, read back, cluster, compile, write.
 #include "legacy_trainer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,19 @@ TrainerSettings DefaultTrainerSettings() {
   }
   settings.sizes = {20, 26, 32, 40, 50};
   settings.characters = TrainerCharacters();
+  return settings;
+}
+
+TrainerSettings OsdTrainerSettings() {
+  TrainerSettings settings = DefaultTrainerSettings();
+  settings.characters.clear();
+  for (const std::string &text : TrainerCharacters()) {
+    if (isalnum(static_cast<unsigned char>(text[0]))) {
+      settings.characters.push_back(text);
+    }
+  }
+  settings.ink_box_rows = true;
+  settings.scripts = true;
   return settings;
 }
 
@@ -185,6 +200,13 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
   *report = TrainerReport();
   TrainingClassify classify;
   classify.unicharset = MakeTrainerCharset(settings.characters);
+  if (settings.scripts) {
+    for (const std::string &text : settings.characters) {
+      const bool letter = isalpha(static_cast<unsigned char>(text[0])) != 0;
+      classify.unicharset.set_script(classify.unicharset.unichar_to_id(text.c_str()),
+                                     letter ? "Latin" : "Common");
+    }
+  }
   VerticalRanges ranges(classify.unicharset.size());
 
   // Render and learn every character in every font and size.
@@ -207,6 +229,10 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
         if (!renderer.Render(code, size, settings.margin, &glyph)) {
           ++report->skipped;
           continue;
+        }
+        if (settings.ink_box_rows) {
+          glyph.baseline_y = glyph.ink_bottom_y;
+          glyph.x_height = std::max(1, glyph.ink_top_y - glyph.ink_bottom_y);
         }
         const int id = classify.unicharset.unichar_to_id(text.c_str());
         ranges.Add(id, glyph);

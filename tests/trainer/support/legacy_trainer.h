@@ -25,10 +25,19 @@ struct TrainerSettings {
   // character's "cn" features over all fonts.
   CLUSTERCONFIG micro_config = {kElliptical, 0.625f, 0.05f, 1.0f, 1e-6, 0};
   CLUSTERCONFIG norm_config = {kElliptical, 0.025f, 0.05f, 1.0f, 1e-6, 0};
+  // Each glyph is learned on a row whose baseline is the ink's bottom and
+  // whose x-height is the ink's height: orientation detection normalises
+  // every blob so, whatever its character.
+  bool ink_box_rows = false;
+  // Letters get the script "Latin", the other characters "Common".
+  bool scripts = false;
 };
 
 // The fonts and sizes the project trains with, and its clustering settings.
 TrainerSettings DefaultTrainerSettings();
+// The orientation data ("osd"): letters and digits of the DejaVu faces,
+// learned upright on ink-box rows, with their scripts.
+TrainerSettings OsdTrainerSettings();
 // Debian's DejaVu folder.
 extern const char kDejaVuFolder[];
 
