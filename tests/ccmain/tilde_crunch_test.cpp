@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -474,6 +475,32 @@ TEST_F(TildeCrunchTest, QualityRejectionRunsTheCrunchWhenAsked) {
     engine_.quality_based_rejection(it, false);
     EXPECT_EQ(Modes(),
               crunching ? (std::vector<CrunchMode>{D, N}) : (std::vector<CrunchMode>{N, N}));
+  }
+}
+
+// After a word that ends in a failure, the output pass merges a leading
+// failure of the next word into its second character; a word of a single
+// failure has none and stays as it is.
+TEST_F(TildeCrunchTest, OutputPassMergesALeadingFailureOnlyWithASecondCharacter) {
+  ScopedSetting unlv(engine_.unlv_tilde_crunching, true);
+  struct Case {
+    const char *second;
+    const char *after;
+  };
+  const Case cases[] = {{" b", " "}, {" ", " "}, {"b ", "b "}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.second);
+    Spec first = Plain("a ");
+    Spec second = Plain(c.second);
+    second.rebuilt.assign(second.text.size(), TBOX(0, 64, 400, 192));
+    PAGE_RES_IT it(Page({{first, second}}));
+    it.forward();
+    it.word()->word->set_blanks(0);
+    engine_.output_pass(it, nullptr);
+    it.restart_page();
+    it.forward();
+    EXPECT_EQ(it.word()->best_choice->text_string(), c.after);
+    EXPECT_EQ(it.word()->reject_map.length(), static_cast<int>(strlen(c.after)));
   }
 }
 
