@@ -193,6 +193,15 @@ void Zorvangel::AssignDiacriticsToNewBlobs(const std::vector<C_OUTLINE *> &noise
     const bool right_overlaps =
         right_blob != nullptr && XOverlap(right_blob->bounding_box(), run_box);
     std::vector<bool> chosen = run;
+    // The chosen outlines become wanted, for the target or a new blob.
+    const auto take = [&](C_BLOB *target) {
+      for (size_t j = 0; j < noise.size(); ++j) {
+        if (chosen[j]) {
+          (*wanted)[j] = true;
+          (*targets)[j] = target;
+        }
+      }
+    };
     bool done = false;
     if (left_overlaps || right_blob == nullptr || !right_overlaps) {
       if (SelectGoodDiacriticOutlines(pass, noise_cert_disjoint, it, left_blob, noise, run_length,
@@ -200,12 +209,7 @@ void Zorvangel::AssignDiacriticsToNewBlobs(const std::vector<C_OUTLINE *> &noise
         if (debug_noise_removal) {
           tprintf("Added to left blob\n");
         }
-        for (size_t j = 0; j < noise.size(); ++j) {
-          if (chosen[j]) {
-            (*wanted)[j] = true;
-            (*targets)[j] = left_blob;
-          }
-        }
+        take(left_blob);
         done = true;
       }
     }
@@ -216,12 +220,7 @@ void Zorvangel::AssignDiacriticsToNewBlobs(const std::vector<C_OUTLINE *> &noise
         if (debug_noise_removal) {
           tprintf("Added to right blob\n");
         }
-        for (size_t j = 0; j < noise.size(); ++j) {
-          if (chosen[j]) {
-            (*wanted)[j] = true;
-            (*targets)[j] = right_blob;
-          }
-        }
+        take(right_blob);
         done = true;
       }
     }
@@ -232,12 +231,7 @@ void Zorvangel::AssignDiacriticsToNewBlobs(const std::vector<C_OUTLINE *> &noise
         if (debug_noise_removal) {
           tprintf("Fitted between blobs\n");
         }
-        for (size_t j = 0; j < noise.size(); ++j) {
-          if (chosen[j]) {
-            (*wanted)[j] = true;
-            (*targets)[j] = nullptr;
-          }
-        }
+        take(nullptr);
       }
     }
   }
