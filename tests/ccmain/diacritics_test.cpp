@@ -40,11 +40,12 @@ class NoiseEngine : public ScriptedRecogniser<Zorvangel> {
       }
     }
     calls.push_back({start, end, description, box});
-    const ScriptedAnswer &answer = start != end        ? joined
-                                   : box.height() < 64 ? speck
-                                   : outlines > 2      ? crowded
-                                   : outlines > 1      ? with_noise
-                                                       : plain;
+    const ScriptedAnswer &answer = start != end                                 ? joined
+                                   : box.height() < 64                          ? speck
+                                   : outlines > 2                               ? crowded
+                                   : outlines > 1 && box.width() < narrow_width ? narrow
+                                   : outlines > 1                               ? with_noise
+                                                                                : plain;
     auto *choices = new BLOB_CHOICE_LIST;
     BLOB_CHOICE_IT it(choices);
     auto *choice = new BLOB_CHOICE(unicharset.unichar_to_id(answer.text.c_str()), answer.rating,
@@ -58,6 +59,9 @@ class NoiseEngine : public ScriptedRecogniser<Zorvangel> {
   ScriptedAnswer speck = {".", 1.0f, -1.0f};
   // More than one noise outline over a blob.
   ScriptedAnswer crowded = {"i", 1.0f, -1.0f};
+  // Two outlines in a piece narrower than this (normalised units).
+  int narrow_width = 0;
+  ScriptedAnswer narrow = {"l", 1.0f, -9.0f};
   // Joined pieces are garbage, so the search keeps one character per blob.
   ScriptedAnswer joined = {"?", 30.0f, -15.0f};
 };
@@ -345,7 +349,7 @@ TEST_F(DiacriticsTest, LimitsOnNoisePerWordAndPerBlob) {
   }
 }
 
-TEST_F(DiacriticsTest, AnOutlineClaimedByTheFirstBlobIsNotOfferedToTheSecond) {
+TEST_F(DiacriticsTest, AnOutlineGoesToTheSecondBlobOnlyWhenTheFirstRefusesIt) {
   // A wide speck over the gap between two touching stems overlaps both.
   const std::vector<WordSpec> words = {
       {{TBOX(10, 0, 18, 20), TBOX(18, 0, 26, 20)}, {TBOX(14, 24, 22, 27)}}};
@@ -353,6 +357,12 @@ TEST_F(DiacriticsTest, AnOutlineClaimedByTheFirstBlobIsNotOfferedToTheSecond) {
   engine_.with_noise = {"i", 1.0f, -1.0f};
   EXPECT_TRUE(Reassign(words, &fuzzy));
   EXPECT_EQ(Where(FirstWord()).outlines, (std::vector<int>{2, 1}));
+  // Refused by the first (narrow) blob, it is offered to the second.
+  engine_.narrow_width = 100;
+  const std::vector<WordSpec> uneven = {
+      {{TBOX(10, 0, 18, 20), TBOX(18, 0, 34, 20)}, {TBOX(14, 24, 22, 27)}}};
+  EXPECT_TRUE(Reassign(uneven, &fuzzy));
+  EXPECT_EQ(Where(FirstWord()).outlines, (std::vector<int>{1, 2}));
 }
 
 TEST_F(DiacriticsTest, NothingToDoForAWordWithoutNoise) {
