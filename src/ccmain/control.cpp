@@ -265,6 +265,10 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
     ASSERT_HOST(pr_it->word() != nullptr);
     // Set by the diacritic reassignment of the legacy passes.
     bool make_next_word_fuzzy = false;
+    if (AllEnginesLegacyOnly() && ReassignDiacritics(pass_n, pr_it, &make_next_word_fuzzy)) {
+      // The word's blobs changed: the next classification must see them.
+      SetupWordPassN(pass_n, word);
+    }
     classify_word_and_language(pass_n, pr_it, word);
     if ((zorvedit_dump_choices || debug_noise_removal > 0) && word->word->best_choice != nullptr) {
       tprintf("Pass%d: %s [%s]\n", pass_n, word->word->best_choice->text_string().c_str(),

@@ -110,8 +110,9 @@ void Zorvangel::write_results(PAGE_RES_IT &page_res_it, char newline_type, bool 
   st.after_newline = newline_type != kNoLineEnd;
   st.empty_block_pending = force_eol;
   const bool rep_codes = word->word->flag(W_REP_CHAR) && zorvedit_write_rep_codes;
+  // A word of one space has no second blob to merge with.
   if (unlv_tilde_crunching && st.after_reject_mark && word->word->blanks() == 0 && !rep_codes &&
-      word->best_choice->unichar_id(0) == space) {
+      word->best_choice->length() > 1 && word->best_choice->unichar_id(0) == space) {
     word->MergeAdjacentBlobs(0);
   }
   if (newline_type != kNoLineEnd || rep_codes) {

@@ -551,6 +551,24 @@ void Zorvangel::reject_mostly_rejects(WERD_RES *word) {
   }
 }
 
+bool Zorvangel::repeated_nonalphanum_wd(WERD_RES *word, ROW * /*row*/) {
+  const WERD_CHOICE *best = word->best_choice;
+  if (best == nullptr || best->length() <= 1 ||
+      !in_byte_set(ok_repeated_ch_non_alphanum_wds.c_str(), best->text_string().c_str())) {
+    return false;
+  }
+  const UNICHAR_ID first = best->unichar_id(0);
+  for (unsigned i = 1; i < best->length(); ++i) {
+    if (best->unichar_id(i) != first) {
+      return false;
+    }
+  }
+  int16_t char_quality = 0;
+  int16_t accepted_quality = 0;
+  word_char_quality(word, &char_quality, &accepted_quality);
+  return char_quality == static_cast<int16_t>(best->length()) && accepted_quality == char_quality;
+}
+
 AcceptableWordType Zorvangel::acceptable_word_string(const UNICHARSET &char_set, const char *s,
                                                      const char *lengths) {
   int i = 0;

@@ -183,6 +183,10 @@ void Zorvangel::quality_based_rejection(PAGE_RES_IT &page_res_it, bool good_qual
     unrej_good_quality_words(page_res_it);
   }
   doc_and_block_rejection(page_res_it, good_quality_doc);
+  if (unlv_tilde_crunching) {
+    tilde_crunch(page_res_it);
+    tilde_delete(page_res_it);
+  }
 }
 
 void Zorvangel::unrej_good_quality_words(PAGE_RES_IT &page_res_it) {

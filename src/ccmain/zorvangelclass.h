@@ -69,6 +69,9 @@ enum AcceptableWordType {
   WORD_UC_ABBREV
 };
 
+// The grade of a word's text for the tilde crunch.
+enum GARBAGE_LEVEL { GARBAGE_NEVER_CRUNCH, GARBAGE_OK, GARBAGE_DODGY, GARBAGE_TERRIBLE };
+
 // Reject rules that need no engine: spaces, and characters far less
 // certain than the rest of the word (below the threshold of the widest
 // certainty gap).
@@ -569,6 +572,38 @@ class Zorvangel : public Wordrec {
   int16_t count_alphas(const WERD_CHOICE &word);
   int16_t count_alphanums(const WERD_CHOICE &word);
   UNICHAR_ID get_rep_char(WERD_RES *word);
+  // ---- Small outlines that layout analysis set aside, given back to the
+  // word when classification says they belong to it.
+  bool ReassignDiacritics(int pass, PAGE_RES_IT *it, bool *fuzzy_next);
+  void AssignDiacriticsToOverlappingBlobs(const std::vector<C_OUTLINE *> &noise, int pass,
+                                          WERD *word, PAGE_RES_IT *it, std::vector<bool> *wanted,
+                                          std::vector<bool> *overlapped,
+                                          std::vector<C_BLOB *> *targets);
+  void AssignDiacriticsToNewBlobs(const std::vector<C_OUTLINE *> &noise, int pass, WERD *word,
+                                  PAGE_RES_IT *it, std::vector<bool> *wanted,
+                                  std::vector<C_BLOB *> *targets);
+  bool SelectGoodDiacriticOutlines(int pass, float threshold, PAGE_RES_IT *it, C_BLOB *blob,
+                                   const std::vector<C_OUTLINE *> &noise, int count,
+                                   std::vector<bool> *chosen);
+  float ClassifyBlobPlusOutlines(const std::vector<bool> &chosen,
+                                 const std::vector<C_OUTLINE *> &noise, int pass, PAGE_RES_IT *it,
+                                 C_BLOB *blob, std::string *text);
+  float ClassifyBlobAsWord(int pass, PAGE_RES_IT *it, C_BLOB *blob, std::string *text, float *c2);
+
+  // ---- Tilde crunching of unreadable words for the UNLV text.
+  void tilde_crunch(PAGE_RES_IT &it);
+  void tilde_delete(PAGE_RES_IT &it);
+  GARBAGE_LEVEL garbage_word(WERD_RES *word, bool in_dictionary);
+  bool terrible_word_crunch(WERD_RES *word, GARBAGE_LEVEL level);
+  bool potential_word_crunch(WERD_RES *word, GARBAGE_LEVEL level, bool in_dictionary);
+  void convert_bad_unlv_chs(WERD_RES *word);
+  CrunchMode word_deletable(WERD_RES *word, int16_t *code);
+  bool noise_outlines(TWERD *word);
+  int16_t failure_count(WERD_RES *word);
+  // A word of one repeated character of the allowed set, every character
+  // well matched and accepted.
+  bool repeated_nonalphanum_wd(WERD_RES *word, ROW *row);
+
   // One selected word: read again on its own, and a temporary word made of
   // the blobs in a selection box.
   bool recog_interactive(PAGE_RES_IT *pr_it);

@@ -265,5 +265,32 @@ TEST_F(RejectTest, MostlyRejectedWordsAreRejectedWhole) {
   EXPECT_EQ(1, engine_.count_alphanums(Word("a.b").get()) - 1);
 }
 
+// A word of one repeated character of the allowed set ("-?*=") counts only
+// when every character kept its starting blob and is accepted.
+TEST_F(RejectTest, RepeatedNonAlphanumericWords) {
+  struct Case {
+    const char *text;
+    bool matched;
+    int rejected; // index of a rejected character, or -1
+    bool expected;
+  };
+  const Case cases[] = {
+      {"---", true, -1, true},   {"**", true, -1, true},   {"-", true, -1, false},
+      {"-*-", true, -1, false},  {"aaa", true, -1, false}, {"...", true, -1, false},
+      {"---", false, -1, false}, {"---", true, 2, false},  {"", true, -1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" " << c.matched << " " << c.rejected);
+    std::unique_ptr<WERD_RES> word = Word(c.text);
+    if (c.matched) {
+      word->bln_boxes = BoxWord::CopyFromNormalized(word->rebuild_word);
+    }
+    if (c.rejected >= 0) {
+      word->reject_map[c.rejected].set_flag(R_POOR_MATCH);
+    }
+    EXPECT_EQ(engine_.repeated_nonalphanum_wd(word.get(), nullptr), c.expected);
+  }
+}
+
 } // namespace
 } // namespace zorvangel
