@@ -40,6 +40,22 @@ const TBOX *NeighbourBox(const std::vector<TBOX> &boxes, size_t i, int step) {
   return nullptr;
 }
 
+// Whether the piece or blob misses the next box less than the current one;
+// never when there is no next box.
+bool NextBoxFitsBetter(const TBOX &blob_box, const TBOX &box, const TBOX *next_box, int debug) {
+  if (next_box == nullptr) {
+    return false;
+  }
+  const double current_box_miss_metric = BoxMissMetric(blob_box, box);
+  const double next_box_miss_metric = BoxMissMetric(blob_box, *next_box);
+  if (debug > 2) {
+    tprintf("Checking blob:");
+    blob_box.print();
+    tprintf("Current miss metric = %g, next = %g\n", current_box_miss_metric, next_box_miss_metric);
+  }
+  return current_box_miss_metric > next_box_miss_metric;
+}
+
 } // namespace
 
 double BoxMissMetric(const TBOX &box1, const TBOX &box2) {
@@ -131,8 +147,7 @@ PAGE_RES *Zorvangel::SetupApplyBoxes(const std::vector<TBOX> &boxes, BLOCK_LIST 
   }
   auto *page_res = new PAGE_RES(false, block_list, nullptr);
   PAGE_RES_IT pr_it(page_res);
-  for (WERD_RES *word_res = pr_it.restart_page(); word_res != nullptr;
-       word_res = pr_it.forward()) {
+  for (WERD_RES *word_res = pr_it.restart_page(); word_res != nullptr; word_res = pr_it.forward()) {
     MaximallyChopWord(boxes, pr_it.block()->block, pr_it.row()->row, word_res);
   }
   return page_res;
@@ -236,18 +251,8 @@ bool Zorvangel::ResegmentCharBox(PAGE_RES *page_res, const TBOX *prev_box, const
         if (!word_res->correct_text[i + blob_count].empty()) {
           break; // Claimed by an earlier box.
         }
-        if (next_box != nullptr) {
-          const double current_box_miss_metric = BoxMissMetric(blob_box, box);
-          const double next_box_miss_metric = BoxMissMetric(blob_box, *next_box);
-          if (applybox_debug > 2) {
-            tprintf("Checking blob:");
-            blob_box.print();
-            tprintf("Current miss metric = %g, next = %g\n", current_box_miss_metric,
-                    next_box_miss_metric);
-          }
-          if (current_box_miss_metric > next_box_miss_metric) {
-            break; // The next box fits it better.
-          }
+        if (NextBoxFitsBetter(blob_box, box, next_box, applybox_debug)) {
+          break;
         }
         char_box += blob_box;
       }
@@ -259,9 +264,8 @@ bool Zorvangel::ResegmentCharBox(PAGE_RES *page_res, const TBOX *prev_box, const
       }
       // A run that does not fit the box while the box overlaps a neighbour
       // is left to the neighbour.
-      if (!char_box.almost_equal(box, 3) &&
-          ((next_box != nullptr && box.x_gap(*next_box) < -3) ||
-           (prev_box != nullptr && prev_box->x_gap(box) < -3))) {
+      if (!char_box.almost_equal(box, 3) && ((next_box != nullptr && box.x_gap(*next_box) < -3) ||
+                                             (prev_box != nullptr && prev_box->x_gap(box) < -3))) {
         return false;
       }
       word_res->box_word->MergeBoxes(i, i + blob_count);
@@ -342,18 +346,8 @@ bool Zorvangel::ResegmentWordBox(BLOCK_LIST *block_list, const TBOX &box, const 
           if (!blob_box.major_overlap(box)) {
             continue;
           }
-          if (next_box != nullptr) {
-            const double current_box_miss_metric = BoxMissMetric(blob_box, box);
-            const double next_box_miss_metric = BoxMissMetric(blob_box, *next_box);
-            if (applybox_debug > 2) {
-              tprintf("Checking blob:");
-              blob_box.print();
-              tprintf("Current miss metric = %g, next = %g\n", current_box_miss_metric,
-                      next_box_miss_metric);
-            }
-            if (current_box_miss_metric > next_box_miss_metric) {
-              continue; // The next box fits it better.
-            }
+          if (NextBoxFitsBetter(blob_box, box, next_box, applybox_debug)) {
+            continue;
           }
           if (applybox_debug > 2) {
             tprintf("Blob match: blob:");
@@ -388,8 +382,7 @@ void Zorvangel::TidyUp(PAGE_RES *page_res) {
   int ok_word_count = 0;
   int unlabelled_words = 0;
   PAGE_RES_IT pr_it(page_res);
-  for (WERD_RES *word_res = pr_it.restart_page(); word_res != nullptr;
-       word_res = pr_it.forward()) {
+  for (WERD_RES *word_res = pr_it.restart_page(); word_res != nullptr; word_res = pr_it.forward()) {
     const auto entries = static_cast<int>(word_res->correct_text.size());
     auto *word_choice = new WERD_CHOICE(word_res->uch_set, entries);
     word_choice->set_permuter(PERM_TOP_CHOICE);

@@ -60,8 +60,13 @@ class GroupingSearch {
   GroupingSearch(const std::vector<BLOB_CHOICE_LIST *> *choices, unsigned length,
                  const std::vector<UNICHAR_ID> &target, const UnicharAmbigsVector *ambigs,
                  const UNICHARSET &charset, int debug)
-      : choices_(choices), length_(length), target_(target), ambigs_(ambigs), charset_(charset),
-        debug_(debug), states_(static_cast<size_t>(length) * target.size()) {}
+      : choices_(choices),
+        length_(length),
+        target_(target),
+        ambigs_(ambigs),
+        charset_(charset),
+        debug_(debug),
+        states_(static_cast<size_t>(length) * target.size()) {}
 
   // The best completion from (pos, index) reached with the rating so far:
   // false when there is none, else the final rating and the run lengths.
@@ -129,8 +134,8 @@ class GroupingSearch {
         if (debug_ > 2) {
           // Every complete grouping has one run per target character.
           zorverr << "Complete match, rating = " << candidate << ", best=" << best
-                  << ", seglength=" << target_.size() << ", best=" << (state.dead ? 0 : target_.size())
-                  << "\n";
+                  << ", seglength=" << target_.size()
+                  << ", best=" << (state.dead ? 0 : target_.size()) << "\n";
         }
       } else if (pos + len < length_ && index + 1 < target_.size()) {
         if (debug_ > 3) {
@@ -224,10 +229,9 @@ bool Zorvangel::FindSegmentation(const std::vector<UNICHAR_ID> &target_text, WER
   std::vector<std::vector<BLOB_CHOICE_LIST *>> table(word_length);
   for (unsigned i = 0; i < word_length; ++i) {
     for (unsigned j = 1; j <= kMaxGroupSize && i + j <= word_length; ++j) {
-      BLOB_CHOICE_LIST *list =
-          classify_piece(word_res->seam_array, static_cast<int16_t>(i),
-                         static_cast<int16_t>(i + j - 1), "Applybox", word_res->chopped_word,
-                         word_res->blamer_bundle);
+      BLOB_CHOICE_LIST *list = classify_piece(word_res->seam_array, static_cast<int16_t>(i),
+                                              static_cast<int16_t>(i + j - 1), "Applybox",
+                                              word_res->chopped_word, word_res->blamer_bundle);
       if (applybox_debug > 2) {
         tprintf("%d+%d:", i, j);
         print_ratings_list("Segment:", list, unicharset);

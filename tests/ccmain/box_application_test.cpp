@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "../common/scoped_setting.h"
-#include "engine_test_util.h"
 #include "../common/scoped_temp_dir.h"
 #include "../wordrec/scripted_wordrec.h"
 #include "boxread.h"
 #include "boxword.h"
+#include "engine_test_util.h"
 #include "ocrblock.h"
 #include "ocrrow.h"
 #include "pageres.h"
@@ -43,9 +43,9 @@ class ScriptedEngine : public Zorvangel {
     std::pair<std::string, float> answer =
         found != answers_.end() ? found->second : std::make_pair(std::string("?"), 20.0f);
     auto *choices = new BLOB_CHOICE_LIST;
-    BLOB_CHOICE_IT(choices).add_to_end(new BLOB_CHOICE(unicharset.unichar_to_id(answer.first.c_str()),
-                                                       answer.second, -answer.second, 0, 0.0f,
-                                                       1000.0f, 0.0f, CLASSIFIER_STATIC));
+    BLOB_CHOICE_IT(choices).add_to_end(
+        new BLOB_CHOICE(unicharset.unichar_to_id(answer.first.c_str()), answer.second,
+                        -answer.second, 0, 0.0f, 1000.0f, 0.0f, CLASSIFIER_STATIC));
     return choices;
   }
   int calls = 0;
@@ -253,11 +253,8 @@ TEST_F(BoxApplicationTest, ConvertStringToUnicharsTokens) {
     std::vector<const char *> ids;
   };
   const Case cases[] = {
-      {"a b", true, {"a", "b"}},
-      {"a  b  ", true, {"a", "b"}},
-      {"", true, {}},
-      {" a", false, {}},
-      {"a ab c", false, {"a"}},
+      {"a b", true, {"a", "b"}}, {"a  b  ", true, {"a", "b"}}, {"", true, {}},
+      {" a", false, {}},         {"a ab c", false, {"a"}},
   };
   for (const Case &c : cases) {
     std::vector<UNICHAR_ID> ids;
@@ -276,12 +273,18 @@ TEST_F(BoxApplicationTest, SearchFindsTheCheapestSpellingAndKeepsTheFirstOfEqual
   Table table;
   const UNICHAR_ID a = Id("a"), b = Id("b"), c = Id("c");
   Fill(&table, 4, [&](int i, int len) -> std::vector<std::pair<UNICHAR_ID, float>> {
-    if (i == 0 && len == 1) return {{a, 1.0f}};
-    if (i == 1 && len == 1) return {{b, 2.0f}};
-    if (i == 1 && len == 2) return {{c, 0.5f}, {b, 1.0f}};
-    if (i == 2 && len == 1) return {{b, 2.0f}};
-    if (i == 2 && len == 2) return {{c, 5.0f}};
-    if (i == 3 && len == 1) return {{c, 1.0f}};
+    if (i == 0 && len == 1)
+      return {{a, 1.0f}};
+    if (i == 1 && len == 1)
+      return {{b, 2.0f}};
+    if (i == 1 && len == 2)
+      return {{c, 0.5f}, {b, 1.0f}};
+    if (i == 2 && len == 1)
+      return {{b, 2.0f}};
+    if (i == 2 && len == 2)
+      return {{c, 5.0f}};
+    if (i == 3 && len == 1)
+      return {{c, 1.0f}};
     return {};
   });
   float best = 0.0f;
@@ -294,7 +297,9 @@ TEST_F(BoxApplicationTest, SearchFindsTheCheapestSpellingAndKeepsTheFirstOfEqual
 
   // Equal sums: the grouping with the shorter runs first wins.
   Table ties;
-  Fill(&ties, 3, [&](int, int) -> std::vector<std::pair<UNICHAR_ID, float>> { return {{a, 1.0f}}; });
+  Fill(&ties, 3, [&](int, int) -> std::vector<std::pair<UNICHAR_ID, float>> {
+    return {{a, 1.0f}};
+  });
   EXPECT_EQ(Search(ties, 3, {a, a}, &best), (std::vector<int>{1, 2}));
   EXPECT_FLOAT_EQ(best, 2.0f);
 }
@@ -309,7 +314,8 @@ TEST_F(BoxApplicationTest, SearchAcceptsAOneForOneDangerousAmbiguity) {
   const UNICHAR_ID a = Id("a"), c = Id("c"), e = Id("e"), r = Id("r"), m = Id("m");
   Table table;
   Fill(&table, 2, [&](int i, int len) -> std::vector<std::pair<UNICHAR_ID, float>> {
-    if (len != 1) return {};
+    if (len != 1)
+      return {};
     return i == 0 ? std::vector<std::pair<UNICHAR_ID, float>>{{a, 1.0f}}
                   : std::vector<std::pair<UNICHAR_ID, float>>{{c, 1.0f}, {r, 1.0f}};
   });
@@ -383,8 +389,8 @@ TEST_F(BoxApplicationTest, CharacterModeMergesLabelsAndDropsUnlabelledWords) {
       {"a", Box(10, 100, 25, 120)},
       {"b", Box(30, 100, 45, 120)},
       {"c", Box(60, 100, 85, 120)},
-      {"z", Box(90, 100, 90, 120)},     // no width
-      {"q", Box(10, 50, 25, 70), 1},    // another page's line
+      {"z", Box(90, 100, 90, 120)},  // no width
+      {"q", Box(10, 50, 25, 70), 1}, // another page's line
       {"d", Box(100, 100, 115, 120)},
   });
   std::unique_ptr<PAGE_RES> page(Apply(image, false));
@@ -522,8 +528,9 @@ TEST_F(BoxApplicationTest, NoUsableBoxFileGivesNoPageAndLeavesTheBlocks) {
   // No box file at all.
   page.reset(Apply(dir_.Path("none.png"), true));
   EXPECT_EQ(page, nullptr);
-  EXPECT_EQ(WERD_IT(ROW_IT(BLOCK_IT(&blocks_).data()->row_list()).data()->word_list()).data()->text(),
-            "k");
+  EXPECT_EQ(
+      WERD_IT(ROW_IT(BLOCK_IT(&blocks_).data()->row_list()).data()->word_list()).data()->text(),
+      "k");
 }
 
 TEST_F(BoxApplicationTest, FarRowXHeightsGetTheMedian) {
@@ -538,7 +545,8 @@ TEST_F(BoxApplicationTest, FarRowXHeightsGetTheMedian) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   engine_.PreenXHeights(&blocks_);
-  std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  std::string printed =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   std::vector<float> got;
   for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
     got.push_back(row_it.data()->x_height());
@@ -559,7 +567,8 @@ TEST_F(BoxApplicationTest, TidyUpKeepsPartlyLabelledWords) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   engine_.TidyUp(page.get());
-  std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  std::string printed =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   words = Words(page.get());
   ASSERT_EQ(words.size(), 1u);
   ASSERT_NE(words[0]->best_choice, nullptr);
