@@ -581,5 +581,50 @@ TEST_F(BoxApplicationTest, TidyUpKeepsPartlyLabelledWords) {
       << printed;
 }
 
+TEST_F(BoxApplicationTest, MaximalChoppingCutsTouchingCharactersAndRatesThePieces) {
+  // One blob of two squares joined by a thin bridge, beside a plain square.
+  auto *block = new BLOCK("", true, 0, 0, 0, 0, 400, 200);
+  int32_t xstarts[2] = {-32767, 32767};
+  double coeffs[3] = {0.0, 0.0, 100.0};
+  auto *row = new ROW(1, xstarts, coeffs, 40.0f, 16.0f, -10.0f, 0, 0);
+  C_BLOB_LIST blobs;
+  C_BLOB_IT blob_it(&blobs);
+  std::vector<ICOORD> outline;
+  for (const TPOINT &p : Dumbbell(10, 40, 8, 6)) {
+    outline.emplace_back(p.x, static_cast<int16_t>(p.y + 100));
+  }
+  blob_it.add_to_end(new C_BLOB(MakeOutline(outline)));
+  blob_it.add_to_end(MakeRectBlob(120, 100, 160, 140));
+  WERD_IT(row->word_list()).add_to_end(new WERD(&blobs, 1, nullptr));
+  row->recalc_bounding_box();
+  ROW_IT(block->row_list()).add_to_end(row);
+  BLOCK_IT(&blocks_).add_to_end(block);
+  std::unique_ptr<PAGE_RES> page(engine_.SetupApplyBoxes({}, &blocks_));
+  std::vector<WERD_RES *> words = Words(page.get());
+  ASSERT_EQ(words.size(), 1u);
+  WERD_RES *word = words[0];
+  ASSERT_EQ(word->box_word->length(), 3u) << "the bridge was not cut";
+  EXPECT_EQ(word->best_state, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(word->correct_text, (std::vector<std::string>(3, "")));
+  // Pieces start at 127 falling by 1/8; the cut piece's rating is divided
+  // by e and its new right half is rated 1/8 below it.
+  const auto cut = static_cast<float>(127.0f / 2.718281828459045);
+  const float want[] = {cut, cut - 0.125f, 126.875f};
+  const float certainty[] = {-cut, -cut, -126.875f};
+  for (int i = 0; i < 3; ++i) {
+    BLOB_CHOICE_LIST *list = word->ratings->get(i, i);
+    ASSERT_NE(list, nullptr);
+    BLOB_CHOICE *choice = BLOB_CHOICE_IT(list).data();
+    EXPECT_EQ(choice->rating(), want[i]) << i;
+    EXPECT_EQ(choice->certainty(), certainty[i]) << i;
+    EXPECT_EQ(choice->classifier(), CLASSIFIER_FAKE);
+  }
+  // The cut is a seam with a split; the gap between the blobs has none, so
+  // the word's own grouping is 2, 1.
+  ASSERT_EQ(word->seam_array.size(), 2u);
+  EXPECT_TRUE(word->seam_array[0]->HasAnySplits());
+  EXPECT_FALSE(word->seam_array[1]->HasAnySplits());
+}
+
 } // namespace
 } // namespace zorvangel
