@@ -3,6 +3,7 @@
 // truth text per character and a box per character.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,21 @@ const TBOX *NeighbourBox(const std::vector<TBOX> &boxes, size_t i, int step) {
     }
   }
   return nullptr;
+}
+
+// Calls visit with an iterator at every word of every row of every block;
+// it may extract the word.
+void ForEachWord(BLOCK_LIST *block_list, const std::function<void(WERD_IT *)> &visit) {
+  BLOCK_IT b_it(block_list);
+  for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
+    ROW_IT r_it(b_it.data()->row_list());
+    for (r_it.mark_cycle_pt(); !r_it.cycled_list(); r_it.forward()) {
+      WERD_IT w_it(r_it.data()->word_list());
+      for (w_it.mark_cycle_pt(); !w_it.cycled_list(); w_it.forward()) {
+        visit(&w_it);
+      }
+    }
+  }
 }
 
 // Whether the piece or blob misses the next box less than the current one;
@@ -80,16 +96,7 @@ PAGE_RES *Zorvangel::ApplyBoxes(const char *filename, bool find_segmentation,
   const size_t box_count = boxes.size();
   int box_failures = 0;
   PAGE_RES *page_res = find_segmentation ? nullptr : SetupApplyBoxes(boxes, block_list);
-  BLOCK_IT b_it(block_list);
-  for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
-    ROW_IT r_it(b_it.data()->row_list());
-    for (r_it.mark_cycle_pt(); !r_it.cycled_list(); r_it.forward()) {
-      WERD_IT w_it(r_it.data()->word_list());
-      for (w_it.mark_cycle_pt(); !w_it.cycled_list(); w_it.forward()) {
-        w_it.data()->set_text("");
-      }
-    }
-  }
+  ForEachWord(block_list, [](WERD_IT *w_it) { w_it->data()->set_text(""); });
   for (size_t i = 0; i < box_count; ++i) {
     if (boxes[i].area() <= 0) {
       // The miss metrics divide by the box's area.
@@ -129,22 +136,15 @@ PAGE_RES *Zorvangel::ApplyBoxes(const char *filename, bool find_segmentation,
 
 PAGE_RES *Zorvangel::SetupApplyBoxes(const std::vector<TBOX> &boxes, BLOCK_LIST *block_list) {
   PreenXHeights(block_list);
-  BLOCK_IT b_it(block_list);
-  for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
-    ROW_IT r_it(b_it.data()->row_list());
-    for (r_it.mark_cycle_pt(); !r_it.cycled_list(); r_it.forward()) {
-      WERD_IT w_it(r_it.data()->word_list());
-      for (w_it.mark_cycle_pt(); !w_it.cycled_list(); w_it.forward()) {
-        WERD *word = w_it.data();
-        if (word->cblob_list()->empty()) {
-          delete w_it.extract();
-        } else {
-          word->set_flag(W_FUZZY_SP, false);
-          word->set_flag(W_FUZZY_NON, false);
-        }
-      }
+  ForEachWord(block_list, [](WERD_IT *w_it) {
+    WERD *word = w_it->data();
+    if (word->cblob_list()->empty()) {
+      delete w_it->extract();
+    } else {
+      word->set_flag(W_FUZZY_SP, false);
+      word->set_flag(W_FUZZY_NON, false);
     }
-  }
+  });
   auto *page_res = new PAGE_RES(false, block_list, nullptr);
   PAGE_RES_IT pr_it(page_res);
   for (WERD_RES *word_res = pr_it.restart_page(); word_res != nullptr; word_res = pr_it.forward()) {
