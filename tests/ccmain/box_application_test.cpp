@@ -624,6 +624,22 @@ TEST_F(BoxApplicationTest, MaximalChoppingCutsTouchingCharactersAndRatesThePiece
   ASSERT_EQ(word->seam_array.size(), 2u);
   EXPECT_TRUE(word->seam_array[0]->HasAnySplits());
   EXPECT_FALSE(word->seam_array[1]->HasAnySplits());
+  // Nothing reads x or y: a two-character text takes that grouping.
+  word->word->set_text("x y");
+  testing::internal::CaptureStderr();
+  engine_.ReSegmentByClassification(page.get());
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(Words(page.get()).size(), 1u);
+  EXPECT_EQ(word->best_state, (std::vector<int>{2, 1}));
+  EXPECT_EQ(word->correct_text, (std::vector<std::string>{"x", "y"}));
+  // Three characters do not fit two blobs: the word goes.
+  word->word->set_text("x y z");
+  testing::internal::CaptureStderr();
+  engine_.ReSegmentByClassification(page.get());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "APPLY_BOX: FAILURE: can't find segmentation for 'x y z'\n"),
+            std::string::npos);
+  EXPECT_TRUE(Words(page.get()).empty());
 }
 
 } // namespace
