@@ -390,7 +390,16 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
   for (Zorvangel *sub : engine_->sub_langs()) {
     merge = merge || sub->zorvedit_ocr_engine_mode != kOemLegacyOnly;
   }
-  page_results_ = new PAGE_RES(merge, blocks_, &engine_->previous_word_choice);
+  if (engine_->zorvedit_resegment_from_line_boxes) {
+    page_results_ = engine_->ApplyBoxes(input_name_.c_str(), true, blocks_);
+  } else if (engine_->zorvedit_resegment_from_boxes) {
+    page_results_ = engine_->ApplyBoxes(input_name_.c_str(), false, blocks_);
+  } else {
+    page_results_ = new PAGE_RES(merge, blocks_, &engine_->previous_word_choice);
+  }
+  if (page_results_ == nullptr) {
+    return -1;
+  }
   if (engine_->zorvedit_train_line_recognizer) {
     // Line training data from the page's box file; the words take its text.
     if (!engine_->TrainLineRecognizer(input_name_.c_str(), output_name_, blocks_)) {
@@ -452,7 +461,15 @@ char *ZorvBaseAPI::ZorvangelRect(const unsigned char *imagedata, int bytes_per_p
 
 bool ZorvBaseAPI::ProcessPages(const char *filename, const char *retry_config, int timeout_millisec,
                                ZorvResultRenderer *renderer) {
-  return ProcessPagesInternal(filename, retry_config, timeout_millisec, renderer);
+  if (!ProcessPagesInternal(filename, retry_config, timeout_millisec, renderer)) {
+    return false;
+  }
+  if (engine_ != nullptr && engine_->zorvedit_train_from_boxes &&
+      !engine_->WriteTRFile(output_name_.c_str())) {
+    tprintf("Write of TR file failed: %s\n", output_name_.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool ZorvBaseAPI::ProcessPagesInternal(const char *filename, const char *retry_config,

@@ -1,5 +1,6 @@
 // Training the adaptive classifier on one word whose text the caller knows.
 #include <memory>
+#include <vector>
 
 #include "baseapi.h"
 #include "pageres.h"
@@ -69,10 +70,19 @@ bool ZorvBaseAPI::AdaptToWordStr(PageSegMode mode, const char *wordstr) {
     engine_->LearnWord(nullptr, word_res);
     return true;
   }
-  // Re-segmenting the word by its given text needs the box-driven
-  // training paths; without them a word that reads otherwise is not
-  // learned.
-  return false;
+  // The page read otherwise: group the first word's pieces by the given
+  // text and learn from that.
+  delete page_results_;
+  page_results_ = engine_->SetupApplyBoxes(std::vector<TBOX>(), blocks_);
+  engine_->ReSegmentByClassification(page_results_);
+  engine_->TidyUp(page_results_);
+  PAGE_RES_IT resegmented_it(page_results_);
+  if (resegmented_it.word() == nullptr) {
+    return false;
+  }
+  engine_->LearningEnabled = true;
+  engine_->LearnWord(nullptr, resegmented_it.word());
+  return true;
 }
 
 } // namespace zorvangel

@@ -463,6 +463,41 @@ class Zorvangel : public Wordrec {
                                 FILE *output_file);
   // Recognises the word in pass 1 and writes its readings with the label.
   void ambigs_classify_and_output(const char *label, PAGE_RES_IT *pr_it, FILE *output_file);
+
+  // ---- Box application: the page rebuilt to the characters, words or
+  // lines of its box file.
+  // A new page result (the caller's) whose kept words hold their truth;
+  // null when no box was read. The blocks are changed in place.
+  PAGE_RES *ApplyBoxes(const char *filename, bool find_segmentation, BLOCK_LIST *block_list);
+  // A new page result over the blocks, every word chopped to its smallest
+  // pieces with one unlabelled entry per piece.
+  PAGE_RES *SetupApplyBoxes(const std::vector<TBOX> &boxes, BLOCK_LIST *block_list);
+  // Rows whose x-height is far from the page median get the median.
+  void PreenXHeights(BLOCK_LIST *block_list);
+  void MaximallyChopWord(const std::vector<TBOX> &boxes, BLOCK *block, ROW *row,
+                         WERD_RES *word_res);
+  // Merges and labels the run of unclaimed pieces that the box covers.
+  bool ResegmentCharBox(PAGE_RES *page_res, const TBOX *prev_box, const TBOX &box,
+                        const TBOX *next_box, const char *correct_text);
+  // Gathers the blobs the box covers into a new word with the text.
+  bool ResegmentWordBox(BLOCK_LIST *block_list, const TBOX &box, const TBOX *next_box,
+                        const char *correct_text);
+  // Made-up choices and box words for the labelled words; the others go.
+  void TidyUp(PAGE_RES *page_res);
+  void ReportFailedBox(int boxfile_lineno, const TBOX &box, const char *box_ch,
+                       const char *err_msg);
+  // Groups the pieces of every labelled word into the characters of its
+  // text by classification; words that cannot be grouped are deleted.
+  void ReSegmentByClassification(PAGE_RES *page_res);
+  bool ConvertStringToUnichars(const char *utf8, std::vector<UNICHAR_ID> *class_ids);
+  bool FindSegmentation(const std::vector<UNICHAR_ID> &target_text, WERD_RES *word_res);
+  // The lowest-rating grouping of pieces pos.. that spells target_text
+  // from target_index on. choices[i][j - 1] holds the answers for pieces
+  // i..i+j-1.
+  void SearchForText(const std::vector<BLOB_CHOICE_LIST *> *choices, int choices_pos,
+                     unsigned choices_length, const std::vector<UNICHAR_ID> &target_text,
+                     unsigned text_index, float rating, std::vector<int> *segmentation,
+                     float *best_rating, std::vector<int> *best_segmentation);
   void set_word_fonts(WERD_RES *word);
   void font_recognition_pass(PAGE_RES *page_res);
   void script_pos_pass(PAGE_RES *page_res);
@@ -650,6 +685,10 @@ class Zorvangel : public Wordrec {
 // Every word of the page gets the page-reject flag, and the page is marked
 // rejected.
 void reject_whole_page(PAGE_RES_IT &page_res_it);
+
+// The product of the shares of each box that the other does not cover: 0
+// for equal boxes, 1 for disjoint ones. Both boxes need a non-zero area.
+double BoxMissMetric(const TBOX &box1, const TBOX &box2);
 // The line-end code after word: 0 none, 10 a wrapping end, 13 a hard end.
 char determine_newline_type(WERD *word, BLOCK *block, WERD *next_word, BLOCK *next_block);
 

@@ -32,13 +32,28 @@ class HeldPageAPI : public ZorvBaseAPI {
     full_height_ = height;
   }
   ~HeldPageAPI() override {
-    // The builder owns the page result.
-    page_results_ = nullptr;
+    // The builder owns the page result, unless it was handed over.
+    if (!owns_page_) {
+      page_results_ = nullptr;
+    }
   }
 
   // Builds the page and holds it as the current result.
   void Hold(PageBuilder *builder) { page_results_ = builder->Build(engine_); }
+  // The same, with the page result and its blocks handed to the API, which
+  // may replace them.
+  void HoldOwned(PageBuilder *builder) {
+    page_results_ = builder->Build(engine_);
+    builder->ReleasePage();
+    delete blocks_;
+    blocks_ = builder->ReleaseBlocks();
+    owns_page_ = true;
+  }
+  PAGE_RES *page() { return page_results_; }
   Zorvangel *engine() { return engine_; }
+
+ private:
+  bool owns_page_ = false;
 };
 
 } // namespace zorvangel

@@ -44,6 +44,12 @@ class RecognisedPageAPI : public HeldPageAPI {
     page_recognised_ = true;
     return page_results_;
   }
+  // The same page handed to the API, which may replace it.
+  PAGE_RES *HoldOwnedRecognised(PageBuilder *builder) {
+    HoldOwned(builder);
+    page_recognised_ = true;
+    return page_results_;
+  }
 };
 
 enum Flags : unsigned {
@@ -352,21 +358,35 @@ TEST(WordAdaptationTest, TheGivenTextMatchesTheReadingBySpacesOnly) {
     ASSERT_TRUE(builder.loaded());
     builder.AddBlock(TBOX(0, 0, 640, 100)).rows.push_back(PageBuilder::Row({"ab"}, 40, -1));
     RecognisedPageAPI api;
-    PAGE_RES *page = api.HoldRecognised(&builder);
+    PAGE_RES *page = api.HoldOwnedRecognised(&builder);
     // Recognition leaves a raw reading beside the best one.
     WERD_RES *first = PAGE_RES_IT(page).word();
     ASSERT_NE(first, nullptr);
     first->LogNewRawChoice(first->best_choice);
     api.SetPageSegMode(kPsmSingleLine);
-    // Without the box-driven re-segmentation a reading that differs is
-    // not learned.
-    EXPECT_EQ(api.AdaptToWordStr(kPsmSingleWord, c.wordstr), c.adapted);
+    testing::internal::CaptureStderr();
+    const bool adapted = api.AdaptToWordStr(kPsmSingleWord, c.wordstr);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(adapted, c.adapted);
     EXPECT_EQ(api.GetPageSegMode(), kPsmSingleLine);
-    WERD_RES *word = PAGE_RES_IT(page).word();
-    ASSERT_NE(word, nullptr);
-    EXPECT_EQ(word->word->text(), c.wordstr);
-    // A match takes the reading as the truth to learn.
-    EXPECT_EQ(word->correct_text.size(), c.adapted ? 2u : 0u);
+    if (c.adapted) {
+      // A match takes the reading as the truth to learn, on the same page.
+      ASSERT_EQ(api.page(), page);
+      WERD_RES *word = PAGE_RES_IT(page).word();
+      ASSERT_NE(word, nullptr);
+      EXPECT_EQ(word->word->text(), c.wordstr);
+      EXPECT_EQ(word->correct_text.size(), 2u);
+    } else {
+      // A reading that differs re-segments the page by the given text; the
+      // engine knows none of its characters, so the word is dropped and
+      // nothing is learned.
+      ASSERT_NE(api.page(), nullptr);
+      EXPECT_EQ(PAGE_RES_IT(api.page()).word(), nullptr);
+      if (*c.wordstr != '\0') {
+        EXPECT_NE(printed.find("APPLY_BOX: FAILURE: can't find class_id for"), std::string::npos)
+            << printed;
+      }
+    }
     bool learning = true;
     ASSERT_TRUE(api.GetBoolVariable("classify_enable_learning", &learning));
     EXPECT_FALSE(learning);

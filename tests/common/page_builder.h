@@ -253,6 +253,11 @@ class PageBuilder {
     return result;
   }
 
+  // Hands the built page result and its blocks to the caller, for code
+  // that replaces or deletes them.
+  PAGE_RES *ReleasePage() { return page_res_.release(); }
+  BLOCK_LIST *ReleaseBlocks() { return block_list_.release(); }
+
   // Builds the blocks and the page result; the builder owns both.
   PAGE_RES *Build(Zorvangel *engine = nullptr) {
     page_res_.reset();

@@ -1,0 +1,302 @@
+// Grouping the chopped pieces of a word that carries its text into the
+// characters of that text, by classifying every run of up to four pieces.
+#include <cstring>
+#include <vector>
+
+#include "ambigs.h"
+#include "ccutil.h"
+#include "dict.h"
+#include "pageres.h"
+#include "seam.h"
+#include "tprintf.h"
+#include "zorvangelclass.h"
+
+namespace zorvangel {
+
+namespace {
+
+// The longest run of pieces classified as one character.
+constexpr int kMaxGroupSize = 4;
+
+// The first choice of the list that reads as the target: the target
+// itself, or a character whose dangerous ambiguity maps exactly that one
+// character to it. Null when none does.
+const BLOB_CHOICE *MatchingChoice(BLOB_CHOICE_LIST *list, UNICHAR_ID target,
+                                  const UnicharAmbigsVector *ambigs) {
+  if (list == nullptr) {
+    return nullptr;
+  }
+  BLOB_CHOICE_IT it(list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    const BLOB_CHOICE *choice = it.data();
+    UNICHAR_ID id = choice->unichar_id();
+    if (id == target) {
+      return choice;
+    }
+    if (ambigs == nullptr || id < 0 || static_cast<size_t>(id) >= ambigs->size() ||
+        (*ambigs)[id] == nullptr) {
+      continue;
+    }
+    AmbigSpec_IT spec_it((*ambigs)[id]);
+    for (spec_it.mark_cycle_pt(); !spec_it.cycled_list(); spec_it.forward()) {
+      const AmbigSpec *spec = spec_it.data();
+      if (spec->wrong_ngram[1] == INVALID_UNICHAR_ID && spec->correct_id == target) {
+        return choice;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The search over (piece, character) states. Every state is explored once;
+// what it found, its best completion or that it has none, is remembered,
+// so a line of hundreds of equally read pieces (dot leaders) costs
+// polynomial time rather than one visit per grouping. The order of the
+// visits, shorter runs first and depth first, and the left-to-right sums
+// of the ratings are those of a plain exhaustive search, so the grouping
+// it picks is the same.
+class GroupingSearch {
+ public:
+  GroupingSearch(const std::vector<BLOB_CHOICE_LIST *> *choices, unsigned length,
+                 const std::vector<UNICHAR_ID> &target, const UnicharAmbigsVector *ambigs,
+                 const UNICHARSET &charset, int debug)
+      : choices_(choices),
+        length_(length),
+        target_(target),
+        ambigs_(ambigs),
+        charset_(charset),
+        debug_(debug),
+        states_(static_cast<size_t>(length) * target.size()) {}
+
+  // The best completion from (pos, index) reached with the rating so far:
+  // false when there is none, else the final rating and the run lengths.
+  bool Complete(int pos, unsigned index, float rating, float *final_rating,
+                std::vector<int> *runs) {
+    const State &state = Explore(pos, index, rating);
+    if (state.dead) {
+      return false;
+    }
+    *final_rating = Fold(pos, index, rating);
+    for (int p = pos; p < static_cast<int>(length_);) {
+      const State &s = At(p, index);
+      runs->push_back(s.len);
+      p += s.len;
+      ++index;
+    }
+    return true;
+  }
+
+ private:
+  struct State {
+    bool explored = false;
+    bool dead = true;
+    // The best completion's first run and the rating of its choice; the
+    // rest of the completion is the state it leads to.
+    int len = 0;
+    float choice_rating = 0.0f;
+  };
+
+  State &At(int pos, unsigned index) {
+    return states_[static_cast<size_t>(pos) * target_.size() + index];
+  }
+
+  // The final rating of the state's best completion added left to right
+  // onto the rating so far, as the exhaustive search sums a path.
+  float Fold(int pos, unsigned index, float rating) {
+    while (pos < static_cast<int>(length_)) {
+      const State &s = At(pos, index);
+      rating += s.choice_rating;
+      pos += s.len;
+      ++index;
+    }
+    return rating;
+  }
+
+  const State &Explore(int pos, unsigned index, float rating) {
+    State &state = At(pos, index);
+    if (state.explored) {
+      return state;
+    }
+    state.explored = true;
+    const std::vector<BLOB_CHOICE_LIST *> &lists = choices_[pos];
+    float best = 0.0f;
+    for (size_t len = 1; len <= lists.size(); ++len) {
+      const BLOB_CHOICE *choice = MatchingChoice(lists[len - 1], target_[index], ambigs_);
+      if (choice == nullptr) {
+        continue;
+      }
+      float choice_rating = choice->rating();
+      float candidate = 0.0f;
+      bool found = false;
+      if (pos + len == length_ && index + 1 == target_.size()) {
+        candidate = rating + choice_rating;
+        found = true;
+        if (debug_ > 2) {
+          // Every complete grouping has one run per target character.
+          zorverr << "Complete match, rating = " << candidate << ", best=" << best
+                  << ", seglength=" << target_.size()
+                  << ", best=" << (state.dead ? 0 : target_.size()) << "\n";
+        }
+      } else if (pos + len < length_ && index + 1 < target_.size()) {
+        if (debug_ > 3) {
+          tprintf("Match found for %d=%s:%s, at %d+%d, recursing...\n", target_[index],
+                  charset_.id_to_unichar(target_[index]),
+                  choice->unichar_id() == target_[index] ? "Match" : "Ambig", pos,
+                  static_cast<int>(len));
+        }
+        int next = pos + static_cast<int>(len);
+        const State &child = Explore(next, index + 1, rating + choice_rating);
+        if (!child.dead) {
+          candidate = Fold(next, index + 1, rating + choice_rating);
+          found = true;
+        }
+        if (debug_ > 3) {
+          tprintf("End recursion for %d=%s\n", target_[index],
+                  charset_.id_to_unichar(target_[index]));
+        }
+      }
+      // The first completion wins ties: a later one must be strictly lower.
+      if (found && (state.dead || candidate < best)) {
+        state.dead = false;
+        state.len = static_cast<int>(len);
+        state.choice_rating = choice_rating;
+        best = candidate;
+      }
+    }
+    return state;
+  }
+
+  const std::vector<BLOB_CHOICE_LIST *> *choices_;
+  unsigned length_;
+  const std::vector<UNICHAR_ID> &target_;
+  const UnicharAmbigsVector *ambigs_;
+  const UNICHARSET &charset_;
+  int debug_;
+  std::vector<State> states_;
+};
+
+} // namespace
+
+void Zorvangel::ReSegmentByClassification(PAGE_RES *page_res) {
+  PAGE_RES_IT pr_it(page_res);
+  WERD_RES *word_res;
+  for (; (word_res = pr_it.word()) != nullptr; pr_it.forward()) {
+    const WERD *word = word_res->word;
+    if (word->text().empty()) {
+      continue;
+    }
+    std::vector<UNICHAR_ID> target_text;
+    if (!ConvertStringToUnichars(word->text().c_str(), &target_text)) {
+      tprintf("APPLY_BOX: FAILURE: can't find class_id for '%s'\n", word->text().c_str());
+      pr_it.DeleteCurrentWord();
+      continue;
+    }
+    if (!FindSegmentation(target_text, word_res)) {
+      tprintf("APPLY_BOX: FAILURE: can't find segmentation for '%s'\n", word->text().c_str());
+      pr_it.DeleteCurrentWord();
+      continue;
+    }
+  }
+}
+
+bool Zorvangel::ConvertStringToUnichars(const char *utf8, std::vector<UNICHAR_ID> *class_ids) {
+  for (int step = 0; *utf8 != '\0'; utf8 += step) {
+    const char *next_space = strchr(utf8, ' ');
+    if (next_space == nullptr) {
+      next_space = utf8 + strlen(utf8);
+    }
+    step = static_cast<int>(next_space - utf8);
+    UNICHAR_ID class_id = unicharset.unichar_to_id(utf8, step);
+    if (class_id == INVALID_UNICHAR_ID) {
+      return false;
+    }
+    while (utf8[step] == ' ') {
+      ++step;
+    }
+    class_ids->push_back(class_id);
+  }
+  return true;
+}
+
+bool Zorvangel::FindSegmentation(const std::vector<UNICHAR_ID> &target_text, WERD_RES *word_res) {
+  word_res->best_state.clear();
+  // A word without pieces (set up as a fake word) cannot be classified.
+  if (word_res->box_word == nullptr || word_res->box_word->length() == 0 ||
+      word_res->chopped_word == nullptr || target_text.empty()) {
+    return false;
+  }
+  const unsigned word_length = word_res->box_word->length();
+  std::vector<std::vector<BLOB_CHOICE_LIST *>> table(word_length);
+  for (unsigned i = 0; i < word_length; ++i) {
+    for (unsigned j = 1; j <= kMaxGroupSize && i + j <= word_length; ++j) {
+      BLOB_CHOICE_LIST *list = classify_piece(word_res->seam_array, static_cast<int16_t>(i),
+                                              static_cast<int16_t>(i + j - 1), "Applybox",
+                                              word_res->chopped_word, word_res->blamer_bundle);
+      if (applybox_debug > 2) {
+        tprintf("%d+%d:", i, j);
+        print_ratings_list("Segment:", list, unicharset);
+      }
+      table[i].push_back(list);
+    }
+  }
+  float best_rating = 0.0f;
+  std::vector<int> search_segmentation;
+  SearchForText(table.data(), 0, word_length, target_text, 0, 0.0f, &search_segmentation,
+                &best_rating, &word_res->best_state);
+  for (auto &lists : table) {
+    for (BLOB_CHOICE_LIST *list : lists) {
+      delete list;
+    }
+  }
+  if (word_res->best_state.empty()) {
+    // The word's own grouping: a seam without splits is a gap between blobs
+    // that were apart before chopping.
+    int blob_count = 1;
+    for (const SEAM *seam : word_res->seam_array) {
+      if (!seam->HasAnySplits()) {
+        word_res->best_state.push_back(blob_count);
+        blob_count = 1;
+      } else {
+        ++blob_count;
+      }
+    }
+    word_res->best_state.push_back(blob_count);
+    if (word_res->best_state.size() != target_text.size()) {
+      word_res->best_state.clear();
+      return false;
+    }
+  }
+  word_res->correct_text.clear();
+  for (UNICHAR_ID id : target_text) {
+    word_res->correct_text.emplace_back(unicharset.id_to_unichar(id));
+  }
+  return true;
+}
+
+void Zorvangel::SearchForText(const std::vector<BLOB_CHOICE_LIST *> *choices, int choices_pos,
+                              unsigned choices_length, const std::vector<UNICHAR_ID> &target_text,
+                              unsigned text_index, float rating, std::vector<int> *segmentation,
+                              float *best_rating, std::vector<int> *best_segmentation) {
+  if (choices_pos < 0 || static_cast<unsigned>(choices_pos) >= choices_length ||
+      text_index >= target_text.size()) {
+    return;
+  }
+  const UnicharAmbigsVector *ambigs = nullptr;
+  const CCUtil *tables = getDict().getCCUtil();
+  if (tables != nullptr) {
+    ambigs = &tables->unichar_ambigs.dang_ambigs();
+  }
+  GroupingSearch search(choices, choices_length, target_text, ambigs, unicharset, applybox_debug);
+  float final_rating = 0.0f;
+  std::vector<int> runs;
+  if (!search.Complete(choices_pos, text_index, rating, &final_rating, &runs)) {
+    return;
+  }
+  if (best_segmentation->empty() || final_rating < *best_rating) {
+    *best_segmentation = *segmentation;
+    best_segmentation->insert(best_segmentation->end(), runs.begin(), runs.end());
+    *best_rating = final_rating;
+  }
+}
+
+} // namespace zorvangel
