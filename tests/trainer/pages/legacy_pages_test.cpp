@@ -5,11 +5,11 @@
 // give well-formed output in every format.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -19,18 +19,18 @@
 
 #include <allheaders.h>
 
-#include "adapted_templates.h"
 #include "../../dict/dict_fixtures.h"
+#include "adapted_templates.h"
 #include "alto_output.h"
 #include "baseapi.h"
-#include "hocr_box_renderers.h"
-#include "page_xml.h"
-#include "renderer.h"
 #include "file_text.h"
+#include "hocr_box_renderers.h"
 #include "legacy_trainer.h"
 #include "page_drawer.h"
+#include "page_xml.h"
 #include "pagemodes.h"
 #include "progress.h"
+#include "renderer.h"
 #include "scoped_temp_dir.h"
 #include "tiny_language.h"
 #include "well_formed_xml.h"
@@ -65,10 +65,8 @@ void AddSpeckle(Pix *page, int count) {
 
 const std::vector<std::string> &Paragraph() {
   static const std::vector<std::string> lines = {
-      "The morning train left the old station",
-      "at seven and reached the coast before",
-      "noon, where the fishing boats were",
-      "coming back with their nets full."};
+      "The morning train left the old station", "at seven and reached the coast before",
+      "noon, where the fishing boats were", "coming back with their nets full."};
   return lines;
 }
 
@@ -78,8 +76,8 @@ std::vector<TestPage> Pages() {
   const std::string serif = Font("DejaVuSerif.ttf");
   const std::string mono = Font("DejaVuSansMono.ttf");
   for (int size : {10, 14, 20, 28, 40}) {
-    pages.push_back({"", LinesInFont({"Every word here is plain", "and the lines are short"}, sans,
-                                     size)});
+    pages.push_back(
+        {"", LinesInFont({"Every word here is plain", "and the lines are short"}, sans, size)});
   }
   pages[0].name = "sans10";
   pages[1].name = "sans14";
@@ -87,14 +85,16 @@ std::vector<TestPage> Pages() {
   pages[3].name = "sans28";
   pages[4].name = "sans40";
   pages.push_back({"paragraph", LinesInFont(Paragraph(), serif, 24)});
-  pages.push_back({"numbers", LinesInFont({"Call 555-1234 or 42.7 now!", "Total: $19.99; (3/4) done?"},
-                                          sans, 26)});
-  pages.push_back({"mixed", {{TextRun{sans, 16, "small "}, TextRun{sans, 34, "Large "},
-                              TextRun{sans, 24, "middle words"}}}});
+  pages.push_back(
+      {"numbers",
+       LinesInFont({"Call 555-1234 or 42.7 now!", "Total: $19.99; (3/4) done?"}, sans, 26)});
+  pages.push_back({"mixed",
+                   {{TextRun{sans, 16, "small "}, TextRun{sans, 34, "Large "},
+                     TextRun{sans, 24, "middle words"}}}});
   pages.push_back({"dpi300", LinesInFont(Paragraph(), sans, 30), 300});
   pages.push_back({"speckle", LinesInFont(Paragraph(), sans, 26), 0, true});
-  pages.push_back({"mono", LinesInFont({"fixed pitch text in mono", "each letter 1 cell wide"},
-                                       mono, 24)});
+  pages.push_back(
+      {"mono", LinesInFont({"fixed pitch text in mono", "each letter 1 cell wide"}, mono, 24)});
   pages.push_back({"line", LinesInFont({"one single line of words"}, sans, 28)});
   pages.push_back({"word", LinesInFont({"Sunday"}, sans, 36)});
   // Long words: over 24 pieces, so the search splits and joins them.
@@ -256,8 +256,7 @@ RunResult Read(const std::string &dir, const char *lang, OcrEngineMode oem, Page
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(api.Recognize(&monitor), 0);
   char *text = api.GetUTF8Text();
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (text != nullptr) {
     result.text = text;
   }
@@ -274,10 +273,10 @@ struct PageFloor {
 };
 
 const PageFloor kBlockFloors[] = {
-    {"sans10", 0.1}, {"sans14", 0.5},   {"sans20", 0.7},    {"sans28", 0.9},  {"sans40", 0.9},
-    {"paragraph", 0.9}, {"numbers", 0.9}, {"mixed", 0.4},   {"dpi300", 0.9},  {"speckle", 0.65},
-    {"mono", 0.9},   {"long", 0.9},     {"line", 0.9},      {"word", 1.0},    {"huge", 1.0},
-    {"empty", 1.0},
+    {"sans10", 0.1}, {"sans14", 0.5},    {"sans20", 0.7},  {"sans28", 0.9},
+    {"sans40", 0.9}, {"paragraph", 0.9}, {"numbers", 0.9}, {"mixed", 0.4},
+    {"dpi300", 0.9}, {"speckle", 0.65},  {"mono", 0.9},    {"long", 0.9},
+    {"line", 0.9},   {"word", 1.0},      {"huge", 1.0},    {"empty", 1.0},
 };
 
 const TestPage &PageNamed(const std::vector<TestPage> &pages, const std::string &name) {
@@ -470,6 +469,201 @@ TEST_F(LegacyPages, EveryRendererWritesAWellFormedFile) {
       EXPECT_NE(plain.find("555-1234"), std::string::npos) << text;
     }
   }
+}
+
+enum class Damage { kNone, kBroken, kUnderlined, kBlackBox, kInverted, kRotated, kHeavyNoise };
+
+// The page spoilt as scanned pages are: strokes cut by white columns, rules
+// through the lines, a solid black box, white on black, turned a quarter,
+// or thick with specks.
+Image Damaged(Image pix, Damage damage) {
+  const int w = pixGetWidth(pix);
+  const int h = pixGetHeight(pix);
+  switch (damage) {
+    case Damage::kNone:
+      break;
+    case Damage::kBroken:
+      for (int x = 0; x < w; x += 6) {
+        pixRasterop(pix, x, 0, 1, h, PIX_CLR, nullptr, 0, 0);
+      }
+      break;
+    case Damage::kUnderlined:
+      for (int y = 60; y < h; y += 45) {
+        pixRasterop(pix, 20, y, w - 40, 2, PIX_SET, nullptr, 0, 0);
+      }
+      break;
+    case Damage::kBlackBox:
+      pixRasterop(pix, w / 3, h / 4, w / 4, h / 2, PIX_SET, nullptr, 0, 0);
+      break;
+    case Damage::kInverted:
+      pixInvert(pix, pix);
+      break;
+    case Damage::kRotated: {
+      Pix *rotated = pixRotate90(pix, 1);
+      pix.destroy();
+      return rotated;
+    }
+    case Damage::kHeavyNoise:
+      AddSpeckle(pix, 3000);
+      break;
+  }
+  return pix;
+}
+
+// Hard pages must still end quickly with a result; floors only where the
+// reading is still meaningful.
+TEST_F(LegacyPages, DamagedAndCrowdedPagesEndWithAResult) {
+  struct Case {
+    const char *name;
+    Damage damage;
+    double floor;
+  };
+  const Case cases[] = {
+      {"broken", Damage::kBroken, 0.0},      {"underlined", Damage::kUnderlined, 0.5},
+      {"black box", Damage::kBlackBox, 0.4}, {"inverted", Damage::kInverted, 0.9},
+      {"rotated", Damage::kRotated, 0.0},    {"heavy noise", Damage::kHeavyNoise, 0.0},
+  };
+  const std::vector<TestPage> pages = Pages();
+  const TestPage &paragraph = PageNamed(pages, "paragraph");
+  for (const Case &c : cases) {
+    Image pix = Damaged(Render(paragraph), c.damage);
+    for (PageSegMode psm : {kPsmAuto, kPsmSingleBlock}) {
+      SCOPED_TRACE(std::string(c.name) + " psm " + std::to_string(psm));
+      const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, psm, pix);
+      EXPECT_LT(r.seconds, kSecondsPerPage);
+      EXPECT_GE(WordAccuracy(PageText(paragraph), r.text), c.floor) << r.text;
+    }
+    pix.destroy();
+  }
+  // Letters drawn into each other: the chopper has to cut them apart.
+  const std::string sans = Font("DejaVuSans.ttf");
+  const TestPage touching = {"touching",
+                             {{TextRun{sans, 26, "The morning train left the old station", -3}},
+                              {TextRun{sans, 26, "at seven and reached the coast before", -4}},
+                              {TextRun{sans, 30, "minimum illumination mummified", -6}}}};
+  Image pix = Render(touching);
+  for (PageSegMode psm : {kPsmAuto, kPsmSingleBlock, kPsmSingleLine}) {
+    SCOPED_TRACE("touching psm " + std::to_string(psm));
+    const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, psm, pix);
+    EXPECT_LT(r.seconds, kSecondsPerPage);
+    if (psm != kPsmSingleLine) {
+      EXPECT_GE(WordAccuracy(PageText(touching), r.text), 0.1) << r.text;
+    }
+  }
+  pix.destroy();
+}
+
+// Settings that send the pages down other paths (pre-classification,
+// dictionary correction, blame, the debug reports, other rejection and
+// adaptation modes, no chopping) still read the pages.
+TEST_F(LegacyPages, SettingsThatChangeThePathsStillReadThePages) {
+  struct Case {
+    std::vector<std::pair<const char *, const char *>> settings;
+    double floor;
+  };
+  const std::vector<Case> cases = {
+      {{{"zorvedit_parallelize", "1"}}, 0.9},
+      {{{"zorvedit_enable_dict_correction", "1"}}, 0.9},
+      {{{"wordrec_run_blamer", "1"}}, 0.9},
+      {{{"zorvedit_dump_choices", "1"}}, 0.9},
+      {{{"zorvedit_minimal_rej_pass1", "1"}}, 0.9},
+      {{{"zorvedit_reject_mode", "5"}}, 0.9},
+      {{{"zorvedit_zorv_adaption_mode", "0"}}, 0.9},
+      {{{"zorvedit_zorv_adaption_mode", "3"}}, 0.9},
+      {{{"zorvedit_adaption_debug", "1"}, {"zorvedit_rejection_debug", "1"}}, 0.9},
+      {{{"zorvedit_debug_quality_metrics", "1"}}, 0.9},
+      {{{"test_pt", "1"}, {"test_pt_x", "100"}, {"test_pt_y", "100"}}, 0.9},
+      {{{"classify_debug_level", "1"}}, 0.9},
+      {{{"wordrec_debug_level", "1"}}, 0.9},
+      {{{"zorvedit_write_unlv", "1"}, {"unlv_tilde_crunching", "1"}}, 0.9},
+      {{{"zorvedit_enable_doc_dict", "0"}}, 0.9},
+      {{{"chop_enable", "0"}}, 0.7},
+      {{{"wordrec_enable_assoc", "0"}}, 0.9},
+      {{{"zorvedit_fix_hyphens", "0"}}, 0.9},
+  };
+  const std::vector<TestPage> pages = Pages();
+  for (const Case &c : cases) {
+    for (const char *name : {"paragraph", "numbers"}) {
+      SCOPED_TRACE(std::string(c.settings[0].first) + "=" + c.settings[0].second + " " + name);
+      const TestPage &page = PageNamed(pages, name);
+      Image pix = Render(page);
+      ZorvBaseAPI api;
+      ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+      for (const auto &setting : c.settings) {
+        EXPECT_TRUE(api.SetVariable(setting.first, setting.second)) << setting.first;
+      }
+      api.SetImage(pix);
+      // The debug settings write a great deal.
+      testing::internal::CaptureStderr();
+      const int rc = api.Recognize(nullptr);
+      char *text = api.GetUTF8Text();
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(rc, 0);
+      ASSERT_NE(text, nullptr);
+      EXPECT_GE(WordAccuracy(PageText(page), text), c.floor) << text;
+      delete[] text;
+      pix.destroy();
+    }
+  }
+}
+
+struct StopAfter {
+  int seen = 0;
+  int stop = 0;
+};
+
+bool StopWhenDone(void *target, int) {
+  auto *count = static_cast<StopAfter *>(target);
+  return ++count->seen > count->stop;
+}
+
+// A page cancelled after k word visits fails and keeps only the words its
+// last pass read before the stop; a page allowed every visit of both passes
+// succeeds.
+TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
+  const std::vector<TestPage> pages = Pages();
+  const TestPage &page = PageNamed(pages, "paragraph");
+  const std::vector<std::string> words = Words(PageText(page));
+  const int visits = 2 * static_cast<int>(words.size()); // both passes
+  for (int k : {0, 1, 5, static_cast<int>(words.size()), visits - 1, visits}) {
+    SCOPED_TRACE("stop after " + std::to_string(k));
+    Image pix = Render(page);
+    ZorvBaseAPI api;
+    ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+    api.SetImage(pix);
+    StopAfter count;
+    count.stop = k;
+    ETEXT_DESC monitor;
+    monitor.cancel = &StopWhenDone;
+    monitor.cancel_target = &count;
+    EXPECT_EQ(api.Recognize(&monitor), k < visits ? -1 : 0);
+    char *text = api.GetUTF8Text();
+    ASSERT_NE(text, nullptr);
+    const std::vector<std::string> read = Words(text);
+    const int n = static_cast<int>(words.size());
+    if (k == visits) {
+      EXPECT_EQ(read, words);
+      EXPECT_EQ(monitor.progress, 100);
+    } else {
+      // The stopped word and every later one of that pass are left as
+      // placeholders of spaces, in pass 2 too (only words before the stop
+      // keep a reading).
+      const size_t kept = static_cast<size_t>(k < n ? k : k - n);
+      ASSERT_EQ(read.size(), kept) << text;
+      EXPECT_TRUE(std::equal(read.begin(), read.end(), words.begin()));
+    }
+    delete[] text;
+    pix.destroy();
+  }
+  // A deadline already past stops the page at its first word.
+  Image pix = Render(page);
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+  api.SetImage(pix);
+  ETEXT_DESC monitor;
+  monitor.deadline = 1;
+  EXPECT_EQ(api.Recognize(&monitor), -1);
+  pix.destroy();
 }
 
 } // namespace

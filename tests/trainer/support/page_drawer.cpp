@@ -100,7 +100,7 @@ bool DrawLine(FaceSet *faces, const TextLine &line, Pix *page, int left, int bas
           }
         }
       }
-      x += static_cast<int>((slot->advance.x + 32) >> 6);
+      x += static_cast<int>((slot->advance.x + 32) >> 6) + run.tracking;
     }
   }
   metrics->width = x - left;

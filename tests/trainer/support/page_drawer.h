@@ -16,6 +16,8 @@ struct TextRun {
   std::string font_file;
   int pixel_size = 20;
   std::string text; // ASCII
+  // Pixels added to every advance; negative values make letters touch.
+  int tracking = 0;
 };
 
 using TextLine = std::vector<TextRun>;
