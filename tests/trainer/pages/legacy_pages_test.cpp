@@ -666,5 +666,23 @@ TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
   pix.destroy();
 }
 
+// A whole page read as one raw line is one word of thousands of pieces,
+// split at its widest gaps and joined again piece by piece. Each join sets
+// up the word's boxes again, which must not cost more with every piece: the
+// page may take a few times as long as when it is read as a block of lines
+// (its pieces are classified at another scale), not many times.
+TEST_F(LegacyPages, AWholePageReadAsOneLineTakesNotMuchLongerThanItsLines) {
+  std::vector<std::string> texts(40, "the coast before noon, where 12 fishing boats were back");
+  const TestPage page = {"dense", LinesInFont(texts, Font("DejaVuSans.ttf"), 14), 300};
+  Image pix = Render(page);
+  const RunResult lines = Read(dir_->str(), "leg", kOemLegacyOnly, kPsmSingleBlock, pix);
+  const RunResult one_line = Read(dir_->str(), "leg", kOemLegacyOnly, kPsmRawLine, pix);
+  pix.destroy();
+  EXPECT_GE(WordAccuracy(PageText(page), lines.text), 0.5);
+  EXPECT_EQ(Words(one_line.text).size(), 1u);
+  EXPECT_LT(one_line.seconds, 6 * lines.seconds + 0.5)
+      << "as lines " << lines.seconds << " s, as one line " << one_line.seconds << " s";
+}
+
 } // namespace
 } // namespace zorvangel
