@@ -51,7 +51,7 @@ struct TestPage {
   bool speckled = false;
 };
 
-// Scattered 2x2 specks away from nothing in particular, the same every run.
+// Scattered 2x2 specks anywhere on the page, the same every run.
 void AddSpeckle(Pix *page, int count) {
   std::mt19937 rng(11);
   const int w = pixGetWidth(page);
@@ -247,7 +247,10 @@ RunResult Read(const std::string &dir, const char *lang, OcrEngineMode oem, Page
                Pix *pix) {
   RunResult result;
   ZorvBaseAPI api;
-  EXPECT_EQ(api.Init(dir.c_str(), lang, oem), 0);
+  if (api.Init(dir.c_str(), lang, oem) != 0) {
+    ADD_FAILURE() << lang << " did not load";
+    return result;
+  }
   api.SetPageSegMode(psm);
   api.SetImage(pix);
   ETEXT_DESC monitor;
