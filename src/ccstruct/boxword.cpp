@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "blobs.h"
 #include "errcode.h"
@@ -53,20 +54,40 @@ BoxWord *BoxWord::CopyFromNormalized(TWERD *word) {
 }
 
 void BoxWord::ClipToOriginalWord(const BLOCK *block, WERD *original_word) {
+  // The page blobs' boxes, taken once and ordered by left edge: a word of
+  // thousands of pieces (a whole page read as one line) would otherwise be
+  // walked once per box, and each join of a split word does this again.
+  std::vector<TBOX> blob_boxes;
+  int widest = 0;
+  C_BLOB_IT b_it(original_word->cblob_list());
+  for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
+    TBOX blob_box = b_it.data()->bounding_box();
+    if (block != nullptr) {
+      blob_box.rotate(block->re_rotation());
+    }
+    widest = std::max(widest, static_cast<int>(blob_box.width()));
+    blob_boxes.push_back(blob_box);
+  }
+  std::sort(blob_boxes.begin(), blob_boxes.end(),
+            [](const TBOX &a, const TBOX &b) { return a.left() < b.left(); });
+  TBOX word_box = original_word->bounding_box();
+  if (block != nullptr) {
+    word_box.rotate(block->re_rotation());
+  }
   for (unsigned i = 0; i < length_; ++i) {
     TBOX box = boxes_[i];
     // The polygonal approximation can be a pixel off.
     box = TBOX(static_cast<int16_t>(box.left() - 1), static_cast<int16_t>(box.bottom() - 1),
                static_cast<int16_t>(box.right() + 1), static_cast<int16_t>(box.top() + 1));
+    // A blob overlaps the box only when its left edge lies within the
+    // widest blob's width left of the box's left edge, and not beyond the
+    // box's right edge.
+    auto blob = std::lower_bound(blob_boxes.begin(), blob_boxes.end(), box.left() - widest,
+                                 [](const TBOX &a, int left) { return a.left() < left; });
     TBOX original_box;
-    C_BLOB_IT b_it(original_word->cblob_list());
-    for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
-      TBOX blob_box = b_it.data()->bounding_box();
-      if (block != nullptr) {
-        blob_box.rotate(block->re_rotation());
-      }
-      if (blob_box.major_overlap(box)) {
-        original_box += blob_box;
+    for (; blob != blob_boxes.end() && blob->left() <= box.right(); ++blob) {
+      if (blob->major_overlap(box)) {
+        original_box += *blob;
       }
     }
     if (!original_box.null_box()) {
@@ -83,11 +104,7 @@ void BoxWord::ClipToOriginalWord(const BLOCK *block, WERD *original_word) {
         box.set_bottom(original_box.bottom());
       }
     }
-    original_box = original_word->bounding_box();
-    if (block != nullptr) {
-      original_box.rotate(block->re_rotation());
-    }
-    boxes_[i] = box.intersection(original_box);
+    boxes_[i] = box.intersection(word_box);
   }
   ComputeBoundingBox();
 }

@@ -94,6 +94,18 @@ TEST(BoxWordTest, ClipToOriginalWordSnapsNearEdges) {
   EXPECT_EQ(0u, empty.length());
 }
 
+// The page blobs are searched by position: a wide blob that starts far to
+// the left of the box, listed after the others, still counts, and a blob
+// right of the box does not.
+TEST(BoxWordTest, ClipToOriginalWordFindsAWideBlobFromTheLeft) {
+  std::unique_ptr<WERD> page_word(
+      testing_blocks::MakeWord({TBOX(50, 0, 60, 50), TBOX(22, 12, 24, 28), TBOX(0, 10, 21, 30)}));
+  BoxWord word = Make({TBOX(10, 10, 20, 30)});
+  word.ClipToOriginalWord(nullptr, page_word.get());
+  // Grown to (9, 9, 21, 31), then snapped to the wide blob's top and bottom.
+  EXPECT_EQ(TBOX(9, 10, 21, 30), word.BlobBox(0));
+}
+
 TEST(BoxWordTest, ProcessMatchedBlobsAndCopyFromNormalized) {
   std::unique_ptr<WERD> page_word(
       testing_blocks::MakeWord({TBOX(0, 0, 10, 20), TBOX(12, 0, 20, 20), TBOX(25, 0, 30, 20)}));

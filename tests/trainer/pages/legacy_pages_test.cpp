@@ -1,0 +1,691 @@
+// The legacy engine end to end on rendered pages: the trainer's own legacy
+// language data (and, for both engines, the tiny line recogniser beside it)
+// reads DejaVu pages of several kinds in the usual page modes. Each run must
+// finish quickly, adapt in pass 1, run pass 2, read most words right and
+// give well-formed output in every format.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <allheaders.h>
+
+#include "../../dict/dict_fixtures.h"
+#include "adapted_templates.h"
+#include "alto_output.h"
+#include "baseapi.h"
+#include "file_text.h"
+#include "hocr_box_renderers.h"
+#include "legacy_trainer.h"
+#include "page_drawer.h"
+#include "page_xml.h"
+#include "pagemodes.h"
+#include "progress.h"
+#include "renderer.h"
+#include "scoped_temp_dir.h"
+#include "tiny_language.h"
+#include "well_formed_xml.h"
+#include "zorvangelclass.h"
+#include "zorvdatamanager.h"
+
+namespace zorvangel {
+namespace {
+
+std::string Font(const char *file) {
+  return std::string(kDejaVuFolder) + file;
+}
+
+struct TestPage {
+  const char *name;
+  std::vector<TextLine> lines;
+  int resolution = 0; // 0: none recorded in the image
+  bool speckled = false;
+};
+
+// Scattered 2x2 specks anywhere on the page, the same every run.
+void AddSpeckle(Pix *page, int count) {
+  std::mt19937 rng(11);
+  const int w = pixGetWidth(page);
+  const int h = pixGetHeight(page);
+  for (int i = 0; i < count; ++i) {
+    const int x = static_cast<int>(rng() % static_cast<unsigned>(w - 2));
+    const int y = static_cast<int>(rng() % static_cast<unsigned>(h - 2));
+    pixRasterop(page, x, y, 2, 2, PIX_SET, nullptr, 0, 0);
+  }
+}
+
+const std::vector<std::string> &Paragraph() {
+  static const std::vector<std::string> lines = {
+      "The morning train left the old station", "at seven and reached the coast before",
+      "noon, where the fishing boats were", "coming back with their nets full."};
+  return lines;
+}
+
+std::vector<TestPage> Pages() {
+  std::vector<TestPage> pages;
+  const std::string sans = Font("DejaVuSans.ttf");
+  const std::string serif = Font("DejaVuSerif.ttf");
+  const std::string mono = Font("DejaVuSansMono.ttf");
+  for (int size : {10, 14, 20, 28, 40}) {
+    pages.push_back(
+        {"", LinesInFont({"Every word here is plain", "and the lines are short"}, sans, size)});
+  }
+  pages[0].name = "sans10";
+  pages[1].name = "sans14";
+  pages[2].name = "sans20";
+  pages[3].name = "sans28";
+  pages[4].name = "sans40";
+  pages.push_back({"paragraph", LinesInFont(Paragraph(), serif, 24)});
+  pages.push_back(
+      {"numbers",
+       LinesInFont({"Call 555-1234 or 42.7 now!", "Total: $19.99; (3/4) done?"}, sans, 26)});
+  pages.push_back({"mixed",
+                   {{TextRun{sans, 16, "small "}, TextRun{sans, 34, "Large "},
+                     TextRun{sans, 24, "middle words"}}}});
+  pages.push_back({"dpi300", LinesInFont(Paragraph(), sans, 30), 300});
+  pages.push_back({"speckle", LinesInFont(Paragraph(), sans, 26), 0, true});
+  pages.push_back(
+      {"mono", LinesInFont({"fixed pitch text in mono", "each letter 1 cell wide"}, mono, 24)});
+  pages.push_back({"line", LinesInFont({"one single line of words"}, sans, 28)});
+  pages.push_back({"word", LinesInFont({"Sunday"}, sans, 36)});
+  // Long words: over 24 pieces, so the search splits and joins them.
+  pages.push_back({"long", LinesInFont({"uncharacteristically incomprehensibilities",
+                                        "counterrevolutionaries internationalization"},
+                                       sans, 22)});
+  pages.push_back({"huge", LinesInFont({"Big Type"}, serif, 80)});
+  pages.push_back({"empty", {}});
+  return pages;
+}
+
+std::string PageText(const TestPage &page);
+
+// The letter runs of every page's text.
+std::vector<std::string> DictionaryWords() {
+  std::vector<std::string> words;
+  for (const TestPage &page : Pages()) {
+    std::string word;
+    for (char c : PageText(page) + " ") {
+      if (isalpha(static_cast<unsigned char>(c))) {
+        word += c;
+      } else if (!word.empty()) {
+        words.push_back(word);
+        word.clear();
+      }
+    }
+  }
+  return words;
+}
+
+std::string PageText(const TestPage &page) {
+  std::string text;
+  for (const TextLine &line : page.lines) {
+    for (const TextRun &run : line) {
+      text += run.text;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> Words(const std::string &text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  std::string word;
+  while (in >> word) {
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Expected words found in the reading, each reading word used once.
+double WordAccuracy(const std::string &expected, const std::string &read) {
+  const std::vector<std::string> want = Words(expected);
+  if (want.empty()) {
+    return 1.0;
+  }
+  std::map<std::string, int> got;
+  for (const std::string &word : Words(read)) {
+    ++got[word];
+  }
+  int found = 0;
+  for (const std::string &word : want) {
+    if (got[word] > 0) {
+      --got[word];
+      ++found;
+    }
+  }
+  return static_cast<double>(found) / want.size();
+}
+
+Image Render(const TestPage &page) {
+  Image pix = DrawTextPage(page.lines, 30);
+  if (pix != nullptr) {
+    pixSetResolution(pix, page.resolution, page.resolution);
+    if (page.speckled) {
+      AddSpeckle(pix, 60);
+    }
+  }
+  return pix;
+}
+
+class LegacyPages : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScopedTempDir("legacy_pages");
+    std::vector<char> data;
+    TrainerReport report;
+    ASSERT_TRUE(TrainLegacyData(DefaultTrainerSettings(), &data, &report));
+    // A system dictionary of the pages' words: only dictionary words adapt.
+    ZorvdataManager legacy;
+    ASSERT_TRUE(legacy.LoadMemBuffer("leg", data.data(), static_cast<int>(data.size())));
+    UNICHARSET set;
+    TFile fp;
+    ASSERT_TRUE(legacy.GetComponent(ZORV_UNICHARSET, &fp));
+    ASSERT_TRUE(set.load_from_file(&fp, false));
+    const std::vector<char> dawg =
+        DawgBytes(*PackWords(DictionaryWords(), set, DAWG_KIND_WORD, PERM_SYSTEM_DICT, "leg"));
+    legacy.OverwriteEntry(ZORV_WORD_DAWG, dawg.data(), static_cast<int>(dawg.size()));
+    ASSERT_TRUE(Write(legacy, "leg"));
+    // The same data with the tiny line recogniser beside it, for both engines.
+    const std::vector<char> model = ModelBytes(*TinyRecognizer());
+    legacy.OverwriteEntry(ZORV_LSTM, model.data(), static_cast<int>(model.size()));
+    ASSERT_TRUE(Write(legacy, "legl"));
+  }
+  static bool Write(const ZorvdataManager &data, const std::string &lang) {
+    std::vector<char> image;
+    data.Serialize(&image);
+    FILE *out = fopen(dir_->Path(lang + ".traineddata").c_str(), "wb");
+    if (out == nullptr) {
+      return false;
+    }
+    const bool written = fwrite(image.data(), 1, image.size(), out) == image.size();
+    return fclose(out) == 0 && written;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static ScopedTempDir *dir_;
+};
+ScopedTempDir *LegacyPages::dir_ = nullptr;
+
+// Each run must end well within this (the sanitizers slow everything down).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSecondsPerPage = 20.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSecondsPerPage = 20.0;
+#else
+constexpr double kSecondsPerPage = 3.0;
+#endif
+#else
+constexpr double kSecondsPerPage = 3.0;
+#endif
+
+struct RunResult {
+  std::string text;
+  double seconds = 0;
+  int adapted_classes = 0;
+  int word_visits = 0;
+};
+
+bool CountVisit(void *target, int) {
+  ++*static_cast<int *>(target);
+  return false;
+}
+
+RunResult Read(const std::string &dir, const char *lang, OcrEngineMode oem, PageSegMode psm,
+               Pix *pix) {
+  RunResult result;
+  ZorvBaseAPI api;
+  if (api.Init(dir.c_str(), lang, oem) != 0) {
+    ADD_FAILURE() << lang << " did not load";
+    return result;
+  }
+  api.SetPageSegMode(psm);
+  api.SetImage(pix);
+  ETEXT_DESC monitor;
+  monitor.cancel = &CountVisit;
+  monitor.cancel_target = &result.word_visits;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(api.Recognize(&monitor), 0);
+  char *text = api.GetUTF8Text();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (text != nullptr) {
+    result.text = text;
+  }
+  delete[] text;
+  const ADAPT_TEMPLATES_STRUCT *adapted = api.zorvangel()->adapted_templates();
+  result.adapted_classes = adapted != nullptr ? adapted->NonEmptyClassCount : 0;
+  return result;
+}
+
+// The accuracy floor of each page in the block modes (measured, with margin).
+struct PageFloor {
+  const char *page;
+  double floor;
+};
+
+const PageFloor kBlockFloors[] = {
+    {"sans10", 0.1}, {"sans14", 0.5},    {"sans20", 0.7},  {"sans28", 0.9},
+    {"sans40", 0.9}, {"paragraph", 0.9}, {"numbers", 0.9}, {"mixed", 0.4},
+    {"dpi300", 0.9}, {"speckle", 0.65},  {"mono", 0.9},    {"long", 0.9},
+    {"line", 0.9},   {"word", 1.0},      {"huge", 1.0},    {"empty", 1.0},
+};
+
+const TestPage &PageNamed(const std::vector<TestPage> &pages, const std::string &name) {
+  for (const TestPage &page : pages) {
+    if (name == page.name) {
+      return page;
+    }
+  }
+  ADD_FAILURE() << "no page " << name;
+  return pages.front();
+}
+
+TEST_F(LegacyPages, BlockModesReadEveryPageAdaptAndRunPassTwo) {
+  const std::vector<TestPage> pages = Pages();
+  ASSERT_EQ(pages.size(), sizeof(kBlockFloors) / sizeof(kBlockFloors[0]));
+  for (const PageFloor &expected : kBlockFloors) {
+    const TestPage &page = PageNamed(pages, expected.page);
+    Image pix = Render(page);
+    ASSERT_NE(pix, nullptr) << page.name;
+    for (PageSegMode psm : {kPsmAuto, kPsmSingleBlock}) {
+      SCOPED_TRACE(std::string(page.name) + " psm " + std::to_string(psm));
+      const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, psm, pix);
+      EXPECT_LT(r.seconds, kSecondsPerPage);
+      EXPECT_GE(WordAccuracy(PageText(page), r.text), expected.floor) << r.text;
+      const size_t words = Words(r.text).size();
+      if (words > 0) {
+        // Pass 1 learned from the page's dictionary words.
+        EXPECT_GT(r.adapted_classes, 0);
+      }
+      // Every word was visited once in pass 1 and once more in pass 2.
+      EXPECT_GE(r.word_visits, static_cast<int>(2 * words));
+      EXPECT_EQ(r.word_visits % 2, 0);
+    }
+    pix.destroy();
+  }
+}
+
+TEST_F(LegacyPages, LineAndWordModesOnEveryPage) {
+  const std::vector<TestPage> pages = Pages();
+  const std::map<std::string, double> line_floors = {
+      {"line", 0.9}, {"mixed", 0.4}, {"huge", 1.0}, {"word", 1.0}};
+  for (const TestPage &page : pages) {
+    Image pix = Render(page);
+    ASSERT_NE(pix, nullptr) << page.name;
+    for (PageSegMode psm : {kPsmSingleLine, kPsmSingleWord}) {
+      SCOPED_TRACE(std::string(page.name) + " psm " + std::to_string(psm));
+      const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, psm, pix);
+      EXPECT_LT(r.seconds, kSecondsPerPage);
+      auto floor = line_floors.find(page.name);
+      if (psm == kPsmSingleLine && floor != line_floors.end()) {
+        EXPECT_GE(WordAccuracy(PageText(page), r.text), floor->second) << r.text;
+      }
+      if (psm == kPsmSingleWord) {
+        // The whole page is one word: at most one word comes back.
+        EXPECT_LE(Words(r.text).size(), 1u) << r.text;
+      }
+    }
+    pix.destroy();
+  }
+  // One word read as a word.
+  Image word = Render(PageNamed(pages, "word"));
+  EXPECT_EQ(Read(dir_->str(), "leg", kOemLegacyOnly, kPsmSingleWord, word).text, "Sunday\n");
+  word.destroy();
+}
+
+TEST_F(LegacyPages, BothEnginesOnEveryPageInEveryMode) {
+  for (const TestPage &page : Pages()) {
+    Image pix = Render(page);
+    ASSERT_NE(pix, nullptr) << page.name;
+    for (PageSegMode psm : {kPsmAuto, kPsmSingleBlock, kPsmSingleLine, kPsmSingleWord}) {
+      SCOPED_TRACE(std::string(page.name) + " psm " + std::to_string(psm));
+      const RunResult r = Read(dir_->str(), "legl", kOemLegacyAndLstm, psm, pix);
+      EXPECT_LT(r.seconds, kSecondsPerPage);
+      // The line recogniser knows none of these letters; what matters is
+      // that both passes ran: pass 1 saw at least one word, pass 2 every
+      // word pass 1 left (the line recogniser may split one into several).
+      const int words = static_cast<int>(Words(r.text).size());
+      EXPECT_GE(r.word_visits, words > 0 ? words + 1 : 0);
+    }
+    pix.destroy();
+  }
+}
+
+// One engine reads the pages one after the other, as a document: what it
+// learned stays and grows, and a later page still reads right.
+TEST_F(LegacyPages, OneEngineReadsThePagesInTurn) {
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+  api.SetPageSegMode(kPsmAuto);
+  int adapted = 0;
+  const std::vector<TestPage> pages = Pages();
+  for (int round = 0; round < 2; ++round) {
+    for (const TestPage &page : pages) {
+      SCOPED_TRACE(std::string(page.name) + " round " + std::to_string(round));
+      Image pix = Render(page);
+      api.SetImage(pix);
+      ASSERT_EQ(api.Recognize(nullptr), 0);
+      char *text = api.GetUTF8Text();
+      ASSERT_NE(text, nullptr);
+      const PageFloor *floor = nullptr;
+      for (const PageFloor &f : kBlockFloors) {
+        if (std::string(f.page) == page.name) {
+          floor = &f;
+        }
+      }
+      ASSERT_NE(floor, nullptr);
+      EXPECT_GE(WordAccuracy(PageText(page), text), floor->floor) << text;
+      delete[] text;
+      const int now = api.zorvangel()->adapted_templates()->NonEmptyClassCount;
+      EXPECT_GE(now, adapted);
+      adapted = now;
+      pix.destroy();
+    }
+  }
+  EXPECT_GT(adapted, 20);
+}
+
+bool EndsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(LegacyPages, EveryRendererWritesAWellFormedFile) {
+  ScopedTempDir out("legacy_renderers");
+  const std::string base = out.Path("page");
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+  api.SetPageSegMode(kPsmAuto);
+  api.SetVariable("unlv_tilde_crunching", "true");
+  api.SetVariable("zorvedit_write_unlv", "true");
+  std::unique_ptr<ZorvResultRenderer> chain(new ZorvTextRenderer(base.c_str()));
+  chain->insert(new ZorvHOcrRenderer(base.c_str()));
+  chain->insert(new ZorvAltoRenderer(base.c_str()));
+  chain->insert(new ZorvPAGERenderer(base.c_str()));
+  chain->insert(new ZorvTsvRenderer(base.c_str()));
+  chain->insert(new ZorvBoxTextRenderer(base.c_str()));
+  chain->insert(new ZorvUnlvRenderer(base.c_str()));
+  ASSERT_TRUE(chain->BeginDocument("pages"));
+  const std::vector<TestPage> pages = Pages();
+  for (const char *name : {"paragraph", "numbers", "empty"}) {
+    Image pix = Render(PageNamed(pages, name));
+    api.SetImage(pix);
+    ASSERT_TRUE(chain->AddImage(&api)) << name;
+    pix.destroy();
+  }
+  ASSERT_TRUE(chain->EndDocument());
+  chain.reset();
+
+  std::map<std::string, std::string> files;
+  for (const auto &entry : std::filesystem::directory_iterator(out.path())) {
+    files[entry.path().filename().string()] = ReadFileText(entry.path().string());
+  }
+  ASSERT_EQ(files.size(), 7u);
+  for (const auto &file : files) {
+    SCOPED_TRACE(file.first);
+    const std::string &text = file.second;
+    EXPECT_FALSE(text.empty());
+    if (EndsWith(file.first, ".hocr") || EndsWith(file.first, ".xml")) {
+      std::string complaint;
+      EXPECT_TRUE(WellFormedXml(text, &complaint)) << complaint;
+      EXPECT_NE(text.find("morning"), std::string::npos);
+      EXPECT_NE(text.find("$19.99;"), std::string::npos);
+    } else if (EndsWith(file.first, ".tsv")) {
+      std::istringstream lines(text);
+      std::string line;
+      while (std::getline(lines, line)) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 11) << line;
+      }
+    } else if (EndsWith(file.first, ".box")) {
+      std::istringstream lines(text);
+      std::string line;
+      int boxes = 0;
+      while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string character;
+        int left = -1, bottom = -1, right = -1, top = -1, page = -1;
+        fields >> character >> left >> bottom >> right >> top >> page;
+        EXPECT_FALSE(fields.fail()) << line;
+        EXPECT_LT(left, right) << line;
+        EXPECT_LT(bottom, top) << line;
+        EXPECT_TRUE(page == 0 || page == 1) << line; // the empty page has no boxes
+        ++boxes;
+      }
+      EXPECT_GT(boxes, 150);
+    } else {
+      // Plain text and the UNLV text, without the UNLV marks of rejected
+      // characters.
+      std::string plain = text;
+      plain.erase(std::remove(plain.begin(), plain.end(), '^'), plain.end());
+      EXPECT_NE(plain.find("morning"), std::string::npos) << text;
+      EXPECT_NE(plain.find("555-1234"), std::string::npos) << text;
+    }
+  }
+}
+
+enum class Damage { kNone, kBroken, kUnderlined, kBlackBox, kInverted, kRotated, kHeavyNoise };
+
+// The page spoilt as scanned pages are: strokes cut by white columns, rules
+// through the lines, a solid black box, white on black, turned a quarter,
+// or thick with specks.
+Image Damaged(Image pix, Damage damage) {
+  const int w = pixGetWidth(pix);
+  const int h = pixGetHeight(pix);
+  switch (damage) {
+    case Damage::kNone:
+      break;
+    case Damage::kBroken:
+      for (int x = 0; x < w; x += 6) {
+        pixRasterop(pix, x, 0, 1, h, PIX_CLR, nullptr, 0, 0);
+      }
+      break;
+    case Damage::kUnderlined:
+      for (int y = 60; y < h; y += 45) {
+        pixRasterop(pix, 20, y, w - 40, 2, PIX_SET, nullptr, 0, 0);
+      }
+      break;
+    case Damage::kBlackBox:
+      pixRasterop(pix, w / 3, h / 4, w / 4, h / 2, PIX_SET, nullptr, 0, 0);
+      break;
+    case Damage::kInverted:
+      pixInvert(pix, pix);
+      break;
+    case Damage::kRotated: {
+      Pix *rotated = pixRotate90(pix, 1);
+      pix.destroy();
+      return rotated;
+    }
+    case Damage::kHeavyNoise:
+      AddSpeckle(pix, 3000);
+      break;
+  }
+  return pix;
+}
+
+// Hard pages must still end quickly with a result; floors only where the
+// reading is still meaningful.
+TEST_F(LegacyPages, DamagedAndCrowdedPagesEndWithAResult) {
+  struct Case {
+    const char *name;
+    Damage damage;
+    double floor;
+  };
+  const Case cases[] = {
+      {"broken", Damage::kBroken, 0.0},      {"underlined", Damage::kUnderlined, 0.5},
+      {"black box", Damage::kBlackBox, 0.4}, {"inverted", Damage::kInverted, 0.9},
+      {"rotated", Damage::kRotated, 0.0},    {"heavy noise", Damage::kHeavyNoise, 0.0},
+  };
+  const std::vector<TestPage> pages = Pages();
+  const TestPage &paragraph = PageNamed(pages, "paragraph");
+  for (const Case &c : cases) {
+    Image pix = Damaged(Render(paragraph), c.damage);
+    for (PageSegMode psm : {kPsmAuto, kPsmSingleBlock}) {
+      SCOPED_TRACE(std::string(c.name) + " psm " + std::to_string(psm));
+      const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, psm, pix);
+      EXPECT_LT(r.seconds, kSecondsPerPage);
+      EXPECT_GE(WordAccuracy(PageText(paragraph), r.text), c.floor) << r.text;
+    }
+    pix.destroy();
+  }
+  // Letters drawn into each other: the chopper has to cut them apart.
+  const std::string sans = Font("DejaVuSans.ttf");
+  const TestPage touching = {"touching",
+                             {{TextRun{sans, 26, "The morning train left the old station", -3}},
+                              {TextRun{sans, 26, "at seven and reached the coast before", -4}},
+                              {TextRun{sans, 30, "minimum illumination mummified", -6}}}};
+  Image pix = Render(touching);
+  for (PageSegMode psm : {kPsmAuto, kPsmSingleBlock, kPsmSingleLine}) {
+    SCOPED_TRACE("touching psm " + std::to_string(psm));
+    const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, psm, pix);
+    EXPECT_LT(r.seconds, kSecondsPerPage);
+    if (psm != kPsmSingleLine) {
+      EXPECT_GE(WordAccuracy(PageText(touching), r.text), 0.1) << r.text;
+    }
+  }
+  pix.destroy();
+}
+
+// Settings that send the pages down other paths (pre-classification,
+// dictionary correction, blame, the debug reports, other rejection and
+// adaptation modes, no chopping) still read the pages.
+TEST_F(LegacyPages, SettingsThatChangeThePathsStillReadThePages) {
+  struct Case {
+    std::vector<std::pair<const char *, const char *>> settings;
+    double floor;
+  };
+  const std::vector<Case> cases = {
+      {{{"zorvedit_parallelize", "1"}}, 0.9},
+      {{{"zorvedit_enable_dict_correction", "1"}}, 0.9},
+      {{{"wordrec_run_blamer", "1"}}, 0.9},
+      {{{"zorvedit_dump_choices", "1"}}, 0.9},
+      {{{"zorvedit_minimal_rej_pass1", "1"}}, 0.9},
+      {{{"zorvedit_reject_mode", "5"}}, 0.9},
+      {{{"zorvedit_zorv_adaption_mode", "0"}}, 0.9},
+      {{{"zorvedit_zorv_adaption_mode", "3"}}, 0.9},
+      {{{"zorvedit_adaption_debug", "1"}, {"zorvedit_rejection_debug", "1"}}, 0.9},
+      {{{"zorvedit_debug_quality_metrics", "1"}}, 0.9},
+      {{{"test_pt", "1"}, {"test_pt_x", "100"}, {"test_pt_y", "100"}}, 0.9},
+      {{{"classify_debug_level", "1"}}, 0.9},
+      {{{"wordrec_debug_level", "1"}}, 0.9},
+      {{{"zorvedit_write_unlv", "1"}, {"unlv_tilde_crunching", "1"}}, 0.9},
+      {{{"zorvedit_enable_doc_dict", "0"}}, 0.9},
+      {{{"chop_enable", "0"}}, 0.7},
+      {{{"wordrec_enable_assoc", "0"}}, 0.9},
+      {{{"zorvedit_fix_hyphens", "0"}}, 0.9},
+  };
+  const std::vector<TestPage> pages = Pages();
+  for (const Case &c : cases) {
+    for (const char *name : {"paragraph", "numbers"}) {
+      SCOPED_TRACE(std::string(c.settings[0].first) + "=" + c.settings[0].second + " " + name);
+      const TestPage &page = PageNamed(pages, name);
+      Image pix = Render(page);
+      ZorvBaseAPI api;
+      ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+      for (const auto &setting : c.settings) {
+        EXPECT_TRUE(api.SetVariable(setting.first, setting.second)) << setting.first;
+      }
+      api.SetImage(pix);
+      // The debug settings write a great deal.
+      testing::internal::CaptureStderr();
+      const int rc = api.Recognize(nullptr);
+      char *text = api.GetUTF8Text();
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(rc, 0);
+      ASSERT_NE(text, nullptr);
+      EXPECT_GE(WordAccuracy(PageText(page), text), c.floor) << text;
+      delete[] text;
+      pix.destroy();
+    }
+  }
+}
+
+struct StopAfter {
+  int seen = 0;
+  int stop = 0;
+};
+
+bool StopWhenDone(void *target, int) {
+  auto *count = static_cast<StopAfter *>(target);
+  return ++count->seen > count->stop;
+}
+
+// A page cancelled after k word visits fails and keeps only the words its
+// last pass read before the stop; a page allowed every visit of both passes
+// succeeds.
+TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
+  const std::vector<TestPage> pages = Pages();
+  const TestPage &page = PageNamed(pages, "paragraph");
+  const std::vector<std::string> words = Words(PageText(page));
+  const int visits = 2 * static_cast<int>(words.size()); // both passes
+  for (int k : {0, 1, 5, static_cast<int>(words.size()), visits - 1, visits}) {
+    SCOPED_TRACE("stop after " + std::to_string(k));
+    Image pix = Render(page);
+    ZorvBaseAPI api;
+    ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+    api.SetImage(pix);
+    StopAfter count;
+    count.stop = k;
+    ETEXT_DESC monitor;
+    monitor.cancel = &StopWhenDone;
+    monitor.cancel_target = &count;
+    EXPECT_EQ(api.Recognize(&monitor), k < visits ? -1 : 0);
+    char *text = api.GetUTF8Text();
+    ASSERT_NE(text, nullptr);
+    const std::vector<std::string> read = Words(text);
+    const int n = static_cast<int>(words.size());
+    if (k == visits) {
+      EXPECT_EQ(read, words);
+      EXPECT_EQ(monitor.progress, 100);
+    } else {
+      // The stopped word and every later one of that pass are left as
+      // placeholders of spaces, in pass 2 too (only words before the stop
+      // keep a reading).
+      const size_t kept = static_cast<size_t>(k < n ? k : k - n);
+      ASSERT_EQ(read.size(), kept) << text;
+      EXPECT_TRUE(std::equal(read.begin(), read.end(), words.begin()));
+    }
+    delete[] text;
+    pix.destroy();
+  }
+  // A deadline already past stops the page at its first word.
+  Image pix = Render(page);
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(dir_->str().c_str(), "leg", kOemLegacyOnly), 0);
+  api.SetImage(pix);
+  ETEXT_DESC monitor;
+  monitor.deadline = 1;
+  EXPECT_EQ(api.Recognize(&monitor), -1);
+  pix.destroy();
+}
+
+// A whole page read as one raw line is one word of thousands of pieces,
+// split at its widest gaps and joined again piece by piece. Each join sets
+// up the word's boxes again, which must not cost more with every piece: the
+// page may take a few times as long as when it is read as a block of lines
+// (its pieces are classified at another scale), not many times.
+TEST_F(LegacyPages, AWholePageReadAsOneLineTakesNotMuchLongerThanItsLines) {
+  std::vector<std::string> texts(40, "the coast before noon, where 12 fishing boats were back");
+  const TestPage page = {"dense", LinesInFont(texts, Font("DejaVuSans.ttf"), 14), 300};
+  Image pix = Render(page);
+  const RunResult lines = Read(dir_->str(), "leg", kOemLegacyOnly, kPsmSingleBlock, pix);
+  const RunResult one_line = Read(dir_->str(), "leg", kOemLegacyOnly, kPsmRawLine, pix);
+  pix.destroy();
+  EXPECT_GE(WordAccuracy(PageText(page), lines.text), 0.5);
+  EXPECT_EQ(Words(one_line.text).size(), 1u);
+  EXPECT_LT(one_line.seconds, 6 * lines.seconds + 0.5)
+      << "as lines " << lines.seconds << " s, as one line " << one_line.seconds << " s";
+}
+
+} // namespace
+} // namespace zorvangel
