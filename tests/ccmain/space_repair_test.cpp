@@ -583,6 +583,8 @@ TEST_F(SpaceRepairTest, AFixedPitchWordSplitsAtARejectedSpeck) {
   EXPECT_EQ(page_word->cblob_list()->length(), page_blobs);
 }
 
+// The page walk gives every word outside a fuzzy group the noise-blob
+// repair; only a fixed-pitch word with a rejected speck is split.
 TEST_F(SpaceRepairTest, OnlyFixedPitchWordsWithASpeckAreSplit) {
   ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
   struct Case {
@@ -590,15 +592,17 @@ TEST_F(SpaceRepairTest, OnlyFixedPitchWordsWithASpeckAreSplit) {
     bool fixed_pitch;
     bool repeated;
     bool reject_speck;
+    std::vector<std::string> after;
   };
   const Case cases[] = {
-      {"not fixed pitch", false, false, true},
-      {"a repeated character", true, true, true},
-      {"no rejected speck", true, false, false},
+      {"fixed pitch with a rejected speck", true, false, true, {"cat", "of", "the"}},
+      {"not fixed pitch", false, false, true, {"cat.of", "the"}},
+      {"a repeated character", true, true, true, {"cat.of", "the"}},
+      {"no rejected speck", true, false, false, {"cat.of", "the"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    PAGE_RES *page = ReadLine({Spell("cat.of", 10)});
+    PAGE_RES *page = ReadLine({Spell("cat.of", 10), Spell("the", 120)});
     WERD_RES *word = Words(page)[0];
     ASSERT_EQ(word->best_choice->length(), 6u);
     word->word->set_flag(W_DONT_CHOP, c.fixed_pitch);
@@ -607,11 +611,40 @@ TEST_F(SpaceRepairTest, OnlyFixedPitchWordsWithASpeckAreSplit) {
     if (c.reject_speck) {
       word->reject_map[3].set_flag(R_POOR_MATCH);
     }
-    engine_.calls.clear();
-    ASSERT_TRUE(engine_.fix_fuzzy_spaces(nullptr, 1, page));
-    EXPECT_EQ(Words(page).size(), 1u);
-    EXPECT_EQ(Words(page)[0], word);
-    EXPECT_TRUE(engine_.calls.empty());
+    ASSERT_TRUE(engine_.fix_fuzzy_spaces(nullptr, 2, page));
+    EXPECT_EQ(RowTexts(page), c.after);
+  }
+}
+
+// Level 1 prints one line for a group that improved; level 2 every step.
+TEST_F(SpaceRepairTest, DiagnosticsByLevel) {
+  ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
+  ScopedSetting done(engine_.fixsp_done_mode, 3);
+  struct Case {
+    int level;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {1, {"FIX SPACING \"th e \" => \"the/8 \"\n"}, {"EXTRACTED", "TESTED", "RETURNED"}},
+      {2,
+       {"EXTRACTED (", "TESTED (999): \"the/8 \"\n", "RETURNED (999): \"the/8 \"\n"},
+       {"FIX SPACING"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.level);
+    PAGE_RES *page = ReadLine({Spell("th", 10), Spell("e", 50)}, {{}, {W_FUZZY_SP}});
+    ScopedSetting level(engine_.debug_fix_space_level, c.level);
+    testing::internal::CaptureStderr();
+    const bool finished = engine_.fix_fuzzy_spaces(nullptr, 2, page);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(finished);
+    for (const std::string &text : c.present) {
+      EXPECT_NE(printed.find(text), std::string::npos) << text << " in " << printed;
+    }
+    for (const std::string &text : c.absent) {
+      EXPECT_EQ(printed.find(text), std::string::npos) << text << " in " << printed;
+    }
   }
 }
 
