@@ -71,24 +71,8 @@ void Zorvangel::fix_noisy_space_list(WERD_RES_LIST &best_perm, ROW *row, BLOCK *
     dump_words(best_perm, kPerfectSpacingScore, 3, false);
     return;
   }
-  bool improved = false;
-  while (!current_perm.empty()) {
-    match_current_words(current_perm, row, block);
-    const int16_t score = fp_eval_word_spacing(current_perm);
-    dump_words(current_perm, score, 2, improved);
-    if (score > best_score) {
-      CopyWordList(current_perm, &best_perm);
-      best_score = score;
-      improved = true;
-    }
-    // As for uncertain gaps: only perfect stops early, any other score
-    // splits on, so that the search always ends.
-    if (score == kPerfectSpacingScore) {
-      break;
-    }
-    break_noisiest_blob_word(current_perm);
-  }
-  dump_words(best_perm, best_score, 3, improved);
+  SearchSpacings(best_perm, current_perm, best_score, row, block, &Zorvangel::fp_eval_word_spacing,
+                 [this](WERD_RES_LIST &words) { break_noisiest_blob_word(words); });
 }
 
 void Zorvangel::break_noisiest_blob_word(WERD_RES_LIST &words) {

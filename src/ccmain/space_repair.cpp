@@ -238,22 +238,30 @@ void Zorvangel::fix_fuzzy_space_list(WERD_RES_LIST &best_perm, ROW *row, BLOCK *
   }
   WERD_RES_LIST current_perm;
   initialise_search(best_perm, current_perm);
+  SearchSpacings(best_perm, current_perm, best_score, row, block, &Zorvangel::eval_word_spacing,
+                 transform_to_next_perm);
+}
+
+void Zorvangel::SearchSpacings(WERD_RES_LIST &best_perm, WERD_RES_LIST &current_perm,
+                               int16_t best_score, ROW *row, BLOCK *block,
+                               int16_t (Zorvangel::*score)(WERD_RES_LIST &),
+                               const std::function<void(WERD_RES_LIST &)> &next_step) {
   bool improved = false;
   while (!current_perm.empty()) {
     match_current_words(current_perm, row, block);
-    const int16_t score = eval_word_spacing(current_perm);
-    dump_words(current_perm, score, 2, improved);
-    if (score > best_score) {
+    const int16_t current_score = (this->*score)(current_perm);
+    dump_words(current_perm, current_score, 2, improved);
+    if (current_score > best_score) {
       CopyWordList(current_perm, &best_perm);
-      best_score = score;
+      best_score = current_score;
       improved = true;
     }
     // Perfect ends the search; any other score, even one above perfect
     // (a very long group), moves on, so that the search always ends.
-    if (score == kPerfectSpacingScore) {
+    if (current_score == kPerfectSpacingScore) {
       break;
     }
-    transform_to_next_perm(current_perm);
+    next_step(current_perm);
   }
   dump_words(best_perm, best_score, 3, improved);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -592,6 +593,12 @@ class Zorvangel : public Wordrec {
   void break_noisiest_blob_word(WERD_RES_LIST &words);
   int16_t worst_noise_blob(WERD_RES *word_res, float *worst_noise_score);
   float blob_noise_score(TBLOB *blob);
+  // The search both repairs share: each arrangement of current_perm is read
+  // and scored, the best kept in best_perm, and next_step makes the next
+  // until none is left. Only a perfect score stops it early.
+  void SearchSpacings(WERD_RES_LIST &best_perm, WERD_RES_LIST &current_perm, int16_t best_score,
+                      ROW *row, BLOCK *block, int16_t (Zorvangel::*score)(WERD_RES_LIST &),
+                      const std::function<void(WERD_RES_LIST &)> &next_step);
 
  private:
   // The line recogniser, character set, ambiguities and word-search weights
