@@ -263,6 +263,9 @@ void Zorvangel::SearchSpacings(WERD_RES_LIST &best_perm, WERD_RES_LIST &current_
     }
     next_step(current_perm);
   }
+  // The arrangements' words go with the caller's list; the recogniser must
+  // not keep one of their choices as the word before the next.
+  previous_word_choice = nullptr;
   dump_words(best_perm, best_score, 3, improved);
 }
 

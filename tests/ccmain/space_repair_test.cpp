@@ -303,6 +303,8 @@ TEST_F(SpaceRepairTest, JoiningIntoADictionaryWordWins) {
   EXPECT_EQ(words[0]->best_choice->permuter(), PERM_SYSTEM_DICT);
   EXPECT_TRUE(words[0]->word->flag(W_BOL));
   EXPECT_TRUE(words[0]->word->flag(W_EOL));
+  // The search's own words are gone; none is left as the word before.
+  EXPECT_EQ(engine_.previous_word_choice, nullptr);
 }
 
 TEST_F(SpaceRepairTest, AGroupKeepsItsWordsWhenJoiningReadsWorse) {
