@@ -417,8 +417,23 @@ TEST_F(SpaceRepairTest, ThePostPassOnAPageAndItsCancel) {
   ScopedSetting blamer(engine_.wordrec_run_blamer, true);
   const std::vector<std::vector<Glyph>> line = {Spell("cat", 10), Spell("th", 60), Spell("e", 100)};
   const std::vector<std::vector<WERD_FLAG>> flags = {{}, {}, {W_FUZZY_SP}};
-  {
-    ScopedSetting off(engine_.zorvedit_fix_fuzzy_spaces, false);
+  // The settings that keep the repair out of the post-passes.
+  struct Case {
+    const char *name;
+    bool repair;
+    bool word_for_word;
+    bool test_adaption;
+  };
+  const Case cases[] = {
+      {"repair off", false, false, false},
+      {"one word per page word", true, true, false},
+      {"testing adaption", true, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedSetting repair(engine_.zorvedit_fix_fuzzy_spaces, c.repair);
+    ScopedSetting word_for_word(engine_.zorvedit_word_for_word, c.word_for_word);
+    ScopedSetting test_adaption(engine_.zorvedit_test_adaption, c.test_adaption);
     PAGE_RES *page = Line(line, flags);
     ASSERT_TRUE(engine_.recog_all_words(page, nullptr, nullptr, nullptr, 0));
     EXPECT_EQ(RowTexts(page), (std::vector<std::string>{"cat", "th", "e"}));
