@@ -164,8 +164,10 @@ bool Zorvangel::recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor,
       return false;
     }
   }
-  if (AllEnginesLegacyOnly()) {
-    LegacyPostPasses(page_res, monitor, target_word_box, word_config);
+  // A page stopped during the post-passes ends as after a stopped pass.
+  if (AllEnginesLegacyOnly() &&
+      !LegacyPostPasses(page_res, monitor, target_word_box, word_config)) {
+    return false;
   }
   if ((dopasses == 0 || dopasses == 2) && (monitor != nullptr || zorvedit_write_unlv)) {
     output_pass(page_res_it, target_word_box);

@@ -108,8 +108,12 @@ bool Zorvangel::AllEnginesLegacyOnly() const {
   return true;
 }
 
-void Zorvangel::LegacyPostPasses(PAGE_RES *page_res, ETEXT_DESC *monitor,
+bool Zorvangel::LegacyPostPasses(PAGE_RES *page_res, ETEXT_DESC *monitor,
                                  const TBOX *target_word_box, const char *word_config) {
+  if (!zorvedit_test_adaption && zorvedit_fix_fuzzy_spaces && !zorvedit_word_for_word &&
+      !right_to_left() && !fix_fuzzy_spaces(monitor, stats_.page_word_count, page_res)) {
+    return false;
+  }
   if (zorvedit_enable_dict_correction) {
     dictionary_correction_pass(page_res);
   }
@@ -120,6 +124,7 @@ void Zorvangel::LegacyPostPasses(PAGE_RES *page_res, ETEXT_DESC *monitor,
   font_recognition_pass(page_res);
   blamer_pass(page_res);
   script_pos_pass(page_res);
+  return true;
 }
 
 void Zorvangel::blamer_pass(PAGE_RES *page_res) {

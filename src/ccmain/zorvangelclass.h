@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -575,8 +576,9 @@ class Zorvangel : public Wordrec {
   void match_word_pass_n(int pass_n, WERD_RES *word, ROW *row, BLOCK *block);
   void PrerecAllWordsPar(const std::vector<WordData> &words);
   void blamer_pass(PAGE_RES *page_res);
-  // Runs the post-passes of a page read by legacy engines alone.
-  void LegacyPostPasses(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
+  // Runs the post-passes of a page read by legacy engines alone; false
+  // when the monitor stopped them.
+  bool LegacyPostPasses(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
                         const char *word_config);
   // Whether every engine, this and the sub-language ones, is legacy only.
   bool AllEnginesLegacyOnly() const;
@@ -643,6 +645,30 @@ class Zorvangel : public Wordrec {
   // the blobs in a selection box.
   bool recog_interactive(PAGE_RES_IT *pr_it);
   void recog_pseudo_word(PAGE_RES *page_res, TBOX &selection_box);
+
+  // ---- Space repair after the passes: uncertain gaps between words tried
+  // joined and apart, and fixed-pitch words split at a rejected speck.
+  // Returns false when the monitor stopped it (a deadline or a cancel).
+  bool fix_fuzzy_spaces(ETEXT_DESC *monitor, int32_t word_count, PAGE_RES *page_res);
+  void fix_fuzzy_space_list(WERD_RES_LIST &best_perm, ROW *row, BLOCK *block);
+  void match_current_words(WERD_RES_LIST &words, ROW *row, BLOCK *block);
+  int16_t eval_word_spacing(WERD_RES_LIST &word_res_list);
+  bool fixspace_thinks_word_done(WERD_RES *word);
+  bool digit_or_numeric_punct(WERD_RES *word, int char_position);
+  // mode: 1 the group as extracted, 2 an arrangement tried, 3 the result.
+  void dump_words(WERD_RES_LIST &perm, int16_t score, int16_t mode, bool improved);
+  void fix_sp_fp_word(WERD_RES_IT &word_res_it, ROW *row, BLOCK *block);
+  void fix_noisy_space_list(WERD_RES_LIST &best_perm, ROW *row, BLOCK *block);
+  int16_t fp_eval_word_spacing(WERD_RES_LIST &word_res_list);
+  void break_noisiest_blob_word(WERD_RES_LIST &words);
+  int16_t worst_noise_blob(WERD_RES *word_res, float *worst_noise_score);
+  float blob_noise_score(TBLOB *blob);
+  // The search both repairs share: each arrangement of current_perm is read
+  // and scored, the best kept in best_perm, and next_step makes the next
+  // until none is left. Only a perfect score stops it early.
+  void SearchSpacings(WERD_RES_LIST &best_perm, WERD_RES_LIST &current_perm, int16_t best_score,
+                      ROW *row, BLOCK *block, int16_t (Zorvangel::*score)(WERD_RES_LIST &),
+                      const std::function<void(WERD_RES_LIST &)> &next_step);
 
  private:
   // The line recogniser, character set, ambiguities and word-search weights
