@@ -309,9 +309,10 @@ TEST_F(LegacyPages, BlockModesReadEveryPageAdaptAndRunPassTwo) {
         // Pass 1 learned from the page's dictionary words.
         EXPECT_GT(r.adapted_classes, 0);
       }
-      // Every word was visited once in pass 1 and once more in pass 2.
+      // Every word was visited once in pass 1 and once more in pass 2 (space
+      // repair asks the monitor again for most words after that).
       EXPECT_GE(r.word_visits, static_cast<int>(2 * words));
-      EXPECT_EQ(r.word_visits % 2, 0);
+      EXPECT_LE(r.word_visits, static_cast<int>(3 * words));
     }
     pix.destroy();
   }
@@ -621,14 +622,15 @@ bool StopWhenDone(void *target, int) {
 }
 
 // A page cancelled after k word visits fails and keeps only the words its
-// last pass read before the stop; a page allowed every visit of both passes
-// succeeds.
+// last pass read before the stop; a page stopped in space repair, after both
+// passes, fails but keeps every reading; a page never stopped succeeds.
 TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
   const std::vector<TestPage> pages = Pages();
   const TestPage &page = PageNamed(pages, "paragraph");
   const std::vector<std::string> words = Words(PageText(page));
   const int visits = 2 * static_cast<int>(words.size()); // both passes
-  for (int k : {0, 1, 5, static_cast<int>(words.size()), visits - 1, visits}) {
+  constexpr int kNever = 1 << 30;
+  for (int k : {0, 1, 5, static_cast<int>(words.size()), visits - 1, visits, kNever}) {
     SCOPED_TRACE("stop after " + std::to_string(k));
     Image pix = Render(page);
     ZorvBaseAPI api;
@@ -639,14 +641,16 @@ TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
     ETEXT_DESC monitor;
     monitor.cancel = &StopWhenDone;
     monitor.cancel_target = &count;
-    EXPECT_EQ(api.Recognize(&monitor), k < visits ? -1 : 0);
+    EXPECT_EQ(api.Recognize(&monitor), k == kNever ? 0 : -1);
     char *text = api.GetUTF8Text();
     ASSERT_NE(text, nullptr);
     const std::vector<std::string> read = Words(text);
     const int n = static_cast<int>(words.size());
-    if (k == visits) {
+    if (k >= visits) {
       EXPECT_EQ(read, words);
-      EXPECT_EQ(monitor.progress, 100);
+      if (k == kNever) {
+        EXPECT_EQ(monitor.progress, 100);
+      }
     } else {
       // The stopped word and every later one of that pass are left as
       // placeholders of spaces, in pass 2 too (only words before the stop
