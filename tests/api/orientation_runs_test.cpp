@@ -14,9 +14,9 @@
 #include "baseapi.h"
 #include "legacy_trainer.h"
 #include "osdetect.h"
+#include "page_drawer.h"
 #include "results_reading_order.h"
 #include "scoped_temp_dir.h"
-#include "text_page.h"
 
 namespace zorvangel {
 namespace {

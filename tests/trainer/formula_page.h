@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "glyph_renderer.h"
 #include "legacy_trainer.h"
+#include "page_drawer.h"
 #include "tiny_page.h"
 
 namespace zorvangel {
@@ -48,41 +48,20 @@ inline bool WriteEquationLanguage(const std::string &path) {
 // tiny glyphs.
 constexpr int kFormulaSize = 40;
 
-// Paints text in DejaVu Sans at size px onto pix, one glyph after another,
-// from column left with the baseline at row baseline; returns the column
-// after the last glyph, or -1 when a glyph cannot be drawn.
-inline int DrawFormula(Image pix, const std::string &text, int left, int baseline,
+// Paints text in DejaVu Sans at size px onto pix, glyph cells size / 8
+// apart, from column left with the baseline at row baseline (a null pix
+// only measures); returns the column after the last glyph, or -1 when a
+// glyph cannot be drawn.
+inline int DrawFormula(Pix *pix, const std::string &text, int left, int baseline,
                        int size = kFormulaSize) {
-  GlyphRenderer renderer;
-  if (!renderer.Open(std::string(kDejaVuFolder) + "DejaVuSans.ttf")) {
-    return -1;
-  }
-  int x = left;
-  for (char c : text) {
-    if (c == ' ') {
-      x += size / 2;
-      continue;
-    }
-    RenderedGlyph glyph;
-    if (!renderer.Render(static_cast<unsigned char>(c), size, 0, &glyph)) {
-      return -1;
-    }
-    const int w = pixGetWidth(glyph.pix);
-    const int h = pixGetHeight(glyph.pix);
-    pixRasterop(pix, x, baseline - glyph.baseline_row, w, h, PIX_PAINT, glyph.pix, 0, 0);
-    x += w + size / 8;
-    glyph.pix.destroy();
-  }
-  return x;
+  const TextRun run{
+      std::string(kDejaVuFolder) + "DejaVuSans.ttf", size, text, size / 8, true, size / 2};
+  return DrawTextLine(pix, {run}, left, baseline);
 }
 
 // The width DrawFormula takes for text.
 inline int FormulaWidth(const std::string &text) {
-  Image scratch(
-      pixCreate(4 * kFormulaSize * static_cast<int>(text.size()) + 1, 4 * kFormulaSize, 1));
-  const int right = DrawFormula(scratch, text, 0, 2 * kFormulaSize);
-  scratch.destroy();
-  return right;
+  return DrawFormula(nullptr, text, 0, 0);
 }
 
 // Lines of text long enough (more than 20 glyphs each) to count as the

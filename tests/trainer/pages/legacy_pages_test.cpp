@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,18 +49,6 @@ struct TestPage {
   int resolution = 0; // 0: none recorded in the image
   bool speckled = false;
 };
-
-// Scattered 2x2 specks anywhere on the page, the same every run.
-void AddSpeckle(Pix *page, int count) {
-  std::mt19937 rng(11);
-  const int w = pixGetWidth(page);
-  const int h = pixGetHeight(page);
-  for (int i = 0; i < count; ++i) {
-    const int x = static_cast<int>(rng() % static_cast<unsigned>(w - 2));
-    const int y = static_cast<int>(rng() % static_cast<unsigned>(h - 2));
-    pixRasterop(page, x, y, 2, 2, PIX_SET, nullptr, 0, 0);
-  }
-}
 
 const std::vector<std::string> &Paragraph() {
   static const std::vector<std::string> lines = {
@@ -166,15 +153,12 @@ double WordAccuracy(const std::string &expected, const std::string &read) {
   return static_cast<double>(found) / want.size();
 }
 
+// Speckled pages get scattered 2x2 specks anywhere, the same every run.
 Image Render(const TestPage &page) {
-  Image pix = DrawTextPage(page.lines, 30);
-  if (pix != nullptr) {
-    pixSetResolution(pix, page.resolution, page.resolution);
-    if (page.speckled) {
-      AddSpeckle(pix, 60);
-    }
-  }
-  return pix;
+  PageLayout layout;
+  layout.resolution = page.resolution;
+  layout.speckles.count = page.speckled ? 60 : 0;
+  return DrawTextPage(page.lines, layout);
 }
 
 class LegacyPages : public testing::Test {
@@ -508,7 +492,7 @@ Image Damaged(Image pix, Damage damage) {
       return rotated;
     }
     case Damage::kHeavyNoise:
-      AddSpeckle(pix, 3000);
+      AddSpeckles(pix, Speckles{3000});
       break;
   }
   return pix;

@@ -24,6 +24,12 @@ bool PanoseSans(uint8_t serif_style) {
   return serif_style >= 11 && serif_style <= 15;
 }
 
+// The face's ascender and descender at its current size, rounded up.
+void SizeExtent(FT_Face face, int *ascent, int *descent) {
+  *ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+  *descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+}
+
 } // namespace
 
 GlyphRenderer::GlyphRenderer() {
@@ -120,8 +126,9 @@ bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, Rend
     return false;
   }
   // The cell: the face's ascender above the baseline and descender below.
-  const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-  const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  int ascent = 0;
+  int descent = 0;
+  SizeExtent(face, &ascent, &descent);
   const int left = std::max(0, static_cast<int>(slot->bitmap_left));
   const int width = left + static_cast<int>(bitmap.width) + 2 * margin;
   const int top_extra = std::max(0, slot->bitmap_top - ascent);
@@ -155,8 +162,32 @@ bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, Rend
     }
   }
   glyph->pix = pix;
+  glyph->advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  glyph->pen_left = x0 - slot->bitmap_left;
   glyph->ink_top_y = height - y0;
   glyph->ink_bottom_y = height - (y0 + static_cast<int>(bitmap.rows));
+  return true;
+}
+
+int GlyphRenderer::Advance(uint32_t code_point, int pixel_size) {
+  FT_Face face = Face(face_);
+  if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
+    return -1;
+  }
+  // The flags Render uses: hinting changes the advance.
+  const FT_UInt index = FT_Get_Char_Index(face, code_point);
+  if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+    return -1;
+  }
+  return static_cast<int>((face->glyph->advance.x + 32) >> 6);
+}
+
+bool GlyphRenderer::LineExtent(int pixel_size, int *ascent, int *descent) {
+  FT_Face face = Face(face_);
+  if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
+    return false;
+  }
+  SizeExtent(face, ascent, descent);
   return true;
 }
 

@@ -25,6 +25,8 @@ struct RenderedGlyph {
   int x_height = 0;     // of the font at this size, in pixels
   int ink_bottom_y = 0; // the glyph's ink box, bottom-up, top exclusive
   int ink_top_y = 0;
+  int advance = 0;  // the pen's advance past the glyph, whole pixels
+  int pen_left = 0; // the column of the pen's origin in pix (ink may start left of it)
 };
 
 class GlyphRenderer {
@@ -45,6 +47,13 @@ class GlyphRenderer {
   // with margin pixels of paper round the glyph's cell. False when the font
   // has no glyph for it or the glyph has no ink.
   bool Render(uint32_t code_point, int pixel_size, int margin, RenderedGlyph *glyph);
+
+  // The pen's advance past code point at the pixel size in whole pixels,
+  // inkless glyphs (a blank) included; -1 when the font has no glyph for it.
+  int Advance(uint32_t code_point, int pixel_size);
+  // The face's ascender above and descender below the baseline at the pixel
+  // size, in whole pixels rounded up; false when the size cannot be set.
+  bool LineExtent(int pixel_size, int *ascent, int *descent);
 
  private:
   int XHeight(int pixel_size);

@@ -1,139 +1,178 @@
-// FreeType rendering of whole lines into one Leptonica page.
+// Whole pages of rendered glyphs in one Leptonica image.
 #include "page_drawer.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <random>
 
 #include <allheaders.h>
+
+#include "glyph_renderer.h"
+#include "legacy_trainer.h"
 
 namespace zorvangel {
 
 namespace {
 
-// The faces a page needs, opened once each and closed together.
-class FaceSet {
+// The fonts a page needs, each opened once.
+class PageFonts {
  public:
-  FaceSet() {
-    if (FT_Init_FreeType(&library_) != 0) {
-      library_ = nullptr;
+  // The renderer of the file, or null after a message.
+  GlyphRenderer *At(const std::string &path) {
+    std::unique_ptr<GlyphRenderer> &renderer = renderers_[path];
+    if (renderer == nullptr) {
+      auto opened = std::make_unique<GlyphRenderer>();
+      if (!opened->Open(path)) {
+        renderers_.erase(path);
+        return nullptr;
+      }
+      renderer = std::move(opened);
     }
-  }
-  ~FaceSet() {
-    for (auto &entry : faces_) {
-      FT_Done_Face(entry.second);
-    }
-    if (library_ != nullptr) {
-      FT_Done_FreeType(library_);
-    }
-  }
-  FaceSet(const FaceSet &) = delete;
-  FaceSet &operator=(const FaceSet &) = delete;
-
-  // The face of the file at the given pixel size, or null after a message.
-  FT_Face At(const std::string &path, int pixel_size) {
-    if (library_ == nullptr) {
-      fprintf(stderr, "FreeType could not be initialised\n");
-      return nullptr;
-    }
-    auto found = faces_.find(path);
-    FT_Face face = nullptr;
-    if (found != faces_.end()) {
-      face = found->second;
-    } else if (FT_New_Face(library_, path.c_str(), 0, &face) != 0) {
-      fprintf(stderr, "Cannot read the font file %s\n", path.c_str());
-      return nullptr;
-    } else {
-      faces_[path] = face;
-    }
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
-      fprintf(stderr, "Cannot set %s to %d pixels\n", path.c_str(), pixel_size);
-      return nullptr;
-    }
-    return face;
+    return renderer.get();
   }
 
  private:
-  FT_Library library_ = nullptr;
-  std::map<std::string, FT_Face> faces_;
+  std::map<std::string, std::unique_ptr<GlyphRenderer>> renderers_;
 };
 
-struct LineMetrics {
+struct LineSize {
   int width = 0;
   int ascent = 0;
   int descent = 0;
 };
 
-// Draws (or, without a page, only measures) one line with its baseline at
-// row baseline, starting at column left; returns false when a font fails.
-bool DrawLine(FaceSet *faces, const TextLine &line, Pix *page, int left, int baseline,
-              LineMetrics *metrics) {
+// Draws (without a page, only measures) one line; false after a message.
+bool DrawLine(PageFonts *fonts, const TextLine &line, Pix *page, int left, int baseline,
+              LineSize *size) {
   int x = left;
   for (const TextRun &run : line) {
-    FT_Face face = faces->At(run.font_file, run.pixel_size);
-    if (face == nullptr) {
+    GlyphRenderer *renderer = fonts->At(run.font_file);
+    int ascent = 0;
+    int descent = 0;
+    if (renderer == nullptr || !renderer->LineExtent(run.pixel_size, &ascent, &descent)) {
+      if (renderer != nullptr) {
+        fprintf(stderr, "Cannot set %s to %d pixels\n", run.font_file.c_str(), run.pixel_size);
+      }
       return false;
     }
-    metrics->ascent =
-        std::max(metrics->ascent, static_cast<int>((face->size->metrics.ascender + 63) >> 6));
-    metrics->descent =
-        std::max(metrics->descent, static_cast<int>((-face->size->metrics.descender + 63) >> 6));
+    size->ascent = std::max(size->ascent, ascent);
+    size->descent = std::max(size->descent, descent);
     for (unsigned char c : run.text) {
-      if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+      if (run.cells && c == ' ') {
+        x += run.blank_width;
         continue;
       }
-      const FT_GlyphSlot slot = face->glyph;
-      const FT_Bitmap &bitmap = slot->bitmap;
-      if (page != nullptr && bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-        const int x0 = x + slot->bitmap_left;
-        const int y0 = baseline - slot->bitmap_top;
-        for (unsigned r = 0; r < bitmap.rows; ++r) {
-          const unsigned char *bits = bitmap.buffer + static_cast<long>(r) * bitmap.pitch;
-          for (unsigned col = 0; col < bitmap.width; ++col) {
-            if (bits[col / 8] & (0x80 >> (col % 8))) {
-              // Out-of-page pixels are ignored by Leptonica.
-              pixSetPixel(page, x0 + static_cast<int>(col), y0 + static_cast<int>(r), 1);
-            }
-          }
+      RenderedGlyph glyph;
+      if (!renderer->Render(c, run.pixel_size, 0, &glyph)) {
+        // Inkless glyphs (a blank) only move the pen.
+        const int advance = run.cells ? -1 : renderer->Advance(c, run.pixel_size);
+        if (advance < 0) {
+          fprintf(stderr, "The font %s cannot draw the character %d\n", run.font_file.c_str(), c);
+          return false;
         }
+        x += advance + run.tracking;
+        continue;
       }
-      x += static_cast<int>((slot->advance.x + 32) >> 6) + run.tracking;
+      const int w = pixGetWidth(glyph.pix);
+      const int h = pixGetHeight(glyph.pix);
+      const int x0 = run.cells ? x : x - glyph.pen_left;
+      if (page != nullptr) {
+        pixRasterop(page, x0, baseline - glyph.baseline_row, w, h, PIX_PAINT, glyph.pix, 0, 0);
+      }
+      x += (run.cells ? w : glyph.advance) + run.tracking;
+      glyph.pix.destroy();
     }
   }
-  metrics->width = x - left;
+  size->width = x - left;
   return true;
 }
 
 } // namespace
 
-Image DrawTextPage(const std::vector<TextLine> &lines, int margin) {
-  FaceSet faces;
-  std::vector<LineMetrics> metrics(lines.size());
-  int width = 100;
-  int height = 100;
-  if (!lines.empty()) {
-    width = 0;
-    height = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (!DrawLine(&faces, lines[i], nullptr, 0, 0, &metrics[i])) {
-        return Image();
-      }
-      width = std::max(width, metrics[i].width);
-      // A quarter of the line's size again as leading.
-      height += (metrics[i].ascent + metrics[i].descent) * 5 / 4;
+int DrawTextLine(Pix *page, const TextLine &line, int left, int baseline) {
+  PageFonts fonts;
+  LineSize size;
+  return DrawLine(&fonts, line, page, left, baseline, &size) ? left + size.width : -1;
+}
+
+void AddSpeckles(Pix *page, const Speckles &speckles) {
+  const bool whole_page = speckles.width <= 0;
+  const int left = whole_page ? 0 : speckles.left;
+  const int top = whole_page ? 0 : speckles.top;
+  const int width = whole_page ? pixGetWidth(page) - speckles.max_size : speckles.width;
+  const int height = whole_page ? pixGetHeight(page) - speckles.max_size : speckles.height;
+  if (width <= 0 || height <= 0) {
+    return;
+  }
+  std::mt19937 twister(speckles.seed);
+  uint32_t state = speckles.seed;
+  auto rng = [&]() -> uint32_t {
+    if (!speckles.linear) {
+      return static_cast<uint32_t>(twister());
     }
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  };
+  for (int i = 0; i < speckles.count; ++i) {
+    int side = speckles.min_size;
+    if (speckles.max_size > speckles.min_size) {
+      side += static_cast<int>(rng() %
+                               static_cast<unsigned>(speckles.max_size - speckles.min_size + 1));
+    }
+    const int x = left + static_cast<int>(rng() % static_cast<unsigned>(width));
+    const int y = top + static_cast<int>(rng() % static_cast<unsigned>(height));
+    pixRasterop(page, x, y, side, side, PIX_SET, nullptr, 0, 0);
   }
-  Pix *page = pixCreate(width + 2 * margin, height + 2 * margin, 1);
-  int top = margin;
+}
+
+Image DrawTextPage(const std::vector<TextLine> &lines, const PageLayout &layout) {
+  PageFonts fonts;
+  std::vector<LineSize> sizes(lines.size());
+  int width = 0;
+  int height = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    LineMetrics drawn;
-    DrawLine(&faces, lines[i], page, margin, top + metrics[i].ascent, &drawn);
-    top += (metrics[i].ascent + metrics[i].descent) * 5 / 4;
+    if (!DrawLine(&fonts, lines[i], nullptr, 0, 0, &sizes[i])) {
+      return Image();
+    }
+    width = std::max(width, sizes[i].width);
+    // A quarter of the line's size again as leading.
+    height +=
+        layout.line_pitch > 0 ? layout.line_pitch : (sizes[i].ascent + sizes[i].descent) * 5 / 4;
   }
-  return Image(page);
+  if (lines.empty()) {
+    width = 100;
+    height = 100;
+  }
+  if (layout.text_width > 0) {
+    width = layout.text_width;
+  }
+  Image page(pixCreate(width + 2 * layout.margin, height + 2 * layout.margin, 1));
+  int top = layout.margin;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int drop = layout.line_pitch > 0 ? layout.baseline_drop : sizes[i].ascent;
+    LineSize drawn;
+    DrawLine(&fonts, lines[i], page, layout.margin, top + drop, &drawn);
+    top += layout.line_pitch > 0 ? layout.line_pitch : (sizes[i].ascent + sizes[i].descent) * 5 / 4;
+  }
+  if (layout.resolution > 0) {
+    pixSetResolution(page, layout.resolution, layout.resolution);
+  }
+  AddSpeckles(page, layout.speckles);
+  if (layout.turns % 4 == 0) {
+    return page;
+  }
+  Image turned(pixRotateOrth(page, layout.turns % 4));
+  page.destroy();
+  return turned;
+}
+
+Image DrawTextPage(const std::vector<TextLine> &lines, int margin) {
+  PageLayout layout;
+  layout.margin = margin;
+  return DrawTextPage(lines, layout);
 }
 
 std::vector<TextLine> LinesInFont(const std::vector<std::string> &texts,
@@ -143,6 +182,35 @@ std::vector<TextLine> LinesInFont(const std::vector<std::string> &texts,
     lines.push_back({TextRun{font_file, pixel_size, text}});
   }
   return lines;
+}
+
+const std::vector<std::string> kTurnedPageLines = {
+    "Quick brown foxes jump over",
+    "the lazy dog and keep going",
+    "while bright kites drift by",
+    "Pack my box with five dozen",
+};
+
+Image TurnedTextPage(int turns, const std::string &font_file, int pixel_size) {
+  const std::string font =
+      font_file.empty() ? std::string(kDejaVuFolder) + "DejaVuSans.ttf" : font_file;
+  // Glyphs sit a small gap apart; a blank is a third of the size.
+  const int gap = std::max(2, pixel_size / 8);
+  std::vector<TextLine> lines;
+  size_t longest = 0;
+  for (const std::string &text : kTurnedPageLines) {
+    lines.push_back({TextRun{font, pixel_size, text, gap, true, std::max(4, pixel_size / 3)}});
+    longest = std::max(longest, text.size());
+  }
+  PageLayout layout;
+  layout.margin = 2 * pixel_size;
+  layout.line_pitch = pixel_size * 3 / 2;
+  layout.baseline_drop = pixel_size;
+  // Room for every character at the full size.
+  layout.text_width = static_cast<int>(longest) * (pixel_size + gap);
+  layout.resolution = 300;
+  layout.turns = turns;
+  return DrawTextPage(lines, layout);
 }
 
 } // namespace zorvangel

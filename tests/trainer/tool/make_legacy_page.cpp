@@ -4,76 +4,54 @@
 // Usage: make_legacy_page OUTPUT_PNG
 #include <allheaders.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "glyph_renderer.h"
 #include "legacy_trainer.h"
+#include "page_drawer.h"
 
 using namespace zorvangel;
-
-namespace {
-
-constexpr int kPixelSize = 40;
-constexpr int kWordGap = 24;
-
-// Pastes the characters of text from x on the line whose baseline is at
-// row baseline; returns the x after the last one.
-int PasteText(GlyphRenderer *renderer, const std::string &text, int x, int baseline, Pix *page) {
-  for (char c : text) {
-    if (c == ' ') {
-      x += kWordGap;
-      continue;
-    }
-    RenderedGlyph glyph;
-    if (!renderer->Render(static_cast<unsigned char>(c), kPixelSize, 0, &glyph)) {
-      continue;
-    }
-    const int w = pixGetWidth(glyph.pix);
-    const int h = pixGetHeight(glyph.pix);
-    pixRasterop(page, x, baseline - glyph.baseline_row, w, h, PIX_SRC | PIX_DST, glyph.pix, 0, 0);
-    x += w;
-    glyph.pix.destroy();
-  }
-  return x;
-}
-
-// Small squares scattered over a word-sized patch, from a fixed seed so
-// that every run draws the same page.
-void PasteSpeckles(int left, int baseline, Pix *page) {
-  uint32_t state = 12345;
-  auto next = [&state](int range) {
-    state = state * 1103515245u + 12345u;
-    return static_cast<int>((state >> 16) % static_cast<uint32_t>(range));
-  };
-  for (int i = 0; i < 40; ++i) {
-    const int size = 3 + next(4);
-    const int x = left + next(110);
-    const int y = baseline - 26 + next(26);
-    pixRasterop(page, x, y, size, size, PIX_SET, nullptr, 0, 0);
-  }
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "Usage: %s OUTPUT_PNG\n", argv[0]);
     return 2;
   }
-  GlyphRenderer renderer;
-  if (!renderer.Open(std::string(kDejaVuFolder) + "DejaVuSans.ttf")) {
+  constexpr int kPixelSize = 40;
+  constexpr int kWordGap = 24;
+  const std::string sans = std::string(kDejaVuFolder) + "DejaVuSans.ttf";
+  std::vector<TextLine> lines;
+  for (const char *text : {"the cat sat", "on the mat"}) {
+    lines.push_back({TextRun{sans, kPixelSize, text, 0, true, kWordGap}});
+  }
+  PageLayout layout;
+  layout.margin = 30;
+  layout.line_pitch = 100;
+  layout.baseline_drop = 60;
+  layout.text_width = 840;
+  layout.resolution = 300;
+  // A word-sized patch three word gaps after the first line, in the rows
+  // just above its baseline.
+  const int end = DrawTextLine(nullptr, lines[0], layout.margin, 0);
+  if (end < 0) {
     return 1;
   }
-  Pix *page = pixCreate(900, 260, 1);
-  pixSetResolution(page, 300, 300);
-  const int end = PasteText(&renderer, "the cat sat", 40, 90, page);
-  PasteSpeckles(end + 3 * kWordGap, 90, page);
-  PasteText(&renderer, "on the mat", 40, 190, page);
+  layout.speckles.count = 40;
+  layout.speckles.min_size = 3;
+  layout.speckles.max_size = 6;
+  layout.speckles.left = end + 3 * kWordGap;
+  layout.speckles.top = layout.margin + layout.baseline_drop - 26;
+  layout.speckles.width = 110;
+  layout.speckles.height = 26;
+  layout.speckles.seed = 12345;
+  layout.speckles.linear = true;
+  Image page = DrawTextPage(lines, layout);
+  if (page == nullptr) {
+    return 1;
+  }
   const bool ok = pixWrite(argv[1], page, IFF_PNG) == 0;
-  pixDestroy(&page);
+  page.destroy();
   if (!ok) {
     fprintf(stderr, "Cannot write %s\n", argv[1]);
     return 1;

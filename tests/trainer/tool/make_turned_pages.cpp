@@ -7,7 +7,7 @@
 
 #include <allheaders.h>
 
-#include "text_page.h"
+#include "page_drawer.h"
 
 int main(int argc, char **argv) {
   if (argc != 2) {
