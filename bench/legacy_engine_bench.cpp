@@ -3,7 +3,10 @@
 // The legacy data is the trainer's own; the line recogniser is the tests'
 // tiny model, so its time is that of layout plus a minimal network and the
 // ratio is an upper bound of the legacy engine's cost against it. Run by
-// hand; the page is a paragraph of DejaVu Sans at 28 pixels.
+// hand; the page is a paragraph of DejaVu Sans at 28 pixels. A dense page
+// read as one raw line (one word of thousands of pieces, split and joined
+// again) against the same page read as a block shows that setting up a
+// word's boxes does not grow with the word.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -55,7 +58,18 @@ Pix *Page() {
   return page;
 }
 
-void ReadPage(benchmark::State &state, OcrEngineMode mode) {
+// Forty lines of DejaVu Sans at 14 pixels.
+Pix *DensePage() {
+  static Image page = DrawTextPage(
+      LinesInFont(
+          std::vector<std::string>(40, "the coast before noon, where 12 fishing boats were back"),
+          std::string(kDejaVuFolder) + "DejaVuSans.ttf", 14),
+      30);
+  return page;
+}
+
+void ReadPage(benchmark::State &state, OcrEngineMode mode, PageSegMode psm = kPsmAuto,
+              Pix *(*page)() = &Page) {
   if (DataDir().empty()) {
     state.SkipWithError("the language data could not be made");
     return;
@@ -65,11 +79,11 @@ void ReadPage(benchmark::State &state, OcrEngineMode mode) {
     state.SkipWithError("the language data did not load");
     return;
   }
-  api.SetPageSegMode(kPsmAuto);
+  api.SetPageSegMode(psm);
   for (auto _ : state) {
     // A fresh adaptive classifier each time, so every read does the same work.
     api.ClearAdaptiveClassifier();
-    api.SetImage(Page());
+    api.SetImage(page());
     if (api.Recognize(nullptr) != 0) {
       state.SkipWithError("recognition failed");
       return;
@@ -84,8 +98,17 @@ void LineRecogniser(benchmark::State &state) {
   ReadPage(state, kOemLstmOnly);
 }
 
+void DensePageAsBlock(benchmark::State &state) {
+  ReadPage(state, kOemLegacyOnly, kPsmSingleBlock, &DensePage);
+}
+void DensePageAsOneLine(benchmark::State &state) {
+  ReadPage(state, kOemLegacyOnly, kPsmRawLine, &DensePage);
+}
+
 BENCHMARK(LegacyEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(LineRecogniser)->Unit(benchmark::kMillisecond);
+BENCHMARK(DensePageAsBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(DensePageAsOneLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zorvangel

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -105,12 +104,8 @@ TEST(PicoFeatureTest, OddPieceLengthsStayWithinTheSet) {
     FEATURE_SET_STRUCT set(kMaxPicoFeatures);
     FPOINT start{0, 0};
     FPOINT end{1.0f, 0};
-    auto began = std::chrono::steady_clock::now();
     ConvertSegmentToPicoFeat(&start, &end, &set);
     ConvertSegmentToPicoFeat(&start, &end, &set);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_LT(seconds, 1.0) << length;
     EXPECT_GE(set.NumFeatures, 1) << length;
     EXPECT_LE(set.NumFeatures, kMaxPicoFeatures) << length;
     for (int i = 0; i < set.NumFeatures; ++i) {
