@@ -457,6 +457,83 @@ TEST_F(BoxApplicationTest, CharacterModeRunsAndNeighbours) {
   }
 }
 
+TEST_F(BoxApplicationTest, APieceOverlappedByTwoBoxesGoesToTheOneItFitsBetter) {
+  struct Case {
+    const char *name;
+    TBOX first;
+    TBOX second;
+    std::vector<int> best_state;
+  };
+  // One word of three pieces at 10..18, 20..36, 38..50; the middle piece
+  // overlaps both boxes strongly, and the boxes overlap by 1 at most.
+  const Case cases[] = {
+      // Miss metrics 0.278 (first) against 0.266 (second).
+      {"second fits better", Box(10, 100, 28, 120), Box(27, 100, 50, 120), {1, 2}},
+      // 0.230 against 0.318.
+      {"first fits better", Box(10, 100, 29, 120), Box(28, 100, 50, 120), {2, 1}},
+      // Mirror images about the piece: equal metrics keep it for the
+      // current box.
+      {"equal metrics", Box(10, 100, 28, 120), Box(28, 100, 46, 120), {2, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    blocks_.clear();
+    BuildPage({{{{10, 18}, {20, 36}, {38, 50}}}});
+    std::unique_ptr<PAGE_RES> page(Apply(WriteBoxes({{"a", c.first}, {"b", c.second}}), false));
+    ASSERT_NE(page, nullptr);
+    std::vector<WERD_RES *> words = Words(page.get());
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0]->best_state, c.best_state);
+    ASSERT_EQ(words[0]->correct_text.size(), 2u);
+    EXPECT_EQ(words[0]->correct_text[0].substr(0, 2), "a ");
+    EXPECT_EQ(words[0]->correct_text[1].substr(0, 2), "b ");
+    EXPECT_EQ(Occurrences(printed_, "FAILURE"), 0) << printed_;
+  }
+}
+
+// Box files a user may feed in by mistake or on purpose: coordinates past
+// the 16-bit range or wrapping it, boxes off the page or upside down,
+// invalid UTF-8, characters the engine does not know, thousands of lines.
+// Neither mode may crash, read out of bounds or label a word wrongly.
+TEST_F(BoxApplicationTest, HostileBoxFilesFailBoxByBox) {
+  std::string data =
+      "a 99999 100 100000 120 0\n"     // out of range: the line is ignored
+      "b -32767 100 32767 120 0\n"     // wider than a box can hold
+      "c -500 -500 -400 -400 0\n"      // off the page, negative
+      "d 5000 5000 6000 6000 0\n"      // off the page
+      "e 30 120 45 100 0\n"            // upside down: ignored
+      "\xff\xfe 30 100 45 120 0\n"     // not UTF-8
+      "\xe4\xb8\x80 10 100 25 120 0\n" // not in the character set
+      "WordStr 10 100 25 120 0 #\n";   // a word line without words
+  for (int i = 0; i < 3000; ++i) {
+    data += "x 300 150 310 160 0\n"; // thousands of boxes matching nothing
+  }
+  for (bool find_segmentation : {false, true}) {
+    SCOPED_TRACE(find_segmentation ? "word mode" : "character mode");
+    blocks_.clear();
+    BuildPage({{{{10, 25}, {30, 45}}}});
+    FILE *fp = fopen(dir_.Path("page.box").c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fwrite(data.data(), 1, data.size(), fp);
+    fclose(fp);
+    ScopedSetting quiet(engine_.applybox_debug, 0);
+    std::unique_ptr<PAGE_RES> page(Apply(dir_.Path("page.png"), find_segmentation));
+    ASSERT_NE(page, nullptr);
+    // Whatever was kept carries texts for all of its characters or none.
+    for (WERD_RES *word : Words(page.get())) {
+      EXPECT_EQ(word->best_state.size(), word->correct_text.size());
+      if (find_segmentation) {
+        // The only box over the word is the unknown character's.
+        ADD_FAILURE() << "a word was kept in word mode";
+      }
+    }
+    if (find_segmentation) {
+      EXPECT_NE(printed_.find("APPLY_BOX: FAILURE: can't find class_id for"), std::string::npos)
+          << printed_.substr(0, 2000);
+    }
+  }
+}
+
 TEST_F(BoxApplicationTest, WordModeGathersALineAndGroupsItByClassification) {
   // A line box over the blobs of two source words; "c" is two pieces that
   // read as c only together.
