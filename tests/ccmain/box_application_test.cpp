@@ -382,6 +382,69 @@ TEST_F(BoxApplicationTest, ALongLineOfDotsDoesNotHang) {
   EXPECT_FLOAT_EQ(best, 299.0f + 2 * 1.5f);
 }
 
+TEST_F(BoxApplicationTest, PrunedSearchPicksWhatTheExhaustiveSearchPicksWhenSumsRound) {
+  // Ratings off the binary grid: float sums round, and which of two nearly
+  // equal completions of a state is best depends on the rating the state is
+  // reached with. A state solved only for the first rating it was reached
+  // with picked another grouping in about one table in a thousand.
+  std::mt19937 random(11);
+  const UNICHAR_ID ids[] = {Id("a"), Id("b"), Id(".")};
+  int differences = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int length = 2 + static_cast<int>(random() % 14);
+    Table table;
+    Fill(&table, length, [&](int, int) {
+      std::vector<std::pair<UNICHAR_ID, float>> list;
+      for (UNICHAR_ID id : ids) {
+        if (random() % 3 != 0) {
+          list.emplace_back(id, static_cast<float>(random() % 8) * 0.1f + 3.3f);
+        }
+      }
+      return list;
+    });
+    std::vector<UNICHAR_ID> target;
+    const int target_length = 1 + static_cast<int>(random() % length);
+    for (int t = 0; t < target_length; ++t) {
+      target.push_back(ids[random() % 2]);
+    }
+    std::vector<int> seg;
+    std::vector<int> want;
+    float want_rating = 0.0f;
+    Exhaustive(table.plain, table.lengths, 0, length, target, 0, 0.0f, &seg, &want_rating, &want);
+    float got_rating = 0.0f;
+    const std::vector<int> got = Search(table, length, target, &got_rating);
+    if (got != want || (!want.empty() && got_rating != want_rating)) {
+      ++differences;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+TEST_F(BoxApplicationTest, ALongLineOfUnevenlyRatedDotsDoesNotHang) {
+  // Every run rates differently, so nearly every way into a state brings a
+  // new rating: the search must stop solving states per rating and still
+  // answer with a full grouping.
+  const UNICHAR_ID dot = Id(".");
+  const int length = 800;
+  std::mt19937 random(3);
+  Table table;
+  Fill(&table, length, [&](int, int) -> std::vector<std::pair<UNICHAR_ID, float>> {
+    return {{dot, 1.0f + static_cast<float>(random() % 1000) / 997.0f}};
+  });
+  const auto start = std::chrono::steady_clock::now();
+  float best = 0.0f;
+  std::vector<int> seg = Search(table, length, std::vector<UNICHAR_ID>(400, dot), &best);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  ASSERT_EQ(seg.size(), 400u);
+  int pieces = 0;
+  for (int run : seg) {
+    EXPECT_GE(run, 1);
+    EXPECT_LE(run, 4);
+    pieces += run;
+  }
+  EXPECT_EQ(pieces, length);
+}
+
 TEST_F(BoxApplicationTest, CharacterModeMergesLabelsAndDropsUnlabelledWords) {
   // Row 1: "ab" and "cd" with c in two pieces; row 2: a word no box claims.
   BuildPage({{{{10, 25}, {30, 45}}, {{60, 70}, {72, 85}, {100, 115}}}, {{{10, 25}}}});
