@@ -155,6 +155,23 @@ class GroupingSearch {
       *final_rating = Fold(pos, index, rating);
       return true;
     }
+    const Solution solution =
+        Best(pos, index, rating,
+             [this](int next, unsigned next_index, float next_rating, float *candidate) {
+               return Solve(next, next_index, next_rating, candidate);
+             });
+    dead = solution.found ? 0 : 1;
+    solved_.emplace(key, solution);
+    *final_rating = solution.final_rating;
+    return solution.found;
+  }
+
+  // The best completion from (pos, index) reached with the rating so far,
+  // each longer run's rest completed by complete_rest(next piece, next
+  // index, rating so far, final rating out), which returns whether there is
+  // a completion.
+  template <class CompleteRest>
+  Solution Best(int pos, unsigned index, float rating, const CompleteRest &complete_rest) {
     Solution solution;
     const std::vector<BLOB_CHOICE_LIST *> &lists = choices_[pos];
     for (size_t len = 1; len <= lists.size(); ++len) {
@@ -176,11 +193,16 @@ class GroupingSearch {
         }
       } else if (pos + len < length_ && index + 1 < target_.size()) {
         if (debug_ > 3) {
-          PrintRecursion(pos, index, choice, len);
+          tprintf("Match found for %d=%s:%s, at %d+%d, recursing...\n", target_[index],
+                  charset_.id_to_unichar(target_[index]),
+                  choice->unichar_id() == target_[index] ? "Match" : "Ambig", pos,
+                  static_cast<int>(len));
         }
-        found = Solve(pos + static_cast<int>(len), index + 1, rating + choice_rating, &candidate);
+        found = complete_rest(pos + static_cast<int>(len), index + 1, rating + choice_rating,
+                              &candidate);
         if (debug_ > 3) {
-          PrintEnd(index);
+          tprintf("End recursion for %d=%s\n", target_[index],
+                  charset_.id_to_unichar(target_[index]));
         }
       }
       // The first completion wins ties: a later one must be strictly lower.
@@ -191,19 +213,7 @@ class GroupingSearch {
         solution.final_rating = candidate;
       }
     }
-    dead = solution.found ? 0 : 1;
-    solved_.emplace(key, solution);
-    *final_rating = solution.final_rating;
-    return solution.found;
-  }
-
-  void PrintRecursion(int pos, unsigned index, const BLOB_CHOICE *choice, size_t len) const {
-    tprintf("Match found for %d=%s:%s, at %d+%d, recursing...\n", target_[index],
-            charset_.id_to_unichar(target_[index]),
-            choice->unichar_id() == target_[index] ? "Match" : "Ambig", pos, static_cast<int>(len));
-  }
-  void PrintEnd(unsigned index) const {
-    tprintf("End recursion for %d=%s\n", target_[index], charset_.id_to_unichar(target_[index]));
+    return solution;
   }
 
   // The final rating of the state's best completion added left to right
@@ -225,45 +235,18 @@ class GroupingSearch {
       return state;
     }
     state.explored = true;
-    const std::vector<BLOB_CHOICE_LIST *> &lists = choices_[pos];
-    float best = 0.0f;
-    for (size_t len = 1; len <= lists.size(); ++len) {
-      const BLOB_CHOICE *choice = MatchingChoice(lists[len - 1], target_[index], ambigs_);
-      if (choice == nullptr) {
-        continue;
-      }
-      float choice_rating = choice->rating();
-      float candidate = 0.0f;
-      bool found = false;
-      if (pos + len == length_ && index + 1 == target_.size()) {
-        candidate = rating + choice_rating;
-        found = true;
-        if (debug_ > 2) {
-          zorverr << "Complete match, rating = " << candidate << ", best=" << best
-                  << ", seglength=" << target_.size()
-                  << ", best=" << (state.dead ? 0 : target_.size()) << "\n";
-        }
-      } else if (pos + len < length_ && index + 1 < target_.size()) {
-        if (debug_ > 3) {
-          PrintRecursion(pos, index, choice, len);
-        }
-        int next = pos + static_cast<int>(len);
-        const State &child = Explore(next, index + 1, rating + choice_rating);
-        if (!child.dead) {
-          candidate = Fold(next, index + 1, rating + choice_rating);
-          found = true;
-        }
-        if (debug_ > 3) {
-          PrintEnd(index);
-        }
-      }
-      if (found && (state.dead || candidate < best)) {
-        state.dead = false;
-        state.len = static_cast<int>(len);
-        state.choice_rating = choice_rating;
-        best = candidate;
-      }
-    }
+    const Solution solution =
+        Best(pos, index, rating,
+             [this](int next, unsigned next_index, float next_rating, float *candidate) {
+               if (Explore(next, next_index, next_rating).dead) {
+                 return false;
+               }
+               *candidate = Fold(next, next_index, next_rating);
+               return true;
+             });
+    state.dead = !solution.found;
+    state.len = solution.len;
+    state.choice_rating = solution.choice_rating;
     return state;
   }
 

@@ -134,6 +134,21 @@ class BoxApplicationTest : public testing::Test {
     }
   }
 
+  // A table whose runs each offer every one of the three ids with a chance
+  // of two in three, at ratings drawn by `rating`.
+  void FillRandom(Table *table, int length, const UNICHAR_ID (&ids)[3], std::mt19937 *random,
+                  const std::function<float()> &rating) {
+    Fill(table, length, [&](int, int) {
+      std::vector<std::pair<UNICHAR_ID, float>> list;
+      for (UNICHAR_ID id : ids) {
+        if ((*random)() % 3 != 0) {
+          list.emplace_back(id, rating());
+        }
+      }
+      return list;
+    });
+  }
+
   std::vector<int> Search(const Table &table, int length, const std::vector<UNICHAR_ID> &target,
                           float *best_rating) {
     std::vector<int> seg;
@@ -332,16 +347,9 @@ TEST_F(BoxApplicationTest, PrunedSearchPicksWhatTheExhaustiveSearchPicks) {
   for (int trial = 0; trial < 300; ++trial) {
     const int length = 1 + static_cast<int>(random() % 10);
     Table table;
-    Fill(&table, length, [&](int, int) {
-      std::vector<std::pair<UNICHAR_ID, float>> list;
-      for (UNICHAR_ID id : ids) {
-        if (random() % 3 != 0) {
-          // Ratings on a coarse grid make equal sums, and so ties, common.
-          list.emplace_back(id, static_cast<float>(random() % 8) * 0.5f);
-        }
-      }
-      return list;
-    });
+    // Ratings on a coarse grid make equal sums, and so ties, common.
+    FillRandom(&table, length, ids, &random,
+               [&] { return static_cast<float>(random() % 8) * 0.5f; });
     std::vector<UNICHAR_ID> target;
     const int target_length = 1 + static_cast<int>(random() % length);
     for (int t = 0; t < target_length; ++t) {
@@ -393,15 +401,8 @@ TEST_F(BoxApplicationTest, PrunedSearchPicksWhatTheExhaustiveSearchPicksWhenSums
   for (int trial = 0; trial < 20000; ++trial) {
     const int length = 2 + static_cast<int>(random() % 14);
     Table table;
-    Fill(&table, length, [&](int, int) {
-      std::vector<std::pair<UNICHAR_ID, float>> list;
-      for (UNICHAR_ID id : ids) {
-        if (random() % 3 != 0) {
-          list.emplace_back(id, static_cast<float>(random() % 8) * 0.1f + 3.3f);
-        }
-      }
-      return list;
-    });
+    FillRandom(&table, length, ids, &random,
+               [&] { return static_cast<float>(random() % 8) * 0.1f + 3.3f; });
     std::vector<UNICHAR_ID> target;
     const int target_length = 1 + static_cast<int>(random() % length);
     for (int t = 0; t < target_length; ++t) {
