@@ -1,6 +1,8 @@
 // Grouping the chopped pieces of a word that carries its text into the
 // characters of that text, by classifying every run of up to four pieces.
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "ambigs.h"
@@ -48,13 +50,17 @@ const BLOB_CHOICE *MatchingChoice(BLOB_CHOICE_LIST *list, UNICHAR_ID target,
   return nullptr;
 }
 
-// The search over (piece, character) states. Every state is explored once;
-// what it found, its best completion or that it has none, is remembered,
-// so a line of hundreds of equally read pieces (dot leaders) costs
-// polynomial time rather than one visit per grouping. The order of the
-// visits, shorter runs first and depth first, and the left-to-right sums
-// of the ratings are those of a plain exhaustive search, so the grouping
-// it picks is the same.
+// The search over (piece, character) states. The rating sums are float,
+// added left to right, so which completion of a state is best can depend on
+// the rating the state is reached with: a state is solved exactly once for
+// each rating it is reached with, and what it found is remembered, so the
+// grouping picked is the plain exhaustive search's. Whether a state is a
+// dead end does not depend on the rating and is remembered once. A line of
+// hundreds of pieces read alike with unequal ratings (dot leaders) reaches
+// its states with ever new ratings; past a fixed number of solved states
+// each further state is solved once only, for the first rating it is
+// reached with, so that no line can hang. The visit order, shorter runs
+// first and depth first, and the tie rule are the exhaustive search's.
 class GroupingSearch {
  public:
   GroupingSearch(const std::vector<BLOB_CHOICE_LIST *> *choices, unsigned length,
@@ -66,27 +72,43 @@ class GroupingSearch {
         ambigs_(ambigs),
         charset_(charset),
         debug_(debug),
-        states_(static_cast<size_t>(length) * target.size()) {}
+        states_(static_cast<size_t>(length) * target.size()),
+        dead_(static_cast<size_t>(length) * target.size(), kUnknown) {}
 
   // The best completion from (pos, index) reached with the rating so far:
   // false when there is none, else the final rating and the run lengths.
   bool Complete(int pos, unsigned index, float rating, float *final_rating,
                 std::vector<int> *runs) {
-    const State &state = Explore(pos, index, rating);
-    if (state.dead) {
+    if (!Solve(pos, index, rating, final_rating)) {
       return false;
     }
-    *final_rating = Fold(pos, index, rating);
-    for (int p = pos; p < static_cast<int>(length_);) {
-      const State &s = At(p, index);
+    // The exactly solved states lead the way; where one led to a state
+    // solved for its first rating only, that state's chain ends the path.
+    while (pos < static_cast<int>(length_)) {
+      auto found = solved_.find(Key(pos, index, rating));
+      if (found == solved_.end()) {
+        break;
+      }
+      runs->push_back(found->second.len);
+      rating += found->second.choice_rating;
+      pos += found->second.len;
+      ++index;
+    }
+    while (pos < static_cast<int>(length_)) {
+      const State &s = At(pos, index);
       runs->push_back(s.len);
-      p += s.len;
+      pos += s.len;
       ++index;
     }
     return true;
   }
 
  private:
+  // The most states solved for each of their ratings; beyond it a state is
+  // solved for its first rating only.
+  static constexpr size_t kMaxSolvedStates = 1 << 18;
+  static constexpr signed char kUnknown = -1;
+
   struct State {
     bool explored = false;
     bool dead = true;
@@ -95,9 +117,103 @@ class GroupingSearch {
     int len = 0;
     float choice_rating = 0.0f;
   };
+  struct Solution {
+    bool found = false;
+    int len = 0;
+    float choice_rating = 0.0f;
+    float final_rating = 0.0f;
+  };
 
-  State &At(int pos, unsigned index) {
-    return states_[static_cast<size_t>(pos) * target_.size() + index];
+  size_t Index(int pos, unsigned index) const {
+    return static_cast<size_t>(pos) * target_.size() + index;
+  }
+  State &At(int pos, unsigned index) { return states_[Index(pos, index)]; }
+  uint64_t Key(int pos, unsigned index, float rating) const {
+    uint32_t bits;
+    memcpy(&bits, &rating, sizeof(bits));
+    return (static_cast<uint64_t>(Index(pos, index)) << 32) | bits;
+  }
+
+  // The final rating of the best completion from (pos, index) for exactly
+  // this rating so far; false when the state has no completion.
+  bool Solve(int pos, unsigned index, float rating, float *final_rating) {
+    signed char &dead = dead_[Index(pos, index)];
+    if (dead == 1) {
+      return false;
+    }
+    const uint64_t key = Key(pos, index, rating);
+    auto known = solved_.find(key);
+    if (known != solved_.end()) {
+      *final_rating = known->second.final_rating;
+      return known->second.found;
+    }
+    if (solved_.size() >= kMaxSolvedStates) {
+      const State &state = Explore(pos, index, rating);
+      if (state.dead) {
+        return false;
+      }
+      *final_rating = Fold(pos, index, rating);
+      return true;
+    }
+    const Solution solution =
+        Best(pos, index, rating,
+             [this](int next, unsigned next_index, float next_rating, float *candidate) {
+               return Solve(next, next_index, next_rating, candidate);
+             });
+    dead = solution.found ? 0 : 1;
+    solved_.emplace(key, solution);
+    *final_rating = solution.final_rating;
+    return solution.found;
+  }
+
+  // The best completion from (pos, index) reached with the rating so far,
+  // each longer run's rest completed by complete_rest(next piece, next
+  // index, rating so far, final rating out), which returns whether there is
+  // a completion.
+  template <class CompleteRest>
+  Solution Best(int pos, unsigned index, float rating, const CompleteRest &complete_rest) {
+    Solution solution;
+    const std::vector<BLOB_CHOICE_LIST *> &lists = choices_[pos];
+    for (size_t len = 1; len <= lists.size(); ++len) {
+      const BLOB_CHOICE *choice = MatchingChoice(lists[len - 1], target_[index], ambigs_);
+      if (choice == nullptr) {
+        continue;
+      }
+      const float choice_rating = choice->rating();
+      float candidate = 0.0f;
+      bool found = false;
+      if (pos + len == length_ && index + 1 == target_.size()) {
+        candidate = rating + choice_rating;
+        found = true;
+        if (debug_ > 2) {
+          // Every complete grouping has one run per target character.
+          zorverr << "Complete match, rating = " << candidate << ", best=" << solution.final_rating
+                  << ", seglength=" << target_.size()
+                  << ", best=" << (solution.found ? target_.size() : 0) << "\n";
+        }
+      } else if (pos + len < length_ && index + 1 < target_.size()) {
+        if (debug_ > 3) {
+          tprintf("Match found for %d=%s:%s, at %d+%d, recursing...\n", target_[index],
+                  charset_.id_to_unichar(target_[index]),
+                  choice->unichar_id() == target_[index] ? "Match" : "Ambig", pos,
+                  static_cast<int>(len));
+        }
+        found = complete_rest(pos + static_cast<int>(len), index + 1, rating + choice_rating,
+                              &candidate);
+        if (debug_ > 3) {
+          tprintf("End recursion for %d=%s\n", target_[index],
+                  charset_.id_to_unichar(target_[index]));
+        }
+      }
+      // The first completion wins ties: a later one must be strictly lower.
+      if (found && (!solution.found || candidate < solution.final_rating)) {
+        solution.found = true;
+        solution.len = static_cast<int>(len);
+        solution.choice_rating = choice_rating;
+        solution.final_rating = candidate;
+      }
+    }
+    return solution;
   }
 
   // The final rating of the state's best completion added left to right
@@ -112,57 +228,25 @@ class GroupingSearch {
     return rating;
   }
 
+  // The state solved for the first rating it is reached with only.
   const State &Explore(int pos, unsigned index, float rating) {
     State &state = At(pos, index);
     if (state.explored) {
       return state;
     }
     state.explored = true;
-    const std::vector<BLOB_CHOICE_LIST *> &lists = choices_[pos];
-    float best = 0.0f;
-    for (size_t len = 1; len <= lists.size(); ++len) {
-      const BLOB_CHOICE *choice = MatchingChoice(lists[len - 1], target_[index], ambigs_);
-      if (choice == nullptr) {
-        continue;
-      }
-      float choice_rating = choice->rating();
-      float candidate = 0.0f;
-      bool found = false;
-      if (pos + len == length_ && index + 1 == target_.size()) {
-        candidate = rating + choice_rating;
-        found = true;
-        if (debug_ > 2) {
-          // Every complete grouping has one run per target character.
-          zorverr << "Complete match, rating = " << candidate << ", best=" << best
-                  << ", seglength=" << target_.size()
-                  << ", best=" << (state.dead ? 0 : target_.size()) << "\n";
-        }
-      } else if (pos + len < length_ && index + 1 < target_.size()) {
-        if (debug_ > 3) {
-          tprintf("Match found for %d=%s:%s, at %d+%d, recursing...\n", target_[index],
-                  charset_.id_to_unichar(target_[index]),
-                  choice->unichar_id() == target_[index] ? "Match" : "Ambig", pos,
-                  static_cast<int>(len));
-        }
-        int next = pos + static_cast<int>(len);
-        const State &child = Explore(next, index + 1, rating + choice_rating);
-        if (!child.dead) {
-          candidate = Fold(next, index + 1, rating + choice_rating);
-          found = true;
-        }
-        if (debug_ > 3) {
-          tprintf("End recursion for %d=%s\n", target_[index],
-                  charset_.id_to_unichar(target_[index]));
-        }
-      }
-      // The first completion wins ties: a later one must be strictly lower.
-      if (found && (state.dead || candidate < best)) {
-        state.dead = false;
-        state.len = static_cast<int>(len);
-        state.choice_rating = choice_rating;
-        best = candidate;
-      }
-    }
+    const Solution solution =
+        Best(pos, index, rating,
+             [this](int next, unsigned next_index, float next_rating, float *candidate) {
+               if (Explore(next, next_index, next_rating).dead) {
+                 return false;
+               }
+               *candidate = Fold(next, next_index, next_rating);
+               return true;
+             });
+    state.dead = !solution.found;
+    state.len = solution.len;
+    state.choice_rating = solution.choice_rating;
     return state;
   }
 
@@ -173,6 +257,10 @@ class GroupingSearch {
   const UNICHARSET &charset_;
   int debug_;
   std::vector<State> states_;
+  // Per state: whether it is known to be a dead end (1), to have a
+  // completion (0), or not yet known.
+  std::vector<signed char> dead_;
+  std::unordered_map<uint64_t, Solution> solved_;
 };
 
 } // namespace

@@ -133,6 +133,21 @@ class BoxApplicationTest : public testing::Test {
     }
   }
 
+  // A table whose runs each offer every one of the three ids with a chance
+  // of two in three, at ratings drawn by `rating`.
+  void FillRandom(Table *table, int length, const UNICHAR_ID (&ids)[3], std::mt19937 *random,
+                  const std::function<float()> &rating) {
+    Fill(table, length, [&](int, int) {
+      std::vector<std::pair<UNICHAR_ID, float>> list;
+      for (UNICHAR_ID id : ids) {
+        if ((*random)() % 3 != 0) {
+          list.emplace_back(id, rating());
+        }
+      }
+      return list;
+    });
+  }
+
   std::vector<int> Search(const Table &table, int length, const std::vector<UNICHAR_ID> &target,
                           float *best_rating) {
     std::vector<int> seg;
@@ -331,16 +346,9 @@ TEST_F(BoxApplicationTest, PrunedSearchPicksWhatTheExhaustiveSearchPicks) {
   for (int trial = 0; trial < 300; ++trial) {
     const int length = 1 + static_cast<int>(random() % 10);
     Table table;
-    Fill(&table, length, [&](int, int) {
-      std::vector<std::pair<UNICHAR_ID, float>> list;
-      for (UNICHAR_ID id : ids) {
-        if (random() % 3 != 0) {
-          // Ratings on a coarse grid make equal sums, and so ties, common.
-          list.emplace_back(id, static_cast<float>(random() % 8) * 0.5f);
-        }
-      }
-      return list;
-    });
+    // Ratings on a coarse grid make equal sums, and so ties, common.
+    FillRandom(&table, length, ids, &random,
+               [&] { return static_cast<float>(random() % 8) * 0.5f; });
     std::vector<UNICHAR_ID> target;
     const int target_length = 1 + static_cast<int>(random() % length);
     for (int t = 0; t < target_length; ++t) {
@@ -377,6 +385,62 @@ TEST_F(BoxApplicationTest, ALongLineOfDotsDoesNotHang) {
   seg = Search(table, length, std::vector<UNICHAR_ID>(301, dot), &best);
   ASSERT_EQ(seg.size(), 301u);
   EXPECT_FLOAT_EQ(best, 299.0f + 2 * 1.5f);
+}
+
+TEST_F(BoxApplicationTest, PrunedSearchPicksWhatTheExhaustiveSearchPicksWhenSumsRound) {
+  // Ratings off the binary grid: float sums round, and which of two nearly
+  // equal completions of a state is best depends on the rating the state is
+  // reached with. A state solved only for the first rating it was reached
+  // with picked another grouping in about one table in a thousand.
+  std::mt19937 random(11);
+  const UNICHAR_ID ids[] = {Id("a"), Id("b"), Id(".")};
+  int differences = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int length = 2 + static_cast<int>(random() % 14);
+    Table table;
+    FillRandom(&table, length, ids, &random,
+               [&] { return static_cast<float>(random() % 8) * 0.1f + 3.3f; });
+    std::vector<UNICHAR_ID> target;
+    const int target_length = 1 + static_cast<int>(random() % length);
+    for (int t = 0; t < target_length; ++t) {
+      target.push_back(ids[random() % 2]);
+    }
+    std::vector<int> seg;
+    std::vector<int> want;
+    float want_rating = 0.0f;
+    Exhaustive(table.plain, table.lengths, 0, length, target, 0, 0.0f, &seg, &want_rating, &want);
+    float got_rating = 0.0f;
+    const std::vector<int> got = Search(table, length, target, &got_rating);
+    if (got != want || (!want.empty() && got_rating != want_rating)) {
+      ++differences;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+TEST_F(BoxApplicationTest, ALongLineOfUnevenlyRatedDotsDoesNotHang) {
+  // Every run rates differently, so nearly every way into a state brings a
+  // new rating: the search must stop solving states per rating and still
+  // answer with a full grouping.
+  const UNICHAR_ID dot = Id(".");
+  const int length = 800;
+  std::mt19937 random(3);
+  Table table;
+  Fill(&table, length, [&](int, int) -> std::vector<std::pair<UNICHAR_ID, float>> {
+    return {{dot, 1.0f + static_cast<float>(random() % 1000) / 997.0f}};
+  });
+  const auto start = std::chrono::steady_clock::now();
+  float best = 0.0f;
+  std::vector<int> seg = Search(table, length, std::vector<UNICHAR_ID>(400, dot), &best);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  ASSERT_EQ(seg.size(), 400u);
+  int pieces = 0;
+  for (int run : seg) {
+    EXPECT_GE(run, 1);
+    EXPECT_LE(run, 4);
+    pieces += run;
+  }
+  EXPECT_EQ(pieces, length);
 }
 
 TEST_F(BoxApplicationTest, CharacterModeMergesLabelsAndDropsUnlabelledWords) {
@@ -451,6 +515,83 @@ TEST_F(BoxApplicationTest, CharacterModeRunsAndNeighbours) {
     EXPECT_EQ(words[0]->best_state, c.best_state);
     EXPECT_EQ(Occurrences(printed_, "FAILURE! Couldn't find a matching blob"), c.failures)
         << printed_;
+  }
+}
+
+TEST_F(BoxApplicationTest, APieceOverlappedByTwoBoxesGoesToTheOneItFitsBetter) {
+  struct Case {
+    const char *name;
+    TBOX first;
+    TBOX second;
+    std::vector<int> best_state;
+  };
+  // One word of three pieces at 10..18, 20..36, 38..50; the middle piece
+  // overlaps both boxes strongly, and the boxes overlap by 1 at most.
+  const Case cases[] = {
+      // Miss metrics 0.278 (first) against 0.266 (second).
+      {"second fits better", Box(10, 100, 28, 120), Box(27, 100, 50, 120), {1, 2}},
+      // 0.230 against 0.318.
+      {"first fits better", Box(10, 100, 29, 120), Box(28, 100, 50, 120), {2, 1}},
+      // Mirror images about the piece: equal metrics keep it for the
+      // current box.
+      {"equal metrics", Box(10, 100, 28, 120), Box(28, 100, 46, 120), {2, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    blocks_.clear();
+    BuildPage({{{{10, 18}, {20, 36}, {38, 50}}}});
+    std::unique_ptr<PAGE_RES> page(Apply(WriteBoxes({{"a", c.first}, {"b", c.second}}), false));
+    ASSERT_NE(page, nullptr);
+    std::vector<WERD_RES *> words = Words(page.get());
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0]->best_state, c.best_state);
+    ASSERT_EQ(words[0]->correct_text.size(), 2u);
+    EXPECT_EQ(words[0]->correct_text[0].substr(0, 2), "a ");
+    EXPECT_EQ(words[0]->correct_text[1].substr(0, 2), "b ");
+    EXPECT_EQ(Occurrences(printed_, "FAILURE"), 0) << printed_;
+  }
+}
+
+// Box files a user may feed in by mistake or on purpose: coordinates past
+// the 16-bit range or wrapping it, boxes off the page or upside down,
+// invalid UTF-8, characters the engine does not know, thousands of lines.
+// Neither mode may crash, read out of bounds or label a word wrongly.
+TEST_F(BoxApplicationTest, HostileBoxFilesFailBoxByBox) {
+  std::string data =
+      "a 99999 100 100000 120 0\n"     // out of range: the line is ignored
+      "b -32767 100 32767 120 0\n"     // wider than a box can hold
+      "c -500 -500 -400 -400 0\n"      // off the page, negative
+      "d 5000 5000 6000 6000 0\n"      // off the page
+      "e 30 120 45 100 0\n"            // upside down: ignored
+      "\xff\xfe 30 100 45 120 0\n"     // not UTF-8
+      "\xe4\xb8\x80 10 100 25 120 0\n" // not in the character set
+      "WordStr 10 100 25 120 0 #\n";   // a word line without words
+  for (int i = 0; i < 3000; ++i) {
+    data += "x 300 150 310 160 0\n"; // thousands of boxes matching nothing
+  }
+  for (bool find_segmentation : {false, true}) {
+    SCOPED_TRACE(find_segmentation ? "word mode" : "character mode");
+    blocks_.clear();
+    BuildPage({{{{10, 25}, {30, 45}}}});
+    FILE *fp = fopen(dir_.Path("page.box").c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fwrite(data.data(), 1, data.size(), fp);
+    fclose(fp);
+    ScopedSetting quiet(engine_.applybox_debug, 0);
+    std::unique_ptr<PAGE_RES> page(Apply(dir_.Path("page.png"), find_segmentation));
+    ASSERT_NE(page, nullptr);
+    // Whatever was kept carries texts for all of its characters or none.
+    for (WERD_RES *word : Words(page.get())) {
+      EXPECT_EQ(word->best_state.size(), word->correct_text.size());
+      if (find_segmentation) {
+        // The only box over the word is the unknown character's.
+        ADD_FAILURE() << "a word was kept in word mode";
+      }
+    }
+    if (find_segmentation) {
+      EXPECT_NE(printed_.find("APPLY_BOX: FAILURE: can't find class_id for"), std::string::npos)
+          << printed_.substr(0, 2000);
+    }
   }
 }
 
