@@ -320,6 +320,32 @@ TEST_F(TildeCrunchTest, CrunchRuns) {
   }
 }
 
+// A word that recognition left without a result (here the first of the
+// second line) is passed over by the grading but lies inside a run crunched
+// over it; the walks and their debug lines must cope with it, and deletion
+// at a line start drops it (it has no characters).
+TEST_F(TildeCrunchTest, RunsCrunchedOverAWordWithoutResult) {
+  ScopedSetting debug(engine_.crunch_debug, 1);
+  PAGE_RES_IT it(Page({{Plain(), Potential()}, {Plain(), Terrible()}}));
+  it.restart_page();
+  it.forward();
+  it.forward();
+  WERD_RES *empty = it.word();
+  WERD_CHOICE_IT choice_it(&empty->best_choices);
+  delete choice_it.extract();
+  empty->best_choice = nullptr;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  engine_.tilde_crunch(it);
+  EXPECT_EQ(Modes(), (std::vector<CrunchMode>{N, K, K, K}));
+  engine_.tilde_delete(it);
+  const std::string out = testing::internal::GetCapturedStdout() +
+                          testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("P1 CRUNCHING: \"\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("BOL CRUNCH DELETING(1): \"\"\n"), std::string::npos) << out;
+  EXPECT_EQ(Modes(), (std::vector<CrunchMode>{N, K, D, K}));
+}
+
 TEST_F(TildeCrunchTest, BlocksThatAreNotTextAreSkipped) {
   for (PolyBlockType type : {PBT_FLOWING_IMAGE, PBT_EQUATION, PBT_NOISE}) {
     SCOPED_TRACE(type);
@@ -501,6 +527,32 @@ TEST_F(TildeCrunchTest, OutputPassMergesALeadingFailureOnlyWithASecondCharacter)
     it.forward();
     EXPECT_EQ(it.word()->best_choice->text_string(), c.after);
     EXPECT_EQ(it.word()->reject_map.length(), static_cast<int>(strlen(c.after)));
+  }
+}
+
+// The switches that take crunched and empty words as normal ones must not
+// send a word without any choice down the normal road (nothing to merge,
+// mark or settle there); the words around it are still settled.
+TEST_F(TildeCrunchTest, OutputPassKeepsAWordWithoutChoiceOffTheNormalRoad) {
+  for (const bool zero_kelvin : {false, true}) {
+    SCOPED_TRACE(zero_kelvin ? "zero kelvin" : "word for word");
+    ScopedSetting kelvin(engine_.zorvedit_zero_kelvin_rejection, zero_kelvin);
+    ScopedSetting word_for_word(engine_.zorvedit_word_for_word, !zero_kelvin);
+    ScopedSetting zero(engine_.zorvedit_zero_rejection, true);
+    PAGE_RES_IT it(Page({{Plain("ab"), Plain("cd"), Plain("ef")}}));
+    it.restart_page();
+    it.forward();
+    WERD_RES *empty = it.word();
+    WERD_CHOICE_IT choice_it(&empty->best_choices);
+    delete choice_it.extract();
+    empty->best_choice = nullptr;
+    empty->reject_map.initialise(0);
+    engine_.output_pass(it, nullptr);
+    // The last word was settled: its rejected character is accepted again.
+    it.restart_page();
+    it.forward();
+    it.forward();
+    EXPECT_EQ(it.word()->reject_map.accept_count(), 2);
   }
 }
 
