@@ -339,8 +339,8 @@ TEST_F(TildeCrunchTest, RunsCrunchedOverAWordWithoutResult) {
   engine_.tilde_crunch(it);
   EXPECT_EQ(Modes(), (std::vector<CrunchMode>{N, K, K, K}));
   engine_.tilde_delete(it);
-  const std::string out = testing::internal::GetCapturedStdout() +
-                          testing::internal::GetCapturedStderr();
+  const std::string out =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("P1 CRUNCHING: \"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("BOL CRUNCH DELETING(1): \"\"\n"), std::string::npos) << out;
   EXPECT_EQ(Modes(), (std::vector<CrunchMode>{N, K, D, K}));
