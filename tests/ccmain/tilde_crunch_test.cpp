@@ -162,6 +162,21 @@ class TildeCrunchTest : public testing::Test {
     }
   }
 
+  // Takes every choice from the page's word at the given index, as a word
+  // that recognition left without a result.
+  WERD_RES *WithoutChoice(int index) {
+    PAGE_RES_IT it(page_.get());
+    for (int i = 0; i < index; ++i) {
+      it.forward();
+    }
+    WERD_RES *word = it.word();
+    WERD_CHOICE_IT choice_it(&word->best_choices);
+    delete choice_it.extract();
+    word->best_choice = nullptr;
+    word->reject_map.initialise(0);
+    return word;
+  }
+
   std::vector<CrunchMode> Modes() {
     std::vector<CrunchMode> modes;
     PAGE_RES_IT it(page_.get());
@@ -327,13 +342,7 @@ TEST_F(TildeCrunchTest, CrunchRuns) {
 TEST_F(TildeCrunchTest, RunsCrunchedOverAWordWithoutResult) {
   ScopedSetting debug(engine_.crunch_debug, 1);
   PAGE_RES_IT it(Page({{Plain(), Potential()}, {Plain(), Terrible()}}));
-  it.restart_page();
-  it.forward();
-  it.forward();
-  WERD_RES *empty = it.word();
-  WERD_CHOICE_IT choice_it(&empty->best_choices);
-  delete choice_it.extract();
-  empty->best_choice = nullptr;
+  WERD_RES *empty = WithoutChoice(2);
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   engine_.tilde_crunch(it);
@@ -540,13 +549,7 @@ TEST_F(TildeCrunchTest, OutputPassKeepsAWordWithoutChoiceOffTheNormalRoad) {
     ScopedSetting word_for_word(engine_.zorvedit_word_for_word, !zero_kelvin);
     ScopedSetting zero(engine_.zorvedit_zero_rejection, true);
     PAGE_RES_IT it(Page({{Plain("ab"), Plain("cd"), Plain("ef")}}));
-    it.restart_page();
-    it.forward();
-    WERD_RES *empty = it.word();
-    WERD_CHOICE_IT choice_it(&empty->best_choices);
-    delete choice_it.extract();
-    empty->best_choice = nullptr;
-    empty->reject_map.initialise(0);
+    WithoutChoice(1);
     engine_.output_pass(it, nullptr);
     // The last word was settled: its rejected character is accepted again.
     it.restart_page();
