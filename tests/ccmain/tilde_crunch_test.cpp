@@ -342,7 +342,7 @@ TEST_F(TildeCrunchTest, CrunchRuns) {
 TEST_F(TildeCrunchTest, RunsCrunchedOverAWordWithoutResult) {
   ScopedSetting debug(engine_.crunch_debug, 1);
   PAGE_RES_IT it(Page({{Plain(), Potential()}, {Plain(), Terrible()}}));
-  WERD_RES *empty = WithoutChoice(2);
+  WithoutChoice(2);
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   engine_.tilde_crunch(it);
