@@ -78,10 +78,12 @@ void Zorvangel::write_results(PAGE_RES_IT &page_res_it, char newline_type, bool 
   const UNICHARSET &uchset = *word->uch_set;
   const UNICHAR_ID space = uchset.unichar_to_id(" ");
   PageQualityStats &st = stats_;
-  // A word left without any choice is written as an empty one.
-  if ((word->crunch_mode != CRUNCH_NONE || word->best_choice == nullptr ||
-       word->best_choice->empty()) &&
-      !zorvedit_zero_kelvin_rejection && !zorvedit_word_for_word) {
+  // A word left without any choice is written as an empty one, also when
+  // the switches ask for empty words to be taken as normal ones: there is
+  // no text to settle.
+  if (word->best_choice == nullptr ||
+      ((word->crunch_mode != CRUNCH_NONE || word->best_choice->empty()) &&
+       !zorvedit_zero_kelvin_rejection && !zorvedit_word_for_word)) {
     const bool plain_space =
         word->word->blanks() > 0 && !word->word->flag(W_FUZZY_NON) && !word->word->flag(W_FUZZY_SP);
     const bool need_reject =

@@ -33,8 +33,10 @@ bool InTextBlock(const PAGE_RES_IT &it) {
   return poly == nullptr || PTIsTextType(poly->isA());
 }
 
+// The text for a debug line; a run crunched over a word that recognition
+// left without a result reaches such a word too.
 const char *TextOf(const WERD_RES *word) {
-  return word->best_choice->text_string().c_str();
+  return word->best_choice != nullptr ? word->best_choice->text_string().c_str() : "";
 }
 
 // The characters that count in a rating per character: at least one, so

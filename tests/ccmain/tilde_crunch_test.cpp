@@ -162,6 +162,21 @@ class TildeCrunchTest : public testing::Test {
     }
   }
 
+  // Takes every choice from the page's word at the given index, as a word
+  // that recognition left without a result.
+  WERD_RES *WithoutChoice(int index) {
+    PAGE_RES_IT it(page_.get());
+    for (int i = 0; i < index; ++i) {
+      it.forward();
+    }
+    WERD_RES *word = it.word();
+    WERD_CHOICE_IT choice_it(&word->best_choices);
+    delete choice_it.extract();
+    word->best_choice = nullptr;
+    word->reject_map.initialise(0);
+    return word;
+  }
+
   std::vector<CrunchMode> Modes() {
     std::vector<CrunchMode> modes;
     PAGE_RES_IT it(page_.get());
@@ -318,6 +333,26 @@ TEST_F(TildeCrunchTest, CrunchRuns) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Crunch(c.rows), c.modes);
   }
+}
+
+// A word that recognition left without a result (here the first of the
+// second line) is passed over by the grading but lies inside a run crunched
+// over it; the walks and their debug lines must cope with it, and deletion
+// at a line start drops it (it has no characters).
+TEST_F(TildeCrunchTest, RunsCrunchedOverAWordWithoutResult) {
+  ScopedSetting debug(engine_.crunch_debug, 1);
+  PAGE_RES_IT it(Page({{Plain(), Potential()}, {Plain(), Terrible()}}));
+  WithoutChoice(2);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  engine_.tilde_crunch(it);
+  EXPECT_EQ(Modes(), (std::vector<CrunchMode>{N, K, K, K}));
+  engine_.tilde_delete(it);
+  const std::string out =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("P1 CRUNCHING: \"\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("BOL CRUNCH DELETING(1): \"\"\n"), std::string::npos) << out;
+  EXPECT_EQ(Modes(), (std::vector<CrunchMode>{N, K, D, K}));
 }
 
 TEST_F(TildeCrunchTest, BlocksThatAreNotTextAreSkipped) {
@@ -501,6 +536,26 @@ TEST_F(TildeCrunchTest, OutputPassMergesALeadingFailureOnlyWithASecondCharacter)
     it.forward();
     EXPECT_EQ(it.word()->best_choice->text_string(), c.after);
     EXPECT_EQ(it.word()->reject_map.length(), static_cast<int>(strlen(c.after)));
+  }
+}
+
+// The switches that take crunched and empty words as normal ones must not
+// send a word without any choice down the normal road (nothing to merge,
+// mark or settle there); the words around it are still settled.
+TEST_F(TildeCrunchTest, OutputPassKeepsAWordWithoutChoiceOffTheNormalRoad) {
+  for (const bool zero_kelvin : {false, true}) {
+    SCOPED_TRACE(zero_kelvin ? "zero kelvin" : "word for word");
+    ScopedSetting kelvin(engine_.zorvedit_zero_kelvin_rejection, zero_kelvin);
+    ScopedSetting word_for_word(engine_.zorvedit_word_for_word, !zero_kelvin);
+    ScopedSetting zero(engine_.zorvedit_zero_rejection, true);
+    PAGE_RES_IT it(Page({{Plain("ab"), Plain("cd"), Plain("ef")}}));
+    WithoutChoice(1);
+    engine_.output_pass(it, nullptr);
+    // The last word was settled: its rejected character is accepted again.
+    it.restart_page();
+    it.forward();
+    it.forward();
+    EXPECT_EQ(it.word()->reject_map.accept_count(), 2);
   }
 }
 
