@@ -68,11 +68,14 @@ void initialise_search(WERD_RES_LIST &src_list, WERD_RES_LIST &new_list) {
   WERD_RES_IT new_it(&new_list);
   for (src_it.mark_cycle_pt(); !src_it.cycled_list(); src_it.forward()) {
     const WERD_RES *src = src_it.data();
-    if (src->combination) {
+    // A joined word is left out: its parts follow it and stand for it. A
+    // joined word with no parts (a half of a split fixed-pitch word) has
+    // nothing else standing for it, so it stays, still owning its word.
+    const bool has_parts = !src_it.at_last() && src_it.data_relative(1)->part_of_combo;
+    if (src->combination && has_parts) {
       continue;
     }
     WERD_RES *copy = CopyWordWithRatings(*src);
-    copy->combination = false;
     copy->part_of_combo = false;
     new_it.add_to_end(copy);
   }

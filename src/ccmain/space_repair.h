@@ -17,8 +17,8 @@ WERD_RES *CopyWordWithRatings(const WERD_RES &source);
 // Empties dest and fills it with CopyWordWithRatings of every word of source.
 void CopyWordList(const WERD_RES_LIST &source, WERD_RES_LIST *dest);
 
-// Appends to dest a copy of every word of source that is not a joined
-// word, each with its joined-word marks cleared.
+// Appends to dest a copy of every word of source except the joined words
+// whose parts follow them, each with its part mark cleared.
 void initialise_search(WERD_RES_LIST &src_list, WERD_RES_LIST &new_list);
 // Joins the words across the narrowest gaps of the arrangement; empties it
 // when fewer than two words are left to join.

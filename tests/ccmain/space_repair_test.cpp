@@ -633,6 +633,23 @@ TEST_F(SpaceRepairTest, OnlyFixedPitchWordsWithASpeckAreSplit) {
   }
 }
 
+// A fixed-pitch word split where the walk lands after a fuzzy group leaves
+// its right half, a joined word of no parts, to start the next group; the
+// search must keep that half although it cannot be taken apart.
+TEST_F(SpaceRepairTest, ASplitWordThatStartsAGroupIsKept) {
+  ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
+  ScopedSetting done(engine_.fixsp_done_mode, 3);
+  PAGE_RES *page =
+      ReadLine({Spell("th", 10), Spell("e", 50), Spell("cat.xo", 90), Spell("of", 200)},
+               {{}, {W_FUZZY_SP}, {W_DONT_CHOP}, {}});
+  WERD_RES *fixed = Words(page)[2];
+  ASSERT_EQ(fixed->best_choice->text_string(), "cat.xo");
+  fixed->reject_map.initialise(6);
+  fixed->reject_map[3].set_flag(R_POOR_MATCH);
+  ASSERT_TRUE(engine_.fix_fuzzy_spaces(nullptr, 4, page));
+  EXPECT_EQ(RowTexts(page), (std::vector<std::string>{"the", "+th", "+e", "cat", "xo", "of"}));
+}
+
 // Level 1 prints one line for a group that improved; level 2 every step.
 TEST_F(SpaceRepairTest, DiagnosticsByLevel) {
   ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
