@@ -88,10 +88,7 @@ void Exhaustive(const std::vector<std::vector<std::pair<UNICHAR_ID, float>>> *ta
 class BoxApplicationTest : public testing::Test {
  protected:
   void SetUp() override {
-    FillCharset(&engine_.unicharset);
-    engine_.language = "tst";
-    MakeWordrecContainer(engine_.unicharset, &mgr_);
-    ASSERT_TRUE(engine_.program_editup("", nullptr, &mgr_));
+    ASSERT_TRUE(StartTestRecogniser(&engine_, &mgr_));
     engine_.zorvedit_ocr_engine_mode.set_value(0);
   }
   void TearDown() override { engine_.end_recog(); }

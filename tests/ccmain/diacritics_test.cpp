@@ -76,10 +76,7 @@ struct Placement {
 class DiacriticsTest : public testing::Test {
  protected:
   void SetUp() override {
-    FillCharset(&engine_.unicharset);
-    engine_.language = "tst";
-    MakeWordrecContainer(engine_.unicharset, &mgr_);
-    ASSERT_TRUE(engine_.program_editup("", nullptr, &mgr_));
+    ASSERT_TRUE(StartTestRecogniser(&engine_, &mgr_));
     // The scripted answers are for whole blobs.
     chop_saved_ = engine_.chop_enable;
     engine_.chop_enable.set_value(false);

@@ -20,12 +20,7 @@ using ScriptedEngine = ScriptedRecogniser<Zorvangel>;
 
 class LegacyWordTest : public testing::Test {
  protected:
-  void SetUp() override {
-    FillCharset(&engine_.unicharset);
-    engine_.language = "tst";
-    MakeWordrecContainer(engine_.unicharset, &mgr_);
-    ASSERT_TRUE(engine_.program_editup("", nullptr, &mgr_));
-  }
+  void SetUp() override { ASSERT_TRUE(StartTestRecogniser(&engine_, &mgr_)); }
   void TearDown() override { engine_.end_recog(); }
 
   // A word of 20-unit rectangles whose left edges are given; each is

@@ -46,12 +46,7 @@ class PenaltyAwareEngine : public ScriptedRecogniser<Zorvangel> {
 
 class SuperscriptTest : public testing::Test {
  protected:
-  void SetUp() override {
-    FillCharset(&engine_.unicharset);
-    engine_.language = "tst";
-    MakeWordrecContainer(engine_.unicharset, &mgr_);
-    ASSERT_TRUE(engine_.program_editup("", nullptr, &mgr_));
-  }
+  void SetUp() override { ASSERT_TRUE(StartTestRecogniser(&engine_, &mgr_)); }
   void TearDown() override { engine_.end_recog(); }
 
   // A recognised word of the given blobs (boxes in normalised coordinates,

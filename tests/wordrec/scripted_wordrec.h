@@ -139,12 +139,7 @@ inline std::vector<std::pair<int, int>> RingPositions(const ZORVLINE &outline) {
 // and word results made of the given blobs.
 class ScriptedWordrecTest : public testing::Test {
  protected:
-  void SetUp() override {
-    FillCharset(&wordrec_.unicharset);
-    wordrec_.language = "tst";
-    MakeWordrecContainer(wordrec_.unicharset, &mgr_);
-    ASSERT_TRUE(wordrec_.program_editup("", nullptr, &mgr_));
-  }
+  void SetUp() override { ASSERT_TRUE(StartTestRecogniser(&wordrec_, &mgr_)); }
   void TearDown() override { wordrec_.end_recog(); }
 
   // A word result over the blobs (owned by it), with seams, widths and gaps.

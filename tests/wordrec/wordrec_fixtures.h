@@ -54,6 +54,16 @@ inline void MakeWordrecContainer(const UNICHARSET &set, ZorvdataManager *mgr,
                 {{ZORV_PUNC_DAWG, punc}, {ZORV_WORD_DAWG, word}, {ZORV_NUMBER_DAWG, number}});
 }
 
+// Gives a recogniser (the word layer or the engine above it) the fixtures'
+// character set and a container of its own automata, and starts it.
+template <typename Recogniser>
+bool StartTestRecogniser(Recogniser *recogniser, ZorvdataManager *mgr) {
+  FillCharset(&recogniser->unicharset);
+  recogniser->language = "tst";
+  MakeWordrecContainer(recogniser->unicharset, mgr);
+  return recogniser->program_editup("", nullptr, mgr);
+}
+
 // A recogniser whose dictionary is loaded (or not).
 class WordrecTest : public testing::Test {
  protected:
