@@ -28,7 +28,7 @@ namespace {
 
 // One word as the crunch sees it. Each byte of text is a character; a space
 // is a failure.
-struct Spec {
+struct WordPlan {
   std::string text;
   float rating = 1.0f;
   float certainty = -1.0f;
@@ -42,21 +42,21 @@ struct Spec {
 };
 
 // A terrible word: two failures out of three characters.
-Spec Terrible(const std::string &text = "a  ") {
-  Spec s;
+WordPlan Terrible(const std::string &text = "a  ") {
+  WordPlan s;
   s.text = text;
   return s;
 }
 // A potential word only: a poor certainty, an acceptable grade.
-Spec Potential(const std::string &text = "xq") {
-  Spec s;
+WordPlan Potential(const std::string &text = "xq") {
+  WordPlan s;
   s.text = text;
   s.certainty = -8.5f;
   return s;
 }
 // Neither: a sure word.
-Spec Plain(const std::string &text = "xq") {
-  Spec s;
+WordPlan Plain(const std::string &text = "xq") {
+  WordPlan s;
   s.text = text;
   return s;
 }
@@ -77,7 +77,7 @@ class TildeCrunchTest : public testing::Test {
 
   // A page of one block whose rows hold the given words; the first word of
   // a row is flagged as its line start and the last as its line end.
-  PAGE_RES *Page(const std::vector<std::vector<Spec>> &rows, PolyBlockType type = PBT_COUNT) {
+  PAGE_RES *Page(const std::vector<std::vector<WordPlan>> &rows, PolyBlockType type = PBT_COUNT) {
     page_.reset();
     blocks_ = std::make_unique<BLOCK_LIST>();
     BLOCK_IT block_it(blocks_.get());
@@ -86,7 +86,7 @@ class TildeCrunchTest : public testing::Test {
       block->pdblk.set_poly_block(new POLY_BLOCK(TBOX(0, 0, 2000, 2000), type));
     }
     ROW_IT row_it(block->row_list());
-    std::vector<const Spec *> order;
+    std::vector<const WordPlan *> order;
     int y = 1900;
     for (const auto &row_specs : rows) {
       int32_t xstarts[2] = {-32767, 32767};
@@ -120,12 +120,12 @@ class TildeCrunchTest : public testing::Test {
   }
 
   // A word result standing alone, for the tests of single words.
-  WERD_RES *Alone(const Spec &spec) {
+  WERD_RES *Alone(const WordPlan &spec) {
     Page({{spec}});
     return PAGE_RES_IT(page_.get()).word();
   }
 
-  void Fill(const Spec &spec, WERD_RES *word) {
+  void Fill(const WordPlan &spec, WERD_RES *word) {
     const UNICHARSET &set = engine_.unicharset;
     word->uch_set = &set;
     word->engine = &engine_;
@@ -186,7 +186,7 @@ class TildeCrunchTest : public testing::Test {
     return modes;
   }
 
-  std::vector<CrunchMode> Crunch(const std::vector<std::vector<Spec>> &rows) {
+  std::vector<CrunchMode> Crunch(const std::vector<std::vector<WordPlan>> &rows) {
     PAGE_RES_IT it(Page(rows));
     engine_.tilde_crunch(it);
     return Modes();
@@ -231,7 +231,7 @@ TEST_F(TildeCrunchTest, GarbageGrades) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     SCOPED_TRACE(c.why);
-    Spec spec;
+    WordPlan spec;
     spec.text = c.text;
     spec.permuter = c.permuter;
     WERD_RES *word = Alone(spec);
@@ -240,7 +240,7 @@ TEST_F(TildeCrunchTest, GarbageGrades) {
 }
 
 TEST_F(TildeCrunchTest, GarbageGradeSwitches) {
-  Spec spec;
+  WordPlan spec;
   spec.text = "ab12";
   // Without the numerals the letters are not the majority.
   EXPECT_EQ(engine_.garbage_word(Alone(spec), false), GARBAGE_OK);
@@ -286,7 +286,7 @@ TEST_F(TildeCrunchTest, TerribleAndPotentialTests) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.text << " " << c.rating << " " << c.certainty << " " << c.level);
-    Spec spec;
+    WordPlan spec;
     spec.text = c.text;
     spec.rating = c.rating;
     spec.certainty = c.certainty;
@@ -297,7 +297,7 @@ TEST_F(TildeCrunchTest, TerribleAndPotentialTests) {
 }
 
 TEST_F(TildeCrunchTest, SensibleStringsEscapeTheCertaintyIndicator) {
-  Spec spec;
+  WordPlan spec;
   spec.text = "the";
   spec.certainty = -8.5f;
   WERD_RES *word = Alone(spec);
@@ -313,10 +313,10 @@ TEST_F(TildeCrunchTest, SensibleStringsEscapeTheCertaintyIndicator) {
 TEST_F(TildeCrunchTest, CrunchRuns) {
   struct Case {
     const char *name;
-    std::vector<std::vector<Spec>> rows;
+    std::vector<std::vector<WordPlan>> rows;
     std::vector<CrunchMode> modes;
   };
-  Spec accepted = Terrible();
+  WordPlan accepted = Terrible();
   accepted.accepted = 1;
   const Case cases[] = {
       {"terrible alone", {{Plain(), Terrible(), Plain()}}, {N, K, N}},
@@ -368,7 +368,7 @@ TEST_F(TildeCrunchTest, BlocksThatAreNotTextAreSkipped) {
 }
 
 TEST_F(TildeCrunchTest, EarlyConversionRejectsTheChangedCharacters) {
-  Spec spec;
+  WordPlan spec;
   spec.text = "~^a";
   spec.accepted = 3;
   WERD_RES *word = Alone(spec);
@@ -381,7 +381,7 @@ TEST_F(TildeCrunchTest, EarlyConversionRejectsTheChangedCharacters) {
 
   // Converted before the accepted characters are counted: a word whose
   // only accepted character was "~" becomes crunchable.
-  Spec tilde = Terrible("~  ");
+  WordPlan tilde = Terrible("~  ");
   tilde.accepted = 1;
   EXPECT_EQ(Crunch({{tilde}}), std::vector<CrunchMode>{N});
   ScopedSetting early(engine_.crunch_early_convert_bad_unlv_chs, true);
@@ -407,32 +407,32 @@ TEST_F(TildeCrunchTest, EarlyMergeJoinsAdjacentFailures) {
 TEST_F(TildeCrunchTest, DeletableTests) {
   struct Case {
     const char *name;
-    Spec spec;
+    WordPlan spec;
     CrunchMode mode;
     int16_t code;
   };
-  auto with = [](std::function<void(Spec *)> change) {
-    Spec s = Plain("abc");
+  auto with = [](std::function<void(WordPlan *)> change) {
+    WordPlan s = Plain("abc");
     change(&s);
     return s;
   };
   const Case cases[] = {
       {"fine", Plain("abc"), N, 0},
-      {"no characters", with([](Spec *s) { s->text = ""; }), D, 1},
-      {"60 units high", with([](Spec *s) { s->rebuilt = {TBOX(0, 64, 400, 124)}; }), D, 4},
-      {"small outlines", with([](Spec *s) {
+      {"no characters", with([](WordPlan *s) { s->text = ""; }), D, 1},
+      {"60 units high", with([](WordPlan *s) { s->rebuilt = {TBOX(0, 64, 400, 124)}; }), D, 4},
+      {"small outlines", with([](WordPlan *s) {
          s->rebuilt = {TBOX(0, 64, 70, 120), TBOX(100, 130, 170, 192)};
        }),
        D, 5},
-      {"failures", with([](Spec *s) { s->text = "   "; }), L, 2},
-      {"failures not over two thirds", with([](Spec *s) { s->text = "a  "; }), N, 0},
-      {"poor certainty", with([](Spec *s) { s->certainty = -11.0f; }), L, 7},
-      {"poor rating", with([](Spec *s) { s->rating = 190.0f; }), L, 8},
-      {"low", with([](Spec *s) { s->rebuilt = {TBOX(0, -200, 400, -10)}; }), L, 9},
-      {"high", with([](Spec *s) { s->rebuilt = {TBOX(0, 300, 400, 420)}; }), L, 10},
-      {"tall", with([](Spec *s) { s->rebuilt = {TBOX(0, 0, 400, 400)}; }), L, 11},
-      {"narrow", with([](Spec *s) { s->rebuilt = {TBOX(0, 64, 300, 192)}; }), L, 3},
-      {"no rebuilt word", with([](Spec *s) { s->rebuilt.clear(); }), L, 9},
+      {"failures", with([](WordPlan *s) { s->text = "   "; }), L, 2},
+      {"failures not over two thirds", with([](WordPlan *s) { s->text = "a  "; }), N, 0},
+      {"poor certainty", with([](WordPlan *s) { s->certainty = -11.0f; }), L, 7},
+      {"poor rating", with([](WordPlan *s) { s->rating = 190.0f; }), L, 8},
+      {"low", with([](WordPlan *s) { s->rebuilt = {TBOX(0, -200, 400, -10)}; }), L, 9},
+      {"high", with([](WordPlan *s) { s->rebuilt = {TBOX(0, 300, 400, 420)}; }), L, 10},
+      {"tall", with([](WordPlan *s) { s->rebuilt = {TBOX(0, 0, 400, 400)}; }), L, 11},
+      {"narrow", with([](WordPlan *s) { s->rebuilt = {TBOX(0, 64, 300, 192)}; }), L, 3},
+      {"no rebuilt word", with([](WordPlan *s) { s->rebuilt.clear(); }), L, 9},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,13 +460,13 @@ TEST_F(TildeCrunchTest, NoiseOutlines) {
 // crunched by hand here; `small` is deletable (60 units high), `plain` is
 // crunched but not deletable.
 TEST_F(TildeCrunchTest, DeletionAtLineStartsAndEnds) {
-  Spec small = Plain("abc");
+  WordPlan small = Plain("abc");
   small.rebuilt = {TBOX(0, 64, 400, 124)};
-  const Spec plain = Plain("abc");
-  const Spec uncrunched = Plain("xyz");
+  const WordPlan plain = Plain("abc");
+  const WordPlan uncrunched = Plain("xyz");
   struct Case {
     const char *name;
-    std::vector<std::vector<Spec>> rows;
+    std::vector<std::vector<WordPlan>> rows;
     std::vector<CrunchMode> before;
     std::vector<CrunchMode> after;
   };
@@ -501,7 +501,7 @@ TEST_F(TildeCrunchTest, DeletionAtLineStartsAndEnds) {
 
 // The rejection passes end with both walks when the switch is on.
 TEST_F(TildeCrunchTest, QualityRejectionRunsTheCrunchWhenAsked) {
-  Spec small = Terrible();
+  WordPlan small = Terrible();
   small.rebuilt = {TBOX(0, 64, 400, 124)};
   for (bool crunching : {false, true}) {
     SCOPED_TRACE(crunching);
@@ -525,8 +525,8 @@ TEST_F(TildeCrunchTest, OutputPassMergesALeadingFailureOnlyWithASecondCharacter)
   const Case cases[] = {{" b", " "}, {" ", " "}, {"b ", "b "}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.second);
-    Spec first = Plain("a ");
-    Spec second = Plain(c.second);
+    WordPlan first = Plain("a ");
+    WordPlan second = Plain(c.second);
     second.rebuilt.assign(second.text.size(), TBOX(0, 64, 400, 192));
     PAGE_RES_IT it(Page({{first, second}}));
     it.forward();
