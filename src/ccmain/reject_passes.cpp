@@ -128,11 +128,12 @@ void Zorvangel::rejection_passes(PAGE_RES *page_res, ETEXT_DESC *monitor,
         continue;
       }
       page_res_it.rej_stat_word();
-      const int16_t blob_quality = word_blob_quality(word);
-      const int16_t outline_errs = word_outline_errs(word);
       int16_t char_quality = 0;
       int16_t accepted_char_quality = 0;
       word_char_quality(word, &char_quality, &accepted_char_quality);
+      // Both qualities count the same matched blobs.
+      const int16_t blob_quality = char_quality;
+      const int16_t outline_errs = word_outline_errs(word);
       stats_.blob_quality_sum += blob_quality;
       stats_.outline_error_sum += outline_errs;
       stats_.char_quality_sum += char_quality;
