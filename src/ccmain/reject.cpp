@@ -120,8 +120,7 @@ void Zorvangel::make_reject_map(WERD_RES *word, ROW * /*row*/, int16_t pass) {
       WERD_CHOICE *best_choice = word->best_choice;
       if (rej_use_good_perm) {
         int permuter = best_choice->permuter();
-        bool dict_perm = permuter == PERM_SYSTEM_DICT || permuter == PERM_FREQ_DICT ||
-                         permuter == PERM_USER_DICT;
+        bool dict_perm = IsDictionaryPermuter(permuter);
         if (dict_perm &&
             (!rej_use_sensible_wd ||
              acceptable_word_string(*word->uch_set, text.c_str(),
@@ -163,8 +162,7 @@ void Zorvangel::set_done(WERD_RES *word, int16_t pass) {
       word->zorv_accepted && word->best_choice->text_string().find(' ') == std::string::npos;
   bool word_is_ambig = word->best_choice->dangerous_ambig_found();
   int permuter = word->best_choice->permuter();
-  bool word_from_dict =
-      permuter == PERM_SYSTEM_DICT || permuter == PERM_FREQ_DICT || permuter == PERM_USER_DICT;
+  bool word_from_dict = IsDictionaryPermuter(permuter);
   if (word->done && pass == 1 && (!word_from_dict || word_is_ambig) &&
       one_ell_conflict(word, false)) {
     if (zorvedit_rejection_debug) {
@@ -278,9 +276,8 @@ bool Zorvangel::one_ell_conflict(WERD_RES *word_res, bool update_map) {
     return true;
   }
   int permuter = best->permuter();
-  bool dict_perm_type = permuter == PERM_SYSTEM_DICT || permuter == PERM_USER_DICT ||
-                        permuter == PERM_FREQ_DICT ||
-                        (rej_trust_doc_dawg && permuter == PERM_DOC_DICT);
+  bool dict_perm_type =
+      IsDictionaryPermuter(permuter) || (rej_trust_doc_dawg && permuter == PERM_DOC_DICT);
   int dict_word_type = dict_word(*best);
   bool dict_word_ok = dict_word_type > 0 && (rej_trust_doc_dawg || dict_word_type != PERM_DOC_DICT);
   int16_t first_alpha_index = first_alphanum_index(word.c_str(), lengths.c_str());

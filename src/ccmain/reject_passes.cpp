@@ -23,12 +23,6 @@ bool InByteSet(const std::string &set, char ch) {
   return ch != '\0' && std::strchr(set.c_str(), ch) != nullptr;
 }
 
-// The dictionary permuters that count for the document's quality.
-bool IsDictionaryWord(const WERD_RES *word) {
-  const int permuter = word->best_choice->permuter();
-  return permuter == PERM_SYSTEM_DICT || permuter == PERM_USER_DICT || permuter == PERM_FREQ_DICT;
-}
-
 // Whether the word's final blobs can be compared with its starting boxes.
 bool CanMatchBlobs(const WERD_RES *word) {
   return word->bln_boxes != nullptr && word->rebuild_word != nullptr &&
@@ -134,15 +128,16 @@ void Zorvangel::rejection_passes(PAGE_RES *page_res, ETEXT_DESC *monitor,
         continue;
       }
       page_res_it.rej_stat_word();
-      const int16_t blob_quality = word_blob_quality(word);
-      const int16_t outline_errs = word_outline_errs(word);
       int16_t char_quality = 0;
       int16_t accepted_char_quality = 0;
       word_char_quality(word, &char_quality, &accepted_char_quality);
+      // Both qualities count the same matched blobs.
+      const int16_t blob_quality = char_quality;
+      const int16_t outline_errs = word_outline_errs(word);
       stats_.blob_quality_sum += blob_quality;
       stats_.outline_error_sum += outline_errs;
       stats_.char_quality_sum += char_quality;
-      if (word->best_choice != nullptr && IsDictionaryWord(word)) {
+      if (word->best_choice != nullptr && IsDictionaryPermuter(word->best_choice->permuter())) {
         stats_.dict_accepted_chars += word->reject_map.accept_count();
         stats_.dict_char_quality_sum += accepted_char_quality;
       }

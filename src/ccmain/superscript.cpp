@@ -302,40 +302,33 @@ WERD_RES *Zorvangel::TrySuperscriptSplits(int num_chopped_leading, float leading
     int split_pt = num_chopped - num_chopped_trailing - num_chopped_leading;
     split_word(core, split_pt, &suffix, &bb1);
   }
-  int saved_cp_multiplier = classify_class_pruner_multiplier;
-  int saved_im_multiplier = classify_integer_matcher_multiplier;
-  if (prefix != nullptr) {
-    // No vertical-position penalties for the cut-off piece.
+  const int saved_cp_multiplier = classify_class_pruner_multiplier;
+  const int saved_im_multiplier = classify_integer_matcher_multiplier;
+  // A cut-off piece is read without vertical-position penalties.
+  auto recognize_cut_off = [&](WERD_RES *piece, const char *which, int num_piece_blobs,
+                               const char *side, ScriptPos pos) {
     classify_class_pruner_multiplier.set_value(0);
     classify_integer_matcher_multiplier.set_value(0);
     if (superscript_debug >= 3) {
-      tprintf(" recognizing first %d chopped blobs\n", num_chopped_leading);
+      tprintf(" recognizing %s %d chopped blobs\n", which, num_piece_blobs);
     }
-    recog_word_recursive(prefix);
+    recog_word_recursive(piece);
     if (superscript_debug >= 2) {
-      tprintf(" The leading bits look like %s %s\n", ScriptPosToString(leading_pos),
-              prefix->best_choice->text_string().c_str());
+      tprintf(" The %s bits look like %s %s\n", side, ScriptPosToString(pos),
+              piece->best_choice->text_string().c_str());
     }
     classify_class_pruner_multiplier.set_value(saved_cp_multiplier);
     classify_integer_matcher_multiplier.set_value(saved_im_multiplier);
+  };
+  if (prefix != nullptr) {
+    recognize_cut_off(prefix, "first", num_chopped_leading, "leading", leading_pos);
   }
   if (superscript_debug >= 3) {
     tprintf(" recognizing middle %d chopped blobs\n",
             num_chopped - num_chopped_leading - num_chopped_trailing);
   }
   if (suffix != nullptr) {
-    classify_class_pruner_multiplier.set_value(0);
-    classify_integer_matcher_multiplier.set_value(0);
-    if (superscript_debug >= 3) {
-      tprintf(" recognizing last %d chopped blobs\n", num_chopped_trailing);
-    }
-    recog_word_recursive(suffix);
-    if (superscript_debug >= 2) {
-      tprintf(" The trailing bits look like %s %s\n", ScriptPosToString(trailing_pos),
-              suffix->best_choice->text_string().c_str());
-    }
-    classify_class_pruner_multiplier.set_value(saved_cp_multiplier);
-    classify_integer_matcher_multiplier.set_value(saved_im_multiplier);
+    recognize_cut_off(suffix, "last", num_chopped_trailing, "trailing", trailing_pos);
   }
   bool good_prefix =
       prefix == nullptr ||

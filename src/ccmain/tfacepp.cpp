@@ -29,10 +29,6 @@ constexpr unsigned kMaxSearchBlobs = 24;
 // once this many choices exist.
 constexpr int kTooManyAltChoices = 100;
 
-bool is_dictionary_permuter(int permuter) {
-  return permuter == PERM_SYSTEM_DICT || permuter == PERM_USER_DICT || permuter == PERM_FREQ_DICT;
-}
-
 } // namespace
 
 void Zorvangel::zorv_segment_pass_n(int pass_n, WERD_RES *word) {
@@ -104,12 +100,12 @@ void Zorvangel::recog_word(WERD_RES *word) {
     // dictionary word.
     WERD_CHOICE *best = word->best_choice;
     int permuter = best->permuter();
-    if (!is_dictionary_permuter(permuter)) {
+    if (!IsDictionaryPermuter(permuter)) {
       int real_dict_perm_type = dict_word(*best);
       std::string text;
       std::string lengths;
       best->string_and_lengths(&text, &lengths);
-      if (is_dictionary_permuter(real_dict_perm_type) &&
+      if (IsDictionaryPermuter(real_dict_perm_type) &&
           alpha_count(text.c_str(), lengths.c_str()) > 0) {
         best->set_permuter(static_cast<uint8_t>(real_dict_perm_type));
       }
@@ -339,8 +335,7 @@ bool Zorvangel::word_adaptable(WERD_RES *word, uint16_t mode) {
     return false;
   }
   int permuter = word->best_choice->permuter();
-  if ((mode & kInDawgs) != 0 && permuter != PERM_SYSTEM_DICT && permuter != PERM_FREQ_DICT &&
-      permuter != PERM_USER_DICT && permuter != PERM_NUMBER) {
+  if ((mode & kInDawgs) != 0 && !IsDictionaryPermuter(permuter) && permuter != PERM_NUMBER) {
     if (zorvedit_adaption_debug) {
       tprintf("word not in dawgs\n");
     }

@@ -105,22 +105,28 @@ void Zorvangel::bigram_correction_pass(PAGE_RES *page_res) {
     int best_idx = 0;
     std::vector<WERD_CHOICE *> overrides_word1;
     std::vector<WERD_CHOICE *> overrides_word2;
+    // The second word's spans, taken once for every choice of the first.
+    std::vector<WERD_CHOICE *> choices2;
+    std::vector<WERD_CHOICE> spans2;
+    WERD_CHOICE_IT it2(&w2->best_choices);
+    for (it2.mark_cycle_pt(); !it2.cycled_list(); it2.forward()) {
+      choices2.push_back(it2.data());
+      spans2.push_back(NonSuperscriptSpan(*it2.data()));
+    }
     WERD_CHOICE_IT it1(&w1->best_choices);
     for (it1.mark_cycle_pt(); !it1.cycled_list(); it1.forward()) {
       const WERD_CHOICE p1 = NonSuperscriptSpan(*it1.data());
-      WERD_CHOICE_IT it2(&w2->best_choices);
-      for (it2.mark_cycle_pt(); !it2.cycled_list(); it2.forward()) {
-        const WERD_CHOICE p2 = NonSuperscriptSpan(*it2.data());
-        if (!dict.valid_bigram(p1, p2)) {
+      for (size_t j = 0; j < choices2.size(); ++j) {
+        if (!dict.valid_bigram(p1, spans2[j])) {
           continue;
         }
-        const float rating = it1.data()->rating() + it2.data()->rating();
+        const float rating = it1.data()->rating() + choices2[j]->rating();
         if (overrides_word1.empty() || rating < best_rating) {
           best_rating = rating;
           best_idx = static_cast<int>(overrides_word1.size());
         }
         overrides_word1.push_back(it1.data());
-        overrides_word2.push_back(it2.data());
+        overrides_word2.push_back(choices2[j]);
       }
     }
     if (overrides_word1.empty()) {

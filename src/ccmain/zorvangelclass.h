@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "choices.h"
 #include "debugpixa.h"
 #include "devanagari_processing.h"
 #include "genericvector.h"
@@ -79,6 +80,12 @@ enum GARBAGE_LEVEL { GARBAGE_NEVER_CRUNCH, GARBAGE_OK, GARBAGE_DODGY, GARBAGE_TE
 void reject_blanks(WERD_RES *word);
 void reject_poor_matches(WERD_RES *word);
 float compute_reject_threshold(WERD_CHOICE *word);
+
+// Whether the permuter is one of the dictionaries: system, user or frequent
+// words.
+inline bool IsDictionaryPermuter(int permuter) {
+  return permuter == PERM_SYSTEM_DICT || permuter == PERM_USER_DICT || permuter == PERM_FREQ_DICT;
+}
 
 // A new iterator at a new word made of the blobs of the first page word
 // that touch the box, or null when no blob does.
