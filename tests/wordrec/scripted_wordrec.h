@@ -96,6 +96,16 @@ class ScriptedRecogniser : public Recogniser {
 
 using ScriptedWordrec = ScriptedRecogniser<Wordrec>;
 
+// The words of a page, in reading order.
+inline std::vector<WERD_RES *> PageWords(PAGE_RES *page) {
+  std::vector<WERD_RES *> words;
+  PAGE_RES_IT it(page);
+  for (WERD_RES *word = it.word(); word != nullptr; word = it.forward()) {
+    words.push_back(word);
+  }
+  return words;
+}
+
 // A blob of one polygon per vertex list, in order.
 inline TBLOB *PolyBlob(const std::vector<std::vector<TPOINT>> &polygons) {
   auto *blob = new TBLOB;
