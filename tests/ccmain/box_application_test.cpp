@@ -214,15 +214,6 @@ class BoxApplicationTest : public testing::Test {
     return page;
   }
 
-  static std::vector<WERD_RES *> Words(PAGE_RES *page) {
-    std::vector<WERD_RES *> words;
-    PAGE_RES_IT it(page);
-    for (WERD_RES *word = it.word(); word != nullptr; word = it.forward()) {
-      words.push_back(word);
-    }
-    return words;
-  }
-
   static TBOX Box(int left, int bottom, int right, int top) {
     return TBOX(left, bottom, right, top);
   }
@@ -458,7 +449,7 @@ TEST_F(BoxApplicationTest, CharacterModeMergesLabelsAndDropsUnlabelledWords) {
   EXPECT_NE(printed_.find("   Boxes read from boxfile:       5\n"), std::string::npos) << printed_;
   EXPECT_NE(printed_.find("   Boxes failed resegmentation:       1\n"), std::string::npos);
   EXPECT_NE(printed_.find("   1 remaining unlabelled words deleted.\n"), std::string::npos);
-  std::vector<WERD_RES *> words = Words(page.get());
+  std::vector<WERD_RES *> words = PageWords(page.get());
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[0]->best_state, (std::vector<int>{1, 1}));
   EXPECT_EQ(words[0]->correct_text,
@@ -505,7 +496,7 @@ TEST_F(BoxApplicationTest, CharacterModeRunsAndNeighbours) {
     BuildPage({{{{10, 20}, {22, 32}, {34, 44}}}});
     std::unique_ptr<PAGE_RES> page(Apply(WriteBoxes(c.lines), false));
     ASSERT_NE(page, nullptr);
-    std::vector<WERD_RES *> words = Words(page.get());
+    std::vector<WERD_RES *> words = PageWords(page.get());
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0]->best_state, c.best_state);
     EXPECT_EQ(Occurrences(printed_, "FAILURE! Couldn't find a matching blob"), c.failures)
@@ -537,7 +528,7 @@ TEST_F(BoxApplicationTest, APieceOverlappedByTwoBoxesGoesToTheOneItFitsBetter) {
     BuildPage({{{{10, 18}, {20, 36}, {38, 50}}}});
     std::unique_ptr<PAGE_RES> page(Apply(WriteBoxes({{"a", c.first}, {"b", c.second}}), false));
     ASSERT_NE(page, nullptr);
-    std::vector<WERD_RES *> words = Words(page.get());
+    std::vector<WERD_RES *> words = PageWords(page.get());
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0]->best_state, c.best_state);
     ASSERT_EQ(words[0]->correct_text.size(), 2u);
@@ -576,7 +567,7 @@ TEST_F(BoxApplicationTest, HostileBoxFilesFailBoxByBox) {
     std::unique_ptr<PAGE_RES> page(Apply(dir_.Path("page.png"), find_segmentation));
     ASSERT_NE(page, nullptr);
     // Whatever was kept carries texts for all of its characters or none.
-    for (WERD_RES *word : Words(page.get())) {
+    for (WERD_RES *word : PageWords(page.get())) {
       EXPECT_EQ(word->best_state.size(), word->correct_text.size());
       if (find_segmentation) {
         // The only box over the word is the unknown character's.
@@ -601,7 +592,7 @@ TEST_F(BoxApplicationTest, WordModeGathersALineAndGroupsItByClassification) {
   const std::string image = WriteBoxes({{"a b c d", Box(5, 98, 120, 122)}});
   std::unique_ptr<PAGE_RES> page(Apply(image, true));
   ASSERT_NE(page, nullptr);
-  std::vector<WERD_RES *> words = Words(page.get());
+  std::vector<WERD_RES *> words = PageWords(page.get());
   ASSERT_EQ(words.size(), 1u) << printed_;
   EXPECT_EQ(words[0]->word->text(), "a b c d");
   EXPECT_EQ(words[0]->best_state, (std::vector<int>{1, 1, 2, 1}));
@@ -637,11 +628,11 @@ TEST_F(BoxApplicationTest, WordModeFailuresDeleteTheWord) {
     engine_.calls = 0;
     std::unique_ptr<PAGE_RES> page(Apply(WriteBoxes({{c.text, Box(5, 98, 50, 122)}}), true));
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(Words(page.get()).size(), c.words);
+    EXPECT_EQ(PageWords(page.get()).size(), c.words);
     if (c.message != nullptr) {
       EXPECT_NE(printed_.find(c.message), std::string::npos) << printed_;
     } else {
-      EXPECT_EQ(Words(page.get())[0]->best_state, (std::vector<int>{1, 1}));
+      EXPECT_EQ(PageWords(page.get())[0]->best_state, (std::vector<int>{1, 1}));
     }
   }
   // The unknown character is found before any classification.
@@ -693,7 +684,7 @@ TEST_F(BoxApplicationTest, FarRowXHeightsGetTheMedian) {
 TEST_F(BoxApplicationTest, TidyUpKeepsPartlyLabelledWords) {
   BuildPage({{{{10, 20}, {22, 32}, {34, 44}}}});
   std::unique_ptr<PAGE_RES> page(engine_.SetupApplyBoxes({}, &blocks_));
-  std::vector<WERD_RES *> words = Words(page.get());
+  std::vector<WERD_RES *> words = PageWords(page.get());
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0]->best_state, (std::vector<int>{1, 1, 1}));
   words[0]->correct_text = {"a", "", "c"};
@@ -702,7 +693,7 @@ TEST_F(BoxApplicationTest, TidyUpKeepsPartlyLabelledWords) {
   engine_.TidyUp(page.get());
   std::string printed =
       testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-  words = Words(page.get());
+  words = PageWords(page.get());
   ASSERT_EQ(words.size(), 1u);
   ASSERT_NE(words[0]->best_choice, nullptr);
   EXPECT_EQ(words[0]->best_choice->length(), 3u);
@@ -733,7 +724,7 @@ TEST_F(BoxApplicationTest, MaximalChoppingCutsTouchingCharactersAndRatesThePiece
   ROW_IT(block->row_list()).add_to_end(row);
   BLOCK_IT(&blocks_).add_to_end(block);
   std::unique_ptr<PAGE_RES> page(engine_.SetupApplyBoxes({}, &blocks_));
-  std::vector<WERD_RES *> words = Words(page.get());
+  std::vector<WERD_RES *> words = PageWords(page.get());
   ASSERT_EQ(words.size(), 1u);
   WERD_RES *word = words[0];
   ASSERT_EQ(word->box_word->length(), 3u) << "the bridge was not cut";
@@ -762,7 +753,7 @@ TEST_F(BoxApplicationTest, MaximalChoppingCutsTouchingCharactersAndRatesThePiece
   testing::internal::CaptureStderr();
   engine_.ReSegmentByClassification(page.get());
   testing::internal::GetCapturedStderr();
-  ASSERT_EQ(Words(page.get()).size(), 1u);
+  ASSERT_EQ(PageWords(page.get()).size(), 1u);
   EXPECT_EQ(word->best_state, (std::vector<int>{2, 1}));
   EXPECT_EQ(word->correct_text, (std::vector<std::string>{"x", "y"}));
   // Three characters do not fit two blobs: the word goes.
@@ -772,7 +763,7 @@ TEST_F(BoxApplicationTest, MaximalChoppingCutsTouchingCharactersAndRatesThePiece
   EXPECT_NE(testing::internal::GetCapturedStderr().find(
                 "APPLY_BOX: FAILURE: can't find segmentation for 'x y z'\n"),
             std::string::npos);
-  EXPECT_TRUE(Words(page.get()).empty());
+  EXPECT_TRUE(PageWords(page.get()).empty());
 }
 
 } // namespace

@@ -47,11 +47,7 @@ class NoiseEngine : public ScriptedRecogniser<Zorvangel> {
                                    : outlines > 1                               ? with_noise
                                                                                 : plain;
     auto *choices = new BLOB_CHOICE_LIST;
-    BLOB_CHOICE_IT it(choices);
-    auto *choice = new BLOB_CHOICE(unicharset.unichar_to_id(answer.text.c_str()), answer.rating,
-                                   answer.certainty, 0, 0.0f, 1000.0f, 0.0f, CLASSIFIER_STATIC);
-    choice->set_matrix_cell(start, end);
-    it.add_to_end(choice);
+    BLOB_CHOICE_IT(choices).add_to_end(NewChoice(answer, start, end));
     return choices;
   }
   ScriptedAnswer plain = {"l", 2.0f, -5.0f};

@@ -31,21 +31,13 @@ class PieceEngine : public ScriptedRecogniser<Zorvangel> {
   BLOB_CHOICE_LIST *classify_piece(const std::vector<SEAM *> & /*seams*/, int16_t start,
                                    int16_t end, const char *description, TWERD *word,
                                    BlamerBundle * /*blamer_bundle*/) override {
-    TBOX box;
-    for (int b = start; b <= end; ++b) {
-      box += word->blobs[b]->bounding_box();
-    }
-    calls.push_back({start, end, description, box});
+    const TBOX box = RecordCall(start, end, description, word);
     ScriptedAnswer answer = start == end ? single : joined;
     if (start == end && !by_width.empty()) {
       answer.text = ByWidth(box.width());
     }
     auto *choices = new BLOB_CHOICE_LIST;
-    BLOB_CHOICE_IT it(choices);
-    auto *choice = new BLOB_CHOICE(unicharset.unichar_to_id(answer.text.c_str()), answer.rating,
-                                   answer.certainty, 0, 0.0f, 1000.0f, 0.0f, CLASSIFIER_STATIC);
-    choice->set_matrix_cell(start, end);
-    it.add_to_end(choice);
+    BLOB_CHOICE_IT(choices).add_to_end(NewChoice(answer, start, end));
     return choices;
   }
   // Pre-classification reads whole blobs; answered as single pieces.

@@ -96,14 +96,6 @@ class SpaceRepairTest : public LegacyPageTest {
     EXPECT_TRUE(engine_.recog_all_words(page, nullptr, nullptr, nullptr, 1));
     return page;
   }
-  static std::vector<WERD_RES *> Words(PAGE_RES *page) {
-    std::vector<WERD_RES *> words;
-    PAGE_RES_IT it(page);
-    for (WERD_RES *word = it.word(); word != nullptr; word = it.forward()) {
-      words.push_back(word);
-    }
-    return words;
-  }
   // The words of the page's only row, as the search leaves them, joined
   // parts shown with a leading '+'.
   std::vector<std::string> RowTexts(PAGE_RES *page) {
@@ -297,7 +289,7 @@ TEST_F(SpaceRepairTest, JoiningIntoADictionaryWordWins) {
   ASSERT_EQ(RowTexts(page), (std::vector<std::string>{"th", "e"}));
   ASSERT_TRUE(engine_.fix_fuzzy_spaces(nullptr, 2, page));
   EXPECT_EQ(RowTexts(page), (std::vector<std::string>{"the", "+th", "+e"}));
-  std::vector<WERD_RES *> words = Words(page);
+  std::vector<WERD_RES *> words = PageWords(page);
   ASSERT_EQ(words.size(), 1u); // the iterator treats a joined pair as one word
   EXPECT_TRUE(words[0]->combination);
   EXPECT_EQ(words[0]->best_choice->permuter(), PERM_SYSTEM_DICT);
@@ -312,14 +304,14 @@ TEST_F(SpaceRepairTest, AGroupKeepsItsWordsWhenJoiningReadsWorse) {
   ScopedSetting done(engine_.fixsp_done_mode, 3);
   PAGE_RES *page = ReadLine({Spell("cat", 10), Spell("xo", 60)}, {{}, {W_FUZZY_SP}});
   ASSERT_EQ(RowTexts(page), (std::vector<std::string>{"cat", "xo"}));
-  const WERD_RES *first = Words(page)[0];
+  const WERD_RES *first = PageWords(page)[0];
   engine_.calls.clear();
   ASSERT_TRUE(engine_.fix_fuzzy_spaces(nullptr, 2, page));
   EXPECT_FALSE(engine_.calls.empty()); // the joined word was read
   EXPECT_EQ(RowTexts(page), (std::vector<std::string>{"cat", "xo"}));
   // The group's own words went back, untouched.
-  EXPECT_EQ(Words(page)[0], first);
-  EXPECT_FALSE(Words(page)[0]->combination);
+  EXPECT_EQ(PageWords(page)[0], first);
+  EXPECT_FALSE(PageWords(page)[0]->combination);
 }
 
 // Layout joined two words across a doubtful gap; read apart they score
@@ -331,11 +323,11 @@ TEST_F(SpaceRepairTest, TheSplitArrangementWinsOverAJoinedWord) {
   ASSERT_EQ(RowTexts(page), (std::vector<std::string>{"catxo", "+-", "+-"}));
   ASSERT_TRUE(engine_.fix_fuzzy_spaces(nullptr, 1, page));
   EXPECT_EQ(RowTexts(page), (std::vector<std::string>{"cat", "xo"}));
-  for (WERD_RES *word : Words(page)) {
+  for (WERD_RES *word : PageWords(page)) {
     EXPECT_FALSE(word->combination);
     EXPECT_FALSE(word->part_of_combo);
   }
-  EXPECT_EQ(Words(page)[0]->best_choice->permuter(), PERM_SYSTEM_DICT);
+  EXPECT_EQ(PageWords(page)[0]->best_choice->permuter(), PERM_SYSTEM_DICT);
 }
 
 TEST_F(SpaceRepairTest, AGroupOfDoneWordsIsNotReadAgain) {
@@ -354,7 +346,7 @@ TEST_F(SpaceRepairTest, AGroupOfDoneWordsIsNotReadAgain) {
 TEST_F(SpaceRepairTest, AScoreAbovePerfectEndsTheSearch) {
   ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
   PAGE_RES *page = ReadLine({Spell("oo", 10), Spell("oo", 60)}, {{}, {W_FUZZY_SP}});
-  std::vector<WERD_RES *> words = Words(page);
+  std::vector<WERD_RES *> words = PageWords(page);
   ASSERT_EQ(words.size(), 2u);
   // The first reads as 1001 ones, which score 1000 joined; the second
   // could not be read.
@@ -371,8 +363,8 @@ TEST_F(SpaceRepairTest, AScoreAbovePerfectEndsTheSearch) {
             1000);
   ASSERT_TRUE(engine_.fix_fuzzy_spaces(nullptr, 2, page));
   // Nothing read better: both words are back as they were.
-  EXPECT_EQ(Words(page).size(), 2u);
-  EXPECT_EQ(Words(page)[0]->best_choice->length(), 1001u);
+  EXPECT_EQ(PageWords(page).size(), 2u);
+  EXPECT_EQ(PageWords(page)[0]->best_choice->length(), 1001u);
 }
 
 TEST_F(SpaceRepairTest, ProgressCancelAndDeadline) {
@@ -565,7 +557,7 @@ TEST_F(LegacyPassesTest, AWordLongerThanTheNoiseTableIsLeftAlone) {
 TEST_F(SpaceRepairTest, AFixedPitchWordSplitsAtARejectedSpeck) {
   ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
   PAGE_RES *page = ReadLine({Spell("cat.of", 10)}, {{W_DONT_CHOP}});
-  std::vector<WERD_RES *> words = Words(page);
+  std::vector<WERD_RES *> words = PageWords(page);
   ASSERT_EQ(words.size(), 1u);
   ASSERT_EQ(words[0]->best_choice->text_string(), "cat.of");
   WERD *page_word = words[0]->word;
@@ -583,8 +575,8 @@ TEST_F(SpaceRepairTest, AFixedPitchWordSplitsAtARejectedSpeck) {
   WERD_RES_IT it(&row->word_res_list);
   engine_.fix_sp_fp_word(it, row->row, block->block);
   EXPECT_EQ(RowTexts(page), (std::vector<std::string>{"cat", "of"}));
-  EXPECT_EQ(it.data(), Words(page)[1]); // the cursor on the last new word
-  words = Words(page);
+  EXPECT_EQ(it.data(), PageWords(page)[1]); // the cursor on the last new word
+  words = PageWords(page);
   ASSERT_EQ(words.size(), 2u);
   for (WERD_RES *word : words) {
     EXPECT_TRUE(word->combination);
@@ -620,7 +612,7 @@ TEST_F(SpaceRepairTest, OnlyFixedPitchWordsWithASpeckAreSplit) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     PAGE_RES *page = ReadLine({Spell("cat.of", 10), Spell("the", 120)});
-    WERD_RES *word = Words(page)[0];
+    WERD_RES *word = PageWords(page)[0];
     ASSERT_EQ(word->best_choice->length(), 6u);
     word->word->set_flag(W_DONT_CHOP, c.fixed_pitch);
     word->word->set_flag(W_REP_CHAR, c.repeated);
@@ -642,7 +634,7 @@ TEST_F(SpaceRepairTest, ASplitWordThatStartsAGroupIsKept) {
   PAGE_RES *page =
       ReadLine({Spell("th", 10), Spell("e", 50), Spell("cat.xo", 90), Spell("of", 200)},
                {{}, {W_FUZZY_SP}, {W_DONT_CHOP}, {}});
-  WERD_RES *fixed = Words(page)[2];
+  WERD_RES *fixed = PageWords(page)[2];
   ASSERT_EQ(fixed->best_choice->text_string(), "cat.xo");
   fixed->reject_map.initialise(6);
   fixed->reject_map[3].set_flag(R_POOR_MATCH);

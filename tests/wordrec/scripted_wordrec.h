@@ -43,25 +43,16 @@ class ScriptedRecogniser : public Recogniser {
   BLOB_CHOICE_LIST *classify_piece(const std::vector<SEAM *> & /*seams*/, int16_t start,
                                    int16_t end, const char *description, TWERD *word,
                                    BlamerBundle *blamer_bundle) override {
-    TBOX box;
-    for (int b = start; b <= end; ++b) {
-      box += word->blobs[b]->bounding_box();
-    }
-    calls.push_back({start, end, description, box});
+    const TBOX box = RecordCall(start, end, description, word);
     auto *choices = new BLOB_CHOICE_LIST;
     BLOB_CHOICE_IT it(choices);
     auto found = script_.find({box.left(), box.right()});
     const std::vector<ScriptedAnswer> &answers =
         found != script_.end() ? found->second : default_answers;
-    {
-      for (const ScriptedAnswer &answer : answers) {
-        UNICHAR_ID id = this->unicharset.unichar_to_id(answer.text.c_str());
-        EXPECT_NE(INVALID_UNICHAR_ID, id) << answer.text;
-        auto *choice = new BLOB_CHOICE(id, answer.rating, answer.certainty, 0, 0.0f, 1000.0f, 0.0f,
-                                       answer.classifier);
-        choice->set_matrix_cell(start, end);
-        it.add_to_end(choice);
-      }
+    for (const ScriptedAnswer &answer : answers) {
+      EXPECT_NE(INVALID_UNICHAR_ID, this->unicharset.unichar_to_id(answer.text.c_str()))
+          << answer.text;
+      it.add_to_end(NewChoice(answer, start, end));
     }
     if (blamer_bundle != nullptr) {
       blamer_bundle->BlameClassifier(this->unicharset, box, *choices, this->wordrec_debug_blamer);
@@ -80,11 +71,40 @@ class ScriptedRecogniser : public Recogniser {
   };
   std::vector<Call> calls;
 
+ protected:
+  // The joined box of the run of pieces start..end, recorded as a call.
+  TBOX RecordCall(int16_t start, int16_t end, const char *description, TWERD *word) {
+    TBOX box;
+    for (int b = start; b <= end; ++b) {
+      box += word->blobs[b]->bounding_box();
+    }
+    calls.push_back({start, end, description, box});
+    return box;
+  }
+  // The answer as a choice of the run of pieces start..end.
+  BLOB_CHOICE *NewChoice(const ScriptedAnswer &answer, int16_t start, int16_t end) const {
+    auto *choice =
+        new BLOB_CHOICE(this->unicharset.unichar_to_id(answer.text.c_str()), answer.rating,
+                        answer.certainty, 0, 0.0f, 1000.0f, 0.0f, answer.classifier);
+    choice->set_matrix_cell(start, end);
+    return choice;
+  }
+
  private:
   std::map<std::pair<int, int>, std::vector<ScriptedAnswer>> script_;
 };
 
 using ScriptedWordrec = ScriptedRecogniser<Wordrec>;
+
+// The words of a page, in reading order.
+inline std::vector<WERD_RES *> PageWords(PAGE_RES *page) {
+  std::vector<WERD_RES *> words;
+  PAGE_RES_IT it(page);
+  for (WERD_RES *word = it.word(); word != nullptr; word = it.forward()) {
+    words.push_back(word);
+  }
+  return words;
+}
 
 // A blob of one polygon per vertex list, in order.
 inline TBLOB *PolyBlob(const std::vector<std::vector<TPOINT>> &polygons) {
