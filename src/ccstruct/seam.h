@@ -52,6 +52,12 @@ struct SPLIT {
 
   void Print() const;
 
+  // An end of this split is at the position of an end of other.
+  bool SharesPosition(const SPLIT &other) const {
+    return point1->pos == other.point1->pos || point1->pos == other.point2->pos ||
+           point2->pos == other.point1->pos || point2->pos == other.point2->pos;
+  }
+
   EDGEPT *point1 = nullptr;
   EDGEPT *point2 = nullptr;
 };

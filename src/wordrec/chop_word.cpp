@@ -86,11 +86,8 @@ bool has_broken_outline(const TBLOB *blob) {
 bool shares_split_ends(const std::vector<SEAM *> &seams, const SEAM &seam) {
   for (const SEAM *other : seams) {
     for (int s = 0; s < seam.split_count(); ++s) {
-      const SPLIT &split = seam.split(s);
       for (int t = 0; t < other->split_count(); ++t) {
-        const SPLIT &old = other->split(t);
-        if (split.point1->pos == old.point1->pos || split.point1->pos == old.point2->pos ||
-            split.point2->pos == old.point1->pos || split.point2->pos == old.point2->pos) {
+        if (seam.split(s).SharesPosition(other->split(t))) {
           return true;
         }
       }

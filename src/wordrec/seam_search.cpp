@@ -30,11 +30,6 @@ bool splits_overlap_in_y(const SPLIT &a, const SPLIT &b) {
   return a_lo <= b_hi && b_lo <= a_hi;
 }
 
-bool splits_share_end(const SPLIT &a, const SPLIT &b) {
-  return a.point1->pos == b.point1->pos || a.point1->pos == b.point2->pos ||
-         a.point2->pos == b.point1->pos || a.point2->pos == b.point2->pos;
-}
-
 // Two seams may be combined into one: near in x, few enough splits, a good
 // enough sum and no splits that touch.
 bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
@@ -51,7 +46,7 @@ bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
   for (int s = 0; s < seam.split_count(); ++s) {
     for (int t = 0; t < other.split_count(); ++t) {
       if (splits_overlap_in_y(seam.split(s), other.split(t)) ||
-          splits_share_end(seam.split(s), other.split(t))) {
+          seam.split(s).SharesPosition(other.split(t))) {
         return false;
       }
     }

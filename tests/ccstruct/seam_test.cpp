@@ -189,6 +189,34 @@ TEST(SeamTest, HideRevealAndPrint) {
   DeleteRing(ring);
 }
 
+// Positions are compared, not point identities, and every pairing of ends
+// counts.
+TEST(SeamTest, SplitSharesPositionOfAnyEnd) {
+  struct Case {
+    TPOINT a1, a2, b1, b2;
+    bool shared;
+  };
+  const Case cases[] = {
+      {TPOINT(0, 0), TPOINT(5, 9), TPOINT(0, 0), TPOINT(7, 7), true},  // first with first
+      {TPOINT(0, 0), TPOINT(5, 9), TPOINT(7, 7), TPOINT(0, 0), true},  // first with second
+      {TPOINT(0, 0), TPOINT(5, 9), TPOINT(5, 9), TPOINT(7, 7), true},  // second with first
+      {TPOINT(0, 0), TPOINT(5, 9), TPOINT(7, 7), TPOINT(5, 9), true},  // second with second
+      {TPOINT(0, 0), TPOINT(5, 9), TPOINT(0, 9), TPOINT(5, 0), false}, // same xs and ys only
+      {TPOINT(0, 0), TPOINT(5, 9), TPOINT(1, 0), TPOINT(5, 8), false}, // one off
+  };
+  for (const Case &c : cases) {
+    EDGEPT a1, a2, b1, b2;
+    a1.pos = c.a1;
+    a2.pos = c.a2;
+    b1.pos = c.b1;
+    b2.pos = c.b2;
+    SPLIT a(&a1, &a2);
+    SPLIT b(&b1, &b2);
+    EXPECT_EQ(c.shared, a.SharesPosition(b)) << c.b1.x << "," << c.b1.y;
+    EXPECT_EQ(c.shared, b.SharesPosition(a)) << c.b1.x << "," << c.b1.y;
+  }
+}
+
 TEST(SeamTest, FindBlobWidthRecordsReach) {
   std::vector<TBLOB *> blobs;
   std::vector<std::vector<EDGEPT *>> rings;
