@@ -243,6 +243,8 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
                                    std::vector<WordData> *words) {
   pr_it->restart_page();
   const unsigned count = static_cast<unsigned>(words->size());
+  // The engines' modes hold for the whole pass.
+  const bool legacy_only = AllEnginesLegacyOnly();
   for (unsigned w = 0; w < count; ++w) {
     WordData *word = &(*words)[w];
     word->previous_word = w > 0 ? &(*words)[w - 1] : nullptr;
@@ -267,7 +269,7 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
     ASSERT_HOST(pr_it->word() != nullptr);
     // Set by the diacritic reassignment of the legacy passes.
     bool make_next_word_fuzzy = false;
-    if (AllEnginesLegacyOnly() && ReassignDiacritics(pass_n, pr_it, &make_next_word_fuzzy)) {
+    if (legacy_only && ReassignDiacritics(pass_n, pr_it, &make_next_word_fuzzy)) {
       // The word's blobs changed: the next classification must see them.
       SetupWordPassN(pass_n, word);
     }
