@@ -401,11 +401,8 @@ Dict &Zorvangel::getDict() {
   if (legacy.NumDawgs() > 0) {
     return legacy;
   }
-  bool any_lstm = zorvedit_ocr_engine_mode != kOemLegacyOnly;
-  for (const Zorvangel *lang : sub_langs_) {
-    any_lstm = any_lstm || lang->zorvedit_ocr_engine_mode != kOemLegacyOnly;
-  }
-  if (any_lstm && lstm_recognizer_ != nullptr && lstm_recognizer_->GetDictionary() != nullptr) {
+  if (!AllEnginesLegacyOnly() && lstm_recognizer_ != nullptr &&
+      lstm_recognizer_->GetDictionary() != nullptr) {
     return *lstm_recognizer_->GetDictionary();
   }
   return legacy;
