@@ -3,7 +3,7 @@
 #ifndef ZORVANGEL_TESTS_TEXTORD_PARTITION_FIXTURE_H_
 #define ZORVANGEL_TESTS_TEXTORD_PARTITION_FIXTURE_H_
 
-#include "../ccstruct/outline_builder.h"
+#include "../../ccstruct/outline_builder.h"
 #include "blobbox.h"
 #include "colpartition.h"
 
