@@ -5,7 +5,6 @@
 // program prints what it reads.
 // Usage: make_sample_page FOLDER
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,28 +37,6 @@ const std::vector<std::string> kParagraphs = {
     "wall still stands.",
 };
 
-// The paragraph's words in lines no wider than the text column.
-std::vector<std::string> Wrap(const std::string &paragraph) {
-  std::vector<std::string> lines;
-  std::istringstream words(paragraph);
-  std::string word;
-  std::string line;
-  while (words >> word) {
-    const std::string longer = line.empty() ? word : line + " " + word;
-    const zorvangel::TextLine run = {zorvangel::TextRun{kFont, kPixelSize, longer}};
-    if (!line.empty() && zorvangel::DrawTextLine(nullptr, run, 0, 0) > kTextWidth) {
-      lines.push_back(line);
-      line = word;
-    } else {
-      line = longer;
-    }
-  }
-  if (!line.empty()) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -75,7 +52,8 @@ int main(int argc, char **argv) {
       texts.emplace_back();
       truth += "\n";
     }
-    for (const std::string &line : Wrap(kParagraphs[p])) {
+    for (const std::string &line :
+         zorvangel::WrapWords(kParagraphs[p], kFont, kPixelSize, kTextWidth)) {
       texts.push_back(line);
       truth += line + "\n";
     }
