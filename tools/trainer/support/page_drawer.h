@@ -80,6 +80,11 @@ void AddSpeckles(Pix *page, const Speckles &speckles);
 std::vector<TextLine> LinesInFont(const std::vector<std::string> &texts,
                                   const std::string &font_file, int pixel_size);
 
+// The paragraph's words (split at blanks) in lines of one font and size,
+// each no wider than width pixels unless a single word is.
+std::vector<std::string> WrapWords(const std::string &paragraph, const std::string &font_file,
+                                   int pixel_size, int width);
+
 // The orientation runs' page: four lines (DejaVu Sans at 32 pixels unless
 // another font file and size are given) in glyph cells, 300 dpi, turned
 // clockwise by the quarter turns.

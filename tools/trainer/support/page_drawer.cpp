@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include <allheaders.h>
 
@@ -167,6 +169,28 @@ Image DrawTextPage(const std::vector<TextLine> &lines, const PageLayout &layout)
   Image turned(pixRotateOrth(page, layout.turns % 4));
   page.destroy();
   return turned;
+}
+
+std::vector<std::string> WrapWords(const std::string &paragraph, const std::string &font_file,
+                                   int pixel_size, int width) {
+  std::vector<std::string> lines;
+  std::istringstream words(paragraph);
+  std::string word;
+  std::string line;
+  while (words >> word) {
+    const std::string longer = line.empty() ? word : line + " " + word;
+    const TextLine run = {TextRun{font_file, pixel_size, longer}};
+    if (!line.empty() && DrawTextLine(nullptr, run, 0, 0) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 Image DrawTextPage(const std::vector<TextLine> &lines, int margin) {

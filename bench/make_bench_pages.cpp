@@ -1,0 +1,188 @@
+// Draws the pages of the legacy engine's page benchmark (bench/legacy_pages.py)
+// into FOLDER: prose in three faces the trainer never learns from (Nimbus
+// Roman, Sans and Mono PS) at 300 and 200 dpi, a page of two columns, a page
+// with a ruled table of figures, and a page of prose strewn with specks.
+// The pages are the same pixels on every run.
+// Usage: make_bench_pages FOLDER
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <allheaders.h>
+
+#include "page_drawer.h"
+
+using namespace zorvangel;
+
+namespace {
+
+const std::string kUrw = "/usr/share/fonts/opentype/urw-base35/";
+const std::string kRoman = kUrw + "NimbusRoman-Regular.otf";
+const std::string kSans = kUrw + "NimbusSans-Regular.otf";
+const std::string kMono = kUrw + "NimbusMonoPS-Regular.otf";
+
+const std::vector<std::string> kProse = {
+    "Every spring the town council publishes a short report on the state of its roads, "
+    "bridges and parks. This year's report, the 42nd, runs to 118 pages and was sent to "
+    "about 3,600 households in the first week of March.",
+    "Its main finding is simple: the roads are in better shape than they were in 2019, but "
+    "the bridges are not. Of the 27 bridges the town looks after, nine need repairs within "
+    "five years, and two of them (the old stone bridge at Mill Lane and the footbridge by "
+    "the station) need them now. The cost is put at $1.4 million.",
+    "The parks did well. Visits rose by 12% over the year before, the new playground on the "
+    "east side opened on time, and the volunteers who look after the rose garden planted "
+    "more than 400 bushes. \"We could not have done it without them,\" the report says.",
+    "Residents may send comments until 30 April. The council will meet on 14 May at 7:30 pm "
+    "to decide which of the repairs come first; the meeting is open to the public.",
+};
+
+constexpr int kPageWidth = 2480; // A4 at 300 dpi
+constexpr int kMargin = 180;
+
+// Draws the paragraphs into a column from row top down; returns the row
+// after the last line, or -1 when a font cannot be read.
+int DrawColumn(Pix *page, const std::vector<std::string> &paragraphs, const std::string &font,
+               int pixel_size, int left, int width, int top) {
+  const int pitch = pixel_size * 5 / 4;
+  int baseline = top + pixel_size;
+  for (const std::string &paragraph : paragraphs) {
+    for (const std::string &text : WrapWords(paragraph, font, pixel_size, width)) {
+      if (DrawTextLine(page, {TextRun{font, pixel_size, text}}, left, baseline) < 0) {
+        return -1;
+      }
+      baseline += pitch;
+    }
+    baseline += pitch / 2;
+  }
+  return baseline - pixel_size;
+}
+
+Image BlankPage(int width, int height, int resolution) {
+  Image page(pixCreate(width, height, 1));
+  pixSetResolution(page, resolution, resolution);
+  return page;
+}
+
+// Prose in one face; dpi scales the page and the 11-point type.
+Image ProsePage(const std::string &font, int dpi) {
+  const int scale_width = kPageWidth * dpi / 300;
+  const int margin = kMargin * dpi / 300;
+  const int pixel_size = 46 * dpi / 300;
+  Image page = BlankPage(scale_width, scale_width * 3 / 4, dpi);
+  if (DrawColumn(page, kProse, font, pixel_size, margin, scale_width - 2 * margin, margin) < 0) {
+    page.destroy();
+  }
+  return page;
+}
+
+// Two columns of 10-point prose with a gutter of half an inch.
+Image TwoColumnPage() {
+  constexpr int kGutter = 150;
+  constexpr int kPixelSize = 42;
+  const int column = (kPageWidth - 2 * kMargin - kGutter) / 2;
+  Image page = BlankPage(kPageWidth, 2000, 300);
+  std::vector<std::string> left(kProse.begin(), kProse.begin() + 2);
+  std::vector<std::string> right(kProse.begin() + 2, kProse.end());
+  right.insert(right.end(), kProse.begin(), kProse.begin() + 1);
+  if (DrawColumn(page, left, kRoman, kPixelSize, kMargin, column, kMargin) < 0 ||
+      DrawColumn(page, right, kRoman, kPixelSize, kMargin + column + kGutter, column, kMargin) <
+          0) {
+    page.destroy();
+  }
+  return page;
+}
+
+// A heading line of prose, then a ruled table of five columns of figures.
+Image TablePage() {
+  constexpr int kPixelSize = 42;
+  constexpr int kRowHeight = 80;
+  const std::vector<std::vector<std::string>> rows = {
+      {"Bridge", "Built", "Span (m)", "Cost ($)", "Repair"},
+      {"Mill Lane", "1868", "24.5", "410,000", "2025"},
+      {"Station", "1931", "18.0", "265,000", "2025"},
+      {"Oak Street", "1954", "31.2", "190,500", "2027"},
+      {"River Road", "1972", "42.8", "305,250", "2028"},
+      {"Park Gate", "1990", "12.4", "88,000", "2029"},
+      {"North End", "2003", "27.6", "141,750", "2030"},
+  };
+  const int columns[] = {kMargin + 20, kMargin + 620, kMargin + 1000, kMargin + 1400,
+                         kMargin + 1820};
+  const int right = kPageWidth - kMargin;
+  Image page = BlankPage(kPageWidth, 1500, 300);
+  const int top =
+      DrawColumn(page, {kProse[1]}, kRoman, kPixelSize, kMargin, kPageWidth - 2 * kMargin, kMargin);
+  if (top < 0) {
+    page.destroy();
+    return page;
+  }
+  const int table_top = top + 80;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const int baseline = table_top + static_cast<int>(r) * kRowHeight + 58;
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      if (DrawTextLine(page, {TextRun{kRoman, kPixelSize, rows[r][c]}}, columns[c], baseline) < 0) {
+        page.destroy();
+        return page;
+      }
+    }
+  }
+  const int table_bottom = table_top + static_cast<int>(rows.size()) * kRowHeight;
+  for (size_t r = 0; r <= rows.size(); ++r) {
+    const int y = table_top + static_cast<int>(r) * kRowHeight;
+    pixRenderLine(page, kMargin, y, right, y, 3, L_SET_PIXELS);
+  }
+  for (int x :
+       {kMargin, columns[1] - 20, columns[2] - 20, columns[3] - 20, columns[4] - 20, right}) {
+    pixRenderLine(page, x, table_top, x, table_bottom, 3, L_SET_PIXELS);
+  }
+  return page;
+}
+
+// The Roman prose page at 300 dpi under 3,000 specks of one to three pixels.
+Image SpeckedPage() {
+  Image page = ProsePage(kRoman, 300);
+  if (page == nullptr) {
+    return page;
+  }
+  Speckles specks;
+  specks.count = 3000;
+  specks.min_size = 1;
+  specks.max_size = 3;
+  specks.seed = 61;
+  AddSpeckles(page, specks);
+  return page;
+}
+
+bool Write(const std::string &dir, const char *name, Image page) {
+  if (page == nullptr) {
+    fprintf(stderr, "Cannot draw %s\n", name);
+    return false;
+  }
+  const std::string path = dir + "/" + name + ".png";
+  const bool ok = pixWrite(path.c_str(), page, IFF_PNG) == 0;
+  page.destroy();
+  if (!ok) {
+    fprintf(stderr, "Cannot write %s\n", path.c_str());
+  }
+  return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  bool ok = true;
+  for (int dpi : {300, 200}) {
+    const std::string suffix = "_" + std::to_string(dpi);
+    ok = Write(dir, ("roman" + suffix).c_str(), ProsePage(kRoman, dpi)) && ok;
+    ok = Write(dir, ("sans" + suffix).c_str(), ProsePage(kSans, dpi)) && ok;
+    ok = Write(dir, ("mono" + suffix).c_str(), ProsePage(kMono, dpi)) && ok;
+  }
+  ok = Write(dir, "two_columns_300", TwoColumnPage()) && ok;
+  ok = Write(dir, "table_300", TablePage()) && ok;
+  ok = Write(dir, "specked_300", SpeckedPage()) && ok;
+  return ok ? 0 : 1;
+}
