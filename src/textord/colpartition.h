@@ -194,6 +194,19 @@ class ColPartition : public ELIST2_LINK {
 
   // Limits.
   void ComputeLimits();
+  // The medians of the blobs' edges and sizes that ComputeLimits keeps.
+  struct BlobMedians {
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+  };
+  // The box and the medians ComputeLimits would find with every blob box
+  // turned by rotation (a unit vector); the medians stay as given when the
+  // partition has no blobs.
+  void TurnedLimits(const FCOORD &rotation, TBOX *box, BlobMedians *medians) const;
   bool IsLegal();
   void ReflectInYAxis();
 
