@@ -240,7 +240,17 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
                                   aligned_gap_fraction_, &part_grid_, &deskew, &reskew);
       RecordDeskew(deskewed, deskew, reskew);
     } else {
-      DontFindTabVectors(&image_blobs_, input_block, &deskew_, &reskew_);
+      // One column finds no new tab stops, but a turned page is still laid
+      // out level, by the skew the first tab search found.
+      FCOORD deskew;
+      FCOORD reskew;
+      const bool deskewed = Deskew(&hline_vectors_, &image_blobs_, input_block, &deskew, &reskew);
+      if (deskewed) {
+        part_grid_.Deskew(deskew);
+      } else {
+        DontFindTabVectors(&image_blobs_, input_block, &deskew, &reskew);
+      }
+      RecordDeskew(deskewed, deskew, reskew);
     }
     SetBlockRuleEdges(input_block);
     part_grid_.SetTabStops(this);
