@@ -653,6 +653,31 @@ bool ColPartition::OKDiacriticMerge(const ColPartition &candidate, bool debug) c
   return result;
 }
 
+// Whether merged_box reaches into both the median band and the box (less
+// ok_box_overlap at each end) of a partition.
+static bool ExcessiveOverlap(const TBOX &merged_box, const TBOX &box, int median_bottom,
+                             int median_top, int ok_box_overlap) {
+  return merged_box.bottom() < median_top && merged_box.top() > median_bottom &&
+         merged_box.bottom() < box.top() - ok_box_overlap &&
+         merged_box.top() > box.bottom() + ok_box_overlap;
+}
+
+bool ColPartition::OKLevelOverlap(const ColPartition &other, const FCOORD &deskew,
+                                  int ok_box_overlap) const {
+  if (IsVerticalType() || other.IsVerticalType() || boxes_.empty() || other.boxes_.empty()) {
+    return false;
+  }
+  TBOX box;
+  BlobMedians medians;
+  TurnedLimits(deskew, &box, &medians);
+  TBOX other_box;
+  BlobMedians other_medians;
+  other.TurnedLimits(deskew, &other_box, &other_medians);
+  return !ExcessiveOverlap(box, other_box, other_medians.bottom, other_medians.top,
+                           ok_box_overlap) &&
+         !ExcessiveOverlap(other_box, box, medians.bottom, medians.top, ok_box_overlap);
+}
+
 bool ColPartition::OKMergeOverlap(const ColPartition &merge1, const ColPartition &merge2,
                                   int ok_box_overlap, bool debug) const {
   if (IsVerticalType() || merge1.IsVerticalType() || merge2.IsVerticalType()) {
@@ -669,9 +694,7 @@ bool ColPartition::OKMergeOverlap(const ColPartition &merge1, const ColPartition
   }
   TBOX merged_box(merge1.bounding_box());
   merged_box += merge2.bounding_box();
-  if (merged_box.bottom() < median_top_ && merged_box.top() > median_bottom_ &&
-      merged_box.bottom() < bounding_box_.top() - ok_box_overlap &&
-      merged_box.top() > bounding_box_.bottom() + ok_box_overlap) {
+  if (ExcessiveOverlap(merged_box, bounding_box_, median_bottom_, median_top_, ok_box_overlap)) {
     if (debug) {
       tprintf("Excessive box overlap\n");
     }

@@ -224,6 +224,10 @@ class ColPartition : public ELIST2_LINK {
                            double constant_tolerance) const;
   bool MatchingTextColor(const ColPartition &other) const;
   bool OKDiacriticMerge(const ColPartition &candidate, bool debug) const;
+  // Whether, with both turned level by deskew, neither partition reaches
+  // into the other's median band and box further than OKMergeOverlap
+  // allows; false for vertical or empty partitions.
+  bool OKLevelOverlap(const ColPartition &other, const FCOORD &deskew, int ok_box_overlap) const;
   bool OKMergeOverlap(const ColPartition &merge1, const ColPartition &merge2, int ok_box_overlap,
                       bool debug) const;
   bool ConfirmNoTabViolation(const ColPartition &other) const;

@@ -1309,7 +1309,7 @@ int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &r
   if (FindingHorizontalText(pageseg_mode)) {
     FindHorizontalTextChains(part_grid);
   }
-  part_grid->SplitOverlappingPartitions(big_parts);
+  part_grid->SplitOverlappingPartitions(big_parts, deskew_);
   EasyMerges(part_grid);
   RemoveLargeUnusedBlobs(block, part_grid, big_parts);
   TBOX grid_box(bleft(), tright());
@@ -1323,7 +1323,7 @@ int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &r
     return 2;
   }
   PartitionRemainingBlobs(pageseg_mode, part_grid);
-  part_grid->SplitOverlappingPartitions(big_parts);
+  part_grid->SplitOverlappingPartitions(big_parts, deskew_);
   EasyMerges(part_grid);
   SmoothToFixedPoint(part_grid, BTFT_CHAIN, grid_box, rerotation);
   SmoothToFixedPoint(part_grid, BTFT_NEIGHBOURS, grid_box, rerotation);
