@@ -708,44 +708,79 @@ double WordErrorRate(const std::string &expected, const std::string &read) {
   return want.empty() ? 0.0 : static_cast<double>(row[got.size()]) / want.size();
 }
 
+// DejaVu Serif is learned; Nimbus Roman, a Times-like face, is not.
+struct Face {
+  const char *file;
+  int pixel_size;
+};
+const Face kTurnedFaces[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 36},
+                             {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", 42}};
+
+// The prose page in the face turned by degrees, the resolution recorded
+// when it is not 0; null when the face cannot be drawn. truth receives its
+// text.
+Image TurnedProsePage(const Face &face, double degrees, int resolution, std::string *truth) {
+  const TestPage page = {"turned", WrappedProse(face.file, face.pixel_size, 1100), resolution};
+  *truth = PageText(page);
+  Image upright = Render(page);
+  if (upright == nullptr) {
+    return upright;
+  }
+  // Leptonica turns clockwise for a positive angle; the page grows to keep
+  // its corners.
+  Image pix(pixRotate(upright, static_cast<float>(degrees * M_PI / 180.0), L_ROTATE_SAMPLING,
+                      L_BRING_IN_WHITE, pixGetWidth(upright), pixGetHeight(upright)));
+  upright.destroy();
+  if (pix != nullptr) {
+    pixSetResolution(pix, resolution, resolution);
+  }
+  return pix;
+}
+
+// The layout modes read the page within a few points of one block's word
+// error, with no line or paragraph dropped: as many words as one block
+// gives.
+void ExpectLayoutModesReadAsOneBlock(const std::string &dir, Pix *pix, const std::string &truth,
+                                     const std::string &name) {
+  const RunResult block = Read(dir, "leg", kOemLegacyOnly, kPsmSingleBlock, pix);
+  const double block_error = WordErrorRate(truth, block.text);
+  for (PageSegMode psm : {kPsmAuto, kPsmSingleColumn}) {
+    const RunResult layout = Read(dir, "leg", kOemLegacyOnly, psm, pix);
+    const double error = WordErrorRate(truth, layout.text);
+    printf("%s: psm %d %.1f%% psm 6 %.1f%%\n", name.c_str(), psm, 100 * error, 100 * block_error);
+    EXPECT_LE(error, block_error + 0.03) << "psm " << psm << "\n" << layout.text;
+    EXPECT_GE(Words(layout.text).size() + 1, Words(block.text).size()) << "psm " << psm;
+  }
+  // One block reads the page well to begin with.
+  EXPECT_LE(block_error, 0.2) << block.text;
+}
+
 class TurnedPages : public LegacyPages, public testing::WithParamInterface<double> {};
 
 TEST_P(TurnedPages, ReadInTheLayoutModesAsInOneBlock) {
   const double degrees = GetParam();
-  struct Face {
-    const char *file;
-    int pixel_size;
-  };
-  // DejaVu Serif is learned; Nimbus Roman, a Times-like face, is not.
-  const Face faces[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 36},
-                        {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", 42}};
-  for (const Face &face : faces) {
-    SCOPED_TRACE(std::string(face.file) + " turned " + std::to_string(degrees));
+  for (const Face &face : kTurnedFaces) {
+    const std::string name =
+        std::filesystem::path(face.file).stem().string() + " turned " + std::to_string(degrees);
+    SCOPED_TRACE(name);
     ASSERT_TRUE(std::filesystem::exists(face.file));
-    TestPage page = {"turned", WrappedProse(face.file, face.pixel_size, 1100), 300};
-    Image upright = Render(page);
-    ASSERT_NE(upright, nullptr);
-    // Leptonica turns clockwise for a positive angle; the page grows to
-    // keep its corners.
-    Image pix(pixRotate(upright, static_cast<float>(degrees * M_PI / 180.0), L_ROTATE_SAMPLING,
-                        L_BRING_IN_WHITE, pixGetWidth(upright), pixGetHeight(upright)));
-    upright.destroy();
+    std::string truth;
+    Image pix = TurnedProsePage(face, degrees, 300, &truth);
     ASSERT_NE(pix, nullptr);
-    pixSetResolution(pix, 300, 300);
-    const std::string truth = PageText(page);
-    const RunResult block = Read(dir_->str(), "leg", kOemLegacyOnly, kPsmSingleBlock, pix);
-    const double block_error = WordErrorRate(truth, block.text);
-    for (PageSegMode psm : {kPsmAuto, kPsmSingleColumn}) {
-      const RunResult layout = Read(dir_->str(), "leg", kOemLegacyOnly, psm, pix);
-      const double error = WordErrorRate(truth, layout.text);
-      printf("turned %+.1f %s: psm %d %.1f%% psm 6 %.1f%%\n", degrees,
-             std::filesystem::path(face.file).stem().c_str(), psm, 100 * error, 100 * block_error);
-      EXPECT_LE(error, block_error + 0.03) << "psm " << psm << "\n" << layout.text;
-      // No line or paragraph dropped: as many words as one block gives.
-      EXPECT_GE(Words(layout.text).size() + 1, Words(block.text).size()) << "psm " << psm;
-    }
-    // One block reads the page well to begin with.
-    EXPECT_LE(block_error, 0.2) << block.text;
+    ExpectLayoutModesReadAsOneBlock(dir_->str(), pix, truth, name);
+    pix.destroy();
+  }
+}
+
+// Without a recorded resolution the layout works from the one the text
+// size suggests, and a turned page keeps every line.
+TEST_F(LegacyPages, ATurnedPageWithoutAResolutionKeepsEveryLine) {
+  for (double degrees : {-3.0, 3.0}) {
+    SCOPED_TRACE(degrees);
+    std::string truth;
+    Image pix = TurnedProsePage(kTurnedFaces[0], degrees, 0, &truth);
+    ASSERT_NE(pix, nullptr);
+    ExpectLayoutModesReadAsOneBlock(dir_->str(), pix, truth, "no resolution");
     pix.destroy();
   }
 }
