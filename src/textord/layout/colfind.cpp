@@ -192,9 +192,10 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   stroke_analyser_->RemoveLineResidue(&large_parts_);
   FindInitialTabVectors(nullptr, min_gutter_, aligned_gap_fraction_, input_block);
   SetBlockRuleEdges(input_block);
+  // The lines of a turned page are rated along the skew just found.
   stroke_analyser_->GradeBlobsIntoPartitions(pageseg_mode, rerotation_, input_block, nontext_mask_,
                                              denorm_, cjk_text_, &line_projection_, diacritic_blobs,
-                                             &part_grid_, &large_parts_);
+                                             &part_grid_, &large_parts_, DeskewWithinLimit());
   if (!IsSparseMode(pageseg_mode)) {
     ImageFind::FindImagePartitions(photo_mask_pix, rotation_, rerotation_, input_block, this,
                                    pixa_debug, &part_grid_, &large_parts_);
@@ -239,7 +240,17 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
                                   aligned_gap_fraction_, &part_grid_, &deskew, &reskew);
       RecordDeskew(deskewed, deskew, reskew);
     } else {
-      DontFindTabVectors(&image_blobs_, input_block, &deskew_, &reskew_);
+      // One column finds no new tab stops, but a turned page is still laid
+      // out level, by the skew the first tab search found.
+      FCOORD deskew;
+      FCOORD reskew;
+      const bool deskewed = Deskew(&hline_vectors_, &image_blobs_, input_block, &deskew, &reskew);
+      if (deskewed) {
+        part_grid_.Deskew(deskew);
+      } else {
+        DontFindTabVectors(&image_blobs_, input_block, &deskew, &reskew);
+      }
+      RecordDeskew(deskewed, deskew, reskew);
     }
     SetBlockRuleEdges(input_block);
     part_grid_.SetTabStops(this);

@@ -361,6 +361,62 @@ bool ColPartition::ReleaseNonLeaderBoxes() {
   return true;
 }
 
+// The area-weighted medians of the blobs' edges and sizes within bounds,
+// leaders left out when there is anything else; each blob box turned by
+// rotation first when one is given.
+static ColPartition::BlobMedians MedianEdges(BLOBNBOX_CLIST &boxes, const TBOX &bounds,
+                                             bool skip_leaders, const FCOORD *rotation) {
+  STATS top_stats(bounds.bottom(), bounds.top());
+  STATS bottom_stats(bounds.bottom(), bounds.top());
+  STATS height_stats(0, bounds.height());
+  STATS left_stats(bounds.left(), bounds.right());
+  STATS right_stats(bounds.left(), bounds.right());
+  STATS width_stats(0, bounds.width());
+  BLOBNBOX_C_IT it(&boxes);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    BLOBNBOX *bbox = it.data();
+    if (!skip_leaders || bbox->flow() != BTFT_LEADER) {
+      TBOX box = bbox->bounding_box();
+      if (rotation != nullptr) {
+        box.rotate(*rotation);
+      }
+      int area = box.area();
+      top_stats.add(box.top(), area);
+      bottom_stats.add(box.bottom(), area);
+      height_stats.add(box.height(), area);
+      left_stats.add(box.left(), area);
+      right_stats.add(box.right(), area);
+      width_stats.add(box.width(), area);
+    }
+  }
+  ColPartition::BlobMedians medians;
+  medians.top = static_cast<int>(top_stats.median() + 0.5);
+  medians.bottom = static_cast<int>(bottom_stats.median() + 0.5);
+  medians.height = static_cast<int>(height_stats.median() + 0.5);
+  medians.left = static_cast<int>(left_stats.median() + 0.5);
+  medians.right = static_cast<int>(right_stats.median() + 0.5);
+  medians.width = static_cast<int>(width_stats.median() + 0.5);
+  return medians;
+}
+
+void ColPartition::TurnedLimits(const FCOORD &rotation, TBOX *box, BlobMedians *medians) const {
+  *box = TBOX();
+  int non_leader_count = 0;
+  BLOBNBOX_C_IT it(const_cast<BLOBNBOX_CLIST *>(&boxes_));
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TBOX blob_box = it.data()->bounding_box();
+    blob_box.rotate(rotation);
+    *box += blob_box;
+    if (it.data()->flow() != BTFT_LEADER) {
+      ++non_leader_count;
+    }
+  }
+  if (!it.empty()) {
+    *medians =
+        MedianEdges(const_cast<BLOBNBOX_CLIST &>(boxes_), *box, non_leader_count > 0, &rotation);
+  }
+}
+
 void ColPartition::ComputeLimits() {
   bounding_box_ = TBOX();
   BLOBNBOX_C_IT it(&boxes_);
@@ -401,31 +457,13 @@ void ColPartition::ComputeLimits() {
     median_right_ = bounding_box_.right();
     median_width_ = bounding_box_.width();
   } else {
-    STATS top_stats(bounding_box_.bottom(), bounding_box_.top());
-    STATS bottom_stats(bounding_box_.bottom(), bounding_box_.top());
-    STATS height_stats(0, bounding_box_.height());
-    STATS left_stats(bounding_box_.left(), bounding_box_.right());
-    STATS right_stats(bounding_box_.left(), bounding_box_.right());
-    STATS width_stats(0, bounding_box_.width());
-    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-      BLOBNBOX *bbox = it.data();
-      if (non_leader_count == 0 || bbox->flow() != BTFT_LEADER) {
-        const TBOX &box = bbox->bounding_box();
-        int area = box.area();
-        top_stats.add(box.top(), area);
-        bottom_stats.add(box.bottom(), area);
-        height_stats.add(box.height(), area);
-        left_stats.add(box.left(), area);
-        right_stats.add(box.right(), area);
-        width_stats.add(box.width(), area);
-      }
-    }
-    median_top_ = static_cast<int>(top_stats.median() + 0.5);
-    median_bottom_ = static_cast<int>(bottom_stats.median() + 0.5);
-    median_height_ = static_cast<int>(height_stats.median() + 0.5);
-    median_left_ = static_cast<int>(left_stats.median() + 0.5);
-    median_right_ = static_cast<int>(right_stats.median() + 0.5);
-    median_width_ = static_cast<int>(width_stats.median() + 0.5);
+    BlobMedians medians = MedianEdges(boxes_, bounding_box_, non_leader_count > 0, nullptr);
+    median_top_ = medians.top;
+    median_bottom_ = medians.bottom;
+    median_height_ = medians.height;
+    median_left_ = medians.left;
+    median_right_ = medians.right;
+    median_width_ = medians.width;
   }
   if (right_margin_ < bounding_box_.right() && textord_debug_bugs) {
     tprintf("Made partition with bad right coords, %d < %d\n", right_margin_,
@@ -615,6 +653,31 @@ bool ColPartition::OKDiacriticMerge(const ColPartition &candidate, bool debug) c
   return result;
 }
 
+// Whether merged_box reaches into both the median band and the box (less
+// ok_box_overlap at each end) of a partition.
+static bool ExcessiveOverlap(const TBOX &merged_box, const TBOX &box, int median_bottom,
+                             int median_top, int ok_box_overlap) {
+  return merged_box.bottom() < median_top && merged_box.top() > median_bottom &&
+         merged_box.bottom() < box.top() - ok_box_overlap &&
+         merged_box.top() > box.bottom() + ok_box_overlap;
+}
+
+bool ColPartition::OKLevelOverlap(const ColPartition &other, const FCOORD &deskew,
+                                  int ok_box_overlap) const {
+  if (IsVerticalType() || other.IsVerticalType() || boxes_.empty() || other.boxes_.empty()) {
+    return false;
+  }
+  TBOX box;
+  BlobMedians medians;
+  TurnedLimits(deskew, &box, &medians);
+  TBOX other_box;
+  BlobMedians other_medians;
+  other.TurnedLimits(deskew, &other_box, &other_medians);
+  return !ExcessiveOverlap(box, other_box, other_medians.bottom, other_medians.top,
+                           ok_box_overlap) &&
+         !ExcessiveOverlap(other_box, box, medians.bottom, medians.top, ok_box_overlap);
+}
+
 bool ColPartition::OKMergeOverlap(const ColPartition &merge1, const ColPartition &merge2,
                                   int ok_box_overlap, bool debug) const {
   if (IsVerticalType() || merge1.IsVerticalType() || merge2.IsVerticalType()) {
@@ -631,9 +694,7 @@ bool ColPartition::OKMergeOverlap(const ColPartition &merge1, const ColPartition
   }
   TBOX merged_box(merge1.bounding_box());
   merged_box += merge2.bounding_box();
-  if (merged_box.bottom() < median_top_ && merged_box.top() > median_bottom_ &&
-      merged_box.bottom() < bounding_box_.top() - ok_box_overlap &&
-      merged_box.top() > bounding_box_.bottom() + ok_box_overlap) {
+  if (ExcessiveOverlap(merged_box, bounding_box_, median_bottom_, median_top_, ok_box_overlap)) {
     if (debug) {
       tprintf("Excessive box overlap\n");
     }

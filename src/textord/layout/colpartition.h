@@ -194,6 +194,19 @@ class ColPartition : public ELIST2_LINK {
 
   // Limits.
   void ComputeLimits();
+  // The medians of the blobs' edges and sizes that ComputeLimits keeps.
+  struct BlobMedians {
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+  };
+  // The box and the medians ComputeLimits would find with every blob box
+  // turned by rotation (a unit vector); the medians stay as given when the
+  // partition has no blobs.
+  void TurnedLimits(const FCOORD &rotation, TBOX *box, BlobMedians *medians) const;
   bool IsLegal();
   void ReflectInYAxis();
 
@@ -211,6 +224,10 @@ class ColPartition : public ELIST2_LINK {
                            double constant_tolerance) const;
   bool MatchingTextColor(const ColPartition &other) const;
   bool OKDiacriticMerge(const ColPartition &candidate, bool debug) const;
+  // Whether, with both turned level by deskew, neither partition reaches
+  // into the other's median band and box further than OKMergeOverlap
+  // allows; false for vertical or empty partitions.
+  bool OKLevelOverlap(const ColPartition &other, const FCOORD &deskew, int ok_box_overlap) const;
   bool OKMergeOverlap(const ColPartition &merge1, const ColPartition &merge2, int ok_box_overlap,
                       bool debug) const;
   bool ConfirmNoTabViolation(const ColPartition &other) const;

@@ -503,8 +503,10 @@ int ColPartitionGrid::ComputeTotalOverlap(ColPartitionGrid **overlap_grid) {
   return total_overlap;
 }
 
-void ColPartitionGrid::SplitOverlappingPartitions(ColPartition_LIST *big_parts) {
+void ColPartitionGrid::SplitOverlappingPartitions(ColPartition_LIST *big_parts,
+                                                  const FCOORD &deskew) {
   int ok_overlap = OverlapAllowance(gridsize());
+  const bool turned = deskew.x() != 1.0f || deskew.y() != 0.0f;
   ColPartitionGridSearch gsearch(this);
   gsearch.StartFullSearch();
   ColPartition *part;
@@ -521,6 +523,9 @@ void ColPartitionGrid::SplitOverlappingPartitions(ColPartition_LIST *big_parts) 
       const TBOX &neighbour_box = neighbour->bounding_box();
       if (neighbour->OKMergeOverlap(*part, *part, ok_overlap, false) &&
           part->OKMergeOverlap(*neighbour, *neighbour, ok_overlap, false)) {
+        continue;
+      }
+      if (turned && part->OKLevelOverlap(*neighbour, deskew, ok_overlap)) {
         continue;
       }
       // Take a big blob out of part when that ends the overlap.

@@ -72,7 +72,10 @@ class ColPartitionGrid : public BBGrid<ColPartition, ColPartition_CLIST, ColPart
   int ComputeTotalOverlap(ColPartitionGrid **overlap_grid);
   // Splits or trims badly overlapping partitions; removed big blobs become
   // partitions on big_parts, which owns them.
-  void SplitOverlappingPartitions(ColPartition_LIST *big_parts);
+  // deskew turns the page's lines level: partitions that only overlap
+  // because their lines are turned are left whole.
+  void SplitOverlappingPartitions(ColPartition_LIST *big_parts,
+                                  const FCOORD &deskew = FCOORD(1.0f, 0.0f));
 
   // Partners and figure captions.
 

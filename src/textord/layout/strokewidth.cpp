@@ -1265,10 +1265,11 @@ void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOOR
                                            bool cjk_script, TextlineProjection *projection,
                                            BLOBNBOX_LIST *diacritic_blobs,
                                            ColPartitionGrid *part_grid,
-                                           ColPartition_LIST *big_parts) {
+                                           ColPartition_LIST *big_parts, const FCOORD &deskew) {
   nontext_map_ = nontext_pix;
   projection_ = projection;
   denorm_ = denorm;
+  deskew_ = deskew;
   Clear();
   InsertBlobs(block);
   if (cjk_script) {
@@ -1295,6 +1296,7 @@ void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOOR
   nontext_map_ = nullptr;
   projection_ = nullptr;
   denorm_ = nullptr;
+  deskew_ = FCOORD(1.0f, 0.0f);
 }
 
 int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation,
@@ -1307,7 +1309,7 @@ int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &r
   if (FindingHorizontalText(pageseg_mode)) {
     FindHorizontalTextChains(part_grid);
   }
-  part_grid->SplitOverlappingPartitions(big_parts);
+  part_grid->SplitOverlappingPartitions(big_parts, deskew_);
   EasyMerges(part_grid);
   RemoveLargeUnusedBlobs(block, part_grid, big_parts);
   TBOX grid_box(bleft(), tright());
@@ -1321,7 +1323,7 @@ int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &r
     return 2;
   }
   PartitionRemainingBlobs(pageseg_mode, part_grid);
-  part_grid->SplitOverlappingPartitions(big_parts);
+  part_grid->SplitOverlappingPartitions(big_parts, deskew_);
   EasyMerges(part_grid);
   SmoothToFixedPoint(part_grid, BTFT_CHAIN, grid_box, rerotation);
   SmoothToFixedPoint(part_grid, BTFT_NEIGHBOURS, grid_box, rerotation);
@@ -1390,7 +1392,10 @@ void StrokeWidth::CompletePartition(PageSegMode pageseg_mode, ColPartition *part
   part->ComputeLimits();
   const TBOX &box = part->bounding_box();
   bool debug = AlignedBlob::WithinTestRegion(2, box.left(), box.bottom());
-  int value = projection_ != nullptr ? projection_->EvaluateColPartition(*part, denorm_, debug) : 0;
+  // Rated along the lines, which on a turned page climb across a level box.
+  int value = projection_ != nullptr
+                  ? projection_->EvaluateTurnedColPartition(*part, denorm_, deskew_, debug)
+                  : 0;
   if (value > 0 && !FindingHorizontalText(pageseg_mode)) {
     value = part->IsSingleton() ? 0 : -2;
   }

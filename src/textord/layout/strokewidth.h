@@ -94,7 +94,8 @@ class StrokeWidth : public BlobGrid {
   void GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation, TO_BLOCK *block,
                                 Image nontext_pix, const DENORM *denorm, bool cjk_script,
                                 TextlineProjection *projection, BLOBNBOX_LIST *diacritic_blobs,
-                                ColPartitionGrid *part_grid, ColPartition_LIST *big_parts);
+                                ColPartitionGrid *part_grid, ColPartition_LIST *big_parts,
+                                const FCOORD &deskew = FCOORD(1.0f, 0.0f));
   // Returns 0 when partitions were made, 2 when noise was found and the
   // diacritics taken out, so the caller should run again.
   int FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation, bool find_problems,
@@ -135,6 +136,9 @@ class StrokeWidth : public BlobGrid {
   Image nontext_map_ = nullptr;
   TextlineProjection *projection_ = nullptr;
   const DENORM *denorm_ = nullptr;
+  // Turns the page's lines level, as far as the tab search found them
+  // turned; lent with the others.
+  FCOORD deskew_{1.0f, 0.0f};
   TBOX grid_box_;
   FCOORD rotation_;
 };

@@ -923,6 +923,13 @@ void TabFind::ComputeDeskewVectors(FCOORD *deskew, FCOORD *reskew) {
   reskew->set_y(-deskew->y());
 }
 
+FCOORD TabFind::DeskewWithinLimit() {
+  FCOORD deskew;
+  FCOORD reskew;
+  ComputeDeskewVectors(&deskew, &reskew);
+  return deskew.x() < kLeastDeskewCosine ? FCOORD(1.0f, 0.0f) : deskew;
+}
+
 bool TabFind::Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block,
                      FCOORD *deskew, FCOORD *reskew) {
   ComputeDeskewVectors(deskew, reskew);

@@ -136,6 +136,9 @@ class TabFind : public AlignedBlob {
 
   // The rotations that take the vertical skew onto the y axis and back.
   void ComputeDeskewVectors(FCOORD *deskew, FCOORD *reskew);
+  // The deskew of the vertical skew found so far when Deskew would turn the
+  // page by it, else (1, 0).
+  FCOORD DeskewWithinLimit();
   // Deskews the blobs, lines and grid; false, with nothing rotated, when the
   // page leans more than 30 degrees.
   bool Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,

@@ -81,18 +81,42 @@ int TextlineProjection::EvaluateColPartition(const ColPartition &part, const DEN
   if (part.IsSingleton()) {
     return EvaluateBox(part.bounding_box(), denorm, debug);
   }
+  return EvaluateMedianBoxes(part, part.bounding_box(), part.median_left(), part.median_bottom(),
+                             part.median_right(), part.median_top(), denorm, debug);
+}
+
+int TextlineProjection::EvaluateTurnedColPartition(const ColPartition &part, const DENORM *denorm,
+                                                   const FCOORD &deskew, bool debug) const {
+  if (part.IsSingleton() || (deskew.x() == 1.0f && deskew.y() == 0.0f)) {
+    return EvaluateColPartition(part, denorm, debug);
+  }
+  // The rows and columns through the medians are drawn in the upright
+  // frame and followed back onto the page, so they run along the lines.
+  DENORM upright;
+  upright.SetupNormalization(nullptr, &deskew, denorm, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f);
+  TBOX box;
+  ColPartition::BlobMedians medians;
+  part.TurnedLimits(deskew, &box, &medians);
+  return EvaluateMedianBoxes(part, box, medians.left, medians.bottom, medians.right, medians.top,
+                             &upright, debug);
+}
+
+int TextlineProjection::EvaluateMedianBoxes(const ColPartition &part, const TBOX &box,
+                                            int median_left, int median_bottom, int median_right,
+                                            int median_top, const DENORM *denorm,
+                                            bool debug) const {
   // Each direction is rated on the box its blobs' medians give across it.
-  TBOX vbox = part.bounding_box();
-  vbox.set_left(part.median_left());
-  vbox.set_right(part.median_right());
+  TBOX vbox = box;
+  vbox.set_left(median_left);
+  vbox.set_right(median_right);
   int vresult = EvaluateBox(vbox, denorm, debug);
-  TBOX hbox = part.bounding_box();
-  hbox.set_top(part.median_top());
-  hbox.set_bottom(part.median_bottom());
+  TBOX hbox = box;
+  hbox.set_top(median_top);
+  hbox.set_bottom(median_bottom);
   int hresult = EvaluateBox(hbox, denorm, debug);
   if (debug) {
     tprintf("Partition hresult=%d, vresult=%d from:", hresult, vresult);
-    part.bounding_box().print();
+    box.print();
     part.Print();
   }
   return hresult >= -vresult ? hresult : vresult;

@@ -37,6 +37,11 @@ class TextlineProjection {
   // Positive when the partition lies in a horizontal text line, negative in a
   // vertical one.
   int EvaluateColPartition(const ColPartition &part, const DENORM *denorm, bool debug) const;
+  // The same on a page whose lines are turned: deskew (a unit vector) turns
+  // them level, and the partition is rated along them. (1, 0) gives
+  // EvaluateColPartition's value.
+  int EvaluateTurnedColPartition(const ColPartition &part, const DENORM *denorm,
+                                 const FCOORD &deskew, bool debug) const;
   int EvaluateBox(const TBOX &box, const DENORM *denorm, bool debug) const;
   // True when the box sits off the body of any horizontal text line.
   bool BoxOutOfHTextline(const TBOX &box, const DENORM *denorm, bool debug) const;
@@ -85,6 +90,11 @@ class TextlineProjection {
   int MapValue(int x, int y) const;
 
  private:
+  // The partition's value from its box (in denorm's frame) and the medians
+  // of its blobs' edges.
+  int EvaluateMedianBoxes(const ColPartition &part, const TBOX &box, int median_left,
+                          int median_bottom, int median_right, int median_top, const DENORM *denorm,
+                          bool debug) const;
   int scale_factor_;
   int x_origin_ = 0;
   int y_origin_ = 0;

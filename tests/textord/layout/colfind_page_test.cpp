@@ -111,21 +111,12 @@ TEST(ColumnFinderPage, SparseTextMakesOneBlockPerTextLine) {
   EXPECT_EQ(run.deskew, FCOORD(1.0f, 0.0f));
 }
 
-TEST(ColumnFinderPage, SingleColumnModeNeverDeskews) {
-  Image pix = RotatedColumnPage(2.0);
-  LayoutRun run(pix, 4);
-  pix.destroy();
-  ASSERT_TRUE(run.analysed);
-  EXPECT_FALSE(run.blocks.empty());
-  EXPECT_EQ(run.reskew, FCOORD(1.0f, 0.0f));
-  EXPECT_EQ(run.deskew, FCOORD(1.0f, 0.0f));
-}
-
+// The automatic mode and the single-column one alike.
 TEST(ColumnFinderPage, ASkewedPageIsReskewedAndItsBlocksHoldTheirText) {
-  for (double degrees : {2.0, -2.0}) {
-    SCOPED_TRACE(degrees);
+  for (auto [mode, degrees] : {std::pair{3, 2.0}, {3, -2.0}, {4, 2.0}, {4, -2.0}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << degrees << " degrees");
     Image pix = RotatedColumnPage(degrees);
-    LayoutRun run(pix, 3);
+    LayoutRun run(pix, mode);
     ASSERT_TRUE(run.analysed);
     // Leptonica turns clockwise for a positive angle; the page's text then
     // leans by the opposite angle in page coordinates.

@@ -2,6 +2,8 @@
 // overlap, total overlap and the splitting of badly overlapping partitions.
 #include "colpartitiongrid.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -287,6 +289,48 @@ TEST(ColPartitionGridSplit, ATallBlobThatCausesTheOverlapIsTakenOut) {
   EXPECT_EQ(ColPartition_C_IT(&found).data(), below);
   page.grid()->AssertNoDuplicates();
   big->DisownBoxes();
+}
+
+// Two lines of thirty letters climbing at three degrees, 35 apart: their
+// boxes reach into each other only because they are turned. Level, they
+// are split; with the deskew that turns them level they stay whole, unless
+// a tall letter really reaches into the line above.
+TEST(ColPartitionGridSplit, LinesOverlappingOnlyBecauseTheyAreTurnedStayWhole) {
+  const double angle = 3.0 * M_PI / 180.0;
+  const FCOORD level(1.0f, 0.0f);
+  const FCOORD deskew(static_cast<float>(std::cos(angle)), static_cast<float>(-std::sin(angle)));
+  struct Case {
+    FCOORD deskew;
+    bool tall_letter;
+    bool whole;
+  };
+  for (const Case &c :
+       {Case{level, false, false}, Case{deskew, false, true}, Case{deskew, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.deskew.y() << (c.tall_letter ? " tall" : ""));
+    GridPage page;
+    for (int row = 0; row < 2; ++row) {
+      std::vector<TBOX> boxes;
+      for (int i = 0; i < 30; ++i) {
+        const int x = 100 + 25 * i;
+        const int y = 300 + 35 * row + static_cast<int>(std::lround(25 * i * std::tan(angle)));
+        const bool tall = c.tall_letter && row == 0 && i == 15;
+        boxes.push_back(TBOX(x, y, x + 20, y + (tall ? 45 : 20)));
+      }
+      page.Boxes(boxes);
+    }
+    ColPartition_LIST big_parts;
+    page.grid()->SplitOverlappingPartitions(&big_parts, c.deskew);
+    const size_t parts = PartsOf(page.grid()).size() + big_parts.length();
+    if (c.whole) {
+      EXPECT_EQ(parts, 2u);
+    } else {
+      EXPECT_GT(parts, 2u);
+    }
+    ColPartition_IT it(&big_parts);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      it.data()->DisownBoxes();
+    }
+  }
 }
 
 TEST(ColPartitionGridSplit, OverlappingLinesAreSplitAtTheOverlappingBlob) {

@@ -3,6 +3,8 @@
 #ifndef ZORVANGEL_TESTS_TEXTORD_PARTITION_FIXTURE_H_
 #define ZORVANGEL_TESTS_TEXTORD_PARTITION_FIXTURE_H_
 
+#include <vector>
+
 #include "../../ccstruct/outline_builder.h"
 #include "blobbox.h"
 #include "colpartition.h"
@@ -21,7 +23,7 @@ class BlobStore {
     return blob;
   }
   // A text partition of the given blobs, owning them.
-  ColPartition *Part(std::initializer_list<TBOX> boxes, BlobRegionType type = BRT_TEXT) {
+  ColPartition *Part(const std::vector<TBOX> &boxes, BlobRegionType type = BRT_TEXT) {
     auto *part = new ColPartition(type, ICOORD(0, 1));
     for (const TBOX &box : boxes) {
       part->AddBox(Add(box.left(), box.bottom(), box.right(), box.top()));

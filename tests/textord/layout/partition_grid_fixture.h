@@ -89,7 +89,7 @@ class GridPage {
     return part;
   }
   // A partition of the given blob boxes, inserted into the grid.
-  ColPartition *Boxes(std::initializer_list<TBOX> boxes, BlobRegionType blob_type = BRT_TEXT,
+  ColPartition *Boxes(const std::vector<TBOX> &boxes, BlobRegionType blob_type = BRT_TEXT,
                       BlobTextFlowType flow = BTFT_CHAIN, PolyBlockType type = PBT_FLOWING_TEXT) {
     ColPartition *part = blobs_.Part(boxes, blob_type);
     part->set_flow(flow);

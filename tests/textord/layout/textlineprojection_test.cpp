@@ -1,5 +1,7 @@
 #include <allheaders.h>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "blobbox.h"
@@ -260,6 +262,42 @@ TEST_F(ProjectedLine, PartitionsRateOnTheirMedianBands) {
   EXPECT_GT(projection_.EvaluateColPartition(*words, nullptr, false), 0);
   delete single;
   delete words;
+}
+
+// Three lines of thirty letters climbing at four degrees on a 300 dpi
+// page: a level band through the middle line's medians cuts across it and
+// rates it undecided (-1 to 1, typed unknown); a band along the line
+// follows it and rates it a text chain (3 or more).
+TEST(TextlineProjectionTurned, APartitionOfATurnedLineRatesAsTextAlongItsSkew) {
+  const double angle = 4.0 * M_PI / 180.0;
+  TO_BLOCK block;
+  testing_partition::BlobStore store;
+  std::vector<TBOX> middle;
+  for (int row = 0; row < 3; ++row) {
+    std::vector<BLOBNBOX *> line;
+    for (int i = 0; i < 30; ++i) {
+      const int x = 100 + 40 * i;
+      const int y = 100 + 80 * row + static_cast<int>(std::lround(40 * i * std::tan(angle)));
+      line.push_back(AddBlob(&block.blobs, x, y, x + 30, y + 30, true, false));
+      if (row == 1) {
+        middle.push_back(line.back()->bounding_box());
+      }
+    }
+    Chain(line, BND_RIGHT);
+  }
+  Page nontext(1500, 400);
+  TextlineProjection projection(300);
+  projection.ConstructProjection(&block, FCOORD(1.0f, 0.0f), nontext.pix());
+  ColPartition *part = store.Part(middle);
+  const int level = projection.EvaluateColPartition(*part, nullptr, false);
+  const FCOORD deskew(static_cast<float>(std::cos(angle)), static_cast<float>(-std::sin(angle)));
+  const int along = projection.EvaluateTurnedColPartition(*part, nullptr, deskew, false);
+  EXPECT_LE(level, 1);
+  EXPECT_GE(along, 3);
+  // Without a skew the two ratings agree.
+  EXPECT_EQ(projection.EvaluateTurnedColPartition(*part, nullptr, FCOORD(1.0f, 0.0f), false),
+            level);
+  delete part;
 }
 
 TEST_F(ProjectedLine, StraysMoveUnlessUniquelyVertical) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -649,6 +650,144 @@ TEST_F(LegacyPages, AWholePageReadAsOneLineIsOneWord) {
   EXPECT_GE(WordAccuracy(PageText(page), lines.text), 0.5);
   EXPECT_EQ(Words(one_line.text).size(), 1u);
 }
+
+// Pages turned as a scanner turns them read in the layout modes as in one
+// block: the column finder deskews them and keeps every line as text, in
+// reading order. A few short paragraphs in a face the data learned and in
+// one it never saw, turned by each angle, read with modes 3, 4 and 6.
+const char *const kTurnedProse[] = {
+    "The harbour town woke slowly under a grey sky. Fishing boats came back one by one, "
+    "their decks heavy with nets, while gulls circled above the stone quay.",
+    "Along the market street the shops opened their shutters. A baker carried trays of "
+    "warm bread to the window, and two children stopped to watch him.",
+    "By noon the clouds had broken and the water shone. Old men sat on the benches near "
+    "the church, talking about the weather and the price of fish.",
+};
+
+// The prose wrapped to width pixels, a blank line between paragraphs.
+std::vector<TextLine> WrappedProse(const std::string &font_file, int pixel_size, int width) {
+  std::vector<TextLine> lines;
+  for (const char *paragraph : kTurnedProse) {
+    if (!lines.empty()) {
+      lines.push_back({TextRun{font_file, pixel_size, " "}});
+    }
+    std::string line;
+    for (const std::string &word : Words(paragraph)) {
+      const std::string longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() &&
+          DrawTextLine(nullptr, {TextRun{font_file, pixel_size, longer}}, 0, 0) > width) {
+        lines.push_back({TextRun{font_file, pixel_size, line}});
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    lines.push_back({TextRun{font_file, pixel_size, line}});
+  }
+  return lines;
+}
+
+// Word-level edit distance over the number of words expected.
+double WordErrorRate(const std::string &expected, const std::string &read) {
+  const std::vector<std::string> want = Words(expected);
+  const std::vector<std::string> got = Words(read);
+  std::vector<size_t> row(got.size() + 1);
+  for (size_t j = 0; j <= got.size(); ++j) {
+    row[j] = j;
+  }
+  for (size_t i = 1; i <= want.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= got.size(); ++j) {
+      const size_t above = row[j];
+      row[j] =
+          std::min({above + 1, row[j - 1] + 1, diagonal + (want[i - 1] == got[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return want.empty() ? 0.0 : static_cast<double>(row[got.size()]) / want.size();
+}
+
+// DejaVu Serif is learned; Nimbus Roman, a Times-like face, is not.
+struct Face {
+  const char *file;
+  int pixel_size;
+};
+const Face kTurnedFaces[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 36},
+                             {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", 42}};
+
+// The prose page in the face turned by degrees, the resolution recorded
+// when it is not 0; null when the face cannot be drawn. truth receives its
+// text.
+Image TurnedProsePage(const Face &face, double degrees, int resolution, std::string *truth) {
+  const TestPage page = {"turned", WrappedProse(face.file, face.pixel_size, 1100), resolution};
+  *truth = PageText(page);
+  Image upright = Render(page);
+  if (upright == nullptr) {
+    return upright;
+  }
+  // Leptonica turns clockwise for a positive angle; the page grows to keep
+  // its corners.
+  Image pix(pixRotate(upright, static_cast<float>(degrees * M_PI / 180.0), L_ROTATE_SAMPLING,
+                      L_BRING_IN_WHITE, pixGetWidth(upright), pixGetHeight(upright)));
+  upright.destroy();
+  if (pix != nullptr) {
+    pixSetResolution(pix, resolution, resolution);
+  }
+  return pix;
+}
+
+// The layout modes read the page within a few points of one block's word
+// error, with no line or paragraph dropped: as many words as one block
+// gives.
+void ExpectLayoutModesReadAsOneBlock(const std::string &dir, Pix *pix, const std::string &truth,
+                                     const std::string &name) {
+  const RunResult block = Read(dir, "leg", kOemLegacyOnly, kPsmSingleBlock, pix);
+  const double block_error = WordErrorRate(truth, block.text);
+  for (PageSegMode psm : {kPsmAuto, kPsmSingleColumn}) {
+    const RunResult layout = Read(dir, "leg", kOemLegacyOnly, psm, pix);
+    const double error = WordErrorRate(truth, layout.text);
+    printf("%s: psm %d %.1f%% psm 6 %.1f%%\n", name.c_str(), psm, 100 * error, 100 * block_error);
+    EXPECT_LE(error, block_error + 0.03) << "psm " << psm << "\n" << layout.text;
+    EXPECT_GE(Words(layout.text).size() + 1, Words(block.text).size()) << "psm " << psm;
+  }
+  // One block reads the page well to begin with.
+  EXPECT_LE(block_error, 0.2) << block.text;
+}
+
+class TurnedPages : public LegacyPages, public testing::WithParamInterface<double> {};
+
+TEST_P(TurnedPages, ReadInTheLayoutModesAsInOneBlock) {
+  const double degrees = GetParam();
+  for (const Face &face : kTurnedFaces) {
+    const std::string name =
+        std::filesystem::path(face.file).stem().string() + " turned " + std::to_string(degrees);
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::filesystem::exists(face.file));
+    std::string truth;
+    Image pix = TurnedProsePage(face, degrees, 300, &truth);
+    ASSERT_NE(pix, nullptr);
+    ExpectLayoutModesReadAsOneBlock(dir_->str(), pix, truth, name);
+    pix.destroy();
+  }
+}
+
+// Without a recorded resolution the layout works from the one the text
+// size suggests, and a turned page keeps every line.
+TEST_F(LegacyPages, ATurnedPageWithoutAResolutionKeepsEveryLine) {
+  for (double degrees : {-3.0, 3.0}) {
+    SCOPED_TRACE(degrees);
+    std::string truth;
+    Image pix = TurnedProsePage(kTurnedFaces[0], degrees, 0, &truth);
+    ASSERT_NE(pix, nullptr);
+    ExpectLayoutModesReadAsOneBlock(dir_->str(), pix, truth, "no resolution");
+    pix.destroy();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MinusFourToFourDegrees, TurnedPages,
+                         testing::Values(-4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0, -0.5, 0.0, 0.5,
+                                         1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0));
 
 } // namespace
 } // namespace zorvangel
