@@ -580,20 +580,30 @@ int main1(int argc, char **argv) {
   for (size_t r = 1; r < renderers.size(); ++r) {
     renderers[0]->insert(renderers[r].release());
   }
-  if (!api.ProcessPages(args.image, nullptr, 0, renderers[0].get())) {
+  const bool processed = api.ProcessPages(args.image, nullptr, 0, renderers[0].get());
+  // Closed before the exit code is chosen: a file system may refuse the
+  // written text only when its file is closed.
+  const bool closed = renderers[0]->close();
+  if (!processed) {
     fprintf(stderr, "Error during processing.\n");
     return 1;
   }
-  return renderer_failed ? 1 : 0;
+  return renderer_failed || !closed ? 1 : 0;
 }
 
 int main(int argc, char **argv) {
+  int exit_code = 1;
   try {
-    return main1(argc, argv);
+    exit_code = main1(argc, argv);
   } catch (const std::exception &error) {
     fprintf(stderr, "exception: %s\n", error.what());
   } catch (...) {
     fprintf(stderr, "unknown exception\n");
   }
-  return 1;
+  // Listings and help texts that never reached standard output fail the run.
+  if (exit_code == 0 && (fflush(stdout) != 0 || ferror(stdout))) {
+    fprintf(stderr, "Error, could not write standard output: %s\n", strerror(errno));
+    return 1;
+  }
+  return exit_code;
 }
