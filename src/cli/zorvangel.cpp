@@ -122,6 +122,12 @@ void PrintHelpForOEM() {
   }
 }
 
+// The refusal of a mode number outside 0 to count - 1; kind is "PSM" or "OEM".
+void PrintInvalidMode(const char *kind, int count) {
+  printf("Invalid %s value, please enter a symbolic %s value or a number between 0-%d\n", kind,
+         kind, count - 1);
+}
+
 void PrintHelpExtra(const char *program) {
   printf(
       "Usage:\n"
@@ -278,8 +284,7 @@ bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
     } else if (strcmp(arg, "--psm") == 0 && has_value) {
       int psm = stringToPSM(argv[++i]);
       if (psm < kPsmOsdOnly || psm >= kPsmCount) {
-        printf("Invalid %s value, please enter a symbolic %s value or a number between 0-%d\n",
-               "PSM", "PSM", kPsmCount - 1);
+        PrintInvalidMode("PSM", kPsmCount);
         *exit_code = 1;
         return false;
       }
@@ -287,8 +292,7 @@ bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
     } else if (strcmp(arg, "--oem") == 0 && has_value) {
       int oem = stringToOEM(argv[++i]);
       if (oem < kOemLegacyOnly || oem >= kOemCount) {
-        printf("Invalid %s value, please enter a symbolic %s value or a number between 0-%d\n",
-               "OEM", "OEM", kOemCount - 1);
+        PrintInvalidMode("OEM", kOemCount);
         *exit_code = 1;
         return false;
       }
@@ -517,6 +521,13 @@ int main1(int argc, char **argv) {
     return 0;
   }
 
+  // A parameter file or -c may set any number; only the modes there are run.
+  int configured_mode = kPsmSingleBlock;
+  if (api.GetIntVariable("zorvedit_pageseg_mode", &configured_mode) &&
+      (configured_mode < kPsmOsdOnly || configured_mode >= kPsmCount)) {
+    PrintInvalidMode("PSM", kPsmCount);
+    return 1;
+  }
   // A mode from a parameter file or -c wins over --psm.
   if (api.GetPageSegMode() == kPsmSingleBlock) {
     api.SetPageSegMode(args.pagesegmode);
