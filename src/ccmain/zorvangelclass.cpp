@@ -155,7 +155,7 @@ Zorvangel::Zorvangel()
                   "Show the vertical rule lines that were found", params()),
       BOOL_MEMBER(textord_use_cjk_fp_model, false, "Use CJK fixed pitch model", params()),
       BOOL_MEMBER(poly_allow_detailed_fx, false,
-                  "Allow the detailed outline features of polygonal approximation", params()),
+                  "Allow feature extractors to see the original outline", params()),
       BOOL_INIT_MEMBER(zorvedit_init_config_only, false,
                        "Only initialize with the config file. Useful if the instance is not going "
                        "to be used for OCR but say only for layout analysis.",
@@ -187,7 +187,7 @@ Zorvangel::Zorvangel()
                  "Whether to use the top-line splitting process for Devanagari documents while "
                  "performing ocr.",
                  params()),
-      INT_MEMBER(bidi_debug, 0, "Debug level of bidirectional text ordering", params()),
+      INT_MEMBER(bidi_debug, 0, "Debug level for BiDi", params()),
       INT_MEMBER(applybox_debug, 1, "Debug level", params()),
       INT_MEMBER(applybox_page, 0, "Page number to apply boxes from", params()),
       INT_MEMBER(zorvedit_font_id, 0, "Font id to use for every word", params()),
