@@ -1,6 +1,15 @@
 #include "translate.h"
 
+// Under the sanitizers gcc 12 warns that a std::function inside the standard
+// library's own regex compiler may be used uninitialized: a false alarm.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>

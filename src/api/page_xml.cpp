@@ -5,10 +5,10 @@
 #include <allheaders.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <locale>
 #include <memory>
-#include <regex>
 #include <vector>
 
 #include "baseapi.h"
@@ -611,8 +611,12 @@ std::string PAGEDocumentHead(const char *input_name, const char *version) {
           "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
           kPageNamespace + " " + kPageNamespace + "/pagecontent.xsd\">\n";
   head += "\t<Metadata";
-  static const std::regex kLocator("^(https?|ftp|ssh):", std::regex::ECMAScript);
-  if (std::regex_search(name, kLocator)) {
+  // A name that is a web or transfer address is referenced from the head.
+  bool locator = false;
+  for (const char *scheme : {"http:", "https:", "ftp:", "ssh:"}) {
+    locator = locator || name.compare(0, strlen(scheme), scheme) == 0;
+  }
+  if (locator) {
     head += " externalRef=\"" + HOcrEscape(name.c_str()) + "\" ";
   }
   head += ">\n";

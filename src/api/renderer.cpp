@@ -1,29 +1,28 @@
 // The renderer chain: the base every renderer derives from.
 #include "renderer.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "tprintf.h"
 
 namespace zorvangel {
 
 ZorvResultRenderer::ZorvResultRenderer(const char *outputbase, const char *extension)
-    : out_stream(stdout), extension(extension) {
+    : out_stream(stdout), extension(extension), out_name("standard output") {
   if (strcmp(outputbase, "-") == 0 || strcmp(outputbase, "stdout") == 0) {
     return;
   }
-  std::string path = std::string(outputbase) + "." + extension;
-  out_stream = fopen(path.c_str(), "wb");
+  out_name = std::string(outputbase) + "." + extension;
+  out_stream = fopen(out_name.c_str(), "wb");
   if (out_stream == nullptr) {
     write_ok = false;
   }
 }
 
 ZorvResultRenderer::~ZorvResultRenderer() {
-  if (out_stream == stdout) {
-    clearerr(out_stream);
-  } else if (out_stream != nullptr) {
-    fclose(out_stream);
-  }
+  CloseOutput();
   delete next_renderer;
 }
 
@@ -48,7 +47,7 @@ bool ZorvResultRenderer::BeginDocument(const char *title) {
   }
   doc_title = title == nullptr ? "" : title;
   page_index = -1;
-  bool ok = BeginDocumentHandler();
+  bool ok = BeginDocumentHandler() && write_ok;
   if (next_renderer != nullptr) {
     ok = next_renderer->BeginDocument(title) && ok;
   }
@@ -60,7 +59,8 @@ bool ZorvResultRenderer::AddImage(ZorvBaseAPI *api) {
     return false;
   }
   ++page_index;
-  bool ok = AddImageHandler(api);
+  // A page whose output was lost fails, whatever the handler thought.
+  bool ok = AddImageHandler(api) && write_ok;
   if (next_renderer != nullptr) {
     ok = next_renderer->AddImage(api) && ok;
   }
@@ -71,7 +71,7 @@ bool ZorvResultRenderer::EndDocument() {
   if (!write_ok) {
     return false;
   }
-  bool ok = EndDocumentHandler();
+  bool ok = EndDocumentHandler() && write_ok;
   if (next_renderer != nullptr) {
     ok = next_renderer->EndDocument() && ok;
   }
@@ -98,11 +98,48 @@ void ZorvResultRenderer::AppendData(const char *s, int len) {
     write_ok = false;
     return;
   }
-  size_t written = fwrite(s, 1, len, out_stream);
-  if (written != static_cast<size_t>(len)) {
-    write_ok = false;
+  if (len < 0) {
+    len = 0;
   }
-  fflush(out_stream);
+  // The stdio buffer takes a small write whole: only the flush tells
+  // whether it reached the file.
+  if (fwrite(s, 1, len, out_stream) != static_cast<size_t>(len) || fflush(out_stream) != 0) {
+    WriteFailed();
+  }
+}
+
+void ZorvResultRenderer::WriteFailed() {
+  const int error = errno;
+  if (write_ok) {
+    tprintf("Error, could not write %s: %s\n", out_name.c_str(), strerror(error));
+  }
+  write_ok = false;
+}
+
+bool ZorvResultRenderer::CloseOutput() {
+  if (out_stream == nullptr) {
+    return write_ok;
+  }
+  FILE *stream = out_stream;
+  out_stream = nullptr;
+  if (stream == stdout) {
+    if (fflush(stream) != 0) {
+      WriteFailed();
+    }
+    // Standard output outlives the renderer; a later one starts clean.
+    clearerr(stream);
+  } else if (fclose(stream) != 0) {
+    WriteFailed();
+  }
+  return write_ok;
+}
+
+bool ZorvResultRenderer::close() {
+  bool ok = CloseOutput();
+  if (next_renderer != nullptr) {
+    ok = next_renderer->close() && ok;
+  }
+  return ok;
 }
 
 bool ZorvResultRenderer::AppendPageText(char *text) {

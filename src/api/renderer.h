@@ -25,9 +25,15 @@ class ZorvResultRenderer {
   bool AddImage(ZorvBaseAPI *api);
   bool EndDocument();
 
-  // False once the output could not be opened or a write came out short.
+  // False once the output could not be opened or a write, flush or close
+  // failed.
   bool happy() const { return write_ok; }
   ZorvResultRenderer *next() const { return next_renderer; }
+
+  // Closes the output of this renderer and of every one behind it (standard
+  // output is flushed, not closed); false when any of them lost data. A
+  // file system may refuse written data only here. Writes after it fail.
+  bool close();
 
  protected:
   // Writes to standard output when outputbase is "-" or "stdout", else to
@@ -38,7 +44,8 @@ class ZorvResultRenderer {
   virtual bool AddImageHandler(ZorvBaseAPI *api) = 0;
   virtual bool EndDocumentHandler();
 
-  // Write and flush; a short write makes the renderer unhappy.
+  // Write and flush; a short write or a failed flush makes the renderer
+  // unhappy and is reported once with the output's name.
   void AppendString(const char *s);
   void AppendData(const char *s, int len);
   // Writes a page text the API handed over and frees it; false when there
@@ -56,6 +63,15 @@ class ZorvResultRenderer {
   // Index of the current page within the document: -1 before the first.
   int page_index = -1;
   bool write_ok = true;
+
+ private:
+  // Reports the system's reason for the first failed write, flush or close.
+  void WriteFailed();
+  // Closes or flushes this renderer's own output; false when data was lost.
+  bool CloseOutput();
+
+  // The output as messages name it: its path, or "standard output".
+  std::string out_name;
 };
 
 // Plain text, pages separated by the page_separator parameter.

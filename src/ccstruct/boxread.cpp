@@ -246,6 +246,11 @@ bool ParseBoxFileStr(const char *boxfile_str, int *page_number, std::string &utf
     tprintf("Box coordinates out of range in boxfile string! %s\n", boxfile_str);
     return false;
   }
+  // Its width and height are 16-bit too: a wider box would read as an empty one.
+  if (x_max - x_min > INT16_MAX || y_max - y_min > INT16_MAX) {
+    tprintf("Box too wide or too tall in boxfile string! %s\n", boxfile_str);
+    return false;
+  }
   if (uch == kWordStr) {
     const char *hash = strchr(buffptr, '#');
     if (hash != nullptr) {

@@ -116,11 +116,14 @@ void StoreInteger(va_list *ap, int rank, uint64_t value) {
 }
 
 // An integer in the base that the conversion and, for i and p, its prefix
-// select. Digits accumulate in 64 bits, wrapping on overflow.
-uint64_t ReadInteger(Input *in, char conversion) {
+// select. Digits accumulate in 64 bits, wrapping on overflow. False when the
+// field has no digit: a reader must not take such a field for 0.
+bool ReadInteger(Input *in, char conversion, uint64_t *result) {
   int ch = in->Get();
   const bool negative = TakeSign(in, &ch);
   int base = 10;
+  // The 0 of a prefix is a digit of its own.
+  bool any_digit = false;
   switch (conversion) {
     case 'o':
       base = 8;
@@ -129,6 +132,7 @@ uint64_t ReadInteger(Input *in, char conversion) {
     case 'X':
       base = 16;
       if (ch == '0') {
+        any_digit = true;
         ch = in->Get();
         if (ch == 'x' || ch == 'X') {
           ch = in->Get();
@@ -139,6 +143,7 @@ uint64_t ReadInteger(Input *in, char conversion) {
     case 'p':
     case 'P':
       if (ch == '0') {
+        any_digit = true;
         ch = in->Get();
         if (ch == 'x' || ch == 'X') {
           base = 16;
@@ -155,20 +160,25 @@ uint64_t ReadInteger(Input *in, char conversion) {
   int digit;
   while ((digit = DigitValue(ch, base)) >= 0) {
     value = value * base + digit;
+    any_digit = true;
     ch = in->Get();
   }
   in->Unget(ch);
-  return negative ? ~value + 1 : value;
+  *result = negative ? ~value + 1 : value;
+  return any_digit;
 }
 
 // A decimal number with optional fraction and exponent, built from its
-// digits so that the locale plays no part.
-double ReadFloat(Input *in) {
+// digits so that the locale plays no part. False when neither its integer
+// part nor its fraction has a digit.
+bool ReadFloat(Input *in, double *result) {
   int ch = in->Get();
   const bool negative = TakeSign(in, &ch);
   uint64_t int_part = 0;
+  bool any_digit = false;
   while (IsDigit(ch)) {
     int_part = int_part * 10 + (ch - '0');
+    any_digit = true;
     ch = in->Get();
   }
   double value = static_cast<double>(int_part);
@@ -179,11 +189,12 @@ double ReadFloat(Input *in) {
     while (IsDigit(ch)) {
       fraction = fraction * 10 + (ch - '0');
       divisor *= 10.0;
+      any_digit = true;
       ch = in->Get();
     }
     value += static_cast<double>(fraction) / divisor;
   }
-  if (ch == 'e' || ch == 'E') {
+  if (any_digit && (ch == 'e' || ch == 'E')) {
     ch = in->Get();
     const bool negative_exponent = TakeSign(in, &ch);
     int exponent = 0;
@@ -200,7 +211,8 @@ double ReadFloat(Input *in) {
     value *= std::pow(10.0, exponent);
   }
   in->Unget(ch);
-  return negative ? -value : value;
+  *result = negative ? -value : value;
+  return any_digit;
 }
 
 // The members of a [ ] set, read from the format just after the "[". The
@@ -307,7 +319,10 @@ int VScan(FILE *stream, const char *format, va_list *ap) {
         if (in.AtEnd()) {
           return ended();
         }
-        uint64_t value = ReadInteger(&in, conversion);
+        uint64_t value = 0;
+        if (!ReadInteger(&in, conversion, &value)) {
+          return count;
+        }
         if (!suppress) {
           if (conversion == 'p' || conversion == 'P') {
             *va_arg(*ap, void **) = reinterpret_cast<void *>(static_cast<uintptr_t>(value));
@@ -327,7 +342,10 @@ int VScan(FILE *stream, const char *format, va_list *ap) {
         if (in.AtEnd()) {
           return ended();
         }
-        double value = ReadFloat(&in);
+        double value = 0.0;
+        if (!ReadFloat(&in, &value)) {
+          return count;
+        }
         if (!suppress) {
           if (rank == kRankLong) {
             *va_arg(*ap, double *) = value;

@@ -121,6 +121,12 @@ void PrintHelpForOEM() {
   }
 }
 
+// The refusal of a mode number outside 0 to count - 1; kind is "PSM" or "OEM".
+void PrintInvalidMode(const char *kind, int count) {
+  printf("Invalid %s value, please enter a symbolic %s value or a number between 0-%d\n", kind,
+         kind, count - 1);
+}
+
 void PrintHelpExtra(const char *program) {
   printf(
       "Usage:\n"
@@ -277,8 +283,7 @@ bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
     } else if (strcmp(arg, "--psm") == 0 && has_value) {
       int psm = stringToPSM(argv[++i]);
       if (psm < kPsmOsdOnly || psm >= kPsmCount) {
-        printf("Invalid %s value, please enter a symbolic %s value or a number between 0-%d\n",
-               "PSM", "PSM", kPsmCount - 1);
+        PrintInvalidMode("PSM", kPsmCount);
         *exit_code = 1;
         return false;
       }
@@ -286,8 +291,7 @@ bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
     } else if (strcmp(arg, "--oem") == 0 && has_value) {
       int oem = stringToOEM(argv[++i]);
       if (oem < kOemLegacyOnly || oem >= kOemCount) {
-        printf("Invalid %s value, please enter a symbolic %s value or a number between 0-%d\n",
-               "OEM", "OEM", kOemCount - 1);
+        PrintInvalidMode("OEM", kOemCount);
         *exit_code = 1;
         return false;
       }
@@ -502,6 +506,13 @@ int main1(int argc, char **argv) {
     return 0;
   }
 
+  // A parameter file or -c may set any number; only the modes there are run.
+  int configured_mode = kPsmSingleBlock;
+  if (api.GetIntVariable("zorvedit_pageseg_mode", &configured_mode) &&
+      (configured_mode < kPsmOsdOnly || configured_mode >= kPsmCount)) {
+    PrintInvalidMode("PSM", kPsmCount);
+    return 1;
+  }
   // A mode from a parameter file or -c wins over --psm.
   if (api.GetPageSegMode() == kPsmSingleBlock) {
     api.SetPageSegMode(args.pagesegmode);
@@ -566,20 +577,30 @@ int main1(int argc, char **argv) {
   for (size_t r = 1; r < renderers.size(); ++r) {
     renderers[0]->insert(renderers[r].release());
   }
-  if (!api.ProcessPages(args.image, nullptr, 0, renderers[0].get())) {
+  const bool processed = api.ProcessPages(args.image, nullptr, 0, renderers[0].get());
+  // Closed before the exit code is chosen: a file system may refuse the
+  // written text only when its file is closed.
+  const bool closed = renderers[0]->close();
+  if (!processed) {
     fprintf(stderr, "Error during processing.\n");
     return 1;
   }
-  return renderer_failed ? 1 : 0;
+  return renderer_failed || !closed ? 1 : 0;
 }
 
 int main(int argc, char **argv) {
+  int exit_code = 1;
   try {
-    return main1(argc, argv);
+    exit_code = main1(argc, argv);
   } catch (const std::exception &error) {
     fprintf(stderr, "exception: %s\n", error.what());
   } catch (...) {
     fprintf(stderr, "unknown exception\n");
   }
-  return 1;
+  // Listings and help texts that never reached standard output fail the run.
+  if (exit_code == 0 && (fflush(stdout) != 0 || ferror(stdout))) {
+    fprintf(stderr, "Error, could not write standard output: %s\n", strerror(errno));
+    return 1;
+  }
+  return exit_code;
 }

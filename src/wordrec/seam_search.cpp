@@ -3,6 +3,7 @@
 // queued, evaluated in full, and combined into seams of two or three
 // splits with the seams already evaluated.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -57,9 +58,12 @@ bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
 } // namespace
 
 int Wordrec::weighted_edgept_dist(const EDGEPT *a, const EDGEPT *b) const {
-  int dx = a->pos.x - b->pos.x;
-  int dy = a->pos.y - b->pos.y;
-  return dx * dx * chop_x_y_weight + dy * dy;
+  const double dx = a->pos.x - b->pos.x;
+  const double dy = a->pos.y - b->pos.y;
+  // Exact in double while it fits an int; the weight may be any int, and a
+  // longer cut is as long as an int can say.
+  const double dist = dx * dx * static_cast<int>(chop_x_y_weight) + dy * dy;
+  return static_cast<int>(std::clamp<double>(dist, INT_MIN, INT_MAX));
 }
 
 float Wordrec::grade_split_length(SPLIT *split) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "page_builder.h"
 #include "page_engine.h"
 #include "page_xml.h"
+#include "quiet_regex.h"
 #include "scoped_temp_dir.h"
 #include "well_formed_xml.h"
 

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "page_builder.h"
 #include "page_engine.h"
 #include "pdf_renderer.h"
+#include "quiet_regex.h"
 #include "scoped_temp_dir.h"
 
 namespace zorvangel {

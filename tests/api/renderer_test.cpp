@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -125,6 +126,87 @@ TEST_F(RendererChainTest, StandardOutputBasesCreateNoFile) {
   // Standard output stays open after its renderers are gone.
   EXPECT_GE(fprintf(stdout, "%s", ""), 0);
   EXPECT_EQ(fflush(stdout), 0);
+}
+
+// Writes through the stdio buffer of the full device, so that a short text
+// is taken whole and only its flush fails.
+class BufferedFullDisk : public LoggingRenderer {
+ public:
+  BufferedFullDisk(const char *base, std::vector<std::string> *log)
+      : LoggingRenderer(base, "F", log) {
+    if (out_stream != nullptr) {
+      fclose(out_stream);
+    }
+    out_stream = fopen("/dev/full", "wb");
+  }
+  bool has_stream() const { return out_stream != nullptr; }
+};
+
+TEST_F(RendererChainTest, ABufferedWriteThatIsLostFailsThePageWithOneReport) {
+  const std::string base = Base("full");
+  auto *full = new BufferedFullDisk(base.c_str(), &log_);
+  std::unique_ptr<ZorvResultRenderer> head(full);
+  if (!full->has_stream()) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  head->insert(new LoggingRenderer(Base("b").c_str(), "B", &log_));
+  ASSERT_TRUE(head->BeginDocument(""));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(head->AddImage(nullptr));
+  EXPECT_FALSE(head->happy());
+  EXPECT_FALSE(head->AddImage(nullptr));
+  EXPECT_FALSE(head->EndDocument());
+  EXPECT_FALSE(head->close());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error, could not write " + base + ".log: No space left on device\n");
+  EXPECT_EQ(log_, (std::vector<std::string>{"F.begin()", "B.begin()", "F.page0", "B.page0"}));
+  EXPECT_EQ(ReadFileText(Base("b") + ".log"), "B:0;") << "the healthy renderer was closed whole";
+}
+
+TEST_F(RendererChainTest, CloseReportsAnOutputThatCannotBeClosed) {
+  const std::string base = Base("a");
+  auto *a = new LoggingRenderer(base.c_str(), "A", &log_);
+  std::unique_ptr<ZorvResultRenderer> head(a);
+  head->insert(new LoggingRenderer(Base("b").c_str(), "B", &log_));
+  ASSERT_TRUE(head->BeginDocument(""));
+  ASSERT_TRUE(head->AddImage(nullptr));
+  ASSERT_TRUE(head->EndDocument());
+  // The head's descriptor goes away under its stream, so that closing the
+  // stream fails; it is found by the name of the file it writes.
+  int fd = -1;
+  for (int candidate = 3; candidate < 1024 && fd < 0; ++candidate) {
+    const std::string link = "/proc/self/fd/" + std::to_string(candidate);
+    char target[4096];
+    const ssize_t n = readlink(link.c_str(), target, sizeof(target));
+    if (n > 0 && std::string(target, n) == base + ".log") {
+      fd = candidate;
+    }
+  }
+  if (fd < 0) {
+    GTEST_SKIP() << "no /proc/self/fd";
+  }
+  testing::internal::CaptureStderr();
+  ::close(fd);
+  EXPECT_FALSE(head->close());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error, could not write " + base + ".log: Bad file descriptor\n");
+  EXPECT_FALSE(head->happy());
+  EXPECT_TRUE(head->next()->happy());
+  EXPECT_EQ(ReadFileText(Base("b") + ".log"), "B:0;");
+  EXPECT_FALSE(head->AddImage(nullptr)) << "a closed renderer writes no more";
+}
+
+TEST_F(RendererChainTest, CloseKeepsHealthyOutputsWholeAndHappy) {
+  std::unique_ptr<ZorvResultRenderer> head(new LoggingRenderer(Base("a").c_str(), "A", &log_));
+  head->insert(new LoggingRenderer(Base("b").c_str(), "B", &log_));
+  ASSERT_TRUE(head->BeginDocument(""));
+  ASSERT_TRUE(head->AddImage(nullptr));
+  ASSERT_TRUE(head->EndDocument());
+  EXPECT_TRUE(head->close());
+  EXPECT_TRUE(head->close()) << "closing twice is harmless";
+  EXPECT_TRUE(head->happy());
+  EXPECT_EQ(ReadFileText(Base("a") + ".log"), "A:0;");
+  EXPECT_EQ(ReadFileText(Base("b") + ".log"), "B:0;");
 }
 
 TEST_F(RendererChainTest, TsvWritesItsHeaderForEveryDocument) {

@@ -139,6 +139,93 @@ TEST(EngineParametersTest, DefaultsHelpTextsAndFlags) {
                   "crunch_debug", "debug_fix_space_level", "superscript_debug"));
 }
 
+// The help texts that --print-parameters lists beside each name.
+TEST(EngineParametersTest, HelpTextsOfTheListing) {
+  Zorvangel engine;
+  const ParamsVectors &own = *engine.params();
+  auto help = [&own](const char *name) {
+    std::string text = "(not registered)";
+    auto look = [&](const auto &list) {
+      for (const Param *param : list) {
+        if (strcmp(param->name_str(), name) == 0) {
+          text = param->info_str();
+        }
+      }
+    };
+    look(own.bool_params);
+    look(own.int_params);
+    look(own.double_params);
+    look(own.string_params);
+    return text;
+  };
+  const std::pair<const char *, const char *> rows[] = {
+      {"bidi_debug", "Debug level for BiDi"},
+      {"bland_unrej", "unrej potential with no checks"},
+      {"chs_trailing_punct1", "1st Trailing punctuation"},
+      {"chs_trailing_punct2", "2nd Trailing punctuation"},
+      {"debug_fix_space_level", "Contextual fixspace debug"},
+      {"enable_noise_removal",
+       "Remove and conditionally reassign small outlines when they confuse layout analysis, "
+       "determining diacritics vs noise"},
+      {"fixsp_done_mode", "What constitutes done for spacing"},
+      {"fixsp_non_noise_limit", "How many non-noise blbs either side?"},
+      {"fixsp_small_outlines_size", "Small if lt xht x this"},
+      {"numeric_punctuation", "Punct. chs expected WITHIN numbers"},
+      {"outlines_2", "Non standard number of outlines"},
+      {"outlines_odd", "Non standard number of outlines"},
+      {"pageseg_apply_music_mask", "Detect music staff and remove intersecting components"},
+      {"poly_allow_detailed_fx", "Allow feature extractors to see the original outline"},
+      {"quality_blob_pc", "good_quality_doc gte good blobs limit"},
+      {"quality_char_pc", "good_quality_doc gte good char limit"},
+      {"quality_min_initial_alphas_reqd", "alphas in a good word"},
+      {"quality_outline_pc", "good_quality_doc lte outline error limit"},
+      {"quality_rej_pc", "good_quality_doc lte rejection limit"},
+      {"quality_rowrej_pc", "good_quality_doc gte good char limit"},
+      {"test_pt", "Test for point"},
+      {"textord_tabfind_aligned_gap_fraction",
+       "Fraction of height used as a minimum gap for aligned blobs."},
+      {"textord_tabfind_force_vertical_text", "Force using vertical text page mode"},
+      {"textord_tabfind_show_vlines", "Debug line finding"},
+      {"textord_tabfind_vertical_text", "Enable vertical detection"},
+      {"textord_tabfind_vertical_text_ratio",
+       "Fraction of textlines deemed vertical to use vertical page mode"},
+      {"zorvedit_bigram_debug", "Amount of debug output for bigram correction."},
+      {"zorvedit_debug_block_rejection", "Block and Row stats"},
+      {"zorvedit_debug_doc_rejection", "Page stats"},
+      {"zorvedit_debug_fonts", "Output font info per char"},
+      {"zorvedit_debug_quality_metrics", "Output data to debug file"},
+      {"zorvedit_dont_blkrej_good_wds", "Use word segmentation quality metric"},
+      {"zorvedit_dont_rowrej_good_wds", "Use word segmentation quality metric"},
+      {"zorvedit_enable_bigram_correction",
+       "Enable correction based on the word bigram dictionary."},
+      {"zorvedit_enable_dict_correction", "Enable single word correction based on the dictionary."},
+      {"zorvedit_enable_doc_dict", "Add words to the document dictionary"},
+      {"zorvedit_font_id", "Font ID to use or zero"},
+      {"zorvedit_good_doc_still_rowrej_wd", "rej good doc wd if more than this fraction rejected"},
+      {"zorvedit_good_quality_unrej", "Reduce rejection on good docs"},
+      {"zorvedit_prefer_joined_punct", "Reward punctuation joins"},
+      {"zorvedit_preserve_blk_rej_perfect_wds",
+       "Only rej partially rejected words in block rejection"},
+      {"zorvedit_preserve_min_wd_len", "Only preserve wds longer than this"},
+      {"zorvedit_preserve_row_rej_perfect_wds",
+       "Only rej partially rejected words in row rejection"},
+      {"zorvedit_reject_bad_qual_wds", "Reject all bad quality wds"},
+      {"zorvedit_reject_block_percent", "%rej allowed before rej whole block"},
+      {"zorvedit_reject_doc_percent", "%rej allowed before rej whole doc"},
+      {"zorvedit_reject_row_percent", "%rej allowed before rej whole row"},
+      {"zorvedit_row_rej_good_docs", "Apply row rejection to good docs"},
+      {"zorvedit_test_adaption", "Test adaption criteria"},
+      {"zorvedit_unrej_any_wd", "Don't bother with word plausibility"},
+      {"zorvedit_use_reject_spaces", "Reject spaces?"},
+      {"zorvedit_whole_wd_rej_row_percent",
+       "Number of row rejects in whole word rejects which prevents whole row rejection"},
+      {"zorvedit_zorv_adaption_mode", "Adaptation decision algorithm for zorv"},
+  };
+  for (const auto &[name, text] : rows) {
+    EXPECT_EQ(help(name), text) << name;
+  }
+}
+
 TEST(EngineParametersTest, SettingByNameHonoursTheFlagsAndEachEngineIsItsOwn) {
   Zorvangel engine;
   Zorvangel other;

@@ -64,6 +64,20 @@ TEST(BoxReadTest, ParseLines) {
   Parsed huge = Parse("a 1 2 70000 4");
   EXPECT_FALSE(huge.ok);
   EXPECT_NE(std::string::npos, huge.log.find("out of range"));
+
+  // Coordinates in range whose width or height a box cannot hold are refused
+  // as such, not read as an empty box.
+  for (const char *line : {"a -32767 0 32767 4", "a 0 -1 4 32767", "a -1 0 32767 4"}) {
+    Parsed p = Parse(line);
+    EXPECT_FALSE(p.ok) << line;
+    EXPECT_EQ("Box too wide or too tall in boxfile string! " + std::string(line) + "\n", p.log);
+    EXPECT_EQ(TBOX(), p.box);
+  }
+  // The widest and tallest box there is still reads.
+  Parsed widest = Parse("a 0 -32767 32767 0");
+  ASSERT_TRUE(widest.ok) << widest.log;
+  EXPECT_EQ(widest.box.width(), 32767);
+  EXPECT_EQ(widest.box.height(), 32767);
 }
 
 TEST(BoxReadTest, WordLinesMarksAndBlanks) {

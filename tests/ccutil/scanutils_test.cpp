@@ -69,10 +69,11 @@ TEST(TfscanfTest, FloatsAreAssembledFromTheirDigits) {
     const char *rest;
   };
   const Case cases[] = {
-      {"3.25", 3.25f, ""},    {"1e3", 1000.0f, ""}, {"-0.5", -0.5f, ""},
-      {"2,5", 2.0f, ",5"},    {"+7.", 7.0f, ""},    {".125x", 0.125f, "x"},
-      {"2.5E-2", 0.025f, ""}, {"4e", 4.0f, ""},     {"4e+z", 4.0f, "z"},
-      {"abc", 0.0f, "abc"},   {"-", -0.0f, ""},     {"12345678.875", 12345678.875f, ""},
+      {"3.25", 3.25f, ""},    {"1e3", 1000.0f, ""},
+      {"-0.5", -0.5f, ""},    {"2,5", 2.0f, ",5"},
+      {"+7.", 7.0f, ""},      {".125x", 0.125f, "x"},
+      {"2.5E-2", 0.025f, ""}, {"4e", 4.0f, ""},
+      {"4e+z", 4.0f, "z"},    {"12345678.875", 12345678.875f, ""},
   };
   for (const auto &c : cases) {
     ScanInput in(c.text);
@@ -98,13 +99,6 @@ TEST(TfscanfTest, Integers) {
     EXPECT_EQ(value, -17);
     EXPECT_EQ(in.Rest(), "abc");
   }
-  {
-    ScanInput in("abc");
-    value = 5;
-    EXPECT_EQ(tfscanf(in.get(), "%d", &value), 1);
-    EXPECT_EQ(value, 0);
-    EXPECT_EQ(in.Rest(), "abc");
-  }
   struct Case {
     const char *format;
     const char *text;
@@ -121,6 +115,48 @@ TEST(TfscanfTest, Integers) {
     EXPECT_EQ(tfscanf(in.get(), c.format, &value), 1) << c.format << " " << c.text;
     EXPECT_EQ(value, c.want) << c.format << " " << c.text;
   }
+}
+
+// A number field without a digit is no number: nothing is stored, it does
+// not count and the scan stops there, leaving what follows the sign unread.
+TEST(TfscanfTest, ANumberWithoutDigitsStopsTheScan) {
+  struct Case {
+    const char *format;
+    const char *text;
+    int want;
+    const char *rest;
+  };
+  const Case cases[] = {
+      {"%d", "abc", 0, "abc"},     {"%d", "-x", 0, "x"},        {"%d", "-", 0, ""},
+      {"%x", "g1", 0, "g1"},       {"%i", "+", 0, ""},          {"%f", "abc", 0, "abc"},
+      {"%f", ".", 0, ""},          {"%f", "-e5", 0, "e5"},      {"%d %d", "12 x", 1, "x"},
+      {"%f %f", "1.5 .x", 1, "x"}, {"%*d %d", "x 3", 0, "x 3"}, {"%d %s", "7 8", 2, ""},
+  };
+  for (const auto &c : cases) {
+    ScanInput in(c.text);
+    int ints[2] = {-99, -99};
+    float floats[2] = {-99.0f, -99.0f};
+    char word[8] = "";
+    const bool is_float = strchr(c.format, 'f') != nullptr;
+    const int got = is_float ? tfscanf(in.get(), c.format, &floats[0], &floats[1])
+                    : strstr(c.format, "%s") != nullptr
+                        ? tfscanf(in.get(), c.format, &ints[0], word)
+                        : tfscanf(in.get(), c.format, &ints[0], &ints[1]);
+    EXPECT_EQ(got, c.want) << c.format << " on " << c.text;
+    EXPECT_EQ(in.Rest(), c.rest) << c.format << " on " << c.text;
+    // The field that had no digit keeps what it held.
+    if (is_float) {
+      EXPECT_EQ(floats[c.want], -99.0f) << c.format << " on " << c.text;
+    } else if (c.want < 2) {
+      EXPECT_EQ(ints[c.want], -99) << c.format << " on " << c.text;
+    }
+  }
+  // The 0 of a prefix is a digit: "0x" alone is the number 0.
+  ScanInput prefix("0xg");
+  int value = -99;
+  EXPECT_EQ(tfscanf(prefix.get(), "%x", &value), 1);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(prefix.Rest(), "g");
 }
 
 TEST(TfscanfTest, LengthsSelectTheTargetWidth) {

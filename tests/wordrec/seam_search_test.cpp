@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,25 @@ TEST_F(SeamSearchTest, PartialPriorityAddsLengthAndSharpness) {
   EDGEPT *out = Corner(TPOINT(10, 0), TPOINT(10, 10), TPOINT(0, 10));
   SPLIT outward(out, out);
   EXPECT_NEAR((90.0f + 90.0f + 360.0f) * 0.06f, wordrec_.grade_sharpness(&outward), 0.0001f);
+}
+
+// The x weight may be set to any int: the weighted length saturates instead
+// of wrapping round to a short (or negative, hence free) cut.
+TEST_F(SeamSearchTest, AnyXWeightGivesASaturatedLength) {
+  EDGEPT *p1 = Corner(TPOINT(0, 10), TPOINT(10, 10), TPOINT(10, 0));
+  EDGEPT *p2 = Corner(TPOINT(13, 20), TPOINT(13, 30), TPOINT(23, 30));
+  struct Case {
+    int weight;
+    int want;
+  };
+  const Case cases[] = {{3, 3 * 9 + 400}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {-1, -9 + 400}};
+  for (const Case &c : cases) {
+    ScopedSetting<IntParam> weight(wordrec_.chop_x_y_weight, c.weight);
+    EXPECT_EQ(wordrec_.weighted_edgept_dist(p1, p2), c.want) << c.weight;
+  }
+  ScopedSetting<IntParam> weight(wordrec_.chop_x_y_weight, INT_MAX);
+  SPLIT split(p1, p2);
+  EXPECT_GT(wordrec_.grade_split_length(&split), 1000.0f);
 }
 
 TEST_F(SeamSearchTest, FullQueueKeepsTheOldSeamOnATie) {

@@ -3,6 +3,7 @@
 #include <allheaders.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "ccstruct.h"
 #include "edgblob.h"
@@ -166,7 +167,10 @@ void Textord::filter_blobs(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks, bool /*tes
                           (CCStruct::kDescenderFraction + CCStruct::kXHeightFraction +
                            2 * CCStruct::kAscenderFraction) /
                           CCStruct::kXHeightFraction;
-    block->line_size *= textord_min_linesize;
+    // The setting may be any number: the line size stays one a box can
+    // hold, so that every later conversion to int is defined.
+    block->line_size = static_cast<float>(
+        std::fmax(-INT16_MAX, std::fmin(block->line_size * textord_min_linesize, INT16_MAX)));
     block->max_blob_size = block->line_size * textord_excess_blobsize;
   }
 }

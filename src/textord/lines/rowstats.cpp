@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "ccstruct.h"
 #include "ocrblock.h"
@@ -329,11 +330,14 @@ void correct_row_xheight(TO_ROW *row, float xheight, float ascrise, float descdr
   }
 }
 
-// The range of credible x-heights for a block line size.
+// The range of credible x-heights for a block line size. Settings may make
+// the line size anything; no x-height is taller than a box can be, and the
+// range stays within it.
 static void MinMaxXHeight(int line_size, int *min_height, int *max_height) {
-  *min_height =
-      std::max<int>(textord_min_xheight, static_cast<int>(std::floor(line_size * textord_minxh)));
-  *max_height = line_size * 3;
+  const double lowest = std::floor(line_size * textord_minxh);
+  *min_height = lowest > textord_min_xheight ? static_cast<int>(std::min<double>(lowest, INT16_MAX))
+                                             : static_cast<int>(textord_min_xheight);
+  *max_height = static_cast<int>(std::clamp<int64_t>(int64_t{line_size} * 3, INT_MIN, INT16_MAX));
 }
 
 void Textord::compute_row_xheight(TO_ROW *row, const FCOORD &rotation, float gradient,

@@ -66,8 +66,9 @@ TEST(BlockEdges, SmallShapesGiveTheirLegalLoopsOnly) {
     C_OUTLINE_LIST outlines;
     auto found = Trace(page, &outlines);
     ASSERT_EQ(static_cast<int>(found.size()), c.outlines);
-    if (c.outlines > 0)
+    if (c.outlines > 0) {
       EXPECT_EQ(found[0]->pathlength(), c.first_length);
+    }
   }
 }
 
@@ -165,8 +166,9 @@ TEST(BlockEdges, BlocksPastTheImageAreClippedOrSkipped) {
     C_OUTLINE_LIST outlines;
     auto found = Trace(page, &outlines, c.left, c.bottom, c.right, c.top);
     ASSERT_EQ(static_cast<int>(found.size()), c.outlines);
-    if (c.outlines)
+    if (c.outlines) {
       EXPECT_EQ(found[0]->bounding_box(), TBOX(6, 6, 10, 10));
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #include "../textord_fixture.h"
 #include "blobfind.h"
 #include "ocrblock.h"
+#include "rowmaking.h"
+#include "scoped_setting.h"
 
 namespace zorvangel {
 namespace {
@@ -64,6 +66,29 @@ TEST(FilterBlobs, AllNoiseBlockUsesUnitSize) {
   EXPECT_FLOAT_EQ(to_block->max_blob_size, 1.625f);
   EXPECT_EQ(to_block->noise_blobs.length(), 2);
   EXPECT_TRUE(to_block->blobs.empty());
+}
+
+// The line-size setting may be any double: the line size stays one a box can
+// hold, so that later conversions to int are defined.
+TEST(FilterBlobs, AnyLineSizeSettingKeepsTheLineSizeWithinABox) {
+  struct Case {
+    double setting;
+    float want;
+  };
+  const Case cases[] = {{-1e308, -32767.0f}, {1e308, 32767.0f}, {1e30, 32767.0f}, {2.0, 41.5f}};
+  for (const Case &c : cases) {
+    ScopedSetting<DoubleParam> setting(textord_min_linesize, c.setting);
+    BLOCK block("", true, 0, 0, 0, 0, 400, 100);
+    TO_BLOCK_LIST blocks;
+    auto *to_block = new TO_BLOCK(&block);
+    BLOBNBOX_IT it(&to_block->blobs);
+    for (int i = 0; i < 20; ++i) {
+      it.add_to_end(RingBox(i * 20, 0, i * 20 + 12, 20));
+    }
+    TO_BLOCK_IT(&blocks).add_to_end(to_block);
+    TestTextord().filter_blobs(ICOORD(400, 100), &blocks, true);
+    EXPECT_FLOAT_EQ(to_block->line_size, c.want) << c.setting;
+  }
 }
 
 // An "H" whose strokes are w pixels wide, 30 high and 20 wide.

@@ -1,3 +1,4 @@
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,21 @@ TEST(RowXHeight, CapitalsOnlyTakeTheSingleMode) {
   EXPECT_FLOAT_EQ(row->xheight, 24.0f);
   EXPECT_FLOAT_EQ(row->ascrise, 0.0f);
   EXPECT_EQ(row->xheight_evidence, 15);
+}
+
+// Settings can make a block's line size any int; the range of credible
+// x-heights must neither overflow nor grow past what a box can hold.
+TEST(RowXHeight, LineSizesAtTheEndsOfIntGiveNoXHeight) {
+  for (int line_size : {INT_MIN, -1, INT_MAX}) {
+    std::unique_ptr<TO_ROW> row(MakeRow(Repeat(24, 15)));
+    TestTextord().compute_row_xheight(row.get(), FCOORD(1, 0), 0.0f, line_size);
+    EXPECT_FLOAT_EQ(row->xheight, 0.0f) << line_size;
+    EXPECT_EQ(row->xheight_evidence, 0) << line_size;
+  }
+  // The tallest credible x-height is still counted.
+  std::unique_ptr<TO_ROW> row(MakeRow(Repeat(24, 15)));
+  TestTextord().compute_row_xheight(row.get(), FCOORD(1, 0), 0.0f, 8);
+  EXPECT_FLOAT_EQ(row->xheight, 24.0f);
 }
 
 TEST(RowXHeight, NeighbouringPeaksContinueThePile) {
