@@ -12,6 +12,7 @@
 
 #include <qpdf/QPDFSystemError.hh>
 
+#include "errors.h"
 #include "fdio.h"
 #include "io_streams.h"
 #include "primitives.h"

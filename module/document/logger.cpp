@@ -8,6 +8,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFLogger.hh>
 
+#include "errors.h"
 #include "logger.h"
 #include "primitives.h"
 

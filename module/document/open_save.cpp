@@ -15,6 +15,7 @@
 
 #include "conversion.h"
 #include "document.h"
+#include "errors.h"
 #include "io_streams.h"
 #include "primitives.h"
 #include "settings.h"
