@@ -15,7 +15,6 @@
 #include "errors.h"
 #include "fdio.h"
 #include "io_streams.h"
-#include "primitives.h"
 
 namespace {
 

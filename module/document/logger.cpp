@@ -10,7 +10,6 @@
 
 #include "errors.h"
 #include "logger.h"
-#include "primitives.h"
 
 namespace {
 
