@@ -1,5 +1,5 @@
-// The module's exception classes and the one translator of native
-// exceptions into them.
+// The module's exception classes, the one translator of native exceptions
+// into them, and Python errors on their way through qpdf.
 
 #include "errors.h"
 
@@ -177,4 +177,78 @@ void raise_deleted_object_error(const std::string &msg) {
 
 ModuleExceptions &module_exceptions() {
   return exceptions;
+}
+
+[[noreturn]] void raise_python(PyObject *type, const std::string &text) {
+  PyErr_SetString(type, text.c_str());
+  throw nb::python_error();
+}
+
+std::string python_str_text(nb::handle value) {
+  PyObject *text = PyObject_Str(value.ptr());
+  PyObject *utf8 = text ? PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace") : nullptr;
+  Py_XDECREF(text);
+  if (utf8 == nullptr) {
+    PyErr_Clear();
+    return "(no text)";
+  }
+  std::string out(PyBytes_AsString(utf8), static_cast<size_t>(PyBytes_Size(utf8)));
+  Py_DECREF(utf8);
+  return out;
+}
+
+std::string python_error_text(const nb::python_error &e) {
+  PyObject *kind = PyObject_GetAttrString(e.type().ptr(), "__name__");
+  if (kind == nullptr)
+    PyErr_Clear();
+  std::string out = kind ? python_str_text(kind) : "Exception";
+  Py_XDECREF(kind);
+  return out + ": " + python_str_text(e.value());
+}
+
+void rethrow_for_qpdf(nb::python_error &e) {
+  if (e.traceback().is_valid())
+    throw;
+  std::string text = python_error_text(e);
+  e.restore();
+  throw PythonErrorForQpdf(std::move(text));
+}
+
+namespace {
+
+thread_local PythonErrorCapture *innermost_capture = nullptr;
+
+} // namespace
+
+PythonErrorCapture::PythonErrorCapture(bool token_filters_only)
+    : previous_(innermost_capture), token_filters_only_(token_filters_only) {
+  innermost_capture = this;
+}
+
+PythonErrorCapture::~PythonErrorCapture() {
+  innermost_capture = previous_;
+}
+
+void PythonErrorCapture::rethrow_captured() {
+  if (!captured_)
+    return;
+  nb::python_error e = std::move(*captured_);
+  captured_.reset();
+  throw e;
+}
+
+bool PythonErrorCapture::keeps(Raiser raiser) {
+  PythonErrorCapture *frame = innermost_capture;
+  return frame != nullptr && (!frame->token_filters_only_ || raiser == Raiser::token_filter);
+}
+
+bool PythonErrorCapture::capture_current(Raiser raiser) {
+  PythonErrorCapture *frame = innermost_capture;
+  if (!keeps(raiser) || !PyErr_Occurred())
+    return false;
+  if (frame->captured_)
+    PyErr_Clear();
+  else
+    frame->captured_.emplace();
+  return true;
 }

@@ -12,6 +12,7 @@
 #include "conversion.h"
 #include "owner_guard.h"
 #include "primitives.h"
+#include "text.h"
 #include "typed.h"
 
 namespace {

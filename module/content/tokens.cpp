@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion.h"
+#include "errors.h"
 #include "primitives.h"
 
 namespace {

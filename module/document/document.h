@@ -62,6 +62,11 @@ struct type_caster<ObjGenArg> {
 
 } // namespace nanobind::detail
 
+// None, "implicit" or "explicit"; anything else is ValueError.
+ConversionMode parse_conversion_mode(nb::handle value);
+// Warnings suppressed, immediate foreign copies, qpdf's default logger.
+void configure_qpdf(QPDF &q);
+
 // str as UTF-8 or bytes as they are; a zero byte is ValueError
 // "<label> may not contain a NUL character".
 std::string string_without_nul(nb::handle value, const std::string &label);

@@ -12,9 +12,9 @@
 
 #include <qpdf/QPDFSystemError.hh>
 
+#include "errors.h"
 #include "fdio.h"
 #include "io_streams.h"
-#include "primitives.h"
 
 namespace {
 
@@ -38,45 +38,7 @@ void run_quietly(const char *place, F &&body) noexcept {
   }
 }
 
-// A memory view over bytes that qpdf owns; released after the call so that
-// Python code cannot reach the memory once qpdf reuses it.
-class TransientView {
- public:
-  TransientView(char *data, size_t length, int flags) {
-    if (length > static_cast<size_t>(PY_SSIZE_T_MAX))
-      throw std::length_error("buffer too large for a memory view");
-    PyObject *view = PyMemoryView_FromMemory(data, static_cast<Py_ssize_t>(length), flags);
-    if (!view)
-      throw nb::python_error();
-    view_ = nb::steal(view);
-  }
-  ~TransientView() { release_view(view_); }
-  TransientView(const TransientView &) = delete;
-  TransientView &operator=(const TransientView &) = delete;
-  nb::handle get() const { return view_; }
-
- private:
-  nb::object view_;
-};
-
 } // namespace
-
-void release_view(nb::object &view) noexcept {
-  // A view that nothing else holds goes with its last reference, which
-  // releases it as release() would, without a call.
-  if (view.is_valid() && Py_REFCNT(view.ptr()) > 1) {
-    nb::error_scope scope;
-    static PyObject *release_name = PyUnicode_InternFromString("release");
-    PyObject *args[1] = {view.ptr()};
-    PyObject *result =
-        release_name ? PyObject_VectorcallMethod(release_name, args, 1, nullptr) : nullptr;
-    if (result == nullptr)
-      PyErr_Clear(); // a view still exported elsewhere stays valid as it is
-    else
-      Py_DECREF(result);
-  }
-  view.reset();
-}
 
 void StreamMethod::bind(nb::handle stream, const char *name) {
   stream_ = stream;
@@ -254,6 +216,7 @@ PythonStreamInputSource::PythonStreamInputSource(nb::object stream, std::string 
   tell_.bind(stream_, "tell");
   seek_.bind(stream_, "seek");
   readinto_.bind(stream_, "readinto");
+  buffer_.set_method(readinto_.bound());
 }
 
 PythonStreamInputSource::~PythonStreamInputSource() {
@@ -261,6 +224,7 @@ PythonStreamInputSource::~PythonStreamInputSource() {
     tell_.abandon();
     seek_.abandon();
     readinto_.abandon();
+    buffer_.abandon();
     stream_.release();
     return;
   }
@@ -270,6 +234,7 @@ PythonStreamInputSource::~PythonStreamInputSource() {
   tell_.reset();
   seek_.reset();
   readinto_.reset();
+  buffer_.reset();
   stream_.reset();
 }
 
@@ -327,9 +292,9 @@ size_t PythonStreamInputSource::read(char *buffer, size_t length) {
   nb::gil_scoped_acquire gil;
   uint64_t count;
   {
-    TransientView view(buffer, length, PyBUF_WRITE);
+    CallBuffer::View view(buffer_, buffer, length);
     last_offset = tell_held();
-    PyObject *args[2] = {nullptr, view.get().ptr()};
+    PyObject *args[2] = {nullptr, view.ptr()};
     nb::object result = nb::steal(readinto_.call(args, 1));
     if (!result.is_valid())
       raise_call_error_for_qpdf();
@@ -345,9 +310,10 @@ size_t PythonStreamInputSource::read(char *buffer, size_t length) {
       PyErr_Clear();
       count = nb::cast<uint64_t>(result);
     }
+    if (count > length)
+      throw nb::value_error("Read more bytes than requested");
+    view.deliver(static_cast<size_t>(count));
   }
-  if (count > length)
-    throw nb::value_error("Read more bytes than requested");
   if (count == 0 && length != 0) {
     seek_held(0, 2);
     last_offset = tell_held();

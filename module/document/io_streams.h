@@ -15,15 +15,12 @@
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
 
+#include "call_buffer.h"
+
 namespace nb = nanobind;
 
 // Calls the stream's close method, if it has one. Never throws.
 void close_owned_stream(nb::handle stream) noexcept;
-
-// Drops a memory view over bytes that qpdf owns, releasing it first when
-// Python code still holds a reference, so that no use of the view outlives
-// the call. Never throws.
-void release_view(nb::object &view) noexcept;
 
 // Raises the Python error that a failed call left set, in the form that can
 // cross qpdf (as rethrow_for_qpdf).
@@ -49,6 +46,8 @@ class StreamMethod {
   // Drops the references without the interpreter (it is gone).
   void abandon() noexcept;
   void reset() noexcept;
+  // The method bound at bind time, or an invalid handle.
+  nb::handle bound() const { return bound_; }
 
  private:
   nb::handle stream_; // the owner keeps the stream alive
@@ -118,6 +117,7 @@ class PythonStreamInputSource : public InputSource {
   StreamMethod tell_;
   StreamMethod seek_;
   StreamMethod readinto_;
+  CallBuffer buffer_{true};
 };
 
 // Reads an operating-system file descriptor directly, through a buffer of
@@ -188,6 +188,7 @@ class Pl_PythonOutput : public OutputSink {
   nb::object stream_;
   StreamMethod write_;
   StreamMethod flush_;
+  CallBuffer buffer_{false};
 };
 
 // Collects writes into blocks and writes them to a file descriptor.

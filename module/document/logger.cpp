@@ -8,8 +8,8 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFLogger.hh>
 
+#include "errors.h"
 #include "logger.h"
-#include "primitives.h"
 
 namespace {
 

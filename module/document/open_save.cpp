@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QUtil.hh>
 
@@ -15,6 +16,7 @@
 
 #include "conversion.h"
 #include "document.h"
+#include "errors.h"
 #include "io_streams.h"
 #include "primitives.h"
 #include "settings.h"
@@ -46,6 +48,24 @@ void process_without_gil(QPDF &q, std::shared_ptr<InputSource> source, const std
 }
 
 } // namespace
+
+ConversionMode parse_conversion_mode(nb::handle value) {
+  if (value.is_none())
+    return ConversionMode::unset;
+  if (nb::isinstance<nb::str>(value)) {
+    if (PyUnicode_CompareWithASCIIString(value.ptr(), "implicit") == 0)
+      return ConversionMode::implicit;
+    if (PyUnicode_CompareWithASCIIString(value.ptr(), "explicit") == 0)
+      return ConversionMode::explicit_;
+  }
+  throw nb::value_error("conversion_mode must be 'implicit', 'explicit' or None");
+}
+
+void configure_qpdf(QPDF &q) {
+  q.setSuppressWarnings(true);
+  q.setImmediateCopyFrom(true);
+  q.setLogger(QPDFLogger::defaultLogger());
+}
 
 std::string string_without_nul(nb::handle value, const std::string &label) {
   std::string result = str_or_bytes_to_string(value);

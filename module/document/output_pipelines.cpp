@@ -33,12 +33,14 @@ Pl_PythonOutput::Pl_PythonOutput(const char *identifier, nb::object stream)
   nb::gil_scoped_acquire gil;
   write_.bind(stream_, "write");
   flush_.bind(stream_, "flush");
+  buffer_.set_method(write_.bound());
 }
 
 Pl_PythonOutput::~Pl_PythonOutput() {
   if (!Py_IsInitialized()) {
     write_.abandon();
     flush_.abandon();
+    buffer_.abandon();
     stream_.release();
     return;
   }
@@ -46,6 +48,7 @@ Pl_PythonOutput::~Pl_PythonOutput() {
   drop_kept_error();
   write_.reset();
   flush_.reset();
+  buffer_.reset();
   stream_.reset();
 }
 
@@ -54,20 +57,10 @@ void Pl_PythonOutput::write(const unsigned char *data, size_t len) {
   raise_kept_error();
   while (len > 0) {
     size_t offer = std::min(len, static_cast<size_t>(PY_SSIZE_T_MAX));
-    PyObject *raw =
-        PyMemoryView_FromMemory(reinterpret_cast<char *>(const_cast<unsigned char *>(data)),
-                                static_cast<Py_ssize_t>(offer), PyBUF_READ);
-    if (!raw)
-      throw nb::python_error();
-    nb::object view = nb::steal(raw);
     nb::object result;
     {
-      // The view points into qpdf's buffer: no use of it may outlive the
-      // call, also when write() raises after keeping it.
-      struct Release {
-        nb::object &view;
-        ~Release() { release_view(view); }
-      } release{view};
+      CallBuffer::View view(buffer_, reinterpret_cast<char *>(const_cast<unsigned char *>(data)),
+                            offer);
       PyObject *args[2] = {nullptr, view.ptr()};
       result = nb::steal(write_.call(args, 1));
       if (!result.is_valid())

@@ -16,6 +16,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "conversion.h"
+#include "errors.h"
 #include "index_arg.h"
 #include "owner_guard.h"
 #include "ownership.h"

@@ -13,7 +13,6 @@
 #include <nanobind/stl/string.h>
 
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
-#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
@@ -64,8 +63,6 @@ QPDFObjGen objgen_of(const ObjGenArg &og) {
                   "Use vexopdf.Pdf.pages interface to copy pages from one PDF to another.");
   throw nb::python_error();
 }
-
-const char *const bad_conversion_mode = "conversion_mode must be 'implicit', 'explicit' or None";
 
 nb::object conversion_mode_name(ConversionMode mode) {
   switch (mode) {
@@ -403,24 +400,6 @@ void init_pdf_class(nb::module_ &m) {
 }
 
 } // namespace
-
-ConversionMode parse_conversion_mode(nb::handle value) {
-  if (value.is_none())
-    return ConversionMode::unset;
-  if (nb::isinstance<nb::str>(value)) {
-    if (PyUnicode_CompareWithASCIIString(value.ptr(), "implicit") == 0)
-      return ConversionMode::implicit;
-    if (PyUnicode_CompareWithASCIIString(value.ptr(), "explicit") == 0)
-      return ConversionMode::explicit_;
-  }
-  throw nb::value_error(bad_conversion_mode);
-}
-
-void configure_qpdf(QPDF &q) {
-  q.setSuppressWarnings(true);
-  q.setImmediateCopyFrom(true);
-  q.setLogger(QPDFLogger::defaultLogger());
-}
 
 void init_qpdf(nb::module_ &m) {
   register_jbig2_filter();

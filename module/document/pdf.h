@@ -20,10 +20,5 @@ enum access_mode_e : int {
   access_mmap_only = 3
 };
 
-// None, "implicit" or "explicit"; anything else is ValueError.
-ConversionMode parse_conversion_mode(nb::handle value);
-// Warnings suppressed, immediate foreign copies, qpdf's default logger.
-void configure_qpdf(QPDF &q);
-
 // Registers Pdf and what it needs: its enumerations and XrefEntry.
 void init_qpdf(nb::module_ &m);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "conversion.h"
+#include "errors.h"
 #include "index_arg.h"
 #include "owner_guard.h"
 #include "ownership.h"

@@ -7,6 +7,7 @@
 
 #include "containers.h"
 #include "equality.h"
+#include "errors.h"
 #include "index_arg.h"
 #include "methods.h"
 #include "numeric.h"

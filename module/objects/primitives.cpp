@@ -1,13 +1,11 @@
 #include "primitives.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
-#include <system_error>
 
 #include "equality.h"
 #include "errors.h"
 #include "ownership.h"
+#include "text.h"
 #include "translate.h"
 
 QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
@@ -24,26 +22,6 @@ QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   return h.shallowCopy();
 }
 
-std::optional<double> parse_finite_double(const std::string &text) {
-  if (text.empty())
-    return std::nullopt;
-  for (char c : text) {
-    bool ok = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-    if (!ok)
-      return std::nullopt;
-  }
-  size_t start = text[0] == '+' ? 1 : 0;
-  if (start == text.size())
-    return std::nullopt;
-  double value = 0.0;
-  const char *first = text.data() + start;
-  const char *last = text.data() + text.size();
-  auto result = std::from_chars(first, last, value, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
 std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
   std::string text = const_cast<QPDFObjectHandle &>(real).getRealValue();
   const char *space = " \t\n\r";
@@ -52,11 +30,6 @@ std::optional<double> parse_real_strict(const QPDFObjectHandle &real) {
     return std::nullopt;
   size_t end = text.find_last_not_of(space) + 1;
   return parse_finite_double(text.substr(begin, end - begin));
-}
-
-[[noreturn]] void raise_python(PyObject *type, const std::string &text) {
-  PyErr_SetString(type, text.c_str());
-  throw nb::python_error();
 }
 
 std::string key_from_python(nb::handle key) {
@@ -182,75 +155,6 @@ void object_del_key(QPDFObjectHandle &h, const std::string &key) {
   QPDFObjectHandle old = dict.getKey(key);
   dict.removeKey(key);
   disown_direct(registered_owner(h), old);
-}
-
-std::string python_str_text(nb::handle value) {
-  PyObject *text = PyObject_Str(value.ptr());
-  PyObject *utf8 = text ? PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace") : nullptr;
-  Py_XDECREF(text);
-  if (utf8 == nullptr) {
-    PyErr_Clear();
-    return "(no text)";
-  }
-  std::string out(PyBytes_AsString(utf8), static_cast<size_t>(PyBytes_Size(utf8)));
-  Py_DECREF(utf8);
-  return out;
-}
-
-std::string python_error_text(const nb::python_error &e) {
-  PyObject *kind = PyObject_GetAttrString(e.type().ptr(), "__name__");
-  if (kind == nullptr)
-    PyErr_Clear();
-  std::string out = kind ? python_str_text(kind) : "Exception";
-  Py_XDECREF(kind);
-  return out + ": " + python_str_text(e.value());
-}
-
-void rethrow_for_qpdf(nb::python_error &e) {
-  if (e.traceback().is_valid())
-    throw;
-  std::string text = python_error_text(e);
-  e.restore();
-  throw PythonErrorForQpdf(std::move(text));
-}
-
-namespace {
-
-thread_local PythonErrorCapture *innermost_capture = nullptr;
-
-} // namespace
-
-PythonErrorCapture::PythonErrorCapture(bool token_filters_only)
-    : previous_(innermost_capture), token_filters_only_(token_filters_only) {
-  innermost_capture = this;
-}
-
-PythonErrorCapture::~PythonErrorCapture() {
-  innermost_capture = previous_;
-}
-
-void PythonErrorCapture::rethrow_captured() {
-  if (!captured_)
-    return;
-  nb::python_error e = std::move(*captured_);
-  captured_.reset();
-  throw e;
-}
-
-bool PythonErrorCapture::keeps(Raiser raiser) {
-  PythonErrorCapture *frame = innermost_capture;
-  return frame != nullptr && (!frame->token_filters_only_ || raiser == Raiser::token_filter);
-}
-
-bool PythonErrorCapture::capture_current(Raiser raiser) {
-  PythonErrorCapture *frame = innermost_capture;
-  if (!keeps(raiser) || !PyErr_Occurred())
-    return false;
-  if (frame->captured_)
-    PyErr_Clear();
-  else
-    frame->captured_.emplace();
-  return true;
 }
 
 std::string objgen_to_string(int number, int generation, char separator) {

@@ -6,13 +6,14 @@
 #include <cmath>
 #include <system_error>
 
+#include "errors.h"
 #include "owner_guard.h"
 #include "ownership.h"
 #include "primitives.h"
+#include "text.h"
 
 namespace {
 
-constexpr char kBlanks[] = " \t\n\r\f\v";
 constexpr char kIntRange[] = "value is out of range for a 64-bit PDF integer";
 
 // Rounds toward zero; refuses what lies outside the signed 64-bit range.
@@ -28,14 +29,6 @@ nb::object decimal_of_text(const std::string &text) {
 }
 
 } // namespace
-
-std::string trim_blanks(const std::string &text) {
-  size_t begin = text.find_first_not_of(kBlanks);
-  if (begin == std::string::npos)
-    return std::string();
-  size_t end = text.find_last_not_of(kBlanks) + 1;
-  return text.substr(begin, end - begin);
-}
 
 std::optional<int64_t> parse_int64_text(const std::string &text) {
   size_t i = 0;

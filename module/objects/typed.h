@@ -12,7 +12,6 @@
 #include "namepath.h"
 #include "primitives.h"
 
-std::string trim_blanks(const std::string &text);
 std::optional<int64_t> parse_int64_text(const std::string &text);
 
 std::optional<int64_t> object_to_int(QPDFObjectHandle &h, bool coerce);

@@ -3,8 +3,10 @@ sink: which methods, in which order, with which arguments, and how often the
 methods are looked up."""
 
 import collections
+import gc
 import io
 import os
+import pickle
 
 import pytest
 
@@ -269,3 +271,110 @@ def test_a_failing_finish_is_raised_and_never_aborts(run_python, case, expected)
     result = run_python(FAILING_FINISH.replace("CASE", repr(case)))
     assert result.returncode == 0, result.stderr
     assert result.stdout.startswith(expected), result.stdout
+
+
+# A stream is told not to keep the view it is handed, but Python code that
+# keeps a view made from it must still reach only live memory: the bytes
+# stay those of the call, and reading or writing them later is harmless.
+KEEPERS = [
+    pytest.param(lambda b, n: b[0:n], id="slice"),
+    pytest.param(lambda b, n: memoryview(b)[:n], id="memoryview"),
+    # A buffer export of the view itself: the view cannot be released.
+    pytest.param(lambda b, n: memoryview(pickle.PickleBuffer(b))[:n], id="export"),
+    # The object behind the view.
+    pytest.param(lambda b, n: memoryview(b.obj)[:n], id="owner"),
+]
+
+
+@pytest.fixture(name="large")
+def large_fixture(document):
+    """The document with a stream larger than any block a source keeps."""
+    pdf = _core.Pdf._open(io.BytesIO(document))
+    pdf.Root.Large = _core.Stream(pdf, os.urandom(150000))
+    out = io.BytesIO()
+    pdf._save(out, object_stream_mode=_core.ObjectStreamMode.disable, compress_streams=False)
+    return out.getvalue()
+
+
+@pytest.mark.parametrize("keep", KEEPERS)
+def test_views_kept_from_a_read_stay_on_the_bytes_read(large, keep):
+    kept = []
+
+    class Keeping(io.BytesIO):
+        def readinto(self, b):
+            start = self.tell()
+            n = super().readinto(b)
+            kept.append((start, keep(b, n)))
+            return n
+
+    pdf = _core.Pdf._open(Keeping(large))
+    contents = [page.Contents.read_bytes() for page in pdf.pages]
+    assert contents == [b"q 1 0 0 1 %d 0 cm Q\n" % i for i in range(5)]
+    assert len(pdf.Root.Large.read_raw_bytes()) == 150000
+    pdf._close()
+    del pdf
+    gc.collect()
+    assert len(kept) > 5
+    assert max(len(view) for _, view in kept) > 65536
+    for start, view in kept:
+        assert bytes(view) == large[start : start + len(view)]
+        view[:] = b"\xff" * len(view)
+    # What the later writes reached was no document's memory.
+    again = _core.Pdf._open(io.BytesIO(large))
+    assert [page.Contents.read_bytes() for page in again.pages] == contents
+
+
+@pytest.mark.parametrize("keep", KEEPERS)
+def test_views_kept_from_a_write_stay_on_the_bytes_written(large, keep):
+    kept = []
+
+    class Keeping(io.BytesIO):
+        def write(self, b):
+            kept.append(keep(b, len(b)))
+            return super().write(b)
+
+    pdf = _core.Pdf._open(io.BytesIO(large))
+    sink = Keeping()
+    pdf._save(sink, static_id=True, compress_streams=False)
+    plain = io.BytesIO()
+    pdf._save(plain, static_id=True, compress_streams=False)
+    pdf._close()
+    del pdf
+    gc.collect()
+    assert sink.getvalue() == plain.getvalue()
+    assert max(len(view) for view in kept) > 65536
+    assert b"".join(bytes(view) for view in kept) == plain.getvalue()
+    assert all(view.readonly for view in kept)
+
+
+def test_a_stream_that_keeps_views_now_and_then_reads_and_writes_right(large):
+    # Blocks are reused between the calls that keep nothing.
+    kept = []
+
+    class Sometimes(io.BytesIO):
+        calls = 0
+
+        def keep(self, b):
+            self.calls += 1
+            if self.calls % 7 == 0:
+                kept.append((bytes(b), b[:]))
+
+        def readinto(self, b):
+            n = super().readinto(b)
+            self.keep(b[:n])
+            return n
+
+        def write(self, b):
+            self.keep(b)
+            return super().write(b)
+
+    pdf = _core.Pdf._open(Sometimes(large))
+    sink = Sometimes()
+    pdf._save(sink, static_id=True)
+    plain = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(large))._save(plain, static_id=True)
+    assert sink.getvalue() == plain.getvalue()
+    del pdf
+    gc.collect()
+    assert kept
+    assert all(bytes(view) == seen for seen, view in kept)
