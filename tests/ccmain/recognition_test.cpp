@@ -433,6 +433,56 @@ TEST_F(RecognitionTest, WordsWithoutTextGoAfterThePasses) {
   page.destroy();
 }
 
+TEST_F(RecognitionTest, AnEmptyLastWordLeavesItsLineEndToTheWordBefore) {
+  // The UNLV text breaks lines at words flagged as the last of their line.
+  struct Case {
+    const char *name;
+    std::vector<std::string> choices; // per row; "-" for no choice
+    std::vector<std::string> kept;    // per row left
+  };
+  const std::vector<Case> cases = {
+      {"empty last word", {"ab", "", "ca", "ab"}, {"ab", "ca ab"}},
+      {"last word without a choice", {"ab", "-", "ca", "ab"}, {"ab", "ca ab"}},
+      {"empty first word", {"", "oe", "ca", "ab"}, {"oe", "ca ab"}},
+      {"empty line", {"", "-", "ca", "ab"}, {"ca ab"}},
+  };
+  auto engine = Engine();
+  Image page = TinyGlyphPage({"ab oe", "ca ab"}, 1);
+  GivePage(engine.get(), page, page);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedParam psm(engine.get(), "zorvedit_pageseg_mode", "6");
+    BLOCK_LIST blocks;
+    ASSERT_EQ(0, engine->SegmentPage(nullptr, &blocks, nullptr, nullptr));
+    WERD_CHOICE *previous = nullptr;
+    PAGE_RES page_res(false, &blocks, &previous);
+    PAGE_RES_IT it(&page_res);
+    size_t w = 0;
+    for (it.restart_page(); it.word() != nullptr; it.forward(), ++w) {
+      ASSERT_LT(w, c.choices.size());
+      EXPECT_EQ(it.word()->word->flag(W_EOL), w % 2 == 1);
+      if (c.choices[w] != "-") {
+        GiveChoice(it.word(), engine->unicharset, c.choices[w]);
+      }
+    }
+    ASSERT_EQ(c.choices.size(), w);
+    EXPECT_TRUE(engine->recog_all_words(&page_res, nullptr, nullptr, nullptr, 3));
+    std::vector<std::string> kept;
+    for (it.restart_page(); it.word() != nullptr; it.forward()) {
+      if (it.row() != it.prev_row()) {
+        kept.emplace_back();
+      } else {
+        kept.back() += " ";
+      }
+      kept.back() += it.word()->best_choice->text_string();
+      EXPECT_EQ(it.word()->word->flag(W_EOL), it.row() != it.next_row())
+          << it.word()->best_choice->text_string();
+    }
+    EXPECT_EQ(c.kept, kept);
+  }
+  page.destroy();
+}
+
 TEST_F(RecognitionTest, OtherLanguageTriedWhenTheFirstIsNotAcceptable) {
   const std::vector<std::string> lines = {"abc oe cab"};
   Image page = TinyGlyphPage(lines, 1);
