@@ -262,8 +262,9 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
         (*monitor->box_callback)(monitor, box.left(), box.right(), box.top(), box.bottom());
       }
       if (monitor->DeadlinePassed() || monitor->Cancelled(static_cast<int>(count))) {
-        // The words not reached get placeholder results.
-        for (; w < count; ++w) {
+        // The words not reached in pass 1 get placeholder results; later
+        // passes leave them the readings they have.
+        for (; pass_n == 1 && w < count; ++w) {
           (*words)[w].word->SetupFake(unicharset);
         }
         return false;
