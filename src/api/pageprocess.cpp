@@ -132,11 +132,17 @@ void ZorvBaseAPI::SetImage(Pix *pix) {
 }
 
 void ZorvBaseAPI::SetInputImage(Pix *pix) {
+  if (engine_ == nullptr) {
+    // The image was handed over: it goes, as the engine would free it.
+    tprintf("Please call Init before attempting to set an image.\n");
+    pixDestroy(&pix);
+    return;
+  }
   engine_->set_pix_original(pix);
 }
 
 Pix *ZorvBaseAPI::GetInputImage() {
-  return engine_->pix_original();
+  return engine_ != nullptr ? engine_->pix_original() : nullptr;
 }
 
 void ZorvBaseAPI::SetSourceResolution(int ppi) {

@@ -584,9 +584,9 @@ bool StopWhenDone(void *target, int) {
   return ++count->seen > count->stop;
 }
 
-// A page cancelled after k word visits fails and keeps only the words its
-// last pass read before the stop; a page stopped in space repair, after both
-// passes, fails but keeps every reading; a page never stopped succeeds.
+// A page cancelled after k word visits fails; stopped in pass 1 it keeps
+// only the words read before the stop, stopped in pass 2 or in space repair
+// it keeps every reading; a page never stopped succeeds.
 TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
   const std::vector<TestPage> pages = Pages();
   const TestPage &page = PageNamed(pages, "paragraph");
@@ -609,17 +609,16 @@ TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
     ASSERT_NE(text, nullptr);
     const std::vector<std::string> read = Words(text);
     const int n = static_cast<int>(words.size());
-    if (k >= visits) {
+    if (k >= n) {
+      // Pass 2 leaves the words it did not reach their pass 1 readings.
       EXPECT_EQ(read, words);
       if (k == kNever) {
         EXPECT_EQ(monitor.progress, 100);
       }
     } else {
-      // The stopped word and every later one of that pass are left as
-      // placeholders of spaces, in pass 2 too (only words before the stop
-      // keep a reading).
-      const size_t kept = static_cast<size_t>(k < n ? k : k - n);
-      ASSERT_EQ(read.size(), kept) << text;
+      // In pass 1 the stopped word and every later one are left as
+      // placeholders of spaces.
+      ASSERT_EQ(read.size(), static_cast<size_t>(k)) << text;
       EXPECT_TRUE(std::equal(read.begin(), read.end(), words.begin()));
     }
     delete[] text;
