@@ -521,6 +521,19 @@ static TBOX MergeReach(const TBOX &text_box, const TBOX &part_box) {
               clip(part_box.top() + reach, text_box.bottom(), text_box.top()));
 }
 
+// Whether any partition of the grid counts as text for MaximalTextFreeBox.
+static bool GridHoldsText(ColPartitionGrid *part_grid) {
+  ColPartitionGridSearch gsearch(part_grid);
+  gsearch.StartFullSearch();
+  ColPartition *part = nullptr;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    if (IsTextFlow(part)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Merges into *part the nearest rectangular image or weak text partition
 // that lies in text_box, deleting the ones *part already covers; true when
 // one merged, *part then being the new, merged partition.
@@ -643,6 +656,10 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
   if (boxa != nullptr && pixa != nullptr) {
     nboxes = std::min(boxaGetCount(boxa), pixaGetCount(pixa));
   }
+  // Text only ever leaves the grid here (it becomes image text or noise, or
+  // is merged away, and what comes in is image), so a grid without text
+  // stays so, and every text-free box is then the whole grid.
+  const bool text_in_grid = nboxes > 0 && GridHoldsText(part_grid);
   for (int i = 0; i < nboxes && !ShouldStop(stop_test); ++i) {
     l_int32 x = 0;
     l_int32 y = 0;
@@ -666,7 +683,8 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
       // A lone rectangle grows over the image and weak text around it.
       part_it.move_to_first();
       ColPartition *part = part_it.extract();
-      TBOX text_box = MaximalTextFreeBox(part_grid, im_box);
+      const TBOX text_box = text_in_grid ? MaximalTextFreeBox(part_grid, im_box)
+                                         : TBOX(part_grid->bleft(), part_grid->tright());
       while (!ShouldStop(stop_test) &&
              MergeNearestImagePart(text_box, &rectsearch, part_grid, &part)) {
       }
