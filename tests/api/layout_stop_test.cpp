@@ -130,14 +130,14 @@ TEST_F(LayoutStop, ACancelInLayoutStopsThePageAtEveryStage) {
   page.destroy();
 }
 
-// Ten thousand specks keep layout busy for many seconds (its image regions
+// Fifteen thousand specks keep layout busy for seconds (its image regions
 // and table search); a deadline of half a second ends the page soon after.
 TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
-  Pix *pix = pixCreate(2500, 2500, 1);
+  Pix *pix = pixCreate(2500, 3300, 1);
   pixSetResolution(pix, 300, 300);
   Image page(pix);
   Speckles specks;
-  specks.count = 10000;
+  specks.count = 15000;
   specks.min_size = 3;
   specks.max_size = 3;
   AddSpeckles(page, specks);
