@@ -280,6 +280,12 @@ void ZorvBaseAPI::ClearAdaptiveClassifier() {
 }
 
 int ZorvBaseAPI::FindLines() {
+  bool stopped = false;
+  return FindLines(nullptr, &stopped);
+}
+
+int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
+  *stopped = false;
   if (image_thresholder_ == nullptr || image_thresholder_->IsEmpty()) {
     tprintf("Please call SetImage before attempting recognition.\n");
     return -1;
@@ -343,7 +349,18 @@ int ZorvBaseAPI::FindLines() {
     }
   }
   OSResults osr;
-  if (engine_->SegmentPage(input_name_.c_str(), blocks_, osd, &osr) < 0) {
+  StopTest stop_test;
+  if (monitor != nullptr) {
+    // No word exists yet: the cancel callback is asked with 0 words.
+    stop_test = [monitor, stopped] {
+      monitor->alive = true;
+      *stopped = *stopped || monitor->DeadlinePassed() || monitor->Cancelled(0);
+      return *stopped;
+    };
+  }
+  if (engine_->SegmentPage(input_name_.c_str(), blocks_, osd, &osr, stop_test) < 0) {
+    // Without blocks a later call analyses the page again.
+    blocks_->clear();
     return -1;
   }
   engine_->PrepareForZorvOCR(blocks_, osd, &osr);
@@ -381,7 +398,18 @@ std::string BoxTrainingFontName(const std::string &configured, const std::string
 }
 
 int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
-  if (engine_ == nullptr || FindLines() != 0) {
+  if (engine_ == nullptr) {
+    return -1;
+  }
+  bool stopped = false;
+  if (FindLines(monitor, &stopped) != 0) {
+    if (stopped) {
+      // A page stopped in layout fails as one stopped in recognition does,
+      // with what it read so far: nothing.
+      delete page_results_;
+      page_results_ = new PAGE_RES(false, blocks_, &engine_->previous_word_choice);
+      page_recognised_ = true;
+    }
     return -1;
   }
   delete page_results_;

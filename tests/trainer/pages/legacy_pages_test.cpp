@@ -208,8 +208,17 @@ struct RunResult {
   int word_visits = 0;
 };
 
-bool CountVisit(void *target, int) {
-  ++*static_cast<int *>(target);
+// Layout asks the monitor too, before any word exists (with a count of 0);
+// the questions from the first word on are the visits.
+struct Visits {
+  bool reading = false;
+  int count = 0;
+};
+
+bool CountVisit(void *target, int words) {
+  auto *visits = static_cast<Visits *>(target);
+  visits->reading = visits->reading || words > 0;
+  visits->count += visits->reading ? 1 : 0;
   return false;
 }
 
@@ -224,9 +233,11 @@ RunResult Read(const std::string &dir, const char *lang, OcrEngineMode oem, Page
   api.SetPageSegMode(psm);
   api.SetImage(pix);
   ETEXT_DESC monitor;
+  Visits visits;
   monitor.cancel = &CountVisit;
-  monitor.cancel_target = &result.word_visits;
+  monitor.cancel_target = &visits;
   EXPECT_EQ(api.Recognize(&monitor), 0);
+  result.word_visits = visits.count;
   char *text = api.GetUTF8Text();
   if (text != nullptr) {
     result.text = text;
