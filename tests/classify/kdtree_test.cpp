@@ -319,62 +319,68 @@ TEST(KDTreeTest, DeletingTheHeadOfALongChainOfEqualKeysRebuildsItInOnePass) {
 
 // Deletion as the tree's rules give it, without shortcuts: unlink the
 // entry, reset its father's bound on that side, store every entry of its
-// subtrees again (left subtree first, each in preorder) and free it.
+// subtrees again (left subtree first, each in preorder) with KDStore and
+// free it. The entry is found by a scan of the whole tree (each entry is
+// held once here), which also gives its father's split dimension.
 void DeleteByTheRules(KDTREE *tree, float *key, CLUSTER *data) {
-  KDNODE *father = &tree->Root;
-  int father_level = -1;
-  KDNODE *current = father->Left;
-  int level = 0;
-  auto next_level = [tree](int l) {
-    for (int step = 1; step <= tree->KeySize; ++step) {
-      int next = (l + step) % tree->KeySize;
-      if (!tree->KeyDesc[next].NonEssential) {
-        return next;
-      }
+  std::vector<int> essential;
+  for (int i = 0; i < tree->KeySize; ++i) {
+    if (!tree->KeyDesc[i].NonEssential) {
+      essential.push_back(i);
     }
-    return 0;
+  }
+  struct Place {
+    KDNODE *father;
+    KDNODE **link;
+    int father_level; // -1 for the header
+    size_t level_index;
   };
-  for (int l = tree->KeySize - 1; l >= 0; --l) {
-    if (!tree->KeyDesc[l].NonEssential) {
-      level = l; // the first essential dimension
+  std::vector<Place> places = {{&tree->Root, &tree->Root.Left, -1, 0}};
+  Place found{};
+  while (!places.empty() && found.link == nullptr) {
+    Place place = places.back();
+    places.pop_back();
+    KDNODE *node = *place.link;
+    if (node == nullptr) {
+      continue;
+    }
+    if (node->Key == key && node->Data == data) {
+      found = place;
+      break;
+    }
+    const int level = essential[place.level_index];
+    const size_t next = (place.level_index + 1) % essential.size();
+    places.push_back({node, &node->Left, level, next});
+    places.push_back({node, &node->Right, level, next});
+  }
+  ASSERT_NE(found.link, nullptr);
+  KDNODE *removed = *found.link;
+  *found.link = nullptr;
+  if (found.father_level >= 0) {
+    const PARAM_DESC &dim = tree->KeyDesc[found.father_level];
+    if (found.link == &found.father->Left) {
+      found.father->LeftBranch = dim.Min;
+    } else {
+      found.father->RightBranch = dim.Max;
     }
   }
-  while (current != nullptr && !(current->Key == key && current->Data == data)) {
-    father = current;
-    father_level = level;
-    current = key[level] < current->BranchPoint ? current->Left : current->Right;
-    level = next_level(level);
-  }
-  ASSERT_NE(current, nullptr);
-  if (current == father->Left) {
-    father->Left = nullptr;
-    if (father_level >= 0) {
-      father->LeftBranch = tree->KeyDesc[father_level].Min;
-    }
-  } else {
-    father->Right = nullptr;
-    if (father_level >= 0) {
-      father->RightBranch = tree->KeyDesc[father_level].Max;
-    }
-  }
-  for (KDNODE *side : {current->Left, current->Right}) {
-    std::vector<KDNODE *> stack;
-    if (side != nullptr) {
-      stack.push_back(side);
-    }
+  std::vector<KDNODE *> preorder;
+  for (KDNODE *side : {removed->Left, removed->Right}) {
+    std::vector<KDNODE *> stack = {side};
     while (!stack.empty()) {
       KDNODE *node = stack.back();
       stack.pop_back();
-      KDStore(tree, node->Key, node->Data);
-      if (node->Right != nullptr) {
+      if (node != nullptr) {
+        preorder.push_back(node);
         stack.push_back(node->Right);
-      }
-      if (node->Left != nullptr) {
         stack.push_back(node->Left);
       }
     }
   }
-  delete current;
+  for (KDNODE *node : preorder) {
+    KDStore(tree, node->Key, node->Data);
+  }
+  delete removed;
 }
 
 // The same shape, entries and bounds, to the bit.

@@ -292,13 +292,24 @@ TEST(TrainingSampleTest, HostileStoredSamplesNeverReadPastTheirData) {
   }
 }
 
-TEST(TrainingSampleTest, DescriptionsFillWhatTheyHaveAndReportTheRest) {
-  FEATURE_DEFS_STRUCT defs;
-  InitFeatureDefs(&defs);
+// The registry and the indexes of its four kinds.
+struct FeatureKinds {
+  static FEATURE_DEFS_STRUCT Registry() {
+    FEATURE_DEFS_STRUCT registry;
+    InitFeatureDefs(&registry);
+    return registry;
+  }
+  const FEATURE_DEFS_STRUCT defs = Registry();
   const int mf = ShortNameToFeatureType(defs, "mf");
   const int cn = ShortNameToFeatureType(defs, "cn");
   const int int_type = ShortNameToFeatureType(defs, "if");
   const int geo = ShortNameToFeatureType(defs, "tb");
+};
+
+TEST(TrainingSampleTest, DescriptionsFillWhatTheyHaveAndReportTheRest) {
+  FeatureKinds kinds;
+  const FEATURE_DEFS_STRUCT &defs = kinds.defs;
+  const int mf = kinds.mf, cn = kinds.cn, int_type = kinds.int_type, geo = kinds.geo;
   auto one_feature_set = [&](int type, const std::vector<float> &params) {
     auto *set = new FEATURE_SET_STRUCT(1);
     auto *feature = new FEATURE_STRUCT(defs.FeatureDesc[type]);
@@ -342,12 +353,9 @@ TEST(TrainingSampleTest, DescriptionsFillWhatTheyHaveAndReportTheRest) {
 // Descriptions read from training feature text: a damaged one is refused
 // with a message and leaves the sample as it was.
 TEST(TrainingSampleTest, DamagedDescriptionsAreRefused) {
-  FEATURE_DEFS_STRUCT defs;
-  InitFeatureDefs(&defs);
-  const int mf = ShortNameToFeatureType(defs, "mf");
-  const int cn = ShortNameToFeatureType(defs, "cn");
-  const int int_type = ShortNameToFeatureType(defs, "if");
-  const int geo = ShortNameToFeatureType(defs, "tb");
+  FeatureKinds kinds;
+  const FEATURE_DEFS_STRUCT &defs = kinds.defs;
+  const int mf = kinds.mf, cn = kinds.cn, int_type = kinds.int_type, geo = kinds.geo;
   auto read = [&defs](const std::string &text) {
     FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
     std::unique_ptr<CHAR_DESC_STRUCT> desc(ReadCharDescription(defs, fp));
