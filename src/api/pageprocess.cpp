@@ -32,7 +32,9 @@ constexpr int kMaxCredibleResolution = 2400;
 constexpr int kMinRectSize = 10;
 
 // The values of every parameter, global and the engine's, so that a retry
-// configuration can be undone exactly.
+// configuration can be undone exactly. Only what the retry changed is
+// written back: other engines may be reading the global parameters on
+// other threads meanwhile.
 class ParamSnapshot {
  public:
   explicit ParamSnapshot(ParamsVectors *members) {
@@ -57,10 +59,18 @@ class ParamSnapshot {
       values->emplace_back(param, param->value());
     }
   }
+  template <class V>
+  static bool Same(const V &a, const V &b) {
+    return a == b;
+  }
+  // Equal to the last bit, so that a changed NaN or zero sign is put back.
+  static bool Same(double a, double b) { return memcmp(&a, &b, sizeof(a)) == 0; }
   template <class P, class V>
   static void Put(const std::vector<std::pair<P *, V>> &values) {
     for (const auto &value : values) {
-      value.first->set_value(value.second);
+      if (!Same(value.first->value(), value.second)) {
+        value.first->set_value(value.second);
+      }
     }
   }
 
