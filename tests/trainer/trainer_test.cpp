@@ -12,6 +12,7 @@
 
 #include "classify.h"
 #include "dawg.h"
+#include "default_language_data.h"
 #include "dictionary_data.h"
 #include "glyph_renderer.h"
 #include "glyph_word.h"
@@ -37,11 +38,13 @@ std::string Equivalent(const std::string &text) {
 
 class TrainedData : public testing::Test {
  protected:
+  // The data the build wrote (trained here when it has not): one training
+  // is slow, so only the test of the training itself trains again.
   static void SetUpTestSuite() {
-    data_ = new std::vector<char>;
     testing::internal::CaptureStderr();
-    trained_ = TrainLegacyData(DefaultTrainerSettings(), data_, &report_);
+    data_ = new std::vector<char>(DefaultLanguageData());
     testing::internal::GetCapturedStderr();
+    trained_ = !data_->empty();
   }
   static void TearDownTestSuite() {
     delete data_;
@@ -69,20 +72,25 @@ class TrainedData : public testing::Test {
 
   static bool trained_;
   static std::vector<char> *data_;
-  static TrainerReport report_;
 };
 
 bool TrainedData::trained_ = false;
 std::vector<char> *TrainedData::data_ = nullptr;
-TrainerReport TrainedData::report_;
 
-TEST_F(TrainedData, EveryRenderIsLearnedAndTheFileHasTheFourComponents) {
+TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponentsAreThere) {
   ASSERT_TRUE(trained_);
   const TrainerSettings settings = DefaultTrainerSettings();
-  EXPECT_EQ(report_.samples, static_cast<int>(settings.font_files.size() * settings.sizes.size() *
-                                              settings.characters.size()));
-  EXPECT_EQ(report_.skipped, 0);
-  EXPECT_EQ(report_.norm_prototypes, static_cast<int>(settings.characters.size()));
+  std::vector<char> again;
+  TrainerReport report;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(TrainLegacyData(settings, &again, &report));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(again == *data_);
+  EXPECT_EQ(report.samples, static_cast<int>(settings.font_files.size() * settings.sizes.size() *
+                                             settings.characters.size()));
+  EXPECT_EQ(report.skipped, 0);
+  EXPECT_EQ(report.norm_prototypes, static_cast<int>(settings.characters.size()));
+  EXPECT_GT(report.dictionary_words, 100000);
   ZorvdataManager manager;
   ASSERT_TRUE(manager.LoadMemBuffer("trained", data_->data(), static_cast<int>(data_->size())));
   for (ZorvdataType type : {ZORV_UNICHARSET, ZORV_INTTEMP, ZORV_NORMPROTO, ZORV_PFFMTABLE,
@@ -90,16 +98,6 @@ TEST_F(TrainedData, EveryRenderIsLearnedAndTheFileHasTheFourComponents) {
     EXPECT_TRUE(manager.IsComponentAvailable(type)) << type;
   }
   EXPECT_FALSE(manager.IsComponentAvailable(ZORV_SHAPETABLE));
-}
-
-TEST_F(TrainedData, TwoRunsWriteTheSameBytes) {
-  ASSERT_TRUE(trained_);
-  std::vector<char> again;
-  TrainerReport report;
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(TrainLegacyData(DefaultTrainerSettings(), &again, &report));
-  testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(again == *data_);
 }
 
 TEST_F(TrainedData, LoadsThroughTheClassifiersInitialisation) {
