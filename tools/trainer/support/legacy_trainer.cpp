@@ -60,7 +60,9 @@ TrainerSettings DefaultTrainerSettings() {
       settings.font_files.push_back(path);
     }
   }
-  settings.sizes = {20, 26, 32, 40, 50};
+  // Em heights of 8 to 14 point text at 300 dpi (33 to 58 pixels) and of
+  // 10 to 12 point text at 150 and 200 dpi (21 to 33).
+  settings.sizes = {18, 22, 30, 40, 50, 60};
   settings.characters = TrainerCharacters();
   settings.word_list = kWordListFile;
   return settings;
@@ -69,6 +71,7 @@ TrainerSettings DefaultTrainerSettings() {
 TrainerSettings OsdTrainerSettings() {
   TrainerSettings settings = DefaultTrainerSettings();
   settings.font_files = UprightDejaVuFiles();
+  settings.sizes = {20, 26, 32, 40, 50};
   settings.characters.clear();
   for (const std::string &text : TrainerCharacters()) {
     if (isalnum(static_cast<unsigned char>(text[0]))) {
