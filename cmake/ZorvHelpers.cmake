@@ -15,10 +15,11 @@ function(zorv_add_library name)
   endif()
 endfunction()
 
-# zorv_add_gtest(NAME DIR dir LIBS lib...)
-# One test binary per tests/ folder, made of every *_test.cpp in it.
+# zorv_add_gtest(NAME DIR dir LIBS lib... [FIXTURES fixture...])
+# One test binary per tests/ folder, made of every *_test.cpp in it; its
+# tests need the CTest fixtures named.
 function(zorv_add_gtest name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;FIXTURES" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT _srcs)
     return()
@@ -26,8 +27,15 @@ function(zorv_add_gtest name)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${ARG_DIR}" "${CMAKE_SOURCE_DIR}/tests/common")
+  # One variable per property: discovery splits a list value into
+  # properties of their own.
+  set(_properties ENVIRONMENT "ZORV_TEST_SRCDIR=${CMAKE_SOURCE_DIR}"
+                  ENVIRONMENT_MODIFICATION "ZORV_TEST_BINDIR=set:${CMAKE_BINARY_DIR}")
+  if(ARG_FIXTURES)
+    list(APPEND _properties FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZORV_TEST_SRCDIR=${CMAKE_SOURCE_DIR};ZORV_TEST_BINDIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ${_properties})
 endfunction()

@@ -7,8 +7,6 @@
 #ifndef ZORVANGEL_TESTS_COMMON_TINY_LANGUAGE_H_
 #define ZORVANGEL_TESTS_COMMON_TINY_LANGUAGE_H_
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,6 +21,7 @@
 #include "input.h"
 #include "lstmrecognizer.h"
 #include "networkio.h"
+#include "quiet_stderr.h"
 #include "reconfig.h"
 #include "serialis.h"
 #include "series.h"
@@ -76,9 +75,10 @@ inline Network *TinyNetwork(int height, int num_outputs, const std::vector<int> 
   TRand randomizer;
   randomizer.set_seed(7);
   // Weight set-up lists the layers; the tests do not need the listing.
-  ::testing::internal::CaptureStderr();
-  series->InitWeights(0.1f, &randomizer);
-  ::testing::internal::GetCapturedStderr();
+  {
+    QuietStderr quiet;
+    series->InitWeights(0.1f, &randomizer);
+  }
   GENERIC_2D_ARRAY<float> &weights = softmax->matrix().float_weights();
   for (int o = 0; o < num_outputs; ++o) {
     for (int i = 0; i <= height; ++i) {

@@ -46,12 +46,12 @@ int main(int argc, char **argv) {
   Image blank(pixCreate(640, 480, 1));
   pixSetResolution(blank, 300, 300);
   bool ok = !WriteTinyGlyphLanguage(dir, "tiny").empty() &&
-            WritePage(dir + "page.png", page, IFF_PNG) &&
-            WriteText(dir + "page.box", TinyPageBoxes(page_lines, page_height)) &&
+            WritePage(dir + "tiny.png", page, IFF_PNG) &&
+            WriteText(dir + "tiny.box", TinyPageBoxes(page_lines, page_height)) &&
             WritePage(dir + "line.png", TinyGlyphPage({"abc      oe      cab"}), IFF_PNG) &&
             WritePage(dir + "blank.png", blank.clone(), IFF_PNG) &&
             WritePage(dir + "wide.png", pixCreate(32768, 4, 1), IFF_PNG) &&
-            WriteText(dir + "pages.txt", dir + "line.png\n" + dir + "page.png\n");
+            WriteText(dir + "pages.txt", dir + "line.png\n" + dir + "tiny.png\n");
   // Three blank pages in one TIFF.
   const std::string tiff = dir + "blank3.tif";
   for (int page = 0; ok && page < 3; ++page) {

@@ -1,20 +1,21 @@
 cmake_minimum_required(VERSION 3.25)
-# The program never links qpdf, neither as a shared library nor statically.
-#   -DPROG=path -DREADELF=path -DNM=path
+# A program links a library neither as a shared library nor statically: no
+# needed entry names it and no symbol matches its pattern.
+#   -DPROG=path -DREADELF=path -DNM=path -DLIBRARY=name -DSYMBOL=regex
 execute_process(COMMAND ${READELF} -d ${PROG} RESULT_VARIABLE rc OUTPUT_VARIABLE dyn)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "readelf failed on ${PROG}")
 endif()
 string(TOLOWER "${dyn}" dyn_lower)
-if(dyn_lower MATCHES "\\(needed\\)[^\n]*qpdf")
-  message(FATAL_ERROR "${PROG} needs a qpdf library:\n${dyn}")
+if(dyn_lower MATCHES "\\(needed\\)[^\n]*${LIBRARY}")
+  message(FATAL_ERROR "${PROG} needs a ${LIBRARY} library:\n${dyn}")
 endif()
 execute_process(COMMAND ${NM} ${PROG} RESULT_VARIABLE rc OUTPUT_VARIABLE syms ERROR_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${PROG}")
 endif()
-string(REGEX MATCHALL "[^\n]*QPDF[^\n]*" found "${syms}")
+string(REGEX MATCHALL "[^\n]*${SYMBOL}[^\n]*" found "${syms}")
 if(found)
   list(SUBLIST found 0 5 some)
-  message(FATAL_ERROR "${PROG} contains qpdf code: ${some}")
+  message(FATAL_ERROR "${PROG} contains ${LIBRARY} code: ${some}")
 endif()

@@ -1,0 +1,146 @@
+// The program reads the sample page of prose with the languages the build
+// trains, run with no option at all: from the build folder and from an
+// install, each in a working folder that holds no data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "file_text.h"
+#include "scoped_temp_dir.h"
+
+namespace zorvangel {
+namespace {
+
+// Every run of white space as one blank, none at either end: line breaks
+// and paragraph gaps are layout, not characters read.
+std::string Normalised(const std::string &text) {
+  std::string result;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
+      blank = !result.empty();
+    } else {
+      if (blank) {
+        result += ' ';
+        blank = false;
+      }
+      result += c;
+    }
+  }
+  return result;
+}
+
+size_t EditDistance(const std::string &a, const std::string &b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) {
+    row[j] = j;
+  }
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// Edits that turn the text read into the truth, per character of the truth.
+double CharacterErrorRate(const std::string &truth, const std::string &read) {
+  const std::string t = Normalised(truth);
+  return static_cast<double>(EditDistance(t, Normalised(read))) / static_cast<double>(t.size());
+}
+
+TEST(CharacterErrorRateTest, CountsEditsPerCharacterOfTheTruth) {
+  struct Case {
+    const char *truth;
+    const char *read;
+    double rate;
+  };
+  const Case cases[] = {
+      {"the mill", "the mill", 0.0},
+      {"the mill\n\nstands.\n", " the  mill\nstands.", 0.0}, // layout only
+      {"abcd", "abxd", 0.25},                                // one substitution
+      {"abcd", "abd", 0.25},                                 // one deletion
+      {"abcd", "abcde", 0.25},                               // one insertion
+      {"ab", "", 1.0},
+      {"ab", "ba", 1.0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_DOUBLE_EQ(CharacterErrorRate(c.truth, c.read), c.rate) << c.truth << " / " << c.read;
+  }
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the program in folder with ZORVDATA_PREFIX unset, so that only its
+// own search finds the data; its standard error is dropped.
+RunResult RunProgram(const std::string &program, const std::string &args,
+                     const std::string &folder) {
+  RunResult result;
+  const std::string command =
+      "cd '" + folder + "' && env -u ZORVDATA_PREFIX '" + program + "' " + args + " 2>/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return result;
+  }
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+    result.out.append(buffer, got);
+  }
+  result.status = pclose(pipe);
+  return result;
+}
+
+struct Program {
+  const char *name;
+  const char *path;
+};
+
+// Test names show the name, not the bytes.
+void PrintTo(const Program &program, std::ostream *out) {
+  *out << program.name;
+}
+
+class SamplePageTest : public ::testing::TestWithParam<Program> {};
+
+TEST_P(SamplePageTest, ReadsThePageWithNoOption) {
+  const std::string truth = ReadFileText(ZORV_SAMPLE_DIR "/page.txt");
+  ASSERT_FALSE(truth.empty());
+  ScopedTempDir folder;
+  const RunResult run =
+      RunProgram(GetParam().path, "'" ZORV_SAMPLE_DIR "/page.png' stdout", folder.path().string());
+  ASSERT_EQ(run.status, 0);
+  const double rate = CharacterErrorRate(truth, run.out);
+  printf("character error rate %.4f\n", rate);
+  EXPECT_LT(rate, 0.05) << run.out;
+}
+
+TEST_P(SamplePageTest, ListsTheDefaultLanguages) {
+  ScopedTempDir folder;
+  const RunResult run = RunProgram(GetParam().path, "--list-langs", folder.path().string());
+  ASSERT_EQ(run.status, 0);
+  const std::string program = GetParam().path;
+  const std::string data = program.substr(0, program.rfind('/')) + "/zorvdata/";
+  EXPECT_EQ(run.out, "List of available languages in \"" + data + "\" (2):\neng\nosd\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SamplePageTest,
+                         ::testing::Values(Program{"Built", ZORV_PROGRAM},
+                                           Program{"Installed", ZORV_INSTALLED_PROGRAM}),
+                         [](const ::testing::TestParamInfo<Program> &info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace zorvangel
