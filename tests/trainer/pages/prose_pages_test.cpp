@@ -221,6 +221,8 @@ TEST(ProsePages, TheDefaultDataReadsUnseenFacesItalicsAndDigits) {
     SCOPED_TRACE(page.name);
     Image pix = Render(page);
     ASSERT_NE(pix, nullptr);
+    // Each page is read as if alone: nothing adapted to one page helps the next.
+    api.ClearAdaptiveClassifier();
     api.SetImage(pix);
     char *text = api.GetUTF8Text();
     ASSERT_NE(text, nullptr);
