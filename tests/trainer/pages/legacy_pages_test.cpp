@@ -22,10 +22,12 @@
 #include "adapted_templates.h"
 #include "alto_output.h"
 #include "baseapi.h"
+#include "default_language_data.h"
 #include "file_text.h"
 #include "hocr_box_renderers.h"
 #include "legacy_trainer.h"
 #include "page_drawer.h"
+#include "page_text.h"
 #include "page_xml.h"
 #include "pagemodes.h"
 #include "progress.h"
@@ -113,24 +115,7 @@ std::vector<std::string> DictionaryWords() {
 }
 
 std::string PageText(const TestPage &page) {
-  std::string text;
-  for (const TextLine &line : page.lines) {
-    for (const TextRun &run : line) {
-      text += run.text;
-    }
-    text += "\n";
-  }
-  return text;
-}
-
-std::vector<std::string> Words(const std::string &text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  std::string word;
-  while (in >> word) {
-    words.push_back(word);
-  }
-  return words;
+  return LinesText(page.lines);
 }
 
 // Expected words found in the reading, each reading word used once.
@@ -165,10 +150,10 @@ class LegacyPages : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new ScopedTempDir("legacy_pages");
-    std::vector<char> data;
-    TrainerReport report;
-    ASSERT_TRUE(TrainLegacyData(DefaultTrainerSettings(), &data, &report));
-    // A system dictionary of the pages' words: only dictionary words adapt.
+    const std::vector<char> &data = DefaultLanguageData();
+    ASSERT_FALSE(data.empty());
+    // A system dictionary of the pages' words in place of the data's own:
+    // only dictionary words adapt.
     ZorvdataManager legacy;
     ASSERT_TRUE(legacy.LoadMemBuffer("leg", data.data(), static_cast<int>(data.size())));
     UNICHARSET set;
