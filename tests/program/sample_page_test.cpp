@@ -123,7 +123,9 @@ TEST_P(SamplePageTest, ReadsThePageWithNoOption) {
   ASSERT_EQ(run.status, 0);
   const double rate = CharacterErrorRate(truth, run.out);
   printf("character error rate %.4f\n", rate);
-  EXPECT_LT(rate, 0.05) << run.out;
+  // The page reads without an error today; the bound leaves a few
+  // characters of room and stays far inside the 5 % a first run promises.
+  EXPECT_LT(rate, 0.01) << run.out;
 }
 
 TEST_P(SamplePageTest, ListsTheDefaultLanguages) {
