@@ -198,6 +198,10 @@ void ZorvBaseAPI::InitForAnalysePage() {
   }
 }
 
+bool ZorvBaseAPI::AnyEngineNotLstmOnly() const {
+  return engine_ != nullptr && engine_->AnyEngineNotLstmOnly();
+}
+
 bool ZorvBaseAPI::SetVariable(const char *name, const char *value) {
   if (engine_ == nullptr) {
     engine_ = new Zorvangel;

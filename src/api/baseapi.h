@@ -205,6 +205,9 @@ class ZorvBaseAPI {
   bool AdaptToWordStr(PageSegMode mode, const char *wordstr);
 
   Zorvangel *zorvangel() const { return engine_; }
+  // True once initialised when the engine or any sub-language engine runs
+  // another mode than the line recogniser alone.
+  bool AnyEngineNotLstmOnly() const;
 
  protected:
   virtual bool Threshold(Pix **pix);

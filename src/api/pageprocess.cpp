@@ -386,10 +386,7 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
   }
   engine_->SetBlackAndWhitelist();
   page_recognised_ = true;
-  bool merge = engine_->zorvedit_ocr_engine_mode != kOemLegacyOnly;
-  for (Zorvangel *sub : engine_->sub_langs()) {
-    merge = merge || sub->zorvedit_ocr_engine_mode != kOemLegacyOnly;
-  }
+  const bool merge = !engine_->AllEnginesLegacyOnly();
   if (engine_->zorvedit_resegment_from_line_boxes) {
     page_results_ = engine_->ApplyBoxes(input_name_.c_str(), true, blocks_);
   } else if (engine_->zorvedit_resegment_from_boxes) {

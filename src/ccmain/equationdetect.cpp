@@ -146,6 +146,15 @@ void EquationDetect::SetLangZorvangel(Zorvangel *lang_zorvangel) {
   lang_zorvangel_ = lang_zorvangel;
 }
 
+// The engine's half of attaching lives here, beside the detector it
+// attaches, so the engine class needs no more than a declaration of it.
+void Zorvangel::SetEquationDetect(EquationDetect *detector) {
+  equation_detect_ = detector;
+  if (detector != nullptr) {
+    detector->SetLangZorvangel(this);
+  }
+}
+
 void EquationDetect::SetResolution(int resolution) {
   resolution_ = resolution;
 }

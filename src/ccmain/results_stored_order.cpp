@@ -404,22 +404,9 @@ ChoiceIterator::ChoiceIterator(const LTRResultIterator &result_it)
   Zorvangel *engine = word_->engine != nullptr ? word_->engine : result_it.engine_;
   bool legacy_wanted = true;
   if (engine != nullptr) {
-    int mode = engine->zorvedit_ocr_engine_mode;
-    lstm_available_ = mode != 0;
-    bool any_not_lstm_only = mode != 1;
-    for (Zorvangel *sub : engine->sub_langs()) {
-      if (sub == nullptr) {
-        continue;
-      }
-      int sub_mode = sub->zorvedit_ocr_engine_mode;
-      if (sub_mode != 0) {
-        lstm_available_ = true;
-      }
-      if (sub_mode != 1) {
-        any_not_lstm_only = true;
-      }
-    }
-    legacy_wanted = any_not_lstm_only || static_cast<int>(engine->lstm_choice_mode) == 0;
+    lstm_available_ = !engine->AllEnginesLegacyOnly();
+    legacy_wanted =
+        engine->AnyEngineNotLstmOnly() || static_cast<int>(engine->lstm_choice_mode) == 0;
     rating_coefficient_ = engine->lstm_rating_coefficient;
   }
   blanks_before_word_ = word_->word != nullptr ? word_->word->blanks() : 0;

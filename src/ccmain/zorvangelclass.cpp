@@ -4,7 +4,6 @@
 
 #include "dict.h"
 #include "edgblob.h"
-#include "equationdetect.h"
 #include "errcode.h"
 #include "lstmrecognizer.h"
 #include "ocrblock.h"
@@ -517,13 +516,6 @@ void Zorvangel::set_pix_original(Image original_pix) {
   pix_original_ = original_pix;
   for (Zorvangel *lang : sub_langs_) {
     lang->set_pix_original(original_pix != nullptr ? original_pix.clone() : Image());
-  }
-}
-
-void Zorvangel::SetEquationDetect(EquationDetect *detector) {
-  equation_detect_ = detector;
-  if (detector != nullptr) {
-    detector->SetLangZorvangel(this);
   }
 }
 

@@ -32,7 +32,6 @@
 #include "renderer.h"
 #include "simddetect.h"
 #include "tprintf.h"
-#include "zorvangelclass.h"
 
 using namespace zorvangel;
 
@@ -319,20 +318,6 @@ bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
   return true;
 }
 
-// The engine and every sub-language engine read lines only.
-bool OnlyLstmEngines(const ZorvBaseAPI &api) {
-  Zorvangel *engine = api.zorvangel();
-  if (engine == nullptr || engine->zorvedit_ocr_engine_mode != kOemLstmOnly) {
-    return false;
-  }
-  for (Zorvangel *sub : engine->sub_langs()) {
-    if (sub->zorvedit_ocr_engine_mode != kOemLstmOnly) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool BoolParameter(const ZorvBaseAPI &api, const char *name) {
   bool value = false;
   api.GetBoolVariable(name, &value);
@@ -554,7 +539,8 @@ int main1(int argc, char **argv) {
       break;
     }
   }
-  if (api.GetPageSegMode() == kPsmOsdOnly && OnlyLstmEngines(api)) {
+  if (api.GetPageSegMode() == kPsmOsdOnly && api.zorvangel() != nullptr &&
+      !api.AnyEngineNotLstmOnly()) {
     fprintf(stderr, "Error, OSD requires a model for the legacy engine\n");
     return 1;
   }

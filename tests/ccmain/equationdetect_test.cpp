@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../ccstruct/outline_builder.h"
-#include "../textord/partition_grid_fixture.h"
+#include "../textord/layout/partition_grid_fixture.h"
 #include "colpartition.h"
 #include "colpartitiongrid.h"
 #include "colpartitionset.h"

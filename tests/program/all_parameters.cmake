@@ -1,11 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks that the program lists every global parameter that the engine
 # libraries declare, so that none is lost at link time.
-#   -DPROG=path -DSRC=source root -DLIBS=lib;lib (the engine library folders)
+#   -DPROG=path -DSRC=source root -DLIBS=dir;dir (the engine folders under src/)
 set(_decl "^[ \t]*(static[ \t]+)?(INT|BOOL|STRING|DOUBLE)_(INIT_)?VAR\\(([A-Za-z_0-9]+)")
 set(names "")
 foreach(lib IN LISTS LIBS)
-  file(GLOB _srcs "${SRC}/src/${lib}/*.cpp")
+  file(GLOB_RECURSE _srcs "${SRC}/src/${lib}/*.cpp")
   foreach(src IN LISTS _srcs)
     file(STRINGS "${src}" lines REGEX "${_decl}")
     foreach(line IN LISTS lines)

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../textord_fixture.h"
 #include "ocrblock.h"
-#include "textord_fixture.h"
 #include "underlines.h"
 
 namespace zorvangel {

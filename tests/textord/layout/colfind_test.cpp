@@ -6,7 +6,7 @@
 #include <allheaders.h>
 #include <gtest/gtest.h>
 
-#include "../ccstruct/outline_builder.h"
+#include "../../ccstruct/outline_builder.h"
 #include "colfind_fixture.h"
 #include "normalis.h"
 #include "ocrblock.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../ccstruct/outline_builder.h"
+#include "../../ccstruct/outline_builder.h"
 #include "blobbox.h"
 #include "colpartition.h"
 

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../textord_fixture.h"
 #include "aligned_runs.h"
 #include "bbgrid.h"
 #include "layout_fixture.h"
 #include "layout_pages.h"
 #include "noise_density.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../ccstruct/block_fixtures.h"
+#include "../../ccstruct/block_fixtures.h"
+#include "../textord_fixture.h"
 #include "cleanup.h"
 #include "ocrblock.h"
 #include "polyblk.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace {

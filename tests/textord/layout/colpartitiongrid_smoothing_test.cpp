@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "../page_image.h"
 #include "colpartitiongrid.h"
-#include "page_image.h"
 #include "partition_grid_fixture.h"
 
 namespace zorvangel {

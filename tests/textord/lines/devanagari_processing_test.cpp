@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../page_image.h"
 #include "devanagari_processing.h"
-#include "page_image.h"
 
 namespace zorvangel {
 namespace {

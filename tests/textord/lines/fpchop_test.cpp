@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../textord_fixture.h"
 #include "fpchop.h"
 #include "stepblob.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace {

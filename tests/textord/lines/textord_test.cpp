@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../ccstruct/block_fixtures.h"
+#include "../../ccstruct/block_fixtures.h"
+#include "../textord_fixture.h"
 #include "pageres.h"
-#include "textord_fixture.h"
 #include "unicharset.h"
 
 namespace zorvangel {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../textord_fixture.h"
 #include "fpwords.h"
 #include "ocrblock.h"
 #include "rowmaking.h"
 #include "scoped_setting.h"
 #include "splines.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../blob_boxes.h"
 #include "bbgrid.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "../textord_fixture.h"
 #include "colfind.h"
 #include "layout_pages.h"
 #include "normalis.h"
@@ -17,7 +18,6 @@
 #include "photo_mask.h"
 #include "rule_lines.h"
 #include "tab_vectors.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace testing_colfind {

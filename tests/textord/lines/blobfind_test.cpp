@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../page_image.h"
+#include "../textord_fixture.h"
 #include "blobfind.h"
 #include "ocrblock.h"
-#include "page_image.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../page_image.h"
 #include "edgblob.h"
 #include "edgloop.h"
 #include "ocrblock.h"
-#include "page_image.h"
 #include "polyblk.h"
 #include "scanedg.h"
 #include "scoped_setting.h"

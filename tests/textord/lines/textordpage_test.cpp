@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../textord_fixture.h"
 #include "ocrblock.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../textord_fixture.h"
 #include "ocrblock.h"
 #include "stepblob.h"
-#include "textord_fixture.h"
 #include "wordseg.h"
 
 namespace zorvangel {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../ccstruct/outline_builder.h"
+#include "../../ccstruct/outline_builder.h"
 #include "colpartition.h"
 #include "colpartitiongrid.h"
 #include "partition_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "../ccstruct/outline_builder.h"
+#include "../../ccstruct/outline_builder.h"
 #include "aligned_runs.h"
 #include "blobbox.h"
 #include "colpartition.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../ccstruct/block_fixtures.h"
+#include "../../ccstruct/block_fixtures.h"
+#include "../textord_fixture.h"
 #include "diacritics.h"
 #include "ocrblock.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace {

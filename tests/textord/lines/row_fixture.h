@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../ccstruct/outline_builder.h"
+#include "../../ccstruct/outline_builder.h"
 #include "blobbox.h"
 #include "ccstruct.h"
 #include "quspline.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "../ccstruct/outline_builder.h"
+#include "../../ccstruct/outline_builder.h"
 #include "colpartition.h"
 #include "colpartitionset.h"
 #include "working_sets.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../ccstruct/outline_builder.h"
+#include "../../ccstruct/outline_builder.h"
 #include "colfind_fixture.h"
 #include "colpartitiongrid.h"
 #include "polyblk.h"

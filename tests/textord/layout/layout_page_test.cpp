@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../textord_fixture.h"
 #include "layout_pages.h"
 #include "ocrblock.h"
 #include "rule_lines.h"
 #include "tab_finder.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../textord_fixture.h"
 #include "ocrblock.h"
 #include "rowmaking.h"
 #include "scoped_setting.h"
-#include "textord_fixture.h"
 
 namespace zorvangel {
 namespace {
