@@ -1238,7 +1238,10 @@ void ColPartitionGrid::AccumulatePartDistances(const ColPartition &base_part,
         tprintf("%s %d\n", n_type == BRT_TEXT ? "Htext" : "Vtext", n_boxes);
       }
     } else if ((n_type == BRT_TEXT || n_type == BRT_VERT_TEXT) &&
-               (n_flow == BTFT_CHAIN || n_flow == BTFT_NEIGHBOURS)) {
+               (n_flow == BTFT_CHAIN || n_flow == BTFT_NEIGHBOURS ||
+                (n_type == BRT_TEXT && n_flow == BTFT_LEADER))) {
+      // A dot leader runs along a line of horizontal text: counted as image
+      // it would turn the title and page number beside it into non-text.
       count_vector = &dists[n_type == BRT_TEXT ? NK_WEAK_HTEXT : NK_WEAK_VTEXT];
       if (debug) {
         tprintf("Weak %d\n", n_boxes);

@@ -146,6 +146,12 @@ bool AspectRatio(const TBOX &box, double *ratio) {
   return true;
 }
 
+// Whether a dot leader ends next to the blob: it is then the end of a line
+// of horizontal text.
+bool BesideLeader(const BLOBNBOX *blob) {
+  return blob->leader_on_left() || blob->leader_on_right();
+}
+
 } // namespace
 
 bool FindingHorizontalText(PageSegMode mode, bool page_turned) {
@@ -375,8 +381,7 @@ void StrokeWidth::SimplifyObviousNeighbours(BLOBNBOX *blob) {
   blob->MinMaxGapsClipped(&h_min, &h_max, &v_min, &v_max);
   int half = gridsize() / 2;
   int quarter = gridsize() / 4;
-  if ((h_max + half < v_min && h_max < quarter) || blob->leader_on_left() ||
-      blob->leader_on_right()) {
+  if ((h_max + half < v_min && h_max < quarter) || BesideLeader(blob)) {
     RemovePair(blob, BND_BELOW, BND_ABOVE);
   } else if (v_max + half < h_min && v_max < quarter) {
     RemovePair(blob, BND_LEFT, BND_RIGHT);
@@ -414,7 +419,7 @@ void StrokeWidth::SetNeighbourFlows(BLOBNBOX *blob) {
         tprintf("Gaps h %d..%d, v %d..%d:", h_min, h_max, v_min, v_max);
         member->bounding_box().print();
       }
-      if (h_max < v_min || member->leader_on_left() || member->leader_on_right()) {
+      if (h_max < v_min || BesideLeader(member)) {
         ++h_count;
       } else if (v_max < h_min) {
         ++v_count;
@@ -1401,6 +1406,13 @@ void StrokeWidth::CompletePartition(PageSegMode pageseg_mode, ColPartition *part
   }
   if (value < 0 && !FindingVerticalText(pageseg_mode)) {
     value = part->IsSingleton() ? 0 : 2;
+  }
+  if (value >= -1 && value <= 1 && part->IsSingleton() && FindingHorizontalText(pageseg_mode) &&
+      BesideLeader(BLOBNBOX_C_IT(part->boxes()).data())) {
+    // A lone character at the end of a dot leader, such as a one-digit page
+    // number, makes no chain and rates as undecided, yet it is text of the
+    // leader's line.
+    value = 2;
   }
   part->SetRegionAndFlowTypesFromProjectionValue(value);
   part->ClaimBoxes();

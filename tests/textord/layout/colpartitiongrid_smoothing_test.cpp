@@ -191,6 +191,29 @@ TEST(ColPartitionGridSmoothing, StrongChainsGiveWayOnlyWhenImageSurroundsThem) {
   EXPECT_EQ(smooth.part->flow(), BTFT_NONTEXT);
 }
 
+// A dot leader belongs to a line of horizontal text: beside a title or a
+// page number it votes as weak horizontal text, never as image.
+TEST(ColPartitionGridSmoothing, ALeaderVotesAsWeakHorizontalText) {
+  {
+    SmoothPage smooth;
+    smooth.RightOf(1, 10, BRT_TEXT, BTFT_LEADER, 4);
+    int dist = 0;
+    EXPECT_EQ(smooth.Vote(BND_LEFT, &dist), BRT_UNKNOWN);
+    EXPECT_FALSE(smooth.Smooth());
+    EXPECT_EQ(smooth.part->blob_type(), BRT_TEXT);
+    EXPECT_EQ(smooth.part->flow(), BTFT_CHAIN);
+  }
+  {
+    // With one blob of strong text beyond it, the leader's four votes decide.
+    SmoothPage smooth;
+    smooth.RightOf(1, 10, BRT_TEXT, BTFT_LEADER, 4);
+    smooth.page.Line(600, 500, 605, 520, 1, BRT_TEXT, BTFT_STRONG_CHAIN);
+    int dist = 0;
+    EXPECT_EQ(smooth.Vote(BND_LEFT, &dist), BRT_TEXT);
+    EXPECT_EQ(dist, 2 * 60);
+  }
+}
+
 TEST(ColPartitionGridSmoothing, GridPassSmoothsOnlyTheGivenFlowUntilStable) {
   SmoothPage smooth;
   std::vector<ColPartition *> strong = smooth.RightOf(4, 10, BRT_TEXT, BTFT_STRONG_CHAIN);

@@ -780,6 +780,82 @@ TEST_F(LegacyPages, ATurnedPageWithoutAResolutionKeepsEveryLine) {
   }
 }
 
+// A table of contents: each title, a dot leader and a page number at the
+// right edge. The layout modes keep every number, one digit or two, on its
+// line.
+struct ContentsEntry {
+  const char *title;
+  const char *page;
+};
+const ContentsEntry kContents[] = {{"Chapter one", "7"}, {"The second part", "12"},
+                                   {"Three", "9"},       {"Notes on the coast", "24"},
+                                   {"Last words", "3"},  {"Index", "31"}};
+
+// The contents drawn in face at pixel_size, numbers right-aligned at the
+// same column; titles and numbers receive the entries' titles and numbers,
+// one entry a line.
+Image ContentsPage(const std::string &face, int pixel_size, std::string *titles,
+                   std::string *numbers) {
+  const int kLeft = 60;
+  const int kRight = 1000;
+  const int pitch = pixel_size * 2;
+  const int count = sizeof(kContents) / sizeof(kContents[0]);
+  Image page(pixCreate(kRight + kLeft, (count + 2) * pitch, 1));
+  pixSetResolution(page, 300, 300);
+  const TextLine dot = {TextRun{face, pixel_size, "."}};
+  const int dot_step = DrawTextLine(nullptr, dot, 0, 0) * 2;
+  titles->clear();
+  numbers->clear();
+  int baseline = pitch + pixel_size;
+  for (const ContentsEntry &entry : kContents) {
+    const TextLine title = {TextRun{face, pixel_size, entry.title}};
+    const TextLine number = {TextRun{face, pixel_size, entry.page}};
+    int x = DrawTextLine(page, title, kLeft, baseline);
+    const int number_left = kRight - DrawTextLine(nullptr, number, 0, 0);
+    if (x < 0 || number_left < 0) {
+      return Image();
+    }
+    // The dots from a space after the title to a space before the number.
+    for (x += dot_step; x + dot_step < number_left; x += dot_step) {
+      DrawTextLine(page, dot, x, baseline);
+    }
+    DrawTextLine(page, number, number_left, baseline);
+    *titles += std::string(entry.title) + "\n";
+    *numbers += std::string(entry.page) + "\n";
+    baseline += pitch;
+  }
+  return page;
+}
+
+// The digits of text in reading order.
+std::string Digits(const std::string &text) {
+  std::string digits;
+  for (char c : text) {
+    if (isdigit(static_cast<unsigned char>(c))) {
+      digits += c;
+    }
+  }
+  return digits;
+}
+
+TEST_F(LegacyPages, ATableOfContentsKeepsEveryNumberInTheLayoutModes) {
+  for (const Face &face : kTurnedFaces) {
+    SCOPED_TRACE(face.file);
+    std::string titles;
+    std::string numbers;
+    Image pix = ContentsPage(face.file, face.pixel_size, &titles, &numbers);
+    ASSERT_NE(pix, nullptr);
+    for (PageSegMode psm : {kPsmAuto, kPsmSingleColumn}) {
+      const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, psm, pix);
+      // Every page number, one digit or two, in the entries' order.
+      EXPECT_EQ(Digits(r.text), Digits(numbers)) << "psm " << psm << "\n" << r.text;
+      // And the titles.
+      EXPECT_GE(WordAccuracy(titles, r.text), 0.9) << "psm " << psm << "\n" << r.text;
+    }
+    pix.destroy();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(MinusFourToFourDegrees, TurnedPages,
                          testing::Values(-4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0, -0.5, 0.0, 0.5,
                                          1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0));
