@@ -719,10 +719,13 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
       ColPartition *part = part_it.extract();
       const TBOX text_box = text_in_grid ? MaximalTextFreeBox(part_grid, im_box)
                                          : TBOX(part_grid->bleft(), part_grid->tright());
-      if (grid_count == 1 && lone != nullptr &&
-          MergeKeepsLoneImage(lone, part->bounding_box(), text_box) && !ShouldStop(stop_test)) {
+      bool stop = ShouldStop(stop_test);
+      if (!stop && grid_count == 1 && lone != nullptr &&
+          MergeKeepsLoneImage(lone, part->bounding_box(), text_box)) {
         // The merge would leave an empty grid to search and sweep, and a
-        // new partition of lone's box, of which lone is the equal.
+        // new partition of lone's box, of which lone is the equal. The stop
+        // test is asked as often as the merging loop would.
+        ShouldStop(stop_test);
         DiscardPartition(part);
         im_box = lone->bounding_box();
         ColPartition_LIST merged_list;
@@ -734,8 +737,8 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
         DiscardPartition(merged_it.extract());
         continue;
       }
-      while (!ShouldStop(stop_test) &&
-             MergeNearestImagePart(text_box, &rectsearch, part_grid, &part, &grid_count)) {
+      while (!stop && MergeNearestImagePart(text_box, &rectsearch, part_grid, &part, &grid_count)) {
+        stop = ShouldStop(stop_test);
       }
       part_it.add_to_end(part);
       im_box = part->bounding_box();
