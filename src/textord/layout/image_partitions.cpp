@@ -454,7 +454,8 @@ static TBOX MaximalTextFreeBox(ColPartitionGrid *part_grid, const TBOX &im_box) 
 // covers. *tied tells whether another one was just as near.
 static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_box,
                                       const TBOX &part_box, bool debug,
-                                      ColPartitionGridSearch *rectsearch, bool *tied) {
+                                      ColPartitionGridSearch *rectsearch, bool *tied,
+                                      int *grid_count) {
   ColPartition *best_part = nullptr;
   int64_t best_dist = 0;
   *tied = false;
@@ -483,6 +484,7 @@ static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_b
     if (part_box.contains(cand_box)) {
       rectsearch->RemoveBBox();
       DiscardPartition(candidate);
+      --*grid_count;
       continue;
     }
     int64_t x_gap = std::max(0, std::max(cand_box.left(), part_box.left()) -
@@ -521,24 +523,40 @@ static TBOX MergeReach(const TBOX &text_box, const TBOX &part_box) {
               clip(part_box.top() + reach, text_box.bottom(), text_box.top()));
 }
 
-// Whether any partition of the grid counts as text for MaximalTextFreeBox.
-static bool GridHoldsText(ColPartitionGrid *part_grid) {
+// The number of partitions in the grid; *text tells whether any of them
+// counts as text for MaximalTextFreeBox.
+static int CountGridParts(ColPartitionGrid *part_grid, bool *text) {
   ColPartitionGridSearch gsearch(part_grid);
+  gsearch.SetUniqueReturns(true);
   gsearch.StartFullSearch();
+  int count = 0;
+  *text = false;
   ColPartition *part = nullptr;
   while ((part = gsearch.NextFullSearch()) != nullptr) {
-    if (IsTextFlow(part)) {
-      return true;
-    }
+    ++count;
+    *text = *text || IsTextFlow(part);
   }
-  return false;
+  return count;
+}
+
+// Whether merging the lone image partition p with its component's single
+// piece, inside p's box, can only end with p's box in the grid again: p is
+// the grid's only partition and a candidate that swallows the piece.
+static bool MergeKeepsLoneImage(ColPartition *lone, const TBOX &piece_box, const TBOX &text_box) {
+  const TBOX &lone_box = lone->bounding_box();
+  return textord_tabfind_show_images <= 1 && lone->blob_type() == BRT_RECTIMAGE &&
+         lone->flow() == BTFT_NONTEXT && lone->type() == PBT_UNKNOWN &&
+         lone->upper_partners()->empty() && lone->lower_partners()->empty() &&
+         text_box.contains(lone_box) && lone_box.contains(piece_box) &&
+         !piece_box.contains(lone_box);
 }
 
 // Merges into *part the nearest rectangular image or weak text partition
 // that lies in text_box, deleting the ones *part already covers; true when
 // one merged, *part then being the new, merged partition.
 static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *rectsearch,
-                                  ColPartitionGrid *part_grid, ColPartition **part) {
+                                  ColPartitionGrid *part_grid, ColPartition **part,
+                                  int *grid_count) {
   bool debug = textord_tabfind_show_images > 1;
   const TBOX part_box = (*part)->bounding_box();
   if (debug) {
@@ -551,11 +569,13 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
   // trace shows every partition of the text box.
   const TBOX reach = debug ? text_box : MergeReach(text_box, part_box);
   bool tied = false;
-  ColPartition *best_part = NearestImagePart(reach, text_box, part_box, debug, rectsearch, &tied);
+  ColPartition *best_part =
+      NearestImagePart(reach, text_box, part_box, debug, rectsearch, &tied, grid_count);
   if (tied && !(reach == text_box)) {
     // Of equally near ones the first in the whole text box's walk wins; a
     // walk of the reach alone may meet them in another order.
-    best_part = NearestImagePart(text_box, text_box, part_box, debug, rectsearch, &tied);
+    best_part =
+        NearestImagePart(text_box, text_box, part_box, debug, rectsearch, &tied, grid_count);
   }
   if (best_part == nullptr) {
     return false;
@@ -574,6 +594,7 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
   *part = merged;
   part_grid->RemoveBBox(best_part);
   DiscardPartition(best_part);
+  --*grid_count;
   rectsearch->RepositionIterator();
   return true;
 }
@@ -595,10 +616,25 @@ bool ImageFind::TestWeakIntersectedPart(const TBOX &im_box, ColPartition_LIST *p
   return part_box.area() < 2 * covered;
 }
 
+// Deletes the weak big partitions lying mostly under the image's pieces.
+static void SweepWeakBigParts(const TBOX &im_box, ColPartition_LIST *part_list,
+                              ColPartition_LIST *big_parts) {
+  if (big_parts == nullptr) {
+    return;
+  }
+  ColPartition_IT big_it(big_parts);
+  for (big_it.mark_cycle_pt(); !big_it.cycled_list(); big_it.forward()) {
+    if (ImageFind::TestWeakIntersectedPart(im_box, part_list, big_it.data())) {
+      DiscardPartition(big_it.extract());
+    }
+  }
+}
+
 // Weak partitions lying mostly under the image's pieces: image ones are
 // deleted, others become noise; weak big partitions are deleted.
 static void SweepWeakParts(ColPartitionGrid *part_grid, const TBOX &im_box,
-                           ColPartition_LIST *part_list, ColPartition_LIST *big_parts) {
+                           ColPartition_LIST *part_list, ColPartition_LIST *big_parts,
+                           int *grid_count) {
   ColPartitionGridSearch rectsearch(part_grid);
   rectsearch.StartRectSearch(im_box);
   ColPartition *part = nullptr;
@@ -609,21 +645,14 @@ static void SweepWeakParts(ColPartitionGrid *part_grid, const TBOX &im_box,
     if (IsImageRegion(part->blob_type())) {
       rectsearch.RemoveBBox();
       DiscardPartition(part);
+      --*grid_count;
     } else {
       part->set_blob_type(BRT_NOISE);
       part->set_flow(BTFT_NONTEXT);
       part->SetBlobTypes();
     }
   }
-  if (big_parts == nullptr) {
-    return;
-  }
-  ColPartition_IT big_it(big_parts);
-  for (big_it.mark_cycle_pt(); !big_it.cycled_list(); big_it.forward()) {
-    if (ImageFind::TestWeakIntersectedPart(im_box, part_list, big_it.data())) {
-      DiscardPartition(big_it.extract());
-    }
-  }
+  SweepWeakBigParts(im_box, part_list, big_parts);
 }
 
 // Removes rectangular images too small to be pictures.
@@ -659,7 +688,12 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
   // Text only ever leaves the grid here (it becomes image text or noise, or
   // is merged away, and what comes in is image), so a grid without text
   // stays so, and every text-free box is then the whole grid.
-  const bool text_in_grid = nboxes > 0 && GridHoldsText(part_grid);
+  bool text_in_grid = false;
+  int grid_count = nboxes > 0 ? CountGridParts(part_grid, &text_in_grid) : 0;
+  // The grid's only partition while it holds one that this loop put there.
+  // Once an image covers the page, every later piece inside it would take
+  // it out of every cell and put an equal one back.
+  ColPartition *lone = nullptr;
   for (int i = 0; i < nboxes && !ShouldStop(stop_test); ++i) {
     l_int32 x = 0;
     l_int32 y = 0;
@@ -685,19 +719,42 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
       ColPartition *part = part_it.extract();
       const TBOX text_box = text_in_grid ? MaximalTextFreeBox(part_grid, im_box)
                                          : TBOX(part_grid->bleft(), part_grid->tright());
-      while (!ShouldStop(stop_test) &&
-             MergeNearestImagePart(text_box, &rectsearch, part_grid, &part)) {
+      bool stop = ShouldStop(stop_test);
+      if (!stop && grid_count == 1 && lone != nullptr &&
+          MergeKeepsLoneImage(lone, part->bounding_box(), text_box)) {
+        // The merge would leave an empty grid to search and sweep, and a
+        // new partition of lone's box, of which lone is the equal. The stop
+        // test is asked as often as the merging loop would.
+        ShouldStop(stop_test);
+        DiscardPartition(part);
+        im_box = lone->bounding_box();
+        ColPartition_LIST merged_list;
+        ColPartition_IT merged_it(&merged_list);
+        merged_it.add_to_end(
+            ColPartition::FakePartition(im_box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT));
+        SweepWeakBigParts(im_box, &merged_list, big_parts);
+        merged_it.move_to_first();
+        DiscardPartition(merged_it.extract());
+        continue;
+      }
+      while (!stop && MergeNearestImagePart(text_box, &rectsearch, part_grid, &part, &grid_count)) {
+        stop = ShouldStop(stop_test);
       }
       part_it.add_to_end(part);
       im_box = part->bounding_box();
     }
+    lone = nullptr;
     if (!part_list.empty()) {
-      SweepWeakParts(part_grid, im_box, &part_list, big_parts);
+      SweepWeakParts(part_grid, im_box, &part_list, big_parts, &grid_count);
       ColPartition *prev = nullptr;
       while (!part_list.empty()) {
         part_it.move_to_first();
         ColPartition *part = part_it.extract();
         part_grid->InsertBBox(true, true, part);
+        ++grid_count;
+        if (grid_count == 1) {
+          lone = part;
+        }
         if (prev != nullptr) {
           prev->AddPartner(false, part);
         }

@@ -276,6 +276,37 @@ TEST_F(ImagePage, ALoneRectangleAbsorbsANearImageButNotNoiseOrPieces) {
   EXPECT_TRUE(InGrid(piece));
 }
 
+// Specks inside an image that already spans most of the page leave it as it
+// was; one just outside its edge, the last component, still stretches it.
+class SpecksOnAPageImage : public ImagePage, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SpecksOnAPageImage, LeaveItWholeUnlessOneLiesBeside) {
+  const bool speck_beside = GetParam();
+  AddPart(ColPartition::FakePartition(TBOX(50, 50, 550, 550), PBT_UNKNOWN, BRT_RECTIMAGE,
+                                      BTFT_NONTEXT));
+  // A small image inside goes with the first speck's merge.
+  AddPart(ColPartition::FakePartition(TBOX(400, 100, 420, 110), PBT_UNKNOWN, BRT_RECTIMAGE,
+                                      BTFT_NONTEXT));
+  for (int y = 500; y >= 300; y -= 40) {
+    for (int x = 100; x <= 500; x += 50) {
+      DrawPhoto(TBOX(x, y, x + 4, y + 4));
+    }
+  }
+  if (speck_beside) {
+    // Lowest on the page, so the last component: 2 pixels off the edge.
+    DrawPhoto(TBOX(552, 52, 556, 56));
+  }
+  Find();
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->bounding_box(),
+            speck_beside ? TBOX(50, 50, 556, 550) : TBOX(50, 50, 550, 550));
+  EXPECT_EQ(images[0]->flow(), BTFT_NONTEXT);
+  EXPECT_EQ(images[0]->boxes_count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BesideOrNot, SpecksOnAPageImage, ::testing::Bool());
+
 TEST_F(ImagePage, TextBetweenStopsTheMerge) {
   DrawPhoto(TBOX(100, 200, 300, 400));
   ColPartition *near_image = ColPartition::FakePartition(TBOX(320, 200, 420, 400), PBT_UNKNOWN,
