@@ -335,16 +335,23 @@ void ZorvBaseAPI::GetAvailableLanguagesAsVector(std::vector<std::string> *langs)
 }
 
 int ZorvBaseAPI::IsValidWord(const char *word) const {
+  // Without an engine there is no dictionary to accept a word.
+  if (engine_ == nullptr) {
+    return 0;
+  }
   Dict &dict = engine_->getDict();
   WERD_CHOICE choice(word, dict.getUnicharset());
   return dict.valid_word(choice, false);
 }
 
 bool ZorvBaseAPI::IsValidCharacter(const char *utf8_character) const {
-  return engine_->unicharset.contains_unichar(utf8_character);
+  return engine_ != nullptr && engine_->unicharset.contains_unichar(utf8_character);
 }
 
 const char *ZorvBaseAPI::GetUnichar(int unichar_id) const {
+  if (engine_ == nullptr) {
+    return nullptr;
+  }
   return engine_->unicharset.id_to_unichar(unichar_id);
 }
 
@@ -376,6 +383,9 @@ int ZorvBaseAPI::NumDawgs() const {
 }
 
 void ZorvBaseAPI::set_min_orientation_margin(double margin) {
+  if (engine_ == nullptr) {
+    engine_ = new Zorvangel;
+  }
   engine_->min_orientation_margin.set_value(margin);
 }
 

@@ -50,6 +50,10 @@ TEST(BaseApiTest, EngineQueriesBeforeInitAnswerOrFail) {
   EXPECT_EQ(api.GetInputImage(), nullptr);
   EXPECT_STREQ(api.GetDatapath(), "");
   EXPECT_EQ(api.GetGradient(), 0.0f);
+  // No character set or dictionary: nothing is valid, no id has a text.
+  EXPECT_EQ(api.IsValidWord("word"), 0);
+  EXPECT_FALSE(api.IsValidCharacter("a"));
+  EXPECT_EQ(api.GetUnichar(1), nullptr);
   // Only the global parameters answer.
   std::string value;
   EXPECT_TRUE(api.GetVariableAsString("classify_font_name", &value));
@@ -75,6 +79,14 @@ TEST(BaseApiTest, EngineQueriesBeforeInitAnswerOrFail) {
             "Please call Init before reading a config file: \n"
             "Please call Init before attempting to set an image.\n");
   EXPECT_EQ(api.GetInputImage(), nullptr);
+}
+
+TEST(BaseApiTest, OrientationMarginBeforeInitIsKept) {
+  ZorvBaseAPI api;
+  api.set_min_orientation_margin(3.5);
+  std::string value;
+  ASSERT_TRUE(api.GetVariableAsString("min_orientation_margin", &value));
+  EXPECT_EQ(std::stod(value), 3.5);
 }
 
 TEST(BaseApiTest, InputNameIsNullWhenEmpty) {
