@@ -18,7 +18,7 @@
 #include "genericvector.h"
 #include "image.h"
 #include "pagemodes.h"
-#include "pagepasses.h"
+#include "pass_types.h"
 #include "params.h"
 #include "points.h"
 #include "textord.h"
