@@ -11,6 +11,7 @@
 
 #include <allheaders.h>
 
+#include "binarize.h"
 #include "blobbox.h"
 #include "blread.h"
 #include "colfind.h"
@@ -49,11 +50,6 @@ bool TestsVerticalText(int mode) {
 bool DetectsOrientation(int mode) {
   return mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd;
 }
-
-// The largest resolution estimate from the text size that is believed.
-const int kMaxCredibleResolution = 2400;
-// The resolution the API stores when the image gives none.
-const int kMinCredibleResolution = 70;
 
 } // namespace
 
