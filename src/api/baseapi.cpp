@@ -233,15 +233,19 @@ const char *ZorvBaseAPI::GetStringVariable(const char *name) const {
   return p == nullptr ? nullptr : p->c_str();
 }
 
+// Without an engine only the global parameters answer.
 bool ZorvBaseAPI::GetVariableAsString(const char *name, std::string *val) const {
-  return ParamUtils::GetParamAsString(name, engine_->params(), val);
+  return ParamUtils::GetParamAsString(name, engine_ != nullptr ? engine_->params() : nullptr, val);
 }
 
 void ZorvBaseAPI::PrintVariables(FILE *fp) const {
-  ParamUtils::PrintParams(fp, engine_->params());
+  ParamUtils::PrintParams(fp, engine_ != nullptr ? engine_->params() : nullptr);
 }
 
 void ZorvBaseAPI::PrintFontsTable(FILE *fp) const {
+  if (engine_ == nullptr) {
+    return;
+  }
   const auto &table = engine_->get_fontinfo_table();
   for (int i = 1; i < static_cast<int>(table.size()); ++i) {
     const FontInfo &font = table[i];
@@ -266,12 +270,26 @@ PageSegMode ZorvBaseAPI::GetPageSegMode() const {
   return static_cast<PageSegMode>(static_cast<int>(engine_->zorvedit_pageseg_mode));
 }
 
+// Config files set the engine's parameters: there must be an engine.
+static bool CanReadConfig(const Zorvangel *engine, const char *filename) {
+  if (engine == nullptr) {
+    tprintf("Please call Init before reading a config file: %s\n",
+            filename != nullptr ? filename : "");
+    return false;
+  }
+  return true;
+}
+
 void ZorvBaseAPI::ReadConfigFile(const char *filename) {
-  engine_->read_config_file(filename, SPC_NON_INIT_ONLY);
+  if (CanReadConfig(engine_, filename)) {
+    engine_->read_config_file(filename, SPC_NON_INIT_ONLY);
+  }
 }
 
 void ZorvBaseAPI::ReadDebugConfigFile(const char *filename) {
-  engine_->read_config_file(filename, SPC_DEBUG_ONLY);
+  if (CanReadConfig(engine_, filename)) {
+    engine_->read_config_file(filename, SPC_DEBUG_ONLY);
+  }
 }
 
 void ZorvBaseAPI::SetInputName(const char *name) {
@@ -287,7 +305,7 @@ void ZorvBaseAPI::SetOutputName(const char *name) {
 }
 
 const char *ZorvBaseAPI::GetDatapath() {
-  return engine_->data_dir.c_str();
+  return engine_ != nullptr ? engine_->data_dir.c_str() : "";
 }
 
 const char *ZorvBaseAPI::GetInitLanguagesAsString() const {

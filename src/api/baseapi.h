@@ -214,6 +214,9 @@ class ZorvBaseAPI {
   bool InternalSetImage();
   void ClearResults();
   int FindLines();
+  // The same, with layout polling the monitor (when given) as recognition
+  // does; *stopped tells whether it stopped the page.
+  int FindLines(ETEXT_DESC *monitor, bool *stopped);
   int TextLength(int *blob_count) const;
   bool ProcessPagesInternal(const char *filename, const char *retry_config, int timeout_millisec,
                             ZorvResultRenderer *renderer);

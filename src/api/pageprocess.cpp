@@ -30,7 +30,9 @@ namespace {
 constexpr int kMinRectSize = 10;
 
 // The values of every parameter, global and the engine's, so that a retry
-// configuration can be undone exactly.
+// configuration can be undone exactly. Only what the retry changed is
+// written back: other engines may be reading the global parameters on
+// other threads meanwhile.
 class ParamSnapshot {
  public:
   explicit ParamSnapshot(ParamsVectors *members) {
@@ -55,10 +57,18 @@ class ParamSnapshot {
       values->emplace_back(param, param->value());
     }
   }
+  template <class V>
+  static bool Same(const V &a, const V &b) {
+    return a == b;
+  }
+  // Equal to the last bit, so that a changed NaN or zero sign is put back.
+  static bool Same(double a, double b) { return memcmp(&a, &b, sizeof(a)) == 0; }
   template <class P, class V>
   static void Put(const std::vector<std::pair<P *, V>> &values) {
     for (const auto &value : values) {
-      value.first->set_value(value.second);
+      if (!Same(value.first->value(), value.second)) {
+        value.first->set_value(value.second);
+      }
     }
   }
 
@@ -130,11 +140,17 @@ void ZorvBaseAPI::SetImage(Pix *pix) {
 }
 
 void ZorvBaseAPI::SetInputImage(Pix *pix) {
+  if (engine_ == nullptr) {
+    // The image was handed over: it goes, as the engine would free it.
+    tprintf("Please call Init before attempting to set an image.\n");
+    pixDestroy(&pix);
+    return;
+  }
   engine_->set_pix_original(pix);
 }
 
 Pix *ZorvBaseAPI::GetInputImage() {
-  return engine_->pix_original();
+  return engine_ != nullptr ? engine_->pix_original() : nullptr;
 }
 
 void ZorvBaseAPI::SetSourceResolution(int ppi) {
@@ -272,6 +288,12 @@ void ZorvBaseAPI::ClearAdaptiveClassifier() {
 }
 
 int ZorvBaseAPI::FindLines() {
+  bool stopped = false;
+  return FindLines(nullptr, &stopped);
+}
+
+int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
+  *stopped = false;
   if (image_thresholder_ == nullptr || image_thresholder_->IsEmpty()) {
     tprintf("Please call SetImage before attempting recognition.\n");
     return -1;
@@ -335,7 +357,18 @@ int ZorvBaseAPI::FindLines() {
     }
   }
   OSResults osr;
-  if (engine_->SegmentPage(input_name_.c_str(), blocks_, osd, &osr) < 0) {
+  StopTest stop_test;
+  if (monitor != nullptr) {
+    // No word exists yet: the cancel callback is asked with 0 words.
+    stop_test = [monitor, stopped] {
+      monitor->alive = true;
+      *stopped = *stopped || monitor->DeadlinePassed() || monitor->Cancelled(0);
+      return *stopped;
+    };
+  }
+  if (engine_->SegmentPage(input_name_.c_str(), blocks_, osd, &osr, stop_test) < 0) {
+    // Without blocks a later call analyses the page again.
+    blocks_->clear();
     return -1;
   }
   engine_->PrepareForZorvOCR(blocks_, osd, &osr);
@@ -373,7 +406,18 @@ std::string BoxTrainingFontName(const std::string &configured, const std::string
 }
 
 int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
-  if (engine_ == nullptr || FindLines() != 0) {
+  if (engine_ == nullptr) {
+    return -1;
+  }
+  bool stopped = false;
+  if (FindLines(monitor, &stopped) != 0) {
+    if (stopped) {
+      // A page stopped in layout fails as one stopped in recognition does,
+      // with what it read so far: nothing.
+      delete page_results_;
+      page_results_ = new PAGE_RES(false, blocks_, &engine_->previous_word_choice);
+      page_recognised_ = true;
+    }
     return -1;
   }
   delete page_results_;

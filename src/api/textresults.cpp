@@ -268,7 +268,7 @@ LTRResultIterator *ZorvBaseAPI::GetLTRIterator() {
 }
 
 float ZorvBaseAPI::GetGradient() {
-  return engine_->gradient();
+  return engine_ != nullptr ? engine_->gradient() : 0.0f;
 }
 
 void ZorvBaseAPI::DetectParagraphs(bool after_text_recognition) {

@@ -107,7 +107,9 @@ void WriteNormalWord(const WERD_RES &word_res, std::string *out, UnlvState *stat
       *out += '~';
       state->tilde_written = true;
     } else {
-      if (word_res.reject_map[static_cast<uint16_t>(index)].is_rejected()) {
+      // Words of box-only runs have no reject map.
+      if (index < static_cast<size_t>(word_res.reject_map.length()) &&
+          word_res.reject_map[static_cast<uint16_t>(index)].is_rejected()) {
         *out += '^';
       }
       const int byte = Latin1Byte(UNICHAR(text.c_str() + offset, length).first_uni());

@@ -301,13 +301,19 @@ bool Zorvangel::recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor,
   textord_.CleanupSingleRowResult(static_cast<PageSegMode>(static_cast<int>(zorvedit_pageseg_mode)),
                                   page_res);
   // Words left without text go; so do words of spaces alone, except in
-  // blocks that are not text, where they stand for something.
+  // blocks that are not text, where they stand for something. The last word
+  // of a line leaves its line end to the word before it, which the deletion
+  // makes current.
   for (page_res_it.restart_page(); page_res_it.word() != nullptr; page_res_it.forward()) {
     const WERD_RES *word = page_res_it.word();
     const POLY_BLOCK *poly = page_res_it.block()->block->pdblk.poly_block();
     if (word->best_choice == nullptr || word->best_choice->empty() ||
         (AllSpaces(*word->best_choice) && (poly == nullptr || PTIsTextType(poly->isA())))) {
+      const bool line_end = word->word->flag(W_EOL);
       page_res_it.DeleteCurrentWord();
+      if (line_end && page_res_it.word() != nullptr) {
+        page_res_it.word()->word->set_flag(W_EOL, true);
+      }
     }
   }
   if (monitor != nullptr) {
@@ -382,8 +388,9 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
         (*monitor->box_callback)(monitor, box.left(), box.right(), box.top(), box.bottom());
       }
       if (monitor->DeadlinePassed() || monitor->Cancelled(static_cast<int>(count))) {
-        // The words not reached get placeholder results.
-        for (; w < count; ++w) {
+        // The words not reached in pass 1 get placeholder results; later
+        // passes leave them the readings they have.
+        for (; pass_n == 1 && w < count; ++w) {
           (*words)[w].word->SetupFake(unicharset);
         }
         return false;

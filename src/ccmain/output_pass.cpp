@@ -148,18 +148,20 @@ void Zorvangel::write_results(PAGE_RES_IT &page_res_it, char newline_type, bool 
 }
 
 void Zorvangel::set_unlv_suspects(WERD_RES *word_res) {
-  WERD_CHOICE &best_choice = *word_res->best_choice;
-  const UNICHARSET &uchset = *word_res->uch_set;
   REJMAP *map = &word_res->reject_map;
   const int len = map->length();
   if (suspect_level == 0) {
     AcceptRejected(map, [](int) { return true; });
     return;
   }
-  if (suspect_level >= 3 || len == 0) {
-    // An empty map has nothing to accept, and no rating per character.
+  // An empty map has nothing to accept, and no rating per character; a word
+  // never set up for recognition (box-only runs) has no character set.
+  if (suspect_level >= 3 || len == 0 || word_res->best_choice == nullptr ||
+      word_res->uch_set == nullptr) {
     return;
   }
+  WERD_CHOICE &best_choice = *word_res->best_choice;
+  const UNICHARSET &uchset = *word_res->uch_set;
   const UNICHAR_ID space = uchset.unichar_to_id(" ");
   auto is_alpha = [&](int i) {
     const UNICHAR_ID id = best_choice.unichar_id(i);

@@ -110,7 +110,10 @@ void PageIterator::RestartParagraph() {
   if (it_->block() == nullptr) {
     return;
   }
+  // The walk counts blocks without text, as every move of this iterator
+  // does, so that the position's next one is the same as after a move.
   PAGE_RES_IT para(page_res_);
+  para.restart_page_with_empties();
   PAGE_RES_IT next(para);
   next.forward_paragraph();
   while (next.cmp(*it_) <= 0) {
@@ -128,7 +131,7 @@ bool PageIterator::IsWithinFirstTextlineOfParagraph() const {
 }
 
 void PageIterator::RestartRow() {
-  it_->restart_row();
+  it_->restart_row(true);
   BeginWord(0);
 }
 

@@ -54,7 +54,7 @@ bool DetectsOrientation(int mode) {
 } // namespace
 
 int Zorvangel::SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel *osd_zorv,
-                           OSResults *osr) {
+                           OSResults *osr, const StopTest &stop_test) {
   ASSERT_HOST(pix_binary_ != nullptr);
   const int width = pixGetWidth(pix_binary_);
   const int height = pixGetHeight(pix_binary_);
@@ -77,8 +77,9 @@ int Zorvangel::SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel
     block->set_right_to_left(right_to_left_);
     BLOCK_IT(blocks).add_to_end(block);
     if (FindsLayout(pageseg_mode)) {
-      result = AutoPageSeg(static_cast<PageSegMode>(pageseg_mode), blocks, &to_blocks,
-                           enable_noise_removal ? &diacritic_blobs : nullptr, osd_zorv, osr);
+      result =
+          AutoPageSeg(static_cast<PageSegMode>(pageseg_mode), blocks, &to_blocks,
+                      enable_noise_removal ? &diacritic_blobs : nullptr, osd_zorv, osr, stop_test);
       if (result < 0) {
         return -1;
       }
@@ -108,7 +109,8 @@ int Zorvangel::SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel
 }
 
 int Zorvangel::AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks,
-                           BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr) {
+                           BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr,
+                           const StopTest &stop_test) {
   Image photo_mask_pix;
   Image music_mask_pix;
   BLOCK_LIST found_blocks;
@@ -117,7 +119,13 @@ int Zorvangel::AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOC
   ColumnFinder *finder = SetupPageSegAndDetectOrientation(
       pageseg_mode, blocks, osd_zorv, osr, &temp_blocks, &photo_mask_pix,
       pageseg_apply_music_mask ? &music_mask_pix : nullptr);
+  if (finder != nullptr && ShouldStop(stop_test)) {
+    delete finder;
+    finder = nullptr;
+    result = -1;
+  }
   if (finder != nullptr) {
+    finder->set_stop_test(stop_test);
     TO_BLOCK_IT to_block_it(&temp_blocks);
     TO_BLOCK *to_block = to_block_it.empty() ? nullptr : to_block_it.data();
     if (music_mask_pix != nullptr) {

@@ -21,6 +21,7 @@
 #include "params.h"
 #include "pass_types.h"
 #include "points.h"
+#include "stop_test.h"
 #include "textord.h"
 #include "wordrec.h"
 
@@ -408,10 +409,14 @@ class Zorvangel : public Wordrec {
   void SetupUniversalFontIds();
 
   // pagesegment.cpp: page segmentation and the orientation of the page.
-  int SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel *osd_zorv, OSResults *osr);
+  // Layout analysis asks stop_test in its long loops; when it says stop,
+  // the result is -1 and the page has no text blocks.
+  int SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel *osd_zorv, OSResults *osr,
+                  const StopTest &stop_test = StopTest());
   // Automatic layout analysis of the page block.
   int AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks,
-                  BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr);
+                  BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr,
+                  const StopTest &stop_test = StopTest());
   ColumnFinder *SetupPageSegAndDetectOrientation(PageSegMode pageseg_mode, BLOCK_LIST *blocks,
                                                  Zorvangel *osd_zorv, OSResults *osr,
                                                  TO_BLOCK_LIST *to_blocks, Image *photo_mask_pix,

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "coutln.h"
 #include "errcode.h"
@@ -505,15 +506,39 @@ TBOX TBLOB::bounding_box() const {
   return box;
 }
 
+namespace {
+
+// True when a polygon of the chain other than outline starts on outline's
+// ring: a split leaves such twins, and the ring stays with the other one.
+bool RingSharedInChain(const ZORVLINE *outlines, const ZORVLINE *outline) {
+  std::unordered_set<const EDGEPT *> ring;
+  const EDGEPT *pt = outline->loop;
+  do {
+    ring.insert(pt);
+    pt = pt->next;
+  } while (pt != outline->loop);
+  for (const ZORVLINE *other = outlines; other != nullptr; other = other->next) {
+    if (other != outline && ring.count(other->loop) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
 void TBLOB::EliminateDuplicateOutlines() {
   for (ZORVLINE *outline = outlines; outline != nullptr; outline = outline->next) {
     ZORVLINE *last_outline = outline;
     for (ZORVLINE *other_outline = outline->next; other_outline != nullptr;
          last_outline = other_outline, other_outline = other_outline->next) {
-      if (outline->SameBox(*other_outline)) {
+      // A polygon with a ring of its own is not a duplicate, whatever its
+      // box: dropping it would lose the ring, and freeing it could free a
+      // split's end that the seam still needs to undo the split.
+      if (outline->SameBox(*other_outline) &&
+          (other_outline->loop == nullptr || RingSharedInChain(outlines, other_outline))) {
         last_outline->next = other_outline->next;
-        // The ring is shared with the kept polygon's split: not ours to free.
-        other_outline->loop = nullptr;
+        other_outline->loop = nullptr; // the ring belongs to its twin
         delete other_outline;
         other_outline = last_outline;
         outline->is_hole = false;

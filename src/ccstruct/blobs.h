@@ -215,7 +215,9 @@ struct TBLOB {
   TBOX bounding_box() const;
 
   // Drops every later polygon with exactly the same box as an earlier one
-  // (its ring, shared by a split, is left alone); the kept one is no hole.
+  // whose ring another polygon of the blob shares (as a split leaves it);
+  // the ring stays with that polygon, and the earlier one is no hole. A
+  // polygon with a ring of its own stays, so every ring keeps one owner.
   void EliminateDuplicateOutlines();
   // Swaps the polygons with next's when this blob lies further right.
   void CorrectBlobOrder(TBLOB *next);

@@ -103,6 +103,13 @@ bool ImageData::DeSerialize(TFile *fp) {
             count);
     return false;
   }
+  // One text per box; a record without boxes may carry its transcription
+  // as its only text.
+  if (count != boxes_.size() && !(boxes_.empty() && count == 1)) {
+    tprintf("Image record of %s has %u box texts for %zu boxes\n", image_file_name_.c_str(), count,
+            boxes_.size());
+    return false;
+  }
   box_texts_.clear();
   for (uint32_t i = 0; i < count; ++i) {
     std::string text;

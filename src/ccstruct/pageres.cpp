@@ -1147,13 +1147,14 @@ WERD_RES *PAGE_RES_IT::internal_forward(bool new_block, bool empty_ok) {
   return word_res;
 }
 
-WERD_RES *PAGE_RES_IT::restart_row() {
+WERD_RES *PAGE_RES_IT::restart_row(bool empty_ok) {
   ROW_RES *target = row();
   if (target == nullptr) {
     return nullptr;
   }
   // A row that is no longer on the page ends the walk at its end.
-  for (restart_page(); row() != target && block() != nullptr; forward()) {
+  for (start_page(empty_ok); row() != target && block() != nullptr;
+       internal_forward(false, empty_ok)) {
   }
   return word();
 }

@@ -249,7 +249,9 @@ class PAGE_RES_IT {
   WERD_RES *restart_page() { return start_page(false); }
   WERD_RES *restart_page_with_empties() { return start_page(true); }
   WERD_RES *start_page(bool empty_ok);
-  WERD_RES *restart_row();
+  // Back to the first word of the current row; with empty_ok the walk, and
+  // so the next position, counts blocks without text.
+  WERD_RES *restart_row(bool empty_ok = false);
 
   // One step; forward and forward_with_empties are its two common forms.
   WERD_RES *internal_forward(bool new_block, bool empty_ok);

@@ -1,5 +1,6 @@
-// Small shared helpers: clipping and rounding to integers, the engine's
-// seeded random generator and the 64-bit hash it is seeded with from a text.
+// Small shared helpers: clipping and rounding to integers, deleting deep
+// binary trees, the engine's seeded random generator and the 64-bit hash it
+// is seeded with from a text.
 #ifndef ZORVANGEL_CCUTIL_HELPERS_H_
 #define ZORVANGEL_CCUTIL_HELPERS_H_
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zorvangel {
 
@@ -56,6 +58,27 @@ inline char *NewCharArrayCopy(const std::string &text) {
   auto *copy = new char[text.size() + 1];
   memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
+}
+
+// Deletes a binary tree node by node, children first detached, so that a
+// tree far deeper than the call stack is freed without recursion.
+template <class Node>
+void DeleteTreeWithoutRecursion(Node *root, Node *Node::*left, Node *Node::*right) {
+  std::vector<Node *> stack;
+  if (root != nullptr) {
+    stack.push_back(root);
+  }
+  while (!stack.empty()) {
+    Node *node = stack.back();
+    stack.pop_back();
+    for (Node *Node::*side : {left, right}) {
+      if (node->*side != nullptr) {
+        stack.push_back(node->*side);
+        node->*side = nullptr;
+      }
+    }
+    delete node;
+  }
 }
 
 // 64-bit MurmurHash2 (the MurmurHash64A form) of len bytes; the 8-byte blocks

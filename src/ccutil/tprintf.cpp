@@ -1,5 +1,6 @@
 #include "tprintf.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
@@ -13,7 +14,9 @@ static STRING_VAR(debug_file, "", "File to send tprintf output to");
 
 namespace {
 
-FILE *debugfp = nullptr;
+// Engines on several threads print at once: the pointer is read on every
+// print and written only when the destination changes.
+std::atomic<FILE *> debugfp{nullptr};
 
 // True while debug_file is alive. Diagnostics printed by static objects of
 // other files before it is constructed or after it is destroyed must not
@@ -31,27 +34,31 @@ ZorvErrStream zorverr;
 
 FILE *get_debugfp() {
   FILE *err = stderr;
+  FILE *current = debugfp.load();
   if (!debug_file_alive) {
-    return debugfp != nullptr ? debugfp : err;
+    return current != nullptr ? current : err;
   }
   if (debug_file.empty()) {
-    if (debugfp != nullptr && debugfp != err) {
-      fclose(debugfp);
+    if (current != err) {
+      if (current != nullptr) {
+        fclose(current);
+      }
+      debugfp.store(err);
     }
-    debugfp = err;
-    return debugfp;
+    return err;
   }
-  if (debugfp != nullptr && debugfp != err) {
+  if (current != nullptr && current != err) {
     // Once open, the file stays the destination even if the name changes.
-    return debugfp;
+    return current;
   }
 #ifdef _WIN32
   if (debug_file.value() == "/dev/null") {
     debug_file.set_value("nul");
   }
 #endif
-  debugfp = fopen(debug_file.c_str(), "wb");
-  return debugfp;
+  current = fopen(debug_file.c_str(), "wb");
+  debugfp.store(current);
+  return current;
 }
 
 void tprintf(const char *format, ...) {
@@ -69,7 +76,7 @@ void tprintf(const char *format, ...) {
 FILE *ZorvStreamBuf::file() {
   // The only file this stream can hold besides stderr is a debug file; when
   // it is no longer the current one, get_debugfp has closed it.
-  if (file_ != nullptr && file_ != stderr && file_ != debugfp) {
+  if (file_ != nullptr && file_ != stderr && file_ != debugfp.load()) {
     file_ = nullptr;
   }
   if (file_ == nullptr) {

@@ -350,12 +350,11 @@ ADAPT_TEMPLATES_STRUCT *Classify::ReadAdaptedTemplates(TFile *File) {
   if (!read_ok) {
     return nullptr;
   }
-  // The stored count is a byte held at 255; the classes themselves tell the
-  // true one.
+  // The classes themselves tell the count; the stored byte is not trusted.
   templates->PermClassCount = 0;
   for (uint32_t i = 0; i < templates->IntTemplates->NumClasses; ++i) {
     if (templates->Classes[i]->PermConfigCount > 0) {
-      ++templates->PermClassCount;
+      templates->CountPermanentClass();
     }
   }
   return templates.release();
@@ -429,7 +428,7 @@ void Classify::WriteAdaptedClass(FILE *File, ADAPT_CLASS_STRUCT *Class, int NumC
 void Classify::WriteAdaptedTemplates(FILE *File, ADAPT_TEMPLATES_STRUCT *Templates) {
   WriteZeros(File, 8);
   WriteValue(File, Templates->NonEmptyClassCount);
-  WriteValue(File, static_cast<uint8_t>(std::min(Templates->PermClassCount, 255)));
+  WriteValue(File, Templates->PermClassCount);
   WriteZeros(File, kTemplatesHeaderSize - 13);
   WriteAdaptedIntTemplates(File, Templates->IntTemplates);
   for (uint32_t i = 0; i < Templates->IntTemplates->NumClasses; ++i) {

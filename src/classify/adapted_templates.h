@@ -100,9 +100,15 @@ struct ADAPT_TEMPLATES_STRUCT {
 
   INT_TEMPLATES_STRUCT *IntTemplates = nullptr;
   int32_t NonEmptyClassCount = 0;
-  // Classes with at least one permanent configuration. Counted in full
-  // here; the file keeps it as a byte held at 255.
-  int32_t PermClassCount = 0;
+  // Classes with at least one permanent configuration: a byte, as the file
+  // keeps it, held at 255 rather than wrapping (a wrapped count would read
+  // as too few permanent classes and switch the adapted matcher off).
+  uint8_t PermClassCount = 0;
+  void CountPermanentClass() {
+    if (PermClassCount < UINT8_MAX) {
+      ++PermClassCount;
+    }
+  }
   ADAPT_CLASS_STRUCT *Classes[MAX_NUM_CLASSES];
 };
 

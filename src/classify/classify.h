@@ -54,9 +54,6 @@ struct TEMP_CONFIG_STRUCT;
 struct INT_CLASS_STRUCT;
 // What LearnPieces is given: a whole character or a piece of one.
 enum CharSegmentationType { kCharacterFragment = 0, kWholeCharacter = 1 };
-// The most configurations an adapted class gets: the integer matcher gives
-// evidence to the first 32 only.
-constexpr int kMaxAdaptedConfigs = 32;
 // Blobs with more float features than this are not learned from.
 constexpr int kMaxLearningFeatures = 200;
 // MakeTempProtoPerm's key: the configuration whose prototypes turn

@@ -37,12 +37,6 @@ float Magnitude(float variance) {
   return static_cast<float>(1.0 / std::sqrt(kTwoPi * variance));
 }
 
-// A cluster tree can be as deep as its sample count (each sample joining
-// the one growing cluster), too deep for the destructor's own recursion.
-void DeleteClusterTree(CLUSTER *root) {
-  DeleteTreeWithoutRecursion(root, &CLUSTER::left, &CLUSTER::right);
-}
-
 void FreeSample(ClusteringContext * /*context*/, CLUSTER *sample, int32_t /*level*/) {
   delete sample;
 }
@@ -325,7 +319,7 @@ void FreeClusterer(CLUSTERER *Clusterer) {
     }
     delete Clusterer->Tree;
   }
-  DeleteClusterTree(Clusterer->Root);
+  delete Clusterer->Root;
   for (auto &row : Clusterer->BucketCache) {
     for (BUCKETS *slot : row) {
       delete slot;

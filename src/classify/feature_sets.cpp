@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <locale>
 #include <sstream>
@@ -82,9 +83,16 @@ bool ReadTextFloat(FILE *file, float *value) {
   if (number == nullptr) {
     return false;
   }
-  bool ok = tfscanf(number, "%f", value) == 1;
+  float parsed = 0.0f;
+  bool ok = tfscanf(number, "%f", &parsed) == 1;
   fclose(number);
-  return ok;
+  // A number beyond float range would come back as infinity, which the
+  // writer cannot store as a number.
+  if (!ok || !std::isfinite(parsed)) {
+    return false;
+  }
+  *value = parsed;
+  return true;
 }
 
 bool AddFeature(FEATURE_SET_STRUCT *feature_set, FEATURE_STRUCT *feature) {

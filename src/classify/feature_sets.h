@@ -60,7 +60,8 @@ struct FEATURE_SET_STRUCT {
 constexpr int kMaxFeaturesPerSet = UINT16_MAX;
 
 // One whitespace-separated number of a feature text, refused (false) unless
-// the whole token is a number: the scanner alone would take "x" as 0.
+// the whole token is a number (the scanner alone would take "x" as 0) that
+// the value can hold: a float that would overflow to infinity is refused.
 bool ReadTextInt(FILE *file, int *value);
 bool ReadTextFloat(FILE *file, float *value);
 

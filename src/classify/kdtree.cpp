@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "errcode.h"
+#include "helpers.h"
 
 namespace zorvangel {
 
@@ -51,6 +52,99 @@ void Walk(KDTREE *tree, KDWalkAction action, ClusteringContext *context, KDNODE 
     if (node->Left != nullptr) {
       stack.emplace_back(node->Left, child_level);
     }
+  }
+}
+
+// The node an entry was last stored in and that node's split dimension.
+struct LastStored {
+  KDNODE *node = nullptr;
+  int level = 0;
+};
+
+// Every dimension equal (and none NaN).
+bool SameKey(const KDTREE *tree, const float *a, const float *b) {
+  for (int i = 0; i < tree->KeySize; ++i) {
+    if (!(a[i] == b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Links node, whose key and data are set, into the tree as KDStore stores a
+// new entry. When last is given it is the node the previous entry went
+// into, with nothing stored or deleted since: an equal key takes that
+// entry's path, changes none of the bounds on it and lands right of it, so
+// it is linked there at once instead of walking down again. Many equal keys
+// make a chain, which this keeps from costing its length per entry.
+void Link(KDTREE *tree, KDNODE *node, LastStored *last) {
+  const float *key = node->Key;
+  int level;
+  KDNODE **link;
+  if (last != nullptr && last->node != nullptr && last->node->Left == nullptr &&
+      last->node->Right == nullptr && SameKey(tree, last->node->Key, key)) {
+    KDNODE *previous = last->node;
+    if (key[last->level] < previous->RightBranch) {
+      previous->RightBranch = key[last->level];
+    }
+    link = &previous->Right;
+    level = NextLevel(tree, last->level);
+  } else {
+    level = FirstLevel(tree);
+    link = &tree->Root.Left;
+    while (*link != nullptr) {
+      KDNODE *other = *link;
+      if (key[level] < other->BranchPoint) {
+        link = &other->Left;
+        if (key[level] > other->LeftBranch) {
+          other->LeftBranch = key[level];
+        }
+      } else {
+        link = &other->Right;
+        if (key[level] < other->RightBranch) {
+          other->RightBranch = key[level];
+        }
+      }
+      level = NextLevel(tree, level);
+    }
+  }
+  node->BranchPoint = key[level];
+  node->LeftBranch = tree->KeyDesc[level].Min;
+  node->RightBranch = tree->KeyDesc[level].Max;
+  node->Left = nullptr;
+  node->Right = nullptr;
+  *link = node;
+  if (last != nullptr) {
+    last->node = node;
+    last->level = level;
+  }
+}
+
+// Stores the entries of the subtree at nodes in preorder, continuing from
+// the entry stored last. With reuse the subtree's own nodes are linked in
+// (it must be detached from the tree); otherwise each entry gets a new node
+// and the subtree is left as it was.
+void StoreSubtree(KDTREE *tree, KDNODE *nodes, bool reuse, LastStored *last) {
+  std::vector<KDNODE *> stack;
+  if (nodes != nullptr) {
+    stack.push_back(nodes);
+  }
+  while (!stack.empty()) {
+    KDNODE *node = stack.back();
+    stack.pop_back();
+    if (node->Right != nullptr) {
+      stack.push_back(node->Right);
+    }
+    if (node->Left != nullptr) {
+      stack.push_back(node->Left);
+    }
+    KDNODE *stored = node;
+    if (!reuse) {
+      stored = new KDNODE;
+      stored->Key = node->Key;
+      stored->Data = node->Data;
+    }
+    Link(tree, stored, last);
   }
 }
 
@@ -217,30 +311,10 @@ KDTREE *MakeKDTree(int16_t KeySize, const PARAM_DESC KeyDesc[]) {
 }
 
 void KDStore(KDTREE *tree, float *Key, CLUSTER *Data) {
-  int level = FirstLevel(tree);
-  KDNODE **link = &tree->Root.Left;
-  while (*link != nullptr) {
-    KDNODE *node = *link;
-    if (Key[level] < node->BranchPoint) {
-      link = &node->Left;
-      if (Key[level] > node->LeftBranch) {
-        node->LeftBranch = Key[level];
-      }
-    } else {
-      link = &node->Right;
-      if (Key[level] < node->RightBranch) {
-        node->RightBranch = Key[level];
-      }
-    }
-    level = NextLevel(tree, level);
-  }
   auto *node = new KDNODE;
   node->Key = Key;
   node->Data = Data;
-  node->BranchPoint = Key[level];
-  node->LeftBranch = tree->KeyDesc[level].Min;
-  node->RightBranch = tree->KeyDesc[level].Max;
-  *link = node;
+  Link(tree, node, nullptr);
 }
 
 void KDDelete(KDTREE *tree, float *Key, void *Data) {
@@ -268,9 +342,16 @@ void KDDelete(KDTREE *tree, float *Key, void *Data) {
       father->RightBranch = tree->KeyDesc[father_level].Max;
     }
   }
-  InsertNodes(tree, current->Left);
-  InsertNodes(tree, current->Right);
+  // The subtrees' nodes are stored again as they are: the same entries in
+  // the same order as new nodes would give, without a new node per entry.
+  KDNODE *left = current->Left;
+  KDNODE *right = current->Right;
+  current->Left = nullptr;
+  current->Right = nullptr;
   delete current;
+  LastStored last;
+  StoreSubtree(tree, left, true, &last);
+  StoreSubtree(tree, right, true, &last);
 }
 
 void KDNearestNeighborSearch(KDTREE *tree, float *Query, int QuerySize, float /*MaxDistance*/,
@@ -286,21 +367,8 @@ void KDWalk(KDTREE *tree, KDWalkAction action, ClusteringContext *context) {
 }
 
 void InsertNodes(KDTREE *tree, KDNODE *nodes) {
-  std::vector<KDNODE *> stack;
-  if (nodes != nullptr) {
-    stack.push_back(nodes);
-  }
-  while (!stack.empty()) {
-    KDNODE *node = stack.back();
-    stack.pop_back();
-    KDStore(tree, node->Key, node->Data);
-    if (node->Right != nullptr) {
-      stack.push_back(node->Right);
-    }
-    if (node->Left != nullptr) {
-      stack.push_back(node->Left);
-    }
-  }
+  LastStored last;
+  StoreSubtree(tree, nodes, false, &last);
 }
 
 float DistanceSquared(int k, PARAM_DESC *dim, float *p1, float *p2) {

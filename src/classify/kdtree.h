@@ -16,27 +16,6 @@ namespace zorvangel {
 struct CLUSTER;
 struct ClusteringContext;
 
-// Deletes a binary tree node by node, children first detached, so that a
-// tree far deeper than the call stack is freed without recursion.
-template <class Node>
-void DeleteTreeWithoutRecursion(Node *root, Node *Node::*left, Node *Node::*right) {
-  std::vector<Node *> stack;
-  if (root != nullptr) {
-    stack.push_back(root);
-  }
-  while (!stack.empty()) {
-    Node *node = stack.back();
-    stack.pop_back();
-    for (Node *Node::*side : {left, right}) {
-      if (node->*side != nullptr) {
-        stack.push_back(node->*side);
-        node->*side = nullptr;
-      }
-    }
-    delete node;
-  }
-}
-
 struct KDNODE {
   KDNODE() = default;
   // Destroys both subtrees.

@@ -336,9 +336,7 @@ int Classify::MakeNewTemporaryConfig(ADAPT_TEMPLATES_STRUCT *templates, int clas
   bool debug = classify_learning_debug_level > 0;
   INT_CLASS_STRUCT *int_class = templates->IntTemplates->Class[class_id];
   ADAPT_CLASS_STRUCT *adapted_class = templates->Classes[class_id];
-  // The matcher gives configurations beyond the first 32 no evidence, so a
-  // class of 32 is full: another configuration could never match.
-  if (int_class->NumConfigs >= kMaxAdaptedConfigs) {
+  if (int_class->NumConfigs >= MAX_NUM_CONFIGS) {
     ++NumAdaptationsFailed;
     if (debug) {
       tprintf("Cannot make new temporary config: maximum number exceeded.\n");
@@ -491,7 +489,7 @@ void Classify::MakePermanent(ADAPT_TEMPLATES_STRUCT *templates, int class_id, in
   TEMP_CONFIG_STRUCT *config = adapted_class->Configs[config_id].Temp;
   SetBitOn(adapted_class->PermConfigBits, config_id);
   if (adapted_class->PermConfigCount == 0) {
-    ++templates->PermClassCount;
+    templates->CountPermanentClass();
   }
   ++adapted_class->PermConfigCount;
 

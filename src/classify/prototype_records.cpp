@@ -9,6 +9,7 @@
 #include <string>
 
 #include "errcode.h"
+#include "helpers.h"
 #include "serialis.h"
 #include "tprintf.h"
 
@@ -120,8 +121,10 @@ const char *DistributionWord(DISTRIBUTION distribution) {
 } // namespace
 
 CLUSTER::~CLUSTER() {
-  delete left;
-  delete right;
+  // A cluster tree can be as deep as its sample count (each sample joining
+  // the one growing cluster), too deep for recursive destruction.
+  DeleteTreeWithoutRecursion(left, &CLUSTER::left, &CLUSTER::right);
+  DeleteTreeWithoutRecursion(right, &CLUSTER::left, &CLUSTER::right);
 }
 
 void ComputePrototypeDensities(PROTOTYPE *proto, uint16_t n) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "errcode.h"
 #include "feature_kinds.h"
 #include "feature_sets.h"
 #include "feature_space.h"
@@ -50,6 +49,50 @@ bool ReadItems(T *data, size_t count, bool swap, FILE *fp) {
 uint8_t VariantCoordinate(double value) {
   int rounded = static_cast<int>(value + 0.5);
   return static_cast<uint8_t>(ClipToRange(rounded, 0, UINT8_MAX));
+}
+
+// The largest magnitude a character-normalisation value can take: the
+// outline length, an int32, over 2560. Stored values beyond it (or no
+// number at all) would overflow the matcher's conversions to int.
+constexpr double kMaxCharNormValue = INT32_MAX / 2560.0;
+
+bool CharNormValueFits(float value) {
+  return std::fabs(value) <= kMaxCharNormValue; // false for NaN
+}
+
+// Values truncated into an integer feature coordinate must land in 0..255.
+bool ByteValueFits(float value) {
+  return value > -1.0f && value < 256.0f;
+}
+
+bool Int32ValueFits(float value) {
+  return value >= -2147483648.0f && value < 2147483648.0f;
+}
+
+// The set of a kind, or null when the kind is out of range or absent.
+FEATURE_SET_STRUCT *SetOfType(CHAR_DESC_STRUCT *char_desc, int type) {
+  if (type < 0 || type >= NUM_FEATURE_TYPES) {
+    return nullptr;
+  }
+  return char_desc->FeatureSets[type];
+}
+
+// True when every one of the first `count` parameters of every feature of
+// the set passes `fits`.
+bool SetValuesFit(const FEATURE_SET_STRUCT *set, size_t count, bool (*fits)(float)) {
+  for (int f = 0; f < set->NumFeatures; ++f) {
+    const std::vector<float> &params = set->Features[f]->Params;
+    for (size_t d = 0; d < count && d < params.size(); ++d) {
+      if (!fits(params[d])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool IsFinite(float value) {
+  return std::isfinite(value);
 }
 
 } // namespace
@@ -111,22 +154,33 @@ FEATURE_STRUCT *TrainingSample::GetCNFeature() const {
   return feature;
 }
 
-void TrainingSample::ExtractCharDesc(int int_feature_type, int micro_type, int cn_type,
+bool TrainingSample::ExtractCharDesc(int int_feature_type, int micro_type, int cn_type,
                                      int geo_type, CHAR_DESC_STRUCT *char_desc) {
-  auto set_of = [char_desc](int type) -> FEATURE_SET_STRUCT * {
-    if (type < 0 || type >= NUM_FEATURE_TYPES) {
-      return nullptr;
-    }
-    return char_desc->FeatureSets[type];
-  };
+  FEATURE_SET_STRUCT *int_set = SetOfType(char_desc, int_feature_type);
+  FEATURE_SET_STRUCT *micro_set = SetOfType(char_desc, micro_type);
+  FEATURE_SET_STRUCT *cn_set = SetOfType(char_desc, cn_type);
+  FEATURE_SET_STRUCT *geo_set = SetOfType(char_desc, geo_type);
+  // A damaged description is refused before anything is taken from it.
+  if ((cn_set != nullptr && cn_set->NumFeatures != 1) ||
+      (geo_set != nullptr && geo_set->NumFeatures != 1)) {
+    tprintf("Error: a CN or Geo feature set does not hold exactly one feature\n");
+    return false;
+  }
+  if ((int_set != nullptr && !SetValuesFit(int_set, 3, ByteValueFits)) ||
+      (micro_set != nullptr &&
+       !SetValuesFit(micro_set, std::tuple_size_v<MicroFeature>, IsFinite)) ||
+      (cn_set != nullptr && !SetValuesFit(cn_set, 4, CharNormValueFits)) ||
+      (geo_set != nullptr && !SetValuesFit(geo_set, 3, Int32ValueFits))) {
+    tprintf("Error: a feature value of the character description is out of range\n");
+    return false;
+  }
   features_.clear();
   num_features_ = 0;
-  FEATURE_SET_STRUCT *char_features = set_of(int_feature_type);
-  if (char_features == nullptr) {
+  if (int_set == nullptr) {
     tprintf("Error: no features to train on of type %s\n", "if");
   } else {
-    for (int f = 0; f < char_features->NumFeatures; ++f) {
-      const std::vector<float> &params = char_features->Features[f]->Params;
+    for (int f = 0; f < int_set->NumFeatures; ++f) {
+      const std::vector<float> &params = int_set->Features[f]->Params;
       INT_FEATURE_STRUCT feature;
       feature.X = static_cast<uint8_t>(params.size() > 0 ? static_cast<int>(params[0]) : 0);
       feature.Y = static_cast<uint8_t>(params.size() > 1 ? static_cast<int>(params[1]) : 0);
@@ -138,12 +192,11 @@ void TrainingSample::ExtractCharDesc(int int_feature_type, int micro_type, int c
   }
   micro_features_.clear();
   num_micro_features_ = 0;
-  char_features = set_of(micro_type);
-  if (char_features == nullptr) {
+  if (micro_set == nullptr) {
     tprintf("Error: no features to train on of type %s\n", "mf");
   } else {
-    for (int f = 0; f < char_features->NumFeatures; ++f) {
-      const std::vector<float> &params = char_features->Features[f]->Params;
+    for (int f = 0; f < micro_set->NumFeatures; ++f) {
+      const std::vector<float> &params = micro_set->Features[f]->Params;
       MicroFeature feature{};
       for (size_t d = 0; d < feature.size() && d < params.size(); ++d) {
         feature[d] = params[d];
@@ -152,20 +205,16 @@ void TrainingSample::ExtractCharDesc(int int_feature_type, int micro_type, int c
     }
     num_micro_features_ = static_cast<uint32_t>(micro_features_.size());
   }
-  char_features = set_of(cn_type);
-  if (char_features != nullptr) {
-    ASSERT_HOST(char_features->NumFeatures == 1);
-    const std::vector<float> &params = char_features->Features[0]->Params;
+  if (cn_set != nullptr) {
+    const std::vector<float> &params = cn_set->Features[0]->Params;
     for (size_t d = 0; d < 4 && d < params.size(); ++d) {
       char_norm_feature_[d] = params[d];
     }
   } else {
     tprintf("Error: no CN feature to train on.\n");
   }
-  char_features = set_of(geo_type);
-  if (char_features != nullptr) {
-    ASSERT_HOST(char_features->NumFeatures == 1);
-    const std::vector<float> &params = char_features->Features[0]->Params;
+  if (geo_set != nullptr) {
+    const std::vector<float> &params = geo_set->Features[0]->Params;
     for (size_t d = 0; d < 3 && d < params.size(); ++d) {
       geometry_[d] = static_cast<int32_t>(params[d]);
     }
@@ -174,6 +223,7 @@ void TrainingSample::ExtractCharDesc(int int_feature_type, int micro_type, int c
   }
   indexed_ = false;
   mapped_ = false;
+  return true;
 }
 
 void TrainingSample::IndexFeatures(const IntFeatureSpace &feature_space) {
@@ -261,6 +311,12 @@ bool TrainingSample::DeSerialize(bool swap, FILE *fp) {
   }
   if (!ReadItems(char_norm_feature_, 4, swap, fp) || !ReadItems(geometry_, 3, swap, fp)) {
     return false;
+  }
+  for (float value : char_norm_feature_) {
+    if (!CharNormValueFits(value)) {
+      tprintf("Stored training sample has a character-normalisation value out of range\n");
+      return false;
+    }
   }
   features_ = std::move(features);
   micro_features_ = std::move(micro_features);

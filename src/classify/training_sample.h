@@ -47,7 +47,11 @@ class TrainingSample : public ELIST_LINK {
   TrainingSample *RandomizedCopy(int index) const;
   // A new "cn" feature of char_norm_feature_; the caller owns it.
   FEATURE_STRUCT *GetCNFeature() const;
-  void ExtractCharDesc(int int_feature_type, int micro_type, int cn_type, int geo_type,
+  // Takes the features of the given kinds from a character description.
+  // False, after a message and with the sample unchanged, when a "cn" or
+  // "tb" set does not hold exactly one feature or a value is out of the
+  // range of what it goes into.
+  bool ExtractCharDesc(int int_feature_type, int micro_type, int cn_type, int geo_type,
                        CHAR_DESC_STRUCT *char_desc);
   void IndexFeatures(const IntFeatureSpace &feature_space);
   // A 256 x 256 one-bit picture of the features; the caller owns it.
@@ -56,8 +60,9 @@ class TrainingSample : public ELIST_LINK {
   Image GetSamplePix(int padding, Image page_pix) const;
 
   bool Serialize(FILE *fp) const;
-  // False on a short read or a feature count above kMaxSampleFeatures; the
-  // sample's old features are gone either way.
+  // False on a short read, a feature count above kMaxSampleFeatures or a
+  // character-normalisation value out of range (NaN, or beyond what any
+  // extraction gives); the sample's old features are gone either way.
   bool DeSerialize(bool swap, FILE *fp);
   static TrainingSample *DeSerializeCreate(bool swap, FILE *fp);
 

@@ -550,6 +550,12 @@ int main1(int argc, char **argv) {
       break;
     }
   }
+  // Box training leaves the words without a reading unless line boxes gave
+  // them their text: such a run writes its training file and nothing else.
+  if (!training && BoolParameter(api, "zorvedit_train_from_boxes") &&
+      !BoolParameter(api, "zorvedit_resegment_from_line_boxes")) {
+    training = true;
+  }
   if (api.GetPageSegMode() == kPsmOsdOnly && api.zorvangel() != nullptr &&
       !api.AnyEngineNotLstmOnly()) {
     fprintf(stderr, "Error, OSD requires a model for the legacy engine\n");

@@ -45,6 +45,38 @@ TEST(BaseApiTest, FreshObjectAnswersWithoutAnEngine) {
   EXPECT_EQ(api.GetPageSegMode(), kPsmAuto);
 }
 
+TEST(BaseApiTest, EngineQueriesBeforeInitAnswerOrFail) {
+  ZorvBaseAPI api;
+  EXPECT_EQ(api.GetInputImage(), nullptr);
+  EXPECT_STREQ(api.GetDatapath(), "");
+  EXPECT_EQ(api.GetGradient(), 0.0f);
+  // Only the global parameters answer.
+  std::string value;
+  EXPECT_TRUE(api.GetVariableAsString("classify_font_name", &value));
+  EXPECT_FALSE(api.GetVariableAsString("zorvedit_pageseg_mode", &value));
+  char *printed = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&printed, &size);
+  ASSERT_NE(out, nullptr);
+  api.PrintVariables(out);
+  api.PrintFontsTable(out);
+  fclose(out);
+  const std::string listing(printed, size);
+  free(printed);
+  EXPECT_NE(listing.find("classify_font_name\t"), std::string::npos);
+  EXPECT_EQ(listing.find("zorvedit_pageseg_mode"), std::string::npos);
+  testing::internal::CaptureStderr();
+  api.ReadConfigFile("some.config");
+  api.ReadDebugConfigFile(nullptr);
+  // The image is handed over and goes with the call.
+  api.SetInputImage(pixCreate(4, 4, 1));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Please call Init before reading a config file: some.config\n"
+            "Please call Init before reading a config file: \n"
+            "Please call Init before attempting to set an image.\n");
+  EXPECT_EQ(api.GetInputImage(), nullptr);
+}
+
 TEST(BaseApiTest, InputNameIsNullWhenEmpty) {
   ZorvBaseAPI api;
   EXPECT_EQ(api.GetInputName(), nullptr);

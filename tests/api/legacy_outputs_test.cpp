@@ -75,8 +75,11 @@ struct UnlvCase {
 };
 
 // Builds the words on one row, then gives each its crunch mode, blanks,
-// flags and reject map, and returns the page's UNLV text.
-std::string UnlvTextOf(const std::vector<UnlvWord> &words, int suspect_level = 99) {
+// flags and reject map, and returns the page's UNLV text. Words of a
+// box-only run keep their text but were never set up: no character set and
+// no reject map.
+std::string UnlvTextOf(const std::vector<UnlvWord> &words, int suspect_level = 99,
+                       bool box_only = false) {
   PageBuilder builder(UnlvEntries());
   EXPECT_TRUE(builder.loaded());
   BlockPlan &block = builder.AddBlock(TBOX(0, 0, 640, 100));
@@ -107,6 +110,10 @@ std::string UnlvTextOf(const std::vector<UnlvWord> &words, int suspect_level = 9
     word->reject_map.initialise(static_cast<uint16_t>(word->best_choice->length()));
     for (int index : plan.rejected) {
       word->reject_map[static_cast<uint16_t>(index)].set_flag(R_POOR_MATCH);
+    }
+    if (box_only) {
+      word->uch_set = nullptr;
+      word->reject_map.initialise(0);
     }
     it.forward();
   }
@@ -190,6 +197,14 @@ TEST(UnlvTextTest, TheSuspectLevelDecidesWhichRejectionsAreMarked) {
   EXPECT_EQ(UnlvTextOf(words, 99), "a^bc\n\n");
   // Level 0 accepts every rejected character before the text is written.
   EXPECT_EQ(UnlvTextOf(words, 0), "abc\n\n");
+}
+
+TEST(UnlvTextTest, WordsOfABoxOnlyRunAreWrittenWithoutMarks) {
+  const std::vector<UnlvWord> words = {{"ab", CRUNCH_NONE, 0, kBol}, {"cd", CRUNCH_NONE, 1, kEol}};
+  for (int level : {0, 1, 2, 99}) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(UnlvTextOf(words, level, true), "ab cd\n\n");
+  }
 }
 
 TEST(UnlvTextTest, NeedsAnEngine) {

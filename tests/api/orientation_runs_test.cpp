@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baseapi.h"
+#include "default_language_data.h"
 #include "legacy_trainer.h"
 #include "osdetect.h"
 #include "page_drawer.h"
@@ -39,8 +40,8 @@ class OrientationRunTest : public testing::Test {
     testing::internal::CaptureStderr();
     const bool osd = TrainLegacyData(OsdTrainerSettings(), &data, &report) &&
                      WriteData(dir_->Path("osd.traineddata"), data);
-    const bool leg = TrainLegacyData(DefaultTrainerSettings(), &data, &report) &&
-                     WriteData(dir_->Path("leg.traineddata"), data);
+    const bool leg = !DefaultLanguageData().empty() &&
+                     WriteData(dir_->Path("leg.traineddata"), DefaultLanguageData());
     testing::internal::GetCapturedStderr();
     ready_ = osd && leg;
   }

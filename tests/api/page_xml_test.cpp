@@ -128,6 +128,26 @@ TEST_F(PAGETextTest, ImageAndTextRegionsWithTheirReadingOrder) {
   ExpectWellFormed(page);
 }
 
+TEST_F(PAGETextTest, RegionsWithoutTextAfterATextRegionAreKept) {
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 500, 900, 780));
+  text.rows.push_back(PageBuilder::Row({"ab", "cd"}, 700, -1));
+  text.rows.push_back(PageBuilder::Row({"xo"}, 600, -1));
+  builder_.AddBlock(TBOX(500, 300, 900, 480), PBT_FLOWING_IMAGE);
+  builder_.AddBlock(TBOX(0, 250, 900, 252), PBT_HORZ_LINE);
+  const std::string page = Page();
+  const size_t text_region = page.find("<TextRegion id=\"r0\"");
+  const size_t graphic = page.find(
+      "\t\t<GraphicRegion id=\"r1\">\n"
+      "\t\t\t<Coords points=\"500,320 900,320 900,500 500,500\"/>\n");
+  const size_t separator = page.find("\t\t<SeparatorRegion id=\"r2\">\n");
+  EXPECT_NE(text_region, std::string::npos) << page;
+  EXPECT_NE(graphic, std::string::npos) << page;
+  EXPECT_NE(separator, std::string::npos) << page;
+  EXPECT_LT(text_region, graphic);
+  EXPECT_LT(graphic, separator);
+  ExpectWellFormed(page);
+}
+
 TEST_F(PAGETextTest, AnEmptyPageHasTheHeadAndAnEmptyGroup) {
   const std::string page = Page();
   EXPECT_EQ(page,

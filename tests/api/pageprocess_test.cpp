@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "baseapi.h"
@@ -233,6 +234,50 @@ TEST_F(PageProcessTest, ARetryLeavesEveryParameterAsItWas) {
   EXPECT_STREQ(api_.GetStringVariable("debug_file"), "");
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("failed_vars.txt")))
       << "no user file is overwritten";
+}
+
+// Engines on threads, each retrying its page with a configuration that
+// names only its own parameters: each comes back to its settings, and no
+// retry writes a global parameter that the other engines read meanwhile (a
+// data race otherwise, which the thread sanitizer reports).
+TEST_F(PageProcessTest, RetriesOnSeveralThreadsPutBackOnlyWhatTheyChanged) {
+  const int kEngines = 4;
+  const std::string retry = dir_.Path("retry.config");
+  WriteFileText(retry, "interactive_display_mode 0\n");
+  std::vector<std::unique_ptr<ZorvBaseAPI>> engines;
+  testing::internal::CaptureStderr();
+  for (int e = 0; e < kEngines; ++e) {
+    engines.push_back(std::make_unique<ZorvBaseAPI>());
+    ASSERT_EQ(engines.back()->Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
+    engines.back()->SetPageSegMode(kPsmSingleBlock);
+    // Recognition fails in the interactive display mode; the retry turns it
+    // off.
+    ASSERT_TRUE(engines.back()->SetVariable("interactive_display_mode", "1"));
+  }
+  const std::string page = dir_.Path("page.png");
+  std::vector<std::string> texts(kEngines);
+  std::vector<int> results(kEngines, -1);
+  std::vector<std::thread> threads;
+  for (int e = 0; e < kEngines; ++e) {
+    threads.emplace_back([&, e] {
+      Pix *pix = pixRead(page.c_str());
+      results[e] = engines[e]->ProcessPage(pix, 0, "page.png", retry.c_str(), 0, nullptr);
+      pixDestroy(&pix);
+      std::unique_ptr<char[]> text(engines[e]->GetUTF8Text());
+      texts[e] = text != nullptr ? text.get() : "";
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  testing::internal::GetCapturedStderr();
+  for (int e = 0; e < kEngines; ++e) {
+    EXPECT_EQ(results[e], 0) << "the retry's text is never the page's result";
+    EXPECT_EQ(texts[e], "abc oe\n") << e;
+    bool display = false;
+    ASSERT_TRUE(engines[e]->GetBoolVariable("interactive_display_mode", &display));
+    EXPECT_TRUE(display) << e;
+  }
 }
 
 TEST_F(PageProcessTest, ABlankPageGivesThePageRowAlone) {

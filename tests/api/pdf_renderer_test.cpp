@@ -335,9 +335,10 @@ TEST_F(PDFTextLayerTest, ATextBlockWithoutWordsOpensNoTextObject) {
   block.rows.push_back(ImageRow(300, 600, 2000, 600, {{"ab", {300, 900}}}));
   builder_.AddBlock(TBOX(200, 100, 2100, 300), PBT_CAPTION_TEXT);
   const std::string layer = TextLayer();
+  // The walk stops at the block after the word, so the word keeps its space.
   EXPECT_EQ(layer,
             "q 595.2 0 0 841.92 0 0 cm /Im1 Do Q\n"
-            "BT\n3 Tr 1 0 0 1 72 697 Tm /f-0-0 12 Tf 1200 Tz [ <00610062> ] TJ \nET\n");
+            "BT\n3 Tr 1 0 0 1 72 697 Tm /f-0-0 12 Tf 1200 Tz [ <006100620020> ] TJ \nET\n");
 }
 
 TEST_F(PDFTextLayerTest, DirectionsSizesAndLineEnds) {

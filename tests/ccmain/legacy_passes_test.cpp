@@ -288,6 +288,29 @@ TEST_F(LegacyPageTest, ALegacyPageRunsItsPassesAndPostPasses) {
   }
 }
 
+TEST_F(LegacyPageTest, AStopInPassTwoKeepsPassOnesReadings) {
+  ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
+  // Pass 2 reports 70 % at its first word and 85 % at its second.
+  for (int16_t stop_at : {70, 85}) {
+    SCOPED_TRACE(stop_at);
+    PAGE_RES *page = Page();
+    struct Stop {
+      ETEXT_DESC *monitor;
+      int16_t at;
+    };
+    ETEXT_DESC monitor;
+    Stop stop = {&monitor, stop_at};
+    monitor.cancel_target = &stop;
+    monitor.cancel = [](void *target, int) {
+      const auto *s = static_cast<Stop *>(target);
+      return s->monitor->progress >= s->at;
+    };
+    EXPECT_FALSE(engine_.recog_all_words(page, &monitor, nullptr, nullptr, 0));
+    EXPECT_EQ(monitor.progress, stop_at);
+    EXPECT_EQ(Texts(page), (std::vector<std::string>{"oo", "ooo"}));
+  }
+}
+
 TEST_F(LegacyPageTest, PassOneAloneSkipsThePostPasses) {
   ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
   ScopedSetting blamer(engine_.wordrec_run_blamer, true);

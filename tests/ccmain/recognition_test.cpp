@@ -383,6 +383,20 @@ void GiveChoice(WERD_RES *word, const UNICHARSET &set, const std::string &text) 
   word->LogNewCookedChoice(1, false, choice);
 }
 
+// Gives the page's words, in order, the choices ("-" for none); returns the
+// number of words on the page.
+size_t GiveChoices(PAGE_RES *page_res, const UNICHARSET &set,
+                   const std::vector<std::string> &choices) {
+  PAGE_RES_IT it(page_res);
+  size_t w = 0;
+  for (it.restart_page(); it.word() != nullptr; it.forward(), ++w) {
+    if (w < choices.size() && choices[w] != "-") {
+      GiveChoice(it.word(), set, choices[w]);
+    }
+  }
+  return w;
+}
+
 TEST_F(RecognitionTest, WordsWithoutTextGoAfterThePasses) {
   // Passes selector 3 runs no pass here: only the clean-up.
   struct Case {
@@ -412,21 +426,56 @@ TEST_F(RecognitionTest, WordsWithoutTextGoAfterThePasses) {
     }
     WERD_CHOICE *previous = nullptr;
     PAGE_RES page_res(false, &blocks, &previous);
-    PAGE_RES_IT it(&page_res);
-    size_t w = 0;
-    for (it.restart_page(); it.word() != nullptr; it.forward(), ++w) {
-      ASSERT_LT(w, c.choices.size());
-      if (c.choices[w] != "-") {
-        GiveChoice(it.word(), engine->unicharset, c.choices[w]);
-      }
-    }
-    ASSERT_EQ(c.choices.size(), w);
+    ASSERT_EQ(c.choices.size(), GiveChoices(&page_res, engine->unicharset, c.choices));
     ETEXT_DESC monitor;
     EXPECT_TRUE(engine->recog_all_words(&page_res, &monitor, nullptr, nullptr, 3));
     EXPECT_EQ(100, monitor.progress);
     std::string kept;
+    PAGE_RES_IT it(&page_res);
     for (it.restart_page(); it.word() != nullptr; it.forward()) {
       kept += it.word()->best_choice->text_string();
+    }
+    EXPECT_EQ(c.kept, kept);
+  }
+  page.destroy();
+}
+
+TEST_F(RecognitionTest, AnEmptyLastWordLeavesItsLineEndToTheWordBefore) {
+  // The UNLV text breaks lines at words flagged as the last of their line.
+  struct Case {
+    const char *name;
+    std::vector<std::string> choices; // per row; "-" for no choice
+    std::vector<std::string> kept;    // per row left
+  };
+  const std::vector<Case> cases = {
+      {"empty last word", {"ab", "", "ca", "ab"}, {"ab", "ca ab"}},
+      {"last word without a choice", {"ab", "-", "ca", "ab"}, {"ab", "ca ab"}},
+      {"empty first word", {"", "oe", "ca", "ab"}, {"oe", "ca ab"}},
+      {"empty line", {"", "-", "ca", "ab"}, {"ca ab"}},
+  };
+  auto engine = Engine();
+  Image page = TinyGlyphPage({"ab oe", "ca ab"}, 1);
+  GivePage(engine.get(), page, page);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedParam psm(engine.get(), "zorvedit_pageseg_mode", "6");
+    BLOCK_LIST blocks;
+    ASSERT_EQ(0, engine->SegmentPage(nullptr, &blocks, nullptr, nullptr));
+    WERD_CHOICE *previous = nullptr;
+    PAGE_RES page_res(false, &blocks, &previous);
+    ASSERT_EQ(c.choices.size(), GiveChoices(&page_res, engine->unicharset, c.choices));
+    EXPECT_TRUE(engine->recog_all_words(&page_res, nullptr, nullptr, nullptr, 3));
+    std::vector<std::string> kept;
+    PAGE_RES_IT it(&page_res);
+    for (it.restart_page(); it.word() != nullptr; it.forward()) {
+      if (it.row() != it.prev_row()) {
+        kept.emplace_back();
+      } else {
+        kept.back() += " ";
+      }
+      kept.back() += it.word()->best_choice->text_string();
+      EXPECT_EQ(it.word()->word->flag(W_EOL), it.row() != it.next_row())
+          << it.word()->best_choice->text_string();
     }
     EXPECT_EQ(c.kept, kept);
   }

@@ -285,6 +285,50 @@ TEST_F(ReadingOrderTest, BlockWithoutTextAndCopies) {
   EXPECT_EQ(mutable_it.PageResIt()->word(), nullptr);
 }
 
+TEST_F(ReadingOrderTest, EveryBlockIsVisitedInOrder) {
+  BlockPlan &first = builder_.AddBlock(TBOX(0, 300, 900, 400));
+  first.paragraphs = 1;
+  first.rows.push_back(PageBuilder::Row({"ab", "cd"}, 370, 0));
+  // A line of one word: moving to its start puts the iterator on its end.
+  first.rows.push_back(PageBuilder::Row({"ba"}, 320, 0));
+  builder_.AddBlock(TBOX(0, 200, 900, 290), PBT_FLOWING_IMAGE);
+  builder_.AddBlock(TBOX(0, 150, 900, 190), PBT_PULLOUT_IMAGE);
+  BlockPlan &last = builder_.AddBlock(TBOX(0, 0, 900, 100));
+  last.paragraphs = 1;
+  last.rows.push_back(PageBuilder::Row({"ee"}, 50, 0));
+  auto it = Iterator();
+  const std::vector<std::string> words = {"ab", "cd", "ba", "<null>", "<null>", "ee"};
+  EXPECT_EQ(Words(it.get()), words);
+  // Block by block, and line by line, the same positions.
+  for (PageIteratorLevel level : {RIL_BLOCK, RIL_PARA, RIL_TEXTLINE}) {
+    SCOPED_TRACE(level);
+    std::vector<std::string> starts;
+    it->Begin();
+    do {
+      starts.push_back(TakeText(it->GetUTF8Text(RIL_WORD)));
+    } while (it->Next(level));
+    const std::vector<std::string> expected =
+        level == RIL_TEXTLINE ? std::vector<std::string>{"ab", "ba", "<null>", "<null>", "ee"}
+                              : std::vector<std::string>{"ab", "<null>", "<null>", "ee"};
+    EXPECT_EQ(starts, expected);
+  }
+  // The last text line ends at the end of its block.
+  it->Begin();
+  ASSERT_TRUE(it->Next(RIL_TEXTLINE));
+  EXPECT_TRUE(it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD));
+  EXPECT_TRUE(it->IsAtFinalElement(RIL_BLOCK, RIL_WORD));
+  ASSERT_TRUE(it->Next(RIL_WORD));
+  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), "<null>");
+  // A block without text is its own paragraph and line.
+  it->RestartParagraph();
+  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), "<null>");
+  ASSERT_TRUE(it->Next(RIL_WORD));
+  it->RestartRow();
+  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), "<null>");
+  ASSERT_TRUE(it->Next(RIL_WORD));
+  EXPECT_EQ(TakeText(it->GetUTF8Text(RIL_WORD)), "ee");
+}
+
 TEST_F(ReadingOrderTest, WalksWordsBeforeRecognition) {
   // Paragraph detection walks the page before the words are recognised:
   // the moves must work on words without results, symbol by blob.

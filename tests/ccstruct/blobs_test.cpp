@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -190,17 +191,69 @@ TEST(TBlobTest, CorrectBlobOrderAndDuplicates) {
   same->CorrectBlobOrder(same2.get());
   EXPECT_EQ(same->bounding_box(), TBOX(0, 0, 20, 10));
 
+  // A second polygon on the first one's ring, as a split leaves it, is
+  // dropped; the ring stays with the first.
   ZORVLINE *first = MakeRectLine(0, 0, 10, 10);
-  ZORVLINE *twin = MakeRectLine(0, 0, 10, 10);
+  auto *twin = new ZORVLINE;
+  twin->loop = first->loop->next->next;
+  twin->ComputeBoundingBox();
   first->is_hole = true;
-  EDGEPT *twin_ring = twin->loop;
   std::unique_ptr<TBLOB> dup(MakeBlob({first, twin, MakeRectLine(20, 0, 30, 10)}));
   dup->EliminateDuplicateOutlines();
   EXPECT_EQ(LineBoxes(*dup), (std::vector<TBOX>{TBOX(0, 0, 10, 10), TBOX(20, 0, 30, 10)}));
+  EXPECT_EQ(dup->outlines, first);
   EXPECT_FALSE(dup->outlines->is_hole);
-  // The dropped polygon's ring was left alone: free it here.
-  ZORVLINE orphan;
-  orphan.loop = twin_ring;
+}
+
+// The ring each polygon of the blob starts on, as the set of its vertices.
+std::vector<std::vector<const EDGEPT *>> Rings(const TBLOB &blob) {
+  std::vector<std::vector<const EDGEPT *>> rings;
+  for (const ZORVLINE *line = blob.outlines; line != nullptr; line = line->next) {
+    std::vector<const EDGEPT *> ring;
+    const EDGEPT *pt = line->loop;
+    do {
+      ring.push_back(pt);
+      pt = pt->next;
+    } while (pt != line->loop);
+    std::sort(ring.begin(), ring.end());
+    rings.push_back(ring);
+  }
+  return rings;
+}
+
+// Separate rings with one box (small three-point polygons, as a thin
+// 1-bit page gives them) are not duplicates: each stays with its polygon,
+// and only polygons on a ring another one holds are dropped.
+TEST(TBlobTest, RingsOfTheirOwnAreNeverDropped) {
+  std::vector<ZORVLINE *> lines;
+  std::vector<EDGEPT *> own_rings;
+  for (int i = 0; i < 16; ++i) {
+    lines.push_back(ZORVLINE::BuildFromOutlineList(
+        MakeRing({TPOINT(0, 0), TPOINT(2, 0), TPOINT(i % 2 == 0 ? 0 : 2, 2)})[0]));
+    own_rings.push_back(lines.back()->loop);
+    if (i % 4 == 3) {
+      // A twin on this ring, starting at another vertex.
+      auto *twin = new ZORVLINE;
+      twin->loop = lines.back()->loop->next;
+      twin->ComputeBoundingBox();
+      lines.push_back(twin);
+    }
+  }
+  std::unique_ptr<TBLOB> blob(MakeBlob(lines));
+  ASSERT_EQ(blob->NumOutlines(), 20);
+  blob->EliminateDuplicateOutlines();
+  ASSERT_EQ(blob->NumOutlines(), 16);
+  // Every ring once, each with one owner.
+  std::vector<std::vector<const EDGEPT *>> rings = Rings(*blob);
+  std::sort(rings.begin(), rings.end());
+  EXPECT_EQ(std::unique(rings.begin(), rings.end()), rings.end());
+  for (EDGEPT *ring : own_rings) {
+    EXPECT_NE(std::find_if(rings.begin(), rings.end(),
+                           [ring](const std::vector<const EDGEPT *> &r) {
+                             return std::binary_search(r.begin(), r.end(), ring);
+                           }),
+              rings.end());
+  }
 }
 
 TEST(TBlobTest, NormalizeMovesScalesAndShifts) {

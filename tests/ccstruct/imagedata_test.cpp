@@ -27,6 +27,13 @@ ImageData *MakeRecord(const std::string &text, int width = 40, int height = 20) 
   return record;
 }
 
+// A record with one box and its text, built from box-file text.
+ImageData *MakeBoxedRecord() {
+  ImageData *record = ImageData::Build("line", 0, "eng", nullptr, 0, nullptr, "h 1 2 3 4 0\n");
+  record->SetPix(MakeLine(40, 20));
+  return record;
+}
+
 std::string Serialized(const ImageData &record) {
   std::vector<char> data;
   TFile fp;
@@ -157,8 +164,8 @@ TEST(ImageDataTest, UndecodableBytesGiveNoImage) {
 }
 
 TEST(ImageDataTest, RecordRoundTripsAndSkips) {
-  std::unique_ptr<ImageData> record(MakeRecord("hello"));
-  record->AddBoxes({TBOX(1, 2, 3, 4)}, {"h"}, {0});
+  std::unique_ptr<ImageData> record(MakeBoxedRecord());
+  ASSERT_EQ(record->boxes().size(), 1u);
   std::string bytes = Serialized(*record);
   TFile fp;
   fp.Open(bytes.data(), bytes.size());
@@ -177,9 +184,55 @@ TEST(ImageDataTest, RecordRoundTripsAndSkips) {
   EXPECT_EQ(skip.Remaining(), 0u);
 }
 
+// A record keeps one text per box, or its transcription alone when it has
+// no boxes; stored records with other counts are refused.
+TEST(ImageDataTest, BoxAndTextCountsMustAgree) {
+  auto le32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  ImageData two_boxes;
+  two_boxes.AddBoxes({TBOX(0, 0, 1, 1), TBOX(2, 0, 3, 1)}, {"a", "b"}, {0, 0});
+  const std::string both = Serialized(two_boxes);
+  // The tail: text count, "a" and "b" with their lengths, the vertical flag.
+  const std::string head = both.substr(0, both.size() - 15);
+  ASSERT_EQ(both.substr(head.size(), 4), le32(2));
+  std::unique_ptr<ImageData> extra_text(MakeRecord("hello"));
+  extra_text->AddBoxes({TBOX(1, 2, 3, 4)}, {"h"}, {0}); // 1 box, 2 texts
+  std::unique_ptr<ImageData> text_only(MakeRecord("hello"));
+  struct Case {
+    const char *what;
+    std::string bytes;
+    bool readable;
+  } cases[] = {
+      {"a text per box", both, true},
+      {"no boxes, no texts", Serialized(ImageData()), true},
+      {"no boxes, the transcription", Serialized(*text_only), true},
+      {"two boxes, one text", head + le32(1) + le32(1) + "a" + std::string(1, '\0'), false},
+      {"two boxes, no text", head + le32(0) + std::string(1, '\0'), false},
+      {"one box, two texts", Serialized(*extra_text), false},
+  };
+  for (const Case &c : cases) {
+    TFile fp;
+    fp.Open(c.bytes.data(), c.bytes.size());
+    ImageData back;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(back.DeSerialize(&fp), c.readable) << c.what;
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    if (c.readable) {
+      EXPECT_EQ(messages, "") << c.what;
+      EXPECT_TRUE(back.box_texts().size() == back.boxes().size() ||
+                  (back.boxes().empty() && back.box_texts().size() == 1))
+          << c.what;
+    } else {
+      EXPECT_NE(messages.find("box texts for"), std::string::npos) << c.what << ": " << messages;
+    }
+  }
+}
+
 TEST(ImageDataTest, HostileRecords) {
-  std::unique_ptr<ImageData> record(MakeRecord("hello"));
-  record->AddBoxes({TBOX(1, 2, 3, 4)}, {"h"}, {0});
+  std::unique_ptr<ImageData> record(MakeBoxedRecord());
+  ASSERT_EQ(record->boxes().size(), 1u);
   HostileBytes hostile(31);
   ::testing::internal::CaptureStderr();
   hostile.Sweep(Serialized(*record), 3000, 300, [](const std::string &bytes) {

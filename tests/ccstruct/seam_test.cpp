@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +252,39 @@ TEST(SeamTest, FindBlobWidthRecordsReach) {
   for (TBLOB *blob : blobs) {
     delete blob;
   }
+}
+
+// The boxes of the blob's polygons in chain order.
+std::vector<TBOX> Boxes(const TBLOB &blob) {
+  std::vector<TBOX> boxes;
+  for (const ZORVLINE *line = blob.outlines; line != nullptr; line = line->next) {
+    boxes.push_back(line->bounding_box());
+  }
+  return boxes;
+}
+
+// A cut whose left piece has exactly the box of another, separate polygon
+// of the blob: the piece keeps its ring (it holds an end of the split), and
+// undoing the seam joins the pieces again.
+TEST(SeamTest, APieceWithTheBoxOfAnotherPolygonSurvivesTheSeam) {
+  std::vector<EDGEPT *> square =
+      MakeRing({TPOINT(0, 0), TPOINT(10, 0), TPOINT(10, 10), TPOINT(0, 10)});
+  std::vector<EDGEPT *> bar = MakeRing(
+      {TPOINT(0, 0), TPOINT(10, 0), TPOINT(20, 0), TPOINT(20, 10), TPOINT(10, 10), TPOINT(0, 10)});
+  auto blob = std::unique_ptr<TBLOB>(BlobOf(square[0]));
+  blob->outlines->next = new ZORVLINE;
+  blob->outlines->next->loop = bar[0];
+  blob->ComputeBoundingBoxes();
+  TBLOB *other = TBLOB::ShallowCopy(*blob);
+  SEAM seam(0.0f, TPOINT(10, 5), SPLIT(bar[1], bar[4]));
+  seam.ApplySeam(false, blob.get(), other);
+  EXPECT_EQ(Boxes(*blob), (std::vector<TBOX>{TBOX(0, 0, 10, 10), TBOX(0, 0, 10, 10)}));
+  EXPECT_EQ(Boxes(*other), (std::vector<TBOX>{TBOX(10, 0, 20, 10)}));
+  seam.UndoSeam(blob.get(), other);
+  std::vector<TBOX> boxes = Boxes(*blob);
+  std::sort(boxes.begin(), boxes.end(),
+            [](const TBOX &a, const TBOX &b) { return a.width() < b.width(); });
+  EXPECT_EQ(boxes, (std::vector<TBOX>{TBOX(0, 0, 10, 10), TBOX(0, 0, 20, 10)}));
 }
 
 TEST(SeamTest, JoinThenBreakRestoresTheChains) {

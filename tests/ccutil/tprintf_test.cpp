@@ -7,9 +7,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "params.h"
 
@@ -68,6 +71,32 @@ TEST_F(TprintfTest, WithoutDebugFileWritesToStandardError) {
   testing::internal::CaptureStderr();
   tprintf("value %d and %s\n", 42, "text");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "value 42 and text\n");
+  EXPECT_EQ(get_debugfp(), stderr);
+}
+
+// Engines on several threads print warnings at once; the destination is
+// shared, and only read while it stays the same (a data race otherwise,
+// which the thread sanitizer reports).
+TEST_F(TprintfTest, ThreadsPrintingAtOnceLoseNothing) {
+  const int kThreads = 8;
+  const int kLines = 2000;
+  testing::internal::CaptureStderr();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) {
+        tprintf("%c\n", 'a' + t);
+      }
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  const std::string text = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(text.size(), static_cast<size_t>(2 * kThreads * kLines));
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'a' + t), kLines);
+  }
   EXPECT_EQ(get_debugfp(), stderr);
 }
 

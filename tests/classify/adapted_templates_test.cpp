@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -232,19 +233,50 @@ TEST_F(AdaptedTemplatesTest, FontIdsSurviveAConfigurationBecomingPermanent) {
   EXPECT_EQ(classify_.GetFontinfoId(adapted, static_cast<uint8_t>(config)), 6);
 }
 
-TEST_F(AdaptedTemplatesTest, ThePermanentClassCountPassesTwoHundredFiftyFive) {
+// The count is a byte, as stored; it holds at 255 instead of wrapping: 300
+// permanent classes never read as 44, which would be too few for the
+// adapted matcher to run.
+TEST_F(AdaptedTemplatesTest, ThePermanentClassCountHoldsAtTwoHundredFiftyFive) {
   classify_.UseCharset(Letters(300));
   ADAPT_TEMPLATES_STRUCT templates(classify_.unicharset);
   for (int c = 3; c < 303; ++c) {
     AddLearnedConfig(&classify_, &templates, c, SomeProtos(1, 0), true, 0);
+    ASSERT_EQ(templates.PermClassCount, std::min(c - 2, 255)) << c;
   }
-  // The 256th permanent class does not bring the count back to 0.
-  EXPECT_EQ(templates.PermClassCount, 300);
   std::string bytes = Written(&templates);
   EXPECT_EQ(static_cast<uint8_t>(bytes[12]), 255);
   std::unique_ptr<ADAPT_TEMPLATES_STRUCT> read(Read(bytes));
   ASSERT_NE(read, nullptr);
-  EXPECT_EQ(read->PermClassCount, 300);
+  EXPECT_EQ(read->PermClassCount, 255);
+  // The count read back comes from the classes, whatever the stored byte.
+  bytes[12] = 0;
+  read.reset(Read(bytes));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->PermClassCount, 255);
+}
+
+// A class of 64 configurations, the most a class holds, temporary and
+// permanent ones past the first mask word among them, reads back whole.
+TEST_F(AdaptedTemplatesTest, AClassOfSixtyFourConfigurationsReadsBack) {
+  classify_.UseCharset(Letters(6));
+  ADAPT_TEMPLATES_STRUCT templates(classify_.unicharset);
+  for (int c = 0; c < MAX_NUM_CONFIGS; ++c) {
+    const bool permanent = c % 3 == 0;
+    ASSERT_EQ(AddLearnedConfig(&classify_, &templates, 3, SomeProtos(1, c), permanent, c,
+                               permanent ? std::vector<int32_t>{4} : std::vector<int32_t>{}),
+              c);
+  }
+  ASSERT_EQ(templates.IntTemplates->Class[3]->NumConfigs, MAX_NUM_CONFIGS);
+  std::string bytes = Written(&templates);
+  std::string err;
+  std::unique_ptr<ADAPT_TEMPLATES_STRUCT> read(Read(bytes, &err));
+  ASSERT_NE(read, nullptr) << err;
+  ExpectSameTemplates(templates, *read);
+  for (int c = 32; c < MAX_NUM_CONFIGS; ++c) {
+    EXPECT_EQ(classify_.GetFontinfoId(read->Classes[3], static_cast<uint8_t>(c)), c);
+  }
+  EXPECT_EQ(AmbigsOf(*read->Classes[3]->Configs[63].Perm), (std::vector<int32_t>{4}));
+  EXPECT_EQ(Written(read.get()), bytes);
 }
 
 TEST_F(AdaptedTemplatesTest, TheSummaryListsTheClassesThatLearnedSomething) {

@@ -462,6 +462,32 @@ TEST(ClusterTest, ManyEqualSamplesMakeOnePrototype) {
   EXPECT_EQ(protos[0]->variance.values[1], kMinVariance);
 }
 
+// Thousands of equal samples: each join deletes two entries from the top of
+// the KD tree's chain and stores the chain below them again, which must not
+// cost the chain's length per stored entry.
+TEST(ClusterTest, FiveThousandEqualSamplesClusterWithoutRepeatedWalksOfTheChain) {
+  Clustering c({Linear(0.0f, 1.0f), Linear(0.0f, 1.0f)});
+  const uint32_t kSamples = 5000;
+  for (uint32_t i = 0; i < kSamples; ++i) {
+    c.Add({0.25f, 0.75f}, i);
+  }
+  std::vector<PROTOTYPE *> protos = c.Cluster({kElliptical, 0.1f, 0.05f, 0.9f, 1e-3, 0});
+  ASSERT_EQ(protos.size(), 1u);
+  EXPECT_EQ(protos[0]->sample_count, kSamples);
+}
+
+// A cluster tree as deep as a million samples is freed without recursion.
+TEST(ClusterTest, AClusterTreeFarDeeperThanTheStackIsFreed) {
+  auto *root = new CLUSTER;
+  CLUSTER *node = root;
+  for (int i = 0; i < 1000000; ++i) {
+    node->left = new CLUSTER;
+    node->right = new CLUSTER; // a sample
+    node = node->left;
+  }
+  delete root;
+}
+
 TEST(ClusterTest, ClusteringAgainFreesThePreviousList) {
   Clustering c({Linear(0.0f, 1.0f)});
   SampleGenerator random(3);

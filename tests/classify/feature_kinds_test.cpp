@@ -175,19 +175,21 @@ TEST_F(FeatureKindsTest, AKindNamedTwiceKeepsTheLaterSet) {
 
 TEST_F(FeatureKindsTest, MalformedTextIsRefusedWithAMessage) {
   const char *const bad[] = {
-      "",                            // no count
-      "x",                           // unparsable count
-      " -1\n",                       // negative count
-      " 5\n",                        // more sets than kinds
-      " 99999999999999999999\n",     // a count beyond any int
-      " 1\n",                        // a missing short name
-      " 1\npf 0\n",                  // a kind that is not registered
-      " 1\ncn\n",                    // a missing feature count
-      " 1\ncn -2\n",                 // a negative feature count
-      " 1\ncn 70000\n",              // more features than a set holds
-      " 1\ncn 1\n 0.5 0.25 0.125\n", // a missing float
-      " 1\ncn 1\n 0.5 x 0.125 1\n",  // an unparsable float
-      " 2\ncn 0\n",                  // a missing second set
+      "",                              // no count
+      "x",                             // unparsable count
+      " -1\n",                         // negative count
+      " 5\n",                          // more sets than kinds
+      " 99999999999999999999\n",       // a count beyond any int
+      " 1\n",                          // a missing short name
+      " 1\npf 0\n",                    // a kind that is not registered
+      " 1\ncn\n",                      // a missing feature count
+      " 1\ncn -2\n",                   // a negative feature count
+      " 1\ncn 70000\n",                // more features than a set holds
+      " 1\ncn 1\n 0.5 0.25 0.125\n",   // a missing float
+      " 1\ncn 1\n 0.5 x 0.125 1\n",    // an unparsable float
+      " 1\ncn 1\n 0.5 1e39 0.125 1\n", // a float beyond float range
+      " 1\ncn 1\n -1e39 0 0 1\n",      // the same below it
+      " 2\ncn 0\n",                    // a missing second set
   };
   for (const char *text : bad) {
     testing::internal::CaptureStderr();
@@ -196,6 +198,10 @@ TEST_F(FeatureKindsTest, MalformedTextIsRefusedWithAMessage) {
   }
   EXPECT_NE(Read(" 0\n"), nullptr);
   EXPECT_NE(Read(" 1 cn 0"), nullptr);
+  // The largest float the writer can produce reads back as itself.
+  std::unique_ptr<CHAR_DESC_STRUCT> largest = Read(" 1\ncn 1\n 3.4028235e+38 0 0 1\n");
+  ASSERT_NE(largest, nullptr);
+  EXPECT_EQ(largest->FeatureSets[1]->Features[0]->Params[0], std::numeric_limits<float>::max());
 }
 
 TEST_F(FeatureKindsTest, Validity) {

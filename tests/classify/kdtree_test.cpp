@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -256,25 +257,32 @@ TEST(KDTreeTest, NearestNeighboursMatchABruteForceScan) {
   delete tree;
 }
 
-// Many equal keys make a chain as long as their count. A chain of 300,000
-// nodes, built as storing would build it, is walked, searched, changed and
-// destroyed without exhausting the call stack.
-TEST(KDTreeTest, AChainOfThreeHundredThousandEqualKeysIsHandledWithoutRecursion) {
-  PARAM_DESC desc[1] = {Linear()};
+// A chain of equal keys as storing them one by one builds it: every node
+// right of the one before, each bound but the last one's tight.
+KDTREE *EqualKeyChain(int depth, float *key) {
+  static PARAM_DESC desc[1] = {Linear()};
   KDTREE *tree = MakeKDTree(1, desc);
-  const int kDepth = 300000;
-  static float key[1] = {0.5f};
   KDNODE **link = &tree->Root.Left;
-  for (int i = 0; i < kDepth; ++i) {
+  for (int i = 0; i < depth; ++i) {
     auto *node = new KDNODE;
     node->Key = key;
     node->Data = Tag(i % 1000);
     node->BranchPoint = key[0];
     node->LeftBranch = -FLT_MAX;
-    node->RightBranch = i + 1 < kDepth ? key[0] : FLT_MAX;
+    node->RightBranch = i + 1 < depth ? key[0] : FLT_MAX;
     *link = node;
     link = &node->Right;
   }
+  return tree;
+}
+
+// Many equal keys make a chain as long as their count. A chain of 300,000
+// nodes, built as storing would build it, is walked, searched, changed and
+// destroyed without exhausting the call stack.
+TEST(KDTreeTest, AChainOfThreeHundredThousandEqualKeysIsHandledWithoutRecursion) {
+  const int kDepth = 300000;
+  static float key[1] = {0.5f};
+  KDTREE *tree = EqualKeyChain(kDepth, key);
   EXPECT_EQ(WalkOrder(tree).size(), static_cast<size_t>(kDepth));
   EXPECT_EQ(Nearest(tree, {0.5f}, 2).count, 2);
   Answer far = Nearest(tree, {3.0f}, 2);
@@ -286,6 +294,169 @@ TEST(KDTreeTest, AChainOfThreeHundredThousandEqualKeysIsHandledWithoutRecursion)
   KDDelete(tree, other, Tag(1001));
   EXPECT_EQ(WalkOrder(tree).size(), static_cast<size_t>(kDepth));
   delete tree;
+}
+
+// Deleting the head of a long chain of equal keys stores every entry below
+// it again. Each of them follows the one before down the chain, so storing
+// them must not walk the chain once per entry (which would take hours
+// here); the chain comes back exactly as storing builds it.
+TEST(KDTreeTest, DeletingTheHeadOfALongChainOfEqualKeysRebuildsItInOnePass) {
+  const int kDepth = 300000;
+  static float key[1] = {0.5f};
+  KDTREE *tree = EqualKeyChain(kDepth, key);
+  KDDelete(tree, key, Tag(0));
+  KDDelete(tree, key, Tag(1)); // the new head
+  int count = 0;
+  for (const KDNODE *node = tree->Root.Left; node != nullptr; node = node->Right, ++count) {
+    ASSERT_EQ(node->Left, nullptr) << count;
+    ASSERT_EQ(node->Data, Tag((count + 2) % 1000)) << count;
+    ASSERT_EQ(node->LeftBranch, -FLT_MAX) << count;
+    ASSERT_EQ(node->RightBranch, node->Right != nullptr ? key[0] : FLT_MAX) << count;
+  }
+  EXPECT_EQ(count, kDepth - 2);
+  delete tree;
+}
+
+// Deletion as the tree's rules give it, without shortcuts: unlink the
+// entry, reset its father's bound on that side, store every entry of its
+// subtrees again (left subtree first, each in preorder) with KDStore and
+// free it. The entry is found by a scan of the whole tree (each entry is
+// held once here), which also gives its father's split dimension.
+void DeleteByTheRules(KDTREE *tree, float *key, CLUSTER *data) {
+  std::vector<int> essential;
+  for (int i = 0; i < tree->KeySize; ++i) {
+    if (!tree->KeyDesc[i].NonEssential) {
+      essential.push_back(i);
+    }
+  }
+  struct Place {
+    KDNODE *father;
+    KDNODE **link;
+    int father_level; // -1 for the header
+    size_t level_index;
+  };
+  std::vector<Place> places = {{&tree->Root, &tree->Root.Left, -1, 0}};
+  Place found{};
+  while (!places.empty() && found.link == nullptr) {
+    Place place = places.back();
+    places.pop_back();
+    KDNODE *node = *place.link;
+    if (node == nullptr) {
+      continue;
+    }
+    if (node->Key == key && node->Data == data) {
+      found = place;
+      break;
+    }
+    const int level = essential[place.level_index];
+    const size_t next = (place.level_index + 1) % essential.size();
+    places.push_back({node, &node->Left, level, next});
+    places.push_back({node, &node->Right, level, next});
+  }
+  ASSERT_NE(found.link, nullptr);
+  KDNODE *removed = *found.link;
+  *found.link = nullptr;
+  if (found.father_level >= 0) {
+    const PARAM_DESC &dim = tree->KeyDesc[found.father_level];
+    if (found.link == &found.father->Left) {
+      found.father->LeftBranch = dim.Min;
+    } else {
+      found.father->RightBranch = dim.Max;
+    }
+  }
+  std::vector<KDNODE *> preorder;
+  for (KDNODE *side : {removed->Left, removed->Right}) {
+    std::vector<KDNODE *> stack = {side};
+    while (!stack.empty()) {
+      KDNODE *node = stack.back();
+      stack.pop_back();
+      if (node != nullptr) {
+        preorder.push_back(node);
+        stack.push_back(node->Right);
+        stack.push_back(node->Left);
+      }
+    }
+  }
+  for (KDNODE *node : preorder) {
+    KDStore(tree, node->Key, node->Data);
+  }
+  delete removed;
+}
+
+// The same shape, entries and bounds, to the bit.
+void ExpectSameTree(const KDTREE *a, const KDTREE *b) {
+  std::vector<std::pair<const KDNODE *, const KDNODE *>> stack = {{a->Root.Left, b->Root.Left}};
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    ASSERT_EQ(x == nullptr, y == nullptr);
+    if (x == nullptr) {
+      continue;
+    }
+    ASSERT_EQ(x->Key, y->Key);
+    ASSERT_EQ(x->Data, y->Data);
+    for (auto field : {&KDNODE::BranchPoint, &KDNODE::LeftBranch, &KDNODE::RightBranch}) {
+      ASSERT_EQ(memcmp(&(x->*field), &(y->*field), sizeof(float)), 0) << TagIndex(x->Data);
+    }
+    stack.emplace_back(x->Left, y->Left);
+    stack.emplace_back(x->Right, y->Right);
+  }
+}
+
+// Trees of many repeated keys, mixed with distinct ones, in dimensions of
+// every kind: deleting entries gives exactly the tree the rules give.
+TEST(KDTreeTest, DeletingAmongRepeatedKeysGivesTheTreeOfTheRules) {
+  const PARAM_DESC descs[][3] = {
+      {Linear(), Linear(), Linear()},
+      {Linear(false), Circular(0.0f, 1.0f), Linear()},
+      {Circular(-1.0f, 1.0f), Linear(), Linear(false)},
+  };
+  for (const auto &desc : descs) {
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int kPoints = 1500;
+    // Four keys repeated, or equal in only some dimensions, and distinct keys.
+    const float kRepeated[4][3] = {
+        {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.25f}, {0.0f, -0.0f, 0.5f}, {0.75f, 0.5f, 0.5f}};
+    std::vector<std::vector<float>> keys(kPoints, std::vector<float>(3));
+    KDTREE *tree = MakeKDTree(3, desc);
+    KDTREE *rules = MakeKDTree(3, desc);
+    for (int i = 0; i < kPoints; ++i) {
+      int p = pick(random);
+      if (p < 8) {
+        keys[i].assign(kRepeated[p % 4], kRepeated[p % 4] + 3);
+      } else {
+        keys[i] = {unit(random), unit(random), unit(random)};
+      }
+      KDStore(tree, keys[i].data(), Tag(i));
+      KDStore(rules, keys[i].data(), Tag(i));
+    }
+    std::vector<int> order(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+      order[i] = i;
+    }
+    std::shuffle(order.begin(), order.end(), random);
+    // Some deletions store the joined entry of the pair again, as the
+    // clusterer does.
+    for (int n = 0; n < 400; ++n) {
+      int i = order[n];
+      KDDelete(tree, keys[i].data(), Tag(i));
+      DeleteByTheRules(rules, keys[i].data(), Tag(i));
+      if (n % 3 == 0) {
+        KDStore(tree, keys[i].data(), Tag(i));
+        KDStore(rules, keys[i].data(), Tag(i));
+      }
+      ExpectSameTree(tree, rules);
+      if (HasFatalFailure()) {
+        delete tree;
+        delete rules;
+        return;
+      }
+    }
+    delete tree;
+    delete rules;
+  }
 }
 
 } // namespace

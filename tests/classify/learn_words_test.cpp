@@ -251,21 +251,40 @@ TEST_F(LearnTest, APoorMatchMakesAnotherTemporaryConfiguration) {
   }
 }
 
-// The matcher scores only the first 32 configurations, so a 33rd could
-// never match: a class of 32 takes no more, and the failure is counted.
-TEST_F(LearnTest, AClassOfThirtyTwoConfigurationsIsFull) {
+// A class takes configurations up to the 64 its masks and the stored
+// templates hold: a 33rd is made (its bit in the second mask word), a 65th
+// is refused and the failure counted.
+TEST_F(LearnTest, AClassTakesSixtyFourConfigurationsAndNoMore) {
   std::unique_ptr<TBLOB> box(Box(100, 120));
   std::unique_ptr<TBLOB> ring(Ring(120, 30));
   Adapt(box.get(), a_);
   INT_CLASS_STRUCT *int_class = Integer(a_);
-  while (int_class->NumConfigs < kMaxAdaptedConfigs) {
-    int id = AddIntConfig(int_class);
-    Adapted(a_)->Configs[id].Temp = new TEMP_CONFIG_STRUCT(0, 0);
-  }
+  auto fill_to = [&](int count) {
+    while (int_class->NumConfigs < count) {
+      int id = AddIntConfig(int_class);
+      Adapted(a_)->Configs[id].Temp = new TEMP_CONFIG_STRUCT(0, 0);
+    }
+  };
+  fill_to(32);
   classify_.NumAdaptationsFailed = 0;
   int protos_before = int_class->NumProtos;
   Adapt(ring.get(), a_);
-  EXPECT_EQ(int_class->NumConfigs, kMaxAdaptedConfigs);
+  ASSERT_EQ(int_class->NumConfigs, 33);
+  EXPECT_EQ(classify_.NumAdaptationsFailed, 0);
+  ASSERT_NE(Adapted(a_)->Configs[32].Temp, nullptr);
+  EXPECT_FALSE(BitIsSet(Adapted(a_)->PermConfigBits, 32));
+  EXPECT_GT(int_class->NumProtos, protos_before);
+  bool in_second_word = false;
+  for (int p = 0; p < int_class->NumProtos; ++p) {
+    const INT_PROTO_STRUCT &proto = int_class->ProtoSets[p / 64]->Protos[p % 64];
+    in_second_word = in_second_word || (proto.Configs[1] & 1u) != 0;
+  }
+  EXPECT_TRUE(in_second_word) << "configuration 32 uses prototypes";
+
+  fill_to(MAX_NUM_CONFIGS);
+  protos_before = int_class->NumProtos;
+  Adapt(ring.get(), a_);
+  EXPECT_EQ(int_class->NumConfigs, MAX_NUM_CONFIGS);
   EXPECT_EQ(int_class->NumProtos, protos_before);
   EXPECT_EQ(classify_.NumAdaptationsFailed, 1);
   // The message under the debug level.

@@ -140,7 +140,7 @@ inline int AddLearnedConfig(Classify *classify, ADAPT_TEMPLATES_STRUCT *template
     adapted->Configs[config_id].Perm = config;
     SetBitOn(adapted->PermConfigBits, config_id);
     if (adapted->PermConfigCount++ == 0) {
-      ++templates->PermClassCount;
+      templates->CountPermanentClass();
     }
   } else {
     auto *config = new TEMP_CONFIG_STRUCT(std::max(last_proto, 0), font_id);

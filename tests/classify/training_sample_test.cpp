@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,13 +292,24 @@ TEST(TrainingSampleTest, HostileStoredSamplesNeverReadPastTheirData) {
   }
 }
 
-TEST(TrainingSampleTest, DescriptionsFillWhatTheyHaveAndReportTheRest) {
-  FEATURE_DEFS_STRUCT defs;
-  InitFeatureDefs(&defs);
+// The registry and the indexes of its four kinds.
+struct FeatureKinds {
+  static FEATURE_DEFS_STRUCT Registry() {
+    FEATURE_DEFS_STRUCT registry;
+    InitFeatureDefs(&registry);
+    return registry;
+  }
+  const FEATURE_DEFS_STRUCT defs = Registry();
   const int mf = ShortNameToFeatureType(defs, "mf");
   const int cn = ShortNameToFeatureType(defs, "cn");
   const int int_type = ShortNameToFeatureType(defs, "if");
   const int geo = ShortNameToFeatureType(defs, "tb");
+};
+
+TEST(TrainingSampleTest, DescriptionsFillWhatTheyHaveAndReportTheRest) {
+  FeatureKinds kinds;
+  const FEATURE_DEFS_STRUCT &defs = kinds.defs;
+  const int mf = kinds.mf, cn = kinds.cn, int_type = kinds.int_type, geo = kinds.geo;
   auto one_feature_set = [&](int type, const std::vector<float> &params) {
     auto *set = new FEATURE_SET_STRUCT(1);
     auto *feature = new FEATURE_STRUCT(defs.FeatureDesc[type]);
@@ -336,6 +348,104 @@ TEST(TrainingSampleTest, DescriptionsFillWhatTheyHaveAndReportTheRest) {
   EXPECT_EQ(sample.num_micro_features(), 0u);
   // What is missing keeps its earlier value.
   EXPECT_EQ(sample.cn_feature(3), 1.0f);
+}
+
+// Descriptions read from training feature text: a damaged one is refused
+// with a message and leaves the sample as it was.
+TEST(TrainingSampleTest, DamagedDescriptionsAreRefused) {
+  FeatureKinds kinds;
+  const FEATURE_DEFS_STRUCT &defs = kinds.defs;
+  const int mf = kinds.mf, cn = kinds.cn, int_type = kinds.int_type, geo = kinds.geo;
+  auto read = [&defs](const std::string &text) {
+    FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    std::unique_ptr<CHAR_DESC_STRUCT> desc(ReadCharDescription(defs, fp));
+    fclose(fp);
+    return desc;
+  };
+  const std::string kMf = "mf 1\n 0.1 0.2 0.3 0.4 0.5 0.6\n";
+  const std::string kCn = "cn 1\n 0.25 0.5 0.75 1\n";
+  const std::string kIf = "if 1\n 12 200 64\n";
+  const std::string kTb = "tb 1\n 10 90 40\n";
+  struct Case {
+    const char *what;
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {"whole", " 4\n" + kMf + kCn + kIf + kTb, true},
+      {"extremes that fit", " 3\ncn 1\n -838860 838860 0 0\nif 1\n 255.9 0 -0.5\n" + kTb, true},
+      {"two cn features", " 4\n" + kMf + "cn 2\n 0 0 0 0\n 0 0 0 0\n" + kIf + kTb, false},
+      {"no cn feature", " 2\ncn 0\n" + kIf, false},
+      {"two tb features", " 2\n" + kCn + "tb 2\n 1 2 3\n 4 5 6\n", false},
+      {"no tb feature", " 1\ntb 0\n", false},
+      {"an if value past a byte", " 1\nif 2\n 1 2 3\n 1 256 3\n", false},
+      {"a negative if value", " 1\nif 1\n -1 2 3\n", false},
+      {"a cn value no extraction gives", " 1\ncn 1\n 0 1e36 0 0\n", false},
+      {"a tb value past an int", " 1\ntb 1\n 0 3e9 0\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CHAR_DESC_STRUCT> desc = read(c.text);
+    ASSERT_NE(desc, nullptr);
+    std::unique_ptr<TrainingSample> sample = SampleOf({INT_FEATURE_STRUCT(7, 8, 9)});
+    const std::string before = Stored(*sample);
+    testing::internal::CaptureStderr();
+    const bool taken = sample->ExtractCharDesc(int_type, mf, cn, geo, desc.get());
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(taken, c.taken) << messages;
+    if (!c.taken) {
+      EXPECT_EQ(messages.rfind("Error: ", 0), 0u) << messages;
+      EXPECT_EQ(Stored(*sample), before);
+    }
+  }
+  // Values set in memory are held to the same ranges, NaN and infinity
+  // included.
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  for (int type : {mf, cn, int_type, geo}) {
+    for (float bad : {kNaN, kInf}) {
+      CHAR_DESC_STRUCT desc(defs);
+      desc.FeatureSets[type] = new FEATURE_SET_STRUCT(1);
+      auto *feature = new FEATURE_STRUCT(defs.FeatureDesc[type]);
+      feature->Params[0] = bad;
+      AddFeature(desc.FeatureSets[type], feature);
+      TrainingSample sample;
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(sample.ExtractCharDesc(int_type, mf, cn, geo, &desc)) << type << " " << bad;
+      testing::internal::GetCapturedStderr();
+    }
+  }
+}
+
+// A stored sample's character-normalisation values feed conversions to int
+// in the matcher: values no extraction gives are refused when read.
+TEST(TrainingSampleTest, StoredCharNormValuesOutOfRangeAreRefused) {
+  std::unique_ptr<TrainingSample> sample = SampleOf({INT_FEATURE_STRUCT(1, 2, 3)});
+  const std::string native = Stored(*sample);
+  // The four floats come before the 12 bytes of geometry.
+  const size_t kCnAt = native.size() - 12 - 16;
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    int index;
+    float value;
+    bool readable;
+  } cases[] = {
+      {0, 127.75f, true}, {1, 838860.0f, true}, {1, -838860.0f, true}, {1, 1e36f, false},
+      {3, -1e7f, false},  {2, kNaN, false},     {0, kInf, false},
+  };
+  for (const Case &c : cases) {
+    std::string bytes = native;
+    memcpy(&bytes[kCnAt + 4 * c.index], &c.value, 4);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<TrainingSample> read = Restored(bytes, false);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read != nullptr, c.readable) << c.index << " " << c.value;
+    if (read != nullptr) {
+      EXPECT_EQ(read->cn_feature(c.index), c.value);
+    } else {
+      EXPECT_NE(messages.find("out of range"), std::string::npos) << messages;
+    }
+  }
 }
 
 TEST(TrainingSampleTest, PicturesAndIndexes) {

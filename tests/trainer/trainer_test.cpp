@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "classify.h"
+#include "dawg.h"
+#include "default_language_data.h"
+#include "dictionary_data.h"
 #include "glyph_renderer.h"
 #include "glyph_word.h"
 #include "legacy_trainer.h"
 #include "normalis.h"
 #include "serialis.h"
+#include "trainer_charset.h"
 #include "zorvdatamanager.h"
 
 namespace zorvangel {
@@ -34,11 +38,13 @@ std::string Equivalent(const std::string &text) {
 
 class TrainedData : public testing::Test {
  protected:
+  // The data the build wrote (trained here when it has not): one training
+  // is slow, so only the test of the training itself trains again.
   static void SetUpTestSuite() {
-    data_ = new std::vector<char>;
     testing::internal::CaptureStderr();
-    trained_ = TrainLegacyData(DefaultTrainerSettings(), data_, &report_);
+    data_ = new std::vector<char>(DefaultLanguageData());
     testing::internal::GetCapturedStderr();
+    trained_ = !data_->empty();
   }
   static void TearDownTestSuite() {
     delete data_;
@@ -66,36 +72,35 @@ class TrainedData : public testing::Test {
 
   static bool trained_;
   static std::vector<char> *data_;
-  static TrainerReport report_;
 };
 
 bool TrainedData::trained_ = false;
 std::vector<char> *TrainedData::data_ = nullptr;
-TrainerReport TrainedData::report_;
 
-TEST_F(TrainedData, EveryRenderIsLearnedAndTheFileHasTheFourComponents) {
+TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponentsAreThere) {
   ASSERT_TRUE(trained_);
   const TrainerSettings settings = DefaultTrainerSettings();
-  EXPECT_EQ(report_.samples, static_cast<int>(settings.font_files.size() * settings.sizes.size() *
-                                              settings.characters.size()));
-  EXPECT_EQ(report_.skipped, 0);
-  EXPECT_EQ(report_.norm_prototypes, static_cast<int>(settings.characters.size()));
-  ZorvdataManager manager;
-  ASSERT_TRUE(manager.LoadMemBuffer("trained", data_->data(), static_cast<int>(data_->size())));
-  for (ZorvdataType type : {ZORV_UNICHARSET, ZORV_INTTEMP, ZORV_NORMPROTO, ZORV_PFFMTABLE}) {
-    EXPECT_TRUE(manager.IsComponentAvailable(type)) << type;
-  }
-  EXPECT_FALSE(manager.IsComponentAvailable(ZORV_SHAPETABLE));
-}
-
-TEST_F(TrainedData, TwoRunsWriteTheSameBytes) {
-  ASSERT_TRUE(trained_);
   std::vector<char> again;
   TrainerReport report;
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(TrainLegacyData(DefaultTrainerSettings(), &again, &report));
+  ASSERT_TRUE(TrainLegacyData(settings, &again, &report));
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(again == *data_);
+  // At the smallest size a light face's full stop is too small for the
+  // training path; every other render is learned.
+  EXPECT_EQ(report.samples + report.skipped,
+            static_cast<int>(settings.font_files.size() * settings.sizes.size() *
+                             settings.characters.size()));
+  EXPECT_LE(report.skipped, 4);
+  EXPECT_EQ(report.norm_prototypes, static_cast<int>(settings.characters.size()));
+  EXPECT_GT(report.dictionary_words, 100000);
+  ZorvdataManager manager;
+  ASSERT_TRUE(manager.LoadMemBuffer("trained", data_->data(), static_cast<int>(data_->size())));
+  for (ZorvdataType type : {ZORV_UNICHARSET, ZORV_INTTEMP, ZORV_NORMPROTO, ZORV_PFFMTABLE,
+                            ZORV_PUNC_DAWG, ZORV_WORD_DAWG, ZORV_NUMBER_DAWG}) {
+    EXPECT_TRUE(manager.IsComponentAvailable(type)) << type;
+  }
+  EXPECT_FALSE(manager.IsComponentAvailable(ZORV_SHAPETABLE));
 }
 
 TEST_F(TrainedData, LoadsThroughTheClassifiersInitialisation) {
@@ -105,13 +110,120 @@ TEST_F(TrainedData, LoadsThroughTheClassifiersInitialisation) {
   ASSERT_NE(classify, nullptr) << err;
   EXPECT_EQ(err, "");
   EXPECT_TRUE(classify->AdaptiveStateReady());
-  // The fonts came with the templates, their properties from the files.
+  // The fonts came with the templates, named after their files, their
+  // properties from the files (the URW faces carry no serif class: their
+  // capital I tells; their demi weights are bold).
   const FontInfoTable &fonts = classify->get_fontinfo_table();
-  ASSERT_EQ(fonts.size(), 6);
-  EXPECT_STREQ(fonts[0].name, "DejaVuSans");
-  EXPECT_EQ(fonts[1].properties, kFontBold);
-  EXPECT_EQ(fonts[3].properties, kFontBold | kFontFixedPitch);
-  EXPECT_EQ(fonts[5].properties, kFontBold | kFontSerif);
+  const TrainerSettings settings = DefaultTrainerSettings();
+  ASSERT_EQ(fonts.size(), static_cast<int>(settings.font_files.size()));
+  std::map<std::string, uint32_t> properties;
+  for (int i = 0; i < fonts.size(); ++i) {
+    properties[fonts[i].name] = fonts[i].properties;
+  }
+  const std::pair<const char *, uint32_t> expected[] = {
+      {"DejaVuSans", 0},
+      {"DejaVuSans-Bold", kFontBold},
+      {"DejaVuSansMono-Bold", kFontBold | kFontFixedPitch},
+      {"DejaVuSerif-Bold", kFontBold | kFontSerif},
+      {"DejaVuSans-Oblique", kFontItalic},
+      {"DejaVuSerif-BoldItalic", kFontItalic | kFontBold | kFontSerif},
+      {"C059-BdIta", kFontItalic | kFontBold | kFontSerif},
+      {"P052-Roman", kFontSerif},
+      {"URWBookman-Demi", kFontBold | kFontSerif},
+      {"URWGothic-BookOblique", kFontItalic},
+      {"URWGothic-Demi", kFontBold},
+  };
+  for (const auto &[name, bits] : expected) {
+    if (properties.count(name) == 0 && name[0] != 'D') {
+      continue; // the URW faces are not installed
+    }
+    ASSERT_EQ(properties.count(name), 1u) << name;
+    EXPECT_EQ(properties[name], bits) << name;
+  }
+  EXPECT_EQ(properties.count("NimbusRoman-Regular"), 0u); // the tests' unseen faces
+}
+
+// The dictionaries load as the engine loads them: the word automaton spells
+// the list's words and their capitalised forms, the number automaton
+// accepts numbers with separators, currency and percentages, and the
+// punctuation automaton wraps a word in quotes and brackets.
+TEST_F(TrainedData, DictionariesHoldWordsNumbersAndPunctuation) {
+  ASSERT_TRUE(trained_);
+  ZorvdataManager manager;
+  ASSERT_TRUE(manager.LoadMemBuffer("trained", data_->data(), static_cast<int>(data_->size())));
+  TFile fp;
+  ASSERT_TRUE(manager.GetComponent(ZORV_UNICHARSET, &fp));
+  UNICHARSET set;
+  ASSERT_TRUE(set.load_from_file(&fp, false));
+  auto load = [&manager](ZorvdataType type, DawgKind kind, int permuter) {
+    TFile file;
+    auto dawg = std::make_unique<SquishedDawg>(kind, "eng", permuter, 0);
+    EXPECT_TRUE(manager.GetComponent(type, &file) && dawg->read_squished_dawg(&file)) << type;
+    dawg->set_root_edge_count(); // as the engine's loader does
+    return dawg;
+  };
+  const auto words = load(ZORV_WORD_DAWG, DAWG_KIND_WORD, PERM_SYSTEM_DICT);
+  for (const char *word : {"mill", "Mill", "the", "The", "owners", "queue", "isn't"}) {
+    EXPECT_TRUE(words->word_in_dawg(WERD_CHOICE(word, set))) << word;
+  }
+  for (const char *word : {"VOW", "mi11", "tHe"}) {
+    EXPECT_FALSE(words->word_in_dawg(WERD_CHOICE(word, set))) << word;
+  }
+  // Patterns spell each digit, and the word round punctuation, as id 0.
+  auto pattern = [&set](const std::string &text, char as_class) {
+    WERD_CHOICE word(&set);
+    for (char c : text) {
+      const bool in_class =
+          as_class == 'd' ? isdigit(static_cast<unsigned char>(c)) != 0 : c == ' ';
+      word.append_unichar_id(in_class ? 0 : set.unichar_to_id(std::string(1, c).c_str()), 1, 0, 0);
+    }
+    return word;
+  };
+  const auto numbers = load(ZORV_NUMBER_DAWG, DAWG_KIND_NUMBER, PERM_NUMBER);
+  for (const char *number :
+       {"7", "2019", "4,250", "$310,000", "2.5%", "555-0142", "9:30", "14/03/2019", "-3.75"}) {
+    EXPECT_TRUE(numbers->word_in_dawg(pattern(number, 'd'))) << number;
+  }
+  for (const char *number : {"4,25", "1.2.3.4.5", "%5"}) {
+    EXPECT_FALSE(numbers->word_in_dawg(pattern(number, 'd'))) << number;
+  }
+  const auto punctuation = load(ZORV_PUNC_DAWG, DAWG_KIND_PUNCTUATION, PERM_PUNCTUATION);
+  for (const char *text : {" ", " ,", "( )", "(\" \"", " .\"", " ).", "-", "&"}) {
+    EXPECT_TRUE(punctuation->word_in_dawg(pattern(text, 'w'))) << text;
+  }
+  for (const char *text : {") (", " ((", ",,"}) {
+    EXPECT_FALSE(punctuation->word_in_dawg(pattern(text, 'w'))) << text;
+  }
+}
+
+// A word list that cannot be read, or that spells nothing in the set,
+// stops the trainer with a message.
+TEST(DictionaryWords, UnreadableOrForeignListsFail) {
+  const UNICHARSET set = MakeTrainerCharset(TrainerCharacters());
+  std::vector<std::string> words;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ReadDictionaryWords("/nonexistent/words", set, &words));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot read the word list"),
+            std::string::npos);
+  const std::string foreign = testing::TempDir() + "foreign_words";
+  FILE *fp = fopen(foreign.c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  fputs("\xc3\xa9t\xc3\xa9\n\xc3\xa0\n", fp);
+  ASSERT_EQ(fclose(fp), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ReadDictionaryWords(foreign, set, &words));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("holds no word"), std::string::npos);
+  // Words outside the set are passed over; lower-case words gain their
+  // capitalised form; repeats go.
+  fp = fopen(foreign.c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  fputs(
+      "b\xc3\xa9"
+      "b\xc3\xa9\nmill\nUSA\nmill\n",
+      fp);
+  ASSERT_EQ(fclose(fp), 0);
+  ASSERT_TRUE(ReadDictionaryWords(foreign, set, &words));
+  EXPECT_EQ(words, (std::vector<std::string>{"Mill", "USA", "mill"}));
 }
 
 TEST_F(TrainedData, GlyphsOfAnUntrainedSizeAreRecognised) {

@@ -30,6 +30,7 @@ inline bool WriteEquationLanguage(const std::string &path) {
   settings.font_files = {std::string(kDejaVuFolder) + "DejaVuSans.ttf",
                          std::string(kDejaVuFolder) + "DejaVuSerif.ttf"};
   settings.characters = FormulaCharacters();
+  settings.word_list.clear(); // formulas are no words
   std::vector<char> data;
   TrainerReport report;
   if (!TrainLegacyData(settings, &data, &report)) {

@@ -35,9 +35,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   printf(
-      "%d samples (%d renders skipped), %d prototypes, %d normalisation prototypes: %zu "
+      "%d samples (%d renders skipped), %d prototypes, %d normalisation prototypes, %d "
+      "dictionary words: %zu "
       "bytes written to %s\n",
-      report.samples, report.skipped, report.micro_prototypes, report.norm_prototypes, data.size(),
-      output);
+      report.samples, report.skipped, report.micro_prototypes, report.norm_prototypes,
+      report.dictionary_words, data.size(), output);
   return 0;
 }

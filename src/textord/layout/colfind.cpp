@@ -196,13 +196,18 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   stroke_analyser_->GradeBlobsIntoPartitions(pageseg_mode, rerotation_, input_block, nontext_mask_,
                                              denorm_, cjk_text_, &line_projection_, diacritic_blobs,
                                              &part_grid_, &large_parts_, DeskewWithinLimit());
-  if (!IsSparseMode(pageseg_mode)) {
+  if (!IsSparseMode(pageseg_mode) && !Stopped()) {
+    const StopTest stop_test = [this] { return Stopped(); };
     ImageFind::FindImagePartitions(photo_mask_pix, rotation_, rerotation_, input_block, this,
-                                   pixa_debug, &part_grid_, &large_parts_);
-    ImageFind::TransferImagePartsToImageMask(rerotation_, &part_grid_, photo_mask_pix);
-    ImageFind::FindImagePartitions(photo_mask_pix, rotation_, rerotation_, input_block, this,
-                                   pixa_debug, &part_grid_, &large_parts_);
+                                   pixa_debug, &part_grid_, &large_parts_, stop_test);
+    if (!Stopped()) {
+      ImageFind::TransferImagePartsToImageMask(rerotation_, &part_grid_, photo_mask_pix);
+      ImageFind::FindImagePartitions(photo_mask_pix, rotation_, rerotation_, input_block, this,
+                                     pixa_debug, &part_grid_, &large_parts_, stop_test);
+    }
   }
+  // Up to here a stopped page still hands its image blobs over and lets go
+  // of the large partitions, so that it ends as an empty page does.
   part_grid_.ReTypeBlobs(&image_blobs_);
   TidyBlobs(input_block);
   Reset();
@@ -215,6 +220,9 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   large_parts_.clear();
   delete stroke_analyser_;
   stroke_analyser_ = nullptr;
+  if (Stopped()) {
+    return StopPage();
+  }
   input_block->ComputeEdgeOffsets(thresholds_pix, grey_pix);
 
   const bool input_is_rtl = input_block->block->right_to_left();
@@ -254,6 +262,9 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     }
     SetBlockRuleEdges(input_block);
     part_grid_.SetTabStops(this);
+    if (Stopped()) {
+      return StopPage();
+    }
 
     if (!MakeColumns(false)) {
       tprintf("Empty page!!\n");
@@ -271,11 +282,17 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     GridSplitPartitions();
     part_grid_.GridFindMargins(best_columns_);
     GridMergePartitions();
+    if (Stopped()) {
+      return StopPage();
+    }
     InsertRemainingNoise(input_block);
     GridInsertHLinePartitions();
     GridInsertVLinePartitions();
     part_grid_.GridFindMargins(best_columns_);
     SetPartitionTypes();
+    if (Stopped()) {
+      return StopPage();
+    }
     if (equation_detector_ != nullptr) {
       equation_detector_->FindEquationParts(&part_grid_, best_columns_);
     }
@@ -285,8 +302,12 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
       table_finder.Init(part_grid_.gridsize(), part_grid_.bleft(), part_grid_.tright());
       table_finder.set_resolution(resolution_);
       table_finder.set_left_to_right_language(!input_block->block->right_to_left());
+      table_finder.set_stop_test([this] { return Stopped(); });
       table_finder.InsertCleanPartitions(&part_grid_, input_block);
       table_finder.LocateTables(&part_grid_, best_columns_, width_callback(), reskew_);
+      if (Stopped()) {
+        return StopPage();
+      }
     }
     GridRemoveUnderlinePartitions();
     part_grid_.DeleteUnknownParts(input_block);
@@ -303,6 +324,18 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   }
   RotateAndReskewBlocks(input_is_rtl, to_blocks);
   return 0;
+}
+
+bool ColumnFinder::Stopped() {
+  if (!stopped_) {
+    stopped_ = ShouldStop(stop_test_);
+  }
+  return stopped_;
+}
+
+int ColumnFinder::StopPage() {
+  part_grid_.DeleteParts();
+  return -1;
 }
 
 void ColumnFinder::RecordDeskew(bool deskewed, const FCOORD &deskew, const FCOORD &reskew) {

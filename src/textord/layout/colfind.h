@@ -4,6 +4,7 @@
 #define ZORVANGEL_TEXTORD_COLFIND_H_
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "blobbox.h"
@@ -16,6 +17,7 @@
 #include "params.h"
 #include "points.h"
 #include "statistc.h"
+#include "stop_test.h"
 #include "tab_finder.h"
 #include "tab_vectors.h"
 #include "textlineprojection.h"
@@ -52,7 +54,10 @@ class ColumnFinder : public TabFind {
   // only once.
   void CorrectOrientation(TO_BLOCK *block, bool vertical_text_lines, int recognition_rotation);
   void SetEquationDetect(EquationDetectBase *detect) { equation_detector_ = detect; }
-  // The layout pipeline; always returns 0.
+  // Asked between the pipeline's steps and in its long loops.
+  void set_stop_test(StopTest test) { stop_test_ = std::move(test); }
+  // The layout pipeline: 0, or -1 when the stop test stopped it; a stopped
+  // page has no blocks and its partitions are gone.
   int FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int scaled_factor,
                  TO_BLOCK *input_block, Image photo_mask_pix, Image thresholds_pix, Image grey_pix,
                  DebugPixa *pixa_debug, BLOCK_LIST *blocks, BLOBNBOX_LIST *diacritic_blobs,
@@ -144,6 +149,10 @@ class ColumnFinder : public TabFind {
   void ReflectRuleLines();
   // Adds a level of transformation to the chain.
   void PushDenorm(const FCOORD *rotation, float x_scale);
+  // Whether the stop test has said stop; it is not asked again after that.
+  bool Stopped();
+  // Ends a stopped page: deletes the partitions and returns -1.
+  int StopPage();
 
   bool cjk_text_;
   int32_t min_gutter_;
@@ -167,6 +176,8 @@ class ColumnFinder : public TabFind {
   TextlineProjection line_projection_;
   DENORM *denorm_ = nullptr;
   EquationDetectBase *equation_detector_ = nullptr;
+  StopTest stop_test_;
+  bool stopped_ = false;
 };
 
 // Unlinks the blobs that a partition owns and deletes the others, with their

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "colpartition.h"
@@ -447,22 +448,17 @@ static TBOX MaximalTextFreeBox(ColPartitionGrid *part_grid, const TBOX &im_box) 
   return box;
 }
 
-// Merges into *part the nearest rectangular image or weak text partition
-// that lies in text_box, deleting the ones *part already covers; true when
-// one merged, *part then being the new, merged partition.
-static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *rectsearch,
-                                  ColPartitionGrid *part_grid, ColPartition **part) {
-  bool debug = textord_tabfind_show_images > 1;
-  const TBOX part_box = (*part)->bounding_box();
-  if (debug) {
-    tprintf("Searching for merge with image part:");
-    part_box.print();
-    tprintf("Text box=");
-    text_box.print();
-  }
+// The nearest rectangular image or weak text partition in search_box that
+// text_box holds and that is near enough to merge with part_box, the first
+// met of equally near ones; deletes on the way those that part_box already
+// covers. *tied tells whether another one was just as near.
+static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_box,
+                                      const TBOX &part_box, bool debug,
+                                      ColPartitionGridSearch *rectsearch, bool *tied) {
   ColPartition *best_part = nullptr;
   int64_t best_dist = 0;
-  rectsearch->StartRectSearch(text_box);
+  *tied = false;
+  rectsearch->StartRectSearch(search_box);
   ColPartition *candidate = nullptr;
   while ((candidate = rectsearch->NextRectSearch()) != nullptr) {
     const TBOX cand_box = candidate->bounding_box();
@@ -494,11 +490,72 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
     int64_t y_gap = std::max(0, std::max(cand_box.bottom(), part_box.bottom()) -
                                     std::min(cand_box.top(), part_box.top()));
     int64_t dist = x_gap * x_gap + y_gap * y_gap;
-    if (dist <= cand_box.area() && dist <= part_box.area() &&
-        (best_part == nullptr || dist < best_dist)) {
-      best_part = candidate;
-      best_dist = dist;
+    if (dist <= cand_box.area() && dist <= part_box.area()) {
+      if (best_part == nullptr || dist < best_dist) {
+        best_part = candidate;
+        best_dist = dist;
+        *tied = false;
+      } else if (dist == best_dist && candidate != best_part) {
+        *tied = true;
+      }
     }
+  }
+  return best_part;
+}
+
+// The part of text_box within merging distance of part_box: a partition
+// merges only when its squared gap to part_box is at most part_box's area,
+// so it lies within the square root of that area on every side.
+static TBOX MergeReach(const TBOX &text_box, const TBOX &part_box) {
+  const int64_t area = part_box.area();
+  int64_t reach = static_cast<int64_t>(std::sqrt(static_cast<double>(area)));
+  while (reach * reach < area) {
+    ++reach;
+  }
+  auto clip = [](int64_t value, int low, int high) {
+    return static_cast<int16_t>(std::min<int64_t>(std::max<int64_t>(value, low), high));
+  };
+  return TBOX(clip(part_box.left() - reach, text_box.left(), text_box.right()),
+              clip(part_box.bottom() - reach, text_box.bottom(), text_box.top()),
+              clip(part_box.right() + reach, text_box.left(), text_box.right()),
+              clip(part_box.top() + reach, text_box.bottom(), text_box.top()));
+}
+
+// Whether any partition of the grid counts as text for MaximalTextFreeBox.
+static bool GridHoldsText(ColPartitionGrid *part_grid) {
+  ColPartitionGridSearch gsearch(part_grid);
+  gsearch.StartFullSearch();
+  ColPartition *part = nullptr;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    if (IsTextFlow(part)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Merges into *part the nearest rectangular image or weak text partition
+// that lies in text_box, deleting the ones *part already covers; true when
+// one merged, *part then being the new, merged partition.
+static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *rectsearch,
+                                  ColPartitionGrid *part_grid, ColPartition **part) {
+  bool debug = textord_tabfind_show_images > 1;
+  const TBOX part_box = (*part)->bounding_box();
+  if (debug) {
+    tprintf("Searching for merge with image part:");
+    part_box.print();
+    tprintf("Text box=");
+    text_box.print();
+  }
+  // Only the cells within merging reach can hold the answer; the debug
+  // trace shows every partition of the text box.
+  const TBOX reach = debug ? text_box : MergeReach(text_box, part_box);
+  bool tied = false;
+  ColPartition *best_part = NearestImagePart(reach, text_box, part_box, debug, rectsearch, &tied);
+  if (tied && !(reach == text_box)) {
+    // Of equally near ones the first in the whole text box's walk wins; a
+    // walk of the reach alone may meet them in another order.
+    best_part = NearestImagePart(text_box, text_box, part_box, debug, rectsearch, &tied);
   }
   if (best_part == nullptr) {
     return false;
@@ -589,7 +646,7 @@ static void DropSmallImages(ColPartitionGrid *part_grid) {
 void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
                                     const FCOORD &rerotation, TO_BLOCK *, TabFind *,
                                     DebugPixa *pixa_debug, ColPartitionGrid *part_grid,
-                                    ColPartition_LIST *big_parts) {
+                                    ColPartition_LIST *big_parts, const StopTest &stop_test) {
   bool debug = pixa_debug != nullptr && textord_tabfind_show_images != 0;
   int imageheight = pixGetHeight(image_pix);
   Boxa *boxa = nullptr;
@@ -599,7 +656,11 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
   if (boxa != nullptr && pixa != nullptr) {
     nboxes = std::min(boxaGetCount(boxa), pixaGetCount(pixa));
   }
-  for (int i = 0; i < nboxes; ++i) {
+  // Text only ever leaves the grid here (it becomes image text or noise, or
+  // is merged away, and what comes in is image), so a grid without text
+  // stays so, and every text-free box is then the whole grid.
+  const bool text_in_grid = nboxes > 0 && GridHoldsText(part_grid);
+  for (int i = 0; i < nboxes && !ShouldStop(stop_test); ++i) {
     l_int32 x = 0;
     l_int32 y = 0;
     l_int32 width = 0;
@@ -622,8 +683,10 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
       // A lone rectangle grows over the image and weak text around it.
       part_it.move_to_first();
       ColPartition *part = part_it.extract();
-      TBOX text_box = MaximalTextFreeBox(part_grid, im_box);
-      while (MergeNearestImagePart(text_box, &rectsearch, part_grid, &part)) {
+      const TBOX text_box = text_in_grid ? MaximalTextFreeBox(part_grid, im_box)
+                                         : TBOX(part_grid->bleft(), part_grid->tright());
+      while (!ShouldStop(stop_test) &&
+             MergeNearestImagePart(text_box, &rectsearch, part_grid, &part)) {
       }
       part_it.add_to_end(part);
       im_box = part->bounding_box();

@@ -9,6 +9,7 @@
 #include "params.h"
 #include "points.h"
 #include "rect.h"
+#include "stop_test.h"
 
 struct Boxa;
 struct Pixa;
@@ -51,10 +52,12 @@ class ImageFind {
   // around the strong text lines that cross it; weak partitions under an
   // image become noise, weak big partitions are deleted, small rectangles
   // are dropped. rotation turns mask coordinates into grid coordinates,
-  // rerotation back. block and tab_grid are not used.
+  // rerotation back. block and tab_grid are not used. When stop_test says
+  // so, the regions not yet reached are left out.
   static void FindImagePartitions(Image image_pix, const FCOORD &rotation, const FCOORD &rerotation,
                                   TO_BLOCK *block, TabFind *tab_grid, DebugPixa *pixa_debug,
-                                  ColPartitionGrid *part_grid, ColPartition_LIST *big_parts);
+                                  ColPartitionGrid *part_grid, ColPartition_LIST *big_parts,
+                                  const StopTest &stop_test = StopTest());
   // Paints the grid's image and noise partitions into image_mask (when
   // given) and deletes them.
   static void TransferImagePartsToImageMask(const FCOORD &rerotation, ColPartitionGrid *part_grid,

@@ -733,13 +733,13 @@ void TableFinder::MoveColSegmentsToGrid(ColSegment_LIST *segments, ColSegmentGri
 // neighbour mostly inside absorb_box() is absorbed; one that joins() is
 // absorbed too and the search starts again from the grown box. A grown
 // segment is inserted again with its new box.
-template <class Wanted, class SearchBox, class AbsorbBox, class Joins>
+template <class Wanted, class SearchBox, class AbsorbBox, class Joins, class Stop>
 static void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box,
-                          AbsorbBox absorb_box, Joins joins) {
+                          AbsorbBox absorb_box, Joins joins, Stop stop) {
   ColSegmentGridSearch gsearch(grid);
   gsearch.StartFullSearch();
   ColSegment *seg = nullptr;
-  while ((seg = gsearch.NextFullSearch()) != nullptr) {
+  while (!stop() && (seg = gsearch.NextFullSearch()) != nullptr) {
     if (!wanted(seg)) {
       continue;
     }
@@ -794,7 +794,8 @@ void TableFinder::GridMergeColumnBlocks() {
         const TBOX &neighbor_box = neighbor.bounding_box();
         return neighbor.type() == SEG_TABLE && MajorHorizontalOverlap(neighbor_box, search_box) &&
                !search_box.contains(neighbor_box);
-      });
+      },
+      [this] { return Stopped(); });
 }
 
 void TableFinder::GetTableColumns(ColSegment_LIST *table_columns) {
@@ -849,7 +850,7 @@ void TableFinder::GetTableRegions(ColSegment_LIST *table_columns, ColSegment_LIS
   ColSegmentGridSearch gsearch(&col_seg_grid_);
   gsearch.StartFullSearch();
   ColSegment *block = nullptr;
-  while ((block = gsearch.NextFullSearch()) != nullptr) {
+  while (!Stopped() && (block = gsearch.NextFullSearch()) != nullptr) {
     const TBOX &block_box = block->bounding_box();
     std::fill(covered.begin(), covered.end(), false);
     for (column_it.mark_cycle_pt(); !column_it.cycled_list(); column_it.forward()) {
@@ -893,16 +894,47 @@ void TableFinder::GridMergeTableRegions() {
       [](const TBOX &, const TBOX &current_box) { return current_box; },
       [this](const TBOX &current_box, const TBOX &, const ColSegment &neighbor) {
         return BelongToOneTable(current_box, neighbor.bounding_box());
-      });
+      },
+      [this] { return Stopped(); });
+}
+
+// The box that every box overlapping both a and b overlaps too. Along an
+// axis where a and b lie apart, such a box spans the gap between them, so it
+// covers the gap's near edge; where they overlap, it meets their common
+// stretch. The result is a line of grid cells at most, however far apart
+// and large a and b are.
+static TBOX CrossingBox(const TBOX &a, const TBOX &b) {
+  auto span = [](int lo_a, int hi_a, int lo_b, int hi_b, int *lo, int *hi) {
+    const int near = std::min(hi_a, hi_b);
+    const int far = std::max(lo_a, lo_b);
+    if (near <= far) {
+      // Apart: the gap runs from near to far.
+      *lo = near;
+      *hi = near;
+    } else {
+      // The common stretch.
+      *lo = far;
+      *hi = near;
+    }
+  };
+  int left = 0;
+  int right = 0;
+  int bottom = 0;
+  int top = 0;
+  span(a.left(), a.right(), b.left(), b.right(), &left, &right);
+  span(a.bottom(), a.top(), b.bottom(), b.top(), &bottom, &top);
+  return TBOX(static_cast<int16_t>(left), static_cast<int16_t>(bottom), static_cast<int16_t>(right),
+              static_cast<int16_t>(top));
 }
 
 bool TableFinder::BelongToOneTable(const TBOX &box1, const TBOX &box2) {
   if (box1.overlap(box2)) {
     return true;
   }
-  TBOX bbox = box1.bounding_union(box2);
+  // Only a partition that overlaps both boxes counts, and every such
+  // partition lies in the cells of the crossing box.
   ColPartitionGridSearch rsearch(&clean_part_grid_);
-  rsearch.StartRectSearch(bbox);
+  rsearch.StartRectSearch(CrossingBox(box1, box2));
   ColPartition *part = nullptr;
   while ((part = rsearch.NextRectSearch()) != nullptr) {
     if (part->IsImageType()) {
@@ -1184,10 +1216,20 @@ void TableFinder::MakeTableBlocks(ColPartitionGrid *grid, ColPartitionSet **all_
   }
 }
 
+bool TableFinder::Stopped() {
+  if (!stopped_) {
+    stopped_ = ShouldStop(stop_test_);
+  }
+  return stopped_;
+}
+
 void TableFinder::LocateTables(ColPartitionGrid *grid, ColPartitionSet **all_columns,
                                WidthCallback width_cb, const FCOORD &) {
   InitializePartitions(all_columns);
   MarkTablePartitions();
+  if (Stopped()) {
+    return;
+  }
 
   ColSegment_LIST column_blocks;
   GetColumnBlocks(all_columns, &column_blocks);
@@ -1210,6 +1252,11 @@ void TableFinder::LocateTables(ColPartitionGrid *grid, ColPartitionSet **all_col
     RecognizeTables();
     GridMergeTableRegions();
     RecognizeTables();
+  }
+  // A stopped search leaves the page without tables rather than with the
+  // half-merged ones.
+  if (Stopped()) {
+    return;
   }
   MakeTableBlocks(grid, all_columns, width_cb);
 }

@@ -4,6 +4,8 @@
 #ifndef ZORVANGEL_TEXTORD_TABLEFIND_H_
 #define ZORVANGEL_TEXTORD_TABLEFIND_H_
 
+#include <utility>
+
 #include "bbgrid.h"
 #include "blobbox.h"
 #include "colpartition.h"
@@ -11,6 +13,7 @@
 #include "column_segment.h"
 #include "conslist.h"
 #include "params.h"
+#include "stop_test.h"
 
 namespace zorvangel {
 
@@ -33,6 +36,9 @@ class TableFinder {
   void Init(int grid_size, const ICOORD &bottom_left, const ICOORD &top_right);
 
   void set_resolution(int resolution) { resolution_ = resolution; }
+  // Asked in the long loops of LocateTables; once it says stop, no table is
+  // made and the page's grid stays as it was.
+  void set_stop_test(StopTest test) { stop_test_ = std::move(test); }
   void set_left_to_right_language(bool order) { left_to_right_language_ = order; }
   void set_global_median_xheight(int xheight) { global_median_xheight_ = xheight; }
   void set_global_median_blob_width(int width) { global_median_blob_width_ = width; }
@@ -124,6 +130,11 @@ class TableFinder {
                     const FCOORD &reskew);
 
  private:
+  // Whether the stop test has said stop; it is not asked again after that.
+  bool Stopped();
+
+  StopTest stop_test_;
+  bool stopped_ = false;
   int resolution_ = 0;
   int global_median_xheight_ = 0;
   int global_median_blob_width_ = 0;

@@ -306,10 +306,12 @@ void cleanup_rows_making(ICOORD page_tr, TO_BLOCK *block, float gradient, FCOORD
                           testing_on && textord_show_parallel_rows);
   expand_rows(page_tr, block, gradient, rotation, block_edge, testing_on);
   ReturnRowBlobs(block);
-  BLOBNBOX_IT blob_it(&block->blobs);
   assign_blobs_to_rows(block, &gradient, 1, false, false, false);
-  blob_it.add_list_after(&block->large_blobs);
+  // Each pass moves blobs out of the main list and sorts what stays, so an
+  // iterator made before a pass may hold elements no longer in the list.
+  BLOBNBOX_IT(&block->blobs).add_list_after(&block->large_blobs);
   assign_blobs_to_rows(block, &gradient, 2, true, true, false);
+  BLOBNBOX_IT blob_it(&block->blobs);
   blob_it.add_list_after(&block->noise_blobs);
   blob_it.add_list_after(&block->small_blobs);
   assign_blobs_to_rows(block, &gradient, 3, false, false, false);

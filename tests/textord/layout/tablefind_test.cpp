@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -639,6 +641,85 @@ TEST_F(TableFinderTest, RegionsJoinedByASpanningLineMerge) {
     joined += segment->bounding_box() == TBOX(100, 400, 800, 650);
   }
   EXPECT_EQ(joined, 1);
+}
+
+// Two regions belong to one table exactly when some partition other than
+// an image overlaps both (edges count): the test looks only near the gap
+// between them, and must agree with a plain walk over every partition
+// whatever the regions' sizes, distances and corners.
+TEST_F(TableFinderTest, BelongToOneTableAgreesWithAWalkOverEveryPartition) {
+  std::vector<std::pair<TBOX, bool>> parts; // box, image
+  auto add = [&](const TBOX &box, bool image) {
+    CleanText({box}, image ? PBT_FLOWING_IMAGE : PBT_FLOWING_TEXT);
+    parts.emplace_back(box, image);
+  };
+  // A line across most of the page, a tall rule, a wide image and a block
+  // of small specks.
+  add(TBOX(50, 500, 950, 520), false);
+  add(TBOX(600, 50, 610, 950), false);
+  add(TBOX(100, 800, 900, 900), true);
+  std::mt19937 random(7);
+  for (int i = 0; i < 300; ++i) {
+    const int x = static_cast<int>(random() % 960);
+    const int y = static_cast<int>(random() % 960);
+    add(TBOX(x, y, x + 2 + random() % 30, y + 2 + random() % 30), false);
+  }
+  auto walk = [&](const TBOX &a, const TBOX &b) {
+    if (a.overlap(b)) {
+      return true;
+    }
+    for (const auto &[box, image] : parts) {
+      if (!image && box.overlap(a) && box.overlap(b)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  struct Case {
+    TBOX a;
+    TBOX b;
+    bool joined;
+  };
+  const Case cases[] = {
+      // Far apart across the line, and just under it.
+      {TBOX(60, 490, 80, 505), TBOX(900, 515, 940, 560), true},
+      {TBOX(60, 440, 80, 499), TBOX(900, 440, 940, 499), false},
+      // Touching the line's ends and edges only.
+      {TBOX(0, 520, 50, 540), TBOX(950, 480, 990, 500), true},
+      // Stacked, across the rule; beside it.
+      {TBOX(590, 60, 620, 70), TBOX(595, 900, 605, 990), true},
+      {TBOX(611, 60, 640, 70), TBOX(611, 900, 640, 990), false},
+      // Across the image only.
+      {TBOX(100, 700, 150, 820), TBOX(850, 850, 900, 990), false},
+      // Corner to corner: on the line's two ends, and clear of them.
+      {TBOX(20, 510, 55, 560), TBOX(900, 300, 990, 505), true},
+      {TBOX(20, 530, 45, 560), TBOX(955, 300, 990, 495), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.a.left() << "," << c.a.bottom() << " " << c.b.left() << "," << c.b.bottom());
+    EXPECT_EQ(walk(c.a, c.b), c.joined);
+    EXPECT_EQ(finder_.BelongToOneTable(c.a, c.b), c.joined);
+    EXPECT_EQ(finder_.BelongToOneTable(c.b, c.a), c.joined);
+  }
+  int joined = 0;
+  for (int i = 0; i < 3000; ++i) {
+    TBOX box[2];
+    for (TBOX &b : box) {
+      const int x = static_cast<int>(random() % 990);
+      const int y = static_cast<int>(random() % 990);
+      b = TBOX(x, y, x + random() % (1000 - x), y + random() % (1000 - y));
+    }
+    const bool expected = walk(box[0], box[1]);
+    joined += expected;
+    ASSERT_EQ(finder_.BelongToOneTable(box[0], box[1]), expected)
+        << box[0].left() << "," << box[0].bottom() << "," << box[0].right() << "," << box[0].top()
+        << " " << box[1].left() << "," << box[1].bottom() << "," << box[1].right() << ","
+        << box[1].top();
+  }
+  // Both answers are common.
+  EXPECT_GT(joined, 300);
+  EXPECT_LT(joined, 2700);
 }
 
 TEST_F(TableFinderTest, PartialsJoinOnlyWhenMoreThanSixtyPercentInside) {

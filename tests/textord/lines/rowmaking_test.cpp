@@ -24,7 +24,9 @@ struct Page {
   TO_BLOCK_LIST blocks;
   TO_BLOCK *to_block = nullptr;
 
-  Page(int lines, int per_line, float slope = 0.0f, int height = 400) {
+  // `extra` adds ring blobs with these boxes to the letters.
+  Page(int lines, int per_line, float slope = 0.0f, int height = 400,
+       const std::vector<TBOX> &extra = {}) {
     block = std::make_unique<BLOCK>("", true, 0, 0, 0, 0, 1000, height);
     to_block = new TO_BLOCK(block.get());
     TO_BLOCK_IT(&blocks).add_to_end(to_block);
@@ -37,6 +39,8 @@ struct Page {
         it.add_to_end(RingBox(left, b, left + 14, b + 20));
       }
     }
+    for (const TBOX &box : extra)
+      it.add_to_end(RingBox(box.left(), box.bottom(), box.right(), box.top()));
     TestTextord().filter_blobs(ICOORD(1000, static_cast<int16_t>(height)), &blocks, true);
   }
 
@@ -65,6 +69,45 @@ TEST(MakeRows, OneRowPerLineTopToBottom) {
   }
   EXPECT_NEAR(page.to_block->line_spacing, 40.0f, 0.5f);
   EXPECT_NE(page.to_block->key_row, nullptr);
+}
+
+// The length of a list whose ring closes at its last element within `cap`
+// steps from its first, else -1.
+int ClosedLength(BLOBNBOX_LIST *list, int cap) {
+  BLOBNBOX_IT it(list);
+  if (it.empty())
+    return 0;
+  it.move_to_first();
+  for (int n = 1; n <= cap; ++n) {
+    if (it.at_last())
+      return n;
+    it.forward();
+  }
+  return -1;
+}
+
+TEST(MakeRows, BlobsOutsideEveryRowKeepTheListsWhole) {
+  // A letter far below the lines stays out of every row in the first
+  // assignment; the large blob joins the main list after it.
+  const std::vector<TBOX> extra = {TBOX(600, 20, 614, 55), TBOX(500, 100, 700, 220)};
+  Page page(3, 12, 0.0f, 400, extra);
+  const int total = 3 * 12 + static_cast<int>(extra.size());
+  make_rows(ICOORD(1000, 400), &page.blocks);
+  int found = 0;
+  for (BLOBNBOX_LIST *list : {&page.to_block->blobs, &page.to_block->small_blobs,
+                              &page.to_block->noise_blobs, &page.to_block->large_blobs}) {
+    int n = ClosedLength(list, total);
+    ASSERT_GE(n, 0);
+    found += n;
+  }
+  TO_ROW_IT it(&page.to_block->row_list);
+  ASSERT_FALSE(it.empty());
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    int n = ClosedLength(it.data()->blob_list(), total);
+    ASSERT_GE(n, 0);
+    found += n;
+  }
+  EXPECT_EQ(found, total);
 }
 
 TEST(MakeRows, SkewedLinesGiveThePageGradient) {

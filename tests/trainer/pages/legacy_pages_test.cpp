@@ -22,10 +22,12 @@
 #include "adapted_templates.h"
 #include "alto_output.h"
 #include "baseapi.h"
+#include "default_language_data.h"
 #include "file_text.h"
 #include "hocr_box_renderers.h"
 #include "legacy_trainer.h"
 #include "page_drawer.h"
+#include "page_text.h"
 #include "page_xml.h"
 #include "pagemodes.h"
 #include "progress.h"
@@ -113,24 +115,7 @@ std::vector<std::string> DictionaryWords() {
 }
 
 std::string PageText(const TestPage &page) {
-  std::string text;
-  for (const TextLine &line : page.lines) {
-    for (const TextRun &run : line) {
-      text += run.text;
-    }
-    text += "\n";
-  }
-  return text;
-}
-
-std::vector<std::string> Words(const std::string &text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  std::string word;
-  while (in >> word) {
-    words.push_back(word);
-  }
-  return words;
+  return LinesText(page.lines);
 }
 
 // Expected words found in the reading, each reading word used once.
@@ -165,10 +150,10 @@ class LegacyPages : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new ScopedTempDir("legacy_pages");
-    std::vector<char> data;
-    TrainerReport report;
-    ASSERT_TRUE(TrainLegacyData(DefaultTrainerSettings(), &data, &report));
-    // A system dictionary of the pages' words: only dictionary words adapt.
+    const std::vector<char> &data = DefaultLanguageData();
+    ASSERT_FALSE(data.empty());
+    // A system dictionary of the pages' words in place of the data's own:
+    // only dictionary words adapt.
     ZorvdataManager legacy;
     ASSERT_TRUE(legacy.LoadMemBuffer("leg", data.data(), static_cast<int>(data.size())));
     UNICHARSET set;
@@ -208,8 +193,17 @@ struct RunResult {
   int word_visits = 0;
 };
 
-bool CountVisit(void *target, int) {
-  ++*static_cast<int *>(target);
+// Layout asks the monitor too, before any word exists (with a count of 0);
+// the questions from the first word on are the visits.
+struct Visits {
+  bool reading = false;
+  int count = 0;
+};
+
+bool CountVisit(void *target, int words) {
+  auto *visits = static_cast<Visits *>(target);
+  visits->reading = visits->reading || words > 0;
+  visits->count += visits->reading ? 1 : 0;
   return false;
 }
 
@@ -224,9 +218,11 @@ RunResult Read(const std::string &dir, const char *lang, OcrEngineMode oem, Page
   api.SetPageSegMode(psm);
   api.SetImage(pix);
   ETEXT_DESC monitor;
+  Visits visits;
   monitor.cancel = &CountVisit;
-  monitor.cancel_target = &result.word_visits;
+  monitor.cancel_target = &visits;
   EXPECT_EQ(api.Recognize(&monitor), 0);
+  result.word_visits = visits.count;
   char *text = api.GetUTF8Text();
   if (text != nullptr) {
     result.text = text;
@@ -584,9 +580,9 @@ bool StopWhenDone(void *target, int) {
   return ++count->seen > count->stop;
 }
 
-// A page cancelled after k word visits fails and keeps only the words its
-// last pass read before the stop; a page stopped in space repair, after both
-// passes, fails but keeps every reading; a page never stopped succeeds.
+// A page cancelled after k word visits fails; stopped in pass 1 it keeps
+// only the words read before the stop, stopped in pass 2 or in space repair
+// it keeps every reading; a page never stopped succeeds.
 TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
   const std::vector<TestPage> pages = Pages();
   const TestPage &page = PageNamed(pages, "paragraph");
@@ -609,17 +605,16 @@ TEST_F(LegacyPages, ACancelledPageFailsAndKeepsTheWordsReadBeforeIt) {
     ASSERT_NE(text, nullptr);
     const std::vector<std::string> read = Words(text);
     const int n = static_cast<int>(words.size());
-    if (k >= visits) {
+    if (k >= n) {
+      // Pass 2 leaves the words it did not reach their pass 1 readings.
       EXPECT_EQ(read, words);
       if (k == kNever) {
         EXPECT_EQ(monitor.progress, 100);
       }
     } else {
-      // The stopped word and every later one of that pass are left as
-      // placeholders of spaces, in pass 2 too (only words before the stop
-      // keep a reading).
-      const size_t kept = static_cast<size_t>(k < n ? k : k - n);
-      ASSERT_EQ(read.size(), kept) << text;
+      // In pass 1 the stopped word and every later one are left as
+      // placeholders of spaces.
+      ASSERT_EQ(read.size(), static_cast<size_t>(k)) << text;
       EXPECT_TRUE(std::equal(read.begin(), read.end(), words.begin()));
     }
     delete[] text;

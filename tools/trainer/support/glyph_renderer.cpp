@@ -24,6 +24,33 @@ bool PanoseSans(uint8_t serif_style) {
   return serif_style >= 11 && serif_style <= 15;
 }
 
+// Whether the face's capital I stands on a foot clearly wider than its
+// stem, judged from a large monochrome render: the ink span of the row just
+// above the bottom against that of the middle row. Changes the face's size.
+bool HasFootSerif(FT_Face face) {
+  if (FT_Set_Pixel_Sizes(face, 0, 200) != 0 ||
+      FT_Load_Char(face, 'I', FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+    return false;
+  }
+  const FT_Bitmap &bitmap = face->glyph->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.rows < 10) {
+    return false;
+  }
+  auto span = [&bitmap](unsigned r) {
+    const unsigned char *row = bitmap.buffer + static_cast<int64_t>(r) * bitmap.pitch;
+    int first = -1;
+    int last = -1;
+    for (unsigned c = 0; c < bitmap.width; ++c) {
+      if (row[c / 8] & (0x80 >> (c % 8))) {
+        first = first < 0 ? static_cast<int>(c) : first;
+        last = static_cast<int>(c);
+      }
+    }
+    return first < 0 ? 0 : last - first + 1;
+  };
+  return 2 * span(bitmap.rows - 2) > 3 * span(bitmap.rows / 2);
+}
+
 // The face's ascender and descender at its current size, rounded up.
 void SizeExtent(FT_Face face, int *ascent, int *descent) {
   *ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
@@ -82,15 +109,20 @@ uint32_t GlyphRenderer::Properties() const {
   if (face->style_flags & FT_STYLE_FLAG_ITALIC) {
     properties |= kFontItalic;
   }
-  if (face->style_flags & FT_STYLE_FLAG_BOLD) {
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  // Demi and semibold faces (weight 600 and up) do not all set the bold bit.
+  if ((face->style_flags & FT_STYLE_FLAG_BOLD) || (os2 != nullptr && os2->usWeightClass >= 600)) {
     properties |= kFontBold;
   }
   if (FT_IS_FIXED_WIDTH(face)) {
     properties |= kFontFixedPitch;
   }
-  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (os2 != nullptr && os2->panose[0] == 2 && !PanoseSans(os2->panose[1])) {
-    properties |= kFontSerif; // a Latin text face whose strokes end in serifs
+  if (os2 != nullptr && os2->panose[0] == 2) {
+    if (!PanoseSans(os2->panose[1])) {
+      properties |= kFontSerif; // a Latin text face whose strokes end in serifs
+    }
+  } else if (HasFootSerif(face)) {
+    properties |= kFontSerif; // no classification in the file: its I tells
   }
   return properties;
 }

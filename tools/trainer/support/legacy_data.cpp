@@ -111,8 +111,12 @@ std::string UnicharsetText(const UNICHARSET &unicharset) {
 }
 
 std::vector<char> AssembleLanguageData(const std::string &unicharset, const std::string &inttemp,
-                                       const std::string &normproto, const std::string &pffmtable) {
+                                       const std::string &normproto, const std::string &pffmtable,
+                                       const std::map<ZorvdataType, std::string> &others) {
   ZorvdataManager manager;
+  for (const auto &[type, bytes] : others) {
+    manager.OverwriteEntry(type, bytes.data(), static_cast<int>(bytes.size()));
+  }
   manager.OverwriteEntry(ZORV_UNICHARSET, unicharset.data(), static_cast<int>(unicharset.size()));
   manager.OverwriteEntry(ZORV_INTTEMP, inttemp.data(), static_cast<int>(inttemp.size()));
   manager.OverwriteEntry(ZORV_NORMPROTO, normproto.data(), static_cast<int>(normproto.size()));

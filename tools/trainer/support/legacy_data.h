@@ -13,6 +13,7 @@
 #include "protos.h"
 #include "prototype_records.h"
 #include "unicharset.h"
+#include "zorvdatamanager.h"
 
 namespace zorvangel {
 
@@ -56,9 +57,11 @@ std::string IntTemplatesBytes(Classify *classify, std::vector<CLASS_STRUCT> *cla
 // The stored character set.
 std::string UnicharsetText(const UNICHARSET &unicharset);
 
-// The four components in one container, as the bytes of the file.
+// The four components, and any others given by type (the dictionaries), in
+// one container, as the bytes of the file.
 std::vector<char> AssembleLanguageData(const std::string &unicharset, const std::string &inttemp,
-                                       const std::string &normproto, const std::string &pffmtable);
+                                       const std::string &normproto, const std::string &pffmtable,
+                                       const std::map<ZorvdataType, std::string> &others = {});
 
 } // namespace zorvangel
 

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
 #include "classify.h"
+#include "dictionary_data.h"
 #include "feature_kinds.h"
 #include "glyph_renderer.h"
 #include "glyph_word.h"
@@ -21,19 +23,55 @@ namespace zorvangel {
 
 const char kDejaVuFolder[] = "/usr/share/fonts/truetype/dejavu/";
 
-TrainerSettings DefaultTrainerSettings() {
-  TrainerSettings settings;
+const char kUrwFolder[] = "/usr/share/fonts/opentype/urw-base35/";
+
+namespace {
+
+// The six upright DejaVu faces, the orientation data's fonts.
+std::vector<std::string> UprightDejaVuFiles() {
+  std::vector<std::string> files;
   for (const char *file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
                            "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"}) {
+    files.push_back(std::string(kDejaVuFolder) + file);
+  }
+  return files;
+}
+
+} // namespace
+
+TrainerSettings DefaultTrainerSettings() {
+  TrainerSettings settings;
+  settings.font_files = UprightDejaVuFiles();
+  for (const char *file :
+       {"DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono-Oblique.ttf",
+        "DejaVuSansMono-BoldOblique.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}) {
     settings.font_files.push_back(std::string(kDejaVuFolder) + file);
   }
-  settings.sizes = {20, 26, 32, 40, 50};
+  // The URW faces where the package is installed; its Nimbus faces stay out,
+  // as faces the data has never seen.
+  for (const char *file :
+       {"C059-Roman.otf", "C059-Bold.otf", "C059-Italic.otf", "C059-BdIta.otf", "P052-Roman.otf",
+        "P052-Bold.otf", "P052-Italic.otf", "P052-BoldItalic.otf", "URWBookman-Light.otf",
+        "URWBookman-Demi.otf", "URWBookman-LightItalic.otf", "URWBookman-DemiItalic.otf",
+        "URWGothic-Book.otf", "URWGothic-Demi.otf", "URWGothic-BookOblique.otf",
+        "URWGothic-DemiOblique.otf", "Z003-MediumItalic.otf"}) {
+    const std::string path = std::string(kUrwFolder) + file;
+    if (std::filesystem::exists(path)) {
+      settings.font_files.push_back(path);
+    }
+  }
+  // Em heights of 8 to 14 point text at 300 dpi (33 to 58 pixels) and of
+  // 10 to 12 point text at 150 and 200 dpi (21 to 33).
+  settings.sizes = {18, 22, 30, 40, 50, 60};
   settings.characters = TrainerCharacters();
+  settings.word_list = kWordListFile;
   return settings;
 }
 
 TrainerSettings OsdTrainerSettings() {
   TrainerSettings settings = DefaultTrainerSettings();
+  settings.font_files = UprightDejaVuFiles();
+  settings.sizes = {20, 26, 32, 40, 50};
   settings.characters.clear();
   for (const std::string &text : TrainerCharacters()) {
     if (isalnum(static_cast<unsigned char>(text[0]))) {
@@ -42,6 +80,7 @@ TrainerSettings OsdTrainerSettings() {
   }
   settings.ink_box_rows = true;
   settings.scripts = true;
+  settings.word_list.clear();
   return settings;
 }
 
@@ -200,6 +239,11 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
   *report = TrainerReport();
   TrainingClassify classify;
   classify.unicharset = MakeTrainerCharset(settings.characters);
+  std::vector<std::string> words;
+  if (!settings.word_list.empty() &&
+      !ReadDictionaryWords(settings.word_list, classify.unicharset, &words)) {
+    return false;
+  }
   if (settings.scripts) {
     for (const std::string &text : settings.characters) {
       const bool letter = isalpha(static_cast<unsigned char>(text[0])) != 0;
@@ -324,7 +368,15 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
   for (PROTOTYPE *proto : owned) {
     FreePrototype(proto);
   }
-  *data = AssembleLanguageData(UnicharsetText(classify.unicharset), inttemp, normproto, pffmtable);
+  std::map<ZorvdataType, std::string> dictionaries;
+  if (!words.empty()) {
+    dictionaries[ZORV_WORD_DAWG] = WordDawgBytes(words, classify.unicharset);
+    dictionaries[ZORV_NUMBER_DAWG] = NumberDawgBytes(classify.unicharset);
+    dictionaries[ZORV_PUNC_DAWG] = PunctuationDawgBytes(classify.unicharset);
+    report->dictionary_words = static_cast<int>(words.size());
+  }
+  *data = AssembleLanguageData(UnicharsetText(classify.unicharset), inttemp, normproto, pffmtable,
+                               dictionaries);
   return true;
 }
 

@@ -31,21 +31,28 @@ struct TrainerSettings {
   bool ink_box_rows = false;
   // Letters get the script "Latin", the other characters "Common".
   bool scripts = false;
+  // The word list of the word automaton; empty: no dictionaries. With one,
+  // the data also gets the number and punctuation automata.
+  std::string word_list;
 };
 
-// The fonts and sizes the project trains with, and its clustering settings.
+// The fonts and sizes the project trains with, and its clustering settings:
+// the DejaVu faces and the URW faces (those installed), each upright and
+// slanted, regular and bold.
 TrainerSettings DefaultTrainerSettings();
-// The orientation data ("osd"): letters and digits of the DejaVu faces,
+// The orientation data ("osd"): letters and digits of the upright DejaVu faces,
 // learned upright on ink-box rows, with their scripts.
 TrainerSettings OsdTrainerSettings();
-// Debian's DejaVu folder.
+// Debian's DejaVu folder and its URW base-35 OpenType folder.
 extern const char kDejaVuFolder[];
+extern const char kUrwFolder[];
 
 struct TrainerReport {
   int samples = 0;          // characters learned
   int skipped = 0;          // renders the training path refused
   int micro_prototypes = 0; // prototypes in the templates
   int norm_prototypes = 0;  // elliptical prototypes in normproto
+  int dictionary_words = 0; // words in the word automaton
 };
 
 // Makes the language data; false after a message on stderr when a font

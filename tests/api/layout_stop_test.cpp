@@ -1,0 +1,159 @@
+// A caller's monitor reaches layout analysis: the column finder, the image
+// regions and the table finder ask it in their long loops, so that a cancel
+// or a deadline stops a page that layout alone would keep busy for long.
+// A page stopped in layout fails as a page stopped in recognition does.
+#include <allheaders.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "baseapi.h"
+#include "page_drawer.h"
+#include "progress.h"
+#include "scoped_temp_dir.h"
+#include "tiny_page.h"
+
+namespace zorvangel {
+namespace {
+
+// Counts the monitor's cancel questions; answers true from the stop-th on
+// (never when stop is 0).
+struct CancelRecord {
+  int stop = 0;
+  int asked = 0;
+  int asked_without_words = 0;
+};
+
+bool CancelAt(void *target, int words) {
+  auto *record = static_cast<CancelRecord *>(target);
+  ++record->asked;
+  if (words == 0) {
+    ++record->asked_without_words;
+  }
+  return record->stop > 0 && record->asked >= record->stop;
+}
+
+class LayoutStop : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScopedTempDir("layout_stop");
+    ASSERT_FALSE(WriteTinyGlyphLanguage(dir_->str(), "tiny").empty());
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(api_.Init(dir_->str().c_str(), "tiny", kOemLstmOnly), 0);
+    api_.SetPageSegMode(kPsmAuto);
+  }
+
+  std::string Text() {
+    std::unique_ptr<char[]> text(api_.GetUTF8Text());
+    return text == nullptr ? "(failed)" : std::string(text.get());
+  }
+
+  static ScopedTempDir *dir_;
+  ZorvBaseAPI api_;
+};
+
+ScopedTempDir *LayoutStop::dir_ = nullptr;
+
+// Lines of tiny text above a ruled grid of words, a solid picture, and
+// specks over the lower part: layout runs every stage on it.
+Image BusyPage() {
+  Image text = TinyGlyphPage({"abc cab", "bac abc ab", "cab cab"});
+  const int w = pixGetWidth(text);
+  const int h = pixGetHeight(text);
+  Pix *page = pixCreate(w + 400, h + 500, 1);
+  pixSetResolution(page, 300, 300);
+  pixRasterop(page, 0, 0, w, h, PIX_SRC, text, 0, 0);
+  Image cell = TinyGlyphPage({"ab"});
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      pixRasterop(page, 20 + column * 180, h + 20 + row * 70, pixGetWidth(cell), pixGetHeight(cell),
+                  PIX_SRC | PIX_DST, cell, 0, 0);
+    }
+    pixRasterop(page, 10, h + 15 + row * 70, 540, 2, PIX_SET, nullptr, 0, 0);
+  }
+  pixRasterop(page, w + 100, 40, 250, 250, PIX_SET, nullptr, 0, 0);
+  Speckles specks;
+  specks.count = 400;
+  specks.top = h + 260;
+  specks.width = w + 300;
+  specks.height = 200;
+  AddSpeckles(page, specks);
+  text.destroy();
+  cell.destroy();
+  return Image(page);
+}
+
+TEST_F(LayoutStop, ACancelInLayoutStopsThePageAtEveryStage) {
+  Image page = BusyPage();
+  // Unstopped, layout asks the monitor many times before the first word.
+  api_.SetImage(page);
+  CancelRecord unstopped;
+  ETEXT_DESC monitor;
+  monitor.cancel = &CancelAt;
+  monitor.cancel_target = &unstopped;
+  ASSERT_EQ(api_.Recognize(&monitor), 0);
+  const std::string text = Text();
+  const int polls = unstopped.asked_without_words;
+  ASSERT_GT(polls, 10);
+  ASSERT_GT(unstopped.asked, polls) << "the passes ask with the word count";
+
+  for (int stop : {1, 2, 3, 4, polls / 4, polls / 2, polls - 1, polls}) {
+    SCOPED_TRACE("stopped at question " + std::to_string(stop) + " of " + std::to_string(polls));
+    api_.SetImage(page);
+    CancelRecord record;
+    record.stop = stop;
+    ETEXT_DESC stopped;
+    stopped.cancel = &CancelAt;
+    stopped.cancel_target = &record;
+    EXPECT_EQ(api_.Recognize(&stopped), -1);
+    EXPECT_TRUE(stopped.alive);
+    // The stop is final: layout does not ask again, nor does reading the
+    // text run the page once more.
+    EXPECT_EQ(record.asked, stop);
+    EXPECT_EQ(record.asked_without_words, stop);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(record.asked, stop);
+    // A new recognition analyses the page afresh and reads all of it.
+    EXPECT_EQ(api_.Recognize(nullptr), 0);
+    EXPECT_EQ(Text(), text);
+  }
+  page.destroy();
+}
+
+// Fifteen thousand specks keep layout busy for seconds (its image regions
+// and table search); a deadline of half a second ends the page soon after.
+TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
+  Pix *pix = pixCreate(2500, 3300, 1);
+  pixSetResolution(pix, 300, 300);
+  Image page(pix);
+  Speckles specks;
+  specks.count = 15000;
+  specks.min_size = 3;
+  specks.max_size = 3;
+  AddSpeckles(page, specks);
+  api_.SetImage(page);
+  ETEXT_DESC monitor;
+  constexpr int kDeadline = 500;
+  const auto start = std::chrono::steady_clock::now();
+  monitor.SetDeadlineAfter(kDeadline);
+  EXPECT_EQ(api_.Recognize(&monitor), -1);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Generous for slow builds; the page runs far longer unstopped.
+  EXPECT_LT(seconds, kDeadline / 1000.0 + 4.0);
+  EXPECT_EQ(Text(), "");
+  page.destroy();
+}
+
+} // namespace
+} // namespace zorvangel

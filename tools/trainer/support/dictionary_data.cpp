@@ -1,0 +1,229 @@
+// Word, number and punctuation automata of the trainer's language data.
+#include "dictionary_data.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "choices.h"
+#include "dawg.h"
+#include "serialis.h"
+#include "trie.h"
+
+namespace zorvangel {
+
+const char kWordListFile[] = "/usr/share/dict/american-english";
+
+namespace {
+
+// The language name the automata carry.
+const char kLanguage[] = "eng";
+
+// The automaton's class character: in a number automaton any digit, in a
+// punctuation automaton the word between the marks.
+constexpr UNICHAR_ID kClassId = 0;
+
+// The ids of text, one character a unichar; in_class (when given) picks the
+// characters that become the class character. Empty when a character is
+// not in the set.
+template <typename InClass>
+std::vector<UNICHAR_ID> Spell(const std::string &text, const UNICHARSET &unicharset,
+                              InClass in_class) {
+  std::vector<UNICHAR_ID> ids;
+  for (char c : text) {
+    if (in_class(c)) {
+      ids.push_back(kClassId);
+      continue;
+    }
+    const std::string one(1, c);
+    if (!unicharset.contains_unichar(one.c_str())) {
+      return {};
+    }
+    ids.push_back(unicharset.unichar_to_id(one.c_str()));
+  }
+  return ids;
+}
+
+// The automaton of the spelled words, stored.
+std::string StoredDawg(const std::vector<std::vector<UNICHAR_ID>> &words, DawgKind kind,
+                       int permuter, const UNICHARSET &unicharset) {
+  Trie trie(kind, kLanguage, permuter, unicharset.size(), 0);
+  for (const std::vector<UNICHAR_ID> &ids : words) {
+    WERD_CHOICE word(&unicharset, static_cast<int>(ids.size()));
+    for (UNICHAR_ID id : ids) {
+      word.append_unichar_id(id, 1, 0.0f, 0.0f);
+    }
+    if (!word.empty() && !trie.word_in_dawg(word)) {
+      trie.add_word_to_dawg(word);
+    }
+  }
+  std::unique_ptr<SquishedDawg> dawg(trie.trie_to_dawg());
+  std::vector<char> bytes;
+  TFile file;
+  file.OpenWrite(&bytes);
+  dawg->write_squished_dawg(&file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Every text of a followed by one of b.
+std::vector<std::string> Joined(const std::vector<std::string> &a,
+                                const std::vector<std::string> &b) {
+  std::vector<std::string> joined;
+  for (const std::string &first : a) {
+    for (const std::string &second : b) {
+      joined.push_back(first + second);
+    }
+  }
+  return joined;
+}
+
+} // namespace
+
+bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
+                         std::vector<std::string> *words) {
+  words->clear();
+  FILE *fp = fopen(file.c_str(), "r");
+  if (fp == nullptr) {
+    fprintf(stderr, "Cannot read the word list %s\n", file.c_str());
+    return false;
+  }
+  const auto none = [](char) { return false; };
+  char line[256];
+  bool whole_lines = true;
+  while (fgets(line, sizeof(line), fp) != nullptr) {
+    std::string word(line);
+    if (word.empty() || word.back() != '\n') {
+      whole_lines = whole_lines && feof(fp);
+    }
+    while (!word.empty() && isspace(static_cast<unsigned char>(word.back()))) {
+      word.pop_back();
+    }
+    if (word.empty() || Spell(word, unicharset, none).empty()) {
+      continue; // letters the data does not know
+    }
+    words->push_back(word);
+    if (islower(static_cast<unsigned char>(word[0]))) {
+      word[0] = static_cast<char>(toupper(static_cast<unsigned char>(word[0])));
+      words->push_back(word);
+    }
+  }
+  const bool read = ferror(fp) == 0;
+  fclose(fp);
+  if (!read || !whole_lines) {
+    fprintf(stderr, "The word list %s is unreadable or has an overlong line\n", file.c_str());
+    return false;
+  }
+  std::sort(words->begin(), words->end());
+  words->erase(std::unique(words->begin(), words->end()), words->end());
+  if (words->empty()) {
+    fprintf(stderr, "The word list %s holds no word of the character set\n", file.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string WordDawgBytes(const std::vector<std::string> &words, const UNICHARSET &unicharset) {
+  const auto none = [](char) { return false; };
+  std::vector<std::vector<UNICHAR_ID>> spelled;
+  for (const std::string &word : words) {
+    spelled.push_back(Spell(word, unicharset, none));
+  }
+  return StoredDawg(spelled, DAWG_KIND_WORD, PERM_SYSTEM_DICT, unicharset);
+}
+
+std::vector<std::string> NumberPatterns() {
+  // Whole numbers up to ten digits, and grouped in thousands up to nine.
+  std::vector<std::string> whole;
+  for (int digits = 1; digits <= 10; ++digits) {
+    whole.push_back(std::string(digits, '0'));
+  }
+  for (int lead = 1; lead <= 3; ++lead) {
+    std::string grouped(lead, '0');
+    for (int group = 0; group < 2; ++group) {
+      grouped += ",000";
+      whole.push_back(grouped);
+    }
+  }
+  std::vector<std::string> decimals;
+  for (int digits = 1; digits <= 4; ++digits) {
+    decimals.push_back("." + std::string(digits, '0'));
+  }
+  std::vector<std::string> amounts = whole;
+  for (const std::string &number : Joined(whole, decimals)) {
+    amounts.push_back(number);
+  }
+  amounts.insert(amounts.end(), decimals.begin(), decimals.end()); // .5
+  std::vector<std::string> patterns = amounts;
+  for (const std::string &sign : {"-", "+", "$", "-$"}) {
+    for (const std::string &amount : amounts) {
+      patterns.push_back(sign + amount);
+    }
+  }
+  for (const std::string &amount : amounts) {
+    patterns.push_back(amount + "%");
+    patterns.push_back("-" + amount + "%");
+    patterns.push_back("+" + amount + "%");
+  }
+  // Dates, times, ranges and telephone numbers.
+  const std::vector<std::string> day = {"0", "00"};
+  const std::vector<std::string> year = {"00", "0000"};
+  for (const char *separator : {"/", "-", "."}) {
+    for (const std::string &date : Joined(Joined(Joined(day, {separator}), day), {separator})) {
+      for (const std::string &end : Joined({date}, year)) {
+        patterns.push_back(end);
+      }
+    }
+    patterns.push_back(std::string("0000") + separator + "00" + separator + "00");
+  }
+  for (const std::string &first : {"0", "00", "000", "0000"}) {
+    for (const std::string &second : {"0", "00", "000", "0000"}) {
+      patterns.push_back(first + "-" + second);
+      patterns.push_back(first + "/" + second);
+    }
+  }
+  for (const std::string &time : Joined(day, {":00"})) {
+    patterns.push_back(time);
+    patterns.push_back(time + ":00");
+  }
+  patterns.push_back("000-000-0000");
+  patterns.push_back("0-000-000-0000");
+  std::sort(patterns.begin(), patterns.end());
+  patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
+  return patterns;
+}
+
+std::string NumberDawgBytes(const UNICHARSET &unicharset) {
+  const auto digit = [](char c) { return isdigit(static_cast<unsigned char>(c)) != 0; };
+  std::vector<std::vector<UNICHAR_ID>> spelled;
+  for (const std::string &pattern : NumberPatterns()) {
+    spelled.push_back(Spell(pattern, unicharset, digit));
+  }
+  return StoredDawg(spelled, DAWG_KIND_NUMBER, PERM_NUMBER, unicharset);
+}
+
+std::vector<std::string> PunctuationPatterns() {
+  const std::vector<std::string> opening = {"", "(", "[", "\"", "'", "(\"", "\"("};
+  const std::vector<std::string> closing = {
+      "",    ".",   ",",    ";",    ":",   "!",   "?",   ")",   "]",   "\"",  "'",
+      ".\"", ",\"", "?\"",  "!\"",  ";\"", ":\"", "\".", "\",", "\";", "\":", ".'",
+      ",'",  "'.",  "',",   ").",   "),",  ");",  "):",  ")?",  ")!",  ".)",  "?)",
+      "!)",  "\")", "\").", "\"),", ")\"", "...", "?!",  "!?",  "].",  "],"};
+  std::vector<std::string> patterns = Joined(Joined(opening, {" "}), closing);
+  for (const char *alone : {"-", "--", "&", "...", "/", "*", "+", "=", "#", "@", "%"}) {
+    patterns.emplace_back(alone);
+  }
+  std::sort(patterns.begin(), patterns.end());
+  return patterns;
+}
+
+std::string PunctuationDawgBytes(const UNICHARSET &unicharset) {
+  const auto blank = [](char c) { return c == ' '; };
+  std::vector<std::vector<UNICHAR_ID>> spelled;
+  for (const std::string &pattern : PunctuationPatterns()) {
+    spelled.push_back(Spell(pattern, unicharset, blank));
+  }
+  return StoredDawg(spelled, DAWG_KIND_PUNCTUATION, PERM_PUNCTUATION, unicharset);
+}
+
+} // namespace zorvangel
