@@ -17,6 +17,7 @@
 #include "polyblk.h"
 #include "results_reading_order.h"
 #include "tprintf.h"
+#include "xml_escape.h"
 
 namespace zorvangel {
 

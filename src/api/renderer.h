@@ -98,15 +98,6 @@ class ZorvTsvRenderer : public ZorvResultRenderer {
   [[maybe_unused]] bool font_info_ = false; // accepted as hOCR takes it; not written
 };
 
-// One box-file line per character.
-class ZorvBoxTextRenderer : public ZorvResultRenderer {
- public:
-  explicit ZorvBoxTextRenderer(const char *outputbase);
-
- protected:
-  bool AddImageHandler(ZorvBaseAPI *api) override;
-};
-
 // The page's UNLV text: Latin-1, '^' before rejected characters, '~' for
 // crunched words.
 class ZorvUnlvRenderer : public ZorvResultRenderer {

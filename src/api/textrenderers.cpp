@@ -1,4 +1,4 @@
-// The plain renderers: text, TSV and box lines.
+// The plain renderers: text and TSV.
 #include <memory>
 
 #include "baseapi.h"
@@ -41,13 +41,6 @@ bool ZorvTsvRenderer::AddImageHandler(ZorvBaseAPI *api) {
 
 bool ZorvTsvRenderer::EndDocumentHandler() {
   return true;
-}
-
-ZorvBoxTextRenderer::ZorvBoxTextRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "box") {}
-
-bool ZorvBoxTextRenderer::AddImageHandler(ZorvBaseAPI *api) {
-  return AppendPageText(api->GetBoxText(page_index));
 }
 
 } // namespace zorvangel

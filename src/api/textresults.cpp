@@ -1,5 +1,5 @@
-// The page's results as text (plain, TSV, box lines, confidences) and the
-// layout and iterator entry points.
+// The page's results as text (plain, TSV, confidences) and the layout and
+// iterator entry points.
 #include <allheaders.h>
 
 #include <cmath>
@@ -127,44 +127,6 @@ char *ZorvBaseAPI::GetTSVText(int page_number) {
     text += "\n";
   }
   return NewCharArrayCopy(text);
-}
-
-char *ZorvBaseAPI::GetBoxText(int page_number) {
-  if (engine_ == nullptr || (!page_recognised_ && Recognize(nullptr) < 0)) {
-    return nullptr;
-  }
-  int blob_count = 0;
-  const int utf8_length = TextLength(&blob_count);
-  const int total_length = utf8_length + 31 * blob_count + 136;
-  char *result = new char[total_length];
-  result[0] = '\0';
-  int output_length = 0;
-  std::unique_ptr<LTRResultIterator> it(GetLTRIterator());
-  if (it == nullptr) {
-    return result;
-  }
-  do {
-    int left, top, right, bottom;
-    if (!it->BoundingBox(RIL_SYMBOL, &left, &top, &right, &bottom)) {
-      continue;
-    }
-    std::unique_ptr<char[]> symbol(it->GetUTF8Text(RIL_SYMBOL));
-    if (symbol == nullptr) {
-      continue;
-    }
-    for (char *c = symbol.get(); *c != '\0'; ++c) {
-      if (*c == ' ') {
-        *c = '~';
-      }
-    }
-    snprintf(result + output_length, total_length - output_length, "%s %d %d %d %d %d\n",
-             symbol.get(), left, full_height_ - bottom, right, full_height_ - top, page_number);
-    output_length += static_cast<int>(strlen(result + output_length));
-    if (output_length + 135 >= total_length) {
-      break;
-    }
-  } while (it->Next(RIL_SYMBOL));
-  return result;
 }
 
 int *ZorvBaseAPI::AllWordConfidences() {

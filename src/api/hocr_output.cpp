@@ -1,5 +1,6 @@
-// hOCR and training box page texts.
-#include "page_texts.h"
+// hOCR: the page element, the document's head and tail, the API's page
+// text and the renderer.
+#include "hocr_output.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "baseapi.h"
 #include "helpers.h"
 #include "polyblk.h"
+#include "xml_escape.h"
+#include "zorvangelclass.h"
 
 namespace zorvangel {
 
@@ -410,110 +413,51 @@ const char *HOcrDocumentTail() {
   return " </body>\n</html>\n";
 }
 
-void AddBoxToLSTM(int right, int bottom, int top, int image_height, int page_number,
-                  std::string *text) {
-  *text += " " + std::to_string(image_height - bottom);
-  *text += " " + std::to_string(right + 5);
-  *text += " " + std::to_string(image_height - top);
-  *text += " " + std::to_string(page_number);
+char *ZorvBaseAPI::GetHOCRText(ETEXT_DESC *monitor, int page_number) {
+  if (engine_ == nullptr || (page_results_ == nullptr && Recognize(monitor) < 0)) {
+    return nullptr;
+  }
+  HOcrPageSettings settings;
+  settings.page_number = page_number;
+  settings.input_name = input_name_;
+  settings.rect_left = roi_left_;
+  settings.rect_top = roi_top_;
+  settings.rect_width = roi_width_;
+  settings.rect_height = roi_height_;
+  settings.y_resolution = GetSourceYResolution();
+  GetBoolVariable("hocr_font_info", &settings.font_info);
+  GetBoolVariable("hocr_char_boxes", &settings.char_boxes);
+  settings.lstm_choice_mode = engine_->lstm_choice_mode;
+  settings.rating_coefficient = engine_->lstm_rating_coefficient;
+  std::unique_ptr<ResultIterator> it(GetIterator());
+  if (it == nullptr) {
+    return nullptr;
+  }
+  return NewCharArrayCopy(HOcrPageText(it.get(), settings));
 }
 
-std::string LSTMBoxPageText(LTRResultIterator *it, int image_height, int page_number) {
-  std::string text;
-  bool first_entry = true;
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  while (!it->Empty(RIL_BLOCK)) {
-    if (it->Empty(RIL_SYMBOL)) {
-      it->Next(RIL_SYMBOL);
-      continue;
-    }
-    if (!first_entry) {
-      // The held box is still the previous line's.
-      if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
-        text += "\t " + std::to_string(left);
-        AddBoxToLSTM(right, bottom, top, image_height, page_number, &text);
-        text += "\n";
-      } else if (it->IsAtBeginningOf(RIL_WORD)) {
-        text += "  " + std::to_string(left);
-        AddBoxToLSTM(right, bottom, top, image_height, page_number, &text);
-        text += "\n";
-      }
-    }
-    it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom);
-    do {
-      auto symbol = Owned(it->GetUTF8Text(RIL_SYMBOL));
-      if (symbol != nullptr) {
-        text += symbol.get();
-      }
-      it->Next(RIL_SYMBOL);
-    } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_SYMBOL));
-    text += " " + std::to_string(left);
-    AddBoxToLSTM(right, bottom, top, image_height, page_number, &text);
-    text += "\n";
-    first_entry = false;
-  }
-  if (!first_entry) {
-    text += "\t " + std::to_string(left);
-    AddBoxToLSTM(right, bottom, top, image_height, page_number, &text);
-    text += "\n";
-  }
-  return text;
+char *ZorvBaseAPI::GetHOCRText(int page_number) {
+  return GetHOCRText(nullptr, page_number);
 }
 
-namespace {
+ZorvHOcrRenderer::ZorvHOcrRenderer(const char *outputbase) : ZorvHOcrRenderer(outputbase, false) {}
 
-void AddWordStrLineEnd(int right, int bottom, int top, int image_height, int page_number,
-                       std::string *text) {
-  *text += "\n\t " + std::to_string(right + 1);
-  *text += " " + std::to_string(image_height - bottom);
-  *text += " " + std::to_string(right + 5);
-  *text += " " + std::to_string(image_height - top);
-  *text += " " + std::to_string(page_number);
-  *text += "\n";
+ZorvHOcrRenderer::ZorvHOcrRenderer(const char *outputbase, bool font_info)
+    : ZorvResultRenderer(outputbase, "hocr"), font_info_(font_info) {}
+
+bool ZorvHOcrRenderer::BeginDocumentHandler() {
+  AppendString(HOcrDocumentHead(doc_title.c_str(), ZorvBaseAPI::Version(), font_info_).c_str());
+  // A short write must not pass for a finished head.
+  return write_ok;
 }
 
-} // namespace
+bool ZorvHOcrRenderer::AddImageHandler(ZorvBaseAPI *api) {
+  return AppendPageText(api->GetHOCRText(nullptr, page_index));
+}
 
-std::string WordStrBoxPageText(LTRResultIterator *it, int image_height, int page_number) {
-  std::string text;
-  bool no_line_yet = true;
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  while (!it->Empty(RIL_BLOCK)) {
-    if (it->Empty(RIL_WORD)) {
-      it->Next(RIL_WORD);
-      continue;
-    }
-    if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
-      if (!no_line_yet) {
-        AddWordStrLineEnd(right, bottom, top, image_height, page_number, &text);
-      }
-      it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom);
-      text += "WordStr " + std::to_string(left) + " " + std::to_string(image_height - bottom) +
-              " " + std::to_string(right) + " " + std::to_string(image_height - top) + " " +
-              std::to_string(page_number) + " #";
-      no_line_yet = false;
-    }
-    do {
-      auto word = Owned(it->GetUTF8Text(RIL_WORD));
-      if (word != nullptr) {
-        text += word.get();
-      }
-      text += " ";
-      it->Next(RIL_WORD);
-    } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_WORD));
-  }
-  // The last line gets its end entry whenever a line entry was written,
-  // also when its box touches the image's left or top edge.
-  if (!no_line_yet) {
-    AddWordStrLineEnd(right, bottom, top, image_height, page_number, &text);
-  }
-  return text;
+bool ZorvHOcrRenderer::EndDocumentHandler() {
+  AppendString(HOcrDocumentTail());
+  return write_ok;
 }
 
 } // namespace zorvangel
