@@ -121,25 +121,295 @@ float ClippedConfidence(double value) {
   return confidence > 100.0f ? 100.0f : confidence;
 }
 
-} // namespace
-
-std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
+// Where the walk of a page stands: the element counters, whose values make
+// the ids, and the paragraph a word's direction and language are told
+// against.
+struct PageWalk {
+  int page_id = 1;
   int block_count = 1;
   int para_count = 1;
   int line_count = 1;
   int word_count = 1;
-  int page_id = settings.page_number + 1;
   ChoiceCounters counters;
-  counters.page_id = page_id;
   bool paragraph_ltr = true;
   const char *paragraph_language = nullptr;
+};
+
+// The element of an image or separator block, or nothing for noise. False,
+// with nothing written, for a block of text.
+bool WriteBlockWithoutText(ResultIterator *it, PolyBlockType block_type, PageWalk *walk,
+                           std::ostringstream &out) {
+  const char *box_class = nullptr;
+  switch (block_type) {
+    case PBT_FLOWING_IMAGE:
+    case PBT_HEADING_IMAGE:
+    case PBT_PULLOUT_IMAGE:
+      box_class = "ocr_photo";
+      break;
+    case PBT_HORZ_LINE:
+    case PBT_VERT_LINE:
+      box_class = "ocr_separator";
+      break;
+    case PBT_NOISE:
+      // Noise has no element and counts as nothing.
+      return true;
+    default:
+      return false;
+  }
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  // A block without text has no line box: its own box stands in.
+  if (!it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+    it->BoundingBox(RIL_BLOCK, &left, &top, &right, &bottom);
+  }
+  out << "   <div class='" << box_class << "' id='block_" << walk->page_id << "_"
+      << walk->block_count << "' title=\"bbox " << left << " " << top << " " << right << " "
+      << bottom << "\"></div>\n";
+  ++walk->block_count;
+  return true;
+}
+
+// The block, paragraph and line elements that open at the word.
+void WriteRegionOpenings(ResultIterator *it, PolyBlockType block_type, PageWalk *walk,
+                         std::ostringstream &out) {
+  const int page_id = walk->page_id;
+  if (it->IsAtBeginningOf(RIL_BLOCK)) {
+    walk->paragraph_ltr = true;
+    out << "   <div class='ocr_carea'"
+        << " id='"
+        << "block_" << page_id << "_" << walk->block_count << "'";
+    AddBoxTitle(it, RIL_BLOCK, out);
+  }
+  if (it->IsAtBeginningOf(RIL_PARA)) {
+    out << "\n    <p class='ocr_par'";
+    walk->paragraph_ltr = it->ParagraphIsLtr();
+    if (!walk->paragraph_ltr) {
+      out << " dir='rtl'";
+    }
+    out << " id='"
+        << "par_" << page_id << "_" << walk->para_count << "'";
+    walk->paragraph_language = it->WordRecognitionLanguage();
+    if (walk->paragraph_language != nullptr) {
+      out << " lang='" << walk->paragraph_language << "'";
+    }
+    AddBoxTitle(it, RIL_PARA, out);
+  }
+  if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
+    out << "\n     <span class='";
+    switch (block_type) {
+      case PBT_HEADING_TEXT:
+        out << "ocr_header";
+        break;
+      case PBT_PULLOUT_TEXT:
+        out << "ocr_textfloat";
+        break;
+      case PBT_CAPTION_TEXT:
+        out << "ocr_caption";
+        break;
+      default:
+        out << "ocr_line";
+    }
+    out << "' id='"
+        << "line_" << page_id << "_" << walk->line_count << "'";
+    AddBoxTitle(it, RIL_TEXTLINE, out);
+  }
+}
+
+// The word's symbols, each with its box and choices when character boxes
+// are asked for; the walk ends at the next word.
+void WriteSymbols(ResultIterator *it, const HOcrPageSettings &settings, PageWalk *walk,
+                  std::ostringstream &out) {
+  ChoiceCounters &counters = walk->counters;
+  const int page_id = walk->page_id;
+  const int word_count = walk->word_count;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  do {
+    auto symbol_text = Owned(it->GetUTF8Text(RIL_SYMBOL));
+    if (symbol_text != nullptr && symbol_text[0] != 0) {
+      if (settings.char_boxes) {
+        it->BoundingBox(RIL_SYMBOL, &left, &top, &right, &bottom);
+        out << "\n       <span class='ocrx_cinfo' title='x_bboxes " << left << " " << top << " "
+            << right << " " << bottom << "; x_conf " << it->Confidence(RIL_SYMBOL) << "'>";
+      }
+      out << HOcrEscape(symbol_text.get());
+      if (settings.char_boxes) {
+        out << "</span>";
+        ChoiceIterator choices(*it);
+        if (settings.lstm_choice_mode == 1 && choices.Timesteps() != nullptr) {
+          out << "\n        <span class='ocr_symbol'"
+              << " id='"
+              << "symbol_" << page_id << "_" << word_count << "_" << counters.symbol << "'>";
+          WriteTimesteps(*choices.Timesteps(), 9, &counters, out);
+          out << "\n        </span>";
+          ++counters.symbol;
+        } else if (settings.lstm_choice_mode == 2) {
+          out << "\n        <span class='ocrx_cinfo'"
+              << " id='"
+              << "lstm_choices_" << page_id << "_" << word_count << "_" << counters.timestep
+              << "'>";
+          do {
+            const char *choice = choices.GetUTF8Text();
+            float confidence = choices.Confidence();
+            if (choice != nullptr) {
+              WriteChoice(choice, FloatText(confidence), 9, &counters, out);
+            }
+          } while (choices.Next());
+          out << "\n        </span>";
+          ++counters.timestep;
+        }
+      }
+    }
+    it->Next(RIL_SYMBOL);
+  } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_WORD));
+}
+
+// Without character boxes, the word's choices after its text: its time
+// steps, or its line recogniser's alternatives per character.
+void WriteWordChoices(const HOcrPageSettings &settings,
+                      const std::vector<std::vector<TimestepAlternative>> *ctc_choices,
+                      const std::vector<std::vector<std::vector<TimestepAlternative>>> *timesteps,
+                      PageWalk *walk, std::ostringstream &out) {
+  ChoiceCounters &counters = walk->counters;
+  const int page_id = walk->page_id;
+  const int word_count = walk->word_count;
+  if (settings.lstm_choice_mode == 1 && timesteps != nullptr) {
+    for (const auto &symbol : *timesteps) {
+      out << "\n       <span class='ocr_symbol'"
+          << " id='"
+          << "symbol_" << page_id << "_" << word_count << "_" << counters.symbol << "'>";
+      WriteTimesteps(symbol, 8, &counters, out);
+      out << "</span>";
+      ++counters.symbol;
+    }
+  } else if (settings.lstm_choice_mode == 2 && ctc_choices != nullptr) {
+    for (const auto &list : *ctc_choices) {
+      if (list.empty()) {
+        continue;
+      }
+      out << "\n       <span class='ocrx_cinfo'"
+          << " id='"
+          << "lstm_choices_" << page_id << "_" << word_count << "_" << counters.timestep << "'>";
+      for (const auto &entry : list) {
+        float confidence = ClippedConfidence(100.0 - settings.rating_coefficient * entry.second);
+        WriteChoice(entry.first, FloatText(confidence), 8, &counters, out);
+      }
+      out << "</span>";
+      ++counters.timestep;
+    }
+  }
+}
+
+// The word element and the line, paragraph and block elements it ends; the
+// walk moves to the next word.
+void WriteWord(ResultIterator *it, const HOcrPageSettings &settings, PageWalk *walk,
+               std::ostringstream &out) {
+  // The word's choice tables, read before the walk leaves the word.
+  const std::vector<std::vector<TimestepAlternative>> *ctc_choices = nullptr;
+  const std::vector<std::vector<std::vector<TimestepAlternative>>> *timesteps = nullptr;
+  if (settings.lstm_choice_mode != 0) {
+    ctc_choices = it->GetBestLSTMSymbolChoices();
+    timesteps = it->GetRawLSTMTimesteps();
+  }
+
+  out << "\n      <span class='ocrx_word'"
+      << " id='"
+      << "word_" << walk->page_id << "_" << walk->word_count << "'";
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom);
+  bool bold = false;
+  bool italic = false;
+  bool underlined = false;
+  bool monospace = false;
+  bool serif = false;
+  bool smallcaps = false;
+  int pointsize = 0;
+  int font_id = -1;
+  const char *font_name = it->WordFontAttributes(&bold, &italic, &underlined, &monospace, &serif,
+                                                 &smallcaps, &pointsize, &font_id);
+  out << " title='bbox " << left << " " << top << " " << right << " " << bottom << "; x_wconf "
+      << static_cast<int>(it->Confidence(RIL_WORD));
+  if (settings.font_info) {
+    if (font_name != nullptr) {
+      out << "; x_font " << HOcrEscape(font_name);
+    }
+    out << "; x_fsize " << pointsize;
+  }
+  out << "'";
+  const char *lang = it->WordRecognitionLanguage();
+  if (lang != nullptr &&
+      (walk->paragraph_language == nullptr || strcmp(lang, walk->paragraph_language) != 0)) {
+    out << " lang='" << lang << "'";
+  }
+  StrongScriptDirection direction = it->WordDirection();
+  if (direction == StrongScriptDirection::DIR_LTR && !walk->paragraph_ltr) {
+    out << " dir='ltr'";
+  } else if (direction == StrongScriptDirection::DIR_RTL && walk->paragraph_ltr) {
+    out << " dir='rtl'";
+  }
+  out << ">";
+  bool ends_line = it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD);
+  bool ends_paragraph = it->IsAtFinalElement(RIL_PARA, RIL_WORD);
+  bool ends_block = it->IsAtFinalElement(RIL_BLOCK, RIL_WORD);
+  if (bold) {
+    out << "<strong>";
+  }
+  if (italic) {
+    out << "<em>";
+  }
+  walk->counters.word = walk->word_count;
+  walk->counters.timestep = 1;
+  walk->counters.choice = 1;
+  WriteSymbols(it, settings, walk, out);
+  if (italic) {
+    out << "</em>";
+  }
+  if (bold) {
+    out << "</strong>";
+  }
+  if (!settings.char_boxes) {
+    WriteWordChoices(settings, ctc_choices, timesteps, walk, out);
+  }
+  if (settings.char_boxes || settings.lstm_choice_mode > 0) {
+    out << "\n      ";
+  }
+  out << "</span>";
+  if (ends_line) {
+    out << "\n     </span>";
+    ++walk->line_count;
+  }
+  if (ends_paragraph) {
+    out << "\n    </p>\n";
+    ++walk->para_count;
+    walk->paragraph_ltr = true;
+  }
+  if (ends_block) {
+    out << "   </div>\n";
+    ++walk->block_count;
+  }
+  ++walk->word_count;
+}
+
+} // namespace
+
+std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
+  PageWalk walk;
+  walk.page_id = settings.page_number + 1;
+  walk.counters.page_id = walk.page_id;
 
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out.precision(8);
   out << "  <div class='ocr_page'"
       << " id='"
-      << "page_" << page_id << "'"
+      << "page_" << walk.page_id << "'"
       << " title='image \"";
   if (!settings.input_name.empty()) {
     out << HOcrEscape(settings.input_name.c_str());
@@ -152,38 +422,8 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
       << settings.y_resolution << "'>\n";
 
   while (!it->Empty(RIL_BLOCK)) {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    PolyBlockType block_type = it->BlockType();
-    const char *box_class = nullptr;
-    switch (block_type) {
-      case PBT_FLOWING_IMAGE:
-      case PBT_HEADING_IMAGE:
-      case PBT_PULLOUT_IMAGE:
-        box_class = "ocr_photo";
-        break;
-      case PBT_HORZ_LINE:
-      case PBT_VERT_LINE:
-        box_class = "ocr_separator";
-        break;
-      case PBT_NOISE:
-        // Noise has no element and counts as nothing.
-        it->Next(RIL_BLOCK);
-        continue;
-      default:
-        break;
-    }
-    if (box_class != nullptr) {
-      // A block without text has no line box: its own box stands in.
-      if (!it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-        it->BoundingBox(RIL_BLOCK, &left, &top, &right, &bottom);
-      }
-      out << "   <div class='" << box_class << "' id='block_" << page_id << "_" << block_count
-          << "' title=\"bbox " << left << " " << top << " " << right << " " << bottom
-          << "\"></div>\n";
-      ++block_count;
+    const PolyBlockType block_type = it->BlockType();
+    if (WriteBlockWithoutText(it, block_type, &walk, out)) {
       it->Next(RIL_BLOCK);
       continue;
     }
@@ -191,194 +431,8 @@ std::string HOcrPageText(ResultIterator *it, const HOcrPageSettings &settings) {
       it->Next(RIL_WORD);
       continue;
     }
-
-    if (it->IsAtBeginningOf(RIL_BLOCK)) {
-      paragraph_ltr = true;
-      out << "   <div class='ocr_carea'"
-          << " id='"
-          << "block_" << page_id << "_" << block_count << "'";
-      AddBoxTitle(it, RIL_BLOCK, out);
-    }
-    if (it->IsAtBeginningOf(RIL_PARA)) {
-      out << "\n    <p class='ocr_par'";
-      paragraph_ltr = it->ParagraphIsLtr();
-      if (!paragraph_ltr) {
-        out << " dir='rtl'";
-      }
-      out << " id='"
-          << "par_" << page_id << "_" << para_count << "'";
-      paragraph_language = it->WordRecognitionLanguage();
-      if (paragraph_language != nullptr) {
-        out << " lang='" << paragraph_language << "'";
-      }
-      AddBoxTitle(it, RIL_PARA, out);
-    }
-    if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
-      out << "\n     <span class='";
-      switch (block_type) {
-        case PBT_HEADING_TEXT:
-          out << "ocr_header";
-          break;
-        case PBT_PULLOUT_TEXT:
-          out << "ocr_textfloat";
-          break;
-        case PBT_CAPTION_TEXT:
-          out << "ocr_caption";
-          break;
-        default:
-          out << "ocr_line";
-      }
-      out << "' id='"
-          << "line_" << page_id << "_" << line_count << "'";
-      AddBoxTitle(it, RIL_TEXTLINE, out);
-    }
-
-    // The word's choice tables, read before the walk leaves the word.
-    const std::vector<std::vector<TimestepAlternative>> *ctc_choices = nullptr;
-    const std::vector<std::vector<std::vector<TimestepAlternative>>> *timesteps = nullptr;
-    if (settings.lstm_choice_mode != 0) {
-      ctc_choices = it->GetBestLSTMSymbolChoices();
-      timesteps = it->GetRawLSTMTimesteps();
-    }
-
-    out << "\n      <span class='ocrx_word'"
-        << " id='"
-        << "word_" << page_id << "_" << word_count << "'";
-    it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom);
-    bool bold = false;
-    bool italic = false;
-    bool underlined = false;
-    bool monospace = false;
-    bool serif = false;
-    bool smallcaps = false;
-    int pointsize = 0;
-    int font_id = -1;
-    const char *font_name = it->WordFontAttributes(&bold, &italic, &underlined, &monospace, &serif,
-                                                   &smallcaps, &pointsize, &font_id);
-    out << " title='bbox " << left << " " << top << " " << right << " " << bottom << "; x_wconf "
-        << static_cast<int>(it->Confidence(RIL_WORD));
-    if (settings.font_info) {
-      if (font_name != nullptr) {
-        out << "; x_font " << HOcrEscape(font_name);
-      }
-      out << "; x_fsize " << pointsize;
-    }
-    out << "'";
-    const char *lang = it->WordRecognitionLanguage();
-    if (lang != nullptr &&
-        (paragraph_language == nullptr || strcmp(lang, paragraph_language) != 0)) {
-      out << " lang='" << lang << "'";
-    }
-    StrongScriptDirection direction = it->WordDirection();
-    if (direction == StrongScriptDirection::DIR_LTR && !paragraph_ltr) {
-      out << " dir='ltr'";
-    } else if (direction == StrongScriptDirection::DIR_RTL && paragraph_ltr) {
-      out << " dir='rtl'";
-    }
-    out << ">";
-    bool ends_line = it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD);
-    bool ends_paragraph = it->IsAtFinalElement(RIL_PARA, RIL_WORD);
-    bool ends_block = it->IsAtFinalElement(RIL_BLOCK, RIL_WORD);
-    if (bold) {
-      out << "<strong>";
-    }
-    if (italic) {
-      out << "<em>";
-    }
-    counters.word = word_count;
-    counters.timestep = 1;
-    counters.choice = 1;
-    do {
-      auto symbol_text = Owned(it->GetUTF8Text(RIL_SYMBOL));
-      if (symbol_text != nullptr && symbol_text[0] != 0) {
-        if (settings.char_boxes) {
-          it->BoundingBox(RIL_SYMBOL, &left, &top, &right, &bottom);
-          out << "\n       <span class='ocrx_cinfo' title='x_bboxes " << left << " " << top << " "
-              << right << " " << bottom << "; x_conf " << it->Confidence(RIL_SYMBOL) << "'>";
-        }
-        out << HOcrEscape(symbol_text.get());
-        if (settings.char_boxes) {
-          out << "</span>";
-          ChoiceIterator choices(*it);
-          if (settings.lstm_choice_mode == 1 && choices.Timesteps() != nullptr) {
-            out << "\n        <span class='ocr_symbol'"
-                << " id='"
-                << "symbol_" << page_id << "_" << word_count << "_" << counters.symbol << "'>";
-            WriteTimesteps(*choices.Timesteps(), 9, &counters, out);
-            out << "\n        </span>";
-            ++counters.symbol;
-          } else if (settings.lstm_choice_mode == 2) {
-            out << "\n        <span class='ocrx_cinfo'"
-                << " id='"
-                << "lstm_choices_" << page_id << "_" << word_count << "_" << counters.timestep
-                << "'>";
-            do {
-              const char *choice = choices.GetUTF8Text();
-              float confidence = choices.Confidence();
-              if (choice != nullptr) {
-                WriteChoice(choice, FloatText(confidence), 9, &counters, out);
-              }
-            } while (choices.Next());
-            out << "\n        </span>";
-            ++counters.timestep;
-          }
-        }
-      }
-      it->Next(RIL_SYMBOL);
-    } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_WORD));
-    if (italic) {
-      out << "</em>";
-    }
-    if (bold) {
-      out << "</strong>";
-    }
-    if (!settings.char_boxes) {
-      if (settings.lstm_choice_mode == 1 && timesteps != nullptr) {
-        for (const auto &symbol : *timesteps) {
-          out << "\n       <span class='ocr_symbol'"
-              << " id='"
-              << "symbol_" << page_id << "_" << word_count << "_" << counters.symbol << "'>";
-          WriteTimesteps(symbol, 8, &counters, out);
-          out << "</span>";
-          ++counters.symbol;
-        }
-      } else if (settings.lstm_choice_mode == 2 && ctc_choices != nullptr) {
-        for (const auto &list : *ctc_choices) {
-          if (list.empty()) {
-            continue;
-          }
-          out << "\n       <span class='ocrx_cinfo'"
-              << " id='"
-              << "lstm_choices_" << page_id << "_" << word_count << "_" << counters.timestep
-              << "'>";
-          for (const auto &entry : list) {
-            float confidence =
-                ClippedConfidence(100.0 - settings.rating_coefficient * entry.second);
-            WriteChoice(entry.first, FloatText(confidence), 8, &counters, out);
-          }
-          out << "</span>";
-          ++counters.timestep;
-        }
-      }
-    }
-    if (settings.char_boxes || settings.lstm_choice_mode > 0) {
-      out << "\n      ";
-    }
-    out << "</span>";
-    if (ends_line) {
-      out << "\n     </span>";
-      ++line_count;
-    }
-    if (ends_paragraph) {
-      out << "\n    </p>\n";
-      ++para_count;
-      paragraph_ltr = true;
-    }
-    if (ends_block) {
-      out << "   </div>\n";
-      ++block_count;
-    }
-    ++word_count;
+    WriteRegionOpenings(it, block_type, &walk, out);
+    WriteWord(it, settings, &walk, out);
   }
   out << "  </div>\n";
   return out.str();
