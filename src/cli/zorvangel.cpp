@@ -33,6 +33,8 @@
 #include "renderer.h"
 #include "simddetect.h"
 #include "tprintf.h"
+#include "tsv_output.h"
+#include "unlv_text.h"
 
 using namespace zorvangel;
 

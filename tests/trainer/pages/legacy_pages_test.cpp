@@ -35,6 +35,8 @@
 #include "renderer.h"
 #include "scoped_temp_dir.h"
 #include "tiny_language.h"
+#include "tsv_output.h"
+#include "unlv_text.h"
 #include "well_formed_xml.h"
 #include "zorvangelclass.h"
 #include "zorvdatamanager.h"
