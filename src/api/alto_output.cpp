@@ -7,6 +7,7 @@
 #include "baseapi.h"
 #include "helpers.h"
 #include "polyblk.h"
+#include "xml_escape.h"
 #include "zorvangelclass.h"
 
 namespace zorvangel {

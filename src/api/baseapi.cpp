@@ -389,30 +389,4 @@ void ZorvBaseAPI::set_min_orientation_margin(double margin) {
   engine_->min_orientation_margin.set_value(margin);
 }
 
-std::string HOcrEscape(const char *text) {
-  std::string escaped;
-  for (const char *c = text; *c != '\0'; ++c) {
-    switch (*c) {
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += *c;
-    }
-  }
-  return escaped;
-}
-
 } // namespace zorvangel

@@ -250,9 +250,6 @@ class ZorvBaseAPI {
   int full_height_ = 0;
 };
 
-// Escapes the five XML special characters; every other byte is kept.
-std::string HOcrEscape(const char *text);
-
 } // namespace zorvangel
 
 #endif // ZORVANGEL_API_BASEAPI_H_

@@ -17,6 +17,7 @@
 #include "polyblk.h"
 #include "results_reading_order.h"
 #include "tprintf.h"
+#include "xml_escape.h"
 
 namespace zorvangel {
 
@@ -92,25 +93,32 @@ void WritePoints(Pta *pts, std::stringstream &str) {
   }
 }
 
-// One page as PAGE XML: the Page element (left open), its reading order
-// and its regions.
-std::string PageText(ResultIterator *res_it, const std::string &input_name, int width, int height,
-                     bool polygon, int level) {
-  std::stringstream page_str;
-  page_str.imbue(std::locale::classic());
-  page_str << "\t<Page imageFilename=\"" << HOcrEscape(input_name.c_str()) << "\" imageWidth=\""
-           << width << "\" imageHeight=\"" << height << "\">\n"
-           << "\t\t<ReadingOrder>\n"
-           << "\t\t\t<OrderedGroup id=\"ro"
-           << MurmurHash64A(input_name.data(), input_name.size(), kNameHashSeed)
-           << "\" caption=\"Regions reading order\">\n";
+// Where the walk of a page stands: the texts of the open region, line and
+// word, their counters, confidences and outlines, and how the current block
+// is read.
+struct PageState {
+  PageState(ResultIterator *iterator, bool polygon_wanted, int detail)
+      : it(iterator), polygon(polygon_wanted), level(detail) {
+    for (std::stringstream *stream : {&page_str, &region_str, &lines_str, &words_str}) {
+      stream->imbue(std::locale::classic());
+    }
+  }
+  ~PageState() {
+    for (Pta *pts : {line_top, line_bottom, pending_top, pending_bottom, word_top, word_bottom,
+                     word_baseline, line_baseline, region_first, region_second}) {
+      ptaDestroy(&pts);
+    }
+  }
+  PageState(const PageState &) = delete;
+  PageState &operator=(const PageState &) = delete;
 
+  ResultIterator *it;
+  bool polygon;
+  int level;
+  std::stringstream page_str;
   std::stringstream region_str;
-  region_str.imbue(std::locale::classic());
   std::stringstream lines_str;
-  lines_str.imbue(std::locale::classic());
   std::stringstream words_str;
-  words_str.imbue(std::locale::classic());
 
   int rcnt = 0;
   int lcnt = 0;
@@ -139,22 +147,268 @@ std::string PageText(ResultIterator *res_it, const std::string &input_name, int 
   bool ttb = false;
   bool assembled = false;
   bool outlines = false;
+};
+
+// The region of an image or rule block, or nothing for noise. False, with
+// nothing written, for a block of text.
+bool WriteRegionWithoutText(PageState *s, PolyBlockType block_type) {
+  if (PTIsImageType(block_type) || PTIsLineType(block_type)) {
+    const char *element = PTIsImageType(block_type) ? "GraphicRegion" : "SeparatorRegion";
+    s->region_str << "\t\t<" << element << " id=\"r" << s->rcnt << "\">\n\t\t\t";
+    AddBoxToPAGE(s->it, RIL_BLOCK, s->region_str);
+    s->region_str << "\t\t</" << element << ">\n";
+    ++s->rcnt;
+    return true;
+  }
+  if (block_type == PBT_NOISE) {
+    // Noise has no region in PAGE XML.
+    return true;
+  }
+  return false;
+}
+
+// The region opening at a block's first word, and how the block is read.
+void OpenRegion(PageState *s) {
+  s->page_str << "\t\t\t\t<RegionRefIndexed index=\"" << s->rcnt << "\" regionRef=\"r" << s->rcnt
+              << "\"/>\n";
+  TextlineOrder textline_order;
+  float deskew_angle;
+  s->it->Orientation(&s->block_orientation, &s->block_direction, &textline_order, &deskew_angle);
+  s->r_conf = s->it->Confidence(RIL_BLOCK) / 100.0f;
+  s->rotated = s->block_orientation == ORIENT_RIGHT || s->block_orientation == ORIENT_LEFT;
+  s->ttb = s->block_direction == DIR_TTB;
+  s->assembled = (s->polygon && !s->rotated) || s->level == 1;
+  s->outlines = s->polygon && !s->rotated && !s->ttb;
+  s->region_str << "\t\t<TextRegion id=\"r" << s->rcnt
+                << "\" custom=\"readingOrder {index:" << s->rcnt << ";} ";
+  if (s->block_direction != DIR_LTR) {
+    s->region_str << "readingDirection {" << WritingDirectionToStr(s->block_direction) << ";} ";
+  }
+  s->region_str << "orientation {" << s->block_orientation << ";}\">\n";
+  s->region_str << "\t\t\t";
+  if (!s->assembled) {
+    AddBoxToPAGE(s->it, RIL_BLOCK, s->region_str);
+  }
+}
+
+// The direction of the word: the block's, or the word's own script's.
+WritingDirection DirectionOfWord(const PageState *s) {
+  WritingDirection word_direction = s->block_direction;
+  if (s->ttb) {
+    word_direction = DIR_TTB;
+  } else if (s->it->WordDirection() == StrongScriptDirection::DIR_LTR) {
+    word_direction = DIR_LTR;
+  } else if (s->it->WordDirection() == StrongScriptDirection::DIR_RTL) {
+    word_direction = DIR_RTL;
+  }
+  return word_direction;
+}
+
+// The line opening at a line's first word.
+void OpenLine(PageState *s, WritingDirection word_direction) {
+  s->l_conf = s->it->Confidence(RIL_TEXTLINE) / 100.0f;
+  std::unique_ptr<const char[]> line_text(s->it->GetUTF8Text(RIL_TEXTLINE));
+  std::string text = line_text != nullptr ? line_text.get() : "";
+  if (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+  }
+  s->line_content += HOcrEscape(text.c_str());
+  s->lines_str << "\t\t\t<TextLine id=\"r" << s->rcnt << "l" << s->lcnt << "\" ";
+  if (word_direction != DIR_LTR && word_direction != s->block_direction) {
+    s->lines_str << "readingDirection=\"" << WritingDirectionToStr(word_direction) << "\" ";
+  }
+  s->lines_str << "custom=\"readingOrder {index:" << s->lcnt << ";}\">\n";
+  if (!s->assembled) {
+    AddPointToWordPolygon(s->it, RIL_TEXTLINE, s->line_top, s->line_bottom, word_direction);
+    AddBaseline(s->it, RIL_TEXTLINE, s->ttb, s->line_baseline);
+  }
+}
+
+// The word: its element at the word level, its outline points and its text;
+// the walk moves to the next word.
+void WriteWord(PageState *s, WritingDirection word_direction) {
+  s->w_conf = s->it->Confidence(RIL_WORD) / 100.0f;
+
+  if (s->level == 1) {
+    s->words_str << "\t\t\t\t<Word id=\"r" << s->rcnt << "l" << s->lcnt << "w" << s->wcnt
+                 << "\" readingDirection=\"" << WritingDirectionToStr(word_direction)
+                 << "\" custom=\"readingOrder {index:" << s->wcnt << ";}\">\n";
+    if (!s->outlines) {
+      AddPointToWordPolygon(s->it, RIL_WORD, s->word_top, s->word_bottom, word_direction);
+    }
+  } else if (s->polygon && s->ttb && !s->rotated) {
+    // Vertical lines are outlined from their words' boxes.
+    AddPointToWordPolygon(s->it, RIL_WORD, s->word_top, s->word_bottom, DIR_TTB);
+  }
+  AddBaseline(s->it, RIL_WORD, false, s->word_baseline);
+
+  do {
+    std::unique_ptr<const char[]> grapheme(s->it->GetUTF8Text(RIL_SYMBOL));
+    if (grapheme != nullptr && grapheme[0] != '\0') {
+      s->word_content += HOcrEscape(grapheme.get());
+      if (s->outlines) {
+        AddPointToWordPolygon(s->it, RIL_SYMBOL, s->word_top, s->word_bottom, word_direction);
+      }
+    }
+    s->it->Next(RIL_SYMBOL);
+  } while (!s->it->Empty(RIL_BLOCK) && !s->it->IsAtBeginningOf(RIL_WORD));
+
+  // Word end.
+  if (s->assembled) {
+    s->word_top = RecalcPolygonline(s->word_top, !s->ttb);
+    s->word_bottom = RecalcPolygonline(s->word_bottom, s->ttb);
+    AppendLinePolygon(s->line_top, s->pending_top, s->word_top, word_direction);
+    AppendLinePolygon(s->line_bottom, s->pending_bottom, s->word_bottom, word_direction);
+    Pta *word_polygon = JoinReversed(s->word_top, s->word_bottom);
+    if (word_direction == DIR_RTL) {
+      s->word_baseline = ReversePolygonline(s->word_baseline, L_COPY);
+    }
+    if (s->level == 1) {
+      if (s->ttb) {
+        word_polygon = TransposePolygonline(word_polygon);
+      }
+      s->words_str << "\t\t\t\t\t";
+      AddPointsToPAGE(word_polygon, s->words_str);
+      s->words_str << "\t\t\t\t\t";
+      AddBaselinePtsToPAGE(s->word_baseline, s->words_str);
+      TextEquiv(s->words_str, "\t\t\t\t\t", s->w_conf, s->word_content);
+      s->words_str << "\t\t\t\t</Word>\n";
+    }
+    ptaDestroy(&word_polygon);
+    if (s->ttb) {
+      s->word_baseline = TransposePolygonline(s->word_baseline);
+    }
+    JoinPoints(s->line_baseline, s->word_baseline);
+  }
+  s->word_top = DestroyAndCreatePta(s->word_top);
+  s->word_bottom = DestroyAndCreatePta(s->word_bottom);
+  s->word_baseline = DestroyAndCreatePta(s->word_baseline);
+  s->word_content.clear();
+}
+
+// The line closing after its last word: its outline, baseline, words and
+// text; at the line level its share of the region's outline.
+void CloseLine(PageState *s, WritingDirection word_direction, bool last_word_in_block) {
+  if (ptaGetCount(s->pending_top) > 0) {
+    JoinPoints(s->line_top, s->pending_top);
+    s->pending_top = DestroyAndCreatePta(s->pending_top);
+  }
+  if (ptaGetCount(s->pending_bottom) > 0) {
+    JoinPoints(s->line_bottom, s->pending_bottom);
+    s->pending_bottom = DestroyAndCreatePta(s->pending_bottom);
+  }
+  if (s->assembled) {
+    s->line_top = RecalcPolygonline(s->line_top, !s->ttb);
+    s->line_bottom = RecalcPolygonline(s->line_bottom, s->ttb);
+    SimplifyLinePolygon(s->line_top, 5, !s->ttb);
+    SimplifyLinePolygon(s->line_bottom, 5, s->ttb);
+    s->line_baseline = SortBaseline(s->line_baseline, word_direction);
+    Pta *clipped = ClipAndSimplifyBaseline(s->line_bottom, s->line_baseline, word_direction);
+    ptaDestroy(&s->line_baseline);
+    s->line_baseline = clipped;
+    // The region's outline takes the line's ends, and the whole first
+    // top and last bottom.
+    if (s->lcnt == 0 && !last_word_in_block) {
+      JoinPoints(s->region_first, s->line_top);
+      AddLastPoint(s->region_first, s->line_bottom);
+      AddPoint(s->region_second, s->line_bottom, 0);
+    } else if (s->lcnt == 0) {
+      JoinPoints(s->region_first, s->line_top);
+      JoinPoints(s->region_second, s->line_bottom);
+    } else if (!last_word_in_block) {
+      AddLastPoint(s->region_first, s->line_top);
+      AddLastPoint(s->region_first, s->line_bottom);
+      AddPoint(s->region_second, s->line_top, 0);
+      AddPoint(s->region_second, s->line_bottom, 0);
+    } else {
+      AddLastPoint(s->region_first, s->line_top);
+      AddPoint(s->region_second, s->line_top, 0);
+      JoinPoints(s->region_second, s->line_bottom);
+    }
+  }
+  Pta *line_polygon = JoinReversed(s->line_top, s->line_bottom);
+  if (s->level == 1 && (!s->polygon || s->rotated)) {
+    line_polygon = PolygonToBoxCoords(line_polygon);
+  }
+  if (s->ttb) {
+    line_polygon = TransposePolygonline(line_polygon);
+    s->line_baseline = TransposePolygonline(s->line_baseline);
+  }
+  s->lines_str << "\t\t\t\t";
+  AddPointsToPAGE(line_polygon, s->lines_str);
+  s->lines_str << "\t\t\t\t";
+  AddBaselinePtsToPAGE(s->line_baseline, s->lines_str);
+  ptaDestroy(&line_polygon);
+  s->lines_str << s->words_str.str();
+  s->words_str.str("");
+  TextEquiv(s->lines_str, "\t\t\t\t", s->l_conf, s->line_content);
+  s->lines_str << "\t\t\t</TextLine>\n";
+  s->line_top = DestroyAndCreatePta(s->line_top);
+  s->line_bottom = DestroyAndCreatePta(s->line_bottom);
+  s->line_baseline = DestroyAndCreatePta(s->line_baseline);
+
+  s->region_content += s->line_content;
+  s->line_content.clear();
+  s->wcnt = 0;
+  if (!last_word_in_block) {
+    s->region_content += "\n";
+    ++s->lcnt;
+  }
+}
+
+// The region closing after its last word: its outline, lines and text.
+void CloseRegion(PageState *s) {
+  if (s->assembled) {
+    Pta *outline = JoinReversed(s->region_first, s->region_second);
+    if (s->ttb) {
+      outline = TransposePolygonline(outline);
+    }
+    if (ptaGetCount(outline) > 0) {
+      float xmin;
+      float ymin;
+      float xmax;
+      float ymax;
+      ptaGetMinMax(outline, &xmin, &ymin, &xmax, &ymax);
+      const int left = static_cast<int>(xmin);
+      const int top = static_cast<int>(ymin);
+      const int right = static_cast<int>(xmax);
+      const int bottom = static_cast<int>(ymax);
+      s->region_str << "<Coords points=\"" << left << "," << top << " " << right << "," << top
+                    << " " << right << "," << bottom << " " << left << "," << bottom << "\"/>\n";
+    } else {
+      // No symbol gave a box: the block's own box.
+      AddBoxToPAGE(s->it, RIL_BLOCK, s->region_str);
+    }
+    ptaDestroy(&outline);
+    s->region_first = DestroyAndCreatePta(s->region_first);
+    s->region_second = DestroyAndCreatePta(s->region_second);
+  }
+  s->region_str << s->lines_str.str();
+  s->lines_str.str("");
+  TextEquiv(s->region_str, "\t\t\t", s->r_conf, s->region_content);
+  s->region_str << "\t\t</TextRegion>\n";
+  s->region_content.clear();
+  ++s->rcnt;
+  s->lcnt = 0;
+}
+
+// One page as PAGE XML: the Page element (left open), its reading order
+// and its regions.
+std::string PageText(ResultIterator *res_it, const std::string &input_name, int width, int height,
+                     bool polygon, int level) {
+  PageState state(res_it, polygon, level);
+  std::stringstream &page_str = state.page_str;
+  page_str << "\t<Page imageFilename=\"" << HOcrEscape(input_name.c_str()) << "\" imageWidth=\""
+           << width << "\" imageHeight=\"" << height << "\">\n"
+           << "\t\t<ReadingOrder>\n"
+           << "\t\t\t<OrderedGroup id=\"ro"
+           << MurmurHash64A(input_name.data(), input_name.size(), kNameHashSeed)
+           << "\" caption=\"Regions reading order\">\n";
 
   while (!res_it->Empty(RIL_BLOCK)) {
     // Image and rule blocks hold no words: they are taken before the walk
     // skips empty positions, or they would never give their regions.
-    const PolyBlockType block_type = res_it->BlockType();
-    if (PTIsImageType(block_type) || PTIsLineType(block_type)) {
-      const char *element = PTIsImageType(block_type) ? "GraphicRegion" : "SeparatorRegion";
-      region_str << "\t\t<" << element << " id=\"r" << rcnt << "\">\n\t\t\t";
-      AddBoxToPAGE(res_it, RIL_BLOCK, region_str);
-      region_str << "\t\t</" << element << ">\n";
-      res_it->Next(RIL_BLOCK);
-      ++rcnt;
-      continue;
-    }
-    if (block_type == PBT_NOISE) {
-      // Noise has no region in PAGE XML.
+    if (WriteRegionWithoutText(&state, res_it->BlockType())) {
       res_it->Next(RIL_BLOCK);
       continue;
     }
@@ -162,229 +416,27 @@ std::string PageText(ResultIterator *res_it, const std::string &input_name, int 
       res_it->Next(RIL_WORD);
       continue;
     }
-
     if (res_it->IsAtBeginningOf(RIL_BLOCK)) {
-      page_str << "\t\t\t\t<RegionRefIndexed index=\"" << rcnt << "\" regionRef=\"r" << rcnt
-               << "\"/>\n";
-      TextlineOrder textline_order;
-      float deskew_angle;
-      res_it->Orientation(&block_orientation, &block_direction, &textline_order, &deskew_angle);
-      r_conf = res_it->Confidence(RIL_BLOCK) / 100.0f;
-      rotated = block_orientation == ORIENT_RIGHT || block_orientation == ORIENT_LEFT;
-      ttb = block_direction == DIR_TTB;
-      assembled = (polygon && !rotated) || level == 1;
-      outlines = polygon && !rotated && !ttb;
-      region_str << "\t\t<TextRegion id=\"r" << rcnt << "\" custom=\"readingOrder {index:" << rcnt
-                 << ";} ";
-      if (block_direction != DIR_LTR) {
-        region_str << "readingDirection {" << WritingDirectionToStr(block_direction) << ";} ";
-      }
-      region_str << "orientation {" << block_orientation << ";}\">\n";
-      region_str << "\t\t\t";
-      if (!assembled) {
-        AddBoxToPAGE(res_it, RIL_BLOCK, region_str);
-      }
+      OpenRegion(&state);
     }
-
-    WritingDirection word_direction = block_direction;
-    if (ttb) {
-      word_direction = DIR_TTB;
-    } else if (res_it->WordDirection() == StrongScriptDirection::DIR_LTR) {
-      word_direction = DIR_LTR;
-    } else if (res_it->WordDirection() == StrongScriptDirection::DIR_RTL) {
-      word_direction = DIR_RTL;
-    }
-
+    const WritingDirection word_direction = DirectionOfWord(&state);
     if (res_it->IsAtBeginningOf(RIL_TEXTLINE)) {
-      l_conf = res_it->Confidence(RIL_TEXTLINE) / 100.0f;
-      std::unique_ptr<const char[]> line_text(res_it->GetUTF8Text(RIL_TEXTLINE));
-      std::string text = line_text != nullptr ? line_text.get() : "";
-      if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-      }
-      line_content += HOcrEscape(text.c_str());
-      lines_str << "\t\t\t<TextLine id=\"r" << rcnt << "l" << lcnt << "\" ";
-      if (word_direction != DIR_LTR && word_direction != block_direction) {
-        lines_str << "readingDirection=\"" << WritingDirectionToStr(word_direction) << "\" ";
-      }
-      lines_str << "custom=\"readingOrder {index:" << lcnt << ";}\">\n";
-      if (!assembled) {
-        AddPointToWordPolygon(res_it, RIL_TEXTLINE, line_top, line_bottom, word_direction);
-        AddBaseline(res_it, RIL_TEXTLINE, ttb, line_baseline);
-      }
+      OpenLine(&state, word_direction);
     }
-
     const bool last_word_in_line = res_it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD);
     const bool last_word_in_block = res_it->IsAtFinalElement(RIL_BLOCK, RIL_WORD);
-    w_conf = res_it->Confidence(RIL_WORD) / 100.0f;
-
-    if (level == 1) {
-      words_str << "\t\t\t\t<Word id=\"r" << rcnt << "l" << lcnt << "w" << wcnt
-                << "\" readingDirection=\"" << WritingDirectionToStr(word_direction)
-                << "\" custom=\"readingOrder {index:" << wcnt << ";}\">\n";
-      if (!outlines) {
-        AddPointToWordPolygon(res_it, RIL_WORD, word_top, word_bottom, word_direction);
-      }
-    } else if (polygon && ttb && !rotated) {
-      // Vertical lines are outlined from their words' boxes.
-      AddPointToWordPolygon(res_it, RIL_WORD, word_top, word_bottom, DIR_TTB);
-    }
-    AddBaseline(res_it, RIL_WORD, false, word_baseline);
-
-    do {
-      std::unique_ptr<const char[]> grapheme(res_it->GetUTF8Text(RIL_SYMBOL));
-      if (grapheme != nullptr && grapheme[0] != '\0') {
-        word_content += HOcrEscape(grapheme.get());
-        if (outlines) {
-          AddPointToWordPolygon(res_it, RIL_SYMBOL, word_top, word_bottom, word_direction);
-        }
-      }
-      res_it->Next(RIL_SYMBOL);
-    } while (!res_it->Empty(RIL_BLOCK) && !res_it->IsAtBeginningOf(RIL_WORD));
-
-    // Word end.
-    if (assembled) {
-      word_top = RecalcPolygonline(word_top, !ttb);
-      word_bottom = RecalcPolygonline(word_bottom, ttb);
-      AppendLinePolygon(line_top, pending_top, word_top, word_direction);
-      AppendLinePolygon(line_bottom, pending_bottom, word_bottom, word_direction);
-      Pta *word_polygon = JoinReversed(word_top, word_bottom);
-      if (word_direction == DIR_RTL) {
-        word_baseline = ReversePolygonline(word_baseline, L_COPY);
-      }
-      if (level == 1) {
-        if (ttb) {
-          word_polygon = TransposePolygonline(word_polygon);
-        }
-        words_str << "\t\t\t\t\t";
-        AddPointsToPAGE(word_polygon, words_str);
-        words_str << "\t\t\t\t\t";
-        AddBaselinePtsToPAGE(word_baseline, words_str);
-        TextEquiv(words_str, "\t\t\t\t\t", w_conf, word_content);
-        words_str << "\t\t\t\t</Word>\n";
-      }
-      ptaDestroy(&word_polygon);
-      if (ttb) {
-        word_baseline = TransposePolygonline(word_baseline);
-      }
-      JoinPoints(line_baseline, word_baseline);
-    }
-    word_top = DestroyAndCreatePta(word_top);
-    word_bottom = DestroyAndCreatePta(word_bottom);
-    word_baseline = DestroyAndCreatePta(word_baseline);
-    word_content.clear();
-
+    WriteWord(&state, word_direction);
     if (last_word_in_line) {
-      if (ptaGetCount(pending_top) > 0) {
-        JoinPoints(line_top, pending_top);
-        pending_top = DestroyAndCreatePta(pending_top);
-      }
-      if (ptaGetCount(pending_bottom) > 0) {
-        JoinPoints(line_bottom, pending_bottom);
-        pending_bottom = DestroyAndCreatePta(pending_bottom);
-      }
-      if (assembled) {
-        line_top = RecalcPolygonline(line_top, !ttb);
-        line_bottom = RecalcPolygonline(line_bottom, ttb);
-        SimplifyLinePolygon(line_top, 5, !ttb);
-        SimplifyLinePolygon(line_bottom, 5, ttb);
-        line_baseline = SortBaseline(line_baseline, word_direction);
-        Pta *clipped = ClipAndSimplifyBaseline(line_bottom, line_baseline, word_direction);
-        ptaDestroy(&line_baseline);
-        line_baseline = clipped;
-        // The region's outline takes the line's ends, and the whole first
-        // top and last bottom.
-        if (lcnt == 0 && !last_word_in_block) {
-          JoinPoints(region_first, line_top);
-          AddLastPoint(region_first, line_bottom);
-          AddPoint(region_second, line_bottom, 0);
-        } else if (lcnt == 0) {
-          JoinPoints(region_first, line_top);
-          JoinPoints(region_second, line_bottom);
-        } else if (!last_word_in_block) {
-          AddLastPoint(region_first, line_top);
-          AddLastPoint(region_first, line_bottom);
-          AddPoint(region_second, line_top, 0);
-          AddPoint(region_second, line_bottom, 0);
-        } else {
-          AddLastPoint(region_first, line_top);
-          AddPoint(region_second, line_top, 0);
-          JoinPoints(region_second, line_bottom);
-        }
-      }
-      Pta *line_polygon = JoinReversed(line_top, line_bottom);
-      if (level == 1 && (!polygon || rotated)) {
-        line_polygon = PolygonToBoxCoords(line_polygon);
-      }
-      if (ttb) {
-        line_polygon = TransposePolygonline(line_polygon);
-        line_baseline = TransposePolygonline(line_baseline);
-      }
-      lines_str << "\t\t\t\t";
-      AddPointsToPAGE(line_polygon, lines_str);
-      lines_str << "\t\t\t\t";
-      AddBaselinePtsToPAGE(line_baseline, lines_str);
-      ptaDestroy(&line_polygon);
-      lines_str << words_str.str();
-      words_str.str("");
-      TextEquiv(lines_str, "\t\t\t\t", l_conf, line_content);
-      lines_str << "\t\t\t</TextLine>\n";
-      line_top = DestroyAndCreatePta(line_top);
-      line_bottom = DestroyAndCreatePta(line_bottom);
-      line_baseline = DestroyAndCreatePta(line_baseline);
-
-      region_content += line_content;
-      line_content.clear();
-      wcnt = 0;
-      if (!last_word_in_block) {
-        region_content += "\n";
-        ++lcnt;
-      }
+      CloseLine(&state, word_direction, last_word_in_block);
     } else {
-      ++wcnt;
+      ++state.wcnt;
     }
-
     if (last_word_in_block) {
-      if (assembled) {
-        Pta *outline = JoinReversed(region_first, region_second);
-        if (ttb) {
-          outline = TransposePolygonline(outline);
-        }
-        if (ptaGetCount(outline) > 0) {
-          float xmin;
-          float ymin;
-          float xmax;
-          float ymax;
-          ptaGetMinMax(outline, &xmin, &ymin, &xmax, &ymax);
-          const int left = static_cast<int>(xmin);
-          const int top = static_cast<int>(ymin);
-          const int right = static_cast<int>(xmax);
-          const int bottom = static_cast<int>(ymax);
-          region_str << "<Coords points=\"" << left << "," << top << " " << right << "," << top
-                     << " " << right << "," << bottom << " " << left << "," << bottom << "\"/>\n";
-        } else {
-          // No symbol gave a box: the block's own box.
-          AddBoxToPAGE(res_it, RIL_BLOCK, region_str);
-        }
-        ptaDestroy(&outline);
-        region_first = DestroyAndCreatePta(region_first);
-        region_second = DestroyAndCreatePta(region_second);
-      }
-      region_str << lines_str.str();
-      lines_str.str("");
-      TextEquiv(region_str, "\t\t\t", r_conf, region_content);
-      region_str << "\t\t</TextRegion>\n";
-      region_content.clear();
-      ++rcnt;
-      lcnt = 0;
+      CloseRegion(&state);
     }
   }
 
-  page_str << "\t\t\t</OrderedGroup>\n\t\t</ReadingOrder>\n" << region_str.str();
-  for (Pta *pts : {line_top, line_bottom, pending_top, pending_bottom, word_top, word_bottom,
-                   word_baseline, line_baseline, region_first, region_second}) {
-    ptaDestroy(&pts);
-  }
+  page_str << "\t\t\t</OrderedGroup>\n\t\t</ReadingOrder>\n" << state.region_str.str();
   return page_str.str();
 }
 

@@ -27,8 +27,6 @@ namespace zorvangel {
 
 namespace {
 
-constexpr int kMinCredibleResolution = 70;
-constexpr int kMaxCredibleResolution = 2400;
 constexpr int kMinRectSize = 10;
 
 // The values of every parameter, global and the engine's, so that a retry

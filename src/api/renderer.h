@@ -83,40 +83,6 @@ class ZorvTextRenderer : public ZorvResultRenderer {
   bool AddImageHandler(ZorvBaseAPI *api) override;
 };
 
-// Tab-separated boxes and texts of every element.
-class ZorvTsvRenderer : public ZorvResultRenderer {
- public:
-  explicit ZorvTsvRenderer(const char *outputbase);
-  ZorvTsvRenderer(const char *outputbase, bool font_info);
-
- protected:
-  bool BeginDocumentHandler() override;
-  bool AddImageHandler(ZorvBaseAPI *api) override;
-  bool EndDocumentHandler() override;
-
- private:
-  [[maybe_unused]] bool font_info_ = false; // accepted as hOCR takes it; not written
-};
-
-// One box-file line per character.
-class ZorvBoxTextRenderer : public ZorvResultRenderer {
- public:
-  explicit ZorvBoxTextRenderer(const char *outputbase);
-
- protected:
-  bool AddImageHandler(ZorvBaseAPI *api) override;
-};
-
-// The page's UNLV text: Latin-1, '^' before rejected characters, '~' for
-// crunched words.
-class ZorvUnlvRenderer : public ZorvResultRenderer {
- public:
-  explicit ZorvUnlvRenderer(const char *outputbase);
-
- protected:
-  bool AddImageHandler(ZorvBaseAPI *api) override;
-};
-
 // The page's six-line orientation and script report.
 class ZorvOsdRenderer : public ZorvResultRenderer {
  public:

@@ -1,4 +1,4 @@
-// The plain renderers: text, TSV and box lines.
+// The plain text renderer.
 #include <memory>
 
 #include "baseapi.h"
@@ -21,33 +21,6 @@ bool ZorvTextRenderer::AddImageHandler(ZorvBaseAPI *api) {
   }
   AppendString(text.get());
   return true;
-}
-
-ZorvTsvRenderer::ZorvTsvRenderer(const char *outputbase) : ZorvResultRenderer(outputbase, "tsv") {}
-
-ZorvTsvRenderer::ZorvTsvRenderer(const char *outputbase, bool font_info)
-    : ZorvResultRenderer(outputbase, "tsv"), font_info_(font_info) {}
-
-bool ZorvTsvRenderer::BeginDocumentHandler() {
-  AppendString(
-      "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\t"
-      "text\n");
-  return true;
-}
-
-bool ZorvTsvRenderer::AddImageHandler(ZorvBaseAPI *api) {
-  return AppendPageText(api->GetTSVText(page_index));
-}
-
-bool ZorvTsvRenderer::EndDocumentHandler() {
-  return true;
-}
-
-ZorvBoxTextRenderer::ZorvBoxTextRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "box") {}
-
-bool ZorvBoxTextRenderer::AddImageHandler(ZorvBaseAPI *api) {
-  return AppendPageText(api->GetBoxText(page_index));
 }
 
 } // namespace zorvangel

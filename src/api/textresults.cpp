@@ -1,5 +1,5 @@
-// The page's results as text (plain, TSV, box lines, confidences) and the
-// layout and iterator entry points.
+// The page's results as plain text and confidences, and the layout and
+// iterator entry points.
 #include <allheaders.h>
 
 #include <cmath>
@@ -18,19 +18,6 @@
 #include "zorvangelclass.h"
 
 namespace zorvangel {
-
-namespace {
-
-void AddBoxToTSV(const PageIterator *it, PageIteratorLevel level, std::string *text) {
-  int left, top, right, bottom;
-  it->BoundingBox(level, &left, &top, &right, &bottom);
-  *text += "\t" + std::to_string(left);
-  *text += "\t" + std::to_string(top);
-  *text += "\t" + std::to_string(right - left);
-  *text += "\t" + std::to_string(bottom - top);
-}
-
-} // namespace
 
 char *ZorvBaseAPI::GetUTF8Text() {
   if (engine_ == nullptr || (!page_recognised_ && Recognize(nullptr) < 0)) {
@@ -55,116 +42,6 @@ char *ZorvBaseAPI::GetUTF8Text() {
     }
   } while (it->Next(RIL_PARA));
   return NewCharArrayCopy(text);
-}
-
-char *ZorvBaseAPI::GetTSVText(int page_number) {
-  if (engine_ == nullptr || (page_results_ == nullptr && Recognize(nullptr) < 0)) {
-    return nullptr;
-  }
-  const int page = page_number + 1;
-  int block = 0;
-  int para = 0;
-  int line = 0;
-  int word = 0;
-  std::string text = "1\t" + std::to_string(page) + "\t0\t0\t0\t0\t" + std::to_string(roi_left_) +
-                     "\t" + std::to_string(roi_top_) + "\t" + std::to_string(roi_width_) + "\t" +
-                     std::to_string(roi_height_) + "\t-1\t\n";
-  std::unique_ptr<ResultIterator> it(GetIterator());
-  if (it == nullptr) {
-    return NewCharArrayCopy(text);
-  }
-  auto ids = [&](int level) {
-    return std::to_string(level) + "\t" + std::to_string(page) + "\t" + std::to_string(block) +
-           "\t" + std::to_string(para) + "\t" + std::to_string(line) + "\t" + std::to_string(word);
-  };
-  while (!it->Empty(RIL_BLOCK)) {
-    if (it->Empty(RIL_WORD)) {
-      it->Next(RIL_WORD);
-      continue;
-    }
-    if (it->IsAtBeginningOf(RIL_BLOCK)) {
-      ++block;
-      para = line = word = 0;
-      text += ids(2);
-      AddBoxToTSV(it.get(), RIL_BLOCK, &text);
-      text += "\t-1\t\n";
-    }
-    if (it->IsAtBeginningOf(RIL_PARA)) {
-      ++para;
-      line = word = 0;
-      text += ids(3);
-      AddBoxToTSV(it.get(), RIL_PARA, &text);
-      text += "\t-1\t\n";
-    }
-    if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
-      ++line;
-      word = 0;
-      text += ids(4);
-      AddBoxToTSV(it.get(), RIL_TEXTLINE, &text);
-      text += "\t-1\t\n";
-    }
-    ++word;
-    text += ids(5);
-    AddBoxToTSV(it.get(), RIL_WORD, &text);
-    if (!page_recognised_) {
-      // Layout alone: the word has a box but neither text nor confidence,
-      // and the result iterators take only recognised words.
-      text += "\t-1\t\n";
-      it->Next(RIL_WORD);
-      continue;
-    }
-    char confidence[32];
-    snprintf(confidence, sizeof(confidence), "\t%f\t",
-             static_cast<double>(it->Confidence(RIL_WORD)));
-    text += confidence;
-    do {
-      std::unique_ptr<char[]> symbol(it->GetUTF8Text(RIL_SYMBOL));
-      if (symbol != nullptr) {
-        text += symbol.get();
-      }
-      it->Next(RIL_SYMBOL);
-    } while (!it->Empty(RIL_BLOCK) && !it->IsAtBeginningOf(RIL_WORD));
-    text += "\n";
-  }
-  return NewCharArrayCopy(text);
-}
-
-char *ZorvBaseAPI::GetBoxText(int page_number) {
-  if (engine_ == nullptr || (!page_recognised_ && Recognize(nullptr) < 0)) {
-    return nullptr;
-  }
-  int blob_count = 0;
-  const int utf8_length = TextLength(&blob_count);
-  const int total_length = utf8_length + 31 * blob_count + 136;
-  char *result = new char[total_length];
-  result[0] = '\0';
-  int output_length = 0;
-  std::unique_ptr<LTRResultIterator> it(GetLTRIterator());
-  if (it == nullptr) {
-    return result;
-  }
-  do {
-    int left, top, right, bottom;
-    if (!it->BoundingBox(RIL_SYMBOL, &left, &top, &right, &bottom)) {
-      continue;
-    }
-    std::unique_ptr<char[]> symbol(it->GetUTF8Text(RIL_SYMBOL));
-    if (symbol == nullptr) {
-      continue;
-    }
-    for (char *c = symbol.get(); *c != '\0'; ++c) {
-      if (*c == ' ') {
-        *c = '~';
-      }
-    }
-    snprintf(result + output_length, total_length - output_length, "%s %d %d %d %d %d\n",
-             symbol.get(), left, full_height_ - bottom, right, full_height_ - top, page_number);
-    output_length += static_cast<int>(strlen(result + output_length));
-    if (output_length + 135 >= total_length) {
-      break;
-    }
-  } while (it->Next(RIL_SYMBOL));
-  return result;
 }
 
 int *ZorvBaseAPI::AllWordConfidences() {

@@ -1,12 +1,13 @@
 // UNLV text of a page: single-byte (Latin-1) text in which '^' marks a
 // rejected character and '~' stands for a crunched word or a character
 // Latin-1 cannot hold, and its renderer.
+#include "unlv_text.h"
+
 #include <string>
 
 #include "baseapi.h"
 #include "helpers.h"
 #include "pageres.h"
-#include "renderer.h"
 #include "unichar.h"
 #include "zorvangelclass.h"
 

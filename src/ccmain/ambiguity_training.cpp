@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "blread.h"
 #include "boxread.h"
 #include "choices.h"
 #include "dict.h"
 #include "errcode.h"
-#include "pagepasses.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
 

@@ -23,6 +23,11 @@ enum class ThresholdMethod : int {
 // Layout boxes are 16-bit: no image side may exceed this.
 constexpr int kMaxImageSide = 32767;
 
+// The range of believable page resolutions. The lowest is also what a page
+// whose image gives no resolution is given, and the mark of such a page.
+constexpr int kMinCredibleResolution = 70;
+constexpr int kMaxCredibleResolution = 2400;
+
 // What Threshold gives: the caller owns the three images.
 struct ThresholdResult {
   bool ok = false;

@@ -1,8 +1,12 @@
 // The recognition passes over a page: the pass lists and their words' set-up,
 // one pass over the words with the monitor, the test point, the target-word
-// parameter swap, and the classification of one word in every language.
+// parameter swap, the classification of one word in every language, and the
+// choice between the words of two languages.
+#include "control.h"
+
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +21,6 @@
 #include "adapted_templates.h"
 #include "errcode.h"
 #include "lstmrecognizer.h"
-#include "pagepasses.h"
 #include "params.h"
 #include "polyblk.h"
 #include "progress.h"
@@ -72,6 +75,129 @@ void WriteParamValues(FILE *fp, const ParamsVectors *member_params) {
 }
 
 } // namespace
+
+// The words of two languages: which run of words wins.
+namespace {
+
+// The score of a run of words between two common word breaks.
+struct RunScore {
+  float rating = 0.0f;
+  float certainty = 0.0f;
+  bool bad = false;
+  bool valid = true;
+};
+
+RunScore ScoreRun(const PointerVector<WERD_RES> &words, int start, int end) {
+  RunScore score;
+  if (end <= start) {
+    score.bad = true;
+    score.valid = false;
+    return score;
+  }
+  for (int i = start; i < end; ++i) {
+    const WERD_CHOICE *choice = words[i]->best_choice;
+    if (choice == nullptr) {
+      score.bad = true;
+      continue;
+    }
+    score.rating += choice->rating();
+    score.certainty = std::min(score.certainty, choice->certainty());
+    // Only the dictionary-derived permuters count as valid words.
+    if (choice->permuter() < PERM_USER_PATTERN || choice->permuter() > PERM_COMPOUND) {
+      score.valid = false;
+    }
+  }
+  return score;
+}
+
+int RightEdge(const PointerVector<WERD_RES> &words, int index) {
+  return index < words.size() ? words[index]->word->bounding_box().right() : -INT32_MAX;
+}
+
+int NextLeftEdge(const PointerVector<WERD_RES> &words, int index) {
+  return index + 1 < words.size() ? words[index + 1]->word->bounding_box().left() : INT32_MAX;
+}
+
+} // namespace
+
+int SelectBestWords(double rating_ratio, double certainty_margin, bool debug,
+                    PointerVector<WERD_RES> *new_words, PointerVector<WERD_RES> *best_words) {
+  PointerVector<WERD_RES> &best = *best_words;
+  PointerVector<WERD_RES> &fresh = *new_words;
+  std::vector<WERD_RES *> output;
+  int kept = 0;
+  int taken = 0;
+  int b = 0;
+  int n = 0;
+  while (b < best.size() || n < fresh.size()) {
+    const int start_b = b;
+    const int start_n = n;
+    while (b < best.size() || n < fresh.size()) {
+      const int b_right = RightEdge(best, b);
+      const int n_right = RightEdge(fresh, n);
+      const int b_next = NextLeftEdge(best, b);
+      const int n_next = NextLeftEdge(fresh, n);
+      if (std::max(b_right, n_right) < std::min(b_next, n_next)) {
+        break;
+      }
+      if ((b_right < n_right && b < best.size()) || n == fresh.size()) {
+        ++b;
+      } else {
+        ++n;
+      }
+    }
+    const int end_b = b < best.size() ? b + 1 : b;
+    const int end_n = n < fresh.size() ? n + 1 : n;
+    const RunScore old_run = ScoreRun(best, start_b, end_b);
+    const RunScore new_run = ScoreRun(fresh, start_n, end_n);
+    const bool new_better =
+        !new_run.bad &&
+        (old_run.bad ||
+         (new_run.certainty > old_run.certainty && new_run.rating < old_run.rating) ||
+         (!old_run.valid && new_run.valid &&
+          static_cast<double>(new_run.rating) <
+              static_cast<double>(old_run.rating) * rating_ratio &&
+          static_cast<double>(new_run.certainty) >
+              static_cast<double>(old_run.certainty) - certainty_margin));
+    if (new_better) {
+      for (int i = start_n; i < end_n; ++i) {
+        output.push_back(fresh[i]);
+        fresh[i] = nullptr;
+        ++taken;
+      }
+    } else if (!old_run.bad) {
+      for (int i = start_b; i < end_b; ++i) {
+        output.push_back(best[i]);
+        best[i] = nullptr;
+        ++kept;
+      }
+    }
+    if (debug) {
+      tprintf("%d new words %s than %d old words: r: %g v %g c: %g v %g valid dict: %d v %d\n",
+              end_n - start_n, new_better ? "better" : "worse", end_b - start_b, new_run.rating,
+              old_run.rating, new_run.certainty, old_run.certainty, new_run.valid ? 1 : 0,
+              old_run.valid ? 1 : 0);
+    }
+    b = end_b;
+    n = end_n;
+  }
+  // What was not moved is deleted with the lists' clearing.
+  best.clear();
+  for (WERD_RES *word : output) {
+    best.push_back(word);
+  }
+  fresh.clear();
+  return taken - kept;
+}
+
+bool WordsAllAcceptable(const PointerVector<WERD_RES> &words) {
+  for (int i = 0; i < words.size(); ++i) {
+    if (words[i]->zorv_failed || !words[i]->zorv_accepted) {
+      return false;
+    }
+  }
+  return true;
+}
 
 Image Zorvangel::BestPageImage() const {
   if (pix_original_ != nullptr && pix_binary_ != nullptr &&

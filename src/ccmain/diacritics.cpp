@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "errcode.h"
-#include "pagepasses.h"
 #include "pageres.h"
+#include "pass_types.h"
 #include "stepblob.h"
 #include "tprintf.h"
 #include "werd.h"

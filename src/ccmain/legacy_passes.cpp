@@ -5,8 +5,8 @@
 
 #include "blamer.h"
 #include "errcode.h"
-#include "pagepasses.h"
 #include "pageres.h"
+#include "pass_types.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
 

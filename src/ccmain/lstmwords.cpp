@@ -1,6 +1,8 @@
 // Words through the line recogniser: cutting a word's image from the page,
 // finishing the words that come back, and line images with their truth for
 // training the recogniser from a box file.
+#include "lstmwords.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,9 +12,10 @@
 #include "boxread.h"
 #include "boxword.h"
 #include "dict.h"
+#include "helpers.h"
 #include "imagedata.h"
 #include "lstmrecognizer.h"
-#include "pagepasses.h"
+#include "polyblk.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
 
@@ -26,7 +29,135 @@ constexpr float kCertaintyScale = 7.0f;
 // The worst certainty of a dictionary word handed to the beam search.
 constexpr float kWorstDictCertainty = -25.0f / kCertaintyScale;
 
+// A block without a polygon, or one whose polygon holds text.
+bool BlockHoldsText(const BLOCK &block) {
+  const POLY_BLOCK *poly = block.pdblk.poly_block();
+  return poly == nullptr || PTIsTextType(poly->isA());
+}
+
 } // namespace
+
+TBOX WidenToRow(const TBOX &word_box, const ROW &row) {
+  TBOX widened = word_box;
+  const float baseline = row.base_line((word_box.left() + word_box.right()) / 2);
+  // Edges past the coordinate range stop at it rather than wrap round.
+  const float limit = static_cast<float>(INT16_MAX);
+  const float bottom = baseline + row.descenders();
+  if (bottom < word_box.bottom()) {
+    widened.set_bottom(static_cast<int>(std::max(bottom, -limit)));
+  }
+  const float top = baseline + row.x_height() + row.ascenders();
+  if (top > word_box.top()) {
+    widened.set_top(static_cast<int>(std::min(top, limit)));
+  }
+  return widened;
+}
+
+ImageData *CutRectImage(Image page_image, const TBOX &box, const BLOCK &block, int padding,
+                        TBOX *revised_box) {
+  // The padding stops at the coordinate range: a box that reaches the edge
+  // of the widest page must not wrap round to the other side.
+  const auto padded = [padding](int coord, int direction) {
+    return ClipToRange(coord + direction * padding, -INT16_MAX, static_cast<int>(INT16_MAX));
+  };
+  TBOX wbox = box;
+  wbox.set_left(padded(box.left(), -1));
+  wbox.set_bottom(padded(box.bottom(), -1));
+  wbox.set_right(padded(box.right(), 1));
+  wbox.set_top(padded(box.top(), 1));
+  *revised_box = wbox;
+  const FCOORD rotation = block.re_rotation();
+  // Quarter turns back to the image.
+  int turns = 0;
+  if (rotation.y() > 0.0f) {
+    turns = 1;
+  } else if (rotation.x() < 0.0f) {
+    turns = 2;
+  } else if (rotation.y() < 0.0f) {
+    turns = 3;
+  }
+  if (block.pdblk.bounding_box().major_overlap(*revised_box)) {
+    revised_box->rotate(rotation);
+  }
+  if (page_image == nullptr) {
+    return nullptr;
+  }
+  const int width = pixGetWidth(page_image);
+  const int height = pixGetHeight(page_image);
+  *revised_box &= TBOX(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height));
+  if (revised_box->null_box()) {
+    return nullptr;
+  }
+  Box *clip = boxCreate(revised_box->left(), height - revised_box->top(), revised_box->width(),
+                        revised_box->height());
+  Image piece = pixClipRectangle(page_image, clip, nullptr);
+  boxDestroy(&clip);
+  if (piece == nullptr) {
+    return nullptr;
+  }
+  bool vertical = false;
+  if (turns > 0) {
+    Image turned = pixRotateOrth(piece, turns);
+    piece.destroy();
+    piece = turned;
+  }
+  if (piece != nullptr && pixGetDepth(piece) < 8) {
+    Image grey = pixConvertTo8(piece, false);
+    piece.destroy();
+    piece = grey;
+  }
+  if (piece == nullptr) {
+    return nullptr;
+  }
+  if (turns > 0) {
+    revised_box->rotate(FCOORD(rotation.x(), -rotation.y()));
+    vertical = turns == 1 || turns == 3;
+  }
+  return new ImageData(vertical, piece);
+}
+
+BLOCK *FindLineBlock(const TBOX &line_box, BLOCK_LIST *blocks) {
+  BLOCK *best_block = nullptr;
+  int best_overlap = 0;
+  BLOCK_IT b_it(blocks);
+  for (b_it.mark_cycle_pt(); !b_it.cycled_list(); b_it.forward()) {
+    BLOCK *block = b_it.data();
+    if (!BlockHoldsText(*block)) {
+      continue;
+    }
+    TBOX block_box = block->pdblk.bounding_box();
+    block_box.rotate(block->re_rotation());
+    if (block_box.major_overlap(line_box)) {
+      const int overlap = block_box.intersection(line_box).area();
+      if (overlap > best_overlap) {
+        best_overlap = overlap;
+        best_block = block;
+      }
+    }
+  }
+  return best_block;
+}
+
+std::vector<std::pair<int, int>> BoxFileLines(const std::vector<std::string> &texts) {
+  std::vector<std::pair<int, int>> lines;
+  const int count = static_cast<int>(texts.size());
+  int start = 0;
+  while (start < count && texts[start] == "\t") {
+    ++start;
+  }
+  while (start < count) {
+    int end = start;
+    while (end < count && texts[end] != "\t") {
+      ++end;
+    }
+    lines.emplace_back(start, end);
+    start = end;
+    while (start < count && texts[start] == "\t") {
+      ++start;
+    }
+  }
+  return lines;
+}
 
 void Zorvangel::LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
                                   PointerVector<WERD_RES> *words) {

@@ -14,7 +14,6 @@
 #include "choices.h"
 #include "errcode.h"
 #include "ocrblock.h"
-#include "pagepasses.h"
 #include "photo_mask.h"
 #include "polyblk.h"
 #include "rule_lines.h"

@@ -1,6 +1,9 @@
 // The page-segmentation entry: the blocks of a page from its zone file, as
 // one block over the whole page, or from layout analysis, then text
 // ordering into rows and words.
+#include "pagesegment.h"
+
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include <allheaders.h>
 
+#include "binarize.h"
 #include "blobbox.h"
 #include "blread.h"
 #include "colfind.h"
@@ -15,7 +19,6 @@
 #include "errcode.h"
 #include "ocrblock.h"
 #include "osdetect.h"
-#include "pagepasses.h"
 #include "photo_mask.h"
 #include "rule_lines.h"
 #include "tab_vectors.h"
@@ -47,11 +50,6 @@ bool TestsVerticalText(int mode) {
 bool DetectsOrientation(int mode) {
   return mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd;
 }
-
-// The largest resolution estimate from the text size that is believed.
-const int kMaxCredibleResolution = 2400;
-// The resolution the API stores when the image gives none.
-const int kMinCredibleResolution = 70;
 
 } // namespace
 
@@ -298,6 +296,48 @@ void AddAllScriptsConverted(const UNICHARSET &sid_set, const UNICHARSET &osd_set
     const char *script = sid_set.get_script_from_script_id(i);
     allowed_ids->push_back(osd_set.get_script_id_from_name(script));
   }
+}
+
+Image RemoveEnclosingCircle(Image binary) {
+  Image inverse = pixInvert(nullptr, binary);
+  Image fill = pixCreateTemplate(binary);
+  if (inverse == nullptr || fill == nullptr) {
+    inverse.destroy();
+    fill.destroy();
+    return nullptr;
+  }
+  // Everything the border cannot reach through background: the shapes and
+  // their enclosed insides.
+  pixSetOrClearBorder(fill, 1, 1, 1, 1, PIX_SET);
+  pixSeedfillBinary(fill, fill, inverse, 4);
+  pixInvert(fill, fill);
+  inverse.destroy();
+  int max_count = 0;
+  int min_count = INT_MAX;
+  Image best = nullptr;
+  Image candidate = nullptr;
+  for (int i = 1; i < 8; ++i) {
+    candidate.destroy();
+    pixErodeBrick(fill, fill, 3, 3);
+    candidate = binary & fill;
+    l_int32 count = 0;
+    if (candidate == nullptr || pixCountConnComp(candidate, 8, &count) != 0) {
+      break;
+    }
+    if (i == 1 || count > max_count) {
+      max_count = count;
+      min_count = count;
+    } else if (count < min_count) {
+      best.destroy();
+      best = candidate.copy();
+      min_count = count;
+    } else {
+      break;
+    }
+  }
+  candidate.destroy();
+  fill.destroy();
+  return best;
 }
 
 } // namespace zorvangel

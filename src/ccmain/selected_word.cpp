@@ -1,8 +1,8 @@
 // Recognition of one selected word, the hook of an interactive viewer.
 #include <memory>
 
-#include "pagepasses.h"
 #include "pageres.h"
+#include "pass_types.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
 

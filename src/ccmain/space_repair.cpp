@@ -9,8 +9,8 @@
 
 #include "boxword.h"
 #include "matrix.h"
-#include "pagepasses.h"
 #include "pageres.h"
+#include "pass_types.h"
 #include "progress.h"
 #include "space_repair.h"
 #include "tprintf.h"

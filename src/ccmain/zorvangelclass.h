@@ -18,8 +18,8 @@
 #include "genericvector.h"
 #include "image.h"
 #include "pagemodes.h"
-#include "pagepasses.h"
 #include "params.h"
+#include "pass_types.h"
 #include "points.h"
 #include "stop_test.h"
 #include "textord.h"
@@ -94,17 +94,15 @@ PAGE_RES_IT *make_pseudo_word(PAGE_RES *page_res, const TBOX &selection_box);
 
 class Zorvangel : public Wordrec {
  public:
+  // zorvangelclass.cpp: construction, the page state, the character lists and
+  // the headline splitting.
   Zorvangel();
   ~Zorvangel() override;
   Zorvangel(const Zorvangel &) = delete;
   Zorvangel &operator=(const Zorvangel &) = delete;
-
   // The dictionary word checks use: the legacy one while it has automata,
   // else the line recogniser's when some engine runs the LSTM.
   Dict &getDict() override;
-
-  // ---- Engine core.
-
   // Drops the per-page state here and in every sub-language engine, after
   // writing the collected debug images. The original image stays.
   void Clear();
@@ -120,92 +118,12 @@ class Zorvangel : public Wordrec {
   // Headline splitting before recognition; pix_binary_ is the unsplit image
   // again afterwards. The orientation arguments are not used.
   void PrepareForZorvOCR(BLOCK_LIST *block_list, Zorvangel *osd_engine, OSResults *osr);
-
   // Takes over the image's reference; every sub-language engine gets a
   // clone (or null).
   void set_pix_original(Image original_pix);
 
-  // ---- Language loading.
-
-  // Loads the languages of the language string (codes joined by '+', '~'
-  // excluding one) into this engine and its sub-language engines. 0 on
-  // success, -1 when no language of a non-empty list loaded.
-  int init_zorvangel(const std::string &data_path, const std::string &output_base,
-                     const std::string &language, OcrEngineMode engine_mode, char **config_files,
-                     int config_file_count, const std::vector<std::string> *variable_names,
-                     const std::vector<std::string> *variable_values, bool non_debug_only,
-                     ZorvdataManager *mgr);
-  // One language into this engine object alone, then the word-search setup.
-  int init_zorvangel_internal(const std::string &data_path, const std::string &output_base,
-                              const std::string &language, OcrEngineMode engine_mode,
-                              char **config_files, int config_file_count,
-                              const std::vector<std::string> *variable_names,
-                              const std::vector<std::string> *variable_values, bool non_debug_only,
-                              ZorvdataManager *mgr);
-  // One language into this engine object: container, configuration, engine
-  // mode, line recogniser, character set, ambiguities, word-search weights.
-  bool init_zorvangel_lang_data(const std::string &data_path, const std::string &language,
-                                OcrEngineMode engine_mode, char **config_files,
-                                int config_file_count,
-                                const std::vector<std::string> *variable_names,
-                                const std::vector<std::string> *variable_values,
-                                bool non_debug_only, ZorvdataManager *mgr);
-  // Appends the codes to load and to exclude, each once.
-  void ParseLanguageString(const std::string &language_string, std::vector<std::string> *load_list,
-                           std::vector<std::string> *exclude_list);
-  // Reads a parameter file found in configs/ or zorvconfigs/ of the data
-  // directory, or at the name itself.
-  void read_config_file(const char *filename, SetParamConstraint constraint);
-  // Releases the adaptive classifier and the dictionary.
-  void end_zorvangel();
-  // Gives every font of every loaded language one id shared by all.
-  void SetupUniversalFontIds();
-
-  // ---- Accessors.
-
-  const char *backup_config_file() const { return backup_config_file_; }
-  void set_backup_config_file(const char *name) { backup_config_file_ = name; }
-  Image pix_binary() const { return pix_binary_; }
-  // The API's thresholding fills the binary image through its address.
-  Image *pix_binary_address() { return &pix_binary_; }
-  Image pix_grey() const { return pix_grey_; }
-  void set_pix_grey(Image grey_pix) {
-    pix_grey_.destroy();
-    pix_grey_ = grey_pix;
-  }
-  Image pix_original() const { return pix_original_; }
-  Image pix_thresholds() const { return pix_thresholds_; }
-  void set_pix_thresholds(Image thresholds) {
-    pix_thresholds_.destroy();
-    pix_thresholds_ = thresholds;
-  }
-  DebugPixa &pixa_debug() { return pixa_debug_; }
-  int source_resolution() const { return source_resolution_; }
-  void set_source_resolution(int ppi) { source_resolution_ = ppi; }
-  ShiroRekhaSplitter &splitter() { return splitter_; }
-  Textord &textord() { return textord_; }
-  bool right_to_left() const { return right_to_left_; }
-  Image scaled_color() const { return scaled_color_; }
-  int scaled_factor() const { return scaled_factor_; }
-  const FCOORD &deskew() const { return deskew_; }
-  void set_deskew(const FCOORD &rotation) { deskew_ = rotation; }
-  const FCOORD &reskew() const { return reskew_; }
-  void set_reskew(const FCOORD &rotation) { reskew_ = rotation; }
-  float gradient() const { return gradient_; }
-  void set_gradient(float gradient) { gradient_ = gradient; }
-  PageQualityStats &stats() { return stats_; }
-  const PageQualityStats &stats() const { return stats_; }
-  const std::vector<Zorvangel *> &sub_langs() const { return sub_langs_; }
-  Zorvangel *most_recently_used() const { return most_recently_used_; }
-  void set_most_recently_used(Zorvangel *engine) { most_recently_used_ = engine; }
-  int font_table_size() const { return font_table_size_; }
-  EquationDetect *equation_detect() const { return equation_detect_; }
-  // Attaches the equation detector (not owned) and makes this engine the
-  // one it reads the page with.
-  void SetEquationDetect(EquationDetect *detector);
-  LSTMRecognizer *lstm_recognizer() const { return lstm_recognizer_; }
-
-  // ---- Member parameters, in registration order.
+  // zorvangelclass.cpp: the member parameters. The constructor registers
+  // them as they are constructed, in this order; keep it.
   // 93 bool parameters.
   BoolParam zorvedit_resegment_from_boxes;
   BoolParam zorvedit_resegment_from_line_boxes;
@@ -415,9 +333,82 @@ class Zorvangel : public Wordrec {
   StringParam zorvedit_load_sublangs;
   StringParam page_separator;
 
-  // ---- Recognition passes over a page, word classification in every
-  // language, the line recogniser's words and line-training data, page
-  // segmentation, and the finishing of legacy words.
+  // zorvangelclass.h: accessors, defined here.
+  const char *backup_config_file() const { return backup_config_file_; }
+  void set_backup_config_file(const char *name) { backup_config_file_ = name; }
+  Image pix_binary() const { return pix_binary_; }
+  // The API's thresholding fills the binary image through its address.
+  Image *pix_binary_address() { return &pix_binary_; }
+  Image pix_grey() const { return pix_grey_; }
+  void set_pix_grey(Image grey_pix) {
+    pix_grey_.destroy();
+    pix_grey_ = grey_pix;
+  }
+  Image pix_original() const { return pix_original_; }
+  Image pix_thresholds() const { return pix_thresholds_; }
+  void set_pix_thresholds(Image thresholds) {
+    pix_thresholds_.destroy();
+    pix_thresholds_ = thresholds;
+  }
+  DebugPixa &pixa_debug() { return pixa_debug_; }
+  int source_resolution() const { return source_resolution_; }
+  void set_source_resolution(int ppi) { source_resolution_ = ppi; }
+  ShiroRekhaSplitter &splitter() { return splitter_; }
+  Textord &textord() { return textord_; }
+  bool right_to_left() const { return right_to_left_; }
+  Image scaled_color() const { return scaled_color_; }
+  int scaled_factor() const { return scaled_factor_; }
+  const FCOORD &deskew() const { return deskew_; }
+  void set_deskew(const FCOORD &rotation) { deskew_ = rotation; }
+  const FCOORD &reskew() const { return reskew_; }
+  void set_reskew(const FCOORD &rotation) { reskew_ = rotation; }
+  float gradient() const { return gradient_; }
+  void set_gradient(float gradient) { gradient_ = gradient; }
+  PageQualityStats &stats() { return stats_; }
+  const PageQualityStats &stats() const { return stats_; }
+  const std::vector<Zorvangel *> &sub_langs() const { return sub_langs_; }
+  Zorvangel *most_recently_used() const { return most_recently_used_; }
+  void set_most_recently_used(Zorvangel *engine) { most_recently_used_ = engine; }
+  int font_table_size() const { return font_table_size_; }
+  EquationDetect *equation_detect() const { return equation_detect_; }
+  LSTMRecognizer *lstm_recognizer() const { return lstm_recognizer_; }
+
+  // zorvedit.cpp: language loading.
+  // Loads the languages of the language string (codes joined by '+', '~'
+  // excluding one) into this engine and its sub-language engines. 0 on
+  // success, -1 when no language of a non-empty list loaded.
+  int init_zorvangel(const std::string &data_path, const std::string &output_base,
+                     const std::string &language, OcrEngineMode engine_mode, char **config_files,
+                     int config_file_count, const std::vector<std::string> *variable_names,
+                     const std::vector<std::string> *variable_values, bool non_debug_only,
+                     ZorvdataManager *mgr);
+  // One language into this engine object alone, then the word-search setup.
+  int init_zorvangel_internal(const std::string &data_path, const std::string &output_base,
+                              const std::string &language, OcrEngineMode engine_mode,
+                              char **config_files, int config_file_count,
+                              const std::vector<std::string> *variable_names,
+                              const std::vector<std::string> *variable_values, bool non_debug_only,
+                              ZorvdataManager *mgr);
+  // One language into this engine object: container, configuration, engine
+  // mode, line recogniser, character set, ambiguities, word-search weights.
+  bool init_zorvangel_lang_data(const std::string &data_path, const std::string &language,
+                                OcrEngineMode engine_mode, char **config_files,
+                                int config_file_count,
+                                const std::vector<std::string> *variable_names,
+                                const std::vector<std::string> *variable_values,
+                                bool non_debug_only, ZorvdataManager *mgr);
+  // Appends the codes to load and to exclude, each once.
+  void ParseLanguageString(const std::string &language_string, std::vector<std::string> *load_list,
+                           std::vector<std::string> *exclude_list);
+  // Reads a parameter file found in configs/ or zorvconfigs/ of the data
+  // directory, or at the name itself.
+  void read_config_file(const char *filename, SetParamConstraint constraint);
+  // Releases the adaptive classifier and the dictionary.
+  void end_zorvangel();
+  // Gives every font of every loaded language one id shared by all.
+  void SetupUniversalFontIds();
+
+  // pagesegment.cpp: page segmentation and the orientation of the page.
   // Layout analysis asks stop_test in its long loops; when it says stop,
   // the result is -1 and the page has no text blocks.
   int SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel *osd_zorv, OSResults *osr,
@@ -434,6 +425,14 @@ class Zorvangel : public Wordrec {
   // engine and returns the quarter turns recognition should apply.
   int DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
                             BLOBNBOX_CLIST *osd_blobs, bool vertical_text, ColumnFinder *finder);
+
+  // equationdetect.cpp: the equation detector an engine reads the page with.
+  // Attaches the equation detector (not owned) and makes this engine the
+  // one it reads the page with.
+  void SetEquationDetect(EquationDetect *detector);
+
+  // control.cpp: the recognition passes and word classification in every
+  // language.
   bool recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
                        const char *word_config, int dopasses);
   void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
@@ -449,8 +448,29 @@ class Zorvangel : public Wordrec {
                         WERD_RES **in_word, PointerVector<WERD_RES> *best_words);
   void classify_word_pass1(const WordData &word_data, WERD_RES **in_word,
                            PointerVector<WERD_RES> *out_words);
+  // The page image that words are cut from: the original when it has the
+  // binary image's size, else the grey image, else the binary image.
+  Image BestPageImage() const;
+  // Whether pass 2 has work: an engine, this or a sub-language one, that is
+  // not neural-network only.
+  bool AnyEngineNotLstmOnly() const;
+
+  // legacy_passes.cpp: the legacy road of the passes: pass 2,
+  // pre-classification, the blame summary and the post-passes.
   void classify_word_pass2(const WordData &word_data, WERD_RES **in_word,
                            PointerVector<WERD_RES> *out_words);
+  void match_word_pass_n(int pass_n, WERD_RES *word, ROW *row, BLOCK *block);
+  void PrerecAllWordsPar(const std::vector<WordData> &words);
+  void blamer_pass(PAGE_RES *page_res);
+  // Runs the post-passes of a page read by legacy engines alone; false
+  // when the monitor stopped them.
+  bool LegacyPostPasses(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
+                        const char *word_config);
+  // Whether every engine, this and the sub-language ones, is legacy only.
+  bool AllEnginesLegacyOnly() const;
+
+  // lstmwords.cpp: the line recogniser's words and its training lines from a box
+  // file.
   void LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
                          PointerVector<WERD_RES> *words);
   void SearchWords(PointerVector<WERD_RES> *words);
@@ -463,67 +483,9 @@ class Zorvangel : public Wordrec {
                       BLOCK_LIST *block_list, DocumentData *training_data);
   bool TrainLineRecognizer(const char *input_imagename, const std::string &output_basename,
                            BLOCK_LIST *block_list);
-  void CorrectClassifyWords(PAGE_RES *page_res);
 
-  // ---- Box-driven training outputs of a page.
-  // Teaches the classifier every labelled character of the page.
-  void ApplyBoxTraining(const std::string &fontname, PAGE_RES *page_res);
-  // Opens the page's training text for appending; null, after a message,
-  // when it cannot be opened.
-  FILE *init_recog_training(const char *filename);
-  // Appends every reading of the words that match the page's box file.
-  void recog_training_segmented(const char *filename, PAGE_RES *page_res, ETEXT_DESC *monitor,
-                                FILE *output_file);
-  // Recognises the word in pass 1 and writes its readings with the label.
-  void ambigs_classify_and_output(const char *label, PAGE_RES_IT *pr_it, FILE *output_file);
-
-  // ---- Box application: the page rebuilt to the characters, words or
-  // lines of its box file.
-  // A new page result (the caller's) whose kept words hold their truth;
-  // null when no box was read. The blocks are changed in place.
-  PAGE_RES *ApplyBoxes(const char *filename, bool find_segmentation, BLOCK_LIST *block_list);
-  // A new page result over the blocks, every word chopped to its smallest
-  // pieces with one unlabelled entry per piece.
-  PAGE_RES *SetupApplyBoxes(const std::vector<TBOX> &boxes, BLOCK_LIST *block_list);
-  // Rows whose x-height is far from the page median get the median.
-  void PreenXHeights(BLOCK_LIST *block_list);
-  void MaximallyChopWord(const std::vector<TBOX> &boxes, BLOCK *block, ROW *row,
-                         WERD_RES *word_res);
-  // Merges and labels the run of unclaimed pieces that the box covers.
-  bool ResegmentCharBox(PAGE_RES *page_res, const TBOX *prev_box, const TBOX &box,
-                        const TBOX *next_box, const char *correct_text);
-  // Gathers the blobs the box covers into a new word with the text.
-  bool ResegmentWordBox(BLOCK_LIST *block_list, const TBOX &box, const TBOX *next_box,
-                        const char *correct_text);
-  // Made-up choices and box words for the labelled words; the others go.
-  void TidyUp(PAGE_RES *page_res);
-  void ReportFailedBox(int boxfile_lineno, const TBOX &box, const char *box_ch,
-                       const char *err_msg);
-  // Groups the pieces of every labelled word into the characters of its
-  // text by classification; words that cannot be grouped are deleted.
-  void ReSegmentByClassification(PAGE_RES *page_res);
-  bool ConvertStringToUnichars(const char *utf8, std::vector<UNICHAR_ID> *class_ids);
-  bool FindSegmentation(const std::vector<UNICHAR_ID> &target_text, WERD_RES *word_res);
-  // The lowest-rating grouping of pieces pos.. that spells target_text
-  // from target_index on. choices[i][j - 1] holds the answers for pieces
-  // i..i+j-1.
-  void SearchForText(const std::vector<BLOB_CHOICE_LIST *> *choices, int choices_pos,
-                     unsigned choices_length, const std::vector<UNICHAR_ID> &target_text,
-                     unsigned text_index, float rating, std::vector<int> *segmentation,
-                     float *best_rating, std::vector<int> *best_segmentation);
-  void set_word_fonts(WERD_RES *word);
-  void font_recognition_pass(PAGE_RES *page_res);
-  void script_pos_pass(PAGE_RES *page_res);
-  void fix_rep_char(PAGE_RES_IT *page_res_it);
-  // The page image that words are cut from: the original when it has the
-  // binary image's size, else the grey image, else the binary image.
-  Image BestPageImage() const;
-  // Whether pass 2 has work: an engine, this or a sub-language one, that is
-  // not neural-network only.
-  bool AnyEngineNotLstmOnly() const;
-
-  // ---- The legacy word recogniser's entry: one word per pass, checks and
-  // marks on the result, long words split at their widest gap and joined.
+  // tfacepp.cpp: the legacy word recogniser's entry: one word per pass, checks
+  // and marks on the result, long words split at their widest gap and joined.
   void zorv_segment_pass_n(int pass_n, WERD_RES *word);
   bool zorv_acceptable_word(WERD_RES *word);
   void zorv_add_doc_word(WERD_CHOICE *word_choice);
@@ -543,7 +505,15 @@ class Zorvangel : public Wordrec {
   // (zorvedit_zorv_adaption_mode).
   bool word_adaptable(WERD_RES *word, uint16_t mode);
 
-  // ---- Superscript and subscript repair at the ends of a word.
+  // xheight_retest.cpp: pass 2's x-height retest.
+  bool TrainedXheightFix(WERD_RES *word, BLOCK *block, ROW *row);
+  bool TestNewNormalization(int original_misfits, float baseline_shift, float new_x_ht,
+                            WERD_RES *word, BLOCK *block, ROW *row);
+  int CountMisfitTops(WERD_RES *word_res);
+  float ComputeCompatibleXheight(WERD_RES *word_res, float *baseline_shift);
+  void ReportXhtFixResult(bool accept_new_word, float new_x_ht, WERD_RES *word, WERD_RES *new_word);
+
+  // superscript.cpp: superscript and subscript repair at the ends of a word.
   // True when the word took a reading with its ends split off.
   bool SubAndSuperscriptFix(WERD_RES *word_res);
   void GetSubAndSuperscriptCandidates(const WERD_RES *word, int *num_rebuilt_leading,
@@ -559,7 +529,36 @@ class Zorvangel : public Wordrec {
   bool BelievableSuperscript(bool debug, const WERD_RES &word, float certainty_threshold,
                              int *left_ok, int *right_ok) const;
 
-  // ---- Word rejection: the reject map of a legacy word and its rules.
+  // diacritics.cpp: small outlines that layout analysis set aside, given back to
+  // the word when classification says they belong to it.
+  bool ReassignDiacritics(int pass, PAGE_RES_IT *it, bool *fuzzy_next);
+  void AssignDiacriticsToOverlappingBlobs(const std::vector<C_OUTLINE *> &noise, int pass,
+                                          WERD *word, PAGE_RES_IT *it, std::vector<bool> *wanted,
+                                          std::vector<bool> *overlapped,
+                                          std::vector<C_BLOB *> *targets);
+  void AssignDiacriticsToNewBlobs(const std::vector<C_OUTLINE *> &noise, int pass, WERD *word,
+                                  PAGE_RES_IT *it, std::vector<bool> *wanted,
+                                  std::vector<C_BLOB *> *targets);
+  bool SelectGoodDiacriticOutlines(int pass, float threshold, PAGE_RES_IT *it, C_BLOB *blob,
+                                   const std::vector<C_OUTLINE *> &noise, int count,
+                                   std::vector<bool> *chosen);
+  float ClassifyBlobPlusOutlines(const std::vector<bool> &chosen,
+                                 const std::vector<C_OUTLINE *> &noise, int pass, PAGE_RES_IT *it,
+                                 C_BLOB *blob, std::string *text);
+  float ClassifyBlobAsWord(int pass, PAGE_RES_IT *it, C_BLOB *blob, std::string *text, float *c2);
+
+  // word_correction.cpp: dictionary and bigram correction.
+  void dictionary_correction_pass(PAGE_RES *page_res);
+  void bigram_correction_pass(PAGE_RES *page_res);
+
+  // wordfinish.cpp: finishing legacy words: fonts, script positions, repeated
+  // characters.
+  void set_word_fonts(WERD_RES *word);
+  void font_recognition_pass(PAGE_RES *page_res);
+  void script_pos_pass(PAGE_RES *page_res);
+  void fix_rep_char(PAGE_RES_IT *page_res_it);
+
+  // reject.cpp: word rejection: the reject map of a legacy word and its rules.
   void make_reject_map(WERD_RES *word, ROW *row, int16_t pass);
   void set_done(WERD_RES *word, int16_t pass);
   void flip_0O(WERD_RES *word);
@@ -581,28 +580,11 @@ class Zorvangel : public Wordrec {
   void reject_mostly_rejects(WERD_RES *word);
   AcceptableWordType acceptable_word_string(const UNICHARSET &char_set, const char *s,
                                             const char *lengths);
+  // A word of one repeated character of the allowed set, every character
+  // well matched and accepted.
+  bool repeated_nonalphanum_wd(WERD_RES *word, ROW *row);
 
-  // ---- The legacy road of the passes: one word through the chopping
-  // search, pre-classification, the blame summary, and pass 2's x-height
-  // retest.
-  void match_word_pass_n(int pass_n, WERD_RES *word, ROW *row, BLOCK *block);
-  void PrerecAllWordsPar(const std::vector<WordData> &words);
-  void blamer_pass(PAGE_RES *page_res);
-  // Runs the post-passes of a page read by legacy engines alone; false
-  // when the monitor stopped them.
-  bool LegacyPostPasses(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
-                        const char *word_config);
-  // Whether every engine, this and the sub-language ones, is legacy only.
-  bool AllEnginesLegacyOnly() const;
-  bool TrainedXheightFix(WERD_RES *word, BLOCK *block, ROW *row);
-  bool TestNewNormalization(int original_misfits, float baseline_shift, float new_x_ht,
-                            WERD_RES *word, BLOCK *block, ROW *row);
-  int CountMisfitTops(WERD_RES *word_res);
-  float ComputeCompatibleXheight(WERD_RES *word_res, float *baseline_shift);
-  void ReportXhtFixResult(bool accept_new_word, float new_x_ht, WERD_RES *word, WERD_RES *new_word);
-  void dictionary_correction_pass(PAGE_RES *page_res);
-  void bigram_correction_pass(PAGE_RES *page_res);
-  // Rejection and document quality over the page.
+  // reject_passes.cpp: rejection and document quality over the page.
   void rejection_passes(PAGE_RES *page_res, ETEXT_DESC *monitor, const TBOX *target_word_box,
                         const char *word_config);
   void quality_based_rejection(PAGE_RES_IT &page_res_it, bool good_quality_doc);
@@ -613,53 +595,9 @@ class Zorvangel : public Wordrec {
   int16_t word_outline_errs(WERD_RES *word);
   int16_t count_outline_errs(char c, int16_t outline_count);
   void unrej_good_chs(WERD_RES *word);
-  // The output pass: line ends, the UNLV output state and final reject maps.
-  void output_pass(PAGE_RES_IT &page_res_it, const TBOX *target_word_box);
-  void write_results(PAGE_RES_IT &page_res_it, char newline_type, bool force_eol);
-  void set_unlv_suspects(WERD_RES *word_res);
-  bool acceptable_number_string(const char *s, const char *lengths);
-  int16_t count_alphas(const WERD_CHOICE &word);
-  int16_t count_alphanums(const WERD_CHOICE &word);
-  UNICHAR_ID get_rep_char(WERD_RES *word);
-  // ---- Small outlines that layout analysis set aside, given back to the
-  // word when classification says they belong to it.
-  bool ReassignDiacritics(int pass, PAGE_RES_IT *it, bool *fuzzy_next);
-  void AssignDiacriticsToOverlappingBlobs(const std::vector<C_OUTLINE *> &noise, int pass,
-                                          WERD *word, PAGE_RES_IT *it, std::vector<bool> *wanted,
-                                          std::vector<bool> *overlapped,
-                                          std::vector<C_BLOB *> *targets);
-  void AssignDiacriticsToNewBlobs(const std::vector<C_OUTLINE *> &noise, int pass, WERD *word,
-                                  PAGE_RES_IT *it, std::vector<bool> *wanted,
-                                  std::vector<C_BLOB *> *targets);
-  bool SelectGoodDiacriticOutlines(int pass, float threshold, PAGE_RES_IT *it, C_BLOB *blob,
-                                   const std::vector<C_OUTLINE *> &noise, int count,
-                                   std::vector<bool> *chosen);
-  float ClassifyBlobPlusOutlines(const std::vector<bool> &chosen,
-                                 const std::vector<C_OUTLINE *> &noise, int pass, PAGE_RES_IT *it,
-                                 C_BLOB *blob, std::string *text);
-  float ClassifyBlobAsWord(int pass, PAGE_RES_IT *it, C_BLOB *blob, std::string *text, float *c2);
 
-  // ---- Tilde crunching of unreadable words for the UNLV text.
-  void tilde_crunch(PAGE_RES_IT &it);
-  void tilde_delete(PAGE_RES_IT &it);
-  GARBAGE_LEVEL garbage_word(WERD_RES *word, bool in_dictionary);
-  bool terrible_word_crunch(WERD_RES *word, GARBAGE_LEVEL level);
-  bool potential_word_crunch(WERD_RES *word, GARBAGE_LEVEL level, bool in_dictionary);
-  void convert_bad_unlv_chs(WERD_RES *word);
-  CrunchMode word_deletable(WERD_RES *word, int16_t *code);
-  bool noise_outlines(TWERD *word);
-  int16_t failure_count(WERD_RES *word);
-  // A word of one repeated character of the allowed set, every character
-  // well matched and accepted.
-  bool repeated_nonalphanum_wd(WERD_RES *word, ROW *row);
-
-  // One selected word: read again on its own, and a temporary word made of
-  // the blobs in a selection box.
-  bool recog_interactive(PAGE_RES_IT *pr_it);
-  void recog_pseudo_word(PAGE_RES *page_res, TBOX &selection_box);
-
-  // ---- Space repair after the passes: uncertain gaps between words tried
-  // joined and apart, and fixed-pitch words split at a rejected speck.
+  // space_repair.cpp: space repair after the passes: uncertain gaps between
+  // words tried joined and apart.
   // Returns false when the monitor stopped it (a deadline or a cancel).
   bool fix_fuzzy_spaces(ETEXT_DESC *monitor, int32_t word_count, PAGE_RES *page_res);
   void fix_fuzzy_space_list(WERD_RES_LIST &best_perm, ROW *row, BLOCK *block);
@@ -669,12 +607,6 @@ class Zorvangel : public Wordrec {
   bool digit_or_numeric_punct(WERD_RES *word, int char_position);
   // mode: 1 the group as extracted, 2 an arrangement tried, 3 the result.
   void dump_words(WERD_RES_LIST &perm, int16_t score, int16_t mode, bool improved);
-  void fix_sp_fp_word(WERD_RES_IT &word_res_it, ROW *row, BLOCK *block);
-  void fix_noisy_space_list(WERD_RES_LIST &best_perm, ROW *row, BLOCK *block);
-  int16_t fp_eval_word_spacing(WERD_RES_LIST &word_res_list);
-  void break_noisiest_blob_word(WERD_RES_LIST &words);
-  int16_t worst_noise_blob(WERD_RES *word_res, float *worst_noise_score);
-  float blob_noise_score(TBLOB *blob);
   // The search both repairs share: each arrangement of current_perm is read
   // and scored, the best kept in best_perm, and next_step makes the next
   // until none is left. Only a perfect score stops it early.
@@ -682,7 +614,97 @@ class Zorvangel : public Wordrec {
                       ROW *row, BLOCK *block, int16_t (Zorvangel::*score)(WERD_RES_LIST &),
                       const std::function<void(WERD_RES_LIST &)> &next_step);
 
+  // noise_space_repair.cpp: space repair inside fixed-pitch words split at a
+  // rejected speck.
+  void fix_sp_fp_word(WERD_RES_IT &word_res_it, ROW *row, BLOCK *block);
+  void fix_noisy_space_list(WERD_RES_LIST &best_perm, ROW *row, BLOCK *block);
+  int16_t fp_eval_word_spacing(WERD_RES_LIST &word_res_list);
+  void break_noisiest_blob_word(WERD_RES_LIST &words);
+  int16_t worst_noise_blob(WERD_RES *word_res, float *worst_noise_score);
+  float blob_noise_score(TBLOB *blob);
+
+  // tilde_crunch.cpp: tilde crunching of unreadable words for the UNLV text.
+  void tilde_crunch(PAGE_RES_IT &it);
+  void tilde_delete(PAGE_RES_IT &it);
+  GARBAGE_LEVEL garbage_word(WERD_RES *word, bool in_dictionary);
+  bool terrible_word_crunch(WERD_RES *word, GARBAGE_LEVEL level);
+  bool potential_word_crunch(WERD_RES *word, GARBAGE_LEVEL level, bool in_dictionary);
+  void convert_bad_unlv_chs(WERD_RES *word);
+  CrunchMode word_deletable(WERD_RES *word, int16_t *code);
+  bool noise_outlines(TWERD *word);
+  int16_t failure_count(WERD_RES *word);
+
+  // output_pass.cpp: the output pass: line ends, the UNLV output state and final
+  // reject maps.
+  void output_pass(PAGE_RES_IT &page_res_it, const TBOX *target_word_box);
+  void write_results(PAGE_RES_IT &page_res_it, char newline_type, bool force_eol);
+  void set_unlv_suspects(WERD_RES *word_res);
+  bool acceptable_number_string(const char *s, const char *lengths);
+  int16_t count_alphas(const WERD_CHOICE &word);
+  int16_t count_alphanums(const WERD_CHOICE &word);
+  UNICHAR_ID get_rep_char(WERD_RES *word);
+
+  // selected_word.cpp: one selected word, read again on its own, and a temporary
+  // word made of the blobs in a selection box.
+  bool recog_interactive(PAGE_RES_IT *pr_it);
+  void recog_pseudo_word(PAGE_RES *page_res, TBOX &selection_box);
+
+  // box_application.cpp: box application: the page rebuilt to the characters,
+  // words or lines of its box file.
+  // A new page result (the caller's) whose kept words hold their truth;
+  // null when no box was read. The blocks are changed in place.
+  PAGE_RES *ApplyBoxes(const char *filename, bool find_segmentation, BLOCK_LIST *block_list);
+  // A new page result over the blocks, every word chopped to its smallest
+  // pieces with one unlabelled entry per piece.
+  PAGE_RES *SetupApplyBoxes(const std::vector<TBOX> &boxes, BLOCK_LIST *block_list);
+  // Rows whose x-height is far from the page median get the median.
+  void PreenXHeights(BLOCK_LIST *block_list);
+  void MaximallyChopWord(const std::vector<TBOX> &boxes, BLOCK *block, ROW *row,
+                         WERD_RES *word_res);
+  // Merges and labels the run of unclaimed pieces that the box covers.
+  bool ResegmentCharBox(PAGE_RES *page_res, const TBOX *prev_box, const TBOX &box,
+                        const TBOX *next_box, const char *correct_text);
+  // Gathers the blobs the box covers into a new word with the text.
+  bool ResegmentWordBox(BLOCK_LIST *block_list, const TBOX &box, const TBOX *next_box,
+                        const char *correct_text);
+  // Made-up choices and box words for the labelled words; the others go.
+  void TidyUp(PAGE_RES *page_res);
+  void ReportFailedBox(int boxfile_lineno, const TBOX &box, const char *box_ch,
+                       const char *err_msg);
+
+  // labelled_segmentation.cpp: the pieces of a labelled word grouped into the
+  // characters of its text.
+  // Groups the pieces of every labelled word into the characters of its
+  // text by classification; words that cannot be grouped are deleted.
+  void ReSegmentByClassification(PAGE_RES *page_res);
+  bool ConvertStringToUnichars(const char *utf8, std::vector<UNICHAR_ID> *class_ids);
+  bool FindSegmentation(const std::vector<UNICHAR_ID> &target_text, WERD_RES *word_res);
+  // The lowest-rating grouping of pieces pos.. that spells target_text
+  // from target_index on. choices[i][j - 1] holds the answers for pieces
+  // i..i+j-1.
+  void SearchForText(const std::vector<BLOB_CHOICE_LIST *> *choices, int choices_pos,
+                     unsigned choices_length, const std::vector<UNICHAR_ID> &target_text,
+                     unsigned text_index, float rating, std::vector<int> *segmentation,
+                     float *best_rating, std::vector<int> *best_segmentation);
+
+  // applybox.cpp: box-driven training outputs of a page.
+  void CorrectClassifyWords(PAGE_RES *page_res);
+  // Teaches the classifier every labelled character of the page.
+  void ApplyBoxTraining(const std::string &fontname, PAGE_RES *page_res);
+
+  // ambiguity_training.cpp: ambiguity training: the readings of the words a box
+  // file labels.
+  // Opens the page's training text for appending; null, after a message,
+  // when it cannot be opened.
+  FILE *init_recog_training(const char *filename);
+  // Appends every reading of the words that match the page's box file.
+  void recog_training_segmented(const char *filename, PAGE_RES *page_res, ETEXT_DESC *monitor,
+                                FILE *output_file);
+  // Recognises the word in pass 1 and writes its readings with the label.
+  void ambigs_classify_and_output(const char *label, PAGE_RES_IT *pr_it, FILE *output_file);
+
  private:
+  // zorvedit.cpp: the models of one language.
   // The line recogniser, character set, ambiguities and word-search weights
   // of one language, as the engine mode asks.
   bool LoadModels(const std::string &container_path, const std::string &language,
@@ -691,6 +713,8 @@ class Zorvangel : public Wordrec {
   // that failed.
   void DropModels();
 
+  // The engine's state, in initialisation order; the accessors above are
+  // its interface.
   const char *backup_config_file_ = nullptr;
   Image pix_binary_;
   Image pix_grey_;

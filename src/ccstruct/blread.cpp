@@ -1,4 +1,4 @@
-// UNLV zone files and the page-sized block.
+// UNLV zone files, their names, and the page-sized block.
 #include "blread.h"
 
 #include <algorithm>
@@ -144,6 +144,17 @@ void FullPageBlock(int width, int height, BLOCK_LIST *blocks) {
   block_it.move_to_last();
   block_it.add_after_then_move(
       new BLOCK("", true, 0, 0, 0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)));
+}
+
+std::string ZoneFileBase(const char *image_name) {
+  std::string base = image_name != nullptr ? image_name : "";
+  const size_t slash = base.find_last_of("/\\");
+  const size_t dot = base.rfind('.');
+  // A dot in a folder name is no extension.
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    base.resize(dot);
+  }
+  return base;
 }
 
 } // namespace zorvangel

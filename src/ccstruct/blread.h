@@ -1,4 +1,4 @@
-// Text blocks from UNLV zone files, and the page-sized block.
+// Text blocks from UNLV zone files, their names, and the page-sized block.
 #ifndef ZORVANGEL_CCSTRUCT_BLREAD_H_
 #define ZORVANGEL_CCSTRUCT_BLREAD_H_
 
@@ -17,6 +17,10 @@ namespace zorvangel {
 // Reading stops at the first record that is not four integers. False, with
 // blocks unchanged and nothing printed, when the file cannot be opened.
 bool read_unlv_file(std::string &name, int32_t xsize, int32_t ysize, BLOCK_LIST *blocks);
+
+// The name of a page's zone file without ".uzn": the image name cut at the
+// last '.' of its last path component.
+std::string ZoneFileBase(const char *image_name);
 
 // Appends a proportional block with an empty name covering (0, 0) to
 // (width, height).

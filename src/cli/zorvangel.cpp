@@ -22,9 +22,10 @@
 
 #include "alto_output.h"
 #include "baseapi.h"
+#include "box_output.h"
 #include "console.h"
 #include "dict.h"
-#include "hocr_box_renderers.h"
+#include "hocr_output.h"
 #include "page_xml.h"
 #include "pageiterator.h"
 #include "params.h"
@@ -32,6 +33,8 @@
 #include "renderer.h"
 #include "simddetect.h"
 #include "tprintf.h"
+#include "tsv_output.h"
+#include "unlv_text.h"
 
 using namespace zorvangel;
 

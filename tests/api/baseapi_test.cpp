@@ -124,18 +124,6 @@ TEST(BaseApiTest, ParameterLookupsByKind) {
   EXPECT_EQ(value, 7);
 }
 
-TEST(BaseApiTest, HOcrEscapeReplacesTheFiveSpecialCharacters) {
-  struct Case {
-    const char *text;
-    const char *escaped;
-  };
-  for (const Case &c : {Case{"plain", "plain"}, Case{"a<b>c", "a&lt;b&gt;c"},
-                        Case{"&amp;", "&amp;amp;"}, Case{"\"q\" 'a'", "&quot;q&quot; &#39;a&#39;"},
-                        Case{"\xc3\xa9<\xe2\x82\xac", "\xc3\xa9&lt;\xe2\x82\xac"}, Case{"", ""}}) {
-    EXPECT_EQ(HOcrEscape(c.text), c.escaped) << c.text;
-  }
-}
-
 // The languages of a data folder: found below it, sorted, each folder
 // visited once even when links lead back up the tree.
 class AvailableLanguagesTest : public testing::Test {

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "baseapi.h"
-#include "hocr_box_renderers.h"
+#include "box_output.h"
+#include "hocr_output.h"
 #include "scoped_temp_dir.h"
 #include "well_formed_xml.h"
 

@@ -20,6 +20,7 @@
 #include "renderer.h"
 #include "scoped_setting.h"
 #include "scoped_temp_dir.h"
+#include "unlv_text.h"
 
 namespace zorvangel {
 namespace {

@@ -22,6 +22,7 @@
 #include "quiet_regex.h"
 #include "scoped_temp_dir.h"
 #include "well_formed_xml.h"
+#include "xml_escape.h"
 
 namespace zorvangel {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "file_text.h"
 #include "scoped_temp_dir.h"
+#include "tsv_output.h"
 
 namespace zorvangel {
 namespace {

@@ -17,8 +17,8 @@
 #include "../wordrec/scripted_wordrec.h"
 #include "ocrblock.h"
 #include "ocrrow.h"
-#include "pagepasses.h"
 #include "pageres.h"
+#include "pass_types.h"
 #include "werd.h"
 #include "zorvangelclass.h"
 

@@ -628,34 +628,13 @@ TEST_F(RecognitionTest, CircleAroundAWordIsRemoved) {
   ringed.destroy();
 }
 
-// The box file of a glyph page in box-file coordinates (y up): a box per
-// character, a tab box closing each line and one before the first.
-std::string GlyphBoxes(const std::vector<std::string> &lines, int height, int page_number) {
-  const std::string page_field = " " + std::to_string(page_number) + "\n";
-  std::string boxes = "\t 0 0 1 1" + page_field;
-  for (size_t l = 0; l < lines.size(); ++l) {
-    const int top = height - TinyLineTop(static_cast<int>(l));
-    for (size_t i = 0; i < lines[l].size(); ++i) {
-      if (lines[l][i] == ' ') {
-        continue;
-      }
-      const int left = TinyGlyphLeft(static_cast<int>(i));
-      boxes += lines[l].substr(i, 1) + " " + std::to_string(left) + " " +
-               std::to_string(top - kTinyGlyphHeight) + " " +
-               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + page_field;
-    }
-    boxes += "\t 0 0 1 1" + page_field;
-  }
-  return boxes;
-}
-
 TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
   auto engine = Engine();
   const std::vector<std::string> lines = {"abc oe", "cab"};
   Image page = TinyGlyphPage(lines, 1);
   GivePage(engine.get(), page, page);
   const std::string image_name = dir_.Path("page.png");
-  WriteFile(dir_.Path("page.box"), GlyphBoxes(lines, pixGetHeight(page), 0));
+  WriteFile(dir_.Path("page.box"), TinyPageBoxes(lines, pixGetHeight(page), 0));
   BLOCK_LIST blocks;
   {
     ScopedParam psm(engine.get(), "zorvedit_pageseg_mode", "6");
@@ -693,7 +672,7 @@ TEST_F(RecognitionTest, BoxFileLinesBecomeTrainingData) {
   {
     ScopedParam later(engine.get(), "applybox_page", "1");
     const std::string second_image = dir_.Path("second.png");
-    WriteFile(dir_.Path("second.box"), GlyphBoxes({"ee"}, pixGetHeight(page), 1));
+    WriteFile(dir_.Path("second.box"), TinyPageBoxes({"ee"}, pixGetHeight(page), 1));
     ASSERT_TRUE(engine->TrainLineRecognizer(second_image.c_str(), base, &blocks));
     DocumentData both("check");
     ASSERT_TRUE(both.LoadDocument((base + ".lstmf").c_str(), 0, 0, nullptr));

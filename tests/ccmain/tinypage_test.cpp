@@ -10,9 +10,10 @@
 #include <allheaders.h>
 
 #include "ccstruct.h"
+#include "lstmwords.h"
 #include "ocrblock.h"
 #include "pagemodes.h"
-#include "pagepasses.h"
+#include "pass_types.h"
 #include "textord.h"
 #include "tiny_page.h"
 

@@ -19,26 +19,6 @@
 namespace zorvangel {
 namespace {
 
-// A new ring of vertices at the given points, linked in order.
-EDGEPT *MakeRing(const std::vector<TPOINT> &points) {
-  EDGEPT *first = nullptr;
-  EDGEPT *prev = nullptr;
-  for (const TPOINT &point : points) {
-    auto *pt = new EDGEPT;
-    pt->pos = point;
-    if (prev == nullptr) {
-      first = pt;
-    } else {
-      prev->next = pt;
-      pt->prev = prev;
-    }
-    prev = pt;
-  }
-  prev->next = first;
-  first->prev = prev;
-  return first;
-}
-
 // A new polygon of the rectangle, counter-clockwise from the bottom-left.
 ZORVLINE *MakeRectLine(int left, int bottom, int right, int top) {
   auto l = static_cast<int16_t>(left);
@@ -46,7 +26,7 @@ ZORVLINE *MakeRectLine(int left, int bottom, int right, int top) {
   auto r = static_cast<int16_t>(right);
   auto t = static_cast<int16_t>(top);
   return ZORVLINE::BuildFromOutlineList(
-      MakeRing({TPOINT(l, b), TPOINT(r, b), TPOINT(r, t), TPOINT(l, t)}));
+      MakeRing({TPOINT(l, b), TPOINT(r, b), TPOINT(r, t), TPOINT(l, t)})[0]);
 }
 
 // A new blob holding the given polygons in order.
@@ -103,7 +83,7 @@ TEST(ZorvLineTest, BuildCopyAndTransforms) {
 
 TEST(ZorvLineTest, HiddenEdgesDoNotCountForTheBox) {
   std::unique_ptr<ZORVLINE> line(ZORVLINE::BuildFromOutlineList(
-      MakeRing({TPOINT(0, 0), TPOINT(10, 0), TPOINT(20, 5), TPOINT(10, 10), TPOINT(0, 10)})));
+      MakeRing({TPOINT(0, 0), TPOINT(10, 0), TPOINT(20, 5), TPOINT(10, 10), TPOINT(0, 10)})[0]));
   EXPECT_EQ(line->bounding_box(), TBOX(0, 0, 20, 10));
   // Both edges at (20, 5) hidden: that vertex no longer counts.
   line->loop->next->Hide();
@@ -117,7 +97,7 @@ TEST(ZorvLineTest, HiddenEdgesDoNotCountForTheBox) {
 TEST(ZorvLineTest, FindBestStartPtPrefersASourceChange) {
   C_OUTLINE *a = reinterpret_cast<C_OUTLINE *>(0x10);
   C_OUTLINE *b = reinterpret_cast<C_OUTLINE *>(0x20);
-  EDGEPT *ring = MakeRing({TPOINT(0, 0), TPOINT(5, 0), TPOINT(5, 5), TPOINT(0, 5)});
+  EDGEPT *ring = MakeRing({TPOINT(0, 0), TPOINT(5, 0), TPOINT(5, 5), TPOINT(0, 5)})[0];
   ring->source_outline = a;
   ring->start_step = 7;
   ring->next->source_outline = a;
@@ -249,7 +229,7 @@ TEST(TBlobTest, RingsOfTheirOwnAreNeverDropped) {
   std::vector<EDGEPT *> own_rings;
   for (int i = 0; i < 16; ++i) {
     lines.push_back(ZORVLINE::BuildFromOutlineList(
-        MakeRing({TPOINT(0, 0), TPOINT(2, 0), TPOINT(i % 2 == 0 ? 0 : 2, 2)})));
+        MakeRing({TPOINT(0, 0), TPOINT(2, 0), TPOINT(i % 2 == 0 ? 0 : 2, 2)})[0]));
     own_rings.push_back(lines.back()->loop);
     if (i % 4 == 3) {
       // A twin on this ring, starting at another vertex.
@@ -475,7 +455,7 @@ TEST(TBlobEdgesTest, SegmentsOfAnUnevenPolygon) {
   // A vertical edge adds only to the rows, a horizontal one only to the
   // columns; the slanted edge adds to both.
   std::unique_ptr<TBLOB> blob(MakeBlob({ZORVLINE::BuildFromOutlineList(
-      MakeRing({TPOINT(0, 0), TPOINT(4, 0), TPOINT(4, 2), TPOINT(0, 6)}))}));
+      MakeRing({TPOINT(0, 0), TPOINT(4, 0), TPOINT(4, 2), TPOINT(0, 6)})[0])}));
   std::vector<std::vector<int>> x_coords;
   std::vector<std::vector<int>> y_coords;
   blob->GetEdgeCoords(TBOX(0, 0, 4, 6), x_coords, y_coords);

@@ -1,5 +1,5 @@
 // UNLV zone files: the record format, clipping to the page, hostile input,
-// and the page-sized block.
+// their names, and the page-sized block.
 #include "blread.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +262,22 @@ TEST(FullPageBlockTest, AppendsPageSizedBlock) {
   EXPECT_TRUE(it.data()->prop());
   it.forward();
   EXPECT_EQ(it.data()->pdblk.bounding_box(), Box(0, 0, 10, 20));
+}
+
+TEST(ZoneFileBaseTest, CutsOnlyTheLastComponentsExtension) {
+  const std::vector<std::pair<const char *, const char *>> cases = {
+      {"page.png", "page"},
+      {"page.final.png", "page.final"},
+      {"dir.v2/page", "dir.v2/page"},
+      {"dir.v2/page.tif", "dir.v2/page"},
+      {"a.b/c.d/page", "a.b/c.d/page"},
+      {"noext", "noext"},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.second, ZoneFileBase(c.first)) << c.first;
+  }
+  EXPECT_EQ("", ZoneFileBase(nullptr));
 }
 
 } // namespace

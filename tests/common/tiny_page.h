@@ -228,9 +228,11 @@ inline std::string WriteTinyGlyphLanguage(const std::string &dir, const std::str
 
 // Box-file lines of a glyph page (y up, the page height given), with the
 // tab box that closes each line and one before the first, as line training
-// reads them.
-inline std::string TinyPageBoxes(const std::vector<std::string> &lines, int page_height) {
-  std::string boxes = "\t 0 0 1 1 0\n";
+// reads them; every box names the page of a multi-page image.
+inline std::string TinyPageBoxes(const std::vector<std::string> &lines, int page_height,
+                                 int page_number = 0) {
+  const std::string page_field = " " + std::to_string(page_number) + "\n";
+  std::string boxes = "\t 0 0 1 1" + page_field;
   for (size_t l = 0; l < lines.size(); ++l) {
     const int top = page_height - TinyLineTop(static_cast<int>(l));
     for (size_t i = 0; i < lines[l].size(); ++i) {
@@ -240,9 +242,9 @@ inline std::string TinyPageBoxes(const std::vector<std::string> &lines, int page
       const int left = TinyGlyphLeft(static_cast<int>(i));
       boxes += lines[l].substr(i, 1) + " " + std::to_string(left) + " " +
                std::to_string(top - kTinyGlyphHeight) + " " +
-               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + " 0\n";
+               std::to_string(left + kTinyGlyphWidth) + " " + std::to_string(top) + page_field;
     }
-    boxes += "\t 0 0 1 1 0\n";
+    boxes += "\t 0 0 1 1" + page_field;
   }
   return boxes;
 }

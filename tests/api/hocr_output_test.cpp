@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "hocr_output.h"
 #include "page_builder.h"
 #include "page_engine.h"
-#include "page_texts.h"
 #include "results_reading_order.h"
 #include "well_formed_xml.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "box_output.h"
 #include "page_builder.h"
 #include "page_engine.h"
-#include "page_texts.h"
 #include "results_stored_order.h"
 
 namespace zorvangel {
