@@ -102,7 +102,10 @@ PyObject *CallBuffer::View::over_block(size_t length) {
   if (length > static_cast<size_t>(PY_SSIZE_T_MAX))
     throw std::length_error("buffer too large for a memory view");
   CallBuffer &owner = owner_;
-  if (!owner.block_.is_valid() ||
+  // A block that something else refers to is not taken: a call made from
+  // within the stream's method (a read of the same document) finds the
+  // block of the call that is still running.
+  if (!owner.block_.is_valid() || Py_REFCNT(owner.block_.ptr()) > 1 ||
       static_cast<size_t>(as_block(owner.block_.ptr())->capacity) < length) {
     // After a block that Python code kept, the next is made to measure, so
     // that a stream keeping every view holds no more than it was shown.
@@ -115,8 +118,10 @@ PyObject *CallBuffer::View::over_block(size_t length) {
   if (!owner.writable_)
     std::memcpy(b->data, data_, length);
   PyObject *view = PyMemoryView_FromObject(owner.block_.ptr());
-  if (view)
+  if (view) {
+    block_ = owner.block_;
     block_data_ = b->data;
+  }
   return view;
 }
 
@@ -142,11 +147,17 @@ void CallBuffer::View::release() noexcept {
 
 void CallBuffer::View::let_go_of_block() noexcept {
   // Views made from the one handed over refer to the block, as does a
-  // stream that took the block itself: it is theirs from now on.
-  if (Py_REFCNT(owner_.block_.ptr()) > 1) {
-    owner_.block_.reset();
-    owner_.kept_ = true;
-  } else if (static_cast<size_t>(as_block(owner_.block_.ptr())->capacity) > kept_capacity) {
-    owner_.block_.reset();
+  // stream that took the block itself: it is theirs from now on. Besides
+  // the owner, this view holds it too. A call made while this one ran may
+  // have given the owner another block, which stays.
+  PyObject *block = block_.ptr();
+  if (owner_.block_.ptr() == block) {
+    if (Py_REFCNT(block) > 2) {
+      owner_.block_.reset();
+      owner_.kept_ = true;
+    } else if (static_cast<size_t>(as_block(block)->capacity) > kept_capacity) {
+      owner_.block_.reset();
+    }
   }
+  block_.reset();
 }

@@ -50,7 +50,7 @@ class CallBuffer {
       if (Py_REFCNT(view_) > 1)
         release();
       Py_DECREF(view_);
-      if (block_data_)
+      if (block_.is_valid())
         let_go_of_block();
     }
     View(const View &) = delete;
@@ -69,7 +69,11 @@ class CallBuffer {
     CallBuffer &owner_;
     PyObject *view_;
     char *data_;
-    char *block_data_ = nullptr; // null when the view is over data itself
+    // The block the view is over, held also when Python code released the
+    // view or a call made while this one ran took the owner's block; invalid
+    // when the view is over data itself.
+    nb::object block_;
+    char *block_data_ = nullptr;
   };
 
   // Drops the block without the interpreter (it is gone).

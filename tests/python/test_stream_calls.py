@@ -378,3 +378,51 @@ def test_a_stream_that_keeps_views_now_and_then_reads_and_writes_right(large):
     gc.collect()
     assert kept
     assert all(bytes(view) == seen for seen, view in kept)
+
+
+# A stream's readinto may itself read the same document (a stream of it that
+# is already known), which reads from the same source while the outer call
+# still holds its view. Run in a child so that a crash shows as a failed test.
+NESTED_READ = r"""
+import io
+from vexopdf import _core
+from vexopdf._core import Dictionary, Name
+pdf = _core.Pdf.new()
+pages = [pdf.make_indirect(Dictionary(Type=Name.Page)) for _ in range(3)]
+pdf.Root.Pages.Kids = pages
+pdf.Root.Pages.Count = len(pages)
+for i, page in enumerate(pages):
+    page.Contents = _core.Stream(pdf, b"page %d" % i * 50)
+out = io.BytesIO()
+pdf._save(out, object_stream_mode=_core.ObjectStreamMode.disable, compress_streams=False)
+
+state = {"streams": None, "inner": [], "kept": [], "nested": False}
+
+class Nesting(io.BytesIO):
+    def readinto(self, b):
+        n = super().readinto(b)
+        if state["streams"] and not state["nested"]:
+            state["nested"] = True
+            position = self.tell()
+            state["inner"].append(state["streams"][2].read_raw_bytes())
+            self.seek(position)
+            if CASE == "release":
+                b.release()
+            elif CASE == "keep":
+                state["kept"].append(b[:n])
+        return n
+
+doc = _core.Pdf._open(Nesting(out.getvalue()))
+streams = [page.Contents for page in doc.pages]
+state["streams"] = streams
+outer = streams[0].read_raw_bytes()
+print(outer == b"page 0" * 50, state["inner"] == [b"page 2" * 50])
+print([s.read_raw_bytes() for s in streams] == [b"page %d" % i * 50 for i in range(3)])
+"""
+
+
+@pytest.mark.parametrize("case", ["plain", "release", "keep"])
+def test_a_read_made_from_within_readinto_has_its_own_memory(run_python, case):
+    result = run_python(NESTED_READ.replace("CASE", repr(case)))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "True True\nTrue\n"
