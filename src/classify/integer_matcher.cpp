@@ -95,8 +95,8 @@ IntegerMatcher::IntegerMatcher(IntParam *classify_debug_level)
   }
 }
 
-int IntegerMatcher::Evidence(const INT_PROTO_STRUCT &proto,
-                             const INT_FEATURE_STRUCT &feature) const {
+inline int IntegerMatcher::Evidence(const INT_PROTO_STRUCT &proto,
+                                    const INT_FEATURE_STRUCT &feature) const {
   int32_t d = 2 * proto.A * (feature.X - 128) - proto.B * (feature.Y - 128) + 512 * proto.C;
   int32_t a = 256 * static_cast<int8_t>(static_cast<uint8_t>(feature.Theta - proto.Angle));
   if (d < 0) {

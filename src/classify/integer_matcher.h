@@ -79,7 +79,9 @@ class IntegerMatcher {
   int FindBestMatch(INT_CLASS_STRUCT *class_template, const ScratchEvidence &tables,
                     UnicharRating *result);
   // The evidence 0..255 that feature gives prototype.
-  int Evidence(const INT_PROTO_STRUCT &proto, const INT_FEATURE_STRUCT &feature) const;
+  // Inlined: the innermost step of every match.
+  [[gnu::always_inline]] inline int Evidence(const INT_PROTO_STRUCT &proto,
+                                             const INT_FEATURE_STRUCT &feature) const;
 
   IntParam *debug_level;
   uint8_t evidence_lookup[512];
