@@ -35,9 +35,11 @@ int ProtoCount(const INT_CLASS_STRUCT *c) {
 int SlotCount(const INT_CLASS_STRUCT *c, int p) {
   return std::min<int>(c->ProtoLengths[p], kMaxProtoSlots);
 }
+// Only the filled slots are read: the rest would add zeros.
 int SlotSum(const ScratchEvidence &tables, const INT_CLASS_STRUCT *c, int p) {
   int sum = 0;
-  for (int i = 0; i < SlotCount(c, p); ++i) {
+  int filled = std::min<int>(SlotCount(c, p), tables.slots_filled[p]);
+  for (int i = 0; i < filled; ++i) {
     sum += tables.proto_slots[p][i];
   }
   return sum;
@@ -50,7 +52,7 @@ void ScratchEvidence::Clear(const INT_CLASS_STRUCT *class_template) {
   // read; cleared whole so that nothing uninitialised is compared.
   memset(config_evidence, 0, sizeof(config_evidence));
   memset(config_totals, 0, sizeof(config_totals[0]) * ConfigCount(class_template));
-  memset(proto_slots, 0, sizeof(proto_slots[0]) * ProtoCount(class_template));
+  // A slot is read only once filled, so the counts are all that is cleared.
   memset(slots_filled, 0, sizeof(slots_filled[0]) * ProtoCount(class_template));
 }
 
@@ -65,6 +67,9 @@ void ScratchEvidence::UpdateSumOfProtoEvidences(const INT_CLASS_STRUCT *class_te
     const INT_PROTO_STRUCT &proto =
         class_template->ProtoSets[ProtoSetIndex(p)]->Protos[ProtoIndexInSet(p)];
     int total = SlotSum(*this, class_template, p);
+    if (total == 0) {
+      continue;
+    }
     ForEachBit(proto.Configs[0] & config_mask[0], [&](int c) { config_totals[c] += total; });
   }
 }
@@ -120,6 +125,8 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
   int y = feature->Y >> 2;
   int theta = feature->Theta >> 2;
   int num_protos = ProtoCount(class_template);
+  const uint8_t *lengths = class_template->ProtoLengths.data();
+  const uint32_t config_word = config_mask[0];
   for (int s = 0; s < ProtoSetCount(class_template); ++s) {
     const PROTO_SET_STRUCT *proto_set = class_template->ProtoSets[s];
     for (int w = 0; w < kProtoPrunerWords; ++w) {
@@ -127,7 +134,8 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
                             proto_set->ProtoPruner[2][theta][w] &
                             proto_mask[s * kProtoPrunerWords + w];
       int first = s * PROTOS_PER_PROTO_SET + w * 32;
-      ForEachBit(candidates, [&](int k) {
+      for (; candidates != 0; candidates &= candidates - 1) {
+        int k = __builtin_ctz(candidates);
         int p = first + k;
         const INT_PROTO_STRUCT &proto = proto_set->Protos[w * 32 + k];
         int evidence = Evidence(proto, *feature);
@@ -138,15 +146,19 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
           }
           tprintf("\n");
         }
-        ForEachBit(proto.Configs[0] & config_mask[0], [&](int c) {
-          if (evidence > tables->config_evidence[c]) {
-            tables->config_evidence[c] = static_cast<uint8_t>(evidence);
-          }
+        // No evidence raises no configuration and fills no slot.
+        if (evidence == 0) {
+          continue;
+        }
+        const auto value = static_cast<uint8_t>(evidence);
+        ForEachBit(proto.Configs[0] & config_word, [&](int c) {
+          uint8_t &best = tables->config_evidence[c];
+          best = std::max(best, value);
         });
         // A slot beyond the stored lengths holds no converted prototype.
-        int slots = p < num_protos ? SlotCount(class_template, p) : 0;
-        if (slots == 0 || evidence == 0) {
-          return;
+        int slots = p < num_protos ? std::min<int>(lengths[p], kMaxProtoSlots) : 0;
+        if (slots == 0) {
+          continue;
         }
         // The slots stay descending with the zeros last: the evidence goes
         // after every slot at least as large, the smallest falls off a full
@@ -155,17 +167,17 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
         int i;
         if (tables->slots_filled[p] < slots) {
           i = tables->slots_filled[p]++;
-        } else if (slot[slots - 1] < evidence) {
+        } else if (slot[slots - 1] < value) {
           i = slots - 1;
         } else {
-          return;
+          continue;
         }
-        while (i > 0 && slot[i - 1] < evidence) {
+        while (i > 0 && slot[i - 1] < value) {
           slot[i] = slot[i - 1];
           --i;
         }
-        slot[i] = static_cast<uint8_t>(evidence);
-      });
+        slot[i] = value;
+      }
     }
   }
   if (debug & 8) {

@@ -25,8 +25,9 @@ struct ScratchEvidence {
   uint8_t config_evidence[MAX_NUM_CONFIGS];
   int32_t config_totals[MAX_NUM_CONFIGS];
   uint8_t proto_slots[MAX_NUM_PROTOS][kMaxProtoSlots];
-  // How many of each prototype's slots are filled (non-zero): an evidence
-  // is inserted from the filled end, so a small one costs one comparison.
+  // How many of each prototype's slots are filled (non-zero); the others
+  // are never read. An evidence is inserted from the filled end, so a small
+  // one costs one comparison.
   uint8_t slots_filled[MAX_NUM_PROTOS];
 
   void Clear(const INT_CLASS_STRUCT *class_template);
