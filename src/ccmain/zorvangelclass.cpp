@@ -434,11 +434,13 @@ void Zorvangel::SetBlackAndWhitelist() {
   const char *whitelist = zorvedit_char_whitelist.c_str();
   const char *unblacklist = zorvedit_char_unblacklist.c_str();
   unicharset.set_black_and_whitelist(blacklist, whitelist, unblacklist);
+  ForgetStaticResults();
   if (lstm_recognizer_ != nullptr) {
     lstm_recognizer_->CharacterSet().set_black_and_whitelist(blacklist, whitelist, unblacklist);
   }
   for (Zorvangel *lang : sub_langs_) {
     lang->unicharset.set_black_and_whitelist(blacklist, whitelist, unblacklist);
+    lang->ForgetStaticResults();
     if (lang->lstm_recognizer_ != nullptr) {
       lang->lstm_recognizer_->CharacterSet().set_black_and_whitelist(blacklist, whitelist,
                                                                      unblacklist);

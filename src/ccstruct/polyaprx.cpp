@@ -3,8 +3,11 @@
 // fixed points re-approximated by recursive chord splitting.
 #include "polyaprx.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "blobs.h"
 #include "coutln.h"
@@ -385,13 +388,20 @@ EDGEPT *poly2(EDGEPT *startpt, int point_count, int area) {
 } // namespace
 
 ZORVLINE *ApproximateOutline(bool allow_detailed_fx, C_OUTLINE *c_outline) {
-  // Outlines of up to 256 steps work without a heap allocation.
-  EDGEPT stack_edgepts[kFixedWorkingPoints];
+  // Outlines of up to 256 steps work without a heap allocation, and only
+  // the points an outline can make (one even without steps) are
+  // constructed: a short outline does not clear the whole array.
+  static_assert(std::is_trivially_destructible_v<EDGEPT>);
+  alignas(EDGEPT) unsigned char stack_room[kFixedWorkingPoints * sizeof(EDGEPT)];
   std::unique_ptr<EDGEPT[]> heap_edgepts;
-  EDGEPT *edgepts = stack_edgepts;
+  EDGEPT *edgepts = reinterpret_cast<EDGEPT *>(stack_room);
   if (c_outline->pathlength() > kFixedWorkingPoints) {
     heap_edgepts.reset(new EDGEPT[c_outline->pathlength()]);
     edgepts = heap_edgepts.get();
+  } else {
+    for (int i = 0; i < std::max<int>(c_outline->pathlength(), 1); ++i) {
+      new (&edgepts[i]) EDGEPT();
+    }
   }
   TBOX loop_box = c_outline->bounding_box();
   int area = loop_box.height();

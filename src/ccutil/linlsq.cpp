@@ -14,24 +14,6 @@ void LLSQ::clear() {
   sigyy = 0.0;
 }
 
-void LLSQ::add(double x, double y) {
-  total_weight++;
-  sigx += x;
-  sigy += y;
-  sigxx += x * x;
-  sigxy += x * y;
-  sigyy += y * y;
-}
-
-void LLSQ::add(double x, double y, double weight) {
-  total_weight += weight;
-  sigx += x * weight;
-  sigy += y * weight;
-  sigxx += x * x * weight;
-  sigxy += x * y * weight;
-  sigyy += y * y * weight;
-}
-
 void LLSQ::add(const LLSQ &other) {
   total_weight += other.total_weight;
   sigx += other.sigx;

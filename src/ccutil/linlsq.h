@@ -19,8 +19,23 @@ class LLSQ {
 
   void clear();
 
-  void add(double x, double y);
-  void add(double x, double y, double weight);
+  // Inline: feature extraction adds every outline point.
+  void add(double x, double y) {
+    total_weight++;
+    sigx += x;
+    sigy += y;
+    sigxx += x * x;
+    sigxy += x * y;
+    sigyy += y * y;
+  }
+  void add(double x, double y, double weight) {
+    total_weight += weight;
+    sigx += x * weight;
+    sigy += y * weight;
+    sigxx += x * x * weight;
+    sigxy += x * y * weight;
+    sigyy += y * y * weight;
+  }
   void add(const LLSQ &other);
   // Takes one point of weight 1 out of the sums; aborts on an empty
   // accumulator.

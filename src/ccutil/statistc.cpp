@@ -45,14 +45,6 @@ void STATS::add(int32_t value, int32_t count) {
   total_ += count;
 }
 
-int32_t STATS::pile_count(int32_t value) const {
-  if (!has_buckets()) {
-    return 0;
-  }
-  value = std::clamp(value, rangemin_, rangemax_);
-  return buckets_[value - rangemin_];
-}
-
 int32_t STATS::mode() const {
   if (bucket_count() <= 1) {
     return rangemin_;

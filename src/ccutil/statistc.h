@@ -2,6 +2,7 @@
 #ifndef ZORVANGEL_CCUTIL_STATISTC_H_
 #define ZORVANGEL_CCUTIL_STATISTC_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +35,14 @@ class STATS {
   int32_t get_rangemin() const { return rangemin_; }
   int32_t get_rangemax() const { return rangemax_; }
   // The count of value clipped to the range; 0 without buckets.
-  int32_t pile_count(int32_t value) const;
+  // Inline: the pitch search asks in its innermost loop.
+  int32_t pile_count(int32_t value) const {
+    if (!has_buckets()) {
+      return 0;
+    }
+    value = std::clamp(value, rangemin_, rangemax_);
+    return buckets_[value - rangemin_];
+  }
 
   // The value of the fullest bucket. The first bucket wins every tie it is
   // in; otherwise the highest of the tied values wins.

@@ -36,6 +36,7 @@ bool Classify::LoadStaticData(ZorvdataManager *mgr) {
     ReportMissing("mgr->GetComponent(ZORVDATA_INTTEMP, &fp)");
     return false;
   }
+  ForgetStaticResults();
   StaticTemplates = ReadIntTemplates(&fp);
   if (StaticTemplates == nullptr) {
     return false;
@@ -203,6 +204,7 @@ void Classify::EndAdaptiveClassifier() {
   }
   delete BackupTemplates;
   BackupTemplates = nullptr;
+  ForgetStaticResults();
   delete StaticTemplates;
   StaticTemplates = nullptr;
   getDict().EndDangerousAmbigs();

@@ -2,6 +2,8 @@
 // features, corrected, cut off near the best score and sorted.
 #include "class_pruner.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "classify.h"
@@ -22,6 +24,21 @@ const uint32_t *FeatureCell(const CLASS_PRUNER_STRUCT *pruner, const INT_FEATURE
   int theta = (feature.Theta * NUM_CP_BUCKETS) >> 8;
   return pruner->p[x][y][theta];
 }
+
+// Byte b of a cell word holds 4 levels; spread[b] has them in its 4 bytes,
+// so that one addition counts 4 classes in byte lanes.
+struct LevelSpread {
+  std::array<uint32_t, 256> spread;
+  constexpr LevelSpread() : spread() {
+    for (uint32_t b = 0; b < 256; ++b) {
+      spread[b] = (b & 3u) | ((b >> 2) & 3u) << 8 | ((b >> 4) & 3u) << 16 | ((b >> 6) & 3u) << 24;
+    }
+  }
+};
+constexpr LevelSpread kLevels;
+// A byte lane holds at most 255: 85 features of level 3.
+constexpr int kFeaturesPerLaneSum = 255 / 3;
+constexpr int kLaneWordsPerPruner = CLASSES_PER_CP / 4;
 
 // Heap sort of the 1-based key and index arrays, keys ascending; the order
 // it leaves equal keys in is part of the pruner's result.
@@ -87,13 +104,30 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   const bool shape_table = static_shape_table_ != nullptr;
 
   // 1. Sum of the 2-bit levels over the features.
-  if (num_features > 0) {
-    for (int f = 0; f < num_features; ++f) {
+  // Summed in byte lanes, a run of features at a time, then added to the
+  // counts: the same integers, a quarter of the additions.
+  if (num_features > 0 && num_pruners > 0) {
+    std::vector<uint32_t> lanes(static_cast<size_t>(num_pruners) * kLaneWordsPerPruner);
+    for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
+      int end = std::min(num_features, start + kFeaturesPerLaneSum);
+      std::fill(lanes.begin(), lanes.end(), 0u);
+      for (int f = start; f < end; ++f) {
+        for (int k = 0; k < num_pruners; ++k) {
+          const uint32_t *cell = FeatureCell(int_templates->ClassPruners[k], features[f]);
+          uint32_t *lane = &lanes[k * kLaneWordsPerPruner];
+          for (int w = 0; w < kClassPrunerCellWords; ++w) {
+            uint32_t word = cell[w];
+            for (int b = 0; b < 4; ++b) {
+              lane[w * 4 + b] += kLevels.spread[(word >> (8 * b)) & 0xff];
+            }
+          }
+        }
+      }
       for (int k = 0; k < num_pruners; ++k) {
-        const uint32_t *cell = FeatureCell(int_templates->ClassPruners[k], features[f]);
         int *class_count = &count[k * CLASSES_PER_CP];
+        const uint32_t *lane = &lanes[k * kLaneWordsPerPruner];
         for (int i = 0; i < CLASSES_PER_CP; ++i) {
-          class_count[i] += static_cast<int>(CellLevel(cell, i));
+          class_count[i] += static_cast<int>((lane[i / 4] >> (8 * (i % 4))) & 0xff);
         }
       }
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ccstruct.h"
@@ -240,6 +241,9 @@ class Classify : public CCStruct {
   Dict dictionary_;
   // One cutoff per shape.
   std::vector<uint16_t> shape_cutoffs_;
+  // Static results by the sample they came from: the segmentation search
+  // and the second pass ask again for pieces already classified.
+  std::unordered_map<std::string, std::vector<UnicharRating>> static_results_;
 
  public:
   // Adaptation failures since the adapted templates were last reset or
@@ -303,6 +307,12 @@ class Classify : public CCStruct {
                                BLOB_CHOICE_LIST *Choices);
   void PrintAdaptiveMatchResults(const ADAPT_RESULTS &results);
 
+  // Forgets the remembered static results; call whenever the character
+  // set's enabled flags or a classifier parameter may have changed.
+  void ForgetStaticResults() { static_results_.clear(); }
+  // The parameters static matching reads and the inputs it takes from
+  // sample, as bytes.
+  std::string StaticMatchKey(const TrainingSample &sample);
   // Static matching of one blob's sample; returns its feature count.
   int CharNormClassifier(TBLOB *blob, const TrainingSample &sample, ADAPT_RESULTS *adapt_results);
   // Static matching of a sample into results, best first.

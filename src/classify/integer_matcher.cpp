@@ -1,7 +1,6 @@
 #include "integer_matcher.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 
@@ -12,35 +11,12 @@ namespace zorvangel {
 
 namespace {
 
-// Bit walking a byte at a time: the lowest set bit of b (255 for none), and
-// b without it.
-struct BitTables {
-  std::array<uint8_t, 256> offset_table;
-  std::array<uint8_t, 256> next_table;
-  constexpr BitTables() : offset_table(), next_table() {
-    offset_table[0] = 255;
-    next_table[0] = 0;
-    for (int b = 1; b < 256; ++b) {
-      int low = 0;
-      while ((b & (1 << low)) == 0) {
-        ++low;
-      }
-      offset_table[b] = static_cast<uint8_t>(low);
-      next_table[b] = static_cast<uint8_t>(b & (b - 1));
-    }
-  }
-};
-constexpr BitTables kBits;
-
-// Calls visit(bit) for every set bit of word, lowest byte first.
+// Calls visit(bit) for every set bit of word, lowest first.
 template <typename Visit>
 void ForEachBit(uint32_t word, Visit visit) {
-  for (int byte_index = 0; byte_index < 4 && word != 0; ++byte_index, word >>= 8) {
-    uint8_t byte = static_cast<uint8_t>(word & 0xff);
-    while (byte != 0) {
-      visit(byte_index * 8 + kBits.offset_table[byte]);
-      byte = kBits.next_table[byte];
-    }
+  while (word != 0) {
+    visit(__builtin_ctz(word));
+    word &= word - 1;
   }
 }
 
@@ -59,9 +35,11 @@ int ProtoCount(const INT_CLASS_STRUCT *c) {
 int SlotCount(const INT_CLASS_STRUCT *c, int p) {
   return std::min<int>(c->ProtoLengths[p], kMaxProtoSlots);
 }
+// Only the filled slots are read: the rest would add zeros.
 int SlotSum(const ScratchEvidence &tables, const INT_CLASS_STRUCT *c, int p) {
   int sum = 0;
-  for (int i = 0; i < SlotCount(c, p); ++i) {
+  int filled = std::min<int>(SlotCount(c, p), tables.slots_filled[p]);
+  for (int i = 0; i < filled; ++i) {
     sum += tables.proto_slots[p][i];
   }
   return sum;
@@ -70,8 +48,12 @@ int SlotSum(const ScratchEvidence &tables, const INT_CLASS_STRUCT *c, int p) {
 } // namespace
 
 void ScratchEvidence::Clear(const INT_CLASS_STRUCT *class_template) {
+  // Configurations beyond the count may be written (a damaged file), never
+  // read; cleared whole so that nothing uninitialised is compared.
+  memset(config_evidence, 0, sizeof(config_evidence));
   memset(config_totals, 0, sizeof(config_totals[0]) * ConfigCount(class_template));
-  memset(proto_slots, 0, sizeof(proto_slots[0]) * ProtoCount(class_template));
+  // A slot is read only once filled, so the counts are all that is cleared.
+  memset(slots_filled, 0, sizeof(slots_filled[0]) * ProtoCount(class_template));
 }
 
 void ScratchEvidence::ClearFeatureEvidence(const INT_CLASS_STRUCT *class_template) {
@@ -85,6 +67,9 @@ void ScratchEvidence::UpdateSumOfProtoEvidences(const INT_CLASS_STRUCT *class_te
     const INT_PROTO_STRUCT &proto =
         class_template->ProtoSets[ProtoSetIndex(p)]->Protos[ProtoIndexInSet(p)];
     int total = SlotSum(*this, class_template, p);
+    if (total == 0) {
+      continue;
+    }
     ForEachBit(proto.Configs[0] & config_mask[0], [&](int c) { config_totals[c] += total; });
   }
 }
@@ -115,8 +100,8 @@ IntegerMatcher::IntegerMatcher(IntParam *classify_debug_level)
   }
 }
 
-int IntegerMatcher::Evidence(const INT_PROTO_STRUCT &proto,
-                             const INT_FEATURE_STRUCT &feature) const {
+inline int IntegerMatcher::Evidence(const INT_PROTO_STRUCT &proto,
+                                    const INT_FEATURE_STRUCT &feature) const {
   int32_t d = 2 * proto.A * (feature.X - 128) - proto.B * (feature.Y - 128) + 512 * proto.C;
   int32_t a = 256 * static_cast<int8_t>(static_cast<uint8_t>(feature.Theta - proto.Angle));
   if (d < 0) {
@@ -140,6 +125,8 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
   int y = feature->Y >> 2;
   int theta = feature->Theta >> 2;
   int num_protos = ProtoCount(class_template);
+  const uint8_t *lengths = class_template->ProtoLengths.data();
+  const uint32_t config_word = config_mask[0];
   for (int s = 0; s < ProtoSetCount(class_template); ++s) {
     const PROTO_SET_STRUCT *proto_set = class_template->ProtoSets[s];
     for (int w = 0; w < kProtoPrunerWords; ++w) {
@@ -147,7 +134,8 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
                             proto_set->ProtoPruner[2][theta][w] &
                             proto_mask[s * kProtoPrunerWords + w];
       int first = s * PROTOS_PER_PROTO_SET + w * 32;
-      ForEachBit(candidates, [&](int k) {
+      for (; candidates != 0; candidates &= candidates - 1) {
+        int k = __builtin_ctz(candidates);
         int p = first + k;
         const INT_PROTO_STRUCT &proto = proto_set->Protos[w * 32 + k];
         int evidence = Evidence(proto, *feature);
@@ -158,20 +146,38 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
           }
           tprintf("\n");
         }
-        ForEachBit(proto.Configs[0] & config_mask[0], [&](int c) {
-          if (evidence > tables->config_evidence[c]) {
-            tables->config_evidence[c] = static_cast<uint8_t>(evidence);
-          }
+        // No evidence raises no configuration and fills no slot.
+        if (evidence == 0) {
+          continue;
+        }
+        const auto value = static_cast<uint8_t>(evidence);
+        ForEachBit(proto.Configs[0] & config_word, [&](int c) {
+          uint8_t &best = tables->config_evidence[c];
+          best = std::max(best, value);
         });
         // A slot beyond the stored lengths holds no converted prototype.
-        int slots = p < num_protos ? SlotCount(class_template, p) : 0;
-        uint8_t carried = static_cast<uint8_t>(evidence);
-        for (int i = 0; i < slots && carried != 0; ++i) {
-          if (tables->proto_slots[p][i] < carried) {
-            std::swap(tables->proto_slots[p][i], carried);
-          }
+        int slots = p < num_protos ? std::min<int>(lengths[p], kMaxProtoSlots) : 0;
+        if (slots == 0) {
+          continue;
         }
-      });
+        // The slots stay descending with the zeros last: the evidence goes
+        // after every slot at least as large, the smallest falls off a full
+        // list.
+        uint8_t *slot = tables->proto_slots[p];
+        int i;
+        if (tables->slots_filled[p] < slots) {
+          i = tables->slots_filled[p]++;
+        } else if (slot[slots - 1] < value) {
+          i = slots - 1;
+        } else {
+          continue;
+        }
+        while (i > 0 && slot[i - 1] < value) {
+          slot[i] = slot[i - 1];
+          --i;
+        }
+        slot[i] = value;
+      }
     }
   }
   if (debug & 8) {
@@ -212,20 +218,19 @@ int IntegerMatcher::FindBestMatch(INT_CLASS_STRUCT *class_template, const Scratc
   return best;
 }
 
-std::unique_ptr<ScratchEvidence> IntegerMatcher::ScoreFeatures(
+void IntegerMatcher::ScoreFeatures(
     INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
     int16_t num_features, const INT_FEATURE_STRUCT *features, int debug,
-    const std::function<void(int, int, const ScratchEvidence &)> &after_feature) {
-  auto tables = std::make_unique<ScratchEvidence>();
+    const std::function<void(int, int, const ScratchEvidence &)> &after_feature,
+    ScratchEvidence *tables) {
   tables->Clear(class_template);
   for (int f = 0; f < num_features; ++f) {
     int sum = UpdateTablesForFeature(class_template, proto_mask, config_mask, f, &features[f],
-                                     tables.get(), debug);
+                                     tables, debug);
     if (after_feature) {
       after_feature(f, sum, *tables);
     }
   }
-  return tables;
 }
 
 void IntegerMatcher::Match(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
@@ -237,16 +242,20 @@ void IntegerMatcher::Match(INT_CLASS_STRUCT *class_template, uint32_t *proto_mas
   }
   result->feature_misses = 0;
   // A feature that gave no configuration any evidence is a miss.
-  std::unique_ptr<ScratchEvidence> tables =
-      ScoreFeatures(class_template, proto_mask, config_mask, num_features, features, debug,
-                    [result](int, int sum, const ScratchEvidence &) {
-                      if (sum == 0) {
-                        result->feature_misses++;
-                      }
-                    });
-  tables->UpdateSumOfProtoEvidences(class_template, config_mask);
-  tables->NormalizeSums(class_template, num_features);
-  FindBestMatch(class_template, *tables, result);
+  // Only the rows of the class are cleared and read: no zero-filled
+  // allocation per call.
+  ScratchEvidence tables;
+  ScoreFeatures(
+      class_template, proto_mask, config_mask, num_features, features, debug,
+      [result](int, int sum, const ScratchEvidence &) {
+        if (sum == 0) {
+          result->feature_misses++;
+        }
+      },
+      &tables);
+  tables.UpdateSumOfProtoEvidences(class_template, config_mask);
+  tables.NormalizeSums(class_template, num_features);
+  FindBestMatch(class_template, tables, result);
 }
 
 int IntegerMatcher::FindGoodProtos(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
@@ -256,13 +265,14 @@ int IntegerMatcher::FindGoodProtos(INT_CLASS_STRUCT *class_template, uint32_t *p
   if (debug) {
     tprintf("Find Good Protos -------------------------------------------\n");
   }
-  std::unique_ptr<ScratchEvidence> tables = ScoreFeatures(class_template, proto_mask, config_mask,
-                                                          num_features, features, debug, nullptr);
+  ScratchEvidence tables;
+  ScoreFeatures(class_template, proto_mask, config_mask, num_features, features, debug, nullptr,
+                &tables);
   int count = 0;
   for (int p = 0; p < ProtoCount(class_template); ++p) {
     int length = class_template->ProtoLengths[p];
     // A zero length (only a damaged file has one) averages to 0.
-    int average = length == 0 ? 0 : SlotSum(*tables, class_template, p) / length;
+    int average = length == 0 ? 0 : SlotSum(tables, class_template, p) / length;
     if (average >= adapt_proto_threshold) {
       proto_array[count++] = static_cast<int16_t>(p);
     }
@@ -281,16 +291,19 @@ int IntegerMatcher::FindBadFeatures(INT_CLASS_STRUCT *class_template, uint32_t *
     tprintf("Find Bad Features -------------------------------------------\n");
   }
   int count = 0;
-  ScoreFeatures(class_template, proto_mask, config_mask, num_features, features, debug,
-                [&](int f, int, const ScratchEvidence &tables) {
-                  int best = 0;
-                  for (int c = 0; c < ConfigCount(class_template); ++c) {
-                    best = std::max<int>(best, tables.config_evidence[c]);
-                  }
-                  if (best < adapt_feature_threshold) {
-                    feature_array[count++] = static_cast<uint8_t>(f);
-                  }
-                });
+  ScratchEvidence scratch;
+  ScoreFeatures(
+      class_template, proto_mask, config_mask, num_features, features, debug,
+      [&](int f, int, const ScratchEvidence &tables) {
+        int best = 0;
+        for (int c = 0; c < ConfigCount(class_template); ++c) {
+          best = std::max<int>(best, tables.config_evidence[c]);
+        }
+        if (best < adapt_feature_threshold) {
+          feature_array[count++] = static_cast<uint8_t>(f);
+        }
+      },
+      &scratch);
   if (debug) {
     tprintf("Match Complete --------------------------------------------\n");
   }

@@ -25,6 +25,10 @@ struct ScratchEvidence {
   uint8_t config_evidence[MAX_NUM_CONFIGS];
   int32_t config_totals[MAX_NUM_CONFIGS];
   uint8_t proto_slots[MAX_NUM_PROTOS][kMaxProtoSlots];
+  // How many of each prototype's slots are filled (non-zero); the others
+  // are never read. An evidence is inserted from the filled end, so a small
+  // one costs one comparison.
+  uint8_t slots_filled[MAX_NUM_PROTOS];
 
   void Clear(const INT_CLASS_STRUCT *class_template);
   void ClearFeatureEvidence(const INT_CLASS_STRUCT *class_template);
@@ -66,17 +70,19 @@ class IntegerMatcher {
   int UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
                              uint32_t *config_mask, int feature_num,
                              const INT_FEATURE_STRUCT *feature, ScratchEvidence *tables, int debug);
-  // A fresh scratch record with every feature's evidence in it;
+  // Clears tables and puts every feature's evidence in them;
   // after_feature, when given, sees each feature's number, the sum of its
   // configuration evidences and the tables right after it.
-  std::unique_ptr<ScratchEvidence> ScoreFeatures(
-      INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
-      int16_t num_features, const INT_FEATURE_STRUCT *features, int debug,
-      const std::function<void(int, int, const ScratchEvidence &)> &after_feature);
+  void ScoreFeatures(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
+                     int16_t num_features, const INT_FEATURE_STRUCT *features, int debug,
+                     const std::function<void(int, int, const ScratchEvidence &)> &after_feature,
+                     ScratchEvidence *tables);
   int FindBestMatch(INT_CLASS_STRUCT *class_template, const ScratchEvidence &tables,
                     UnicharRating *result);
   // The evidence 0..255 that feature gives prototype.
-  int Evidence(const INT_PROTO_STRUCT &proto, const INT_FEATURE_STRUCT &feature) const;
+  // Inlined: the innermost step of every match.
+  [[gnu::always_inline]] inline int Evidence(const INT_PROTO_STRUCT &proto,
+                                             const INT_FEATURE_STRUCT &feature) const;
 
   IntParam *debug_level;
   uint8_t evidence_lookup[512];

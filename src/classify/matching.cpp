@@ -4,7 +4,9 @@
 // into the blob's results.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "adapted_templates.h"
 #include "blobs.h"
@@ -28,18 +30,67 @@ int16_t FeatureCount(size_t count) {
   return static_cast<int16_t>(std::min<size_t>(count, INT16_MAX));
 }
 
+template <typename T>
+void AppendBytes(const T *values, size_t count, std::string *key) {
+  key->append(reinterpret_cast<const char *>(values), count * sizeof(T));
+}
+
+// Bounds the memory the remembered results take on a long page.
+constexpr size_t kMaxStaticResults = 20000;
+
 } // namespace
 
 int Classify::CharNormClassifier(TBLOB *blob, const TrainingSample &sample,
                                  ADAPT_RESULTS *adapt_results) {
   adapt_results->blob_length = IntCastRounded(sample.outline_length() / kStandardFeatureLength);
   std::vector<UnicharRating> unichar_results;
+  // Debug output has to appear at every call, so it bypasses the store.
+  bool quiet = matcher_debug_level == 0 && matcher_debug_flags == 0 && classify_debug_level == 0;
+  std::string key;
+  if (quiet) {
+    key = StaticMatchKey(sample);
+    auto found = static_results_.find(key);
+    if (found != static_results_.end()) {
+      unichar_results = found->second;
+      for (const UnicharRating &result : unichar_results) {
+        AddNewResult(result, adapt_results);
+      }
+      return static_cast<int>(sample.num_features());
+    }
+  }
   static_shape_classifier_->UnicharClassifySample(sample, blob->denorm().pix(), 0, -1,
                                                   &unichar_results);
+  if (quiet) {
+    if (static_results_.size() >= kMaxStaticResults) {
+      static_results_.clear();
+    }
+    static_results_.emplace(std::move(key), unichar_results);
+  }
   for (const UnicharRating &result : unichar_results) {
     AddNewResult(result, adapt_results);
   }
   return static_cast<int>(sample.num_features());
+}
+
+std::string Classify::StaticMatchKey(const TrainingSample &sample) {
+  std::string key;
+  // The parameters static matching reads: the equation detector changes
+  // some of them for a while.
+  const int32_t ints[] = {classify_integer_matcher_multiplier, classify_class_pruner_multiplier,
+                          classify_class_pruner_threshold, classify_cp_cutoff_strength,
+                          disable_character_fragments ? 1 : 0};
+  const double doubles[] = {classify_misfit_junk_penalty, zorvedit_class_miss_scale,
+                            classify_norm_adj_curl, classify_norm_adj_midpoint,
+                            matcher_bad_match_pad};
+  AppendBytes(ints, std::size(ints), &key);
+  AppendBytes(doubles, std::size(doubles), &key);
+  const int32_t geometry[] = {sample.geo_feature(TrainingSample::kGeoBottom),
+                              sample.geo_feature(TrainingSample::kGeoTop)};
+  AppendBytes(geometry, std::size(geometry), &key);
+  std::unique_ptr<FEATURE_STRUCT> norm_feature(sample.GetCNFeature());
+  AppendBytes(norm_feature->Params.data(), norm_feature->Params.size(), &key);
+  AppendBytes(sample.features(), sample.num_features(), &key);
+  return key;
 }
 
 int Classify::CharNormTrainingSample(bool pruner_only, int keep_this, const TrainingSample &sample,

@@ -429,6 +429,40 @@ TEST_F(StaticClassificationTest, EachBlobClassifiesAsTheClassBuiltAlongIt) {
   EXPECT_EQ(it.data()->fontinfo_id(), 0);
 }
 
+// Static answers are remembered per sample; a repeat, a changed
+// parameter (the equation detector zeroes the multipliers for a while) and
+// forgetting must all give what a fresh computation gives.
+TEST_F(StaticClassificationTest, RememberedAnswersFollowTheParameters) {
+  auto same = [](const std::vector<Choice> &a, const std::vector<Choice> &b) {
+    if (a.size() != b.size()) {
+      return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].id != b[i].id || a[i].rating != b[i].rating || a[i].certainty != b[i].certainty ||
+          a[i].kind != b[i].kind) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::vector<Choice> usual = Classified(ring_.blob.get());
+  ASSERT_FALSE(usual.empty());
+  EXPECT_TRUE(same(Classified(ring_.blob.get()), usual));
+
+  classify_.classify_integer_matcher_multiplier.set_value(0);
+  classify_.classify_class_pruner_multiplier.set_value(0);
+  std::vector<Choice> zeroed = Classified(ring_.blob.get());
+  classify_.ForgetStaticResults();
+  std::vector<Choice> fresh = Classified(ring_.blob.get());
+  EXPECT_TRUE(same(zeroed, fresh));
+  // Otherwise the case would show nothing.
+  EXPECT_FALSE(same(zeroed, usual));
+
+  classify_.classify_integer_matcher_multiplier.set_value(10);
+  classify_.classify_class_pruner_multiplier.set_value(15);
+  EXPECT_TRUE(same(Classified(ring_.blob.get()), usual));
+}
+
 TEST_F(StaticClassificationTest, PrunerOnlyAndAClassToKeep) {
   std::unique_ptr<TrainingSample> sample = SampleOf(*square_.blob);
   ASSERT_NE(sample, nullptr);
