@@ -57,6 +57,8 @@ void Trie::clear() {
   }
   nodes_.clear();
   root_back_free_.clear();
+  root_back_slots_.clear();
+  root_back_indexed_ = true;
   edge_count_ = 0;
   new_dawg_node();
 }
@@ -108,6 +110,25 @@ bool Trie::edge_char_of(NodeRef node_ref, NodeRef next_node, int direction, bool
            (next_node == NO_EDGE || next_node == RecordNextNode(rec)) &&
            (!word_end || RecordEndsWord(rec));
   };
+  if (node_ref == 0 && direction == BACKWARD_EDGE && root_back_indexed_ && next_node != NO_EDGE &&
+      unichar_id >= 0 && unichar_id < unicharset_size_) {
+    // The only live record of that letter and node, if any; a slot that no
+    // longer holds it sends the search on to the scan.
+    auto found = root_back_slots_.find(root_back_key(unichar_id, next_node));
+    if (found == root_back_slots_.end()) {
+      return false;
+    }
+    int64_t k = found->second;
+    if (k < static_cast<int64_t>(vec.size()) && RecordLetter(vec[k]) == unichar_id &&
+        RecordNextNode(vec[k]) == next_node) {
+      if (!matches(vec[k])) {
+        return false;
+      }
+      *edge_ptr = &vec[k];
+      *edge_index = k;
+      return true;
+    }
+  }
   if (node_ref == 0 && direction == FORWARD_EDGE) {
     int64_t start = 0;
     int64_t end = static_cast<int64_t>(vec.size()) - 1;
@@ -184,10 +205,14 @@ bool Trie::add_edge_linkage(NodeRef node1, NodeRef node2, bool marker, int direc
     int64_t slot = root_back_free_.back();
     root_back_free_.pop_back();
     node->backward[slot] = rec;
+    index_root_back(rec, slot);
   } else if (direction == FORWARD_EDGE) {
     node->forward.push_back(rec);
   } else {
     node->backward.push_back(rec);
+    if (node1 == 0) {
+      index_root_back(rec, static_cast<int64_t>(node->backward.size()) - 1);
+    }
   }
   if (debug_level_ > 1) {
     tprintf("new edge in nodes_[%" PRId64 "]: ", node1);
@@ -211,12 +236,25 @@ void Trie::remove_edge_linkage(NodeRef node1, NodeRef node2, int direction, bool
   if (direction == FORWARD_EDGE) {
     nodes_[node1]->forward.erase(nodes_[node1]->forward.begin() + edge_index);
   } else if (node1 == 0) {
+    if (root_back_indexed_) {
+      root_back_slots_.erase(root_back_key(RecordLetter(*edge_ptr), RecordNextNode(*edge_ptr)));
+    }
     SetRecordLetter(edge_ptr, unicharset_size_);
     root_back_free_.push_back(edge_index);
   } else {
     nodes_[node1]->backward.erase(nodes_[node1]->backward.begin() + edge_index);
   }
   --edge_count_;
+}
+
+void Trie::index_root_back(EdgeRecord rec, int64_t slot) {
+  if (!root_back_indexed_ || is_dead(rec)) {
+    return;
+  }
+  if (!root_back_slots_.emplace(root_back_key(RecordLetter(rec), RecordNextNode(rec)), slot)
+           .second) {
+    drop_root_back_index();
+  }
 }
 
 void Trie::add_word_ending(EdgeRecord *edge_ptr, NodeRef the_next_node, bool marker,
@@ -711,6 +749,9 @@ bool Trie::reduce_lettered_edges(int64_t edge_index, UNICHAR_ID unichar_id, Node
 }
 
 void Trie::reduce_node_input(NodeRef node, std::vector<bool> &reduced) {
+  if (node == 0) {
+    drop_root_back_index();
+  }
   std::vector<EdgeRecord> &backward = nodes_[node]->backward;
   sort_edges(&backward);
   if (debug_level_ > 1) {
@@ -753,6 +794,7 @@ void Trie::reduce_node_input(NodeRef node, std::vector<bool> &reduced) {
 
 SquishedDawg *Trie::trie_to_dawg() {
   root_back_free_.clear();
+  drop_root_back_index();
   if (debug_level_ > 2) {
     print_title("Before reduction:");
   }

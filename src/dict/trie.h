@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dawg.h"
@@ -113,6 +114,18 @@ class Trie : public Dawg {
   }
   void print_record(EdgeRecord rec) const;
   void print_title(const char *title) const;
+  // The slot of the root's live backward record of a letter from a node,
+  // kept while words are added (the root gathers one record per word
+  // ending); dropped for good at the first reduction of the root or at a
+  // second record of the same letter and node, when searches scan again.
+  static uint64_t root_back_key(UNICHAR_ID letter, NodeRef next) {
+    return (static_cast<uint64_t>(next) << 32) ^ static_cast<uint32_t>(letter);
+  }
+  void index_root_back(EdgeRecord rec, int64_t slot);
+  void drop_root_back_index() {
+    root_back_slots_.clear();
+    root_back_indexed_ = false;
+  }
   // Lines of the file with their numbers; lines longer than the buffer are
   // reported and left out. False when the file cannot be opened.
   bool read_numbered_lines(const char *filename, std::vector<std::pair<int, std::string>> *lines,
@@ -120,6 +133,8 @@ class Trie : public Dawg {
 
   std::vector<TrieNode *> nodes_;
   std::vector<int64_t> root_back_free_;
+  std::unordered_map<uint64_t, int64_t> root_back_slots_;
+  bool root_back_indexed_ = true;
   uint64_t edge_count_ = 0;
   uint64_t node_index_mask_ = 0;
   UNICHAR_ID alpha_pattern_ = 0;

@@ -13,7 +13,6 @@
 
 #include "baseapi.h"
 #include "default_language_data.h"
-#include "legacy_trainer.h"
 #include "osdetect.h"
 #include "page_drawer.h"
 #include "results_reading_order.h"
@@ -35,11 +34,9 @@ class OrientationRunTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new ScopedTempDir("osdrun");
-    std::vector<char> data;
-    TrainerReport report;
     testing::internal::CaptureStderr();
-    const bool osd = TrainLegacyData(OsdTrainerSettings(), &data, &report) &&
-                     WriteData(dir_->Path("osd.traineddata"), data);
+    const bool osd =
+        !DefaultOsdData().empty() && WriteData(dir_->Path("osd.traineddata"), DefaultOsdData());
     const bool leg = !DefaultLanguageData().empty() &&
                      WriteData(dir_->Path("leg.traineddata"), DefaultLanguageData());
     testing::internal::GetCapturedStderr();

@@ -1,6 +1,6 @@
-// The legacy language data the build writes beside the program
-// (zorvdata/eng.traineddata in the build folder), read once per test
-// process; when the build has not written it, the trainer makes it here.
+// The language data the build writes beside the program (zorvdata/ in the
+// build folder), read once per test process; when the build has not
+// written it, the trainer makes it here.
 #ifndef ZORVANGEL_TESTS_COMMON_DEFAULT_LANGUAGE_DATA_H_
 #define ZORVANGEL_TESTS_COMMON_DEFAULT_LANGUAGE_DATA_H_
 
@@ -13,21 +13,32 @@
 
 namespace zorvangel {
 
-// Empty when neither the file nor the trainer gave the data.
-inline const std::vector<char> &DefaultLanguageData() {
-  static const std::vector<char> data = [] {
-    std::vector<char> bytes;
-    const char *bindir = getenv("ZORV_TEST_BINDIR");
-    if (bindir != nullptr &&
-        LoadDataFromFile((std::string(bindir) + "/zorvdata/eng.traineddata").c_str(), &bytes)) {
-      return bytes;
-    }
-    TrainerReport report;
-    if (!TrainLegacyData(DefaultTrainerSettings(), &bytes, &report)) {
-      bytes.clear();
-    }
+// The bytes of the build's zorvdata/NAME, or of the trainer's run with the
+// settings; empty when neither gave them.
+inline std::vector<char> BuiltOrTrainedData(const char *name, const TrainerSettings &settings) {
+  std::vector<char> bytes;
+  const char *bindir = getenv("ZORV_TEST_BINDIR");
+  if (bindir != nullptr &&
+      LoadDataFromFile((std::string(bindir) + "/zorvdata/" + name).c_str(), &bytes)) {
     return bytes;
-  }();
+  }
+  TrainerReport report;
+  if (!TrainLegacyData(settings, &bytes, &report)) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
+// The default legacy data, eng.traineddata.
+inline const std::vector<char> &DefaultLanguageData() {
+  static const std::vector<char> data =
+      BuiltOrTrainedData("eng.traineddata", DefaultTrainerSettings());
+  return data;
+}
+
+// The orientation data, osd.traineddata.
+inline const std::vector<char> &DefaultOsdData() {
+  static const std::vector<char> data = BuiltOrTrainedData("osd.traineddata", OsdTrainerSettings());
   return data;
 }
 

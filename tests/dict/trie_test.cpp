@@ -63,6 +63,31 @@ TEST_F(TrieTest, ExtensionAddedAfterAWordReplacesItsFinalEdge) {
   EXPECT_THAT(AllWords(*dawg, set_), testing::ElementsAre("a", "ab"));
 }
 
+// The root's backward records are searched in slot order: a reused slot is
+// found, a killed record is not, and of two records of one letter from one
+// node the first wins until it is removed.
+TEST_F(TrieTest, RootBackwardSearchFollowsTheSlots) {
+  Trie trie(DAWG_KIND_WORD, "tst", PERM_USER_DICT, set_.size(), 0);
+  ASSERT_TRUE(trie.add_word_to_dawg(Word("a", set_)));
+  ASSERT_TRUE(trie.add_word_to_dawg(Word("b", set_)));
+  ASSERT_TRUE(trie.add_word_to_dawg(Word("ac", set_)));
+  EdgeRecord *rec = nullptr;
+  int64_t index = -1;
+  NodeRef a = trie.next_node(trie.edge_char_of(0, Id("a"), false));
+  ASSERT_TRUE(trie.edge_char_of(0, a, BACKWARD_EDGE, true, Id("c"), &rec, &index));
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(trie.edge_char_of(0, 0, BACKWARD_EDGE, false, Id("a"), &rec, &index));
+  EXPECT_FALSE(trie.edge_char_of(0, 0, BACKWARD_EDGE, false, Id("c"), &rec, &index));
+  ASSERT_TRUE(trie.edge_char_of(0, 0, BACKWARD_EDGE, true, Id("b"), &rec, &index));
+  EXPECT_EQ(index, 1);
+  ASSERT_TRUE(trie.add_edge_linkage(0, 0, false, BACKWARD_EDGE, true, Id("b")));
+  ASSERT_TRUE(trie.edge_char_of(0, 0, BACKWARD_EDGE, true, Id("b"), &rec, &index));
+  EXPECT_EQ(index, 1);
+  trie.remove_edge_linkage(0, 0, BACKWARD_EDGE, true, Id("b"));
+  ASSERT_TRUE(trie.edge_char_of(0, 0, BACKWARD_EDGE, true, Id("b"), &rec, &index));
+  EXPECT_EQ(index, 2);
+}
+
 TEST_F(TrieTest, IdsOutsideTheSetAreRefusedAndNothingChanges) {
   Trie trie(DAWG_KIND_WORD, "tst", PERM_USER_DICT, set_.size(), 0);
   WERD_CHOICE word(&set_);
