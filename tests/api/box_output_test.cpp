@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "baseapi.h"
 #include "box_output.h"
+#include "file_text.h"
+#include "hocr_output.h"
 #include "page_builder.h"
 #include "page_engine.h"
 #include "results_stored_order.h"
+#include "scoped_temp_dir.h"
 
 namespace zorvangel {
 namespace {
@@ -106,6 +110,49 @@ TEST_F(TrainingBoxTest, WordStrLastLineAtTheImageEdgeKeepsItsEndEntry) {
   PAGE_RES *page = empty.Build(engine_.get());
   LTRResultIterator rule_only(page, engine_.get(), 1, 300, 0, 0, kPageWidth, kPageHeight);
   EXPECT_EQ(WordStrBoxPageText(&rule_only, 1000, 0), "");
+}
+
+TEST(BoxRenderers, PagesNeedAnEngine) {
+  ScopedTempDir dir("box");
+  struct Case {
+    const char *name;
+    ZorvResultRenderer *renderer;
+    const char *file;
+  };
+  std::string hocr_base = dir.Path("h");
+  std::string lstm_base = dir.Path("l");
+  std::string wordstr_base = dir.Path("w");
+  Case cases[] = {
+      {"hocr", new ZorvHOcrRenderer(hocr_base.c_str()), "h.hocr"},
+      {"lstm", new ZorvLSTMBoxRenderer(lstm_base.c_str()), "l.box"},
+      {"wordstr", new ZorvWordStrBoxRenderer(wordstr_base.c_str()), "w.box"},
+  };
+  ZorvBaseAPI api;
+  for (Case &c : cases) {
+    ASSERT_TRUE(c.renderer->happy()) << c.name;
+    EXPECT_TRUE(c.renderer->BeginDocument("")) << c.name;
+    // No engine: no page text, nothing written for the page.
+    EXPECT_FALSE(c.renderer->AddImage(&api)) << c.name;
+    delete c.renderer;
+  }
+  EXPECT_EQ(ReadFileText(dir.Path("l.box")), "");
+  EXPECT_EQ(ReadFileText(dir.Path("w.box")), "");
+  std::string hocr = ReadFileText(dir.Path("h.hocr"));
+  EXPECT_EQ(hocr.find("class='ocr_page'"), std::string::npos);
+  EXPECT_EQ(api.GetHOCRText(0), nullptr);
+  EXPECT_EQ(api.GetLSTMBoxText(0), nullptr);
+  EXPECT_EQ(api.GetWordStrBoxText(0), nullptr);
+}
+
+TEST(BoxRenderers, UnopenableFilesLeaveTheRendererUnhappy) {
+  const char *base = "/nonexistent-folder/for/renderers";
+  ZorvHOcrRenderer hocr(base);
+  ZorvLSTMBoxRenderer lstm(base);
+  ZorvWordStrBoxRenderer wordstr(base);
+  EXPECT_FALSE(hocr.happy());
+  EXPECT_FALSE(lstm.happy());
+  EXPECT_FALSE(wordstr.happy());
+  EXPECT_FALSE(hocr.BeginDocument("t"));
 }
 
 } // namespace

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "baseapi.h"
+#include "file_text.h"
 #include "hocr_output.h"
 #include "page_builder.h"
 #include "page_engine.h"
 #include "results_reading_order.h"
+#include "scoped_temp_dir.h"
 #include "well_formed_xml.h"
 
 namespace zorvangel {
@@ -334,6 +337,55 @@ TEST(HOcrDocument, HeadTitleAndEmptyDocument) {
   unescaped.replace(unescaped.find("<title>t"), 8, "<title>a<b & c");
   EXPECT_FALSE(WellFormedXml(unescaped, &complaint));
   EXPECT_EQ(Document({}), HOcrDocumentHead("t", "1.2.3", false) + " </body>\n</html>\n");
+}
+
+// An hOCR renderer whose output is the full device: every write fails.
+class FullDiskHOcrRenderer : public ZorvHOcrRenderer {
+ public:
+  explicit FullDiskHOcrRenderer(const char *base) : ZorvHOcrRenderer(base) {
+    if (out_stream != nullptr) {
+      fclose(out_stream);
+    }
+    out_stream = fopen("/dev/full", "wb");
+    if (out_stream != nullptr) {
+      setvbuf(out_stream, nullptr, _IONBF, 0);
+    }
+  }
+  bool has_stream() const { return out_stream != nullptr; }
+};
+
+TEST(HOcrRenderer, DocumentWithoutPagesIsHeadAndTail) {
+  ScopedTempDir dir("hocr");
+  std::string base = dir.Path("out");
+  {
+    ZorvHOcrRenderer renderer(base.c_str(), true);
+    ASSERT_TRUE(renderer.happy());
+    EXPECT_TRUE(renderer.BeginDocument("Scans of <A & B>"));
+    EXPECT_TRUE(renderer.EndDocument());
+  }
+  std::string text = ReadFileText(base + ".hocr");
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
+  EXPECT_NE(text.find("<title>Scans of &lt;A &amp; B&gt;</title>"), std::string::npos) << text;
+  EXPECT_NE(text.find("content='zorvangel " + std::string(ZorvBaseAPI::Version()) + "' />"),
+            std::string::npos);
+  EXPECT_NE(text.find("ocrp_font ocrp_fsize'/>"), std::string::npos);
+  const std::string tail = " <body>\n </body>\n</html>\n";
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  std::string complaint;
+  EXPECT_TRUE(WellFormedXmlFile(base + ".hocr", &complaint)) << complaint;
+}
+
+TEST(HOcrRenderer, ShortWritesFailTheDocument) {
+  ScopedTempDir dir("hocr");
+  std::string base = dir.Path("out");
+  FullDiskHOcrRenderer renderer(base.c_str());
+  if (!renderer.has_stream()) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  // The head could not be written: the document must not count as begun.
+  EXPECT_FALSE(renderer.BeginDocument("t"));
+  EXPECT_FALSE(renderer.happy());
+  EXPECT_FALSE(renderer.EndDocument());
 }
 
 } // namespace
