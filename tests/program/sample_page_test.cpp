@@ -11,45 +11,10 @@
 
 #include "file_text.h"
 #include "scoped_temp_dir.h"
+#include "text_errors.h"
 
 namespace zorvangel {
 namespace {
-
-// Every run of white space as one blank, none at either end: line breaks
-// and paragraph gaps are layout, not characters read.
-std::string Normalised(const std::string &text) {
-  std::string result;
-  bool blank = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
-      blank = !result.empty();
-    } else {
-      if (blank) {
-        result += ' ';
-        blank = false;
-      }
-      result += c;
-    }
-  }
-  return result;
-}
-
-size_t EditDistance(const std::string &a, const std::string &b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) {
-    row[j] = j;
-  }
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
 
 // Edits that turn the text read into the truth, per character of the truth.
 double CharacterErrorRate(const std::string &truth, const std::string &read) {

@@ -688,22 +688,7 @@ std::vector<TextLine> WrappedProse(const std::string &font_file, int pixel_size,
 // Word-level edit distance over the number of words expected.
 double WordErrorRate(const std::string &expected, const std::string &read) {
   const std::vector<std::string> want = Words(expected);
-  const std::vector<std::string> got = Words(read);
-  std::vector<size_t> row(got.size() + 1);
-  for (size_t j = 0; j <= got.size(); ++j) {
-    row[j] = j;
-  }
-  for (size_t i = 1; i <= want.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= got.size(); ++j) {
-      const size_t above = row[j];
-      row[j] =
-          std::min({above + 1, row[j - 1] + 1, diagonal + (want[i - 1] == got[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return want.empty() ? 0.0 : static_cast<double>(row[got.size()]) / want.size();
+  return want.empty() ? 0.0 : static_cast<double>(EditDistance(want, Words(read))) / want.size();
 }
 
 // DejaVu Serif is learned; Nimbus Roman, a Times-like face, is not.

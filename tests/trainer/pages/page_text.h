@@ -1,12 +1,13 @@
-// The truth text of drawn pages and its words, shared by the page suites.
+// The truth text of drawn pages, shared by the page suites (their words
+// and error measures come from text_errors.h).
 #ifndef ZORVANGEL_TESTS_TRAINER_PAGES_PAGE_TEXT_H_
 #define ZORVANGEL_TESTS_TRAINER_PAGES_PAGE_TEXT_H_
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "page_drawer.h"
+#include "text_errors.h"
 
 namespace zorvangel {
 
@@ -20,17 +21,6 @@ inline std::string LinesText(const std::vector<TextLine> &lines) {
     text += "\n";
   }
   return text;
-}
-
-// The blank-separated words of a text.
-inline std::vector<std::string> Words(const std::string &text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  std::string word;
-  while (in >> word) {
-    words.push_back(word);
-  }
-  return words;
 }
 
 } // namespace zorvangel

@@ -122,35 +122,6 @@ std::vector<ProsePage> Pages() {
   return pages;
 }
 
-// The words joined by single blanks: line breaks and runs of blanks do not
-// count as errors.
-std::string Normalised(const std::string &text) {
-  std::string joined;
-  for (const std::string &word : Words(text)) {
-    joined += (joined.empty() ? "" : " ") + word;
-  }
-  return joined;
-}
-
-// Insertions, deletions and substitutions that turn a into b.
-template <typename Sequence>
-int EditDistance(const Sequence &a, const Sequence &b) {
-  std::vector<int> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) {
-    row[j] = static_cast<int>(j);
-  }
-  for (size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const int above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 TEST(EditDistance, CountsInsertionsDeletionsAndSubstitutions) {
   EXPECT_EQ(EditDistance(std::string("kitten"), std::string("sitting")), 3);
   EXPECT_EQ(EditDistance(std::string(""), std::string("abc")), 3);
