@@ -226,6 +226,23 @@ TEST(DictionaryWords, UnreadableOrForeignListsFail) {
   EXPECT_EQ(words, (std::vector<std::string>{"Mill", "USA", "mill"}));
 }
 
+// Names stay out of the word automaton: a rare name one letter from a
+// common word ("Cali", "Call") would make the common word ambiguous. Month
+// and day names and all-capital abbreviations stay, as does a capitalised
+// entry whose lower-case form is a word.
+TEST(DictionaryWords, NamesAreLeftOut) {
+  const UNICHARSET set = MakeTrainerCharset(TrainerCharacters());
+  const std::string list = testing::TempDir() + "names_words";
+  FILE *fp = fopen(list.c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  fputs("Cali\ncall\nGail's\nJune\nJune's\nMondays\nUSA\nHale\nhale\nMcCall\nX\n", fp);
+  ASSERT_EQ(fclose(fp), 0);
+  std::vector<std::string> words;
+  ASSERT_TRUE(ReadDictionaryWords(list, set, &words));
+  EXPECT_EQ(words, (std::vector<std::string>{"Call", "Hale", "June", "June's", "Mondays", "USA",
+                                             "X", "call", "hale"}));
+}
+
 TEST_F(TrainedData, GlyphsOfAnUntrainedSizeAreRecognised) {
   ASSERT_TRUE(trained_);
   std::string err;

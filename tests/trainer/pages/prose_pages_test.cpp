@@ -209,7 +209,7 @@ TEST(ProsePages, TheDefaultDataReadsUnseenFacesItalicsAndDigits) {
       {kUnseenClean, "unseen faces, 300 dpi", 1.4, 5.5},
       {kUnseenHard, "unseen faces, 200/150 dpi and turned", 0.5, 2.0},
       {kStyles, "bold and italic", 0.5, 2.0},
-      {kLearned, "learned faces", 0.8, 3.5},
+      {kLearned, "learned faces", 0.2, 1.5},
   };
   for (const Bound &bound : bounds) {
     const Errors &errors = pooled[bound.group];

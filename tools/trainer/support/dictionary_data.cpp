@@ -78,6 +78,33 @@ std::vector<std::string> Joined(const std::vector<std::string> &a,
   return joined;
 }
 
+// Month and day names: the names that dates in ordinary prose need.
+const char *const kCalendarNames[] = {"January",  "February", "March",    "April",     "May",
+                                      "June",     "July",     "August",   "September", "October",
+                                      "November", "December", "Monday",   "Tuesday",   "Wednesday",
+                                      "Thursday", "Friday",   "Saturday", "Sunday"};
+
+// Whether a word of the list is a name: a capital first letter, a
+// lower-case letter after it, and no entry that is the same word with its
+// first letter in lower case. All-capital words (abbreviations) are not
+// names; month and day names, their plurals and possessives are kept.
+bool IsName(const std::string &word, const std::vector<std::string> &sorted_list) {
+  const auto upper = [](char c) { return isupper(static_cast<unsigned char>(c)) != 0; };
+  const auto lower = [](char c) { return islower(static_cast<unsigned char>(c)) != 0; };
+  if (word.empty() || !upper(word[0]) || std::none_of(word.begin() + 1, word.end(), lower)) {
+    return false;
+  }
+  for (const char *name : kCalendarNames) {
+    const std::string month_or_day = name;
+    if (word == month_or_day || word == month_or_day + "s" || word == month_or_day + "'s") {
+      return false;
+    }
+  }
+  std::string common = word;
+  common[0] = static_cast<char>(tolower(static_cast<unsigned char>(common[0])));
+  return !std::binary_search(sorted_list.begin(), sorted_list.end(), common);
+}
+
 } // namespace
 
 bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
@@ -89,6 +116,7 @@ bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
     return false;
   }
   const auto none = [](char) { return false; };
+  std::vector<std::string> list;
   char line[256];
   bool whole_lines = true;
   while (fgets(line, sizeof(line), fp) != nullptr) {
@@ -99,13 +127,8 @@ bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
     while (!word.empty() && isspace(static_cast<unsigned char>(word.back()))) {
       word.pop_back();
     }
-    if (word.empty() || Spell(word, unicharset, none).empty()) {
-      continue; // letters the data does not know
-    }
-    words->push_back(word);
-    if (islower(static_cast<unsigned char>(word[0]))) {
-      word[0] = static_cast<char>(toupper(static_cast<unsigned char>(word[0])));
-      words->push_back(word);
+    if (!word.empty()) {
+      list.push_back(word);
     }
   }
   const bool read = ferror(fp) == 0;
@@ -113,6 +136,21 @@ bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
   if (!read || !whole_lines) {
     fprintf(stderr, "The word list %s is unreadable or has an overlong line\n", file.c_str());
     return false;
+  }
+  std::vector<std::string> sorted_list = list;
+  std::sort(sorted_list.begin(), sorted_list.end());
+  for (std::string &word : list) {
+    // Names are left out: in a long list most are rare and differ from a
+    // common word by one confusable letter ("Cali", "Call"), and a second
+    // dictionary reading keeps the engine from accepting the common one.
+    if (IsName(word, sorted_list) || Spell(word, unicharset, none).empty()) {
+      continue; // a name, or letters the data does not know
+    }
+    words->push_back(word);
+    if (islower(static_cast<unsigned char>(word[0]))) {
+      word[0] = static_cast<char>(toupper(static_cast<unsigned char>(word[0])));
+      words->push_back(word);
+    }
   }
   std::sort(words->begin(), words->end());
   words->erase(std::unique(words->begin(), words->end()), words->end());

@@ -17,8 +17,10 @@ extern const char kWordListFile[];
 
 // The words of a word list file (one a line) that the character set can
 // spell, each lower-case word also with its first letter in capitals (the
-// form that starts a sentence), sorted and without repeats. False after a
-// message on stderr when the file cannot be read or holds no such word.
+// form that starts a sentence), sorted and without repeats. Names (a
+// capitalised entry whose lower-case form the list lacks) are left out,
+// except month and day names. False after a message on stderr when the
+// file cannot be read or holds no such word.
 bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
                          std::vector<std::string> *words);
 
