@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "helpers.h"
 #include "tprintf.h"
@@ -124,6 +125,9 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
   int num_protos = ProtoCount(class_template);
   const uint32_t config_word = config_mask[0] & ConfigWordMask(class_template);
   int count = 0;
+  uint32_t *params_out = tables->candidate_params;
+  uint32_t *configs_out = tables->candidate_configs;
+  uint16_t *rows_out = tables->candidate_rows;
   for (int s = 0; s < ProtoSetCount(class_template); ++s) {
     const PROTO_SET_STRUCT *proto_set = class_template->ProtoSets[s];
     // The set's 64 prototypes at once.
@@ -141,24 +145,38 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
     for (; fresh != 0; fresh &= fresh - 1) {
       memset(&tables->proto_slots[first + __builtin_ctzll(fresh)], 0, sizeof(EvidenceRow));
     }
-    for (; candidates != 0; candidates &= candidates - 1) {
-      int k = __builtin_ctzll(candidates);
-      const INT_PROTO_STRUCT &proto = proto_set->Protos[k];
-      uint32_t params = PackProtoParams(proto.A, proto.B, proto.C, proto.Angle);
-      if (debug & 8) {
-        int evidence =
-            ProtoEvidence(params, feature->X, feature->Y, feature->Theta, evidence_lookup);
-        tprintf("F = %3d, P = %3d, E = %3d, Configs = ", feature_num, first + k, evidence);
-        for (uint32_t bits = proto.Configs[0]; bits != 0; bits >>= 1) {
-          tprintf("%c", (bits & 1) ? '1' : '0');
+    // The common case, every candidate a prototype of the class and no
+    // debug output, without the tests of the others.
+    auto gather = [&](auto checked) {
+      for (; candidates != 0; candidates &= candidates - 1) {
+        int k = __builtin_ctzll(candidates);
+        const INT_PROTO_STRUCT &proto = proto_set->Protos[k];
+        uint32_t params = PackProtoParams(proto.A, proto.B, proto.C, proto.Angle);
+        int row = first + k;
+        if constexpr (decltype(checked)::value) {
+          if (debug & 8) {
+            int evidence =
+                ProtoEvidence(params, feature->X, feature->Y, feature->Theta, evidence_lookup);
+            tprintf("F = %3d, P = %3d, E = %3d, Configs = ", feature_num, first + k, evidence);
+            for (uint32_t bits = proto.Configs[0]; bits != 0; bits >>= 1) {
+              tprintf("%c", (bits & 1) ? '1' : '0');
+            }
+            tprintf("\n");
+          }
+          if (((inside >> k) & 1) == 0) {
+            row = kSpareRow;
+          }
         }
-        tprintf("\n");
+        params_out[count] = params;
+        configs_out[count] = proto.Configs[0] & config_word;
+        rows_out[count] = static_cast<uint16_t>(row);
+        ++count;
       }
-      tables->candidate_params[count] = params;
-      tables->candidate_configs[count] = proto.Configs[0] & config_word;
-      tables->candidate_rows[count] =
-          static_cast<uint16_t>(((inside >> k) & 1) != 0 ? first + k : kSpareRow);
-      ++count;
+    };
+    if ((debug & 8) == 0 && (candidates & ~inside) == 0) {
+      gather(std::false_type());
+    } else {
+      gather(std::true_type());
     }
   }
   FeatureCandidates candidates;

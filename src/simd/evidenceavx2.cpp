@@ -10,13 +10,22 @@ namespace zorvangel {
 
 namespace {
 
-// Byte i is 0xff when bit i of bits is set.
-inline __m256i ExpandBits(uint32_t bits) {
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
-                                          2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-  const __m256i select = _mm256_set1_epi64x(static_cast<int64_t>(0x8040201008040201ull));
+// Byte i is 0xff when bit i of bits is set; spread and select are the
+// constants of SpreadBytes and SelectBits.
+inline __m256i ExpandBits(uint32_t bits, __m256i spread, __m256i select) {
   __m256i b = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
   return _mm256_cmpeq_epi8(_mm256_and_si256(b, select), select);
+}
+inline __m256i SpreadBytes() {
+  return _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
+                          3, 3, 3, 3, 3, 3, 3);
+}
+inline __m256i SelectBits() {
+  __m256i select = _mm256_set1_epi64x(static_cast<int64_t>(0x8040201008040201ull));
+  // Opaque to the optimiser, which would otherwise build it again for
+  // every candidate.
+  __asm__("" : "+x"(select));
+  return select;
 }
 
 // The lookup indexes of eight packed prototypes; weights holds
@@ -43,10 +52,8 @@ inline __m256i LookupIndexes(__m256i params, __m256i weights, __m256i theta) {
 
 // The row with value inserted: a slot keeps its value when that is at
 // least value, takes value when its predecessor is at least value, else
-// takes its predecessor's.
-inline void Insert(EvidenceRow *row, __m256i value) {
-  const __m256i first = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+// takes its predecessor's. first is 0xff in byte 0, 0 elsewhere.
+inline void Insert(EvidenceRow *row, __m256i value, __m256i first) {
   auto *where = reinterpret_cast<__m256i *>(row->slots);
   __m256i slots = _mm256_load_si256(where);
   __m256i before = _mm256_alignr_epi8(slots, _mm256_permute2x128_si256(slots, slots, 0x08), 15);
@@ -60,31 +67,34 @@ int FeatureEvidenceAVX2(int x, int y, int theta, const uint8_t *lookup,
   const __m256i weights = _mm256_set1_epi32(static_cast<int>(
       (static_cast<uint32_t>(2 * (x - 128)) & 0xffff) | static_cast<uint32_t>(128 - y) << 16));
   const __m256i theta_lanes = _mm256_set1_epi32(theta);
+  const __m256i spread = SpreadBytes();
+  const __m256i select = SelectBits();
+  const __m256i first = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // Locals: the row stores cannot change them.
+  const int count = candidates.count;
+  const uint32_t *params = candidates.params;
+  const uint32_t *configs = candidates.configs;
+  const uint16_t *row_ids = candidates.rows;
   __m256i best = _mm256_setzero_si256();
   alignas(32) uint32_t indexes[8];
-  for (int start = 0; start < candidates.count; start += 8) {
-    int n = candidates.count - start < 8 ? candidates.count - start : 8;
-    __m256i params;
-    if (n == 8) {
-      params = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(candidates.params + start));
-    } else {
-      alignas(32) uint32_t tail[8] = {};
-      for (int k = 0; k < n; ++k) {
-        tail[k] = candidates.params[start + k];
-      }
-      params = _mm256_load_si256(reinterpret_cast<const __m256i *>(tail));
-    }
+  for (int start = 0; start < count; start += 8) {
+    int n = count - start < 8 ? count - start : 8;
+    // Lanes past the count read nothing.
+    __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
+    __m256i batch = _mm256_maskload_epi32(reinterpret_cast<const int *>(params + start), live);
     _mm256_store_si256(reinterpret_cast<__m256i *>(indexes),
-                       LookupIndexes(params, weights, theta_lanes));
+                       LookupIndexes(batch, weights, theta_lanes));
     for (int k = 0; k < n; ++k) {
       // Beyond the table the evidence is 0: nothing to raise or insert.
       if (indexes[k] > kEvidenceLookupLimit) {
         continue;
       }
       __m256i value = _mm256_set1_epi8(static_cast<char>(lookup[indexes[k]]));
-      best =
-          _mm256_max_epu8(best, _mm256_and_si256(ExpandBits(candidates.configs[start + k]), value));
-      Insert(&rows[candidates.rows[start + k]], value);
+      best = _mm256_max_epu8(
+          best, _mm256_and_si256(ExpandBits(configs[start + k], spread, select), value));
+      Insert(&rows[row_ids[start + k]], value, first);
     }
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(config_evidence), best);

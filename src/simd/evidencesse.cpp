@@ -12,7 +12,7 @@ namespace {
 // Byte i of the two halves is 0xff when bit i (low half) or bit 16 + i
 // (high half) of bits is set.
 inline void ExpandBits(uint32_t bits, __m128i *low, __m128i *high) {
-  const __m128i select = _mm_set1_epi64x(static_cast<int64_t>(0x8040201008040201ull));
+  const __m128i select = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   __m128i word = _mm_set1_epi32(static_cast<int>(bits));
   __m128i b0 =
       _mm_shuffle_epi8(word, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
