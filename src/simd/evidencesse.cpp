@@ -69,23 +69,28 @@ int FeatureEvidenceSSE(int x, int y, int theta, const uint8_t *lookup,
   const __m128i weights = _mm_set1_epi32(static_cast<int>(
       (static_cast<uint32_t>(2 * (x - 128)) & 0xffff) | static_cast<uint32_t>(128 - y) << 16));
   const __m128i theta_lanes = _mm_set1_epi32(theta);
+  // Locals: the row stores cannot change them.
+  const int count = candidates.count;
+  const uint32_t *params = candidates.params;
+  const uint32_t *configs = candidates.configs;
+  const uint16_t *row_ids = candidates.rows;
   __m128i best_low = _mm_setzero_si128();
   __m128i best_high = _mm_setzero_si128();
   alignas(16) uint32_t indexes[4];
-  for (int start = 0; start < candidates.count; start += 4) {
-    int n = candidates.count - start < 4 ? candidates.count - start : 4;
-    __m128i params;
+  for (int start = 0; start < count; start += 4) {
+    int n = count - start < 4 ? count - start : 4;
+    __m128i batch;
     if (n == 4) {
-      params = _mm_loadu_si128(reinterpret_cast<const __m128i *>(candidates.params + start));
+      batch = _mm_loadu_si128(reinterpret_cast<const __m128i *>(params + start));
     } else {
       alignas(16) uint32_t tail[4] = {};
       for (int k = 0; k < n; ++k) {
-        tail[k] = candidates.params[start + k];
+        tail[k] = params[start + k];
       }
-      params = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
+      batch = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
     }
     _mm_store_si128(reinterpret_cast<__m128i *>(indexes),
-                    LookupIndexes(params, weights, theta_lanes));
+                    LookupIndexes(batch, weights, theta_lanes));
     for (int k = 0; k < n; ++k) {
       // Beyond the table the evidence is 0: nothing to raise or insert.
       if (indexes[k] > kEvidenceLookupLimit) {
@@ -94,10 +99,10 @@ int FeatureEvidenceSSE(int x, int y, int theta, const uint8_t *lookup,
       __m128i value = _mm_set1_epi8(static_cast<char>(lookup[indexes[k]]));
       __m128i low;
       __m128i high;
-      ExpandBits(candidates.configs[start + k], &low, &high);
+      ExpandBits(configs[start + k], &low, &high);
       best_low = _mm_max_epu8(best_low, _mm_and_si128(low, value));
       best_high = _mm_max_epu8(best_high, _mm_and_si128(high, value));
-      Insert(&rows[candidates.rows[start + k]], value);
+      Insert(&rows[row_ids[start + k]], value);
     }
   }
   _mm_storeu_si128(reinterpret_cast<__m128i *>(config_evidence), best_low);
