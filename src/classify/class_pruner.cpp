@@ -3,7 +3,6 @@
 #include "class_pruner.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "classify.h"
@@ -25,20 +24,17 @@ const uint32_t *FeatureCell(const CLASS_PRUNER_STRUCT *pruner, const INT_FEATURE
   return pruner->p[x][y][theta];
 }
 
-// Byte b of a cell word holds 4 levels; spread[b] has them in its 4 bytes,
-// so that one addition counts 4 classes in byte lanes.
-struct LevelSpread {
-  std::array<uint32_t, 256> spread;
-  constexpr LevelSpread() : spread() {
-    for (uint32_t b = 0; b < 256; ++b) {
-      spread[b] = (b & 3u) | ((b >> 2) & 3u) << 8 | ((b >> 4) & 3u) << 16 | ((b >> 6) & 3u) << 24;
-    }
-  }
-};
-constexpr LevelSpread kLevels;
+// A cell's 32 levels as one word: class i of the pruner in bits 2i, 2i + 1.
+uint64_t CellWord(const uint32_t *cell) {
+  return static_cast<uint64_t>(cell[0]) | static_cast<uint64_t>(cell[1]) << 32;
+}
+// Lane word j of a pruner sums in its byte b the levels of class 4b + j:
+// the cell word shifted by 2j and masked, so that one addition counts 8
+// classes.
+constexpr uint64_t kLevelBytes = 0x0303030303030303ull;
+constexpr int kLaneWordsPerPruner = 4;
 // A byte lane holds at most 255: 85 features of level 3.
 constexpr int kFeaturesPerLaneSum = 255 / 3;
-constexpr int kLaneWordsPerPruner = CLASSES_PER_CP / 4;
 
 // Heap sort of the 1-based key and index arrays, keys ascending; the order
 // it leaves equal keys in is part of the pruner's result.
@@ -105,29 +101,26 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
 
   // 1. Sum of the 2-bit levels over the features.
   // Summed in byte lanes, a run of features at a time, then added to the
-  // counts: the same integers, a quarter of the additions.
+  // counts: the same integers, an eighth of the additions.
   if (num_features > 0 && num_pruners > 0) {
-    std::vector<uint32_t> lanes(static_cast<size_t>(num_pruners) * kLaneWordsPerPruner);
+    std::vector<uint64_t> lanes(static_cast<size_t>(num_pruners) * kLaneWordsPerPruner);
     for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
       int end = std::min(num_features, start + kFeaturesPerLaneSum);
       std::fill(lanes.begin(), lanes.end(), 0u);
       for (int f = start; f < end; ++f) {
         for (int k = 0; k < num_pruners; ++k) {
-          const uint32_t *cell = FeatureCell(int_templates->ClassPruners[k], features[f]);
-          uint32_t *lane = &lanes[k * kLaneWordsPerPruner];
-          for (int w = 0; w < kClassPrunerCellWords; ++w) {
-            uint32_t word = cell[w];
-            for (int b = 0; b < 4; ++b) {
-              lane[w * 4 + b] += kLevels.spread[(word >> (8 * b)) & 0xff];
-            }
+          uint64_t word = CellWord(FeatureCell(int_templates->ClassPruners[k], features[f]));
+          uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
+          for (int j = 0; j < kLaneWordsPerPruner; ++j) {
+            lane[j] += (word >> (2 * j)) & kLevelBytes;
           }
         }
       }
       for (int k = 0; k < num_pruners; ++k) {
         int *class_count = &count[k * CLASSES_PER_CP];
-        const uint32_t *lane = &lanes[k * kLaneWordsPerPruner];
+        const uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
         for (int i = 0; i < CLASSES_PER_CP; ++i) {
-          class_count[i] += static_cast<int>((lane[i / 4] >> (8 * (i % 4))) & 0xff);
+          class_count[i] += static_cast<int>((lane[i % 4] >> (8 * (i / 4))) & 0xff);
         }
       }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "helpers.h"
 #include "tprintf.h"
@@ -10,15 +11,6 @@
 namespace zorvangel {
 
 namespace {
-
-// Calls visit(bit) for every set bit of word, lowest first.
-template <typename Visit>
-void ForEachBit(uint32_t word, Visit visit) {
-  while (word != 0) {
-    visit(__builtin_ctz(word));
-    word &= word - 1;
-  }
-}
 
 // Classes from a damaged file may claim more than the arrays hold.
 int ConfigCount(const INT_CLASS_STRUCT *c) {
@@ -31,47 +23,70 @@ int ProtoCount(const INT_CLASS_STRUCT *c) {
   return std::min<int>({c->NumProtos, MAX_NUM_PROTOS, ProtoSetCount(c) * PROTOS_PER_PROTO_SET,
                         static_cast<int>(c->ProtoLengths.size())});
 }
-// How many of a prototype's slots count.
-int SlotCount(const INT_CLASS_STRUCT *c, int p) {
-  return std::min<int>(c->ProtoLengths[p], kMaxProtoSlots);
+// The row that takes candidates beyond the class's prototypes.
+constexpr int kSpareRow = MAX_NUM_PROTOS;
+// Configurations at or beyond the count are never read: their bits are
+// dropped before the evidence is spread.
+uint32_t ConfigWordMask(const INT_CLASS_STRUCT *c) {
+  int count = ConfigCount(c);
+  return count >= 32 ? ~0u : (1u << count) - 1;
 }
-// Only the filled slots are read: the rest would add zeros.
+// Two pruner words as one: bit k for prototype k of the set.
+uint64_t Word64(const uint32_t *words) {
+  return static_cast<uint64_t>(words[0]) | static_cast<uint64_t>(words[1]) << 32;
+}
+// The prototypes of set s below num_protos.
+uint64_t ProtosInSet(int num_protos, int s) {
+  int n = num_protos - s * PROTOS_PER_PROTO_SET;
+  return n >= PROTOS_PER_PROTO_SET ? ~0ull : n <= 0 ? 0 : (1ull << n) - 1;
+}
 int SlotSum(const ScratchEvidence &tables, const INT_CLASS_STRUCT *c, int p) {
+  if (((tables.touched[ProtoSetIndex(p)] >> ProtoIndexInSet(p)) & 1) == 0) {
+    return 0;
+  }
+  int filled = std::min<int>(c->ProtoLengths[p], kEvidenceSlots);
   int sum = 0;
-  int filled = std::min<int>(SlotCount(c, p), tables.slots_filled[p]);
   for (int i = 0; i < filled; ++i) {
-    sum += tables.proto_slots[p][i];
+    sum += tables.proto_slots[p].slots[i];
   }
   return sum;
 }
 
 } // namespace
 
-void ScratchEvidence::Clear(const INT_CLASS_STRUCT *class_template) {
-  // Configurations beyond the count may be written (a damaged file), never
-  // read; cleared whole so that nothing uninitialised is compared.
+void ScratchEvidence::Clear(const INT_CLASS_STRUCT * /*class_template*/) {
+  // Whole: the kernels write all 32 configurations that take evidence.
   memset(config_evidence, 0, sizeof(config_evidence));
-  memset(config_totals, 0, sizeof(config_totals[0]) * ConfigCount(class_template));
-  // A slot is read only once filled, so the counts are all that is cleared.
-  memset(slots_filled, 0, sizeof(slots_filled[0]) * ProtoCount(class_template));
-}
-
-void ScratchEvidence::ClearFeatureEvidence(const INT_CLASS_STRUCT *class_template) {
-  memset(config_evidence, 0, sizeof(config_evidence[0]) * ConfigCount(class_template));
+  memset(config_totals, 0, sizeof(config_totals));
+  // A prototype's row is cleared when a feature first reaches it; rows no
+  // feature reached are never read.
+  memset(touched, 0, sizeof(touched));
+  memset(&proto_slots[kSpareRow], 0, sizeof(proto_slots[0]));
 }
 
 void ScratchEvidence::UpdateSumOfProtoEvidences(const INT_CLASS_STRUCT *class_template,
                                                 const uint32_t *config_mask) {
-  int num_protos = ProtoCount(class_template);
-  for (int p = 0; p < num_protos; ++p) {
-    const INT_PROTO_STRUCT &proto =
-        class_template->ProtoSets[ProtoSetIndex(p)]->Protos[ProtoIndexInSet(p)];
-    int total = SlotSum(*this, class_template, p);
-    if (total == 0) {
-      continue;
+  const uint32_t config_word = config_mask[0] & ConfigWordMask(class_template);
+  // Only the reached prototypes have evidence, and only those of some
+  // configuration add it anywhere.
+  int count = 0;
+  for (int s = 0; s < ProtoSetCount(class_template); ++s) {
+    const PROTO_SET_STRUCT *proto_set = class_template->ProtoSets[s];
+    for (uint64_t bits = touched[s]; bits != 0; bits &= bits - 1) {
+      int k = __builtin_ctzll(bits);
+      uint32_t configs = proto_set->Protos[k].Configs[0] & config_word;
+      if (configs == 0) {
+        continue;
+      }
+      int p = s * PROTOS_PER_PROTO_SET + k;
+      candidate_rows[count] = static_cast<uint16_t>(p);
+      candidate_configs[count] = configs;
+      candidate_lengths[count] = class_template->ProtoLengths[p];
+      ++count;
     }
-    ForEachBit(proto.Configs[0] & config_mask[0], [&](int c) { config_totals[c] += total; });
   }
+  evidence_kernels->protos(count, candidate_rows, candidate_lengths, candidate_configs, proto_slots,
+                           config_totals);
 }
 
 void ScratchEvidence::NormalizeSums(const INT_CLASS_STRUCT *class_template, int16_t num_features) {
@@ -89,10 +104,10 @@ void ScratchEvidence::NormalizeSums(const INT_CLASS_STRUCT *class_template, int1
 
 IntegerMatcher::IntegerMatcher(IntParam *classify_debug_level)
     : debug_level(classify_debug_level),
-      lookup_limit(511),
-      product_shift(0),
-      lookup_shift(18),
-      clip_limit(16383) {
+      lookup_limit(kEvidenceLookupLimit),
+      product_shift(kEvidenceProductShift),
+      lookup_shift(kEvidenceLookupShift),
+      clip_limit(kEvidenceClipLimit) {
   for (int i = 0; i < 512; ++i) {
     double similarity = (static_cast<double>(i) * (1 << 18)) / 4294967296.0;
     double e = similarity / static_cast<double>(kSimilarityCenter);
@@ -100,97 +115,84 @@ IntegerMatcher::IntegerMatcher(IntParam *classify_debug_level)
   }
 }
 
-inline int IntegerMatcher::Evidence(const INT_PROTO_STRUCT &proto,
-                                    const INT_FEATURE_STRUCT &feature) const {
-  int32_t d = 2 * proto.A * (feature.X - 128) - proto.B * (feature.Y - 128) + 512 * proto.C;
-  int32_t a = 256 * static_cast<int8_t>(static_cast<uint8_t>(feature.Theta - proto.Angle));
-  if (d < 0) {
-    d = ~d;
-  }
-  if (a < 0) {
-    a = ~a;
-  }
-  uint32_t dist = std::min(static_cast<uint32_t>(d) >> product_shift, clip_limit);
-  uint32_t angle = std::min(static_cast<uint32_t>(a) >> product_shift, clip_limit);
-  uint32_t sum = (dist * dist + angle * angle) >> lookup_shift;
-  return sum > lookup_limit ? 0 : evidence_lookup[sum];
-}
-
 int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
                                            uint32_t *config_mask, int feature_num,
                                            const INT_FEATURE_STRUCT *feature,
                                            ScratchEvidence *tables, int debug) {
-  tables->ClearFeatureEvidence(class_template);
   int x = feature->X >> 2;
   int y = feature->Y >> 2;
   int theta = feature->Theta >> 2;
   int num_protos = ProtoCount(class_template);
-  const uint8_t *lengths = class_template->ProtoLengths.data();
-  const uint32_t config_word = config_mask[0];
+  const uint32_t config_word = config_mask[0] & ConfigWordMask(class_template);
+  int count = 0;
+  uint32_t *params_out = tables->candidate_params;
+  uint32_t *configs_out = tables->candidate_configs;
+  uint16_t *rows_out = tables->candidate_rows;
   for (int s = 0; s < ProtoSetCount(class_template); ++s) {
     const PROTO_SET_STRUCT *proto_set = class_template->ProtoSets[s];
-    for (int w = 0; w < kProtoPrunerWords; ++w) {
-      uint32_t candidates = proto_set->ProtoPruner[0][x][w] & proto_set->ProtoPruner[1][y][w] &
-                            proto_set->ProtoPruner[2][theta][w] &
-                            proto_mask[s * kProtoPrunerWords + w];
-      int first = s * PROTOS_PER_PROTO_SET + w * 32;
+    // The set's 64 prototypes at once.
+    uint64_t candidates =
+        Word64(proto_set->ProtoPruner[0][x]) & Word64(proto_set->ProtoPruner[1][y]) &
+        Word64(proto_set->ProtoPruner[2][theta]) & Word64(proto_mask + s * kProtoPrunerWords);
+    if (candidates == 0) {
+      continue;
+    }
+    const int first = s * PROTOS_PER_PROTO_SET;
+    // Prototypes beyond the class's count (a damaged file) share the spare row.
+    const uint64_t inside = ProtosInSet(num_protos, s);
+    uint64_t fresh = candidates & inside & ~tables->touched[s];
+    tables->touched[s] |= fresh;
+    for (; fresh != 0; fresh &= fresh - 1) {
+      memset(&tables->proto_slots[first + __builtin_ctzll(fresh)], 0, sizeof(EvidenceRow));
+    }
+    // The common case, every candidate a prototype of the class and no
+    // debug output, without the tests of the others.
+    auto gather = [&](auto checked) {
       for (; candidates != 0; candidates &= candidates - 1) {
-        int k = __builtin_ctz(candidates);
-        int p = first + k;
-        const INT_PROTO_STRUCT &proto = proto_set->Protos[w * 32 + k];
-        int evidence = Evidence(proto, *feature);
-        if (debug & 8) {
-          tprintf("F = %3d, P = %3d, E = %3d, Configs = ", feature_num, p, evidence);
-          for (uint32_t bits = proto.Configs[0]; bits != 0; bits >>= 1) {
-            tprintf("%c", (bits & 1) ? '1' : '0');
+        int k = __builtin_ctzll(candidates);
+        const INT_PROTO_STRUCT &proto = proto_set->Protos[k];
+        uint32_t params = PackProtoParams(proto.A, proto.B, proto.C, proto.Angle);
+        int row = first + k;
+        if constexpr (decltype(checked)::value) {
+          if (debug & 8) {
+            int evidence =
+                ProtoEvidence(params, feature->X, feature->Y, feature->Theta, evidence_lookup);
+            tprintf("F = %3d, P = %3d, E = %3d, Configs = ", feature_num, first + k, evidence);
+            for (uint32_t bits = proto.Configs[0]; bits != 0; bits >>= 1) {
+              tprintf("%c", (bits & 1) ? '1' : '0');
+            }
+            tprintf("\n");
           }
-          tprintf("\n");
+          if (((inside >> k) & 1) == 0) {
+            row = kSpareRow;
+          }
         }
-        // No evidence raises no configuration and fills no slot.
-        if (evidence == 0) {
-          continue;
-        }
-        const auto value = static_cast<uint8_t>(evidence);
-        ForEachBit(proto.Configs[0] & config_word, [&](int c) {
-          uint8_t &best = tables->config_evidence[c];
-          best = std::max(best, value);
-        });
-        // A slot beyond the stored lengths holds no converted prototype.
-        int slots = p < num_protos ? std::min<int>(lengths[p], kMaxProtoSlots) : 0;
-        if (slots == 0) {
-          continue;
-        }
-        // The slots stay descending with the zeros last: the evidence goes
-        // after every slot at least as large, the smallest falls off a full
-        // list.
-        uint8_t *slot = tables->proto_slots[p];
-        int i;
-        if (tables->slots_filled[p] < slots) {
-          i = tables->slots_filled[p]++;
-        } else if (slot[slots - 1] < value) {
-          i = slots - 1;
-        } else {
-          continue;
-        }
-        while (i > 0 && slot[i - 1] < value) {
-          slot[i] = slot[i - 1];
-          --i;
-        }
-        slot[i] = value;
+        params_out[count] = params;
+        configs_out[count] = proto.Configs[0] & config_word;
+        rows_out[count] = static_cast<uint16_t>(row);
+        ++count;
       }
+    };
+    if ((debug & 8) == 0 && (candidates & ~inside) == 0) {
+      gather(std::false_type());
+    } else {
+      gather(std::true_type());
     }
   }
+  FeatureCandidates candidates;
+  candidates.count = count;
+  candidates.params = tables->candidate_params;
+  candidates.configs = tables->candidate_configs;
+  candidates.rows = tables->candidate_rows;
+  int sum = evidence_kernels->feature(feature->X, feature->Y, feature->Theta, evidence_lookup,
+                                      candidates, tables->proto_slots, tables->config_evidence,
+                                      tables->config_totals);
   if (debug & 8) {
     tprintf("F=%3d, C=", feature_num);
     for (int c = 0; c < ConfigCount(class_template); ++c) {
       tprintf("%4d", tables->config_evidence[c]);
     }
     tprintf("\n");
-  }
-  int sum = 0;
-  for (int c = 0; c < ConfigCount(class_template); ++c) {
-    tables->config_totals[c] += tables->config_evidence[c];
-    sum += tables->config_evidence[c];
   }
   return sum;
 }

@@ -11,27 +11,31 @@
 #include <functional>
 #include <memory>
 
+#include "evidence.h"
 #include "integer_templates.h"
 #include "params.h"
 #include "shapes.h"
 
 namespace zorvangel {
 
-// The most evidences kept per prototype.
-constexpr int kMaxProtoSlots = 24;
-
 // Per-call tables of one match.
 struct ScratchEvidence {
   uint8_t config_evidence[MAX_NUM_CONFIGS];
   int32_t config_totals[MAX_NUM_CONFIGS];
-  uint8_t proto_slots[MAX_NUM_PROTOS][kMaxProtoSlots];
-  // How many of each prototype's slots are filled (non-zero); the others
-  // are never read. An evidence is inserted from the filled end, so a small
-  // one costs one comparison.
-  uint8_t slots_filled[MAX_NUM_PROTOS];
+  // A row per prototype of the class, and one more that takes the
+  // evidence of candidates beyond the class's prototypes (only a damaged
+  // file has them): written, never read.
+  EvidenceRow proto_slots[MAX_NUM_PROTOS + 1];
+  // One feature's candidate prototypes, for the evidence kernel.
+  uint32_t candidate_params[MAX_NUM_PROTOS];
+  uint32_t candidate_configs[MAX_NUM_PROTOS];
+  uint16_t candidate_rows[MAX_NUM_PROTOS];
+  uint8_t candidate_lengths[MAX_NUM_PROTOS];
+  // Per proto set, the prototypes some feature reached: only their rows
+  // are cleared and read.
+  uint64_t touched[MAX_NUM_PROTO_SETS];
 
   void Clear(const INT_CLASS_STRUCT *class_template);
-  void ClearFeatureEvidence(const INT_CLASS_STRUCT *class_template);
   void UpdateSumOfProtoEvidences(const INT_CLASS_STRUCT *class_template,
                                  const uint32_t *config_mask);
   void NormalizeSums(const INT_CLASS_STRUCT *class_template, int16_t num_features);
@@ -79,10 +83,6 @@ class IntegerMatcher {
                      ScratchEvidence *tables);
   int FindBestMatch(INT_CLASS_STRUCT *class_template, const ScratchEvidence &tables,
                     UnicharRating *result);
-  // The evidence 0..255 that feature gives prototype.
-  // Inlined: the innermost step of every match.
-  [[gnu::always_inline]] inline int Evidence(const INT_PROTO_STRUCT &proto,
-                                             const INT_FEATURE_STRUCT &feature) const;
 
   IntParam *debug_level;
   uint8_t evidence_lookup[512];

@@ -9,6 +9,7 @@
 #endif
 
 #include "dotproduct.h"
+#include "evidence.h"
 #include "intsimdmatrix.h"
 #include "tprintf.h"
 
@@ -93,6 +94,13 @@ SIMDDetect::SIMDDetect() {
   } else if (sse_available_) {
     DotProduct = DotProductSSE;
     IntSimdMatrix::intSimdMatrix = &IntSimdMatrix::intSimdMatrixSSE;
+  }
+  // The matcher's kernels are integer arithmetic, the same numbers on every
+  // family: the fastest the processor runs.
+  if (avx2_available_) {
+    evidence_kernels = &kEvidenceAVX2;
+  } else if (sse_available_) {
+    evidence_kernels = &kEvidenceSSE;
   }
   detected_dot_product = DotProduct;
   detected_int_matrix = IntSimdMatrix::intSimdMatrix;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,36 @@ TEST_F(ClassPrunerTest, LevelsAddUpAndTheBestComeFirst) {
   results = Prune(4);
   ASSERT_EQ(Ids(results), (std::vector<int>{20, 36}));
   EXPECT_FLOAT_EQ(results[1].cp_rating, 1.0f - 7.0f / 12.0f);
+}
+
+TEST_F(ClassPrunerTest, RandomLevelsOverManyFeaturesAddUp) {
+  // More features than one byte lane sums at a time (85), every class of
+  // both pruners at every level.
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> level(0, 3);
+  const int num_features = 200;
+  std::vector<int> want(num_classes_, 0);
+  for (int c = 0; c < num_classes_; ++c) {
+    std::vector<int> levels(num_features);
+    for (int &l : levels) {
+      l = level(rng);
+      want[c] += l;
+    }
+    SetLevels(c, levels);
+  }
+  // Every class with a count is selected, but those the pruner leaves out.
+  ScopedSetting<IntParam> threshold(classify_.classify_class_pruner_threshold, 0);
+  std::vector<CP_RESULT_STRUCT> results = Prune(num_features);
+  int scored = 0;
+  for (int c = 0; c < num_classes_; ++c) {
+    const UNICHARSET &set = classify_.unicharset;
+    scored += want[c] > 0 && set.get_enabled(c) && set.get_fragment(c) == nullptr;
+  }
+  ASSERT_EQ(static_cast<int>(results.size()), scored);
+  for (const CP_RESULT_STRUCT &r : results) {
+    EXPECT_FLOAT_EQ(r.cp_rating, 1.0f - static_cast<float>(want[r.class_id]) / (3.0f * 200))
+        << "class " << r.class_id;
+  }
 }
 
 TEST_F(ClassPrunerTest, TheCutOffIsAFractionOfTheBest) {

@@ -1,0 +1,316 @@
+// The matcher's evidence kernels: every kernel the processor runs gives
+// the generic kernel's numbers on random and edge-case candidates, and the
+// generic kernel keeps each row the best evidences in descending order.
+#include "evidence.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "simddetect.h"
+
+namespace zorvangel {
+namespace {
+
+// The matcher's own curve: 255 at a perfect match, 14 at the last entry.
+std::vector<uint8_t> Lookup() {
+  std::vector<uint8_t> lookup(kEvidenceLookupLimit + 1);
+  for (uint32_t i = 0; i <= kEvidenceLookupLimit; ++i) {
+    double e = (i / 16384.0) / 0.0075;
+    lookup[i] = static_cast<uint8_t>(255.0 / (e * e + 1.0) + 0.5);
+  }
+  return lookup;
+}
+
+constexpr int kRows = 40;
+
+// Everything one call reads and writes.
+struct Call {
+  int x = 128;
+  int y = 128;
+  int theta = 0;
+  std::vector<uint32_t> params;
+  std::vector<uint32_t> configs;
+  std::vector<uint16_t> rows;
+  std::vector<EvidenceRow> slots = std::vector<EvidenceRow>(kRows);
+  uint8_t config_evidence[kEvidenceConfigs] = {};
+  int32_t config_totals[kEvidenceConfigs] = {};
+  int sum = -1;
+
+  void Run(const EvidenceKernels &kernels, const std::vector<uint8_t> &lookup) {
+    FeatureCandidates candidates;
+    candidates.count = static_cast<int>(params.size());
+    candidates.params = params.data();
+    candidates.configs = configs.data();
+    candidates.rows = rows.data();
+    sum = kernels.feature(x, y, theta, lookup.data(), candidates, slots.data(), config_evidence,
+                          config_totals);
+  }
+};
+
+// What every kernel must agree on: the pad bytes of a row are not part of
+// the result.
+void ExpectSameResult(const Call &got, const Call &want, const std::string &where) {
+  EXPECT_EQ(got.sum, want.sum) << where;
+  for (int c = 0; c < kEvidenceConfigs; ++c) {
+    EXPECT_EQ(got.config_evidence[c], want.config_evidence[c]) << where << " config " << c;
+    EXPECT_EQ(got.config_totals[c], want.config_totals[c]) << where << " config " << c;
+  }
+  for (int r = 0; r < kRows; ++r) {
+    for (int i = 0; i < kEvidenceSlots; ++i) {
+      ASSERT_EQ(got.slots[r].slots[i], want.slots[r].slots[i])
+          << where << " row " << r << " slot " << i;
+    }
+  }
+}
+
+// A descending row of n evidences, random or all equal to value.
+EvidenceRow FilledRow(std::mt19937 &rng, int n, int value) {
+  EvidenceRow row{};
+  std::uniform_int_distribution<int> any(1, 255);
+  std::vector<int> values(n);
+  for (int &v : values) {
+    v = value > 0 ? value : any(rng);
+  }
+  std::sort(values.rbegin(), values.rend());
+  for (int i = 0; i < n; ++i) {
+    row.slots[i] = static_cast<uint8_t>(values[i]);
+  }
+  return row;
+}
+
+// Params with the given lookup index for the feature (128, 128, 0), found by
+// search; every index up to the limit and beyond it is reachable.
+uint32_t ParamsWithIndex(uint32_t wanted, int *x, int *y) {
+  for (int a = -128; a < 128; ++a) {
+    for (int fx = 0; fx < 256; ++fx) {
+      for (int fy : {128, 0, 255}) {
+        for (int b : {0, 1, 255}) {
+          uint32_t params = PackProtoParams(static_cast<int8_t>(a), static_cast<uint8_t>(b), 0, 0);
+          if (EvidenceIndex(params, fx, fy, 0) == wanted) {
+            *x = fx;
+            *y = fy;
+            return params;
+          }
+        }
+      }
+    }
+  }
+  ADD_FAILURE() << "no params with index " << wanted;
+  return 0;
+}
+
+// A random call of count candidates; rows repeat, as the spare row does.
+Call RandomCall(std::mt19937 &rng, int count) {
+  Call call;
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> row(0, kRows - 1);
+  std::uniform_int_distribution<uint32_t> word;
+  // Near the centre of the feature space the evidences are mostly non-zero.
+  std::uniform_int_distribution<int> near(-6, 6);
+  call.x = byte(rng);
+  call.y = byte(rng);
+  call.theta = byte(rng);
+  for (int k = 0; k < count; ++k) {
+    int kind = k % 4;
+    uint32_t params =
+        kind == 0 ? word(rng)
+                  : PackProtoParams(static_cast<int8_t>(near(rng)), static_cast<uint8_t>(near(rng)),
+                                    static_cast<int8_t>(near(rng) / 3),
+                                    static_cast<uint8_t>(call.theta + near(rng)));
+    call.params.push_back(params);
+    uint32_t configs = kind == 1 ? ~0u : kind == 2 ? 0u : word(rng);
+    call.configs.push_back(configs);
+    call.rows.push_back(static_cast<uint16_t>(row(rng)));
+  }
+  for (int r = 0; r < kRows; ++r) {
+    int filled = r % 3 == 0 ? 0 : r % 3 == 1 ? kEvidenceSlots : r % kEvidenceSlots;
+    call.slots[r] = FilledRow(rng, filled, r % 5 == 0 ? 14 : 0);
+  }
+  for (int32_t &total : call.config_totals) {
+    total = static_cast<int32_t>(word(rng) % 100000);
+  }
+  return call;
+}
+
+struct KernelCase {
+  const EvidenceKernels *kernels;
+  std::function<bool()> available;
+};
+
+void PrintTo(const KernelCase &c, std::ostream *os) {
+  *os << c.kernels->name;
+}
+
+const KernelCase kKernels[] = {
+    {&kEvidenceGeneric, [] { return true; }},
+    {&kEvidenceSSE, [] { return SIMDDetect::sse_available(); }},
+    {&kEvidenceAVX2, [] { return SIMDDetect::avx2_available(); }},
+};
+
+class EvidenceKernelTest : public ::testing::TestWithParam<KernelCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().available()) {
+      GTEST_SKIP() << GetParam().kernels->name << " is not supported by this processor";
+    }
+  }
+  const EvidenceKernels &Kernels() const { return *GetParam().kernels; }
+  const std::vector<uint8_t> lookup_ = Lookup();
+};
+
+TEST_P(EvidenceKernelTest, FeatureStepMatchesGenericOnRandomCandidates) {
+  std::mt19937 rng(61);
+  // Counts around every vector width, and the most a class can have.
+  for (int count : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 100, 512}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      Call want = RandomCall(rng, count);
+      Call got = want;
+      want.Run(kEvidenceGeneric, lookup_);
+      got.Run(Kernels(), lookup_);
+      ExpectSameResult(got, want, std::string(Kernels().name) + " count " + std::to_string(count));
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+}
+
+TEST_P(EvidenceKernelTest, EvidenceAtTheEndsOfTheCurve) {
+  std::mt19937 rng(7);
+  // Index 0 is 255, 511 the last entry, 512 and far beyond give nothing;
+  // the largest terms are clipped before squaring.
+  struct Case {
+    uint32_t index;
+    int evidence;
+  };
+  for (Case c : {Case{0, 255}, Case{kEvidenceLookupLimit, lookup_[kEvidenceLookupLimit]},
+                 Case{kEvidenceLookupLimit + 1, 0}}) {
+    Call want;
+    uint32_t params = ParamsWithIndex(c.index, &want.x, &want.y);
+    ASSERT_EQ(ProtoEvidence(params, want.x, want.y, 0, lookup_.data()), c.evidence);
+    want.theta = 0;
+    // The same prototype nine times: the lanes of every width and a tail.
+    for (int k = 0; k < 9; ++k) {
+      want.params.push_back(params);
+      want.configs.push_back(1u << k | 1u << 31);
+      want.rows.push_back(static_cast<uint16_t>(k % 3));
+    }
+    Call got = want;
+    want.Run(kEvidenceGeneric, lookup_);
+    got.Run(Kernels(), lookup_);
+    ExpectSameResult(got, want, std::string(Kernels().name) + " index " + std::to_string(c.index));
+    EXPECT_EQ(got.config_evidence[0], c.evidence);
+    EXPECT_EQ(got.config_evidence[31], c.evidence);
+    EXPECT_EQ(got.sum, 10 * c.evidence);
+  }
+  // Clipped terms: the farthest line and the opposite direction.
+  Call want;
+  want.x = 255;
+  want.y = 0;
+  want.theta = 128;
+  want.params = {PackProtoParams(127, 0, 127, 0), PackProtoParams(-128, 255, -128, 0),
+                 PackProtoParams(0, 0, 0, 0)};
+  want.configs = {~0u, ~0u, ~0u};
+  want.rows = {0, 1, 2};
+  Call got = want;
+  want.Run(kEvidenceGeneric, lookup_);
+  got.Run(Kernels(), lookup_);
+  ExpectSameResult(got, want, std::string(Kernels().name) + " clipped");
+  EXPECT_EQ(got.sum, 0);
+}
+
+TEST_P(EvidenceKernelTest, ProtoStepMatchesGeneric) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> length(0, 255);
+  std::uniform_int_distribution<int> row(0, kRows - 1);
+  std::uniform_int_distribution<uint32_t> word;
+  std::vector<EvidenceRow> rows(kRows);
+  for (int r = 0; r < kRows; ++r) {
+    // Empty, partly filled and full rows, some full at 255.
+    rows[r] = FilledRow(rng, r % (kEvidenceSlots + 1), r % 4 == 0 ? 255 : 0);
+    // Pad bytes hold what the kernels left there; they must not count.
+    for (int i = kEvidenceSlots; i < 32; ++i) {
+      rows[r].slots[i] = 200;
+    }
+  }
+  for (int count : {0, 1, 2, 7, 8, 9, 24, 25, 100}) {
+    std::vector<uint16_t> ids(count);
+    std::vector<uint8_t> lengths(count);
+    std::vector<uint32_t> configs(count);
+    for (int i = 0; i < count; ++i) {
+      ids[i] = static_cast<uint16_t>(row(rng));
+      // Lengths below, at and above the slots kept.
+      lengths[i] = static_cast<uint8_t>(i < kEvidenceSlots + 2 ? i : length(rng));
+      configs[i] = i % 5 == 0 ? ~0u : i % 5 == 1 ? 0u : word(rng);
+    }
+    int32_t want[kEvidenceConfigs];
+    int32_t got[kEvidenceConfigs];
+    for (int c = 0; c < kEvidenceConfigs; ++c) {
+      want[c] = got[c] = c * 1000;
+    }
+    kEvidenceGeneric.protos(count, ids.data(), lengths.data(), configs.data(), rows.data(), want);
+    Kernels().protos(count, ids.data(), lengths.data(), configs.data(), rows.data(), got);
+    for (int c = 0; c < kEvidenceConfigs; ++c) {
+      EXPECT_EQ(got[c], want[c]) << Kernels().name << " count " << count << " config " << c;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EvidenceKernelTest, ::testing::ValuesIn(kKernels),
+                         [](const ::testing::TestParamInfo<KernelCase> &info) {
+                           return std::string(info.param.kernels->name);
+                         });
+
+// The reference itself: each row ends as the best kEvidenceSlots of what it
+// held and what was inserted, descending.
+TEST(EvidenceGenericTest, RowsKeepTheBestEvidencesDescending) {
+  std::mt19937 rng(11);
+  const std::vector<uint8_t> lookup = Lookup();
+  for (int trial = 0; trial < 50; ++trial) {
+    Call call = RandomCall(rng, 200);
+    std::vector<std::vector<int>> expected(kRows);
+    for (int r = 0; r < kRows; ++r) {
+      for (int i = 0; i < kEvidenceSlots; ++i) {
+        if (call.slots[r].slots[i] != 0) {
+          expected[r].push_back(call.slots[r].slots[i]);
+        }
+      }
+    }
+    uint8_t best[kEvidenceConfigs] = {};
+    for (size_t k = 0; k < call.params.size(); ++k) {
+      int e = ProtoEvidence(call.params[k], call.x, call.y, call.theta, lookup.data());
+      if (e != 0) {
+        expected[call.rows[k]].push_back(e);
+        for (int c = 0; c < kEvidenceConfigs; ++c) {
+          if ((call.configs[k] >> c) & 1) {
+            best[c] = std::max<uint8_t>(best[c], static_cast<uint8_t>(e));
+          }
+        }
+      }
+    }
+    call.Run(kEvidenceGeneric, lookup);
+    int sum = 0;
+    for (int c = 0; c < kEvidenceConfigs; ++c) {
+      ASSERT_EQ(call.config_evidence[c], best[c]);
+      sum += best[c];
+    }
+    EXPECT_EQ(call.sum, sum);
+    for (int r = 0; r < kRows; ++r) {
+      std::vector<int> &values = expected[r];
+      std::sort(values.rbegin(), values.rend());
+      values.resize(kEvidenceSlots, 0);
+      for (int i = 0; i < kEvidenceSlots; ++i) {
+        ASSERT_EQ(call.slots[r].slots[i], values[i]) << "row " << r << " slot " << i;
+      }
+    }
+  }
+}
+
+} // namespace
+} // namespace zorvangel
