@@ -228,19 +228,30 @@ TEST(DictionaryWords, UnreadableOrForeignListsFail) {
 
 // Names stay out of the word automaton: a rare name one letter from a
 // common word ("Cali", "Call") would make the common word ambiguous. Month
-// and day names and all-capital abbreviations stay, as does a capitalised
-// entry whose lower-case form is a word.
+// and day names and all-capital abbreviations stay, with their plurals and
+// possessives, as do the pronoun's contractions and a capitalised entry
+// whose lower-case form is a word; a list of names alone spells nothing.
 TEST(DictionaryWords, NamesAreLeftOut) {
   const UNICHARSET set = MakeTrainerCharset(TrainerCharacters());
   const std::string list = testing::TempDir() + "names_words";
-  FILE *fp = fopen(list.c_str(), "w");
-  ASSERT_NE(fp, nullptr);
-  fputs("Cali\ncall\nGail's\nJune\nJune's\nMondays\nUSA\nHale\nhale\nMcCall\nX\n", fp);
-  ASSERT_EQ(fclose(fp), 0);
+  const auto write = [&list](const char *text) {
+    FILE *fp = fopen(list.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    fputs(text, fp);
+    ASSERT_EQ(fclose(fp), 0);
+  };
+  write(
+      "Cali\ncall\nGail's\nJune\nJune's\nMondays\nUSA\nHale\nhale\nMcCall\nX\n"
+      "Cali's\nAls\nUSA's\nTVs\nI'm\nI've\n\nMary\r\nmill\r\nMill\r\n");
   std::vector<std::string> words;
   ASSERT_TRUE(ReadDictionaryWords(list, set, &words));
-  EXPECT_EQ(words, (std::vector<std::string>{"Call", "Hale", "June", "June's", "Mondays", "USA",
-                                             "X", "call", "hale"}));
+  EXPECT_EQ(words, (std::vector<std::string>{"Call", "Hale", "I'm", "I've", "June", "June's",
+                                             "Mill", "Mondays", "TVs", "USA", "USA's", "X", "call",
+                                             "hale", "mill"}));
+  write("Cali\nMary\r\nCali's\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ReadDictionaryWords(list, set, &words));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("holds no word"), std::string::npos);
 }
 
 TEST_F(TrainedData, GlyphsOfAnUntrainedSizeAreRecognised) {

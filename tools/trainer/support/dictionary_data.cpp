@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -87,11 +88,23 @@ const char *const kCalendarNames[] = {"January",  "February", "March",    "April
 // Whether a word of the list is a name: a capital first letter, a
 // lower-case letter after it, and no entry that is the same word with its
 // first letter in lower case. All-capital words (abbreviations) are not
-// names; month and day names, their plurals and possessives are kept.
+// names, nor are their plurals and possessives ("CDs", "USA's"), nor the
+// pronoun's contractions ("I'm", "I've"), which are among the commonest
+// words of prose; month and day names, their plurals and possessives are
+// kept.
 bool IsName(const std::string &word, const std::vector<std::string> &sorted_list) {
   const auto upper = [](char c) { return isupper(static_cast<unsigned char>(c)) != 0; };
   const auto lower = [](char c) { return islower(static_cast<unsigned char>(c)) != 0; };
-  if (word.empty() || !upper(word[0]) || std::none_of(word.begin() + 1, word.end(), lower)) {
+  if (word.empty() || !upper(word[0]) || word.compare(0, 2, "I'") == 0) {
+    return false;
+  }
+  size_t stem = word.size();
+  if (word.size() > 2 && word.compare(word.size() - 2, 2, "'s") == 0) {
+    stem -= 2;
+  } else if (word.size() > 1 && word.back() == 's') {
+    stem -= 1;
+  }
+  if (std::none_of(word.begin() + 1, word.begin() + static_cast<std::ptrdiff_t>(stem), lower)) {
     return false;
   }
   for (const char *name : kCalendarNames) {
@@ -155,7 +168,8 @@ bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
   std::sort(words->begin(), words->end());
   words->erase(std::unique(words->begin(), words->end()), words->end());
   if (words->empty()) {
-    fprintf(stderr, "The word list %s holds no word of the character set\n", file.c_str());
+    fprintf(stderr, "The word list %s holds no word of the character set (names are left out)\n",
+            file.c_str());
     return false;
   }
   return true;
