@@ -97,7 +97,7 @@ TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponent
   ZorvdataManager manager;
   ASSERT_TRUE(manager.LoadMemBuffer("trained", data_->data(), static_cast<int>(data_->size())));
   for (ZorvdataType type : {ZORV_UNICHARSET, ZORV_INTTEMP, ZORV_NORMPROTO, ZORV_PFFMTABLE,
-                            ZORV_PUNC_DAWG, ZORV_WORD_DAWG, ZORV_NUMBER_DAWG}) {
+                            ZORV_PUNC_DAWG, ZORV_WORD_DAWG, ZORV_NUMBER_DAWG, ZORV_UNICHARAMBIGS}) {
     EXPECT_TRUE(manager.IsComponentAvailable(type)) << type;
   }
   EXPECT_FALSE(manager.IsComponentAvailable(ZORV_SHAPETABLE));

@@ -206,7 +206,7 @@ TEST(ProsePages, TheDefaultDataReadsUnseenFacesItalicsAndDigits) {
            Normalised(read).c_str());
   }
   const Bound bounds[] = {
-      {kUnseenClean, "unseen faces, 300 dpi", 1.4, 5.5},
+      {kUnseenClean, "unseen faces, 300 dpi", 0.15, 0.7},
       {kUnseenHard, "unseen faces, 200/150 dpi and turned", 0.5, 2.0},
       {kStyles, "bold and italic", 0.5, 2.0},
       {kLearned, "learned faces", 0.2, 1.5},

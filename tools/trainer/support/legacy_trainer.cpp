@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "ambiguity_data.h"
 #include "classify.h"
 #include "dictionary_data.h"
 #include "feature_kinds.h"
@@ -373,6 +374,7 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
     dictionaries[ZORV_WORD_DAWG] = WordDawgBytes(words, classify.unicharset);
     dictionaries[ZORV_NUMBER_DAWG] = NumberDawgBytes(classify.unicharset);
     dictionaries[ZORV_PUNC_DAWG] = PunctuationDawgBytes(classify.unicharset);
+    dictionaries[ZORV_UNICHARAMBIGS] = AmbiguityText(words, classify.unicharset);
     report->dictionary_words = static_cast<int>(words.size());
   }
   *data = AssembleLanguageData(UnicharsetText(classify.unicharset), inttemp, normproto, pffmtable,

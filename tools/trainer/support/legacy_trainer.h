@@ -32,7 +32,8 @@ struct TrainerSettings {
   // Letters get the script "Latin", the other characters "Common".
   bool scripts = false;
   // The word list of the word automaton; empty: no dictionaries. With one,
-  // the data also gets the number and punctuation automata.
+  // the data also gets the number and punctuation automata, and the
+  // ambiguity rules made from the list's words.
   std::string word_list;
 };
 
