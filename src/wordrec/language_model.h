@@ -78,6 +78,9 @@ class LanguageModel {
   bool GetTopLowerUpperDigit(BLOB_CHOICE_LIST *choices, BLOB_CHOICE **first_lower,
                              BLOB_CHOICE **first_upper, BLOB_CHOICE **first_digit) const;
   int SetTopParentLowerUpperDigit(LanguageModelState *parent_state) const;
+  // Gives each cased entry of the state the first entry of its other case
+  // (rival_vse), or null.
+  void MarkCaseRivals(LanguageModelState *state);
   ViterbiStateEntry *GetNextParentVSE(bool just_classified, bool mixed_alnum,
                                       const BLOB_CHOICE *choice, TopChoiceFlags blob_flags,
                                       const UNICHARSET &unicharset, WERD_RES *word_res,
@@ -164,6 +167,8 @@ class LanguageModel {
   DawgPositionVector word_start_dawgs;
   DawgPositionVector compound_restart_dawgs;
   bool acceptable_choice_found = false;
+  // MarkCaseRivals' table, all null between calls.
+  std::vector<ViterbiStateEntry *> first_entry_of_id;
   // The path-cost weights; Wordrec selects the pass, the engine loads them.
   ParamsModel params_model;
 };

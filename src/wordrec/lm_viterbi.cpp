@@ -69,28 +69,8 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
     GetTopLowerUpperDigit(choices, &first_lower, &first_upper, &first_digit);
   }
 
-  // Mark the parents whose letters compete with their other case.
   if (parent_state != nullptr) {
-    ViterbiStateEntry_IT vit(&parent_state->viterbi_state_entries);
-    for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
-      ViterbiStateEntry *entry = vit.data();
-      entry->rival_vse = nullptr;
-      UNICHAR_ID id = entry->blob_choice->unichar_id();
-      if (!set.get_isupper(id) && !set.get_islower(id)) {
-        continue;
-      }
-      UNICHAR_ID other = set.get_other_case(id);
-      if (other == id) {
-        continue;
-      }
-      ViterbiStateEntry_IT rival_it(&parent_state->viterbi_state_entries);
-      for (rival_it.mark_cycle_pt(); !rival_it.cycled_list(); rival_it.forward()) {
-        if (rival_it.data()->blob_choice->unichar_id() == other) {
-          entry->rival_vse = rival_it.data();
-          break;
-        }
-      }
-    }
+    MarkCaseRivals(parent_state);
   }
   if (language_model_debug_level > 3 && parent_state != nullptr) {
     parent_state->Print("Parent viterbi list");
@@ -155,6 +135,60 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
     }
   }
   return new_changed;
+}
+
+void LanguageModel::MarkCaseRivals(LanguageModelState *state) {
+  const UNICHARSET &set = dict->getUnicharset();
+  // The first entry of each id, index id + 1 so that the invalid id has a
+  // slot: one pass instead of a search of the list per cased entry.
+  size_t slots = static_cast<size_t>(set.size()) + 1;
+  if (first_entry_of_id.size() != slots) {
+    first_entry_of_id.assign(slots, nullptr);
+  }
+  auto slot = [slots](UNICHAR_ID id) {
+    int64_t index = static_cast<int64_t>(id) + 1;
+    return index >= 0 && index < static_cast<int64_t>(slots) ? static_cast<size_t>(index) : slots;
+  };
+  ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
+  for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
+    size_t s = slot(vit.data()->blob_choice->unichar_id());
+    if (s < slots && first_entry_of_id[s] == nullptr) {
+      first_entry_of_id[s] = vit.data();
+    }
+  }
+  ViterbiStateEntry_IT entry_it(&state->viterbi_state_entries);
+  for (entry_it.mark_cycle_pt(); !entry_it.cycled_list(); entry_it.forward()) {
+    ViterbiStateEntry *entry = entry_it.data();
+    entry->rival_vse = nullptr;
+    UNICHAR_ID id = entry->blob_choice->unichar_id();
+    if (!set.get_isupper(id) && !set.get_islower(id)) {
+      continue;
+    }
+    UNICHAR_ID other = set.get_other_case(id);
+    if (other == id) {
+      continue;
+    }
+    size_t s = slot(other);
+    if (s < slots) {
+      entry->rival_vse = first_entry_of_id[s];
+      continue;
+    }
+    // An id outside the set: only a walk can tell.
+    ViterbiStateEntry_IT rival_it(&state->viterbi_state_entries);
+    for (rival_it.mark_cycle_pt(); !rival_it.cycled_list(); rival_it.forward()) {
+      if (rival_it.data()->blob_choice->unichar_id() == other) {
+        entry->rival_vse = rival_it.data();
+        break;
+      }
+    }
+  }
+  ViterbiStateEntry_IT clear_it(&state->viterbi_state_entries);
+  for (clear_it.mark_cycle_pt(); !clear_it.cycled_list(); clear_it.forward()) {
+    size_t s = slot(clear_it.data()->blob_choice->unichar_id());
+    if (s < slots) {
+      first_entry_of_id[s] = nullptr;
+    }
+  }
 }
 
 bool LanguageModel::GetTopLowerUpperDigit(BLOB_CHOICE_LIST *choices, BLOB_CHOICE **first_lower,
