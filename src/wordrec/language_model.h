@@ -78,6 +78,16 @@ class LanguageModel {
   bool GetTopLowerUpperDigit(BLOB_CHOICE_LIST *choices, BLOB_CHOICE **first_lower,
                              BLOB_CHOICE **first_upper, BLOB_CHOICE **first_digit) const;
   int SetTopParentLowerUpperDigit(LanguageModelState *parent_state) const;
+  // Gives each cased entry of the state the first entry of its other case
+  // (rival_vse), or null.
+  void MarkCaseRivals(LanguageModelState *state);
+  // Fills usable_parents with the parents a step may extend (changed ones
+  // unless the cell is new), in list order, and next_kept_parent.
+  void CollectParents(bool just_classified, LanguageModelState *parent_state);
+  // GetNextParentVSE's test of one parent, flags set as it says.
+  bool ParentUsable(bool mixed_alnum, const BLOB_CHOICE *choice, TopChoiceFlags blob_flags,
+                    const UNICHARSET &unicharset, WERD_RES *word_res,
+                    const ViterbiStateEntry *parent, TopChoiceFlags *flags) const;
   ViterbiStateEntry *GetNextParentVSE(bool just_classified, bool mixed_alnum,
                                       const BLOB_CHOICE *choice, TopChoiceFlags blob_flags,
                                       const UNICHARSET &unicharset, WERD_RES *word_res,
@@ -164,6 +174,12 @@ class LanguageModel {
   DawgPositionVector word_start_dawgs;
   DawgPositionVector compound_restart_dawgs;
   bool acceptable_choice_found = false;
+  // MarkCaseRivals' table, all null between calls.
+  std::vector<ViterbiStateEntry *> first_entry_of_id;
+  // One step's parents, and for each index the first at or after it that
+  // is not prunable (the size when none is).
+  std::vector<ViterbiStateEntry *> usable_parents;
+  std::vector<size_t> next_kept_parent;
   // The path-cost weights; Wordrec selects the pass, the engine loads them.
   ParamsModel params_model;
 };

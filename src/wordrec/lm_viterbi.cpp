@@ -69,36 +69,27 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
     GetTopLowerUpperDigit(choices, &first_lower, &first_upper, &first_digit);
   }
 
-  // Mark the parents whose letters compete with their other case.
   if (parent_state != nullptr) {
-    ViterbiStateEntry_IT vit(&parent_state->viterbi_state_entries);
-    for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
-      ViterbiStateEntry *entry = vit.data();
-      entry->rival_vse = nullptr;
-      UNICHAR_ID id = entry->blob_choice->unichar_id();
-      if (!set.get_isupper(id) && !set.get_islower(id)) {
-        continue;
-      }
-      UNICHAR_ID other = set.get_other_case(id);
-      if (other == id) {
-        continue;
-      }
-      ViterbiStateEntry_IT rival_it(&parent_state->viterbi_state_entries);
-      for (rival_it.mark_cycle_pt(); !rival_it.cycled_list(); rival_it.forward()) {
-        if (rival_it.data()->blob_choice->unichar_id() == other) {
-          entry->rival_vse = rival_it.data();
-          break;
-        }
-      }
-    }
+    MarkCaseRivals(parent_state);
   }
   if (language_model_debug_level > 3 && parent_state != nullptr) {
     parent_state->Print("Parent viterbi list");
   }
   LanguageModelState *curr_state = bundle->beam[curr_row];
+  // Without the debug texts of the skipped steps, what cannot store an
+  // entry is not tried: a full state takes nothing more, and a choice's
+  // prunable parents past the budget are skipped unseen.
+  const bool quiet = language_model_debug_level <= 1;
+  const int max_prunable = language_model_viterbi_list_max_num_prunable;
+  if (parent_state != nullptr) {
+    CollectParents(just_classified, parent_state);
+  }
 
   BLOB_CHOICE_IT c_it(choices);
   for (c_it.mark_cycle_pt(); !c_it.cycled_list(); c_it.forward()) {
+    if (quiet && curr_state->viterbi_state_entries_length >= language_model_viterbi_list_max_size) {
+      break;
+    }
     BLOB_CHOICE *choice = c_it.data();
     UNICHAR_ID id = choice->unichar_id();
     if (set.get_fragment(id) != nullptr) {
@@ -130,17 +121,24 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
                                nullptr, pain_points, word_res, bundle, blamer);
       continue;
     }
-    ViterbiStateEntry_IT parent_it(&parent_state->viterbi_state_entries);
-    parent_it.move_to_first();
-    parent_it.mark_cycle_pt();
+    const size_t count = usable_parents.size();
     int prunable_counter = 0;
-    TopChoiceFlags parent_flags = 0;
-    ViterbiStateEntry *parent;
-    while ((parent = GetNextParentVSE(just_classified, has_alnum_mix, choice, flags, set, word_res,
-                                      &parent_it, &parent_flags)) != nullptr) {
+    for (size_t i = 0; i < count; ++i) {
+      // Once the budget is spent every prunable parent is skipped.
+      if (prunable_counter >= max_prunable && language_model_debug_level <= 2) {
+        i = next_kept_parent[i];
+        if (i >= count) {
+          break;
+        }
+      }
+      ViterbiStateEntry *parent = usable_parents[i];
+      TopChoiceFlags parent_flags = 0;
+      if (!ParentUsable(has_alnum_mix, choice, flags, set, word_res, parent, &parent_flags)) {
+        continue;
+      }
       if (PrunablePath(*parent)) {
         ++prunable_counter;
-        if (prunable_counter > language_model_viterbi_list_max_num_prunable ||
+        if (prunable_counter > max_prunable ||
             (language_model_ngram_on && parent->ngram_info->pruned)) {
           continue;
         }
@@ -152,9 +150,67 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
       new_changed |=
           AddViterbiStateEntry(parent_flags, denominator, word_end, curr_col, curr_row, choice,
                                curr_state, parent, pain_points, word_res, bundle, blamer);
+      if (quiet &&
+          curr_state->viterbi_state_entries_length >= language_model_viterbi_list_max_size) {
+        break;
+      }
     }
   }
   return new_changed;
+}
+
+void LanguageModel::MarkCaseRivals(LanguageModelState *state) {
+  const UNICHARSET &set = dict->getUnicharset();
+  // The first entry of each id, index id + 1 so that the invalid id has a
+  // slot: one pass instead of a search of the list per cased entry.
+  size_t slots = static_cast<size_t>(set.size()) + 1;
+  if (first_entry_of_id.size() != slots) {
+    first_entry_of_id.assign(slots, nullptr);
+  }
+  auto slot = [slots](UNICHAR_ID id) {
+    int64_t index = static_cast<int64_t>(id) + 1;
+    return index >= 0 && index < static_cast<int64_t>(slots) ? static_cast<size_t>(index) : slots;
+  };
+  ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
+  for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
+    size_t s = slot(vit.data()->blob_choice->unichar_id());
+    if (s < slots && first_entry_of_id[s] == nullptr) {
+      first_entry_of_id[s] = vit.data();
+    }
+  }
+  ViterbiStateEntry_IT entry_it(&state->viterbi_state_entries);
+  for (entry_it.mark_cycle_pt(); !entry_it.cycled_list(); entry_it.forward()) {
+    ViterbiStateEntry *entry = entry_it.data();
+    entry->rival_vse = nullptr;
+    UNICHAR_ID id = entry->blob_choice->unichar_id();
+    if (!set.get_isupper(id) && !set.get_islower(id)) {
+      continue;
+    }
+    UNICHAR_ID other = set.get_other_case(id);
+    if (other == id) {
+      continue;
+    }
+    size_t s = slot(other);
+    if (s < slots) {
+      entry->rival_vse = first_entry_of_id[s];
+      continue;
+    }
+    // An id outside the set: only a walk can tell.
+    ViterbiStateEntry_IT rival_it(&state->viterbi_state_entries);
+    for (rival_it.mark_cycle_pt(); !rival_it.cycled_list(); rival_it.forward()) {
+      if (rival_it.data()->blob_choice->unichar_id() == other) {
+        entry->rival_vse = rival_it.data();
+        break;
+      }
+    }
+  }
+  ViterbiStateEntry_IT clear_it(&state->viterbi_state_entries);
+  for (clear_it.mark_cycle_pt(); !clear_it.cycled_list(); clear_it.forward()) {
+    size_t s = slot(clear_it.data()->blob_choice->unichar_id());
+    if (s < slots) {
+      first_entry_of_id[s] = nullptr;
+    }
+  }
 }
 
 bool LanguageModel::GetTopLowerUpperDigit(BLOB_CHOICE_LIST *choices, BLOB_CHOICE **first_lower,
@@ -258,6 +314,69 @@ int LanguageModel::SetTopParentLowerUpperDigit(LanguageModelState *parent_state)
   return mixed ? 1 : 0;
 }
 
+void LanguageModel::CollectParents(bool just_classified, LanguageModelState *parent_state) {
+  usable_parents.clear();
+  ViterbiStateEntry_IT vit(&parent_state->viterbi_state_entries);
+  for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
+    if (just_classified || vit.data()->changed) {
+      usable_parents.push_back(vit.data());
+    }
+  }
+  next_kept_parent.resize(usable_parents.size() + 1);
+  size_t next = usable_parents.size();
+  next_kept_parent[next] = next;
+  for (size_t i = usable_parents.size(); i-- > 0;) {
+    if (!PrunablePath(*usable_parents[i])) {
+      next = i;
+    }
+    next_kept_parent[i] = next;
+  }
+}
+
+bool LanguageModel::ParentUsable(bool mixed_alnum, const BLOB_CHOICE *choice,
+                                 TopChoiceFlags blob_flags, const UNICHARSET &unicharset,
+                                 WERD_RES *word_res, const ViterbiStateEntry *parent,
+                                 TopChoiceFlags *flags) const {
+  if (language_model_debug_level > 2) {
+    parent->Print("Considering");
+  }
+  *flags = blob_flags;
+  if ((blob_flags & kTopUpperFlag) && !parent->EndsInAlnum(unicharset)) {
+    *flags |= kTopLowerFlag;
+  }
+  *flags &= parent->top_choice_flags;
+  UNICHAR_ID unichar_id = choice->unichar_id();
+  const BLOB_CHOICE *parent_choice = parent->blob_choice;
+  UNICHAR_ID parent_id = parent_choice->unichar_id();
+  // Letters and digits bind to their own kind.
+  if (unicharset.get_isdigit(unichar_id) && unicharset.get_isalpha(parent_id) &&
+      (mixed_alnum || *flags == 0)) {
+    return false;
+  }
+  if (unicharset.get_isalpha(unichar_id) && unicharset.get_isdigit(parent_id) &&
+      (mixed_alnum || *flags == 0)) {
+    return false;
+  }
+  // A parent whose other case fits this character better gives way.
+  if (parent->rival_vse != nullptr) {
+    const BLOB_CHOICE *rival_choice = parent->rival_vse->blob_choice;
+    UNICHAR_ID rival_id = rival_choice->unichar_id();
+    if (language_model_debug_level > 4) {
+      tprintf("Parent %s has competition %s\n", unicharset.id_to_unichar(parent_id),
+              unicharset.id_to_unichar(rival_id));
+    }
+    if (unicharset.SizesDistinct(parent_id, rival_id)) {
+      bool debug = language_model_debug_level > 4;
+      bool rival_agrees = choice->PosAndSizeAgree(*rival_choice, word_res->x_height, debug);
+      bool parent_agrees = choice->PosAndSizeAgree(*parent_choice, word_res->x_height, debug);
+      if (rival_agrees && !parent_agrees) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 ViterbiStateEntry *LanguageModel::GetNextParentVSE(bool just_classified, bool mixed_alnum,
                                                    const BLOB_CHOICE *choice,
                                                    TopChoiceFlags blob_flags,
@@ -269,42 +388,8 @@ ViterbiStateEntry *LanguageModel::GetNextParentVSE(bool just_classified, bool mi
     if (!just_classified && !parent->changed) {
       continue;
     }
-    if (language_model_debug_level > 2) {
-      parent->Print("Considering");
-    }
-    *flags = blob_flags;
-    if ((blob_flags & kTopUpperFlag) && !parent->EndsInAlnum(unicharset)) {
-      *flags |= kTopLowerFlag;
-    }
-    *flags &= parent->top_choice_flags;
-    UNICHAR_ID unichar_id = choice->unichar_id();
-    const BLOB_CHOICE *parent_choice = parent->blob_choice;
-    UNICHAR_ID parent_id = parent_choice->unichar_id();
-    // Letters and digits bind to their own kind.
-    if (unicharset.get_isdigit(unichar_id) && unicharset.get_isalpha(parent_id) &&
-        (mixed_alnum || *flags == 0)) {
+    if (!ParentUsable(mixed_alnum, choice, blob_flags, unicharset, word_res, parent, flags)) {
       continue;
-    }
-    if (unicharset.get_isalpha(unichar_id) && unicharset.get_isdigit(parent_id) &&
-        (mixed_alnum || *flags == 0)) {
-      continue;
-    }
-    // A parent whose other case fits this character better gives way.
-    if (parent->rival_vse != nullptr) {
-      const BLOB_CHOICE *rival_choice = parent->rival_vse->blob_choice;
-      UNICHAR_ID rival_id = rival_choice->unichar_id();
-      if (language_model_debug_level > 4) {
-        tprintf("Parent %s has competition %s\n", unicharset.id_to_unichar(parent_id),
-                unicharset.id_to_unichar(rival_id));
-      }
-      if (unicharset.SizesDistinct(parent_id, rival_id)) {
-        bool debug = language_model_debug_level > 4;
-        bool rival_agrees = choice->PosAndSizeAgree(*rival_choice, word_res->x_height, debug);
-        bool parent_agrees = choice->PosAndSizeAgree(*parent_choice, word_res->x_height, debug);
-        if (rival_agrees && !parent_agrees) {
-          continue;
-        }
-      }
     }
     parent_it->forward();
     return parent;

@@ -1,0 +1,287 @@
+// The Viterbi step's shortcuts against the plain rules: the other-case
+// rival of each parent entry against a search of the list, and the step
+// itself, which skips what cannot store an entry when no debug text is
+// wanted, against the same step with the debug level that tries it all.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "language_model.h"
+#include "lm_search_fixture.h"
+#include "wordrec_fixtures.h"
+
+namespace zorvangel {
+namespace {
+
+class CaseRivalsTest : public WordrecTest {
+ protected:
+  LanguageModel &model() { return *wordrec_.language_model_; }
+
+  // Replaces the state's entries by one per id, in the order given.
+  void Fill(const std::vector<UNICHAR_ID> &ids) {
+    state_.Clear();
+    choices_.clear();
+    ViterbiStateEntry_IT it(&state_.viterbi_state_entries);
+    for (UNICHAR_ID id : ids) {
+      choices_.emplace_back(id, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC);
+      it.add_to_end(new ViterbiStateEntry(nullptr, &choices_.back(), 0.0f, 0.0f,
+                                          LMConsistencyInfo(nullptr), AssociateStats(), 0, nullptr,
+                                          nullptr, nullptr));
+    }
+  }
+
+  // Each entry's rival by the rule itself: the first entry of the other
+  // case, for cased entries only.
+  std::vector<ViterbiStateEntry *> Expected() {
+    const UNICHARSET &set = wordrec_.unicharset;
+    std::vector<ViterbiStateEntry *> rivals;
+    ViterbiStateEntry_IT it(&state_.viterbi_state_entries);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      ViterbiStateEntry *rival = nullptr;
+      UNICHAR_ID id = it.data()->blob_choice->unichar_id();
+      if ((set.get_isupper(id) || set.get_islower(id)) && set.get_other_case(id) != id) {
+        ViterbiStateEntry_IT walk(&state_.viterbi_state_entries);
+        for (walk.mark_cycle_pt(); !walk.cycled_list(); walk.forward()) {
+          if (walk.data()->blob_choice->unichar_id() == set.get_other_case(id)) {
+            rival = walk.data();
+            break;
+          }
+        }
+      }
+      rivals.push_back(rival);
+    }
+    return rivals;
+  }
+
+  std::vector<ViterbiStateEntry *> Marked() {
+    // Stale rivals must be overwritten.
+    ViterbiStateEntry_IT it(&state_.viterbi_state_entries);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      it.data()->rival_vse = it.data();
+    }
+    model().MarkCaseRivals(&state_);
+    std::vector<ViterbiStateEntry *> rivals;
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      rivals.push_back(it.data()->rival_vse);
+    }
+    return rivals;
+  }
+
+  std::vector<UNICHAR_ID> Ids(const std::string &text) const {
+    std::vector<UNICHAR_ID> ids;
+    for (char c : text) {
+      ids.push_back(c == '~' ? INVALID_UNICHAR_ID : Id(std::string(1, c).c_str()));
+    }
+    return ids;
+  }
+
+  LanguageModelState state_;
+  std::deque<BLOB_CHOICE> choices_;
+};
+
+TEST_F(CaseRivalsTest, EachCasedEntryGetsTheFirstEntryOfItsOtherCase) {
+  SetUpRecogniser(false);
+  struct Case {
+    const char *what;
+    const char *ids;         // '~' stands for the invalid id
+    std::vector<int> rivals; // index of each entry's rival, -1 for none
+  };
+  const Case cases[] = {
+      {"no rivals", "abc", {-1, -1, -1}},
+      {"both ways", "aA", {1, 0}},
+      {"the first of repeats", "aAbAa", {1, 0, -1, 0, 1}},
+      {"digits and punctuation have none", "1a.A", {-1, 3, -1, 1}},
+      {"the invalid id has none", "~aA~", {-1, 2, 1, -1}},
+      {"one entry", "Q", {-1}},
+  };
+  for (const Case &c : cases) {
+    Fill(Ids(c.ids));
+    std::vector<ViterbiStateEntry *> entries;
+    ViterbiStateEntry_IT it(&state_.viterbi_state_entries);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      entries.push_back(it.data());
+    }
+    std::vector<ViterbiStateEntry *> marked = Marked();
+    ASSERT_EQ(marked.size(), c.rivals.size()) << c.what;
+    for (size_t i = 0; i < marked.size(); ++i) {
+      EXPECT_EQ(marked[i], c.rivals[i] < 0 ? nullptr : entries[c.rivals[i]])
+          << c.what << " entry " << i;
+    }
+  }
+}
+
+// Random lists, also with other-case links to the invalid id and beyond
+// the set, as a damaged character set could hold them.
+TEST_F(CaseRivalsTest, RandomListsAgreeWithASearchOfTheList) {
+  SetUpRecogniser(false);
+  UNICHARSET &set = wordrec_.unicharset;
+  set.set_other_case(Id("q"), INVALID_UNICHAR_ID);
+  set.set_other_case(Id("Q"), set.size() + 7);
+  set.set_other_case(Id("z"), Id("z"));
+  std::vector<UNICHAR_ID> pool = Ids("abAByYqQzZ19.~");
+  std::mt19937 random(61);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<UNICHAR_ID> ids(random() % 40);
+    for (UNICHAR_ID &id : ids) {
+      id = pool[random() % pool.size()];
+    }
+    Fill(ids);
+    ASSERT_EQ(Marked(), Expected()) << "round " << round;
+  }
+}
+
+class StepShortcutsTest : public PathSearchTest {
+ protected:
+  // A word of n chunks whose cells up to three chunks wide hold random
+  // choices of mixed kinds, dictionary letters among them.
+  void RandomWord(std::mt19937 *random, int n) {
+    static const char *const kTexts[] = {"t", "h", "e", "c", "a", "o", "f", "T", "H", "C", "A",
+                                         "O", ".", "-", "0", "1", "2", "3", "4", "5", "6", "7",
+                                         "8", "9", "0", "1", "2", "3", "4", "5", "6", "7"};
+    NewWord(n);
+    for (int col = 0; col < n; ++col) {
+      for (int row = col; row < n && row < col + 3; ++row) {
+        int count = row == col ? 1 + (*random)() % 8 : static_cast<int>((*random)() % 3);
+        for (int c = 0; c < count; ++c) {
+          float rating = 0.5f + static_cast<float>((*random)() % 400) / 100.0f;
+          float certainty = -0.2f - static_cast<float>((*random)() % 500) / 100.0f;
+          Add(col, row, kTexts[(*random)() % std::size(kTexts)], rating, certainty);
+        }
+      }
+    }
+  }
+
+  // Every state's entries: text, cost and flags, in list order; then the
+  // best and raw choices.
+  std::string Outcome() {
+    std::string out;
+    for (size_t i = 0; i < bundle_->beam.size(); ++i) {
+      ViterbiStateEntry_IT it(&bundle_->beam[i]->viterbi_state_entries);
+      std::vector<std::string> texts = StateTexts(static_cast<int>(i));
+      size_t t = 0;
+      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward(), ++t) {
+        out += texts[t] + " " + std::to_string(it.data()->cost) + " " +
+               std::to_string(it.data()->top_choice_flags) + "\n";
+      }
+      out += "--\n";
+    }
+    out += BestText() + " " + RawText();
+    if (word_->best_choice != nullptr) {
+      out += " " + std::to_string(word_->best_choice->rating());
+    }
+    return out;
+  }
+
+  // The column-by-column search, then a second sweep in which only some
+  // entries count as changed and no cell as new.
+  std::string Run(std::mt19937 random, int debug_level) {
+    model().language_model_debug_level.set_value(debug_level);
+    testing::internal::CaptureStderr();
+    Search();
+    int n = word_->ratings->dimension();
+    for (int col = 0; col < n; ++col) {
+      ViterbiStateEntry_IT it(&bundle_->beam[col]->viterbi_state_entries);
+      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+        it.data()->changed = random() % 3 == 0;
+      }
+    }
+    for (int col = 1; col < n; ++col) {
+      for (int row = col; row < n; ++row) {
+        BLOB_CHOICE_LIST *list = word_->ratings->get(col, row);
+        if (list != nullptr && !list->empty()) {
+          model().UpdateState(false, col, row, list, bundle_->beam[col - 1], nullptr, word_.get(),
+                              bundle_.get(), nullptr);
+        }
+      }
+    }
+    testing::internal::GetCapturedStderr();
+    model().language_model_debug_level.set_value(0);
+    return Outcome();
+  }
+};
+
+// The parents a step may extend: all of them for a new cell, else the
+// changed ones; and where the next one that is not prunable stands.
+TEST_F(CaseRivalsTest, AStepCollectsItsParentsAndWhereTheNextKeptOneStands) {
+  SetUpRecogniser(false);
+  struct Case {
+    const char *what;
+    std::vector<bool> changed;
+    std::vector<bool> flagged; // a top-choice flag: not prunable
+    bool just_classified;
+    std::vector<int> parents; // indexes into the state
+    std::vector<size_t> kept; // next_kept_parent, one more than parents
+  };
+  const Case cases[] = {
+      {"a new cell takes all",
+       {false, true, false},
+       {true, false, false},
+       true,
+       {0, 1, 2},
+       {0, 3, 3, 3}},
+      {"else the changed ones",
+       {false, true, false, true},
+       {true, false, true, true},
+       false,
+       {1, 3},
+       {1, 1, 2}},
+      {"none changed", {false, false}, {true, true}, false, {}, {0}},
+      {"all prunable", {true, true}, {false, false}, false, {0, 1}, {2, 2, 2}},
+  };
+  for (const Case &c : cases) {
+    Fill(Ids(std::string(c.changed.size(), 'a')));
+    std::vector<ViterbiStateEntry *> entries;
+    ViterbiStateEntry_IT it(&state_.viterbi_state_entries);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      ViterbiStateEntry *entry = it.data();
+      entry->changed = c.changed[entries.size()];
+      entry->top_choice_flags = c.flagged[entries.size()] ? kTopRatingFlag : 0;
+      entries.push_back(entry);
+    }
+    model().CollectParents(c.just_classified, &state_);
+    std::vector<ViterbiStateEntry *> expected;
+    for (int index : c.parents) {
+      expected.push_back(entries[index]);
+    }
+    EXPECT_EQ(model().usable_parents, expected) << c.what;
+    EXPECT_EQ(model().next_kept_parent, c.kept) << c.what;
+  }
+}
+
+TEST_F(StepShortcutsTest, TheQuietStepStoresWhatTheVerboseStepStores) {
+  SetUpRecogniser(true);
+  struct Limits {
+    int max_prunable;
+    int max_size;
+  };
+  // The defaults, a small prunable budget, and states that fill up.
+  const Limits limits[] = {{10, 500}, {2, 500}, {0, 500}, {3, 4}, {1, 2}};
+  std::mt19937 random(6112);
+  for (const Limits &limit : limits) {
+    model().language_model_viterbi_list_max_num_prunable.set_value(limit.max_prunable);
+    model().language_model_viterbi_list_max_size.set_value(limit.max_size);
+    for (int round = 0; round < 40; ++round) {
+      int n = 2 + static_cast<int>(random() % 5);
+      uint32_t lattice_seed = random();
+      std::mt19937 sweep(random());
+      std::mt19937 lattice(lattice_seed);
+      RandomWord(&lattice, n);
+      std::string quiet = Run(sweep, 0);
+      lattice.seed(lattice_seed);
+      RandomWord(&lattice, n);
+      std::string verbose = Run(sweep, 3);
+      ASSERT_EQ(quiet, verbose) << "budget " << limit.max_prunable << " size " << limit.max_size
+                                << " round " << round;
+    }
+  }
+  model().language_model_viterbi_list_max_num_prunable.set_value(10);
+  model().language_model_viterbi_list_max_size.set_value(500);
+}
+
+} // namespace
+} // namespace zorvangel
