@@ -2,12 +2,16 @@
 // (build/<type>/bench/hostile_pages_bench). For each page it prints the time
 // of a full read in automatic layout (--psm 3) with a hash of the TSV
 // output, so that a change of speed can be checked to keep every output,
-// and how far a read with a one-second deadline runs past it.
+// and how far a read with a one-second deadline runs past it. With numbers
+// as arguments only those pages (counted from 1) are read.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <allheaders.h>
 
@@ -52,8 +56,12 @@ double Seconds(const std::chrono::steady_clock::time_point &start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int Run(const std::string &dir) {
-  for (const HostilePage &page : kPages) {
+int Run(const std::string &dir, const std::vector<bool> &chosen) {
+  for (size_t p = 0; p < std::size(kPages); ++p) {
+    if (!chosen[p]) {
+      continue;
+    }
+    const HostilePage &page = kPages[p];
     Image pix = Draw(page);
     ZorvBaseAPI api;
     if (api.Init(dir.c_str(), "tiny", kOemLstmOnly) != 0) {
@@ -84,11 +92,22 @@ int Run(const std::string &dir) {
 } // namespace
 } // namespace zorvangel
 
-int main() {
+int main(int argc, char **argv) {
+  constexpr size_t kCount = std::size(zorvangel::kPages);
+  std::vector<bool> chosen(kCount, argc < 2);
+  for (int i = 1; i < argc; ++i) {
+    char *end = nullptr;
+    const long page = strtol(argv[i], &end, 10);
+    if (*end != '\0' || page < 1 || page > static_cast<long>(kCount)) {
+      fprintf(stderr, "usage: %s [PAGE 1 to %zu]...\n", argv[0], kCount);
+      return 1;
+    }
+    chosen[page - 1] = true;
+  }
   zorvangel::ScopedTempDir dir("hostile_bench");
   if (zorvangel::WriteTinyGlyphLanguage(dir.str(), "tiny").empty()) {
     fprintf(stderr, "the language could not be written\n");
     return 1;
   }
-  return zorvangel::Run(dir.str());
+  return zorvangel::Run(dir.str(), chosen);
 }
