@@ -694,6 +694,11 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
   // Once an image covers the page, every later piece inside it would take
   // it out of every cell and put an equal one back.
   ColPartition *lone = nullptr;
+  // The partition the last component put in the grid, when that component
+  // was a lone rectangle that grew until nothing more would merge with it.
+  // Nothing near it can merge since: the sweep after it only deletes
+  // partitions or makes them noise.
+  ColPartition *settled = nullptr;
   for (int i = 0; i < nboxes && !ShouldStop(stop_test); ++i) {
     l_int32 x = 0;
     l_int32 y = 0;
@@ -713,6 +718,7 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
     }
     pix.destroy();
     ColPartition_IT part_it(&part_list);
+    bool grew_until_done = false;
     if (part_list.singleton()) {
       // A lone rectangle grows over the image and weak text around it.
       part_it.move_to_first();
@@ -720,14 +726,27 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
       const TBOX text_box = text_in_grid ? MaximalTextFreeBox(part_grid, im_box)
                                          : TBOX(part_grid->bleft(), part_grid->tright());
       bool stop = ShouldStop(stop_test);
+      ColPartition *keeper = nullptr;
       if (!stop && grid_count == 1 && lone != nullptr &&
           MergeKeepsLoneImage(lone, part->bounding_box(), text_box)) {
         // The merge would leave an empty grid to search and sweep, and a
-        // new partition of lone's box, of which lone is the equal. The stop
-        // test is asked as often as the merging loop would.
+        // new partition of lone's box, of which lone is the equal.
+        keeper = lone;
+      } else if (!stop && settled != nullptr && !text_in_grid &&
+                 MergeKeepsLoneImage(settled, part->bounding_box(), text_box)) {
+        // The piece lies inside settled, which is the nearest to it and the
+        // only one that near; the merge gives a new partition of settled's
+        // box, which finds nothing more to merge, and the sweep then finds
+        // nothing the sweep after settled left to do. Put back in the grid,
+        // the new partition would take settled's place in every cell, as
+        // nothing came into the grid after settled.
+        keeper = settled;
+      }
+      if (keeper != nullptr) {
+        // The stop test is asked as often as the merging loop would.
         ShouldStop(stop_test);
         DiscardPartition(part);
-        im_box = lone->bounding_box();
+        im_box = keeper->bounding_box();
         ColPartition_LIST merged_list;
         ColPartition_IT merged_it(&merged_list);
         merged_it.add_to_end(
@@ -737,13 +756,18 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
         DiscardPartition(merged_it.extract());
         continue;
       }
-      while (!stop && MergeNearestImagePart(text_box, &rectsearch, part_grid, &part, &grid_count)) {
+      while (!stop) {
+        if (!MergeNearestImagePart(text_box, &rectsearch, part_grid, &part, &grid_count)) {
+          grew_until_done = true;
+          break;
+        }
         stop = ShouldStop(stop_test);
       }
       part_it.add_to_end(part);
       im_box = part->bounding_box();
     }
     lone = nullptr;
+    settled = nullptr;
     if (!part_list.empty()) {
       SweepWeakParts(part_grid, im_box, &part_list, big_parts, &grid_count);
       ColPartition *prev = nullptr;
@@ -754,6 +778,9 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
         ++grid_count;
         if (grid_count == 1) {
           lone = part;
+        }
+        if (grew_until_done) {
+          settled = part;
         }
         if (prev != nullptr) {
           prev->AddPartner(false, part);

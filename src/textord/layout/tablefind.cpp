@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "colpartitionset.h"
@@ -881,9 +884,22 @@ void TableFinder::GetTableRegions(ColSegment_LIST *table_columns, ColSegment_LIS
   }
 }
 
+// The four edges of a box in one number, for looking a box up.
+static uint64_t BoxKey(const TBOX &box) {
+  return static_cast<uint64_t>(static_cast<uint16_t>(box.left())) << 48 |
+         static_cast<uint64_t>(static_cast<uint16_t>(box.bottom())) << 32 |
+         static_cast<uint64_t>(static_cast<uint16_t>(box.right())) << 16 |
+         static_cast<uint64_t>(static_cast<uint16_t>(box.top()));
+}
+
 void TableFinder::GridMergeTableRegions() {
   const int grid_left = bleft().x();
   const int grid_right = tright().x();
+  // Whether two boxes belong to one table depends on the boxes and the clean
+  // partitions only, and those stay put while the regions merge. The merge
+  // asks about one pair again and again (once per cell a neighbour covers,
+  // and again after each restart of the search), so each pair is judged once.
+  std::map<std::pair<uint64_t, uint64_t>, bool> judged;
   MergeSegments(
       &table_grid_, [](const ColSegment *) { return true; },
       [&](TBOX box) {
@@ -892,8 +908,14 @@ void TableFinder::GridMergeTableRegions() {
         return box;
       },
       [](const TBOX &, const TBOX &current_box) { return current_box; },
-      [this](const TBOX &current_box, const TBOX &, const ColSegment &neighbor) {
-        return BelongToOneTable(current_box, neighbor.bounding_box());
+      [&](const TBOX &current_box, const TBOX &, const ColSegment &neighbor) {
+        const TBOX &neighbor_box = neighbor.bounding_box();
+        const auto key = std::make_pair(BoxKey(current_box), BoxKey(neighbor_box));
+        auto found = judged.find(key);
+        if (found == judged.end()) {
+          found = judged.emplace(key, BelongToOneTable(current_box, neighbor_box)).first;
+        }
+        return found->second;
       },
       [this] { return Stopped(); });
 }

@@ -307,6 +307,66 @@ TEST_P(SpecksOnAPageImage, LeaveItWholeUnlessOneLiesBeside) {
 
 INSTANTIATE_TEST_SUITE_P(BesideOrNot, SpecksOnAPageImage, ::testing::Bool());
 
+// Specks inside a page-wide image among noise partitions: the grid ends as
+// the plain merging loop leaves it, in every cell's order. The loop's debug
+// level takes the plain way.
+struct SpeckledImagePage : ImagePage {
+  using ImagePage::Find;
+  using ImagePage::Parts;
+  void TestBody() override {}
+  // Every cell's partitions in walk order, by box, type and flow.
+  std::vector<std::vector<int>> Cells() {
+    std::vector<std::vector<int>> cells;
+    ColPartitionGridSearch search(&grid_);
+    search.StartFullSearch();
+    ColPartition *part = nullptr;
+    while ((part = search.NextFullSearch()) != nullptr) {
+      const TBOX &box = part->bounding_box();
+      cells.push_back({search.GridX(), search.GridY(), box.left(), box.bottom(), box.right(),
+                       box.top(), part->blob_type(), part->flow()});
+    }
+    return cells;
+  }
+  void Draw(bool twin) {
+    AddPart(ColPartition::FakePartition(TBOX(50, 50, 550, 550), PBT_UNKNOWN, BRT_RECTIMAGE,
+                                        BTFT_NONTEXT));
+    for (int y = 60; y <= 540; y += 60) {
+      AddNoise(TBOX(30 + y / 2, y, 34 + y / 2, y + 4));
+    }
+    if (twin) {
+      // Noise of the very box the image ends with, before it in its cells.
+      AddNoise(TBOX(50, 50, 556, 550));
+    }
+    for (int y = 500; y >= 100; y -= 40) {
+      for (int x = 100; x <= 500; x += 50) {
+        DrawPhoto(TBOX(x, y, x + 4, y + 4));
+      }
+    }
+    // One speck just outside, met midway, stretches the image.
+    DrawPhoto(TBOX(552, 300, 556, 304));
+  }
+};
+
+TEST(ImagePartitionsOfAPage, SpecksInAnImageAmongNoiseEndAsThePlainLoopLeavesThem) {
+  for (bool twin : {false, true}) {
+    SCOPED_TRACE(twin ? "with a twin" : "without a twin");
+    SpeckledImagePage quick;
+    quick.Draw(twin);
+    quick.Find();
+    SpeckledImagePage plain;
+    plain.Draw(twin);
+    {
+      ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
+      plain.Find();
+    }
+    const std::vector<std::vector<int>> cells = quick.Cells();
+    EXPECT_EQ(cells, plain.Cells());
+    const std::vector<ColPartition *> images = quick.Parts(BRT_RECTIMAGE);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->bounding_box(), TBOX(50, 50, 556, 550));
+  }
+}
+
 TEST_F(ImagePage, TextBetweenStopsTheMerge) {
   DrawPhoto(TBOX(100, 200, 300, 400));
   ColPartition *near_image = ColPartition::FakePartition(TBOX(320, 200, 420, 400), PBT_UNKNOWN,

@@ -643,6 +643,32 @@ TEST_F(TableFinderTest, RegionsJoinedByASpanningLineMerge) {
   EXPECT_EQ(joined, 1);
 }
 
+// A region turned down while the table was small is asked again once the
+// table has grown: the answer belongs to the pair of boxes, not to the
+// region alone.
+TEST_F(TableFinderTest, ARegionTurnedDownIsAskedAgainWhenTheTableGrows) {
+  // One line joins the first region to the one on the right; another lies
+  // under the first region and reaches the small region on the left.
+  CleanText({TBOX(450, 200, 850, 210)});
+  CleanText({TBOX(30, 100, 600, 150)});
+  const TBOX first(400, 200, 500, 300);
+  const TBOX left(0, 100, 50, 250);
+  const TBOX right(800, 100, 900, 250);
+  EXPECT_FALSE(finder_.BelongToOneTable(first, left));
+  EXPECT_TRUE(finder_.BelongToOneTable(first, right));
+  EXPECT_TRUE(finder_.BelongToOneTable(first.bounding_union(right), left));
+  ColSegment_LIST regions;
+  ColSegment_IT it(&regions);
+  for (const TBOX &box : {first, left, right}) {
+    it.add_to_end(Segment(box, SEG_TABLE));
+  }
+  TableFinder::MoveColSegmentsToGrid(&regions, finder_.table_grid());
+  finder_.GridMergeTableRegions();
+  std::vector<ColSegment *> merged = Segments(finder_.table_grid());
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0]->bounding_box(), TBOX(0, 100, 900, 300));
+}
+
 // Two regions belong to one table exactly when some partition other than
 // an image overlaps both (edges count): the test looks only near the gap
 // between them, and must agree with a plain walk over every partition
