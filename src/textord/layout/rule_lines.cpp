@@ -8,6 +8,7 @@
 #include "coutln.h"
 #include "crakedge.h"
 #include "edgblob.h"
+#include "image_rect.h"
 #include "morphology.h"
 #include "ocrblock.h"
 #include "tprintf.h"
@@ -76,13 +77,9 @@ static int CountIntersectionsInBox(int x, int y, int w, int h, Image crossings) 
 }
 
 static int CountPixelsInBox(Image pix, Box *box) {
-  Image rect = pixClipRectangle(pix, box, nullptr);
-  l_int32 count = 0;
-  if (rect != nullptr) {
-    pixCountPixels(rect, &count, nullptr);
-    rect.destroy();
-  }
-  return count;
+  l_int32 x, y, w, h;
+  boxGetGeometry(box, &x, &y, &w, &h);
+  return CountPixelsInRect(pix, x, y, w, h);
 }
 
 int LineFinder::FilterFalsePositives(int resolution, Image nonline_mask, Image crossings,
