@@ -201,36 +201,29 @@ Image DilateRect(Image pix, int width, int height) {
   return Usable(pix, width, height) ? Apply(Op::kDilate, pix, width, height) : nullptr;
 }
 
-Image OpenRect(Image pix, int width, int height) {
+// One operation after the other, as an opening or a closing.
+static Image ApplyBoth(Op first, Op second, Image pix, int width, int height) {
   if (!Usable(pix, width, height)) {
     return nullptr;
   }
   if (width == 1 && height == 1) {
     return pixCopy(nullptr, pix);
   }
-  Image eroded = Apply(Op::kErode, pix, width, height);
-  if (eroded == nullptr) {
+  Image middle = Apply(first, pix, width, height);
+  if (middle == nullptr) {
     return nullptr;
   }
-  Image result = Apply(Op::kDilate, eroded, width, height);
-  eroded.destroy();
+  Image result = Apply(second, middle, width, height);
+  middle.destroy();
   return result;
 }
 
+Image OpenRect(Image pix, int width, int height) {
+  return ApplyBoth(Op::kErode, Op::kDilate, pix, width, height);
+}
+
 Image CloseRect(Image pix, int width, int height) {
-  if (!Usable(pix, width, height)) {
-    return nullptr;
-  }
-  if (width == 1 && height == 1) {
-    return pixCopy(nullptr, pix);
-  }
-  Image dilated = Apply(Op::kDilate, pix, width, height);
-  if (dilated == nullptr) {
-    return nullptr;
-  }
-  Image result = Apply(Op::kErode, dilated, width, height);
-  dilated.destroy();
-  return result;
+  return ApplyBoth(Op::kDilate, Op::kErode, pix, width, height);
 }
 
 } // namespace zorvangel

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "quiet_stderr.h"
+#include "random_pix.h"
 
 namespace zorvangel {
 namespace {
@@ -25,19 +26,6 @@ int CutOutCount(Image pix, int x, int y, int width, int height) {
   return count;
 }
 
-Image SparsePix(std::mt19937 *rng, int width, int height, int per_mille) {
-  Image pix = pixCreate(width, height, 1);
-  std::uniform_int_distribution<int> roll(0, 999);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (roll(*rng) < per_mille) {
-        pixSetPixel(pix, x, y, 1);
-      }
-    }
-  }
-  return pix;
-}
-
 TEST(ImageRectTest, CountsAndBoundsMatchLeptonicaOnRandomRectangles) {
   // Leptonica complains of every rectangle off the image.
   QuietStderr quiet;
@@ -46,7 +34,7 @@ TEST(ImageRectTest, CountsAndBoundsMatchLeptonicaOnRandomRectangles) {
     int width, height, per_mille;
   } cases[] = {{1, 1, 500}, {31, 7, 20}, {32, 40, 5}, {100, 77, 2}, {165, 50, 30}, {64, 64, 0}};
   for (const Case &c : cases) {
-    Image pix = SparsePix(&rng, c.width, c.height, c.per_mille);
+    Image pix = RandomPix(&rng, c.width, c.height, c.per_mille);
     // Set padding past the width must count for nothing.
     for (int row = 0; row < c.height; ++row) {
       pixGetData(pix)[row * pixGetWpl(pix) + pixGetWpl(pix) - 1] |=

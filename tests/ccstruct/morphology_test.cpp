@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "random_pix.h"
+
 namespace zorvangel {
 namespace {
 
@@ -90,19 +92,6 @@ void ExpectSameAsLeptonica(Image pix, const std::vector<int> &sizes, const std::
   }
 }
 
-Image RandomPix(std::mt19937 *rng, int width, int height, int percent) {
-  Image pix = pixCreate(width, height, 1);
-  std::uniform_int_distribution<int> roll(0, 99);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (roll(*rng) < percent) {
-        pixSetPixel(pix, x, y, 1);
-      }
-    }
-  }
-  return pix;
-}
-
 TEST(MorphologyTest, RandomImagesMatchLeptonica) {
   std::mt19937 rng(61);
   const std::vector<int> sizes = {1, 2, 3, 4, 5, 8, 15, 32, 33, 70};
@@ -114,7 +103,7 @@ TEST(MorphologyTest, RandomImagesMatchLeptonica) {
   };
   for (const Case &c : cases) {
     // Dense images, so that erosions and openings keep something.
-    Image pix = RandomPix(&rng, c.width, c.height, c.percent);
+    Image pix = RandomPix(&rng, c.width, c.height, c.percent * 10);
     ExpectSameAsLeptonica(pix, sizes, "random " + std::to_string(c.percent) + "%");
     pix.destroy();
   }
