@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -122,9 +123,11 @@ void ColumnPass(Op op, const uint32_t *src, uint32_t *dst, int wpl, int height, 
   int below = size;
   size_t row = static_cast<size_t>(wpl);
   // Rows -above .. height + below - 1; the ones outside the image stay clear.
-  std::vector<uint32_t> buffer((above + height + below) * row, 0);
-  uint32_t *base = buffer.data() + above * row;
+  std::unique_ptr<uint32_t[]> buffer(new uint32_t[(above + height + below) * row]);
+  uint32_t *base = buffer.get() + above * row;
+  std::memset(buffer.get(), 0, sizeof(uint32_t) * above * row);
   std::memcpy(base, src, sizeof(uint32_t) * row * height);
+  std::memset(base + height * row, 0, sizeof(uint32_t) * below * row);
   int first = -above;
   int run = 1;
   for (; 2 * run <= size; run *= 2) {
@@ -169,7 +172,8 @@ Image Apply(Op op, Image pix, int width, int height) {
   if (width == 1 && height == 1) {
     return pixCopy(nullptr, pix);
   }
-  Image result = pixCreateTemplate(pix);
+  // Every word is written below.
+  Image result = pixCreateTemplateNoInit(pix);
   if (result == nullptr) {
     return nullptr;
   }
