@@ -103,9 +103,20 @@ static void join_crack_chains(CRACKEDGE *edge1, CRACKEDGE *edge2, CRACKEDGE **fr
   }
 }
 
-// Sets to background every cell of the row buffer (cells left .. right - 1)
-// that lies outside the block on row y.
-static void mask_row_outside_block(PDBLK *block, int y, int left, int right, uint8_t *cells) {
+// Clears the bits of cells from .. to - 1 of a packed row.
+static void clear_cells(uint32_t *bits, int from, int to) {
+  for (int x = from; x < to;) {
+    int bit = x & 31;
+    int count = std::min(32 - bit, to - x);
+    uint32_t span = count == 32 ? ~0u : ((1u << count) - 1) << (32 - bit - count);
+    bits[x >> 5] &= ~span;
+    x += count;
+  }
+}
+
+// Clears in the packed row (cells left .. right - 1) every cell that lies
+// outside the block on row y.
+static void mask_row_outside_block(PDBLK *block, int y, int left, int right, uint32_t *bits) {
   if (block->poly_block() != nullptr) {
     PB_LINE_IT line_it(block->poly_block());
     std::unique_ptr<ICOORDELT_LIST> segments(line_it.get_line(static_cast<int16_t>(y)));
@@ -115,14 +126,14 @@ static void mask_row_outside_block(PDBLK *block, int y, int left, int right, uin
       for (seg_it.mark_cycle_pt(); !seg_it.cycled_list(); seg_it.forward()) {
         int start = std::clamp<int>(seg_it.data()->x(), left, right);
         int end = std::clamp<int>(seg_it.data()->x() + seg_it.data()->y(), left, right);
-        for (; x < start; ++x) {
-          cells[x - left] = kBackground;
+        if (x < start) {
+          clear_cells(bits, x - left, start - left);
         }
         x = std::max(x, end);
       }
     }
-    for (; x < right; ++x) {
-      cells[x - left] = kBackground;
+    if (x < right) {
+      clear_cells(bits, x - left, right - left);
     }
   } else {
     BLOCK_LINE_IT line_it(block);
@@ -130,59 +141,100 @@ static void mask_row_outside_block(PDBLK *block, int y, int left, int right, uin
     int start = line_it.get_line(static_cast<int16_t>(y), width);
     int end = std::clamp(start + width, left, right);
     start = std::clamp(start, left, right);
-    for (int x = left; x < start; ++x) {
-      cells[x - left] = kBackground;
+    if (left < start) {
+      clear_cells(bits, 0, start - left);
     }
-    for (int x = end; x < right; ++x) {
-      cells[x - left] = kBackground;
+    if (end < right) {
+      clear_cells(bits, end - left, right - left);
     }
   }
 }
 
-// Scans one row of cells left .. right - 1 against the open chains of the
-// row above (the column slots), then closes the row at the right edge.
-static void scan_crack_row(const uint8_t *cells, int left, int right, CrackPos *pos,
-                           CRACKEDGE **columns, C_OUTLINE_IT *outline_it) {
+// Packs image row line's pixels left .. right - 1 into bits, cell x - left
+// at bit 31 - (x - left) % 32 of word (x - left) / 32, and nothing past
+// right.
+static void pack_row(const l_uint32 *line, int wpl, int left, int right, uint32_t *bits) {
+  int cells = right - left;
+  int words = (cells + 31) / 32;
+  int shift = left & 31;
+  for (int c = 0; c < words; ++c) {
+    int w = (left >> 5) + c;
+    uint32_t word = line[w] << shift;
+    if (shift != 0 && w + 1 < wpl) {
+      word |= line[w + 1] >> (32 - shift);
+    }
+    bits[c] = word;
+  }
+  int used = cells & 31;
+  if (used != 0) {
+    bits[words - 1] &= ~0u << (32 - used);
+  }
+}
+
+// Scans one row of cells left .. right - 1 (packed, a set bit is ink)
+// against the open chains of the row above (the column slots), then closes
+// the row at the right edge. open tells for each 32 cells whether any
+// column slot among them holds a chain.
+static void scan_crack_row(const uint32_t *bits, int left, int right, CrackPos *pos,
+                           CRACKEDGE **columns, uint8_t *open, C_OUTLINE_IT *outline_it) {
   CRACKEDGE *hedge = nullptr;
   uint8_t prevcolour = kBackground;
   uint8_t abovecolour = kBackground;
-  for (int x = left; x < right; ++x) {
-    pos->x = x;
-    uint8_t colour = cells[x - left];
-    CRACKEDGE *&vedge = columns[x - left];
-    if (vedge != nullptr) {
-      abovecolour = kInk + kBackground - abovecolour;
-      if (colour == prevcolour) {
-        if (colour == abovecolour) {
-          join_crack_chains(hedge, vedge, pos->free_cracks, outline_it);
-          hedge = nullptr;
-        } else {
-          hedge = h_edge(abovecolour - colour, vedge, pos);
-        }
-        vedge = nullptr;
-      } else if (colour == abovecolour) {
-        vedge = v_edge(colour - prevcolour, vedge, pos);
-      } else if (colour == kBackground) {
-        join_crack_chains(hedge, vedge, pos->free_cracks, outline_it);
-        hedge = h_edge(abovecolour - colour, nullptr, pos);
-        vedge = v_edge(colour - prevcolour, hedge, pos);
-      } else {
-        CRACKEDGE *top = h_edge(abovecolour - colour, vedge, pos);
-        vedge = v_edge(colour - prevcolour, hedge, pos);
-        hedge = top;
-      }
-    } else {
-      if (colour != prevcolour) {
-        vedge = v_edge(colour - prevcolour, hedge, pos);
-        hedge = vedge;
-      }
-      if (colour != abovecolour) {
-        hedge = h_edge(abovecolour - colour, hedge, pos);
-      } else {
-        hedge = nullptr;
+  int cells = right - left;
+  for (int start = 0; start < cells; start += 32) {
+    int c = start >> 5;
+    int end = std::min(start + 32, cells);
+    // Without an open horizontal crack the colour above equals the last
+    // one; 32 cells of that colour under no chain change nothing.
+    if (hedge == nullptr && open[c] == 0) {
+      uint32_t all = end - start == 32 ? ~0u : ~0u << (32 - (end - start));
+      uint32_t same = prevcolour == kInk ? all : 0;
+      if (bits[c] == same) {
+        continue;
       }
     }
-    prevcolour = colour;
+    bool any_open = false;
+    for (int i = start; i < end; ++i) {
+      int x = left + i;
+      pos->x = x;
+      uint8_t colour = (bits[c] >> (31 - (i & 31))) & 1 ? kInk : kBackground;
+      CRACKEDGE *&vedge = columns[i];
+      if (vedge != nullptr) {
+        abovecolour = kInk + kBackground - abovecolour;
+        if (colour == prevcolour) {
+          if (colour == abovecolour) {
+            join_crack_chains(hedge, vedge, pos->free_cracks, outline_it);
+            hedge = nullptr;
+          } else {
+            hedge = h_edge(abovecolour - colour, vedge, pos);
+          }
+          vedge = nullptr;
+        } else if (colour == abovecolour) {
+          vedge = v_edge(colour - prevcolour, vedge, pos);
+        } else if (colour == kBackground) {
+          join_crack_chains(hedge, vedge, pos->free_cracks, outline_it);
+          hedge = h_edge(abovecolour - colour, nullptr, pos);
+          vedge = v_edge(colour - prevcolour, hedge, pos);
+        } else {
+          CRACKEDGE *top = h_edge(abovecolour - colour, vedge, pos);
+          vedge = v_edge(colour - prevcolour, hedge, pos);
+          hedge = top;
+        }
+      } else {
+        if (colour != prevcolour) {
+          vedge = v_edge(colour - prevcolour, hedge, pos);
+          hedge = vedge;
+        }
+        if (colour != abovecolour) {
+          hedge = h_edge(abovecolour - colour, hedge, pos);
+        } else {
+          hedge = nullptr;
+        }
+      }
+      any_open = any_open || vedge != nullptr;
+      prevcolour = colour;
+    }
+    open[c] = any_open ? 1 : 0;
   }
   // The closing column at x = right, against the background outside.
   pos->x = right;
@@ -225,22 +277,20 @@ void block_edges(Image t_pix, PDBLK *block, C_OUTLINE_IT *outline_it) {
 
   int block_width = right - left;
   std::vector<CRACKEDGE *> columns(block_width + 1, nullptr);
-  std::vector<uint8_t> cells(block_width);
+  std::vector<uint32_t> bits((block_width + 31) / 32, 0);
+  std::vector<uint8_t> open(bits.size(), 0);
   CRACKEDGE *free_cracks = nullptr;
   CrackPos pos = {&free_cracks, 0, 0};
   for (int y = top - 1; y >= bottom - 1; --y) {
     if (y >= bottom) {
       const l_uint32 *line = data + static_cast<size_t>(height - 1 - y) * wpl;
-      for (int x = left; x < right; ++x) {
-        uint32_t bit = (line[x >> 5] >> (31 - (x & 31))) & 1;
-        cells[x - left] = bit ? kInk : kBackground;
-      }
-      mask_row_outside_block(block, y, left, right, cells.data());
+      pack_row(line, wpl, left, right, bits.data());
+      mask_row_outside_block(block, y, left, right, bits.data());
     } else {
-      std::fill(cells.begin(), cells.end(), kBackground);
+      std::fill(bits.begin(), bits.end(), 0);
     }
     pos.y = y;
-    scan_crack_row(cells.data(), left, right, &pos, columns.data(), outline_it);
+    scan_crack_row(bits.data(), left, right, &pos, columns.data(), open.data(), outline_it);
   }
   while (free_cracks != nullptr) {
     CRACKEDGE *next = free_cracks->next;

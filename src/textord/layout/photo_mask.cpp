@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "image_rect.h"
 #include "params.h"
 
 namespace zorvangel {
@@ -80,21 +81,16 @@ Image ImageFind::FindImages(Image pix, DebugPixa *pixa_debug) {
 }
 
 bool ImageFind::BoundsWithinRect(Image pix, int *x_start, int *y_start, int *x_end, int *y_end) {
-  Box *rect_box = boxCreate(*x_start, *y_start, *x_end - *x_start, *y_end - *y_start);
-  Box *ink_box = nullptr;
-  pixClipBoxToForeground(pix, rect_box, nullptr, &ink_box);
-  bool result = ink_box != nullptr;
-  if (result) {
-    l_int32 x, y, width, height;
-    boxGetGeometry(ink_box, &x, &y, &width, &height);
-    *x_start = x;
-    *y_start = y;
-    *x_end = x + width;
-    *y_end = y + height;
-    boxDestroy(&ink_box);
+  int x, y, width, height;
+  if (!ForegroundInRect(pix, *x_start, *y_start, *x_end - *x_start, *y_end - *y_start, &x, &y,
+                        &width, &height)) {
+    return false;
   }
-  boxDestroy(&rect_box);
-  return result;
+  *x_start = x;
+  *y_start = y;
+  *x_end = x + width;
+  *y_end = y + height;
+  return true;
 }
 
 int ImageFind::CountPixelsInRotatedBox(TBOX box, const TBOX &im_box, const FCOORD &rotation,
@@ -106,13 +102,8 @@ int ImageFind::CountPixelsInRotatedBox(TBOX box, const TBOX &im_box, const FCOOR
   box.rotate(rotation);
   TBOX rotated_im_box(im_box);
   rotated_im_box.rotate(rotation);
-  Image rect = pixCreate(box.width(), box.height(), 1);
-  pixRasterop(rect, 0, 0, box.width(), box.height(), PIX_SRC, pix,
-              box.left() - rotated_im_box.left(), rotated_im_box.top() - box.top());
-  l_int32 result = 0;
-  pixCountPixels(rect, &result, nullptr);
-  rect.destroy();
-  return result;
+  return CountPixelsInRect(pix, box.left() - rotated_im_box.left(),
+                           rotated_im_box.top() - box.top(), box.width(), box.height());
 }
 
 bool ImageFind::BlankImageInBetween(const TBOX &box1, const TBOX &box2, const TBOX &im_box,

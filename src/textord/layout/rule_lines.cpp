@@ -8,6 +8,8 @@
 #include "coutln.h"
 #include "crakedge.h"
 #include "edgblob.h"
+#include "image_rect.h"
+#include "morphology.h"
 #include "ocrblock.h"
 #include "tprintf.h"
 
@@ -75,13 +77,9 @@ static int CountIntersectionsInBox(int x, int y, int w, int h, Image crossings) 
 }
 
 static int CountPixelsInBox(Image pix, Box *box) {
-  Image rect = pixClipRectangle(pix, box, nullptr);
-  l_int32 count = 0;
-  if (rect != nullptr) {
-    pixCountPixels(rect, &count, nullptr);
-    rect.destroy();
-  }
-  return count;
+  l_int32 x, y, w, h;
+  boxGetGeometry(box, &x, &y, &w, &h);
+  return CountPixelsInRect(pix, x, y, w, h);
 }
 
 int LineFinder::FilterFalsePositives(int resolution, Image nonline_mask, Image crossings,
@@ -258,7 +256,7 @@ static void EraseLinesAndResidue(Image line_mask, Image nonline_mask, Image page
   pixSubtract(page, page, line_mask);
   Image residue =
       nonline_mask != nullptr ? Image(pixSubtract(nullptr, page, nonline_mask)) : page.copy();
-  Image fat_lines = pixDilateBrick(nullptr, line_mask, kResidueBrickSize, kResidueBrickSize);
+  Image fat_lines = DilateRect(line_mask, kResidueBrickSize, kResidueBrickSize);
   pixSeedfillBinary(fat_lines, fat_lines, residue, 8);
   pixSubtract(page, page, fat_lines);
   fat_lines.destroy();
@@ -365,15 +363,15 @@ static void MakeLineMasks(int resolution, Image page, Image *vline_mask, Image *
   int max_line_width = resolution / kWidestLinePerInch;
   int min_line_length = resolution / kShortestLinePerInch;
   int closing_brick = max_line_width / 3;
-  Image closed = pixCloseBrick(nullptr, page, closing_brick, closing_brick);
+  Image closed = CloseRect(page, closing_brick, closing_brick);
   AddDebugImage(debug_images, closed);
-  Image solid = pixOpenBrick(nullptr, closed, max_line_width, max_line_width);
+  Image solid = OpenRect(closed, max_line_width, max_line_width);
   AddDebugImage(debug_images, solid);
   Image hollow = pixSubtract(nullptr, closed, solid);
   solid.destroy();
   AddDebugImage(debug_images, hollow);
-  *vline_mask = pixOpenBrick(nullptr, hollow, 1, min_line_length);
-  *hline_mask = pixOpenBrick(nullptr, hollow, min_line_length, 1);
+  *vline_mask = OpenRect(hollow, 1, min_line_length);
+  *hline_mask = OpenRect(hollow, min_line_length, 1);
   hollow.destroy();
   bool v_empty = vline_mask->isZero();
   bool h_empty = hline_mask->isZero();
@@ -395,7 +393,7 @@ static void MakeLineMasks(int resolution, Image page, Image *vline_mask, Image *
       *crossings = *vline_mask & *hline_mask;
       vline_part = pixSubtract(nullptr, *vline_mask, *crossings);
     }
-    *non_vline_mask = pixErodeBrick(nullptr, nonlines, kResidueWidth, 1);
+    *non_vline_mask = ErodeRect(nonlines, kResidueWidth, 1);
     pixSeedfillBinary(*non_vline_mask, *non_vline_mask, nonlines, 8);
     if (!h_empty) {
       *non_vline_mask |= *hline_mask;
@@ -414,7 +412,7 @@ static void MakeLineMasks(int resolution, Image page, Image *vline_mask, Image *
   if (h_empty) {
     hline_mask->destroy();
   } else {
-    *non_hline_mask = pixErodeBrick(nullptr, nonlines, 1, kResidueWidth);
+    *non_hline_mask = ErodeRect(nonlines, 1, kResidueWidth);
     pixSeedfillBinary(*non_hline_mask, *non_hline_mask, nonlines, 8);
     if (vline_part != nullptr) {
       *non_hline_mask |= vline_part;
@@ -481,7 +479,7 @@ void LineFinder::FindAndRemoveLines(int resolution, bool debug, Image page, int 
     // Whatever joins the two kinds of line at their crossings goes too.
     crossings.destroy();
     crossings = vline_mask & hline_mask;
-    Image joins = pixDilateBrick(nullptr, crossings, kJoinBrickSize, kJoinBrickSize);
+    Image joins = DilateRect(crossings, kJoinBrickSize, kJoinBrickSize);
     pixSeedfillBinary(joins, joins, page, 8);
     pixSubtract(page, page, joins);
     joins.destroy();

@@ -9,6 +9,7 @@
 #include "aligned_runs.h"
 #include "colpartition.h"
 #include "helpers.h"
+#include "image_rect.h"
 #include "normalis.h"
 #include "tprintf.h"
 
@@ -538,20 +539,12 @@ TBOX BoundsWithinBox(Image pix, const TBOX &box) {
     return TBOX();
   }
   int im_height = pixGetHeight(pix);
-  Box *input_box = boxCreate(box.left(), im_height - box.top(), box.width(), box.height());
-  Box *output_box = nullptr;
-  pixClipBoxToForeground(pix, input_box, nullptr, &output_box);
+  int x, y, width, height;
   TBOX result_box;
-  if (output_box != nullptr) {
-    l_int32 x = 0;
-    l_int32 y = 0;
-    l_int32 width = 0;
-    l_int32 height = 0;
-    boxGetGeometry(output_box, &x, &y, &width, &height);
+  if (ForegroundInRect(pix, box.left(), im_height - box.top(), box.width(), box.height(), &x, &y,
+                       &width, &height)) {
     result_box = TBOX(x, im_height - y - height, x + width, im_height - y);
-    boxDestroy(&output_box);
   }
-  boxDestroy(&input_box);
   return result_box;
 }
 

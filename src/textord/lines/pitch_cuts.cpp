@@ -33,7 +33,56 @@ int16_t to_int16(double value) {
   return static_cast<int16_t>(std::min(value, static_cast<double>(INT16_MAX)));
 }
 
+// The set bits of a word, in plain arithmetic.
+int32_t count_bits(uint64_t word) {
+  word = word - ((word >> 1) & 0x5555555555555555ull);
+  word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+  word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int32_t>((word * 0x0101010101010101ull) >> 56);
+}
+
 } // namespace
+
+InkColumns::InkColumns(STATS *projection, int16_t zero_count, int32_t first, int32_t count)
+    : first_(first),
+      count_(std::max(count, 0)),
+      // One spare word, so that reading 64 bits never runs off the end.
+      forward_(count_ / 64 + 2, 0),
+      backward_(forward_.size(), 0) {
+  for (int32_t k = 0; k < count_; ++k) {
+    if (inked(projection, first_ + k, zero_count)) {
+      forward_[k >> 6] |= uint64_t{1} << (k & 63);
+      int32_t back = count_ - 1 - k;
+      backward_[back >> 6] |= uint64_t{1} << (back & 63);
+    }
+  }
+}
+
+uint64_t InkColumns::Bits(const std::vector<uint64_t> &bits, int32_t pos) {
+  int32_t word = pos >> 6;
+  int32_t shift = pos & 63;
+  uint64_t result = bits[word] >> shift;
+  if (shift != 0) {
+    result |= bits[word + 1] << (64 - shift);
+  }
+  return result;
+}
+
+int32_t InkColumns::Mismatches(int32_t left, int32_t right) const {
+  int32_t span = right - left;
+  int32_t pairs = span > 0 ? (span + 1) / 2 : 0;
+  int32_t ahead = left - first_;
+  int32_t back = first_ + count_ - 1 - right;
+  int32_t result = 0;
+  for (int32_t k = 0; k < pairs; k += 64) {
+    uint64_t differ = Bits(forward_, ahead + k) ^ Bits(backward_, back + k);
+    if (pairs - k < 64) {
+      differ &= (uint64_t{1} << (pairs - k)) - 1;
+    }
+    result += count_bits(differ);
+  }
+  return result;
+}
 
 void FPCUTPT::setup(FPCUTPT *array, int16_t array_origin, STATS *projection, int16_t zero_count,
                     int16_t pitch, int16_t x, int16_t offset) {
@@ -117,7 +166,7 @@ void FPCUTPT::consider(const FPCUTPT &candidate, int16_t new_x, bool faking, boo
 
 void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool faking, bool mid_cut,
                      int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,
-                     int16_t pitch, int16_t pitch_error) {
+                     int16_t pitch, int16_t pitch_error, const InkColumns *ink) {
   x = new_x;
   follow_ink(array, array_origin, projection, zero_count, pitch);
   reset(new_x, faking);
@@ -131,6 +180,8 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
     if (textord_balance_factor > 0) {
       if (textord_fast_pitch_test) {
         balance = static_cast<int32_t>(std::bitset<32>(candidate.ahead_ink ^ back_ink).count());
+      } else if (ink != nullptr) {
+        balance = ink->Mismatches(index, new_x);
       } else {
         for (int32_t left = index, right = new_x; left < right; ++left, --right) {
           if (inked(projection, left, zero_count) != inked(projection, right, zero_count)) {
@@ -163,14 +214,18 @@ void FPCUTPT::assign_cheap(FPCUTPT *array, int16_t array_origin, int16_t new_x, 
 
 namespace {
 
-// The array of records over [left_edge - pitch, right_edge + pitch].
+// The array of records over [left_edge - pitch, right_edge + pitch], with
+// the projection's ink over the same columns.
 struct CutArray {
-  CutArray(int32_t left_edge, int32_t right_edge, int16_t pitch)
+  CutArray(int32_t left_edge, int32_t right_edge, int16_t pitch, STATS *projection,
+           int16_t zero_count)
       : origin(static_cast<int16_t>(left_edge - pitch)),
-        cuts(static_cast<size_t>(right_edge - left_edge + 2 * pitch + 1)) {}
+        cuts(static_cast<size_t>(right_edge - left_edge + 2 * pitch + 1)),
+        ink(projection, zero_count, origin, static_cast<int32_t>(cuts.size())) {}
   FPCUTPT &at(int32_t x) { return cuts[x - origin]; }
   int16_t origin;
   std::vector<FPCUTPT> cuts;
+  InkColumns ink;
 };
 
 // Start points up to the left edge and a little beyond it.
@@ -202,7 +257,7 @@ double finish_path(CutArray &array, int32_t right_edge, STATS *projection, float
     FPCUTPT &point = array.at(x);
     point.assign(array.cuts.data(), array.origin, static_cast<int16_t>(x), false, false,
                  static_cast<int16_t>(offset), projection, projection_scale, zero_count, pitch,
-                 pitch_error);
+                 pitch_error, &array.ink);
     point.is_end = true;
     if (point.fake_count + point.cell_count <= best_fake + best_count) {
       if (point.fake_count < best_fake ||
@@ -281,7 +336,7 @@ double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch
     return check_pitch_sync3(projection_left, projection_right, 0, pitch, pitch_error, projection,
                              projection_scale, occupation_count, seg_list, start, end);
   }
-  CutArray array(left_edge, right_edge, pitch);
+  CutArray array(left_edge, right_edge, pitch, projection, 0);
   set_start_points(array, left_edge, projection, 0, pitch, pitch_error);
 
   BLOBNBOX_IT this_it = *blob_it;
@@ -316,7 +371,8 @@ double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch
       offset = 0;
     }
     array.at(x).assign(array.cuts.data(), array.origin, static_cast<int16_t>(x), faking, mid_cut,
-                       to_int16(offset), projection, projection_scale, 0, pitch, pitch_error);
+                       to_int16(offset), projection, projection_scale, 0, pitch, pitch_error,
+                       &array.ink);
   }
   if (this_box.right() == textord_test_x && this_box.top() == textord_test_y) {
     for (int32_t x = array.origin; x < right_edge + pitch; ++x) {
@@ -338,7 +394,7 @@ double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int1
   int32_t left_edge;
   int32_t right_edge;
   trim_edges(projection, projection_left, projection_right, left_edge, right_edge);
-  CutArray array(left_edge, right_edge, pitch);
+  CutArray array(left_edge, right_edge, pitch, projection, zero_count);
   set_start_points(array, left_edge, projection, zero_count, pitch, pitch_error);
 
   auto empty = [&](int32_t col) { return projection->pile_count(col) <= zero_count; };
@@ -398,7 +454,8 @@ double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int1
                          pitch_error);
     } else {
       point.assign(array.cuts.data(), array.origin, static_cast<int16_t>(x), faking, mid_cut,
-                   to_int16(offset), projection, projection_scale, zero_count, pitch, pitch_error);
+                   to_int16(offset), projection, projection_scale, zero_count, pitch, pitch_error,
+                   &array.ink);
     }
     const int32_t next_x = x + 1;
     if (next_zero < next_x || next_zero == next_x + zero_run) {

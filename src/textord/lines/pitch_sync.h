@@ -5,6 +5,7 @@
 #define ZORVANGEL_TEXTORD_PITCH_SYNC_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "blobbox.h"
 #include "intrusivelist.h"
@@ -40,16 +41,38 @@ class FPSEGPT : public ELIST_LINK {
   double cost = 0.0;
 };
 
+// Which columns of a stretch of a projection hold ink (more than zero_count),
+// kept forwards and backwards as bits, so that the balance of a cell costs a
+// few word operations instead of a walk over its columns.
+class InkColumns {
+ public:
+  // Columns first .. first + count - 1.
+  InkColumns(STATS *projection, int16_t zero_count, int32_t first, int32_t count);
+  // The number of k >= 0 with left + k < right - k whose columns left + k and
+  // right - k differ in ink; both columns must lie in the stretch.
+  int32_t Mismatches(int32_t left, int32_t right) const;
+
+ private:
+  // 64 bits from bit pos on, bit 0 first.
+  static uint64_t Bits(const std::vector<uint64_t> &bits, int32_t pos);
+
+  int32_t first_;
+  int32_t count_;
+  std::vector<uint64_t> forward_;  // bit k: column first + k
+  std::vector<uint64_t> backward_; // bit k: column first + count - 1 - k
+};
+
 // One column's record in the cut-point programme.
 class FPCUTPT {
  public:
   // A start point at x.
   void setup(FPCUTPT *array, int16_t array_origin, STATS *projection, int16_t zero_count,
              int16_t pitch, int16_t x, int16_t offset);
-  // Takes the best predecessor within pitch +- pitch_error.
+  // Takes the best predecessor within pitch +- pitch_error. ink, when
+  // given, holds the projection's ink over the whole array.
   void assign(FPCUTPT *array, int16_t array_origin, int16_t x, bool faking, bool mid_cut,
               int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,
-              int16_t pitch, int16_t pitch_error);
+              int16_t pitch, int16_t pitch_error, const InkColumns *ink = nullptr);
   // Takes the predecessor exactly one pitch back, if it is reachable.
   void assign_cheap(FPCUTPT *array, int16_t array_origin, int16_t x, bool faking, bool mid_cut,
                     int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,84 @@ TEST(OutlinesToBlobs, TwoUnrelatedOutlinesInOneBucketMakeTwoBlobs) {
   page.Fill(8, 8, 12, 12);
   BlobResult result = MakeBlobs(page);
   EXPECT_EQ(result.good, 2);
+}
+
+// Every traced outline inverted into an empty image of the page's size.
+Image RenderOutlines(const PageImage &page, PDBLK *block) {
+  C_OUTLINE_LIST outlines;
+  C_OUTLINE_IT it(&outlines);
+  block_edges(page.image(), block, &it);
+  Image drawn = pixCreate(page.width(), page.height(), 1);
+  C_OUTLINE_IT walk(&outlines);
+  for (walk.mark_cycle_pt(); !walk.cycled_list(); walk.forward()) {
+    walk.data()->render(0, page.height(), drawn);
+  }
+  return drawn;
+}
+
+TEST(BlockEdges, OutlinesRedrawTheInkInsideTheBlock) {
+  // Ink that starts, ends and runs across the 32-pixel words of the rows, in
+  // blocks whose edges fall anywhere in a word: rendering the outlines back
+  // must give exactly the ink inside the block.
+  std::mt19937 rng(7);
+  struct Case {
+    int width, height;
+    int left, bottom, right, top;
+    bool polygon;
+  } cases[] = {
+      {31, 20, 0, 0, 31, 20, false},     {97, 40, 0, 0, 97, 40, false},
+      {130, 50, 3, 2, 127, 47, false},   {130, 50, 33, 0, 64, 50, false},
+      {200, 30, -4, -3, 250, 40, false}, {150, 60, 0, 0, 150, 60, true},
+      {111, 70, 5, 5, 100, 66, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.width);
+    // Random 3 by 3 cells, so that no loop is too short to keep, even where
+    // the block cuts through a cell.
+    int cells_wide = (c.width + 2) / 3;
+    int cells_high = (c.height + 2) / 3;
+    Image cells = pixCreate(cells_wide, cells_high, 1);
+    std::uniform_int_distribution<int> roll(0, 99);
+    for (int y = 0; y < cells_high; ++y) {
+      for (int x = 0; x < cells_wide; ++x) {
+        // Every fifth row is a long run across many words.
+        if (roll(rng) < (y % 5 == 2 ? 90 : 35)) {
+          pixSetPixel(cells, x, y, 1);
+        }
+      }
+    }
+    Image grown = pixExpandReplicate(cells, 3);
+    PageImage page(c.width, c.height);
+    pixRasterop(page.image(), 0, 0, c.width, c.height, PIX_SRC, grown, 0, 0);
+    cells.destroy();
+    grown.destroy();
+    PDBLK block(c.left, c.bottom, c.right, c.top);
+    if (c.polygon) {
+      // An L: the block's box without its top-right quarter.
+      int mid_x = (c.left + c.right) / 2;
+      int mid_y = (c.bottom + c.top) / 2;
+      ICOORDELT_LIST corners;
+      ICOORDELT_IT corner_it(&corners);
+      for (ICOORD p : {ICOORD(c.left, c.bottom), ICOORD(c.right, c.bottom), ICOORD(c.right, mid_y),
+                       ICOORD(mid_x, mid_y), ICOORD(mid_x, c.top), ICOORD(c.left, c.top)}) {
+        corner_it.add_to_end(new ICOORDELT(p));
+      }
+      block.set_poly_block(new POLY_BLOCK(&corners, PBT_FLOWING_TEXT));
+    }
+    // What the block covers: the outlines of a page all ink.
+    PageImage full(c.width, c.height);
+    full.Fill(0, 0, c.width, c.height);
+    Image inside = RenderOutlines(full, &block);
+    Image expected = pixAnd(nullptr, page.image(), inside);
+    Image drawn = RenderOutlines(page, &block);
+    l_int32 same = 0;
+    pixEqual(expected, drawn, &same);
+    EXPECT_TRUE(same);
+    EXPECT_FALSE(expected.isZero());
+    inside.destroy();
+    expected.destroy();
+    drawn.destroy();
+  }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,37 @@ TEST(PitchSync, CutsFallInTheGapsOfARegularProjection) {
       EXPECT_GE(x % 10, 8) << "cut through ink at " << x;
     }
     EXPECT_FALSE(seg_it.data()->faked);
+  }
+}
+
+TEST(PitchSync, InkColumnsCountTheMismatchesOfTheColumnWalk) {
+  // The balance of a cell is the number of column pairs, walking in from
+  // both ends, where one holds ink and the other not; the bit form must
+  // give the walk's count for every cell, short or longer than a word.
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> pile(0, 4);
+  for (int zero_count : {0, 2}) {
+    STATS projection(-20, 300);
+    for (int x = -20; x <= 300; ++x) {
+      projection.add(x, pile(rng));
+    }
+    // Columns off the projection's range read as its end buckets.
+    const int first = -30;
+    const int count = 345;
+    InkColumns ink(&projection, static_cast<int16_t>(zero_count), first, count);
+    auto inked = [&](int x) { return projection.pile_count(x) > zero_count; };
+    for (int left = first; left < first + count; left += 3) {
+      for (int right = left - 2; right < first + count; ++right) {
+        if (right < first) {
+          continue;
+        }
+        int walk = 0;
+        for (int l = left, r = right; l < r; ++l, --r) {
+          walk += inked(l) != inked(r) ? 1 : 0;
+        }
+        ASSERT_EQ(ink.Mismatches(left, right), walk) << left << ".." << right;
+      }
+    }
   }
 }
 
