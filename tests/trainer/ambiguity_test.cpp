@@ -93,7 +93,7 @@ TEST(AmbiguityRules, EveryOneMendedSitsBesideALetter) {
     for (char c : wrong) {
       EXPECT_FALSE(c != '1' && isdigit(static_cast<unsigned char>(c)));
     }
-    for (const char *ending : {"st", "nd", "rd", "th", "am", "pm"}) {
+    for (const char *ending : {"st", "nd", "rd", "th", "am", "pm", "in", "us", "ea"}) {
       EXPECT_NE(wrong, std::string("1") + ending);
     }
   }
@@ -183,6 +183,10 @@ TEST_F(TrainedAmbiguities, TheEngineLoadsThemSilentlyAndMendsLettersNotNumbers) 
       {"11th", "11th"},
       {"1am", "1am"},
       {"1kg", "1kg"},
+      {"1in", "1in"},
+      {"21in", "21in"},
+      {"1us", "1us"},
+      {"1ea", "1ea"},
       {"1990s", "1990s"},
       {"A1", "A1"},
   };

@@ -10,9 +10,11 @@ namespace zorvangel {
 namespace {
 
 // Two letters that may follow a number directly: ordinals, times of day
-// and units.
-const char *const kNumberEndings[] = {"st", "nd", "rd", "th", "am", "pm", "kg", "km", "cm",
-                                      "mm", "ml", "mg", "lb", "oz", "ft", "yd", "yr", "hr"};
+// and units ("1in" an inch, "1us" a microsecond, "1ea" one each). A rule
+// that starts with a one fires after digits too, so "21in" is a number.
+const char *const kNumberEndings[] = {"st", "nd", "rd", "th", "am", "pm", "kg",
+                                      "km", "cm", "mm", "ml", "mg", "lb", "oz",
+                                      "ft", "yd", "yr", "hr", "in", "us", "ea"};
 
 // Marks that may close a word ending in l.
 const char kClosingMarks[] = ".,;:!?";
