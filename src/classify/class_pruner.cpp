@@ -109,7 +109,6 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   // The classes scored, in class order: whole pruners of 32 (the last one
   // padded, so that counting needs no bounds test) and a class to keep.
   std::vector<int> slot_class;
-  slot_class.reserve(static_cast<size_t>(num_blocks) * CLASSES_PER_CP);
   std::vector<int> block_slot(num_blocks, -1);
   std::vector<std::pair<const CLASS_PRUNER_STRUCT *, int>> filled;
   for (int k = 0; k < num_blocks; ++k) {
