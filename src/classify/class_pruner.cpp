@@ -3,6 +3,7 @@
 #include "class_pruner.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "classify.h"
@@ -90,34 +91,67 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
       std::min<uint32_t>(int_templates->NumClasses, static_cast<uint32_t>(MAX_NUM_CLASSES)));
   const int num_pruners = static_cast<int>(std::min<uint32_t>(
       int_templates->NumClassPruners, static_cast<uint32_t>(MAX_NUM_CLASS_PRUNERS)));
-  // Padded to whole pruners so that the counting needs no bounds test.
-  const int padded =
-      std::max((num_classes + CLASSES_PER_CP - 1) / CLASSES_PER_CP, num_pruners) * CLASSES_PER_CP;
-  std::vector<int> count(padded, 0);
-  std::vector<int> norm(padded, 0);
-  std::vector<int> sort_key(padded + 1, 0);
-  std::vector<int> sort_index(padded + 1, 0);
+  const int num_blocks = std::max((num_classes + CLASSES_PER_CP - 1) / CLASSES_PER_CP, num_pruners);
   const bool shape_table = static_shape_table_ != nullptr;
+  const int multiplier = classify_class_pruner_multiplier;
+
+  // The classes of a pruner of zeros (a null one, or one past the last)
+  // count 0 through the corrections, and their penalty can only lower that:
+  // they never raise the best score above 0, and never reach the cut-off,
+  // which is at least 1. Only a class to keep is taken from them. A
+  // negative multiplier would turn the penalty into a bonus, so then every
+  // class is scored.
+  const bool skip_blank = normalization_factors == nullptr || multiplier >= 0;
+  auto pruner_of = [&](int k) -> const CLASS_PRUNER_STRUCT * {
+    return k < num_pruners ? int_templates->ClassPruners[k] : nullptr;
+  };
+
+  // The classes scored, in class order: whole pruners of 32 (the last one
+  // padded, so that counting needs no bounds test) and a class to keep.
+  std::vector<int> slot_class;
+  std::vector<int> block_slot(num_blocks, -1);
+  std::vector<std::pair<const CLASS_PRUNER_STRUCT *, int>> filled;
+  for (int k = 0; k < num_blocks; ++k) {
+    const CLASS_PRUNER_STRUCT *pruner = pruner_of(k);
+    const int first = k * CLASSES_PER_CP;
+    if (pruner != nullptr || !skip_blank) {
+      block_slot[k] = static_cast<int>(slot_class.size());
+      if (pruner != nullptr) {
+        filled.emplace_back(pruner, block_slot[k]);
+      }
+      for (int i = 0; i < CLASSES_PER_CP; ++i) {
+        slot_class.push_back(first + i);
+      }
+    } else if (keep_this >= first && keep_this < first + CLASSES_PER_CP &&
+               keep_this < num_classes) {
+      slot_class.push_back(keep_this);
+    }
+  }
+  const int num_slots = static_cast<int>(slot_class.size());
+  std::vector<int> count(num_slots, 0);
+  std::vector<int> norm(num_slots, 0);
+  std::vector<int> sort_key(num_slots + 1, 0);
+  std::vector<int> sort_index(num_slots + 1, 0);
 
   // 1. Sum of the 2-bit levels over the features.
   // Summed in byte lanes, a run of features at a time, then added to the
   // counts: the same integers, an eighth of the additions.
-  if (num_features > 0 && num_pruners > 0) {
-    std::vector<uint64_t> lanes(static_cast<size_t>(num_pruners) * kLaneWordsPerPruner);
+  if (num_features > 0 && !filled.empty()) {
+    std::vector<uint64_t> lanes(filled.size() * kLaneWordsPerPruner);
     for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
       int end = std::min(num_features, start + kFeaturesPerLaneSum);
       std::fill(lanes.begin(), lanes.end(), 0u);
       for (int f = start; f < end; ++f) {
-        for (int k = 0; k < num_pruners; ++k) {
-          uint64_t word = CellWord(FeatureCell(int_templates->ClassPruners[k], features[f]));
+        for (size_t k = 0; k < filled.size(); ++k) {
+          uint64_t word = CellWord(FeatureCell(filled[k].first, features[f]));
           uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
           for (int j = 0; j < kLaneWordsPerPruner; ++j) {
             lane[j] += (word >> (2 * j)) & kLevelBytes;
           }
         }
       }
-      for (int k = 0; k < num_pruners; ++k) {
-        int *class_count = &count[k * CLASSES_PER_CP];
+      for (size_t k = 0; k < filled.size(); ++k) {
+        int *class_count = &count[filled[k].second];
         const uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
         for (int i = 0; i < CLASSES_PER_CP; ++i) {
           class_count[i] += static_cast<int>((lane[i % 4] >> (8 * (i / 4))) & 0xff);
@@ -128,13 +162,14 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
 
   // 2. Blobs with fewer features than a class expects.
   const int strength = classify_cp_cutoff_strength;
-  for (int c = 0; c < num_classes; ++c) {
-    int expected = expected_num_features[c];
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    int expected = c < num_classes ? expected_num_features[c] : 0;
     if (expected > num_features) {
       int deficit = expected - num_features;
       int64_t divisor = static_cast<int64_t>(num_features) * strength + deficit;
       if (divisor != 0) {
-        count[c] -= static_cast<int>(static_cast<int64_t>(count[c]) * deficit / divisor);
+        count[s] -= static_cast<int>(static_cast<int64_t>(count[s]) * deficit / divisor);
       }
     }
   }
@@ -145,34 +180,37 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
     return c >= unicharset.size() || unicharset.get_fragment(c) != nullptr;
   };
   if (!shape_table) {
-    for (int c = 0; c < num_classes; ++c) {
-      if (c >= unicharset.size() || !unicharset.get_enabled(c)) {
-        count[c] = 0;
+    for (int s = 0; s < num_slots; ++s) {
+      const int c = slot_class[s];
+      if (c < num_classes && (c >= unicharset.size() || !unicharset.get_enabled(c))) {
+        count[s] = 0;
       }
     }
     if (disable_character_fragments) {
-      for (int c = 0; c < num_classes; ++c) {
-        if (is_fragment(c)) {
-          count[c] = 0;
+      for (int s = 0; s < num_slots; ++s) {
+        const int c = slot_class[s];
+        if (c < num_classes && is_fragment(c)) {
+          count[s] = 0;
         }
       }
     }
   }
 
   // 4. The character-normalisation penalty.
-  const int multiplier = classify_class_pruner_multiplier;
-  for (int c = 0; c < num_classes; ++c) {
-    norm[c] = count[c];
-    if (normalization_factors != nullptr) {
-      norm[c] -= (multiplier * normalization_factors[c]) >> 8;
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    norm[s] = count[s];
+    if (normalization_factors != nullptr && c < num_classes) {
+      norm[s] -= (multiplier * normalization_factors[c]) >> 8;
     }
   }
 
   // 5. The cut-off, relative to the best whole character.
   int max_count = 0;
-  for (int c = 0; c < num_classes; ++c) {
-    if (norm[c] > max_count && (shape_table || !is_fragment(c))) {
-      max_count = norm[c];
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    if (c < num_classes && norm[s] > max_count && (shape_table || !is_fragment(c))) {
+      max_count = norm[s];
     }
   }
   int threshold = (max_count * static_cast<int>(classify_class_pruner_threshold)) >> 8;
@@ -180,13 +218,14 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
     threshold = 1;
   }
 
-  // 6. Selection in class order.
+  // 6. Selection in class order; the sort moves slots.
   int n = 0;
-  for (int c = 0; c < num_classes; ++c) {
-    if (norm[c] >= threshold || c == keep_this) {
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    if (c < num_classes && (norm[s] >= threshold || c == keep_this)) {
       ++n;
-      sort_key[n] = norm[c];
-      sort_index[n] = c;
+      sort_key[n] = norm[s];
+      sort_index[n] = s;
     }
   }
 
@@ -194,11 +233,12 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
     for (int f = 0; f < num_features; ++f) {
       tprintf("F=%3d(%d,%d,%d),", f, features[f].X, features[f].Y, features[f].Theta);
       for (int k = 0; k < num_pruners; ++k) {
-        const uint32_t *cell = FeatureCell(int_templates->ClassPruners[k], features[f]);
-        for (int i = 0; i < CLASSES_PER_CP; ++i) {
+        const CLASS_PRUNER_STRUCT *pruner = int_templates->ClassPruners[k];
+        for (int i = 0; i < CLASSES_PER_CP && block_slot[k] >= 0; ++i) {
           int c = k * CLASSES_PER_CP + i;
-          if (c < num_classes && norm[c] >= threshold) {
-            tprintf(" %s=%d,", ClassIDToDebugStr(int_templates, c, 0).c_str(), CellLevel(cell, i));
+          if (c < num_classes && norm[block_slot[k] + i] >= threshold) {
+            int level = pruner != nullptr ? CellLevel(FeatureCell(pruner, features[f]), i) : 0;
+            tprintf(" %s=%d,", ClassIDToDebugStr(int_templates, c, 0).c_str(), level);
           }
         }
         tprintf("\n");
@@ -214,12 +254,12 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   if (classify_debug_level > 1) {
     tprintf("CP:%d classes, %d features:\n", n, num_features);
     for (int i = n; i >= 1; --i) {
-      int c = sort_index[i];
+      int c = slot_class[sort_index[i]];
       int adjust =
           normalization_factors != nullptr ? (multiplier * normalization_factors[c]) >> 8 : 0;
       tprintf("%s:Initial=%d, E=%d, Xht-adj=%d, N=%d, Rat=%.2f\n",
-              ClassIDToDebugStr(int_templates, c, 0).c_str(), count[c], expected_num_features[c],
-              adjust, sort_key[i],
+              ClassIDToDebugStr(int_templates, c, 0).c_str(), count[sort_index[i]],
+              expected_num_features[c], adjust, sort_key[i],
               num_features > 0 ? 100.0 - 100.0 * sort_key[i] / (3.0 * num_features) : 0.0);
     }
   }
@@ -228,7 +268,7 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   results->resize(n);
   for (int i = 0; i < n; ++i) {
     CP_RESULT_STRUCT &result = (*results)[i];
-    result.class_id = sort_index[n - i];
+    result.class_id = slot_class[sort_index[n - i]];
     result.cp_rating = num_features > 0 ? 1.0f - static_cast<float>(sort_key[n - i]) /
                                                      (3.0f * static_cast<float>(num_features))
                                         : 1.0f;

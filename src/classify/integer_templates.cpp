@@ -82,8 +82,16 @@ void AddIntClass(INT_TEMPLATES_STRUCT *templates, int class_id, INT_CLASS_STRUCT
   templates->Class[class_id] = int_class;
   templates->NumClasses++;
   if (templates->NumClasses > templates->NumClassPruners * CLASSES_PER_CP) {
-    templates->ClassPruners[templates->NumClassPruners++] = new CLASS_PRUNER_STRUCT{};
+    templates->ClassPruners[templates->NumClassPruners++] = nullptr;
   }
+}
+
+CLASS_PRUNER_STRUCT *WritableClassPruner(INT_TEMPLATES_STRUCT *templates, int class_id) {
+  CLASS_PRUNER_STRUCT *&pruner = templates->ClassPruners[ClassPrunerIndex(class_id)];
+  if (pruner == nullptr) {
+    pruner = new CLASS_PRUNER_STRUCT{};
+  }
+  return pruner;
 }
 
 int AddIntProto(INT_CLASS_STRUCT *int_class) {

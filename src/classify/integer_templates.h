@@ -102,6 +102,9 @@ struct INT_TEMPLATES_STRUCT {
   uint32_t NumClasses = 0;
   uint32_t NumClassPruners = 0;
   INT_CLASS_STRUCT *Class[MAX_NUM_CLASSES];
+  // A pruner whose levels are all zero may be null: most classes of the
+  // adapted templates are never adapted, and the pruner passes over them.
+  // Write through WritableClassPruner.
   CLASS_PRUNER_STRUCT *ClassPruners[MAX_NUM_CLASS_PRUNERS];
 };
 
@@ -118,8 +121,12 @@ struct INT_FEATURE_STRUCT {
 };
 
 // Stores class (owned from now on) under class_id, which must be the next
-// id; any other id ends the program.
+// id; any other id ends the program. A new pruner is counted but left null
+// (all zero) until something is written into it.
 void AddIntClass(INT_TEMPLATES_STRUCT *templates, int class_id, INT_CLASS_STRUCT *int_class);
+// The pruner that holds class_id's levels, allocated all zero on first use;
+// class_id must lie within the templates' pruners.
+CLASS_PRUNER_STRUCT *WritableClassPruner(INT_TEMPLATES_STRUCT *templates, int class_id);
 // The index of a new prototype, or -1 when the class is full.
 int AddIntProto(INT_CLASS_STRUCT *int_class);
 // The index of a new configuration; callers keep the count at most 64.

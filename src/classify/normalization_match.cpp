@@ -3,6 +3,7 @@
 // per-character penalty array.
 #include "normalization_match.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -199,20 +200,22 @@ void Classify::ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature,
                                        uint8_t *char_norm_array) {
   const int num_classes =
       StaticTemplates != nullptr ? static_cast<int>(StaticTemplates->NumClasses) : 0;
-  for (int i = 0; i < unicharset.size(); ++i) {
-    if (i < num_classes) {
-      float value = ComputeNormMatch(i, norm_feature, false) * 256.0f;
-      // Clipped before the cast; a value that is no number is the worst.
-      if (!(value < 255.0f)) {
-        char_norm_array[i] = 255;
-      } else if (value < 0.0f) {
-        char_norm_array[i] = 0;
-      } else {
-        char_norm_array[i] = static_cast<uint8_t>(value);
-      }
-    } else {
+  const int size = unicharset.size();
+  const int matched = std::min(size, num_classes);
+  for (int i = 0; i < matched; ++i) {
+    float value = ComputeNormMatch(i, norm_feature, false) * 256.0f;
+    // Clipped before the cast; a value that is no number is the worst.
+    if (!(value < 255.0f)) {
       char_norm_array[i] = 255;
+    } else if (value < 0.0f) {
+      char_norm_array[i] = 0;
+    } else {
+      char_norm_array[i] = static_cast<uint8_t>(value);
     }
+  }
+  // Characters the static templates lack fit worst.
+  if (size > matched) {
+    memset(char_norm_array + matched, UINT8_MAX, static_cast<size_t>(size - matched));
   }
 }
 

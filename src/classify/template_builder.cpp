@@ -397,7 +397,7 @@ void DoFill(FILL_SPEC *fill, CLASS_PRUNER_STRUCT *pruner, uint32_t class_mask, u
 }
 
 void AddProtoToClassPruner(PROTO_STRUCT *proto, int class_id, INT_TEMPLATES_STRUCT *templates) {
-  CLASS_PRUNER_STRUCT *pruner = templates->ClassPruners[ClassPrunerIndex(class_id)];
+  CLASS_PRUNER_STRUCT *pruner = WritableClassPruner(templates, class_id);
   uint32_t word_index = static_cast<uint32_t>(ClassPrunerWord(class_id));
   uint32_t class_mask = ClassPrunerMask(class_id);
   for (int level = ClassPrunerLevels() - 1; level >= 0; --level) {

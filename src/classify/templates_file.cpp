@@ -138,7 +138,11 @@ void ConvertOldPruners(const std::vector<std::unique_ptr<CLASS_PRUNER_STRUCT>> &
         }
         uint32_t value = (word >> (2 * b)) & 3u;
         int id = class_ids[stored];
-        uint32_t *new_words = &templates->ClassPruners[ClassPrunerIndex(id)]->p[0][0][0][0];
+        // A zero into a pruner not yet allocated changes nothing.
+        if (value == 0 && templates->ClassPruners[ClassPrunerIndex(id)] == nullptr) {
+          continue;
+        }
+        uint32_t *new_words = &WritableClassPruner(templates, id)->p[0][0][0][0];
         uint32_t &target = new_words[cell + ClassPrunerWord(id)];
         target = (target & ~ClassPrunerMask(id)) | (value << ClassPrunerShift(id));
       }
@@ -214,7 +218,11 @@ INT_TEMPLATES_STRUCT *Classify::ReadIntTemplates(TFile *fp) {
       return nullptr;
     }
     if (version >= kInIdOrder) {
-      templates->ClassPruners[i] = pruner.release();
+      // A pruner of zeros is not kept: it holds classes nothing adapted.
+      const uint32_t *words = &pruner->p[0][0][0][0];
+      if (std::any_of(words, words + kPrunerWords, [](uint32_t w) { return w != 0; })) {
+        templates->ClassPruners[i] = pruner.release();
+      }
       templates->NumClassPruners = i + 1;
     } else {
       old_pruners.push_back(std::move(pruner));
@@ -225,10 +233,7 @@ INT_TEMPLATES_STRUCT *Classify::ReadIntTemplates(TFile *fp) {
     for (int32_t id : class_ids) {
       max_id = std::max(max_id, id);
     }
-    for (int p = 0; p <= max_id / CLASSES_PER_CP; ++p) {
-      templates->ClassPruners[p] = new CLASS_PRUNER_STRUCT{};
-      templates->NumClassPruners = p + 1;
-    }
+    templates->NumClassPruners = static_cast<uint32_t>(max_id / CLASSES_PER_CP + 1);
     ConvertOldPruners(old_pruners, class_ids, templates.get());
   }
   // NumClasses counts the classes stored so far, so that a failure frees
@@ -315,8 +320,10 @@ void WriteTemplatesLayout(FILE *File, INT_TEMPLATES_STRUCT *Templates,
   WriteValue(File, static_cast<int32_t>(-kCurrentVersion));
   WriteValue(File, Templates->NumClassPruners);
   WriteValue(File, Templates->NumClasses);
+  static const CLASS_PRUNER_STRUCT kBlankPruner{};
   for (uint32_t p = 0; p < Templates->NumClassPruners; ++p) {
-    fwrite(Templates->ClassPruners[p], sizeof(CLASS_PRUNER_STRUCT), 1, File);
+    const CLASS_PRUNER_STRUCT *pruner = Templates->ClassPruners[p];
+    fwrite(pruner != nullptr ? pruner : &kBlankPruner, sizeof(CLASS_PRUNER_STRUCT), 1, File);
   }
   for (uint32_t c = 0; c < Templates->NumClasses; ++c) {
     const INT_CLASS_STRUCT *int_class = Templates->Class[c];

@@ -3,6 +3,7 @@
 // leaves out, the order of equal scores and its debug text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,7 +44,7 @@ class ClassPrunerTest : public testing::Test {
     for (size_t i = 0; i < levels.size(); ++i) {
       INT_FEATURE_STRUCT f = FeatureInCell(static_cast<int>(i));
       uint32_t &word =
-          templates_.ClassPruners[ClassPrunerIndex(c)]
+          WritableClassPruner(&templates_, c)
               ->p[(f.X * 24) >> 8][(f.Y * 24) >> 8][(f.Theta * 24) >> 8][ClassPrunerWord(c)];
       word =
           (word & ~ClassPrunerMask(c)) | (static_cast<uint32_t>(levels[i]) << ClassPrunerShift(c));
@@ -264,6 +265,95 @@ TEST_F(ClassPrunerTest, DebugTextListsTheSelectedClasses) {
                       std::to_string(f0.Theta) + "), " + name20 + "=3,\n\n";
   EXPECT_EQ(features.substr(0, first.size()), first);
   EXPECT_NE(features.find("CP:1 classes, 2 features:\n"), std::string::npos);
+}
+
+// Pruners nothing was written into stay null and the pruner passes over
+// their classes; the same templates with those pruners allocated as zeros
+// take the full loop. Both must give the same list, bit for bit.
+TEST(ClassPrunerOverBlankPruners, SkippingThemChangesNothing) {
+  TestClassify classify;
+  std::vector<std::string> names;
+  for (int i = 0; i < 32 * 5 + 7; ++i) { // the last pruner is partial
+    names.push_back(i % 23 == 4 ? "|x|" + std::to_string(i) + "|2" : "u" + std::to_string(i));
+  }
+  classify.UseCharset(names);
+  classify.unicharset.set_black_and_whitelist("u8u41", nullptr, nullptr);
+  ASSERT_FALSE(classify.unicharset.get_enabled(classify.Id("u41")));
+  const int num_classes = classify.unicharset.size();
+  const int num_blocks = (num_classes + CLASSES_PER_CP - 1) / CLASSES_PER_CP;
+  ASSERT_EQ(num_blocks, 6);
+  std::mt19937 rng(61);
+  auto random = [&rng](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(rng);
+  };
+  const std::vector<std::vector<int>> fillings = {{}, {0, 1, 2, 3, 4, 5}, {0}, {2, 5}, {1, 3}};
+  for (const std::vector<int> &filling : fillings) {
+    INT_TEMPLATES_STRUCT sparse;
+    INT_TEMPLATES_STRUCT dense;
+    for (int c = 0; c < num_classes; ++c) {
+      AddIntClass(&sparse, c, new INT_CLASS_STRUCT(1, 1));
+      AddIntClass(&dense, c, new INT_CLASS_STRUCT(1, 1));
+    }
+    for (int k = 0; k < num_blocks; ++k) {
+      WritableClassPruner(&dense, k * CLASSES_PER_CP);
+    }
+    for (int k : filling) {
+      CLASS_PRUNER_STRUCT *a = WritableClassPruner(&sparse, k * CLASSES_PER_CP);
+      uint32_t *words = &a->p[0][0][0][0];
+      for (size_t w = 0; w < sizeof(CLASS_PRUNER_STRUCT) / sizeof(uint32_t); ++w) {
+        words[w] = random(0, 3) == 0 ? static_cast<uint32_t>(rng()) : 0u;
+      }
+      memcpy(dense.ClassPruners[k], a, sizeof(CLASS_PRUNER_STRUCT));
+    }
+    for (int round = 0; round < 40; ++round) {
+      const int num_features = std::vector<int>{0, 1, 7, 90}[round % 4];
+      std::vector<INT_FEATURE_STRUCT> features;
+      for (int f = 0; f < num_features; ++f) {
+        features.emplace_back(random(0, 255), random(0, 255), random(0, 255));
+      }
+      std::vector<uint16_t> expected(num_classes);
+      for (uint16_t &e : expected) {
+        e = static_cast<uint16_t>(random(0, 3) == 0 ? random(0, 120) : 0);
+      }
+      std::vector<uint8_t> factors(num_classes);
+      for (uint8_t &f : factors) {
+        f = static_cast<uint8_t>(random(0, 255));
+      }
+      const int keep = std::vector<int>{-1, 3, 70, 150, num_classes - 1, num_classes}[round % 6];
+      const int multiplier = round % 5 == 0 ? -15 : 15;
+      const int threshold = round % 3 == 0 ? 0 : 229;
+      const bool with_factors = round % 2 == 0;
+      ScopedSetting<IntParam> m(classify.classify_class_pruner_multiplier, multiplier);
+      ScopedSetting<IntParam> t(classify.classify_class_pruner_threshold, threshold);
+      ScopedSetting<BoolParam> fragments(classify.disable_character_fragments, round % 7 != 0);
+      SCOPED_TRACE("filled " + std::to_string(filling.size()) + ", round " + std::to_string(round));
+      std::vector<CP_RESULT_STRUCT> skipped;
+      std::vector<CP_RESULT_STRUCT> full;
+      const uint8_t *f = with_factors ? factors.data() : nullptr;
+      int n = classify.PruneClasses(&sparse, num_features, keep, features.data(), f,
+                                    expected.data(), &skipped);
+      int n_full = classify.PruneClasses(&dense, num_features, keep, features.data(), f,
+                                         expected.data(), &full);
+      ASSERT_EQ(n, n_full);
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(skipped[i].class_id, full[i].class_id) << "at " << i;
+        EXPECT_EQ(memcmp(&skipped[i].cp_rating, &full[i].cp_rating, sizeof(float)), 0)
+            << "at " << i;
+      }
+      if (round == 5 || round == 6) {
+        // The debug text too, a newline for every pruner.
+        ScopedSetting<IntParam> debug(classify.classify_debug_level, 3);
+        testing::internal::CaptureStderr();
+        classify.PruneClasses(&sparse, num_features, keep, features.data(), f, expected.data(),
+                              &skipped);
+        std::string sparse_text = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        classify.PruneClasses(&dense, num_features, keep, features.data(), f, expected.data(),
+                              &full);
+        EXPECT_EQ(sparse_text, testing::internal::GetCapturedStderr());
+      }
+    }
+  }
 }
 
 // The pruner over compiled templates picks the class whose prototypes the

@@ -42,8 +42,14 @@ TEST(IntegerTemplatesTest, ClassPrunersFollowTheClasses) {
     EXPECT_EQ(templates->NumClassPruners, c < 32 ? 1u : 2u) << "after class " << c;
   }
   EXPECT_EQ(templates->NumClasses, 33u);
-  // A new pruner is all zero.
-  const CLASS_PRUNER_STRUCT &pruner = *templates->ClassPruners[1];
+  // A new pruner holds only zeros: it is allocated when first written.
+  EXPECT_EQ(templates->ClassPruners[1], nullptr);
+  CLASS_PRUNER_STRUCT *written = WritableClassPruner(templates.get(), 32);
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(templates->ClassPruners[1], written);
+  EXPECT_EQ(WritableClassPruner(templates.get(), 63), written);
+  EXPECT_EQ(templates->ClassPruners[0], nullptr);
+  const CLASS_PRUNER_STRUCT &pruner = *written;
   for (int w = 0; w < kClassPrunerCellWords; ++w) {
     EXPECT_EQ(pruner.p[23][23][23][w], 0u);
     EXPECT_EQ(pruner.p[0][0][0][w], 0u);

@@ -29,8 +29,11 @@ PROTO_STRUCT Proto(float x, float y, float angle, float length) {
 
 // The 2-bit level of class_id in cell (x, y, a).
 int Level(const INT_TEMPLATES_STRUCT &t, int class_id, int x, int y, int a) {
-  const CLASS_PRUNER_STRUCT *pruner = t.ClassPruners[ClassPrunerIndex(class_id)];
-  return (pruner->p[x][y][a][ClassPrunerWord(class_id)] >> ClassPrunerShift(class_id)) & 3;
+  const uint32_t *words = PrunerWords(t, ClassPrunerIndex(class_id));
+  const uint32_t word =
+      words[((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + a) * kClassPrunerCellWords +
+            ClassPrunerWord(class_id)];
+  return (word >> ClassPrunerShift(class_id)) & 3;
 }
 
 std::unique_ptr<INT_TEMPLATES_STRUCT> TemplatesOf(int num_classes) {

@@ -75,7 +75,7 @@ inline std::unique_ptr<INT_TEMPLATES_STRUCT> MadeTemplates(int num_classes) {
       int_class->ProtoSets[ProtoSetIndex(index)]->ProtoPruner[p % 3][(p * 5) % 64][p % 2] |=
           1u << (p % 32);
     }
-    uint32_t *words = &templates->ClassPruners[ClassPrunerIndex(c)]->p[0][0][0][0];
+    uint32_t *words = &WritableClassPruner(templates.get(), c)->p[0][0][0][0];
     for (int cell : {c, 3 * c + 1, 13823}) {
       words[cell * kClassPrunerCellWords + ClassPrunerWord(c)] |= ClassPrunerLevelValue(c % 3, c);
     }
@@ -104,10 +104,17 @@ class LayoutBytes {
   std::string out_;
 };
 
+// The words of pruner p; one never allocated reads as zeros.
+inline const uint32_t *PrunerWords(const INT_TEMPLATES_STRUCT &t, int p) {
+  static const CLASS_PRUNER_STRUCT kZeros{};
+  const CLASS_PRUNER_STRUCT *pruner = t.ClassPruners[p];
+  return &(pruner != nullptr ? pruner : &kZeros)->p[0][0][0][0];
+}
+
 // The 2-bit pruner value of class id in the word at index w (a word of
 // that class's half of a cell).
 inline uint32_t PrunerBits(const INT_TEMPLATES_STRUCT &t, int id, size_t cell) {
-  const uint32_t *words = &t.ClassPruners[ClassPrunerIndex(id)]->p[0][0][0][0];
+  const uint32_t *words = PrunerWords(t, ClassPrunerIndex(id));
   return (words[cell * kClassPrunerCellWords + ClassPrunerWord(id)] >> ClassPrunerShift(id)) & 3u;
 }
 
@@ -156,7 +163,7 @@ inline std::string StoredTemplates(const INT_TEMPLATES_STRUCT &t, int version, b
     }
   } else {
     for (uint32_t p = 0; p < num_pruners; ++p) {
-      const uint32_t *words = &t.ClassPruners[p]->p[0][0][0][0];
+      const uint32_t *words = PrunerWords(t, static_cast<int>(p));
       for (size_t w = 0; w < kCells * kClassPrunerCellWords; ++w) {
         b.Put(words[w]);
       }
@@ -265,7 +272,8 @@ inline void ExpectSameTemplates(const INT_TEMPLATES_STRUCT &a, const INT_TEMPLAT
   ASSERT_EQ(a.NumClasses, b.NumClasses);
   ASSERT_EQ(a.NumClassPruners, b.NumClassPruners);
   for (uint32_t p = 0; p < a.NumClassPruners; ++p) {
-    EXPECT_EQ(memcmp(a.ClassPruners[p], b.ClassPruners[p], sizeof(CLASS_PRUNER_STRUCT)), 0)
+    int i = static_cast<int>(p);
+    EXPECT_EQ(memcmp(PrunerWords(a, i), PrunerWords(b, i), sizeof(CLASS_PRUNER_STRUCT)), 0)
         << "pruner " << p;
   }
   for (uint32_t id = 0; id < a.NumClasses; ++id) {

@@ -184,7 +184,7 @@ TEST(TemplatesFileTest, OldVersionsMapClassIdsAndGainClassZero) {
   auto expected = MadeTemplates(kClasses);
   delete expected->Class[0];
   expected->Class[0] = new INT_CLASS_STRUCT(1, 1);
-  uint32_t *words = &expected->ClassPruners[0]->p[0][0][0][0];
+  uint32_t *words = &WritableClassPruner(expected.get(), 0)->p[0][0][0][0];
   for (size_t w = 0; w < sizeof(CLASS_PRUNER_STRUCT) / 4; w += kClassPrunerCellWords) {
     words[w] &= ~ClassPrunerMask(0);
   }
