@@ -321,19 +321,6 @@ bool ColPartitionSet::CompatibleColumns(bool debug, ColPartitionSet *other,
       }
       ColPartition *next_left_col = ColumnContaining(next_left, y);
       if (right_col == next_left_col) {
-        // A tab stop between the two pieces, where one ends or the next
-        // starts, is a column edge inside this column, as good widths are.
-        bool tab_between =
-            (next_part->left_key_tab() && next_part->left_key() > part->BoxRightKey()) ||
-            (part->right_key_tab() && part->right_key() < next_part->BoxLeftKey());
-        if (tab_between) {
-          if (debug) {
-            tprintf("CompatibleColumns false due to a tab stop between parts\n");
-            part->Print();
-            next_part->Print();
-          }
-          return false;
-        }
         if (part->good_width() && next_part->good_width()) {
           if (debug) {
             int next_right = next_part->bounding_box().right();

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "colpartitiongrid.h"
 #include "params.h"
@@ -757,42 +756,12 @@ void TabFind::MarkVerticalText() {
   }
 }
 
-bool TabFind::LikeTabFurtherOut(const TabVector *v) {
-  if (v->alignment() != TA_LEFT_ALIGNED && v->alignment() != TA_RIGHT_ALIGNED) {
-    return false;
-  }
-  TabVector_IT it(&vectors_);
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-    const TabVector *other = it.data();
-    if (other == v || other->alignment() != v->alignment() || other->VerticalOverlap(*v) <= 0) {
-      continue;
-    }
-    bool outside =
-        v->IsLeftTab() ? other->sort_key() < v->sort_key() : other->sort_key() > v->sort_key();
-    if (outside) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void TabFind::CleanupTabs() {
-  // A column whose other edge is ragged seldom finds a partner for its
-  // aligned edge. Without its own edge, a column's lines take the tab of
-  // the column beside it and the two read as one, so an aligned edge that
-  // repeats one further out across the page, a second column's, stays.
-  std::vector<const TabVector *> kept;
   TabVector_IT it(&vectors_);
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-    if (!it.data()->HasPartners() && LikeTabFurtherOut(it.data())) {
-      kept.push_back(it.data());
-    }
-  }
   TabVector_IT dead_it(&dead_vectors_);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     TabVector *v = it.data();
-    if (v->IsSeparator() ||
-        (!v->HasPartners() && std::find(kept.begin(), kept.end(), v) == kept.end())) {
+    if (v->IsSeparator() || !v->HasPartners()) {
       dead_it.add_to_end(it.extract());
       ResetVectorIterator();
     } else {

@@ -115,13 +115,9 @@ class TabFind : public AlignedBlob {
   // Scores every tab vector and deletes those left with too few boxes.
   void EvaluateTabs();
   void MarkVerticalText();
-  // Moves separators and partnerless vectors to the dead list, all but the
-  // aligned edges of further columns, and refits the rest where needed.
+  // Moves separators and partnerless vectors to the dead list and refits
+  // the rest where needed.
   void CleanupTabs();
-  // Whether the aligned tab v has another of its alignment further out
-  // across the page (left of a left tab, right of a right one) over some of
-  // its height.
-  bool LikeTabFurtherOut(const TabVector *v);
   // Ties the ends of partner vectors together.
   void ApplyTabConstraints();
 

@@ -6,9 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "layout_fixture.h"
 #include "partition_fixture.h"
-#include "tab_vectors.h"
 
 namespace zorvangel {
 namespace {
@@ -161,36 +159,6 @@ TEST(ColumnSet, CompatibleColumns) {
   EXPECT_FALSE(two->CompatibleColumns(false, row_pair.get(), kAnyWidth));
   auto row_touching = Columns({{1000, 1500}, {1500, 2000}}, true);
   EXPECT_TRUE(two->CompatibleColumns(false, row_touching.get(), kAnyWidth));
-}
-
-TEST(ColumnSet, ATabStopBetweenTwoPiecesOfAColumnIsAColumnEdge) {
-  // One page-wide column; a row holds a piece ending at 1800 and another
-  // from 2200, neither of a common width.
-  auto one = Columns({{1000, 3000}});
-  std::unique_ptr<TabVector> column_tab(testing_layout::BoxlessTab(TA_LEFT_ALIGNED, 1000, 0, 3000));
-  std::unique_ptr<TabVector> inner_left(testing_layout::BoxlessTab(TA_LEFT_ALIGNED, 2200, 0, 3000));
-  std::unique_ptr<TabVector> inner_right(
-      testing_layout::BoxlessTab(TA_RIGHT_ALIGNED, 1800, 0, 3000));
-  struct Case {
-    const char *what;
-    const TabVector *first_right; // the first piece's right tab
-    const TabVector *second_left; // the second piece's left tab
-    bool compatible;
-  };
-  const Case cases[] = {
-      {"no tabs", nullptr, nullptr, true},
-      // A second piece on the column's own tab continues its line.
-      {"second on the column's tab", nullptr, column_tab.get(), true},
-      {"second starts at its own tab", nullptr, inner_left.get(), false},
-      {"first ends at its own tab", inner_right.get(), nullptr, false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    auto row = Columns({{1000, 1800}, {2200, 3000}});
-    row->GetColumnByIndex(0)->SetRightTab(c.first_right);
-    row->GetColumnByIndex(1)->SetLeftTab(c.second_left);
-    EXPECT_EQ(one->CompatibleColumns(false, row.get(), kNoWidth), c.compatible);
-  }
 }
 
 TEST(ColumnSet, RankingKeepsBestFirstAndDropsDuplicates) {

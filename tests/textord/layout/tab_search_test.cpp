@@ -2,7 +2,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -263,7 +262,6 @@ class TabSearchLines : public TabSearch {
       : TabSearch({Line(TA_SEPARATOR, 1500, 0, 2000), Line(TA_LEFT_ALIGNED, 100, 100, 900),
                    Line(TA_RIGHT_ALIGNED, 600, 100, 900), Line(TA_LEFT_ALIGNED, 700, 900, 1500),
                    Line(TA_RIGHT_ALIGNED, 1200, 900, 1500)}) {}
-  explicit TabSearchLines(std::vector<TabVector *> lines) : TabSearch(std::move(lines)) {}
   TabVector *At(int index) {
     TabVector_IT it(finder_->vectors());
     for (int i = 0; i < index; ++i) {
@@ -312,39 +310,6 @@ TEST_F(TabSearchLines, CleanupMovesSeparatorsAndLoners) {
   EXPECT_EQ(finder_->dead_vectors()->length(), 3);
   TabVector_IT dead(finder_->dead_vectors());
   EXPECT_EQ(dead.data()->start().x(), 700);
-}
-
-// Two columns, each aligned on the left and ragged on the right, side by
-// side: only the first column's edge found a partner. The aligned edges of
-// further columns stay; loners with nothing like them further out go.
-class TabSearchColumns : public TabSearchLines {
- protected:
-  TabSearchColumns()
-      : TabSearchLines({Line(TA_LEFT_ALIGNED, 20, 1000, 1500), Line(TA_LEFT_ALIGNED, 100, 100, 900),
-                        Line(TA_RIGHT_ALIGNED, 600, 100, 900),
-                        Line(TA_LEFT_ALIGNED, 1000, 100, 900), Line(TA_LEFT_RAGGED, 1200, 100, 900),
-                        Line(TA_RIGHT_ALIGNED, 1400, 100, 900),
-                        Line(TA_RIGHT_ALIGNED, 1900, 100, 900)}) {}
-};
-
-TEST_F(TabSearchColumns, CleanupKeepsTheAlignedEdgesOfFurtherColumns) {
-  TabVector *l1 = At(1);
-  TabVector *r1 = At(2);
-  ASSERT_EQ(l1->start().x(), 100);
-  ASSERT_EQ(r1->start().x(), 600);
-  l1->AddPartner(r1);
-  r1->AddPartner(l1);
-  finder_->CleanupTabs();
-  std::vector<int> kept;
-  TabVector_IT it(finder_->vectors());
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-    kept.push_back(it.data()->start().x());
-  }
-  // 1000 repeats the left edge at 100 over its height, 1400 the right edge
-  // at 1900; 20 lies beside nothing at its heights, the ragged 1200 and the
-  // outermost right edge 1900 have nothing like them further out.
-  EXPECT_EQ(kept, (std::vector<int>{100, 600, 1000, 1400}));
-  EXPECT_EQ(finder_->dead_vectors()->length(), 3);
 }
 
 TEST_F(TabSearchLines, TouchingTabsAreNotTiedButGapsAre) {

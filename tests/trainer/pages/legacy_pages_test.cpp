@@ -877,57 +877,6 @@ TEST_F(LegacyPages, ATableOfContentsKeepsEveryNumberInTheLayoutModes) {
   }
 }
 
-// Two columns of 10-point DejaVu Serif, left-aligned and ragged on the
-// right, side by side with a gutter of the given width at 300 dpi; truth
-// receives the text column by column. The right column runs longer, so
-// that its last lines stand alone.
-Image TwoColumnPage(int gutter, std::string *truth) {
-  const std::string face = kTurnedFaces[0].file;
-  constexpr int kPixelSize = 42;
-  constexpr int kMargin = 180;
-  constexpr int kWidth = 2480;
-  const int column = (kWidth - 2 * kMargin - gutter) / 2;
-  const int pitch = kPixelSize * 5 / 4;
-  Image page(pixCreate(kWidth, 1700, 1));
-  pixSetResolution(page, 300, 300);
-  truth->clear();
-  const std::vector<std::vector<const char *>> columns = {
-      {kTurnedProse[0], kTurnedProse[1]}, {kTurnedProse[2], kTurnedProse[1], kTurnedProse[0]}};
-  for (size_t c = 0; c < columns.size(); ++c) {
-    const int left = kMargin + static_cast<int>(c) * (column + gutter);
-    int baseline = kMargin + kPixelSize;
-    for (const char *paragraph : columns[c]) {
-      for (const std::string &line : WrapWords(paragraph, face, kPixelSize, column)) {
-        if (DrawTextLine(page, {TextRun{face, kPixelSize, line}}, left, baseline) < 0) {
-          return Image();
-        }
-        *truth += line + "\n";
-        baseline += pitch;
-      }
-      baseline += pitch / 2;
-    }
-  }
-  return page;
-}
-
-// The automatic layout reads each column whole before the next, whatever
-// line ends happen to line up in the ragged edges, for gutters of a third
-// of an inch and more; read straight across, a page's words come out
-// interleaved and most of them in the wrong place.
-TEST_F(LegacyPages, TwoColumnsReadColumnByColumnInTheAutomaticLayout) {
-  for (int gutter : {100, 120, 150, 250, 350}) {
-    SCOPED_TRACE("gutter " + std::to_string(gutter));
-    std::string truth;
-    Image pix = TwoColumnPage(gutter, &truth);
-    ASSERT_NE(pix, nullptr);
-    const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, kPsmAuto, pix);
-    pix.destroy();
-    const double error = WordErrorRate(truth, r.text);
-    printf("two columns, gutter %d: word error %.1f%%\n", gutter, 100 * error);
-    EXPECT_LE(error, 0.1) << r.text;
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(MinusFourToFourDegrees, TurnedPages,
                          testing::Values(-4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0, -0.5, 0.0, 0.5,
                                          1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0));
