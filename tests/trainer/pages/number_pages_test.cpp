@@ -25,7 +25,8 @@ namespace {
 // The words of a text, split at blanks and at commas and semicolons too:
 // proportional faces set the space after a comma narrow enough to be lost.
 std::vector<std::string> Split(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == ',' || c == ';'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == ',' || c == ';'; }, ' ');
   std::istringstream in(text);
   std::vector<std::string> words;
   std::string word;
@@ -77,8 +78,8 @@ TEST(NumberPages, TheReplaceRulesTurnNoDigitOfANumberIntoALetter) {
     const std::vector<std::string> ruled = Split(ReadPage(data, lines));
     const std::vector<std::string> plain = Split(ReadPage(without, lines));
     for (const std::string &word : truth) {
-      const bool has_digit = std::any_of(word.begin(), word.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; });
+      const bool has_digit =
+          std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
       if (!has_digit || std::find(plain.begin(), plain.end(), word) == plain.end()) {
         continue; // no number, or misread whatever the rules
       }
