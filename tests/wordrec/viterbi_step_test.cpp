@@ -259,8 +259,10 @@ TEST_F(StepShortcutsTest, TheQuietStepStoresWhatTheVerboseStepStores) {
     int max_prunable;
     int max_size;
   };
-  // The defaults, a small prunable budget, and states that fill up.
-  const Limits limits[] = {{10, 500}, {2, 500}, {0, 500}, {3, 4}, {1, 2}};
+  // The defaults, a small prunable budget, states that fill up, and states
+  // that take one entry or none.
+  const Limits limits[] = {{10, 500}, {2, 500}, {0, 500}, {1, 500}, {3, 4},
+                           {1, 2},    {10, 1},  {0, 1},   {10, 0}};
   std::mt19937 random(6112);
   for (const Limits &limit : limits) {
     model().language_model_viterbi_list_max_num_prunable.set_value(limit.max_prunable);
@@ -277,6 +279,11 @@ TEST_F(StepShortcutsTest, TheQuietStepStoresWhatTheVerboseStepStores) {
       std::string verbose = Run(sweep, 3);
       ASSERT_EQ(quiet, verbose) << "budget " << limit.max_prunable << " size " << limit.max_size
                                 << " round " << round;
+      // At this level a full state is still tried, but the budget is kept.
+      lattice.seed(lattice_seed);
+      RandomWord(&lattice, n);
+      ASSERT_EQ(Run(sweep, 2), verbose)
+          << "budget " << limit.max_prunable << " size " << limit.max_size << " round " << round;
     }
   }
   model().language_model_viterbi_list_max_num_prunable.set_value(10);

@@ -1,5 +1,6 @@
 #include <allheaders.h>
 
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -311,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(BesideOrNot, SpecksOnAPageImage, ::testing::Bool());
 // the plain merging loop leaves it, in every cell's order. The loop's debug
 // level takes the plain way.
 struct SpeckledImagePage : ImagePage {
+  using ImagePage::AddPart;
+  using ImagePage::AddText;
+  using ImagePage::DrawPhoto;
   using ImagePage::Find;
   using ImagePage::Parts;
   void TestBody() override {}
@@ -364,6 +368,55 @@ TEST(ImagePartitionsOfAPage, SpecksInAnImageAmongNoiseEndAsThePlainLoopLeavesThe
     const std::vector<ColPartition *> images = quick.Parts(BRT_RECTIMAGE);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0]->bounding_box(), TBOX(50, 50, 556, 550));
+  }
+}
+
+// Random pages of an image, specks inside it and near it, other images,
+// and text that bounds how far each speck may look: every cell ends as the
+// plain merging loop leaves it.
+TEST(ImagePartitionsOfAPage, RandomSpeckledPagesEndAsThePlainLoopLeavesThem) {
+  std::mt19937 random(6117);
+  auto pick = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+  };
+  for (int round = 0; round < 400; ++round) {
+    const uint32_t seed = random();
+    auto draw = [seed, &pick, &random](SpeckledImagePage *page) {
+      random.seed(seed);
+      const TBOX image(pick(40, 200), pick(40, 200), pick(300, 520), pick(300, 520));
+      page->AddPart(ColPartition::FakePartition(image, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT));
+      for (int i = pick(0, 4); i > 0; --i) {
+        // Often just beyond an edge of the image.
+        const int x = pick(0, 1) ? pick(0, 560) : image.right() + pick(1, 6);
+        const int y = pick(0, 1) ? pick(0, 560) : image.top() + pick(1, 6);
+        page->AddPart(ColPartition::FakePartition(TBOX(x, y, x + pick(4, 40), y + pick(4, 40)),
+                                                  PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT));
+      }
+      for (int i = pick(0, 3); i > 0; --i) {
+        const int x = pick(0, 500);
+        const int y = pick(0, 580);
+        page->AddText(TBOX(x, y, x + pick(40, 100), y + 12),
+                      pick(0, 1) == 0 ? BTFT_STRONG_CHAIN : BTFT_NEIGHBOURS);
+      }
+      for (int i = pick(2, 12); i > 0; --i) {
+        // Mostly inside the image, now and then astride its edge or outside.
+        const int x = pick(image.left() - 8, image.right() + 4);
+        const int y = pick(image.bottom() - 8, image.top() + 4);
+        page->DrawPhoto(TBOX(x, y, x + pick(2, 6), y + pick(2, 6)));
+      }
+    };
+    SpeckledImagePage quick;
+    draw(&quick);
+    quick.Find();
+    SpeckledImagePage plain;
+    draw(&plain);
+    {
+      ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
+      testing::internal::CaptureStderr();
+      plain.Find();
+      testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(quick.Cells(), plain.Cells()) << "round " << round;
   }
 }
 
