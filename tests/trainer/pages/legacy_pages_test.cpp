@@ -877,6 +877,108 @@ TEST_F(LegacyPages, ATableOfContentsKeepsEveryNumberInTheLayoutModes) {
   }
 }
 
+// A table of three left-aligned columns of short cells inside a single
+// column of prose: the cells' left edges line up as sharply as a column's,
+// and the layout must still read the page as one column, paragraph, table
+// row by row, paragraph. Read as columns, the table comes out a column at
+// a time and around the paragraphs.
+struct TablePageCase {
+  const char *face;
+  int pixel_size;
+  int pitch; // from one table column's left edge to the next, 300 dpi
+  int rows;
+};
+const TablePageCase kTablePages[] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 38, 450, 5},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 38, 600, 8},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", 42, 450, 5},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", 42, 600, 8},
+};
+const char *const kTableRows[][3] = {
+    {"Name", "Town", "Trade"},         {"Anna", "Riverside", "baker"},
+    {"Thomas", "Hillcrest", "miller"}, {"Maria", "Northgate", "teacher"},
+    {"Peter", "Oakfield", "farmer"},   {"Helen", "Stonebridge", "weaver"},
+    {"George", "Millbrook", "smith"},  {"Clara", "Westwood", "doctor"},
+};
+
+// The case's page, A4 at 300 dpi; before, table and after receive the
+// text of the first paragraph, of the table row by row and of the second
+// paragraph.
+Image TableInProsePage(const TablePageCase &page_case, std::string *before, std::string *table,
+                       std::string *after) {
+  constexpr int kMargin = 200;
+  constexpr int kProseWidth = 1800;
+  const std::string face = page_case.face;
+  const int size = page_case.pixel_size;
+  const int pitch = size * 5 / 4;
+  Image page(pixCreate(2480, 3300, 1));
+  pixSetResolution(page, 300, 300);
+  int baseline = kMargin;
+  bool drawn = true;
+  auto draw = [&](const std::string &text, int left) {
+    drawn = drawn && DrawTextLine(page, {TextRun{face, size, text}}, left, baseline) >= 0;
+  };
+  auto prose = [&](const char *paragraph, std::string *text) {
+    for (const std::string &line : WrapWords(paragraph, face, size, kProseWidth)) {
+      draw(line, kMargin);
+      *text += line + "\n";
+      baseline += pitch;
+    }
+  };
+  before->clear();
+  table->clear();
+  after->clear();
+  prose(kTurnedProse[0], before);
+  baseline += pitch;
+  for (int row = 0; row < page_case.rows; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      draw(kTableRows[row][column], kMargin + column * page_case.pitch);
+      *table += std::string(kTableRows[row][column]) + (column < 2 ? " " : "\n");
+    }
+    baseline += pitch * 3 / 2;
+  }
+  baseline += pitch;
+  prose(kTurnedProse[1], after);
+  return drawn ? page : Image();
+}
+
+// The first count words of text, or the last count when from_end.
+std::string EndWords(const std::string &text, size_t count, bool from_end) {
+  std::vector<std::string> words = Words(text);
+  if (words.size() > count) {
+    words.erase(from_end ? words.begin() : words.begin() + count,
+                from_end ? words.end() - count : words.end());
+  }
+  std::string joined;
+  for (const std::string &word : words) {
+    joined += word + " ";
+  }
+  return joined;
+}
+
+TEST_F(LegacyPages, ATableInsideAColumnReadsRowByRowBetweenItsParagraphs) {
+  for (const TablePageCase &page_case : kTablePages) {
+    const std::string name = std::filesystem::path(page_case.face).stem().string() + ", pitch " +
+                             std::to_string(page_case.pitch) + ", " +
+                             std::to_string(page_case.rows) + " rows";
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::filesystem::exists(page_case.face));
+    std::string before;
+    std::string table;
+    std::string after;
+    Image pix = TableInProsePage(page_case, &before, &table, &after);
+    ASSERT_NE(pix, nullptr);
+    const RunResult r = Read(dir_->str(), "leg", kOemLegacyOnly, kPsmAuto, pix);
+    pix.destroy();
+    const double error = WordErrorRate(before + table + after, r.text);
+    printf("table in prose, %s: word error %.1f%%\n", name.c_str(), 100 * error);
+    EXPECT_LE(error, 0.05) << r.text;
+    // The reading opens with the first paragraph and closes with the second.
+    EXPECT_GE(WordAccuracy(before, EndWords(r.text, Words(before).size(), false)), 0.9) << r.text;
+    EXPECT_GE(WordAccuracy(after, EndWords(r.text, Words(after).size(), true)), 0.9) << r.text;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(MinusFourToFourDegrees, TurnedPages,
                          testing::Values(-4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0, -0.5, 0.0, 0.5,
                                          1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0));
