@@ -3,9 +3,9 @@
 //
 // Each gives exactly the image of Leptonica's brick operation of the same
 // name and size (its default boundary condition: outside the image counts
-// as set for an erosion and as clear for a dilation; the rectangle's centre
-// is at width / 2, height / 2), in a few passes per image instead of one
-// full-image raster operation per rectangle pixel.
+// as clear, so an erosion clears the pixels near the edges; the rectangle's
+// centre is at width / 2, height / 2), in a few passes per image instead of
+// one full-image raster operation per rectangle pixel.
 #ifndef ZORVANGEL_CCSTRUCT_MORPHOLOGY_H_
 #define ZORVANGEL_CCSTRUCT_MORPHOLOGY_H_
 

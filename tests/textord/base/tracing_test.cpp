@@ -344,10 +344,17 @@ TEST(BlockEdges, OutlinesRedrawTheInkInsideTheBlock) {
     int left, bottom, right, top;
     bool polygon;
   } cases[] = {
-      {31, 20, 0, 0, 31, 20, false},     {97, 40, 0, 0, 97, 40, false},
-      {130, 50, 3, 2, 127, 47, false},   {130, 50, 33, 0, 64, 50, false},
-      {200, 30, -4, -3, 250, 40, false}, {150, 60, 0, 0, 150, 60, true},
+      {31, 20, 0, 0, 31, 20, false},
+      {97, 40, 0, 0, 97, 40, false},
+      {130, 50, 3, 2, 127, 47, false},
+      {130, 50, 33, 0, 64, 50, false},
+      {200, 30, -4, -3, 250, 40, false},
+      {150, 60, 0, 0, 150, 60, true},
       {111, 70, 5, 5, 100, 66, true},
+      // Rows of whole words, and a block shifted in them up to the last word.
+      {64, 30, 0, 0, 64, 30, false},
+      {96, 40, 5, 0, 96, 40, false},
+      {96, 40, 32, 3, 96, 37, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.width);
