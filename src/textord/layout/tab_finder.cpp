@@ -411,6 +411,37 @@ void TabFind::GutterWidthAndNeighbourGap(int tab_x, int, int max_gutter, bool le
   *neighbour_gap = left ? neighbour_edge - internal_x : internal_x - neighbour_edge;
 }
 
+bool TabFind::BlankNearTab(int tab_x, bool left, BLOBNBOX *bbox, int min_blank, int reach) {
+  const TBOX &box = bbox->bounding_box();
+  bool ignore_images = bbox->flow() == BTFT_TEXT_ON_IMAGE;
+  // The edge of the text so far, away from the tab; a blob overlapping
+  // the one before it (a dot over its letter) leaves no blank.
+  int edge = left ? box.right() : box.left();
+  const BLOBNBOX *current = bbox;
+  // Each step moves the search centre on, so the walk ends; the bound on
+  // steps is only a guard against a crowded line.
+  const int kMaxSteps = 64;
+  for (int step = 0; step < kMaxSteps; ++step) {
+    BLOBNBOX *next =
+        AdjacentBlob(current, !left, ignore_images, 0.0, reach, box.top(), box.bottom());
+    if (next == nullptr) {
+      return false;
+    }
+    const TBOX &n_box = next->bounding_box();
+    if ((left ? edge - tab_x : tab_x - edge) > reach) {
+      return false;
+    }
+    int blank = left ? n_box.left() - edge : edge - n_box.right();
+    if (blank >= min_blank) {
+      return true;
+    }
+    edge = left ? std::max(edge, static_cast<int>(n_box.right()))
+                : std::min(edge, static_cast<int>(n_box.left()));
+    current = next;
+  }
+  return false;
+}
+
 void TabFind::SetVerticalSkewAndParallelize(int vertical_x, int vertical_y) {
   vertical_skew_.set_with_shrink(vertical_x, vertical_y);
   if (textord_debug_tabfind) {

@@ -65,6 +65,9 @@ class TabFind : public AlignedBlob {
   // blob inwards.
   void GutterWidthAndNeighbourGap(int tab_x, int mean_height, int max_gutter, bool left,
                                   BLOBNBOX *bbox, int *gutter_width, int *neighbour_gap);
+  // Whether the text line of a box on a tab holds, on its text side and
+  // starting within reach of the tab, a blank at least min_blank wide.
+  bool BlankNearTab(int tab_x, bool left, BLOBNBOX *bbox, int min_blank, int reach);
 
   // Tab-stop candidates: sets both tab types of every blob in the grid and
   // rebuilds the left and right candidate lists.

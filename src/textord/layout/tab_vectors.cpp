@@ -42,6 +42,14 @@ const double kRaggedGutterHeights = 1.5;
 const double kGutterHeightsShared = 4.0;
 // A neighbour closer than a third of the gutter keeps a box good.
 const int kNeighbourGapFactor = 3;
+// An aligned vector whose gutter is at most kBlankGutterHeights mean box
+// heights may be a run of ordinary blanks down a paragraph (every blank of
+// a fixed-pitch face is that wide): it is one when at least half its lines
+// hold another blank of kBlankGutterShare of the gutter within
+// kBlankReachHeights heights of the tab.
+const double kBlankGutterHeights = 2.0;
+const double kBlankGutterShare = 0.75;
+const int kBlankReachHeights = 8;
 // A merged vector that leans more than this across its length is reported.
 const int kMaxMergeLean = 100;
 
@@ -484,6 +492,14 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
     }
     boxes_.shallow_clear();
     percent_score_ = 0;
+  } else if (!IsRagged() && gutter_width <= kBlankGutterHeights * mean_height &&
+             BlanksLikeGutter(gutter_width, mean_height, finder)) {
+    if (debug) {
+      tprintf("Rejecting tab Vector with %d gutter as wide as the blanks of its lines\n",
+              gutter_width);
+    }
+    boxes_.shallow_clear();
+    percent_score_ = 0;
   } else if (debug) {
     tprintf("Final gutter %d, vs limit of %g, required shift = %d\n", gutter_width, min_gutter,
             required_shift);
@@ -491,6 +507,24 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
   if (debug) {
     Print("Evaluation complete:");
   }
+}
+
+bool TabVector::BlanksLikeGutter(int gutter_width, int mean_height, TabFind *finder) {
+  int min_blank = IntCastRounded(gutter_width * kBlankGutterShare);
+  int reach = kBlankReachHeights * mean_height;
+  int lines = 0;
+  int with_blank = 0;
+  BLOBNBOX_C_IT it(&boxes_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    BLOBNBOX *bbox = it.data();
+    const TBOX &box = bbox->bounding_box();
+    ++lines;
+    if (finder->BlankNearTab(XAtY((box.top() + box.bottom()) / 2), IsLeftTab(), bbox, min_blank,
+                             reach)) {
+      ++with_blank;
+    }
+  }
+  return lines > 0 && 2 * with_blank >= lines;
 }
 
 void TabVector::FitAndEvaluateIfNeeded(const ICOORD &vertical, TabFind *finder) {

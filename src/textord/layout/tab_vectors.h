@@ -179,6 +179,10 @@ class TabVector : public ELIST2_LINK {
   // Scores the vector and drops boxes that do not sit at a gutter.
   void Evaluate(const ICOORD &vertical, TabFind *finder);
   void FitAndEvaluateIfNeeded(const ICOORD &vertical, TabFind *finder);
+  // Whether at least half the vector's lines hold, near the tab on their
+  // text side, a blank nearly as wide as the gutter: the vector then runs
+  // down the blanks between words, not beside a column.
+  bool BlanksLikeGutter(int gutter_width, int mean_height, TabFind *finder);
 
   bool SimilarTo(const ICOORD &vertical, const TabVector &other, BlobGrid *grid) const;
   // Takes over other's range and boxes, refits, and deletes other.

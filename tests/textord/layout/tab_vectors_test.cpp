@@ -593,5 +593,58 @@ TEST_F(TabVectorEvaluate, OneBadBoxIsDroppedAndTheRestRefitted) {
   delete v;
 }
 
+// Six lines of 20-pixel glyph boxes 6 apart, a blank leaving blank pixels
+// between boxes and the tenth place of every line ('|') a gap of gutter
+// pixels; each line's box after that gap starts the vector.
+TabVector *VectorAfterTenthPlace(int blank, int gutter, BoxList *boxes, TabFind *finder) {
+  const char *const kLines[] = {"xxx xxxxx|xxxx xxxxx", "xxxxxx xx|xxx xxxxxx",
+                                "xx xxxxxx|xxxxx xxxx", "xxxxx xxx|xx xxxxxxx",
+                                "xxxx xxxx|xxxxxx xxx", "xxxxxxx x|xxxx xxxxx"};
+  std::vector<BLOBNBOX *> starts;
+  for (int i = 0; i < 6; ++i) {
+    const int bottom = 100 + i * 30;
+    int x = 100;
+    int gap = 0;
+    for (const char *c = kLines[i]; *c != '\0'; ++c) {
+      if (*c != 'x') {
+        gap = *c == '|' ? gutter : blank;
+        continue;
+      }
+      x += gap;
+      BLOBNBOX *box = boxes->Add(x, bottom, x + 20, bottom + 20);
+      finder->InsertBBox(true, true, box);
+      if (gap == gutter && c[-1] == '|') {
+        starts.push_back(box);
+      }
+      x += 20;
+      gap = 6;
+    }
+  }
+  return ForcedVector(TA_LEFT_ALIGNED, starts);
+}
+
+TEST_F(TabVectorEvaluate, AGutterNoWiderThanTheLinesBlanksIsNoTab) {
+  struct Case {
+    int blank;
+    int gutter;
+    int boxes; // left on the vector
+  } const cases[] = {
+      {32, 32, 0}, // fixed pitch: a run of ordinary blanks down the lines
+      {12, 32, 6}, // a narrow gutter beside lines of tighter blanks
+      {32, 60, 6}, // a gutter over twice the box height
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("blank " + std::to_string(c.blank) + " gutter " + std::to_string(c.gutter));
+    BoxList boxes;
+    TabFind finder(10, ICOORD(0, 0), ICOORD(1000, 1000), &none_, 0, 1, 300);
+    TabVector *v = VectorAfterTenthPlace(c.blank, c.gutter, &boxes, &finder);
+    ASSERT_EQ(v->BoxCount(), 6);
+    v->Evaluate(kUpright, &finder);
+    EXPECT_EQ(v->BoxCount(), c.boxes);
+    EXPECT_EQ(v->percent_score() > 0, c.boxes > 0);
+    delete v;
+  }
+}
+
 } // namespace
 } // namespace zorvangel

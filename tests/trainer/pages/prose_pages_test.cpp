@@ -221,5 +221,61 @@ TEST(ProsePages, TheDefaultDataReadsUnseenFacesItalicsAndDigits) {
   }
 }
 
+// The number of lines of text holding something other than blanks.
+int TextLines(const std::string &text) {
+  int lines = 0;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find_first_not_of(" \t") != std::string::npos) {
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+// In a monospaced face every blank is one pitch wide, as wide as a narrow
+// gutter, and a column of blanks that happens to run down a paragraph must
+// not split it: the automatic layout reads such a page as one column, line
+// by line, as the single-block mode does.
+TEST(ProsePages, MonospacedProseIsOneColumnInTheAutomaticLayout) {
+  const std::vector<char> &data = DefaultLanguageData();
+  ASSERT_FALSE(data.empty());
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
+                     nullptr, nullptr, false, nullptr),
+            0);
+  const std::string mono = Nimbus("MonoPS-Regular");
+  const ProsePage pages[] = {
+      {"mono10", kUnseenClean, LinesInFont(Committee(), mono, Pixels(10, 300))},
+      {"mono12", kUnseenClean, LinesInFont(Mill(), mono, Pixels(12, 300))},
+      {"dejavumono12", kLearned,
+       LinesInFont(Mill(), DejaVu("DejaVuSansMono.ttf"), Pixels(12, 300))},
+  };
+  for (const ProsePage &page : pages) {
+    SCOPED_TRACE(page.name);
+    Image pix = Render(page);
+    ASSERT_NE(pix, nullptr);
+    Errors errors[2];
+    std::string reads[2];
+    const PageSegMode modes[2] = {kPsmSingleBlock, kPsmAuto};
+    for (int m = 0; m < 2; ++m) {
+      api.SetPageSegMode(modes[m]);
+      api.ClearAdaptiveClassifier();
+      api.SetImage(pix);
+      char *text = api.GetUTF8Text();
+      ASSERT_NE(text, nullptr);
+      reads[m] = text;
+      delete[] text;
+      errors[m] = Compare(LinesText(page.lines), reads[m]);
+    }
+    pix.destroy();
+    printf("%-12s word%% single block %.2f, automatic %.2f\n", page.name, errors[0].WordRate(),
+           errors[1].WordRate());
+    EXPECT_EQ(TextLines(reads[1]), static_cast<int>(page.lines.size())) << reads[1];
+    EXPECT_LE(errors[1].WordRate(), errors[0].WordRate() + 2.0) << reads[1];
+  }
+}
+
 } // namespace
 } // namespace zorvangel
