@@ -123,6 +123,59 @@ TEST(TemplatesFileTest, WrittenTemplatesReadBackInBothByteOrders) {
   }
 }
 
+// Pruners of zeros, never allocated or allocated and cleared, are stored as
+// zeros and read back unallocated; what was read writes the same bytes. Old
+// files converted by id leave such pruners unallocated too.
+TEST(TemplatesFileTest, BlankPrunersStoreAsZerosAndReadBackUnallocated) {
+  TableClassify writer;
+  FillFonts(&writer);
+  constexpr int kMany = 4 * CLASSES_PER_CP + 5; // the last pruner partial
+  auto templates = MadeTemplates(kMany);
+  delete templates->ClassPruners[1];
+  templates->ClassPruners[1] = nullptr;
+  memset(templates->ClassPruners[3], 0, sizeof(CLASS_PRUNER_STRUCT));
+  UNICHARSET set;
+  for (int i = set.size(); i < kMany; ++i) {
+    set.unichar_insert(("c" + std::to_string(i)).c_str());
+  }
+  ASSERT_EQ(set.size(), kMany);
+  auto expect_blank = [](const INT_TEMPLATES_STRUCT &t) {
+    for (int p = 0; p < 5; ++p) {
+      EXPECT_EQ(t.ClassPruners[p] == nullptr, p == 1 || p == 3) << "pruner " << p;
+    }
+  };
+  std::string bytes = Written(&writer, templates.get(), set);
+  ASSERT_EQ(bytes, StoredTemplates(*templates, 5, false, writer, kMany));
+  {
+    TableClassify reader;
+    ReadResult back = Read(&reader, bytes);
+    ASSERT_NE(back.templates, nullptr) << back.err;
+    ExpectSameTemplates(*templates, *back.templates, true);
+    expect_blank(*back.templates);
+    EXPECT_EQ(Written(&reader, back.templates.get(), set), bytes);
+  }
+  // Old files: class 0 is the reader's own, without pruner bits.
+  std::vector<int> order;
+  for (int id = 1; id < kMany; ++id) {
+    order.push_back(id);
+  }
+  auto expected = MadeTemplates(kMany);
+  delete expected->ClassPruners[1];
+  expected->ClassPruners[1] = nullptr;
+  memset(expected->ClassPruners[3], 0, sizeof(CLASS_PRUNER_STRUCT));
+  delete expected->Class[0];
+  expected->Class[0] = new INT_CLASS_STRUCT(1, 1);
+  uint32_t *words = &expected->ClassPruners[0]->p[0][0][0][0];
+  for (size_t w = 0; w < sizeof(CLASS_PRUNER_STRUCT) / 4; w += kClassPrunerCellWords) {
+    words[w] &= ~ClassPrunerMask(0);
+  }
+  TableClassify fonts;
+  ReadResult old = Read(&fonts, StoredTemplates(*templates, 1, false, fonts, 12, order));
+  ASSERT_NE(old.templates, nullptr) << old.err;
+  ExpectSameTemplates(*expected, *old.templates, false, 1);
+  expect_blank(*old.templates);
+}
+
 TEST(TemplatesFileTest, TheWriterWarnsOfACharacterSetOfAnotherSize) {
   TableClassify writer;
   FillFonts(&writer);
@@ -270,6 +323,8 @@ TEST(TemplatesFileTest, DamagedFilesFailTheLoad) {
        "Damaged inttemp: class 0 names font set 3 of 3\n"},
       {"font set id below -1", Patched(v5, class0_end - 4, -2),
        "Damaged inttemp: class 0 names font set -2 of 3\n"},
+      {"old pruners beyond the file", Patched(old({1, 2, 3}), 8, MAX_NUM_CLASS_PRUNERS),
+       "Bad read of inttemp!\n"},
       {"old character set too large", Patched(old({1, 2, 3}), 0, 32768),
        "Damaged inttemp: character-set size 32768\n"},
       {"old class id out of range", bad_map_id, "Damaged inttemp: class id 40000\n"},
