@@ -17,6 +17,7 @@
 #include "page_drawer.h"
 #include "page_text.h"
 #include "pagemodes.h"
+#include "text_errors.h"
 #include "zorvdatamanager.h"
 
 namespace zorvangel {
@@ -27,13 +28,7 @@ namespace {
 std::vector<std::string> Split(std::string text) {
   std::replace_if(
       text.begin(), text.end(), [](char c) { return c == ',' || c == ';'; }, ' ');
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  std::string word;
-  while (in >> word) {
-    words.push_back(word);
-  }
-  return words;
+  return Words(text);
 }
 
 std::string ReadPage(const std::vector<char> &data, const std::vector<TextLine> &lines) {

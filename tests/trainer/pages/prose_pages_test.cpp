@@ -171,6 +171,15 @@ Image Render(const ProsePage &page) {
   return turned;
 }
 
+// The legacy engine on the language data the build wrote; false when there
+// is none or it does not load.
+bool InitFromDefaultData(ZorvBaseAPI *api) {
+  const std::vector<char> &data = DefaultLanguageData();
+  return !data.empty() &&
+         api->Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
+                   nullptr, nullptr, false, nullptr) == 0;
+}
+
 struct Bound {
   Group group;
   const char *what;
@@ -179,12 +188,8 @@ struct Bound {
 };
 
 TEST(ProsePages, TheDefaultDataReadsUnseenFacesItalicsAndDigits) {
-  const std::vector<char> &data = DefaultLanguageData();
-  ASSERT_FALSE(data.empty());
   ZorvBaseAPI api;
-  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
-                     nullptr, nullptr, false, nullptr),
-            0);
+  ASSERT_TRUE(InitFromDefaultData(&api));
   api.SetPageSegMode(kPsmSingleBlock);
   std::map<Group, Errors> pooled;
   printf("%-10s %6s %6s  %s\n", "page", "char%", "word%", "reading");
@@ -239,12 +244,8 @@ int TextLines(const std::string &text) {
 // not split it: the automatic layout reads such a page as one column, line
 // by line, as the single-block mode does.
 TEST(ProsePages, MonospacedProseIsOneColumnInTheAutomaticLayout) {
-  const std::vector<char> &data = DefaultLanguageData();
-  ASSERT_FALSE(data.empty());
   ZorvBaseAPI api;
-  ASSERT_EQ(api.Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
-                     nullptr, nullptr, false, nullptr),
-            0);
+  ASSERT_TRUE(InitFromDefaultData(&api));
   const std::string mono = Nimbus("MonoPS-Regular");
   const ProsePage pages[] = {
       {"mono10", kUnseenClean, LinesInFont(Committee(), mono, Pixels(10, 300))},
