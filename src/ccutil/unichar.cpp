@@ -1,6 +1,9 @@
 // UTF-8 primitives of UNICHAR.
 #include "unichar.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "errcode.h"
@@ -25,15 +28,88 @@ const int32_t UNICHAR::utf8_offsets[5] = {0, 0, 0x3080, 0xE2080, 0x3C82080};
 
 namespace {
 
-bool IsContinuationByte(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 int StepOf(const char *utf8_str) {
   return UNICHAR::utf8_bytes[static_cast<unsigned char>(*utf8_str)];
 }
 
+// The range the byte after a lead byte must lie in: narrower than 80 to BF
+// after E0 and F0 (over-long forms), ED (surrogates) and F4 (beyond
+// 0x10FFFF).
+void SecondByteRange(unsigned char lead, unsigned char *low, unsigned char *high) {
+  *low = 0x80;
+  *high = 0xBF;
+  if (lead == 0xE0) {
+    *low = 0xA0;
+  } else if (lead == 0xED) {
+    *high = 0x9F;
+  } else if (lead == 0xF0) {
+    *low = 0x90;
+  } else if (lead == 0xF4) {
+    *high = 0x8F;
+  }
+}
+
 } // namespace
+
+int UNICHAR::utf8_valid_step(const char *utf8_str, int available) {
+  if (utf8_str == nullptr || available < 1) {
+    return 0;
+  }
+  const auto lead = static_cast<unsigned char>(utf8_str[0]);
+  int step = StepOf(utf8_str);
+  // C0 and C1 only start over-long forms; F5 to F7 only code points beyond
+  // 0x10FFFF.
+  if (step == 0 || lead == 0xC0 || lead == 0xC1 || lead > 0xF4 || step > available) {
+    return 0;
+  }
+  // Byte by byte, so that a NUL ends the check before anything past it is
+  // read.
+  for (int i = 1; i < step; ++i) {
+    const auto byte = static_cast<unsigned char>(utf8_str[i]);
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (i == 1) {
+      SecondByteRange(lead, &low, &high);
+    }
+    if (byte < low || byte > high) {
+      return 0;
+    }
+  }
+  return step;
+}
+
+bool UNICHAR::IsValidUTF8(const char *utf8_str, int length) {
+  if (utf8_str == nullptr) {
+    return length == 0;
+  }
+  for (int offset = 0; offset < length;) {
+    int step = utf8_valid_step(utf8_str + offset, length - offset);
+    if (step == 0) {
+      return false;
+    }
+    offset += step;
+  }
+  return true;
+}
+
+bool UNICHAR::IsValidUTF8(const std::string &text) {
+  return text.size() <= static_cast<size_t>(INT32_MAX) &&
+         IsValidUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+std::string UNICHAR::BytesAsHex(const std::string &text) {
+  std::string hex;
+  char digits[4];
+  for (char byte : text) {
+    snprintf(digits, sizeof(digits), "%02x",
+             static_cast<unsigned>(static_cast<unsigned char>(byte)));
+    if (!hex.empty()) {
+      hex += ' ';
+    }
+    hex += digits;
+  }
+  return hex;
+}
 
 UNICHAR::UNICHAR() : len_(0) {
   memset(chars, 0, sizeof(chars));
@@ -50,17 +126,11 @@ UNICHAR::UNICHAR(const char *utf8_str, int len) : len_(0) {
   }
   int offset = 0;
   while (offset < len) {
-    int step = StepOf(utf8_str + offset);
-    if (step == 0 || offset + step > kMaxUnicharLen) {
-      break;
-    }
-    // Continuation bytes are checked one by one, so a NUL ends the scan
-    // before anything past it is read.
-    int i = 1;
-    while (i < step && IsContinuationByte(utf8_str[offset + i])) {
-      ++i;
-    }
-    if (i < step) {
+    // Only well-formed characters are taken: a bad continuation byte, an
+    // over-long form, a surrogate or a code point beyond 0x10FFFF ends the
+    // text.
+    int step = utf8_valid_step(utf8_str + offset, kMaxUnicharLen - offset);
+    if (step == 0) {
       break;
     }
     offset += step;
@@ -93,7 +163,8 @@ UNICHAR::UNICHAR(int unicode) : len_(0) {
 }
 
 int UNICHAR::first_uni() const {
-  int step = StepOf(chars);
+  // The text from a code point may hold a surrogate or a stray byte.
+  int step = utf8_valid_step(chars, std::max(1, static_cast<int>(len_)));
   if (step == 0) {
     return 0;
   }
@@ -188,22 +259,20 @@ std::vector<int32_t> UNICHAR::UTF8ToUTF32(const char *utf8_str) {
   if (utf8_str == nullptr) {
     return unicodes;
   }
-  const int utf8_length = static_cast<int>(strlen(utf8_str));
+  const size_t utf8_length = strlen(utf8_str);
   unicodes.reserve(utf8_length);
-  const_iterator end_it = end(utf8_str, utf8_length);
-  for (const_iterator it = begin(utf8_str, utf8_length); it != end_it;) {
-    if (!it.is_legal()) {
+  // Every sequence must be well-formed, or the text is not UTF-8: a
+  // sequence decoded in spite of a bad byte would give code point 0, or the
+  // code point of another character.
+  for (size_t offset = 0; offset < utf8_length;) {
+    const size_t left = utf8_length - offset;
+    int step = utf8_valid_step(utf8_str + offset, left > 4 ? 4 : static_cast<int>(left));
+    if (step == 0) {
       unicodes.clear();
       return unicodes;
     }
-    // A last character cut short by the terminator would step past it and
-    // never meet the end: the string is not UTF-8.
-    if (StepOf(it.it_) > end_it.it_ - it.it_) {
-      unicodes.clear();
-      return unicodes;
-    }
-    unicodes.push_back(*it);
-    ++it;
+    unicodes.push_back(UNICHAR(utf8_str + offset, step).first_uni());
+    offset += step;
   }
   return unicodes;
 }
@@ -212,8 +281,9 @@ std::string UNICHAR::UTF32ToUTF8(const std::vector<int32_t> &str32) {
   std::string utf8;
   for (int32_t ch : str32) {
     UNICHAR uni_ch(ch);
-    int step = utf8_step(uni_ch.chars);
-    if (uni_ch.utf8_len() == 0 || step <= 0) {
+    // Neither a negative value nor a surrogate is a character.
+    int step = ch < 0 ? 0 : utf8_valid_step(uni_ch.chars, uni_ch.utf8_len());
+    if (step <= 0) {
       return std::string();
     }
     utf8.append(uni_ch.chars, step);

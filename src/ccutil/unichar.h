@@ -30,13 +30,15 @@ class UNICHAR {
   // The empty text.
   UNICHAR();
   // At most kMaxUnicharLen bytes of whole, well-formed characters from the
-  // start of utf8_str. A negative len means up to the first NUL byte. The
-  // bound len is only tested where a character starts.
+  // start of utf8_str (utf8_valid_step): the text ends at the first byte
+  // that does not continue one. A negative len means up to the first NUL
+  // byte. The bound len is only tested where a character starts.
   UNICHAR(const char *utf8_str, int len);
   // The UTF-8 encoding of one code point; empty above 0x10FFFF.
   explicit UNICHAR(int unicode);
 
-  // Code point of the first character, 0 when byte 0 cannot start one.
+  // Code point of the first character, 0 when the text does not start with
+  // a well-formed one (a surrogate or a stray byte from a code point).
   int first_uni() const;
   int utf8_len() const { return len_; }
   // The stored bytes, always followed by a NUL byte (a NUL may also occur
@@ -47,6 +49,17 @@ class UNICHAR {
 
   // utf8_bytes of the byte at utf8_str: 0 to 4, 1 for the NUL byte.
   static int utf8_step(const char *utf8_str);
+  // Length of the well-formed UTF-8 sequence at utf8_str that fits in
+  // available bytes; 0 for anything else: a byte that cannot lead, a
+  // missing or bad continuation byte, an over-long form, a surrogate or a
+  // code point beyond 0x10FFFF. Reading stops at the first bad byte.
+  static int utf8_valid_step(const char *utf8_str, int available);
+  // True when the length bytes are well-formed UTF-8 through and through.
+  static bool IsValidUTF8(const char *utf8_str, int length);
+  static bool IsValidUTF8(const std::string &text);
+  // The bytes of text as two-digit hexadecimal numbers parted by spaces, to
+  // name text that may not be UTF-8 in a message.
+  static std::string BytesAsHex(const std::string &text);
 
   class const_iterator {
     using CI = const_iterator;
@@ -56,7 +69,7 @@ class UNICHAR {
     // alone.
     CI &operator++();
     // Code point at the position; 32 (a space) for an illegal lead byte, 0
-    // for a sequence with a missing or wrong continuation byte.
+    // for a sequence that is not well-formed (utf8_valid_step).
     int operator*() const;
     // Copies the character's bytes (no terminator) and returns their number;
     // one space for an illegal lead byte.
@@ -78,10 +91,12 @@ class UNICHAR {
   static const_iterator begin(const char *utf8_str, int byte_length);
   static const_iterator end(const char *utf8_str, int byte_length);
 
-  // Code points of a NUL-terminated UTF-8 string; empty when an illegal lead
-  // byte is met or the last character is cut short by the end of the string.
+  // Code points of a NUL-terminated UTF-8 string; empty when any sequence
+  // of it is not well-formed (utf8_valid_step), the last one cut short by
+  // the end of the string included.
   static std::vector<int32_t> UTF8ToUTF32(const char *utf8_str);
-  // UTF-8 text of code points; empty when any of them cannot be encoded.
+  // UTF-8 text of code points; empty when any of them cannot be encoded
+  // (negative, a surrogate or beyond 0x10FFFF).
   static std::string UTF32ToUTF8(const std::vector<int32_t> &str32);
 
  private:

@@ -302,6 +302,12 @@ void UNICHARSET::unichar_insert(const char *const unichar_repr, OldUncleanUnicha
   if (cleaned.empty() || ids.contains(cleaned.c_str(), static_cast<int>(cleaned.size()))) {
     return;
   }
+  // Text that is not UTF-8 decodes to no character, or to another one's.
+  if (!UNICHAR::IsValidUTF8(cleaned)) {
+    tprintf("Character set entry refused: the bytes %s are not UTF-8\n",
+            UNICHAR::BytesAsHex(cleaned).c_str());
+    return;
+  }
   if (!old_style_included_) {
     std::vector<UNICHAR_ID> encoding;
     if (encode_string(cleaned.c_str(), true, &encoding, nullptr, nullptr)) {

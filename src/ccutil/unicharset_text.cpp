@@ -330,6 +330,14 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
     f.other_case = unicharset_size;
     f.mirror = unicharset_size;
     ReadEntryFields(in, f);
+    for (const std::string *field : {&text, &f.normed}) {
+      if (!UNICHAR::IsValidUTF8(*field)) {
+        tprintf("Error: character set entry %d is not UTF-8 (the bytes %s)\n", line,
+                UNICHAR::BytesAsHex(*field).c_str());
+        ClampStoredIds();
+        return false;
+      }
+    }
 
     if (skip_fragments) {
       CHAR_FRAGMENT *fragment = CHAR_FRAGMENT::parse_from_string(text.c_str());

@@ -134,6 +134,16 @@ bool UnicharCompress::ComputeEncoding(const UNICHARSET &unicharset, int null_id,
             unicharset.id_to_unichar(UNICHARSET::UNICHAR_SPACE));
     return false;
   }
+  // Text that is not UTF-8 would take the code of no character, or another
+  // entry's.
+  for (int u = 0; u < unicharset.size(); ++u) {
+    const char *text = unicharset.id_to_unichar(u);
+    if (!UNICHAR::IsValidUTF8(UNICHARSET::CleanupString(text))) {
+      tprintf("Character set entry %d is not UTF-8 (the bytes %s): it cannot be encoded\n", u,
+              UNICHAR::BytesAsHex(text).c_str());
+      return false;
+    }
+  }
   encoder.clear();
   UNICHARSET direct_set;
   direct_set.clear();

@@ -187,19 +187,107 @@ TEST(UnicharTest, Utf8ToUtf32) {
                                    "b")
                   .empty());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  // A wrong continuation byte inside the string yields 0 for that character.
-  EXPECT_EQ(UNICHAR::UTF8ToUTF32("\xC3"
-                                 "ab"),
-            (std::vector<int32_t>{0, 'b'}));
+  // A wrong continuation byte inside the string makes it no UTF-8.
+  EXPECT_TRUE(UNICHAR::UTF8ToUTF32("\xC3"
+                                   "ab")
+                  .empty());
   // A last character cut short by the terminator is not read past it.
   EXPECT_TRUE(UNICHAR::UTF8ToUTF32("a\xE2\x82").empty());
   EXPECT_TRUE(UNICHAR::UTF8ToUTF32(nullptr).empty());
+}
+
+// Every sequence is checked whole: the bytes after the lead, over-long
+// forms, surrogates and code points beyond 0x10FFFF. A text holding a
+// sequence that is not well-formed is no UTF-8 at all, wherever it sits.
+TEST(UnicharTest, MalformedSequencesAreRefusedEverywhere) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    int code_point; // -1: not UTF-8
+  };
+  const Case cases[] = {
+      {"ascii", "A", 0x41},
+      {"smallest 2-byte", "\xC2\x80", 0x80},
+      {"largest 2-byte", "\xDF\xBF", 0x7FF},
+      {"smallest 3-byte", "\xE0\xA0\x80", 0x800},
+      {"below the surrogates", "\xED\x9F\xBF", 0xD7FF},
+      {"above the surrogates", "\xEE\x80\x80", 0xE000},
+      {"largest 3-byte", "\xEF\xBF\xBF", 0xFFFF},
+      {"smallest 4-byte", "\xF0\x90\x80\x80", 0x10000},
+      {"largest code point", "\xF4\x8F\xBF\xBF", 0x10FFFF},
+      {"2-byte lead, ascii",
+       "\xC3"
+       "A",
+       -1},
+      {"3-byte lead, ascii second",
+       "\xE2"
+       "AA",
+       -1},
+      {"3-byte, ascii third",
+       "\xE2\x82"
+       "A",
+       -1},
+      {"4-byte, ascii fourth",
+       "\xF0\x9F\x98"
+       "A",
+       -1},
+      {"lead after lead", "\xE2\xC3\xA9", -1},
+      {"stray continuation", "\x80", -1},
+      {"stray last continuation", "\xBF", -1},
+      {"overlong NUL", "\xC0\x80", -1},
+      {"overlong 2-byte", "\xC1\xBF", -1},
+      {"overlong 3-byte", "\xE0\x9F\xBF", -1},
+      {"overlong 3-byte NUL", "\xE0\x80\x80", -1},
+      {"overlong 4-byte", "\xF0\x8F\xBF\xBF", -1},
+      {"first surrogate", "\xED\xA0\x80", -1},
+      {"last surrogate", "\xED\xBF\xBF", -1},
+      {"past 0x10FFFF", "\xF4\x90\x80\x80", -1},
+      {"F5 lead", "\xF5\x80\x80\x80", -1},
+      {"F7 lead", "\xF7\xBF\xBF\xBF", -1},
+      {"F8 lead", "\xF8\x88\x80\x80\x80", -1},
+      {"FF", "\xFF", -1},
+  };
+  for (const Case &c : cases) {
+    const std::string text = "x" + c.bytes + "y";
+    const std::vector<int32_t> decoded = UNICHAR::UTF8ToUTF32(text.c_str());
+    const std::vector<int32_t> cut = UNICHAR::UTF8ToUTF32(("x" + c.bytes).c_str());
+    // The text constructor keeps only the well-formed characters in front.
+    UNICHAR ch(text.c_str(), -1);
+    if (c.code_point < 0) {
+      EXPECT_TRUE(decoded.empty()) << c.name;
+      EXPECT_TRUE(cut.empty()) << c.name;
+      EXPECT_EQ(Bytes(ch), "x") << c.name;
+      EXPECT_FALSE(UNICHAR::IsValidUTF8(text)) << c.name;
+      EXPECT_EQ(UNICHAR(c.bytes.c_str(), -1).first_uni(), 0) << c.name;
+    } else {
+      EXPECT_EQ(decoded, (std::vector<int32_t>{'x', c.code_point, 'y'})) << c.name;
+      EXPECT_EQ(Bytes(ch), text) << c.name;
+      EXPECT_TRUE(UNICHAR::IsValidUTF8(text)) << c.name;
+      EXPECT_EQ(UNICHAR::utf8_valid_step(c.bytes.c_str(), 4), static_cast<int>(c.bytes.size()))
+          << c.name;
+      EXPECT_EQ(UNICHAR(c.bytes.c_str(), -1).first_uni(), c.code_point) << c.name;
+    }
+    // Cut short anywhere inside, every multi-byte sequence is refused.
+    for (size_t keep = 1; c.code_point >= 0x80 && keep < c.bytes.size(); ++keep) {
+      const std::string truncated = "x" + c.bytes.substr(0, keep);
+      EXPECT_TRUE(UNICHAR::UTF8ToUTF32(truncated.c_str()).empty()) << c.name << keep;
+      EXPECT_TRUE(UNICHAR::UTF8ToUTF32((truncated + "y").c_str()).empty()) << c.name << keep;
+      EXPECT_EQ(UNICHAR::utf8_valid_step(c.bytes.c_str(), static_cast<int>(keep)), 0)
+          << c.name << keep;
+    }
+  }
+  // A surrogate made from a code point decodes to nothing.
+  EXPECT_EQ(UNICHAR(0xD800).first_uni(), 0);
+  EXPECT_EQ(UNICHAR::BytesAsHex("a\xC3"), "61 c3");
 }
 
 TEST(UnicharTest, Utf32ToUtf8) {
   EXPECT_EQ(UNICHAR::UTF32ToUTF8({0x61, 0x20AC, 0x1F600}), "a\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(UNICHAR::UTF32ToUTF8({0x41, 0x110000}), "");
   EXPECT_EQ(UNICHAR::UTF32ToUTF8({0x41, -1}), "");
+  EXPECT_EQ(UNICHAR::UTF32ToUTF8({0x41, 0xD800}), "");
+  EXPECT_EQ(UNICHAR::UTF32ToUTF8({0x41, -0xBF}), ""); // low byte 'A'
+  EXPECT_EQ(UNICHAR::UTF32ToUTF8({0xD7FF, 0xE000}), "\xED\x9F\xBF\xEE\x80\x80");
   EXPECT_EQ(UNICHAR::UTF32ToUTF8({}), "");
   EXPECT_EQ(UNICHAR::UTF32ToUTF8({0x41, 0}), std::string("A\0", 2));
 }

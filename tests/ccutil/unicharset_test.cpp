@@ -232,6 +232,33 @@ TEST(UnicharsetTest, OverlongTextGetsAPlaceholderSlot) {
   EXPECT_EQ(set.size(), 6);
 }
 
+// An entry must be UTF-8: inserted anyway, it would decode to no
+// character or to another entry's.
+TEST(UnicharsetTest, TextThatIsNotUtf8IsRefused) {
+  for (OldUncleanUnichars old_style : {OldUncleanUnichars::kFalse, OldUncleanUnichars::kTrue}) {
+    for (const char *text : {"\xC3"
+                             "A",
+                             "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "b\xE2\x82"}) {
+      UNICHARSET set = SetOf({"a"});
+      testing::internal::CaptureStderr();
+      set.unichar_insert(text, old_style);
+      const std::string out = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(set.size(), 4) << UNICHAR::BytesAsHex(text);
+      EXPECT_FALSE(set.contains_unichar(text)) << UNICHAR::BytesAsHex(text);
+      EXPECT_EQ(out, "Character set entry refused: the bytes " + UNICHAR::BytesAsHex(text) +
+                         " are not UTF-8\n");
+    }
+  }
+  // Over-long texts are checked whole, not only their first 30 bytes.
+  UNICHARSET set = SetOf({"a"});
+  testing::internal::CaptureStderr();
+  set.unichar_insert((std::string(40, 'b') + "\xC3").c_str());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("are not UTF-8"), std::string::npos);
+  EXPECT_EQ(set.size(), 4);
+  set.unichar_insert("\xC3\xA9");
+  EXPECT_EQ(set.size(), 5);
+}
+
 TEST(UnicharsetTest, InvalidIdGetters) {
   UNICHARSET set;
   const UNICHAR_ID bad = INVALID_UNICHAR_ID;

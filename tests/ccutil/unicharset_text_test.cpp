@@ -306,6 +306,19 @@ TEST(UnicharsetTextTest, DamagedTextsFailWithOneLine) {
        "Error: character set ends after 1 of its 49999999 entries\n"},
       {"bits not hexadecimal", "2\nNULL 0 NULL 0\na zz Latin 0\n", "failed\n"},
       {"blank entry line", "2\nNULL 0 NULL 0\n   \n", "failed\n"},
+      // Text that is not UTF-8 would be encoded as no character, or as
+      // another entry's.
+      {"entry text not UTF-8",
+       "3\nNULL 0 NULL 0\na 3 Latin 1\n\xC3"
+       "A 3 Latin 2\n",
+       "Error: character set entry 2 is not UTF-8 (the bytes c3 41)\n"},
+      {"entry text over-long", "2\nNULL 0 NULL 0\n\xC0\xAF 10 Common 1\n",
+       "Error: character set entry 1 is not UTF-8 (the bytes c0 af)\n"},
+      {"entry text a surrogate", "2\nNULL 0 NULL 0\n\xED\xA0\x80 0 Common 1\n",
+       "Error: character set entry 1 is not UTF-8 (the bytes ed a0 80)\n"},
+      {"normed text cut short",
+       "2\nNULL 0 NULL 0\na 3 13,103,153,250,0,0,0,0,0,0 Latin 1 0 1 a\xE2\x82\n",
+       "Error: character set entry 1 is not UTF-8 (the bytes 61 e2 82)\n"},
   };
   for (const Case &c : cases) {
     UNICHARSET set;

@@ -260,6 +260,51 @@ void ExpectRoundTrip(const UnicharCompress &recoder, const UNICHARSET &set) {
   }
 }
 
+// Text that is not UTF-8 never gets a code: decoded anyway, it would give
+// the code of no character (a recoder that is written and then refuses to
+// load) or another entry's.
+TEST(UnicharCompressTest, EntriesThatAreNotUtf8AreNeverEncoded) {
+  UNICHARSET set = TinyCharset();
+  const int size = set.size();
+  ::testing::internal::CaptureStderr();
+  set.unichar_insert(
+      "\xC3"
+      "A");
+  set.unichar_insert(
+      "\xC3"
+      "B");
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(set.size(), size);
+  UnicharCompress recoder;
+  ASSERT_TRUE(recoder.ComputeEncoding(set, set.size(), nullptr));
+  std::vector<char> bytes = RecoderBytes(recoder);
+  TFile fp;
+  fp.Open(bytes.data(), bytes.size());
+  UnicharCompress loaded;
+  ASSERT_TRUE(loaded.DeSerialize(&fp));
+  ExpectRoundTrip(loaded, set);
+
+  // The set cuts an over-long text at 30 bytes, here inside its last
+  // character: that placeholder's text is refused, and the recoder kept.
+  UNICHARSET cut = TinyCharset();
+  const std::string four = Utf8(0x1F600);
+  const std::string long_text = four + four + four + four + four + four + four + Utf8(0x20AC);
+  ::testing::internal::CaptureStderr();
+  cut.unichar_insert(long_text.c_str());
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(cut.size(), size + 1);
+  const std::string before = recoder.GetEncodingAsString(set);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(recoder.ComputeEncoding(cut, cut.size(), nullptr));
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Character set entry " + std::to_string(size) +
+                     " is not UTF-8 (the bytes f0 9f 98 80"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("e2 82): it cannot be encoded\n"), std::string::npos) << out;
+  EXPECT_EQ(recoder.GetEncodingAsString(set), before);
+}
+
 TEST(UnicharCompressTest, ComputedEncodingOfLatinHangulAndHan) {
   UNICHARSET set = TinyCharset();
   const int hangul1 = 0xAC00;
