@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,32 @@ class Dict {
  private:
   // The certainty threshold a dictionary word with good case earns.
   float DictWordThreshold(const WERD_CHOICE &word, float threshold) const;
+  // Steps of the ambiguity check. An entry matched at a position, with the
+  // candidate's length in characters and blobs; false ends the walk there.
+  using AmbigMatch = std::function<bool(const AmbigSpec &spec, int ngram_length, int num_blobs)>;
+  // Compares the n-grams that start at position i of word with the table's
+  // entries for that character, in table order, lengthening the candidate
+  // as the entries ask, and reports every entry it equals.
+  void WalkAmbigsAt(const UnicharAmbigsVector &table, const WERD_CHOICE &word, unsigned i,
+                    const char *pass_name, const AmbigMatch &on_match) const;
+  // Appends the record of a matched entry over num_blobs blobs from
+  // begin_blob, when fixpt is given.
+  void RecordAmbig(const AmbigSpec &spec, int begin_blob, int num_blobs, bool replace,
+                   std::vector<DANGERR_INFO> *fixpt) const;
+  // The replace pass: at each position the first matching entry replaces
+  // its characters, which are not compared again.
+  void ReplaceAmbigsInWord(WERD_CHOICE *word, std::vector<DANGERR_INFO> *fixpt, MATRIX *ratings);
+  // The dangerous pass: one list per character holding the character, to
+  // which every matching entry adds its correct fragments. True when an
+  // entry that counts matched.
+  bool CollectDangerousAmbigs(const WERD_CHOICE &word, std::vector<DANGERR_INFO> *fixpt,
+                              BLOB_CHOICE_LIST_VECTOR *ambig_blob_choices) const;
+  // True when the best dictionary word the lists spell uses a fragment; its
+  // merged and n-gram characters are then recorded in fixpt.
+  bool AmbigSpellsWord(const WERD_CHOICE &word, const BLOB_CHOICE_LIST_VECTOR &ambig_blob_choices,
+                       std::vector<DANGERR_INFO> *fixpt);
+  void RecordAlternativeAmbigs(const WERD_CHOICE &word, const WERD_CHOICE &alt_word,
+                               std::vector<DANGERR_INFO> *fixpt) const;
   // The starting node of an edge reference in a dawg (0 for NO_EDGE, and
   // NO_EDGE when the word ended at the edge).
   static NodeRef StartNode(const Dawg *dawg, EdgeRef edge);

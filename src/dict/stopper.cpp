@@ -203,158 +203,206 @@ bool Dict::AcceptableResult(WERD_RES *word) const {
   return false;
 }
 
+void Dict::WalkAmbigsAt(const UnicharAmbigsVector &table, const WERD_CHOICE &word, unsigned i,
+                        const char *pass_name, const AmbigMatch &on_match) const {
+  const UNICHARSET &unicharset = getUnicharset();
+  UNICHAR_ID curr_id = word.unichar_id(i);
+  if (stopper_debug_level > 2) {
+    tprintf("Looking for %s ngrams starting with %s:\n", pass_name,
+            unicharset.debug_str(curr_id).c_str());
+  }
+  if (curr_id == INVALID_UNICHAR_ID || curr_id < 0 ||
+      static_cast<size_t>(curr_id) >= table.size() || table[curr_id] == nullptr) {
+    return;
+  }
+  UNICHAR_ID wrong_ngram[MAX_AMBIG_SIZE + 1];
+  int num_wrong_blobs = word.state(i);
+  int wrong_ngram_index = 0;
+  wrong_ngram[0] = curr_id;
+  wrong_ngram[1] = INVALID_UNICHAR_ID;
+  AmbigSpec_IT spec_it(table[curr_id]);
+  for (spec_it.mark_cycle_pt(); !spec_it.cycled_list();) {
+    const AmbigSpec *spec = spec_it.data();
+    int compare = CompareNgrams(wrong_ngram, spec->wrong_ngram);
+    if (stopper_debug_level > 2) {
+      tprintf("candidate ngram: ");
+      PrintNgram(wrong_ngram, unicharset);
+      tprintf("current ngram from spec: ");
+      if (spec->wrong_ngram[0] == INVALID_UNICHAR_ID) {
+        tprintf("[Empty]");
+      }
+      PrintNgram(spec->wrong_ngram, unicharset);
+      tprintf("comparison result: %d\n", compare);
+    }
+    if (compare == 0) {
+      if (!on_match(*spec, wrong_ngram_index + 1, num_wrong_blobs)) {
+        return;
+      }
+      spec_it.forward();
+    } else if (compare < 0) {
+      // A longer candidate may still match this entry.
+      unsigned next = i + wrong_ngram_index + 1;
+      if (wrong_ngram_index + 1 < spec->wrong_size && wrong_ngram_index + 1 < MAX_AMBIG_SIZE &&
+          next < word.length()) {
+        ++wrong_ngram_index;
+        wrong_ngram[wrong_ngram_index] = word.unichar_id(next);
+        wrong_ngram[wrong_ngram_index + 1] = INVALID_UNICHAR_ID;
+        num_wrong_blobs += word.state(next);
+      } else {
+        return;
+      }
+    } else {
+      spec_it.forward();
+    }
+  }
+}
+
+void Dict::RecordAmbig(const AmbigSpec &spec, int begin_blob, int num_blobs, bool replace,
+                       std::vector<DANGERR_INFO> *fixpt) const {
+  if (fixpt == nullptr) {
+    return;
+  }
+  const UNICHARSET &unicharset = getUnicharset();
+  bool is_ngram = spec.correct_id != INVALID_UNICHAR_ID && unicharset.get_isngram(spec.correct_id);
+  fixpt->push_back(DANGERR_INFO(begin_blob, begin_blob + num_blobs, replace, is_ngram,
+                                spec.correct_fragments[0]));
+  if (stopper_debug_level > 1) {
+    tprintf("fixpt+=(%d %d %d %d %s)\n", begin_blob, begin_blob + num_blobs, 0, is_ngram,
+            unicharset.debug_str(spec.correct_fragments[0]).c_str());
+  }
+}
+
+void Dict::ReplaceAmbigsInWord(WERD_CHOICE *word, std::vector<DANGERR_INFO> *fixpt,
+                               MATRIX *ratings) {
+  const UnicharAmbigsVector &table = bound_ccutil->unichar_ambigs.replace_ambigs();
+  int blob_index = 0;
+  for (unsigned i = 0; i < word->length(); blob_index += word->state(i), ++i) {
+    WalkAmbigsAt(table, *word, i, "replaceable",
+                 [&](const AmbigSpec &spec, int /*ngram_length*/, int num_wrong_blobs) {
+                   RecordAmbig(spec, blob_index, num_wrong_blobs, true, fixpt);
+                   if (stopper_debug_level > 2) {
+                     tprintf("replace ambiguity with %s : ",
+                             getUnicharset().debug_str(spec.correct_id).c_str());
+                     PrintNgram(spec.correct_fragments, getUnicharset());
+                   }
+                   ReplaceAmbig(static_cast<int>(i), spec.wrong_size, spec.correct_id, word,
+                                ratings);
+                   // The candidate was read from the word before the change.
+                   // The replaced characters are final; the comparison goes
+                   // on from the next character of the word as it now is.
+                   return false;
+                 });
+  }
+}
+
+bool Dict::CollectDangerousAmbigs(const WERD_CHOICE &word, std::vector<DANGERR_INFO> *fixpt,
+                                  BLOB_CHOICE_LIST_VECTOR *ambig_blob_choices) const {
+  for (unsigned i = 0; i < word.length(); ++i) {
+    auto *list = new BLOB_CHOICE_LIST;
+    BLOB_CHOICE_IT it(list);
+    it.add_to_end(AmbiguityChoice(word.unichar_id(i), 0.0f));
+    ambig_blob_choices->push_back(list);
+  }
+  const UnicharAmbigsVector &table = bound_ccutil->unichar_ambigs.dang_ambigs();
+  bool ambig_found = false;
+  int blob_index = 0;
+  for (unsigned i = 0; i < word.length(); blob_index += word.state(i), ++i) {
+    WalkAmbigsAt(table, word, i, "ambiguous",
+                 [&](const AmbigSpec &spec, int ngram_length, int num_wrong_blobs) {
+                   RecordAmbig(spec, blob_index, num_wrong_blobs, false, fixpt);
+                   // A case ambiguity of the first character does not count.
+                   if (i == 0 && spec.type == CASE_AMBIG) {
+                     return true;
+                   }
+                   if (stopper_debug_level > 2) {
+                     tprintf("found ambiguity: ");
+                     PrintNgram(spec.correct_fragments, getUnicharset());
+                   }
+                   ambig_found = true;
+                   for (int k = 0; k < ngram_length; ++k) {
+                     UNICHAR_ID fragment = spec.correct_fragments[k];
+                     if (fragment == INVALID_UNICHAR_ID || i + k >= ambig_blob_choices->size()) {
+                       break;
+                     }
+                     BLOB_CHOICE_IT it((*ambig_blob_choices)[i + k]);
+                     it.add_to_end(AmbiguityChoice(fragment, -1.0f));
+                   }
+                   return true;
+                 });
+  }
+  return ambig_found;
+}
+
+void Dict::RecordAlternativeAmbigs(const WERD_CHOICE &word, const WERD_CHOICE &alt_word,
+                                   std::vector<DANGERR_INFO> *fixpt) const {
+  const UNICHARSET &unicharset = getUnicharset();
+  // First blob of each position of the checked word.
+  std::vector<int> first_blob(word.length() + 1, 0);
+  for (unsigned i = 0; i < word.length(); ++i) {
+    first_blob[i + 1] = first_blob[i] + word.state(i);
+  }
+  unsigned pos = 0;
+  for (unsigned i = 0; i < alt_word.length(); ++i) {
+    UNICHAR_ID id = alt_word.unichar_id(i);
+    bool is_ngram = unicharset.get_isngram(id);
+    UNICHAR_ID leftmost = id;
+    if (is_ngram) {
+      const char *text = unicharset.id_to_unichar(id);
+      int step = unicharset.step(text);
+      if (step > 0) {
+        leftmost = unicharset.unichar_to_id(text, step);
+      }
+    }
+    auto covered = static_cast<unsigned>(alt_word.state(i));
+    unsigned end = std::min<unsigned>(pos + covered, word.length());
+    if (covered > 1 || (covered == 1 && is_ngram)) {
+      fixpt->push_back(DANGERR_INFO(first_blob[pos], first_blob[end], true, is_ngram, leftmost));
+      if (stopper_debug_level > 1) {
+        tprintf("fixpt->dangerous+=(%d %d %d %d %s)\n", pos, pos + covered, 1, is_ngram,
+                unicharset.debug_str(leftmost).c_str());
+      }
+    }
+    pos = end;
+  }
+}
+
+bool Dict::AmbigSpellsWord(const WERD_CHOICE &word,
+                           const BLOB_CHOICE_LIST_VECTOR &ambig_blob_choices,
+                           std::vector<DANGERR_INFO> *fixpt) {
+  if (stopper_debug_level > 2) {
+    tprintf("\nResulting ambig_blob_choices:\n");
+    for (BLOB_CHOICE_LIST *list : ambig_blob_choices) {
+      print_ratings_list("", list, getUnicharset());
+      tprintf("\n");
+    }
+  }
+  // The word's own letters cost 0 and every fragment -1: a negative rating
+  // means the best dictionary word uses a fragment.
+  WERD_CHOICE *alt_word = dawg_permute_and_select(ambig_blob_choices, 0.0f);
+  bool spells = alt_word->rating() < 0.0f;
+  if (spells) {
+    if (stopper_debug_level >= 1) {
+      tprintf("Stopper: Possible ambiguous word = %s\n", alt_word->debug_string().c_str());
+    }
+    if (fixpt != nullptr) {
+      RecordAlternativeAmbigs(word, *alt_word, fixpt);
+    }
+  }
+  delete alt_word;
+  return spells;
+}
+
 bool Dict::NoDangerousAmbig(WERD_CHOICE *best_choice, std::vector<DANGERR_INFO> *fixpt, bool repair,
                             MATRIX *ratings) {
-  const UNICHARSET &unicharset = getUnicharset();
-  const UnicharAmbigs &ambigs = bound_ccutil->unichar_ambigs;
   if (stopper_debug_level > 2) {
     tprintf("\nRunning NoDangerousAmbig() for %s\n", best_choice->debug_string().c_str());
   }
-  bool ambig_found = false;
+  if (repair) {
+    ReplaceAmbigsInWord(best_choice, fixpt, ratings);
+  }
   BLOB_CHOICE_LIST_VECTOR ambig_blob_choices;
-  for (int pass = 0; pass < (repair ? 2 : 1); ++pass) {
-    bool replace = repair && pass == 0;
-    const UnicharAmbigsVector &table = replace ? ambigs.replace_ambigs() : ambigs.dang_ambigs();
-    if (!replace) {
-      for (unsigned i = 0; i < best_choice->length(); ++i) {
-        auto *list = new BLOB_CHOICE_LIST;
-        BLOB_CHOICE_IT it(list);
-        it.add_to_end(AmbiguityChoice(best_choice->unichar_id(i), 0.0f));
-        ambig_blob_choices.push_back(list);
-      }
-    }
-    UNICHAR_ID wrong_ngram[MAX_AMBIG_SIZE + 1];
-    int blob_index = 0;
-    for (unsigned i = 0; i < best_choice->length(); blob_index += best_choice->state(i), ++i) {
-      UNICHAR_ID curr_id = best_choice->unichar_id(i);
-      if (stopper_debug_level > 2) {
-        tprintf("Looking for %s ngrams starting with %s:\n", replace ? "replaceable" : "ambiguous",
-                unicharset.debug_str(curr_id).c_str());
-      }
-      int num_wrong_blobs = best_choice->state(i);
-      int wrong_ngram_index = 0;
-      wrong_ngram[0] = curr_id;
-      wrong_ngram[1] = INVALID_UNICHAR_ID;
-      if (curr_id == INVALID_UNICHAR_ID || curr_id < 0 ||
-          static_cast<size_t>(curr_id) >= table.size() || table[curr_id] == nullptr) {
-        continue;
-      }
-      AmbigSpec_IT spec_it(table[curr_id]);
-      for (spec_it.mark_cycle_pt(); !spec_it.cycled_list();) {
-        const AmbigSpec *spec = spec_it.data();
-        int compare = CompareNgrams(wrong_ngram, spec->wrong_ngram);
-        if (stopper_debug_level > 2) {
-          tprintf("candidate ngram: ");
-          PrintNgram(wrong_ngram, unicharset);
-          tprintf("current ngram from spec: ");
-          if (spec->wrong_ngram[0] == INVALID_UNICHAR_ID) {
-            tprintf("[Empty]");
-          }
-          PrintNgram(spec->wrong_ngram, unicharset);
-          tprintf("comparison result: %d\n", compare);
-        }
-        if (compare == 0) {
-          if (fixpt != nullptr) {
-            bool is_ngram =
-                spec->correct_id != INVALID_UNICHAR_ID && unicharset.get_isngram(spec->correct_id);
-            fixpt->push_back(DANGERR_INFO(blob_index, blob_index + num_wrong_blobs, replace,
-                                          is_ngram, spec->correct_fragments[0]));
-            if (stopper_debug_level > 1) {
-              tprintf("fixpt+=(%d %d %d %d %s)\n", blob_index, blob_index + num_wrong_blobs, 0,
-                      is_ngram, unicharset.debug_str(spec->correct_fragments[0]).c_str());
-            }
-          }
-          if (replace) {
-            if (stopper_debug_level > 2) {
-              tprintf("replace ambiguity with %s : ",
-                      unicharset.debug_str(spec->correct_id).c_str());
-              PrintNgram(spec->correct_fragments, unicharset);
-            }
-            ReplaceAmbig(static_cast<int>(i), spec->wrong_size, spec->correct_id, best_choice,
-                         ratings);
-          } else if (i > 0 || spec->type != CASE_AMBIG) {
-            // A case ambiguity of the first character does not count.
-            if (stopper_debug_level > 2) {
-              tprintf("found ambiguity: ");
-              PrintNgram(spec->correct_fragments, unicharset);
-            }
-            ambig_found = true;
-            for (int k = 0; k <= wrong_ngram_index; ++k) {
-              UNICHAR_ID fragment = spec->correct_fragments[k];
-              if (fragment == INVALID_UNICHAR_ID || i + k >= ambig_blob_choices.size()) {
-                break;
-              }
-              BLOB_CHOICE_IT it(ambig_blob_choices[i + k]);
-              it.add_to_end(AmbiguityChoice(fragment, -1.0f));
-            }
-          }
-          spec_it.forward();
-        } else if (compare < 0) {
-          // A longer candidate may still match this entry.
-          unsigned next = i + wrong_ngram_index + 1;
-          if (wrong_ngram_index + 1 < spec->wrong_size && wrong_ngram_index + 1 < MAX_AMBIG_SIZE &&
-              next < best_choice->length()) {
-            ++wrong_ngram_index;
-            wrong_ngram[wrong_ngram_index] = best_choice->unichar_id(next);
-            wrong_ngram[wrong_ngram_index + 1] = INVALID_UNICHAR_ID;
-            num_wrong_blobs += best_choice->state(next);
-          } else {
-            break;
-          }
-        } else {
-          spec_it.forward();
-        }
-      }
-    }
-  }
-  if (ambig_found) {
-    if (stopper_debug_level > 2) {
-      tprintf("\nResulting ambig_blob_choices:\n");
-      for (BLOB_CHOICE_LIST *list : ambig_blob_choices) {
-        print_ratings_list("", list, unicharset);
-        tprintf("\n");
-      }
-    }
-    WERD_CHOICE *alt_word = dawg_permute_and_select(ambig_blob_choices, 0.0f);
-    ambig_found = alt_word->rating() < 0.0f;
-    if (ambig_found) {
-      if (stopper_debug_level >= 1) {
-        tprintf("Stopper: Possible ambiguous word = %s\n", alt_word->debug_string().c_str());
-      }
-      if (fixpt != nullptr) {
-        // First blob of each position of the checked word.
-        std::vector<int> first_blob(best_choice->length() + 1, 0);
-        for (unsigned i = 0; i < best_choice->length(); ++i) {
-          first_blob[i + 1] = first_blob[i] + best_choice->state(i);
-        }
-        unsigned pos = 0;
-        for (unsigned i = 0; i < alt_word->length(); ++i) {
-          UNICHAR_ID id = alt_word->unichar_id(i);
-          bool is_ngram = unicharset.get_isngram(id);
-          UNICHAR_ID leftmost = id;
-          if (is_ngram) {
-            const char *text = unicharset.id_to_unichar(id);
-            int step = unicharset.step(text);
-            if (step > 0) {
-              leftmost = unicharset.unichar_to_id(text, step);
-            }
-          }
-          auto covered = static_cast<unsigned>(alt_word->state(i));
-          unsigned end = std::min<unsigned>(pos + covered, best_choice->length());
-          if (covered > 1 || (covered == 1 && is_ngram)) {
-            fixpt->push_back(
-                DANGERR_INFO(first_blob[pos], first_blob[end], true, is_ngram, leftmost));
-            if (stopper_debug_level > 1) {
-              tprintf("fixpt->dangerous+=(%d %d %d %d %s)\n", pos, pos + covered, 1, is_ngram,
-                      unicharset.debug_str(leftmost).c_str());
-            }
-          }
-          pos = end;
-        }
-      }
-    }
-    delete alt_word;
-  }
+  bool ambig_found = CollectDangerousAmbigs(*best_choice, fixpt, &ambig_blob_choices) &&
+                     AmbigSpellsWord(*best_choice, ambig_blob_choices, fixpt);
   if (ambig_words_file != nullptr) {
     fprintf(ambig_words_file, "\n");
   }

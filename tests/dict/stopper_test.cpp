@@ -197,6 +197,64 @@ TEST_F(StopperTest, ReplaceableAmbiguityMergesTwoCharacters) {
   EXPECT_TRUE(fixpt[0].dangerous);
 }
 
+// Replace rules that overlap or touch. Once a rule has replaced characters
+// the comparison goes on over the word as it now is: every character of the
+// result comes from one rule over exactly the characters it replaced, or is
+// the original, and no blob is lost.
+TEST_F(StopperTest, OverlappingReplaceRulesKeepEveryCharacter) {
+  struct Case {
+    const char *name;
+    const char *rules;
+    const char *word;
+    std::vector<std::string> texts;
+    std::vector<int> states;
+  };
+  const Case cases[] = {
+      {"a rule and a longer one from the same start",
+       "v2\no1 ol 1\no1d old 1\n",
+       "o1dd",
+       {"ol", "d", "d"},
+       {2, 1, 1}},
+      {"the same, the longer one with a different end",
+       "v2\nc1 cl 1\nc1a da 1\n",
+       "c1aa",
+       {"cl", "a", "a"},
+       {2, 1, 1}},
+      {"the longer rule past the end", "v2\no1 ol 1\no1d old 1\n", "o1d", {"ol", "d"}, {2, 1}},
+      {"rules that overlap by one character", "v2\nab x 1\nbc y 1\n", "abc", {"x", "c"}, {2, 1}},
+      {"adjacent matches", "v2\nrn m 1\n", "rnrn", {"m", "m"}, {2, 2}},
+      {"no rule on a replaced character", "v2\nrn m 1\nmn w 1\n", "rnn", {"m", "n"}, {2, 1}},
+  };
+  for (const Case &c : cases) {
+    Load({"cat"}, c.rules);
+    const size_t length = strlen(c.word);
+    WERD_CHOICE word = Certain(c.word, std::vector<float>(length, -1.0f));
+    MatrixFor(word, std::vector<float>(length, 1.0f));
+    std::vector<DANGERR_INFO> fixpt;
+    dict_->NoDangerousAmbig(&word, &fixpt, true, matrix_);
+    std::vector<std::string> texts;
+    std::vector<int> states;
+    for (unsigned i = 0; i < word.length(); ++i) {
+      texts.emplace_back(set_->id_to_unichar(word.unichar_id(i)));
+      states.push_back(word.state(i));
+    }
+    EXPECT_EQ(texts, c.texts) << c.name;
+    EXPECT_EQ(states, c.states) << c.name;
+    // One record per replacement, over the blobs it replaced.
+    size_t replaced = 0;
+    int blob = 0;
+    for (size_t i = 0; i < c.states.size(); blob += c.states[i], ++i) {
+      if (c.states[i] > 1) {
+        ASSERT_LT(replaced, fixpt.size()) << c.name;
+        EXPECT_EQ(fixpt[replaced].begin_blob, blob) << c.name;
+        EXPECT_EQ(fixpt[replaced].end_blob, blob + c.states[i]) << c.name;
+        ++replaced;
+      }
+    }
+    EXPECT_EQ(fixpt.size(), replaced) << c.name;
+  }
+}
+
 TEST_F(StopperTest, DangerousAmbiguityCountsOnlyWhenItSpellsAWord) {
   Load({"cot"}, "v2\na o 0\ne o 0\n");
   // "cat" may be "cot", which is a word: dangerous.
