@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <unordered_set>
+#include <utility>
 
 #include "coutln.h"
 #include "errcode.h"
@@ -425,11 +426,20 @@ void TBLOB::CopyFrom(const TBLOB &src) {
   denorm_ = src.denorm_;
 }
 
-void TBLOB::Clear() {
-  for (ZORVLINE *next_outline = nullptr; outlines != nullptr; outlines = next_outline) {
-    next_outline = outlines->next;
-    delete outlines;
+namespace {
+
+void DeleteChain(ZORVLINE **chain) {
+  for (ZORVLINE *next_outline = nullptr; *chain != nullptr; *chain = next_outline) {
+    next_outline = (*chain)->next;
+    delete *chain;
   }
+}
+
+} // namespace
+
+void TBLOB::Clear() {
+  DeleteChain(&outlines);
+  DeleteChain(&set_aside_);
 }
 
 TBLOB *TBLOB::ClassifyNormalizeIfNeeded() const {
@@ -464,20 +474,26 @@ void TBLOB::Normalize(const BLOCK *block, const FCOORD *rotation, const DENORM *
 }
 
 void TBLOB::Rotate(const FCOORD rotation) {
-  for (ZORVLINE *srcline = outlines; srcline != nullptr; srcline = srcline->next) {
-    srcline->Rotate(rotation);
+  for (ZORVLINE *chain : {outlines, set_aside_}) {
+    for (ZORVLINE *srcline = chain; srcline != nullptr; srcline = srcline->next) {
+      srcline->Rotate(rotation);
+    }
   }
 }
 
 void TBLOB::Move(const ICOORD vec) {
-  for (ZORVLINE *srcline = outlines; srcline != nullptr; srcline = srcline->next) {
-    srcline->Move(vec);
+  for (ZORVLINE *chain : {outlines, set_aside_}) {
+    for (ZORVLINE *srcline = chain; srcline != nullptr; srcline = srcline->next) {
+      srcline->Move(vec);
+    }
   }
 }
 
 void TBLOB::Scale(float factor) {
-  for (ZORVLINE *srcline = outlines; srcline != nullptr; srcline = srcline->next) {
-    srcline->Scale(factor);
+  for (ZORVLINE *chain : {outlines, set_aside_}) {
+    for (ZORVLINE *srcline = chain; srcline != nullptr; srcline = srcline->next) {
+      srcline->Scale(factor);
+    }
   }
 }
 
@@ -508,16 +524,18 @@ TBOX TBLOB::bounding_box() const {
 
 namespace {
 
-// True when a polygon of the chain other than outline starts on outline's
-// ring: a split leaves such twins, and the ring stays with the other one.
-bool RingSharedInChain(const ZORVLINE *outlines, const ZORVLINE *outline) {
+// True when a polygon of the chain from first up to last (exclusive), other
+// than outline, starts on outline's ring: a split leaves such twins, and the
+// ring stays with the other one.
+bool RingSharedInChain(const ZORVLINE *first, const ZORVLINE *outline,
+                       const ZORVLINE *last = nullptr) {
   std::unordered_set<const EDGEPT *> ring;
   const EDGEPT *pt = outline->loop;
   do {
     ring.insert(pt);
     pt = pt->next;
   } while (pt != outline->loop);
-  for (const ZORVLINE *other = outlines; other != nullptr; other = other->next) {
+  for (const ZORVLINE *other = first; other != last; other = other->next) {
     if (other != outline && ring.count(other->loop) != 0) {
       return true;
     }
@@ -525,25 +543,61 @@ bool RingSharedInChain(const ZORVLINE *outlines, const ZORVLINE *outline) {
   return false;
 }
 
+// Frees the record only: its ring belongs to another polygon.
+void DeleteRecordOnly(ZORVLINE *outline) {
+  outline->loop = nullptr;
+  delete outline;
+}
+
 } // namespace
 
 void TBLOB::EliminateDuplicateOutlines() {
+  ZORVLINE **set_aside_tail = &set_aside_;
+  while (*set_aside_tail != nullptr) {
+    set_aside_tail = &(*set_aside_tail)->next;
+  }
   for (ZORVLINE *outline = outlines; outline != nullptr; outline = outline->next) {
     ZORVLINE *last_outline = outline;
     for (ZORVLINE *other_outline = outline->next; other_outline != nullptr;
          last_outline = other_outline, other_outline = other_outline->next) {
-      // A polygon with a ring of its own is not a duplicate, whatever its
-      // box: dropping it would lose the ring, and freeing it could free a
-      // split's end that the seam still needs to undo the split.
-      if (outline->SameBox(*other_outline) &&
-          (other_outline->loop == nullptr || RingSharedInChain(outlines, other_outline))) {
-        last_outline->next = other_outline->next;
-        other_outline->loop = nullptr; // the ring belongs to its twin
-        delete other_outline;
-        other_outline = last_outline;
-        outline->is_hole = false;
+      if (!outline->SameBox(*other_outline)) {
+        continue;
       }
+      last_outline->next = other_outline->next;
+      if (other_outline->loop == nullptr || RingSharedInChain(outlines, other_outline)) {
+        DeleteRecordOnly(other_outline);
+      } else {
+        other_outline->next = nullptr;
+        *set_aside_tail = other_outline;
+        set_aside_tail = &other_outline->next;
+      }
+      other_outline = last_outline;
+      outline->is_hole = false;
     }
+  }
+  // Undoing a seam joins a set-aside ring back to a kept one, or two
+  // set-aside rings into one: the ring then has an owner already.
+  ZORVLINE **link = &set_aside_;
+  while (*link != nullptr) {
+    ZORVLINE *held = *link;
+    if (RingSharedInChain(outlines, held) || RingSharedInChain(set_aside_, held, held)) {
+      *link = held->next;
+      DeleteRecordOnly(held);
+    } else {
+      link = &held->next;
+    }
+  }
+}
+
+void TBLOB::TakeOutlinesOf(TBLOB *other) {
+  for (auto [from, to] :
+       {std::pair{&other->outlines, &outlines}, std::pair{&other->set_aside_, &set_aside_}}) {
+    ZORVLINE **tail = to;
+    while (*tail != nullptr) {
+      tail = &(*tail)->next;
+    }
+    *tail = *from;
+    *from = nullptr;
   }
 }
 
@@ -552,6 +606,7 @@ void TBLOB::CorrectBlobOrder(TBLOB *next) {
   TBOX next_box = next->bounding_box();
   if (box.x_middle() > next_box.x_middle()) {
     std::swap(outlines, next->outlines);
+    std::swap(set_aside_, next->set_aside_);
   }
 }
 
@@ -719,19 +774,9 @@ void TWERD::MergeBlobs(unsigned start, unsigned end) {
   if (start + 1 >= end) {
     return;
   }
-  ZORVLINE *outline = blobs[start]->outlines;
   for (auto i = start + 1; i < end; ++i) {
     TBLOB *next_blob = blobs[i];
-    if (outline == nullptr) {
-      blobs[start]->outlines = next_blob->outlines;
-      outline = blobs[start]->outlines;
-    } else {
-      while (outline->next != nullptr) {
-        outline = outline->next;
-      }
-      outline->next = next_blob->outlines;
-    }
-    next_blob->outlines = nullptr;
+    blobs[start]->TakeOutlinesOf(next_blob);
     delete next_blob;
     blobs[i] = nullptr;
   }

@@ -214,13 +214,19 @@ struct TBLOB {
   // The union of the polygons' boxes; (0, 0, 0, 0) without polygons.
   TBOX bounding_box() const;
 
-  // Drops every later polygon with exactly the same box as an earlier one
-  // whose ring another polygon of the blob shares (as a split leaves it);
-  // the ring stays with that polygon, and the earlier one is no hole. A
-  // polygon with a ring of its own stays, so every ring keeps one owner.
+  // Drops every later polygon with exactly the same box as an earlier one;
+  // the earlier one is no hole. A dropped polygon whose ring no other
+  // polygon holds is set aside with its ring: a seam may still have its
+  // points there, and undoing the seam joins the ring back to a kept one.
+  // Set-aside polygons whose ring a kept polygon holds again are let go.
   void EliminateDuplicateOutlines();
   // Swaps the polygons with next's when this blob lies further right.
   void CorrectBlobOrder(TBLOB *next);
+  // Appends other's polygons to this blob's and takes the ones it set
+  // aside; other is left without polygons.
+  void TakeOutlinesOf(TBLOB *other);
+  // The polygons set aside as duplicates, in the order they were dropped.
+  const ZORVLINE *set_aside() const { return set_aside_; }
 
   const DENORM &denorm() const { return denorm_; }
 
@@ -242,6 +248,8 @@ struct TBLOB {
 
  private:
   DENORM denorm_;
+  // Owned; moved, scaled and rotated with the blob and freed with it.
+  ZORVLINE *set_aside_ = nullptr;
 };
 
 // A polygonal word: its blobs in reading order, owned.

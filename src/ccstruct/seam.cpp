@@ -385,16 +385,7 @@ void SEAM::ApplySeam(bool italic_blob, TBLOB *blob, TBLOB *other_blob) const {
 }
 
 void SEAM::UndoSeam(TBLOB *blob, TBLOB *other_blob) const {
-  if (blob->outlines == nullptr) {
-    blob->outlines = other_blob->outlines;
-  } else {
-    ZORVLINE *outline = blob->outlines;
-    while (outline->next != nullptr) {
-      outline = outline->next;
-    }
-    outline->next = other_blob->outlines;
-  }
-  other_blob->outlines = nullptr;
+  blob->TakeOutlinesOf(other_blob);
   delete other_blob;
   for (int s = 0; s < split_count_; ++s) {
     splits_[s].UnsplitOutlineList(blob);

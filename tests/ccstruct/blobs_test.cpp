@@ -206,9 +206,9 @@ TEST(TBlobTest, CorrectBlobOrderAndDuplicates) {
 }
 
 // The ring each polygon of the blob starts on, as the set of its vertices.
-std::vector<std::vector<const EDGEPT *>> Rings(const TBLOB &blob) {
+std::vector<std::vector<const EDGEPT *>> Rings(const ZORVLINE *chain) {
   std::vector<std::vector<const EDGEPT *>> rings;
-  for (const ZORVLINE *line = blob.outlines; line != nullptr; line = line->next) {
+  for (const ZORVLINE *line = chain; line != nullptr; line = line->next) {
     std::vector<const EDGEPT *> ring;
     const EDGEPT *pt = line->loop;
     do {
@@ -221,10 +221,47 @@ std::vector<std::vector<const EDGEPT *>> Rings(const TBLOB &blob) {
   return rings;
 }
 
+// Two separate rings, one moved onto the other: the later polygon leaves the
+// blob's chain, the kept one is no hole, and the dropped ring is held by the
+// blob (freed with it, as the leak checker sees).
+TEST(TBlobTest, ADuplicateWithARingOfItsOwnLeavesTheChain) {
+  ZORVLINE *first = MakeRectLine(0, 0, 10, 10);
+  ZORVLINE *second = MakeRectLine(40, 20, 50, 30);
+  EDGEPT *second_ring = second->loop;
+  second->Move(ICOORD(-40, -20));
+  first->is_hole = true;
+  second->is_hole = true;
+  std::unique_ptr<TBLOB> blob(MakeBlob({first, second}));
+  blob->EliminateDuplicateOutlines();
+  ASSERT_EQ(blob->NumOutlines(), 1);
+  EXPECT_EQ(blob->outlines, first);
+  EXPECT_FALSE(first->is_hole);
+  ASSERT_NE(blob->set_aside(), nullptr);
+  EXPECT_EQ(blob->set_aside()->loop, second_ring);
+  EXPECT_EQ(blob->set_aside()->next, nullptr);
+  // The held ring moves with the blob, so that a seam undone later joins it
+  // back where the kept polygons are.
+  blob->Move(ICOORD(5, 5));
+  EXPECT_EQ(second_ring->pos, TPOINT(5, 5));
+  // A copy holds only the kept polygon.
+  TBLOB copy(*blob);
+  EXPECT_EQ(copy.NumOutlines(), 1);
+  EXPECT_EQ(copy.set_aside(), nullptr);
+  // Merging blobs takes the held rings along.
+  TWERD word;
+  word.blobs.push_back(MakeBlob({MakeRectLine(20, 0, 30, 10)}));
+  word.blobs.push_back(blob.release());
+  word.MergeBlobs(0, 2);
+  ASSERT_EQ(word.NumBlobs(), 1u);
+  EXPECT_EQ(word.blobs[0]->NumOutlines(), 2);
+  ASSERT_NE(word.blobs[0]->set_aside(), nullptr);
+  EXPECT_EQ(word.blobs[0]->set_aside()->loop, second_ring);
+}
+
 // Separate rings with one box (small three-point polygons, as a thin
-// 1-bit page gives them) are not duplicates: each stays with its polygon,
-// and only polygons on a ring another one holds are dropped.
-TEST(TBlobTest, RingsOfTheirOwnAreNeverDropped) {
+// 1-bit page gives them): one polygon stays; the others leave the chain,
+// each ring held once, by the kept polygon or set aside.
+TEST(TBlobTest, EveryDroppedRingKeepsOneOwner) {
   std::vector<ZORVLINE *> lines;
   std::vector<EDGEPT *> own_rings;
   for (int i = 0; i < 16; ++i) {
@@ -242,9 +279,12 @@ TEST(TBlobTest, RingsOfTheirOwnAreNeverDropped) {
   std::unique_ptr<TBLOB> blob(MakeBlob(lines));
   ASSERT_EQ(blob->NumOutlines(), 20);
   blob->EliminateDuplicateOutlines();
-  ASSERT_EQ(blob->NumOutlines(), 16);
+  ASSERT_EQ(blob->NumOutlines(), 1);
   // Every ring once, each with one owner.
-  std::vector<std::vector<const EDGEPT *>> rings = Rings(*blob);
+  std::vector<std::vector<const EDGEPT *>> rings = Rings(blob->outlines);
+  std::vector<std::vector<const EDGEPT *>> held = Rings(blob->set_aside());
+  EXPECT_EQ(held.size(), 15u);
+  rings.insert(rings.end(), held.begin(), held.end());
   std::sort(rings.begin(), rings.end());
   EXPECT_EQ(std::unique(rings.begin(), rings.end()), rings.end());
   for (EDGEPT *ring : own_rings) {

@@ -264,9 +264,10 @@ std::vector<TBOX> Boxes(const TBLOB &blob) {
 }
 
 // A cut whose left piece has exactly the box of another, separate polygon
-// of the blob: the piece keeps its ring (it holds an end of the split), and
-// undoing the seam joins the pieces again.
-TEST(SeamTest, APieceWithTheBoxOfAnotherPolygonSurvivesTheSeam) {
+// of the blob: the piece leaves the chain as a duplicate, but its ring (it
+// holds an end of the split) stays with the blob, and undoing the seam
+// joins the pieces again.
+TEST(SeamTest, APieceWithTheBoxOfAnotherPolygonIsSetAsideUntilTheSeamIsUndone) {
   std::vector<EDGEPT *> square =
       MakeRing({TPOINT(0, 0), TPOINT(10, 0), TPOINT(10, 10), TPOINT(0, 10)});
   std::vector<EDGEPT *> bar = MakeRing(
@@ -277,10 +278,17 @@ TEST(SeamTest, APieceWithTheBoxOfAnotherPolygonSurvivesTheSeam) {
   blob->ComputeBoundingBoxes();
   TBLOB *other = TBLOB::ShallowCopy(*blob);
   SEAM seam(0.0f, TPOINT(10, 5), SPLIT(bar[1], bar[4]));
+  blob->outlines->is_hole = true;
   seam.ApplySeam(false, blob.get(), other);
-  EXPECT_EQ(Boxes(*blob), (std::vector<TBOX>{TBOX(0, 0, 10, 10), TBOX(0, 0, 10, 10)}));
+  EXPECT_EQ(Boxes(*blob), (std::vector<TBOX>{TBOX(0, 0, 10, 10)}));
+  EXPECT_FALSE(blob->outlines->is_hole);
+  EXPECT_EQ(blob->outlines->loop, square[0]);
+  ASSERT_NE(blob->set_aside(), nullptr);
+  EXPECT_EQ(blob->set_aside()->bounding_box(), TBOX(0, 0, 10, 10));
   EXPECT_EQ(Boxes(*other), (std::vector<TBOX>{TBOX(10, 0, 20, 10)}));
   seam.UndoSeam(blob.get(), other);
+  // The joined ring has its kept polygon again; nothing stays set aside.
+  EXPECT_EQ(blob->set_aside(), nullptr);
   std::vector<TBOX> boxes = Boxes(*blob);
   std::sort(boxes.begin(), boxes.end(),
             [](const TBOX &a, const TBOX &b) { return a.width() < b.width(); });
