@@ -274,14 +274,17 @@ TEST(UnicharCompressTest, EntriesThatAreNotUtf8AreNeverEncoded) {
       "\xC3"
       "B");
   ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(set.size(), size);
+  EXPECT_EQ(set.size(), size);
   UnicharCompress recoder;
   ASSERT_TRUE(recoder.ComputeEncoding(set, set.size(), nullptr));
   std::vector<char> bytes = RecoderBytes(recoder);
   TFile fp;
   fp.Open(bytes.data(), bytes.size());
   UnicharCompress loaded;
-  ASSERT_TRUE(loaded.DeSerialize(&fp));
+  ::testing::internal::CaptureStderr();
+  const bool read = loaded.DeSerialize(&fp);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(read);
   ExpectRoundTrip(loaded, set);
 
   // The set cuts an over-long text at 30 bytes, here inside its last
