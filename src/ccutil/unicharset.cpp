@@ -290,6 +290,20 @@ std::string UNICHARSET::CleanupString(const char *utf8_str, size_t length) {
   return result;
 }
 
+namespace {
+
+// Text that is not UTF-8 decodes to no character, or to another one's.
+bool RefusedAsNotUtf8(const std::string &text) {
+  if (UNICHAR::IsValidUTF8(text)) {
+    return false;
+  }
+  tprintf("Character set entry refused: the bytes %s are not UTF-8\n",
+          UNICHAR::BytesAsHex(text).c_str());
+  return true;
+}
+
+} // namespace
+
 void UNICHARSET::unichar_insert(const char *const unichar_repr, OldUncleanUnichars old_style) {
   if (unichar_repr == nullptr) {
     return;
@@ -303,9 +317,7 @@ void UNICHARSET::unichar_insert(const char *const unichar_repr, OldUncleanUnicha
     return;
   }
   // Text that is not UTF-8 decodes to no character, or to another one's.
-  if (!UNICHAR::IsValidUTF8(cleaned)) {
-    tprintf("Character set entry refused: the bytes %s are not UTF-8\n",
-            UNICHAR::BytesAsHex(cleaned).c_str());
+  if (RefusedAsNotUtf8(cleaned)) {
     return;
   }
   if (!old_style_included_) {
@@ -347,6 +359,10 @@ void UNICHARSET::unichar_insert_compatible(const char *const unichar_repr) {
     return;
   }
   const std::string cleaned = CleanupString(unichar_repr);
+  // Refused once, and without switching the clean-up off for nothing.
+  if (RefusedAsNotUtf8(unichar_repr)) {
+    return;
+  }
   if (cleaned != unichar_repr) {
     unichar_insert(unichar_repr, OldUncleanUnichars::kTrue);
     return;

@@ -249,6 +249,16 @@ TEST(UnicharsetTest, TextThatIsNotUtf8IsRefused) {
                          " are not UTF-8\n");
     }
   }
+  // The compatible insertion refuses once and stays clean.
+  UNICHARSET compatible = SetOf({"a"});
+  testing::internal::CaptureStderr();
+  compatible.unichar_insert_compatible(
+      "\xC3"
+      "A");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Character set entry refused: the bytes c3 41 are not UTF-8\n");
+  EXPECT_EQ(compatible.size(), 4);
+  EXPECT_FALSE(compatible.old_style_included());
   // Over-long texts are checked whole, not only their first 30 bytes.
   UNICHARSET set = SetOf({"a"});
   testing::internal::CaptureStderr();
