@@ -245,6 +245,24 @@ std::string encryption_password(nb::dict settings, int R, const char *key) {
   return pdfdoc;
 }
 
+// A misspelt setting would otherwise be ignored and its default taken: an
+// empty password or a permission the caller meant to withhold.
+void check_encryption_keys(nb::dict settings) {
+  static const char *const known[] = {"R", "owner", "user", "allow", "aes", "metadata"};
+  for (auto [key, value] : settings) {
+    (void)value;
+    bool found = false;
+    if (nb::isinstance<nb::str>(key))
+      for (const char *name : known)
+        found = found || PyUnicode_CompareWithASCIIString(key.ptr(), name) == 0;
+    if (!found)
+      throw nb::value_error(("unknown encryption setting " + python_str_text(nb::repr(key)) +
+                             "; the settings are 'R', 'owner', 'user', 'allow', 'aes' and "
+                             "'metadata'")
+                                .c_str());
+  }
+}
+
 void setup_encryption(QPDFWriter &w, nb::handle encryption) {
   nb::dict settings;
   if (PyTuple_Check(encryption.ptr()))
@@ -253,6 +271,8 @@ void setup_encryption(QPDFWriter &w, nb::handle encryption) {
     settings = nb::borrow<nb::dict>(encryption);
   else
     throw nb::type_error("encryption must be an Encryption object, dict, bool, or None");
+
+  check_encryption_keys(settings);
 
   int R = 6;
   if (settings.contains("R")) {

@@ -306,6 +306,39 @@ def test_bad_encryption_settings(pdf, settings, error, message):
         pdf._save(io.BytesIO(), encryption=settings)
 
 
+KNOWN_SETTINGS = r"the settings are 'R', 'owner', 'user', 'allow', 'aes' and 'metadata'"
+
+
+@pytest.mark.parametrize(
+    "settings, key",
+    [
+        ({"owner": "own", "usr": "use"}, "'usr'"),  # misspelt: would leave the file open to all
+        ({"R": 6, "Owner": "own"}, "'Owner'"),
+        ({"owner": "own", "permissions": ALL}, "'permissions'"),
+        ({"user": "use", 4: True}, "4"),
+    ],
+)
+def test_unknown_encryption_settings_are_refused_before_writing(pdf, settings, key):
+    out = io.BytesIO()
+    with pytest.raises(ValueError, match=f"unknown encryption setting {key}; {KNOWN_SETTINGS}"):
+        pdf._save(out, encryption=settings)
+    assert out.getvalue() == b""
+
+
+def test_the_six_settings_are_taken(pdf):
+    settings = {"R": 4, "owner": "own", "user": "use", "allow": ALL, "aes": True, "metadata": True}
+    data = saved(pdf, encryption=settings)
+    with pytest.raises(_core.PasswordError):
+        reopen(data)
+    again = reopen(data, password="use")
+    assert again._encryption_data["R"] == 4 and again._allow_modify_other
+    assert reopen(data, password="own").owner_password_matched
+    # Each alone is taken too, the others keeping their defaults.
+    for key, value in settings.items():
+        reopen(saved(pdf, encryption={key: value, **({"R": 4} if key != "R" else {})}),
+               password="use" if key == "user" else "")
+
+
 def test_non_bool_permission_is_refused(pdf):
     with pytest.raises((TypeError, RuntimeError)):
         pdf._save(io.BytesIO(), encryption={"allow": ALL._replace(extract=1)})
