@@ -42,9 +42,27 @@ std::shared_ptr<QPDF> new_document_for_reading(ConversionMode mode, bool hex_pas
   return q;
 }
 
-void process_without_gil(QPDF &q, std::shared_ptr<InputSource> source, const std::string &pw) {
-  nb::gil_scoped_release nogil;
-  q.processInputSource(std::move(source), pw.c_str());
+// Raises a loss of the source that qpdf kept from its caller during a call.
+void raise_kept_loss(const ModuleInputSource &source, unsigned losses_before) {
+  if (source.losses() != losses_before)
+    source.raise_last_loss();
+}
+
+void process_without_gil(QPDF &q, std::shared_ptr<ModuleInputSource> source,
+                         const std::string &pw) {
+  unsigned before = source->losses();
+  {
+    nb::gil_scoped_release nogil;
+    q.processInputSource(source, pw.c_str());
+  }
+  raise_kept_loss(*source, before);
+  require_qpdf_entry(&q)->input = source;
+}
+
+// The source a document reads from, while qpdf holds it.
+std::shared_ptr<ModuleInputSource> document_source(QPDF &q) {
+  std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+  return entry ? std::dynamic_pointer_cast<ModuleInputSource>(entry->input.lock()) : nullptr;
 }
 
 } // namespace
@@ -115,7 +133,7 @@ std::shared_ptr<QPDF> open_pdf(nb::object stream, nb::handle password, bool hex_
     nb::object fd = nb::none();
     if (closing_stream)
       fd = nb::module_::import_("vexopdf._io").attr("input_fd")(stream);
-    std::shared_ptr<InputSource> source;
+    std::shared_ptr<ModuleInputSource> source;
     if (fd.is_none())
       source = std::make_shared<PythonStreamInputSource>(stream, description, closing_stream);
     else
@@ -424,6 +442,15 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   std::string identifier = nb::cast<std::string>(nb::repr(stream));
   nb::module_ os = nb::module_::import_("os");
   nb::object fd = nb::module_::import_("vexopdf._io").attr("output_fd")(stream);
+  // Writing into the file the document still reads from would overwrite
+  // objects before qpdf reads them (or, for a file opened for writing, they
+  // are gone already).
+  std::shared_ptr<ModuleInputSource> source = document_source(q);
+  if (source && source->same_file_as(stream, fd.is_none() ? -1 : nb::cast<int>(fd)))
+    throw nb::value_error(
+        "cannot save a document into the file it is read from: save to another file, then "
+        "replace this one with it");
+  unsigned losses_before = source ? source->losses() : 0;
   int descriptor = -1;
   if (fd.is_none()) {
     pipeline = std::make_unique<Pl_PythonOutput>(identifier.c_str(), stream);
@@ -470,6 +497,8 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   try {
     w.write();
     pipeline->raise_kept_error();
+    if (source)
+      raise_kept_loss(*source, losses_before);
   } catch (...) {
     raise_filter_error(q, capture);
     throw;

@@ -1,0 +1,217 @@
+"""A document whose input can no longer be read never saves as if whole.
+
+qpdf reads objects lazily and turns a failed read into a warning and a null
+object; a save after the input was closed, emptied or cut short would write
+a shell of empty pages. Such a save raises instead, as does any other read."""
+
+import io
+import os
+
+import pytest
+
+from conftest import make_pdf, stream_object
+from vexopdf import _core
+
+PAGES = 16
+
+
+def page_text(i):
+    lines = b"".join(
+        b"1 0 0 1 72 %d Tm (Page %d, line %d: the quick brown fox jumps over the lazy dog) Tj\n"
+        % (720 - 12 * j, i + 1, j)
+        for j in range(50)
+    )
+    return b"BT /F1 10 Tf\n" + lines + b"ET\n"
+
+
+def document():
+    """Sixteen pages of text with a font, about 70 KB: far larger than the
+    buffer of a file object."""
+    kids = b" ".join(b"%d 0 R" % (10 + 2 * i) for i in range(PAGES))
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ %s ] /Count %d /MediaBox [ 0 0 612 792 ] >>" % (kids, PAGES),
+        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    }
+    for i in range(PAGES):
+        objects[10 + 2 * i] = (
+            b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>"
+            % (11 + 2 * i)
+        )
+        objects[11 + 2 * i] = stream_object(page_text(i))
+    return make_pdf(objects)
+
+
+DATA = document()
+
+
+@pytest.fixture(name="path")
+def path_fixture(tmp_path):
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(DATA)
+    return path
+
+
+def open_as(path, access):
+    """The document at path, read through the source that access names, and
+    the file it reads."""
+    f = open(path, "rb")
+    if access == "stream":
+        return _core.Pdf._open(f, description=str(path)), f
+    if access == "descriptor":
+        return _core.Pdf._open(f, description=str(path), closing_stream=True), f
+    return _core.Pdf._open(f, description=str(path), access_mode=_core.AccessMode.mmap_only), f
+
+
+def contents(pdf):
+    return [page.Contents.read_bytes() for page in pdf.pages]
+
+
+def test_the_document_is_larger_than_a_file_buffer():
+    assert len(DATA) > 8 * io.DEFAULT_BUFFER_SIZE
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_document_of_a_file_saves_whole(path, access):
+    pdf, _ = open_as(path, access)
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    again = _core.Pdf._open(io.BytesIO(out.getvalue()))
+    assert contents(again) == [page_text(i) for i in range(PAGES)]
+    assert pdf.get_warnings() == []
+    # Whatever the source, the same bytes.
+    plain = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(plain, static_id=True)
+    assert out.getvalue() == plain.getvalue()
+
+
+def close_input(path, f):
+    f.close()
+
+
+def save_into_input(path, f):
+    # Opening for writing empties the file the document reads from.
+    return open(path, "wb")
+
+
+def save_into_input_unemptied(path, f):
+    return open(path, "r+b")
+
+
+def empty_input(path, f):
+    os.truncate(path, 0)
+
+
+def cut_input_short(path, f):
+    os.truncate(path, len(DATA) // 2)
+
+
+SAME_FILE = "cannot save a document into the file it is read from"
+NO_LONGER = r": the input can no longer be read: "
+SHORTENED = NO_LONGER + r"it gives no bytes at offset \d+, and it held \d+ bytes or more"
+TRUNCATED = NO_LONGER + "the file was truncated while the document was open"
+
+LOSSES = [
+    ("stream", close_input, ValueError, "closed file"),
+    ("stream", save_into_input, ValueError, SAME_FILE),
+    ("descriptor", save_into_input, ValueError, SAME_FILE),
+    ("mmap", save_into_input, ValueError, SAME_FILE),
+    ("stream", save_into_input_unemptied, ValueError, SAME_FILE),
+    ("descriptor", save_into_input_unemptied, ValueError, SAME_FILE),
+    ("mmap", save_into_input_unemptied, ValueError, SAME_FILE),
+    ("stream", empty_input, _core.PdfError, SHORTENED),
+    ("descriptor", empty_input, _core.PdfError, SHORTENED),
+    ("mmap", empty_input, _core.PdfError, TRUNCATED),
+    ("stream", cut_input_short, _core.PdfError, SHORTENED),
+    ("descriptor", cut_input_short, _core.PdfError, SHORTENED),
+    ("mmap", cut_input_short, _core.PdfError, TRUNCATED),
+]
+
+
+@pytest.mark.parametrize(
+    "access, lose, error, message",
+    LOSSES,
+    ids=[f"{access}-{lose.__name__}" for access, lose, *_ in LOSSES],
+)
+def test_a_lost_input_fails_the_save(tmp_path, path, access, lose, error, message):
+    pdf, f = open_as(path, access)
+    out = lose(path, f) or open(tmp_path / "out.pdf", "wb")
+    with out:
+        with pytest.raises(error, match=message) as raised:
+            pdf._save(out)
+    if error is _core.PdfError:
+        assert str(raised.value).startswith(str(path) + ": ")
+    if message == SAME_FILE and lose is save_into_input_unemptied:
+        # Refused before a byte was written.
+        assert path.read_bytes() == DATA
+    # A read failure of the stream is no damage of the file.
+    assert not any("error reading object" in w for w in pdf.get_warnings())
+    # Other reads raise too, rather than give null objects.
+    if message != SAME_FILE:
+        with pytest.raises(error, match=message):
+            contents(pdf)
+
+
+def test_the_streams_own_error_fails_the_save():
+    class Failing(io.BytesIO):
+        failing = False
+
+        def readinto(self, b):
+            if self.failing:
+                raise KeyError("the disk went away")
+            return super().readinto(b)
+
+    stream = Failing(DATA)
+    pdf = _core.Pdf._open(stream)
+    stream.failing = True
+    with pytest.raises(KeyError, match="the disk went away"):
+        pdf._save(io.BytesIO())
+    # The stream that recovers serves again: the loss is not kept.
+    stream.failing = False
+    out = io.BytesIO()
+    pdf._save(out)
+    assert contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [page_text(i) for i in range(PAGES)]
+
+
+def test_saving_into_the_stream_read_from_is_refused():
+    stream = io.BytesIO(DATA)
+    pdf = _core.Pdf._open(stream)
+    with pytest.raises(ValueError, match=SAME_FILE):
+        pdf._save(stream)
+    assert stream.getvalue() == DATA
+
+
+class Piecemeal(io.BytesIO):
+    """Delivers at most 1000 bytes per readinto, as a raw stream may."""
+
+    def readinto(self, b):
+        with memoryview(b) as view:
+            return super().readinto(view[:1000])
+
+
+def test_a_stream_that_reads_in_pieces_is_no_loss():
+    pdf = _core.Pdf._open(Piecemeal(DATA))
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    plain = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(plain, static_id=True)
+    assert out.getvalue() == plain.getvalue()
+    assert pdf.get_warnings() == []
+
+
+def test_a_damaged_file_still_opens_and_saves_with_warnings(tmp_path):
+    # A cross-reference offset that points nowhere: qpdf rebuilds the table.
+    damaged = DATA.replace(b"startxref\n", b"startxref\n9")
+    path = tmp_path / "damaged.pdf"
+    path.write_bytes(damaged)
+    saves = set()
+    for access in ("stream", "descriptor", "mmap"):
+        pdf, _ = open_as(path, access)
+        out = io.BytesIO()
+        pdf._save(out, static_id=True)
+        assert pdf.get_warnings()
+        assert contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [
+            page_text(i) for i in range(PAGES)
+        ]
+        saves.add(out.getvalue())
+    assert len(saves) == 1
