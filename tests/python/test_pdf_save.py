@@ -70,6 +70,36 @@ def test_short_writes_are_continued(pdf):
     assert out.getvalue() == saved(pdf, static_id=True)
 
 
+class Sip:
+    """A stream that takes at most 1000 bytes per write, and is no BytesIO
+    (whose write is handed qpdf's memory itself)."""
+
+    def __init__(self):
+        self.out = io.BytesIO()
+        self.calls = 0
+
+    def write(self, b):
+        self.calls += 1
+        return self.out.write(bytes(b[:1000]))
+
+    def flush(self):
+        pass
+
+
+def test_short_writes_of_a_large_block_copy_it_once(pdf):
+    # One stream of 400 KB, which qpdf writes in a single large block.
+    pdf.Root.Large = _core.Stream(pdf, os.urandom(400_000))
+    out = Sip()
+    before = _core._test.bytes_copied_for_streams()
+    pdf._save(out, static_id=True, compress_streams=False)
+    copied = _core._test.bytes_copied_for_streams() - before
+    written = len(out.out.getvalue())
+    assert out.out.getvalue() == saved(pdf, static_id=True, compress_streams=False)
+    assert out.calls >= written // 1000
+    # Each byte once; a copy of the rest per call would be some 80 MB.
+    assert written <= copied <= 2 * written
+
+
 class Returns(io.BytesIO):
     def __init__(self, value):
         super().__init__()
