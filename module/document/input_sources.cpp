@@ -113,6 +113,12 @@ void ModuleInputSource::lose_shortened(qpdf_offset_t offset) {
                      " bytes or more when the document was read (emptied or cut short since?)")));
 }
 
+void ModuleInputSource::abandon_loss() noexcept {
+  // A Python error it holds cannot be dropped without the interpreter.
+  if (last_loss_)
+    new std::shared_ptr<InputLost>(std::move(last_loss_));
+}
+
 void ModuleInputSource::raise_last_loss() const {
   if (!last_loss_)
     throw std::logic_error("raise_last_loss: the source has lost nothing");
@@ -177,6 +183,7 @@ void MmapInputSource::release() noexcept {
 
 MmapInputSource::~MmapInputSource() {
   if (!Py_IsInitialized()) {
+    abandon_loss();
     inner_.reset();
     mmap_.release();
     stream_.release();
@@ -265,6 +272,7 @@ PythonStreamInputSource::PythonStreamInputSource(nb::object stream, std::string 
 
 PythonStreamInputSource::~PythonStreamInputSource() {
   if (!Py_IsInitialized()) {
+    abandon_loss();
     tell_.abandon();
     seek_.abandon();
     readinto_.abandon();
@@ -440,6 +448,7 @@ FdInputSource::FdInputSource(nb::object stream, int fd, std::string description)
 
 FdInputSource::~FdInputSource() {
   if (!Py_IsInitialized()) {
+    abandon_loss();
     stream_.release();
     return;
   }

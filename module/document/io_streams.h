@@ -73,6 +73,8 @@ class ModuleInputSource : public InputSource {
 
  protected:
   [[noreturn]] void lose(InputLost lost);
+  // Drops the last loss without the interpreter (it is gone).
+  void abandon_loss() noexcept;
   // The pending Python error, and the exception being handled.
   [[noreturn]] void lose_python_error();
   [[noreturn]] void lose_current_exception();

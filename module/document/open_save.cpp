@@ -445,8 +445,9 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   // Writing into the file the document still reads from would overwrite
   // objects before qpdf reads them (or, for a file opened for writing, they
   // are gone already).
+  int out_fd = fd.is_none() ? -1 : nb::cast<int>(fd);
   std::shared_ptr<ModuleInputSource> source = document_source(q);
-  if (source && source->same_file_as(stream, fd.is_none() ? -1 : nb::cast<int>(fd)))
+  if (source && source->same_file_as(stream, out_fd))
     throw nb::value_error(
         "cannot save a document into the file it is read from: save to another file, then "
         "replace this one with it");
@@ -457,7 +458,7 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   } else {
     stream.attr("flush")();
     os.attr("lseek")(fd, stream.attr("tell")(), 0);
-    descriptor = nb::cast<int>(fd);
+    descriptor = out_fd;
     pipeline = std::make_unique<Pl_FdOutput>(identifier.c_str(), descriptor);
   }
   w.setOutputPipeline(pipeline.get());
