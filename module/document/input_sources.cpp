@@ -102,10 +102,6 @@ void ModuleInputSource::lose_python_error() {
   lose(InputLost(std::make_exception_ptr(nb::python_error())));
 }
 
-void ModuleInputSource::lose_current_exception() {
-  lose(InputLost(std::current_exception()));
-}
-
 void ModuleInputSource::lose_shortened(qpdf_offset_t offset) {
   lose(InputLost(lost_input_text(
       getName(), "it gives no bytes at offset " + std::to_string(offset) + ", and it held " +

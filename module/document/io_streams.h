@@ -75,9 +75,8 @@ class ModuleInputSource : public InputSource {
   [[noreturn]] void lose(InputLost lost);
   // Drops the last loss without the interpreter (it is gone).
   void abandon_loss() noexcept;
-  // The pending Python error, and the exception being handled.
+  // Takes the pending Python error.
   [[noreturn]] void lose_python_error();
-  [[noreturn]] void lose_current_exception();
   // A read at offset that gave nothing, short of bytes the source held.
   [[noreturn]] void lose_shortened(qpdf_offset_t offset);
   // Bytes the source has delivered lie before this offset; reading them
