@@ -436,13 +436,20 @@ qpdf_offset_t PythonStreamInputSource::findAndSkipNextEOL() {
 
 // ----------------------------------------------------------- file descriptor
 
+// A duplicate of the stream's descriptor: a stream closed by its owner
+// would otherwise leave a number that the next file opened takes over, and
+// the document would read that file's bytes as its own.
 FdInputSource::FdInputSource(nb::object stream, int fd, std::string description)
     : stream_(std::move(stream)),
-      fd_(fd),
+      fd_(::dup(fd)),
       description_(std::move(description)),
-      buffer_(buffer_size) {}
+      buffer_(buffer_size) {
+  if (fd_ < 0)
+    throw QPDFSystemError(description_, errno);
+}
 
 FdInputSource::~FdInputSource() {
+  ::close(fd_);
   if (!Py_IsInitialized()) {
     abandon_loss();
     stream_.release();

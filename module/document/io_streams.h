@@ -162,8 +162,9 @@ class PythonStreamInputSource : public ModuleInputSource {
   CallBuffer buffer_{true};
 };
 
-// Reads an operating-system file descriptor directly, through a buffer of
-// its own; the stream is kept only to be closed at the end.
+// Reads an operating-system file descriptor directly (a duplicate of the
+// stream's, which it closes), through a buffer of its own; the stream is
+// kept only to be closed at the end.
 class FdInputSource : public ModuleInputSource {
  public:
   static constexpr size_t buffer_size = 16384;

@@ -128,6 +128,19 @@ LOSSES = [
 ]
 
 
+@pytest.mark.parametrize("access", ["descriptor", "mmap"])
+def test_a_closed_file_still_serves_a_source_with_a_descriptor_of_its_own(tmp_path, path, access):
+    pdf, f = open_as(path, access)
+    f.close()
+    # The next file opened takes the closed file's descriptor number.
+    with open(tmp_path / "other.pdf", "wb") as other:
+        other.write(b"not the document")
+        other.flush()
+        out = io.BytesIO()
+        pdf._save(out, static_id=True)
+    assert contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [page_text(i) for i in range(PAGES)]
+
+
 @pytest.mark.parametrize(
     "access, lose, error, message",
     LOSSES,
