@@ -307,8 +307,8 @@ bool PythonStreamInputSource::same_file_as(nb::handle out, int out_fd) {
 }
 
 // A failed call of the stream loses the input (see InputLost); only a seek
-// to a negative offset, which a damaged file can ask for, fails in the form
-// that qpdf catches and reports while it recovers the file.
+// before the start, which a damaged file can ask for, fails in the form that
+// qpdf catches and reports while it recovers the file.
 qpdf_offset_t PythonStreamInputSource::tell_held() {
   PyObject *args[1] = {nullptr};
   nb::object result = nb::steal(tell_.call(args, 0));
@@ -332,10 +332,29 @@ void PythonStreamInputSource::seek_held(qpdf_offset_t offset, int whence) {
   PyObject *args[3] = {nullptr, py_offset.ptr(), py_whence.ptr()};
   nb::object result = nb::steal(seek_.call(args, 2));
   if (!result.is_valid()) {
-    if (offset < 0)
+    if (offset < 0 && before_start(offset, whence))
       raise_call_error_for_qpdf();
     lose_python_error();
   }
+}
+
+bool PythonStreamInputSource::before_start(qpdf_offset_t offset, int whence) {
+  nb::error_scope pending; // the seek's own error stays the one to raise
+  PyObject *args[1] = {nullptr};
+  PyObject *position = tell_.call(args, 0);
+  if (position == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  long long at = PyLong_AsLongLong(position);
+  Py_DECREF(position);
+  if (at == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  // From the end the stream's length is not at hand; a stream that still
+  // tells its place is taken as whole.
+  return whence != 1 || at + offset < 0;
 }
 
 qpdf_offset_t PythonStreamInputSource::tell() {

@@ -150,6 +150,10 @@ class PythonStreamInputSource : public ModuleInputSource {
   // tell() without taking the interpreter lock, which the caller holds.
   qpdf_offset_t tell_held();
   void seek_held(qpdf_offset_t offset, int whence);
+  // After a failed seek to a negative offset, with its error pending:
+  // whether it asked for a place before the start (the stream still tells
+  // where it is), rather than found the stream broken.
+  bool before_start(qpdf_offset_t offset, int whence);
   // One readinto call into buffer; the count it reports.
   size_t readinto_held(char *buffer, size_t length);
 

@@ -186,6 +186,39 @@ def test_the_streams_own_error_fails_the_save():
     assert contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [page_text(i) for i in range(PAGES)]
 
 
+def test_a_step_back_that_fails_fails_the_save():
+    # qpdf steps back a byte after many reads; a stream that fails there is
+    # as lost as one whose read fails, though it reads on.
+    class Stumbling(io.BytesIO):
+        failing = False
+
+        def seek(self, offset, whence=0):
+            if self.failing and whence == 1 and offset < 0:
+                raise OSError("the disk stumbled")
+            return super().seek(offset, whence)
+
+    # As qpdf writes it, with object streams: qpdf steps back after the
+    # keyword of each stream it reads.
+    written = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(
+        written, static_id=True, object_stream_mode=_core.ObjectStreamMode.generate)
+    data = written.getvalue()
+    plain = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(data))._save(plain, static_id=True)
+
+    stream = Stumbling(data)
+    pdf = _core.Pdf._open(stream)
+    stream.failing = True
+    with pytest.raises(OSError, match="the disk stumbled"):
+        pdf._save(io.BytesIO(), static_id=True)
+    assert not any("error reading object" in w for w in pdf.get_warnings())
+    # No object was taken for a null meanwhile.
+    stream.failing = False
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    assert out.getvalue() == plain.getvalue()
+
+
 def test_saving_into_the_stream_read_from_is_refused():
     stream = io.BytesIO(DATA)
     pdf = _core.Pdf._open(stream)
