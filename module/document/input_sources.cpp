@@ -94,7 +94,8 @@ std::string lost_input_text(const std::string &name, const std::string &why) {
 
 void ModuleInputSource::lose(InputLost lost) {
   ++losses_;
-  last_loss_ = std::make_shared<InputLost>(lost);
+  if (watches_ > 0)
+    last_loss_ = std::make_shared<InputLost>(lost);
   throw lost;
 }
 

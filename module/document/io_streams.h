@@ -66,10 +66,36 @@ class ModuleInputSource : public InputSource {
   // and inode. With the interpreter lock held.
   virtual bool same_file_as(nb::handle out, int out_fd) = 0;
 
-  // The losses so far. qpdf may keep one from its caller (a handler that
-  // takes any exception); the operation that caused it raises it afterwards.
-  unsigned losses() const { return losses_; }
-  [[noreturn]] void raise_last_loss() const;
+  // qpdf may keep a loss from its caller (a handler that takes any
+  // exception): an operation watches the source while it runs and raises
+  // such a loss afterwards. The last loss is kept only while a watch runs:
+  // the traceback of a Python error raised to the caller comes to hold the
+  // caller's frames, and with them the document that holds this source.
+  class Watch {
+   public:
+    explicit Watch(std::shared_ptr<ModuleInputSource> source) : source_(std::move(source)) {
+      if (source_) {
+        ++source_->watches_;
+        before_ = source_->losses_;
+      }
+    }
+    ~Watch() {
+      if (source_ && --source_->watches_ == 0)
+        source_->last_loss_.reset();
+    }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    // Raises a loss since the watch began, which qpdf kept from its caller.
+    void raise_kept() const {
+      if (source_ && source_->losses_ != before_)
+        source_->raise_last_loss();
+    }
+
+   private:
+    std::shared_ptr<ModuleInputSource> source_;
+    unsigned before_ = 0;
+  };
 
  protected:
   [[noreturn]] void lose(InputLost lost);
@@ -88,8 +114,11 @@ class ModuleInputSource : public InputSource {
   qpdf_offset_t known_end() const { return known_end_; }
 
  private:
+  [[noreturn]] void raise_last_loss() const;
+
   qpdf_offset_t known_end_ = 0;
   unsigned losses_ = 0;
+  unsigned watches_ = 0;
   std::shared_ptr<InputLost> last_loss_;
 };
 

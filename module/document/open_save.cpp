@@ -42,20 +42,14 @@ std::shared_ptr<QPDF> new_document_for_reading(ConversionMode mode, bool hex_pas
   return q;
 }
 
-// Raises a loss of the source that qpdf kept from its caller during a call.
-void raise_kept_loss(const ModuleInputSource &source, unsigned losses_before) {
-  if (source.losses() != losses_before)
-    source.raise_last_loss();
-}
-
 void process_without_gil(QPDF &q, std::shared_ptr<ModuleInputSource> source,
                          const std::string &pw) {
-  unsigned before = source->losses();
+  ModuleInputSource::Watch watch(source);
   {
     nb::gil_scoped_release nogil;
     q.processInputSource(source, pw.c_str());
   }
-  raise_kept_loss(*source, before);
+  watch.raise_kept();
   require_qpdf_entry(&q)->input = source;
 }
 
@@ -451,7 +445,7 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
     throw nb::value_error(
         "cannot save a document into the file it is read from: save to another file, then "
         "replace this one with it");
-  unsigned losses_before = source ? source->losses() : 0;
+  ModuleInputSource::Watch watch(source);
   int descriptor = -1;
   if (fd.is_none()) {
     pipeline = std::make_unique<Pl_PythonOutput>(identifier.c_str(), stream);
@@ -498,8 +492,7 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   try {
     w.write();
     pipeline->raise_kept_error();
-    if (source)
-      raise_kept_loss(*source, losses_before);
+    watch.raise_kept();
   } catch (...) {
     raise_filter_error(q, capture);
     throw;

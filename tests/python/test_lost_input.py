@@ -4,8 +4,10 @@ qpdf reads objects lazily and turns a failed read into a warning and a null
 object; a save after the input was closed, emptied or cut short would write
 a shell of empty pages. Such a save raises instead, as does any other read."""
 
+import gc
 import io
 import os
+import weakref
 
 import pytest
 
@@ -184,6 +186,38 @@ def test_the_streams_own_error_fails_the_save():
     out = io.BytesIO()
     pdf._save(out)
     assert contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [page_text(i) for i in range(PAGES)]
+
+
+@pytest.mark.parametrize("action", ["save", "read"])
+def test_the_streams_error_leaves_nothing_alive(action):
+    # The error raised to the caller comes to hold the caller's frame, and
+    # with it the document: a source that kept it would keep both alive.
+    class Failing(io.BytesIO):
+        failing = False
+
+        def readinto(self, b):
+            if self.failing:
+                raise KeyError("the disk went away")
+            return super().readinto(b)
+
+    class Marker:
+        pass
+
+    def fail():
+        marker = Marker()
+        stream = Failing(DATA)
+        pdf = _core.Pdf._open(stream)
+        stream.failing = True
+        with pytest.raises(KeyError):
+            if action == "save":
+                pdf._save(io.BytesIO())
+            else:
+                contents(pdf)
+        return weakref.ref(marker), weakref.ref(stream)
+
+    marker, stream = fail()
+    gc.collect()
+    assert marker() is None and stream() is None
 
 
 def test_a_step_back_that_fails_fails_the_save():
