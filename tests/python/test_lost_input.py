@@ -167,15 +167,18 @@ def test_a_lost_input_fails_the_save(tmp_path, path, access, lose, error, messag
             contents(pdf)
 
 
+class Failing(io.BytesIO):
+    """Raises from readinto while failing is set."""
+
+    failing = False
+
+    def readinto(self, b):
+        if self.failing:
+            raise KeyError("the disk went away")
+        return super().readinto(b)
+
+
 def test_the_streams_own_error_fails_the_save():
-    class Failing(io.BytesIO):
-        failing = False
-
-        def readinto(self, b):
-            if self.failing:
-                raise KeyError("the disk went away")
-            return super().readinto(b)
-
     stream = Failing(DATA)
     pdf = _core.Pdf._open(stream)
     stream.failing = True
@@ -192,14 +195,6 @@ def test_the_streams_own_error_fails_the_save():
 def test_the_streams_error_leaves_nothing_alive(action):
     # The error raised to the caller comes to hold the caller's frame, and
     # with it the document: a source that kept it would keep both alive.
-    class Failing(io.BytesIO):
-        failing = False
-
-        def readinto(self, b):
-            if self.failing:
-                raise KeyError("the disk went away")
-            return super().readinto(b)
-
     class Marker:
         pass
 
