@@ -104,6 +104,7 @@ endfunction()
 
 set(Python_EXECUTABLE "${ZORV_PYTHON}")
 find_package(Python 3.12 REQUIRED COMPONENTS Interpreter Development.Module)
+message(STATUS "vexopdf._core: built for Python ${Python_VERSION} at ${ZORV_PYTHON} (stable ABI: runs on 3.12 or later)")
 
 # The stable-ABI module is compiled with the headers of the oldest 3.12+
 # interpreter at hand: newer headers declare as functions what older

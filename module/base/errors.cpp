@@ -90,7 +90,30 @@ nb::handle new_exception(nb::module_ &m, const char *attr, const char *qualname,
 
 } // namespace
 
+void InputLost::set_python_error() const noexcept {
+  if (!cause_) {
+    set_error(exceptions.PdfError, message_);
+    return;
+  }
+  try {
+    std::rethrow_exception(cause_);
+  } catch (const nb::python_error &e) {
+    // A copy: the one held may be raised again by a later read.
+    nb::python_error copy(e);
+    copy.restore();
+  } catch (...) {
+    set_error_from_exception(std::current_exception());
+  }
+}
+
 void translate_qpdf_exception(const std::exception_ptr &p, void *) {
+  try {
+    std::rethrow_exception(p);
+  } catch (const InputLost &lost) {
+    lost.set_python_error();
+    return;
+  } catch (...) {
+  }
   TranslatedError t = classify_exception(p);
   ModuleExceptions &ex = exceptions;
   switch (t.kind) {

@@ -66,6 +66,26 @@ class PythonErrorForQpdf : public nb::python_error {
 // Rethrows the Python error being handled, made safe to cross qpdf.
 [[noreturn]] void rethrow_for_qpdf(nb::python_error &e);
 
+// A byte source that can no longer deliver what its document was opened
+// from: the stream raised, was closed, or was emptied or cut short under the
+// document. qpdf turns whatever std::exception a read throws into a warning
+// and a null object, and would go on to write a document of nulls as if it
+// were whole. This is no std::exception, so it passes qpdf's handlers and
+// fails the whole operation. It carries the error to raise: the stream's own
+// (held as it was thrown), or the text of a PdfError.
+class InputLost {
+ public:
+  explicit InputLost(std::exception_ptr cause) : cause_(std::move(cause)) {}
+  explicit InputLost(std::string message) : message_(std::move(message)) {}
+
+  // Sets the Python error this stands for, with the interpreter lock held.
+  void set_python_error() const noexcept;
+
+ private:
+  std::exception_ptr cause_;
+  std::string message_;
+};
+
 // One frame of the calling thread's stack of Python error captures: a
 // Python decoder called by qpdf during a stream read leaves its exception
 // here, so the read can raise it in place of qpdf's own error.

@@ -84,6 +84,8 @@ struct QpdfEntry {
   PdfLock lock;
   ConversionMode conversion_mode = ConversionMode::unset;
   bool suppress_warnings = true;
+  // The source qpdf reads the document from, once it is opened.
+  std::weak_ptr<InputSource> input;
   std::mutex entry_mutex; // guards the two fields below
   std::vector<std::weak_ptr<QPDFObject>> live_handles;
   size_t live_handles_base = 0;

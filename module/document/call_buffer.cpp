@@ -88,7 +88,14 @@ PyCFunction bytesio_function(const char *name) {
   return function;
 }
 
+// Written and read with the interpreter lock held.
+size_t copied_to_blocks = 0;
+
 } // namespace
+
+size_t CallBuffer::bytes_copied() {
+  return copied_to_blocks;
+}
 
 void CallBuffer::set_method(nb::handle method) {
   static PyCFunction readinto = bytesio_function("readinto");
@@ -115,14 +122,37 @@ PyObject *CallBuffer::View::over_block(size_t length) {
   }
   Block *b = as_block(owner.block_.ptr());
   b->length = static_cast<Py_ssize_t>(length);
-  if (!owner.writable_)
+  if (!owner.writable_) {
     std::memcpy(b->data, data_, length);
+    copied_to_blocks += length;
+  }
   PyObject *view = PyMemoryView_FromObject(owner.block_.ptr());
   if (view) {
     block_ = owner.block_;
     block_data_ = b->data;
   }
   return view;
+}
+
+PyObject *CallBuffer::View::tail(size_t from) const {
+  PyObject *start = PyLong_FromSize_t(from);
+  PyObject *range = start ? PySlice_New(start, nullptr, nullptr) : nullptr;
+  PyObject *part = range ? PyObject_GetItem(view_, range) : nullptr;
+  Py_XDECREF(range);
+  Py_XDECREF(start);
+  return part;
+}
+
+void CallBuffer::View::let_go_of_tail(PyObject *tail) noexcept {
+  if (Py_REFCNT(tail) > 1) {
+    nb::error_scope scope;
+    PyObject *result = PyObject_CallMethod(tail, "release", nullptr);
+    if (result == nullptr)
+      PyErr_Clear();
+    else
+      Py_DECREF(result);
+  }
+  Py_DECREF(tail);
 }
 
 void CallBuffer::View::deliver(size_t count) const {

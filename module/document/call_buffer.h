@@ -56,6 +56,13 @@ class CallBuffer {
     View(const View &) = delete;
     View &operator=(const View &) = delete;
     PyObject *ptr() const { return view_; }
+    // A view of the bytes from `from` on, over the same memory, as a new
+    // reference (null with the Python error set): a write that took part of
+    // the bytes is offered the rest without copying them again.
+    PyObject *tail(size_t from) const;
+    // Releases a view made by tail that Python code still holds, as the
+    // view itself is released when it goes.
+    static void let_go_of_tail(PyObject *tail) noexcept;
     // After a read: the first count bytes of the view reach `data`.
     void deliver(size_t count) const;
 
@@ -75,6 +82,9 @@ class CallBuffer {
     nb::object block_;
     char *block_data_ = nullptr;
   };
+
+  // The bytes copied into blocks for Python so far, for tests.
+  static size_t bytes_copied();
 
   // Drops the block without the interpreter (it is gone).
   void abandon() noexcept { block_.release(); }

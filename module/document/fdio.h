@@ -33,4 +33,14 @@ inline int64_t file_length(int fd) {
   return static_cast<int64_t>(st.st_size);
 }
 
+// Whether two descriptors are open on the same file (device and inode);
+// false when either is -1 or cannot be asked.
+inline bool same_file(int fd_a, int fd_b) {
+  struct stat a {
+  }, b{};
+  if (fd_a < 0 || fd_b < 0 || ::fstat(fd_a, &a) != 0 || ::fstat(fd_b, &b) != 0)
+    return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace fdio

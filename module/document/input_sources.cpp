@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +81,47 @@ void StreamMethod::reset() noexcept {
   }
 }
 
+// ------------------------------------------------------------ lost input
+
+namespace {
+
+std::string lost_input_text(const std::string &name, const std::string &why) {
+  std::string text = "the input can no longer be read: " + why;
+  return name.empty() ? text : name + ": " + text;
+}
+
+} // namespace
+
+void ModuleInputSource::lose(InputLost lost) {
+  ++losses_;
+  if (watches_ > 0)
+    last_loss_ = std::make_shared<InputLost>(lost);
+  throw lost;
+}
+
+void ModuleInputSource::lose_python_error() {
+  lose(InputLost(std::make_exception_ptr(nb::python_error())));
+}
+
+void ModuleInputSource::lose_shortened(qpdf_offset_t offset) {
+  lose(InputLost(lost_input_text(
+      getName(), "it gives no bytes at offset " + std::to_string(offset) + ", and it held " +
+                     std::to_string(known_end_) +
+                     " bytes or more when the document was read (emptied or cut short since?)")));
+}
+
+void ModuleInputSource::abandon_loss() noexcept {
+  // A Python error it holds cannot be dropped without the interpreter.
+  if (last_loss_)
+    new std::shared_ptr<InputLost>(std::move(last_loss_));
+}
+
+void ModuleInputSource::raise_last_loss() const {
+  if (!last_loss_)
+    throw std::logic_error("raise_last_loss: the source has lost nothing");
+  throw InputLost(*last_loss_);
+}
+
 void close_owned_stream(nb::handle stream) noexcept {
   if (!Py_IsInitialized())
     return;
@@ -138,6 +180,7 @@ void MmapInputSource::release() noexcept {
 
 MmapInputSource::~MmapInputSource() {
   if (!Py_IsInitialized()) {
+    abandon_loss();
     inner_.reset();
     mmap_.release();
     stream_.release();
@@ -156,9 +199,14 @@ MmapInputSource::~MmapInputSource() {
 void MmapInputSource::check_not_truncated() {
   int64_t length = fdio::file_length(size_fd_);
   if (length < 0)
-    throw QPDFSystemError(getName(), errno);
+    lose(InputLost(std::make_exception_ptr(QPDFSystemError(getName(), errno))));
   if (static_cast<uint64_t>(length) < mapped_size_)
-    throw std::runtime_error(getName() + ": the file was truncated while the document was open");
+    lose(InputLost(
+        lost_input_text(getName(), "the file was truncated while the document was open")));
+}
+
+bool MmapInputSource::same_file_as(nb::handle out, int out_fd) {
+  return out.is(stream_) || fdio::same_file(size_fd_, out_fd);
 }
 
 qpdf_offset_t MmapInputSource::findAndSkipNextEOL() {
@@ -221,6 +269,7 @@ PythonStreamInputSource::PythonStreamInputSource(nb::object stream, std::string 
 
 PythonStreamInputSource::~PythonStreamInputSource() {
   if (!Py_IsInitialized()) {
+    abandon_loss();
     tell_.abandon();
     seek_.abandon();
     readinto_.abandon();
@@ -242,13 +291,30 @@ const std::string &PythonStreamInputSource::getName() const {
   return description_;
 }
 
-// qpdf catches what a source throws while it recovers a damaged file, and
-// reports it: Python errors travel in a form it can report.
+bool PythonStreamInputSource::same_file_as(nb::handle out, int out_fd) {
+  if (out.is(stream_))
+    return true;
+  if (out_fd < 0)
+    return false;
+  PyObject *fileno = PyObject_CallMethod(stream_.ptr(), "fileno", nullptr);
+  int fd = -1;
+  if (fileno && PyLong_Check(fileno)) {
+    long value = PyLong_AsLong(fileno);
+    fd = value >= 0 && value <= INT_MAX ? static_cast<int>(value) : -1;
+  }
+  Py_XDECREF(fileno);
+  PyErr_Clear(); // a stream without a file number is no file
+  return fd >= 0 && fdio::same_file(fd, out_fd);
+}
+
+// A failed call of the stream loses the input (see InputLost); only a seek
+// before the start, which a damaged file can ask for, fails in the form that
+// qpdf catches and reports while it recovers the file.
 qpdf_offset_t PythonStreamInputSource::tell_held() {
   PyObject *args[1] = {nullptr};
   nb::object result = nb::steal(tell_.call(args, 0));
   if (!result.is_valid())
-    raise_call_error_for_qpdf();
+    lose_python_error();
   if (PyLong_CheckExact(result.ptr())) {
     int overflow = 0;
     long long value = PyLong_AsLongLongAndOverflow(result.ptr(), &overflow);
@@ -266,8 +332,30 @@ void PythonStreamInputSource::seek_held(qpdf_offset_t offset, int whence) {
     throw nb::python_error();
   PyObject *args[3] = {nullptr, py_offset.ptr(), py_whence.ptr()};
   nb::object result = nb::steal(seek_.call(args, 2));
-  if (!result.is_valid())
-    raise_call_error_for_qpdf();
+  if (!result.is_valid()) {
+    if (offset < 0 && before_start(offset, whence))
+      raise_call_error_for_qpdf();
+    lose_python_error();
+  }
+}
+
+bool PythonStreamInputSource::before_start(qpdf_offset_t offset, int whence) {
+  nb::error_scope pending; // the seek's own error stays the one to raise
+  PyObject *args[1] = {nullptr};
+  PyObject *position = tell_.call(args, 0);
+  if (position == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  long long at = PyLong_AsLongLong(position);
+  Py_DECREF(position);
+  if (at == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  // From the end the stream's length is not at hand; a stream that still
+  // tells its place is taken as whole.
+  return whence != 1 || at + offset < 0;
 }
 
 qpdf_offset_t PythonStreamInputSource::tell() {
@@ -288,37 +376,55 @@ void PythonStreamInputSource::unreadCh(char) {
   seek(-1, 1);
 }
 
+size_t PythonStreamInputSource::readinto_held(char *buffer, size_t length) {
+  CallBuffer::View view(buffer_, buffer, length);
+  PyObject *args[2] = {nullptr, view.ptr()};
+  nb::object result = nb::steal(readinto_.call(args, 1));
+  if (!result.is_valid())
+    lose_python_error();
+  if (result.is_none()) {
+    PyErr_SetString(PyExc_ValueError,
+                    "Stream readinto() returned None; non-blocking streams are not supported");
+    lose_python_error();
+  }
+  uint64_t count;
+  unsigned long long value = 0;
+  if (PyLong_CheckExact(result.ptr()) &&
+      ((value = PyLong_AsUnsignedLongLong(result.ptr())) != static_cast<unsigned long long>(-1) ||
+       !PyErr_Occurred())) {
+    count = value;
+  } else {
+    PyErr_Clear();
+    count = nb::cast<uint64_t>(result);
+  }
+  if (count > length) {
+    PyErr_SetString(PyExc_ValueError, "Read more bytes than requested");
+    lose_python_error();
+  }
+  view.deliver(static_cast<size_t>(count));
+  return static_cast<size_t>(count);
+}
+
 size_t PythonStreamInputSource::read(char *buffer, size_t length) {
   nb::gil_scoped_acquire gil;
-  uint64_t count;
-  {
-    CallBuffer::View view(buffer_, buffer, length);
-    last_offset = tell_held();
-    PyObject *args[2] = {nullptr, view.ptr()};
-    nb::object result = nb::steal(readinto_.call(args, 1));
-    if (!result.is_valid())
-      raise_call_error_for_qpdf();
-    if (result.is_none())
-      throw nb::value_error(
-          "Stream readinto() returned None; non-blocking streams are not supported");
-    unsigned long long value = 0;
-    if (PyLong_CheckExact(result.ptr()) &&
-        ((value = PyLong_AsUnsignedLongLong(result.ptr())) != static_cast<unsigned long long>(-1) ||
-         !PyErr_Occurred())) {
-      count = value;
-    } else {
-      PyErr_Clear();
-      count = nb::cast<uint64_t>(result);
-    }
-    if (count > length)
-      throw nb::value_error("Read more bytes than requested");
-    view.deliver(static_cast<size_t>(count));
+  last_offset = tell_held();
+  size_t total = readinto_held(buffer, length);
+  // A stream may deliver less than it holds; where bytes were delivered
+  // before, the rest is asked for, and nothing there means the stream was
+  // cut short under the document.
+  for (size_t got = total;
+       total < length && last_offset + static_cast<qpdf_offset_t>(total) < known_end();
+       total += got) {
+    if (got == 0)
+      lose_shortened(last_offset + static_cast<qpdf_offset_t>(total));
+    got = readinto_held(buffer + total, length - total);
   }
-  if (count == 0 && length != 0) {
+  if (total == 0 && length != 0) {
     seek_held(0, 2);
     last_offset = tell_held();
   }
-  return static_cast<size_t>(count);
+  note_delivered(last_offset + static_cast<qpdf_offset_t>(total));
+  return total;
 }
 
 qpdf_offset_t PythonStreamInputSource::findAndSkipNextEOL() {
@@ -350,14 +456,22 @@ qpdf_offset_t PythonStreamInputSource::findAndSkipNextEOL() {
 
 // ----------------------------------------------------------- file descriptor
 
+// A duplicate of the stream's descriptor: a stream closed by its owner
+// would otherwise leave a number that the next file opened takes over, and
+// the document would read that file's bytes as its own.
 FdInputSource::FdInputSource(nb::object stream, int fd, std::string description)
     : stream_(std::move(stream)),
-      fd_(fd),
+      fd_(::dup(fd)),
       description_(std::move(description)),
-      buffer_(buffer_size) {}
+      buffer_(buffer_size) {
+  if (fd_ < 0)
+    throw QPDFSystemError(description_, errno);
+}
 
 FdInputSource::~FdInputSource() {
+  ::close(fd_);
   if (!Py_IsInitialized()) {
+    abandon_loss();
     stream_.release();
     return;
   }
@@ -374,10 +488,18 @@ qpdf_offset_t FdInputSource::tell() {
   return position_;
 }
 
+bool FdInputSource::same_file_as(nb::handle out, int out_fd) {
+  return out.is(stream_) || fdio::same_file(fd_, out_fd);
+}
+
+void FdInputSource::lose_system_error() {
+  lose(InputLost(std::make_exception_ptr(QPDFSystemError(description_, errno))));
+}
+
 qpdf_offset_t FdInputSource::file_length() {
   int64_t length = fdio::file_length(fd_);
   if (length < 0)
-    throw QPDFSystemError(description_, errno);
+    lose_system_error();
   return length;
 }
 
@@ -415,13 +537,13 @@ size_t FdInputSource::read_at(char *buffer, size_t length, qpdf_offset_t offset)
   size_t done = 0;
   while (done < length) {
     if (fdio::seek(fd_, offset + static_cast<qpdf_offset_t>(done), SEEK_SET) < 0)
-      throw QPDFSystemError(description_, errno);
+      lose_system_error();
     size_t want = std::min(length - done, fdio::max_count);
     long long got = fdio::read(fd_, buffer + done, static_cast<unsigned int>(want));
     if (got < 0) {
       if (errno == EINTR)
         continue;
-      throw QPDFSystemError(description_, errno);
+      lose_system_error();
     }
     if (got == 0)
       break;
@@ -455,11 +577,15 @@ size_t FdInputSource::read(char *buffer, size_t length) {
       position_ = last_offset + static_cast<qpdf_offset_t>(total);
     }
   }
+  // Bytes read before lie where this read stopped: the file was cut short.
+  if (total < length && last_offset + static_cast<qpdf_offset_t>(total) < known_end())
+    lose_shortened(last_offset + static_cast<qpdf_offset_t>(total));
   if (total == 0 && length != 0) {
     qpdf_offset_t end = file_length();
     position_ = end;
     last_offset = end;
   }
+  note_delivered(last_offset + static_cast<qpdf_offset_t>(total));
   return total;
 }
 

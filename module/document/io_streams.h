@@ -16,6 +16,7 @@
 #include <qpdf/Pipeline.hh>
 
 #include "call_buffer.h"
+#include "errors.h"
 
 namespace nb = nanobind;
 
@@ -55,10 +56,76 @@ class StreamMethod {
   nb::object bound_;
 };
 
+// What the module's sources share: the failures that mean the input is lost
+// (not damage of the file, which qpdf recovers from and reports), and what a
+// save asks to refuse writing into the file it reads.
+class ModuleInputSource : public InputSource {
+ public:
+  // Whether `out`, the stream a save writes to (with its descriptor, or -1),
+  // is the open file this source reads: the same stream, or the same device
+  // and inode. With the interpreter lock held.
+  virtual bool same_file_as(nb::handle out, int out_fd) = 0;
+
+  // qpdf may keep a loss from its caller (a handler that takes any
+  // exception): an operation watches the source while it runs and raises
+  // such a loss afterwards. The last loss is kept only while a watch runs:
+  // the traceback of a Python error raised to the caller comes to hold the
+  // caller's frames, and with them the document that holds this source.
+  class Watch {
+   public:
+    explicit Watch(std::shared_ptr<ModuleInputSource> source) : source_(std::move(source)) {
+      if (source_) {
+        ++source_->watches_;
+        before_ = source_->losses_;
+      }
+    }
+    ~Watch() {
+      if (source_ && --source_->watches_ == 0)
+        source_->last_loss_.reset();
+    }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    // Raises a loss since the watch began, which qpdf kept from its caller.
+    void raise_kept() const {
+      if (source_ && source_->losses_ != before_)
+        source_->raise_last_loss();
+    }
+
+   private:
+    std::shared_ptr<ModuleInputSource> source_;
+    unsigned before_ = 0;
+  };
+
+ protected:
+  [[noreturn]] void lose(InputLost lost);
+  // Drops the last loss without the interpreter (it is gone).
+  void abandon_loss() noexcept;
+  // Takes the pending Python error.
+  [[noreturn]] void lose_python_error();
+  // A read at offset that gave nothing, short of bytes the source held.
+  [[noreturn]] void lose_shortened(qpdf_offset_t offset);
+  // Bytes the source has delivered lie before this offset; reading them
+  // again must give them again.
+  void note_delivered(qpdf_offset_t end) {
+    if (end > known_end_)
+      known_end_ = end;
+  }
+  qpdf_offset_t known_end() const { return known_end_; }
+
+ private:
+  [[noreturn]] void raise_last_loss() const;
+
+  qpdf_offset_t known_end_ = 0;
+  unsigned losses_ = 0;
+  unsigned watches_ = 0;
+  std::shared_ptr<InputLost> last_loss_;
+};
+
 // A read-only memory map of the stream's file. qpdf reads the mapped bytes
 // directly; the file's size is checked before each read, so a file cut
 // short while it is open gives an error instead of a bus fault.
-class MmapInputSource : public InputSource {
+class MmapInputSource : public ModuleInputSource {
  public:
   MmapInputSource(nb::object stream, const std::string &description, bool close_stream);
   ~MmapInputSource() override;
@@ -74,6 +141,7 @@ class MmapInputSource : public InputSource {
   void rewind() override;
   size_t read(char *buffer, size_t length) override;
   void unreadCh(char ch) override;
+  bool same_file_as(nb::handle out, int out_fd) override;
 
  private:
   void check_not_truncated();
@@ -91,7 +159,7 @@ class MmapInputSource : public InputSource {
 };
 
 // Reads through the Python stream's own methods.
-class PythonStreamInputSource : public InputSource {
+class PythonStreamInputSource : public ModuleInputSource {
  public:
   PythonStreamInputSource(nb::object stream, std::string description, bool close_stream);
   ~PythonStreamInputSource() override;
@@ -105,11 +173,18 @@ class PythonStreamInputSource : public InputSource {
   void rewind() override;
   size_t read(char *buffer, size_t length) override;
   void unreadCh(char ch) override;
+  bool same_file_as(nb::handle out, int out_fd) override;
 
  private:
   // tell() without taking the interpreter lock, which the caller holds.
   qpdf_offset_t tell_held();
   void seek_held(qpdf_offset_t offset, int whence);
+  // After a failed seek to a negative offset, with its error pending:
+  // whether it asked for a place before the start (the stream still tells
+  // where it is), rather than found the stream broken.
+  bool before_start(qpdf_offset_t offset, int whence);
+  // One readinto call into buffer; the count it reports.
+  size_t readinto_held(char *buffer, size_t length);
 
   nb::object stream_;
   std::string description_;
@@ -120,9 +195,10 @@ class PythonStreamInputSource : public InputSource {
   CallBuffer buffer_{true};
 };
 
-// Reads an operating-system file descriptor directly, through a buffer of
-// its own; the stream is kept only to be closed at the end.
-class FdInputSource : public InputSource {
+// Reads an operating-system file descriptor directly (a duplicate of the
+// stream's, which it closes), through a buffer of its own; the stream is
+// kept only to be closed at the end.
+class FdInputSource : public ModuleInputSource {
  public:
   static constexpr size_t buffer_size = 16384;
 
@@ -138,9 +214,11 @@ class FdInputSource : public InputSource {
   void rewind() override;
   size_t read(char *buffer, size_t length) override;
   void unreadCh(char ch) override;
+  bool same_file_as(nb::handle out, int out_fd) override;
 
  private:
   size_t read_at(char *buffer, size_t length, qpdf_offset_t offset);
+  [[noreturn]] void lose_system_error();
   qpdf_offset_t file_length();
   bool in_buffer(qpdf_offset_t pos) const {
     return pos >= buffer_start_ && pos < buffer_start_ + static_cast<qpdf_offset_t>(buffered_);

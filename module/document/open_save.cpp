@@ -42,9 +42,21 @@ std::shared_ptr<QPDF> new_document_for_reading(ConversionMode mode, bool hex_pas
   return q;
 }
 
-void process_without_gil(QPDF &q, std::shared_ptr<InputSource> source, const std::string &pw) {
-  nb::gil_scoped_release nogil;
-  q.processInputSource(std::move(source), pw.c_str());
+void process_without_gil(QPDF &q, std::shared_ptr<ModuleInputSource> source,
+                         const std::string &pw) {
+  ModuleInputSource::Watch watch(source);
+  {
+    nb::gil_scoped_release nogil;
+    q.processInputSource(source, pw.c_str());
+  }
+  watch.raise_kept();
+  require_qpdf_entry(&q)->input = source;
+}
+
+// The source a document reads from, while qpdf holds it.
+std::shared_ptr<ModuleInputSource> document_source(QPDF &q) {
+  std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+  return entry ? std::dynamic_pointer_cast<ModuleInputSource>(entry->input.lock()) : nullptr;
 }
 
 } // namespace
@@ -115,7 +127,7 @@ std::shared_ptr<QPDF> open_pdf(nb::object stream, nb::handle password, bool hex_
     nb::object fd = nb::none();
     if (closing_stream)
       fd = nb::module_::import_("vexopdf._io").attr("input_fd")(stream);
-    std::shared_ptr<InputSource> source;
+    std::shared_ptr<ModuleInputSource> source;
     if (fd.is_none())
       source = std::make_shared<PythonStreamInputSource>(stream, description, closing_stream);
     else
@@ -245,6 +257,24 @@ std::string encryption_password(nb::dict settings, int R, const char *key) {
   return pdfdoc;
 }
 
+// A misspelt setting would otherwise be ignored and its default taken: an
+// empty password or a permission the caller meant to withhold.
+void check_encryption_keys(nb::dict settings) {
+  static const char *const known[] = {"R", "owner", "user", "allow", "aes", "metadata"};
+  for (auto [key, value] : settings) {
+    (void)value;
+    bool found = false;
+    if (nb::isinstance<nb::str>(key))
+      for (const char *name : known)
+        found = found || PyUnicode_CompareWithASCIIString(key.ptr(), name) == 0;
+    if (!found)
+      throw nb::value_error(("unknown encryption setting " + python_str_text(nb::repr(key)) +
+                             "; the settings are 'R', 'owner', 'user', 'allow', 'aes' and "
+                             "'metadata'")
+                                .c_str());
+  }
+}
+
 void setup_encryption(QPDFWriter &w, nb::handle encryption) {
   nb::dict settings;
   if (PyTuple_Check(encryption.ptr()))
@@ -253,6 +283,8 @@ void setup_encryption(QPDFWriter &w, nb::handle encryption) {
     settings = nb::borrow<nb::dict>(encryption);
   else
     throw nb::type_error("encryption must be an Encryption object, dict, bool, or None");
+
+  check_encryption_keys(settings);
 
   int R = 6;
   if (settings.contains("R")) {
@@ -404,13 +436,23 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   std::string identifier = nb::cast<std::string>(nb::repr(stream));
   nb::module_ os = nb::module_::import_("os");
   nb::object fd = nb::module_::import_("vexopdf._io").attr("output_fd")(stream);
+  // Writing into the file the document still reads from would overwrite
+  // objects before qpdf reads them (or, for a file opened for writing, they
+  // are gone already).
+  int out_fd = fd.is_none() ? -1 : nb::cast<int>(fd);
+  std::shared_ptr<ModuleInputSource> source = document_source(q);
+  if (source && source->same_file_as(stream, out_fd))
+    throw nb::value_error(
+        "cannot save a document into the file it is read from: save to another file, then "
+        "replace this one with it");
+  ModuleInputSource::Watch watch(source);
   int descriptor = -1;
   if (fd.is_none()) {
     pipeline = std::make_unique<Pl_PythonOutput>(identifier.c_str(), stream);
   } else {
     stream.attr("flush")();
     os.attr("lseek")(fd, stream.attr("tell")(), 0);
-    descriptor = nb::cast<int>(fd);
+    descriptor = out_fd;
     pipeline = std::make_unique<Pl_FdOutput>(identifier.c_str(), descriptor);
   }
   w.setOutputPipeline(pipeline.get());
@@ -450,6 +492,7 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   try {
     w.write();
     pipeline->raise_kept_error();
+    watch.raise_kept();
   } catch (...) {
     raise_filter_error(q, capture);
     throw;

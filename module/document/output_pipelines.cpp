@@ -57,29 +57,44 @@ void Pl_PythonOutput::write(const unsigned char *data, size_t len) {
   raise_kept_error();
   while (len > 0) {
     size_t offer = std::min(len, static_cast<size_t>(PY_SSIZE_T_MAX));
-    nb::object result;
-    {
-      CallBuffer::View view(buffer_, reinterpret_cast<char *>(const_cast<unsigned char *>(data)),
-                            offer);
-      PyObject *args[2] = {nullptr, view.ptr()};
-      result = nb::steal(write_.call(args, 1));
+    // The bytes are put in a view once; a stream that takes part of them is
+    // offered the rest as a view of the same memory, so a stream that takes
+    // a few bytes per call costs no copy of what is left each time.
+    CallBuffer::View view(buffer_, reinterpret_cast<char *>(const_cast<unsigned char *>(data)),
+                          offer);
+    size_t done = 0;
+    while (done < offer) {
+      nb::object result;
+      if (done == 0) {
+        PyObject *args[2] = {nullptr, view.ptr()};
+        result = nb::steal(write_.call(args, 1));
+      } else {
+        PyObject *rest = view.tail(done);
+        if (!rest)
+          throw nb::python_error();
+        PyObject *args[2] = {nullptr, rest};
+        result = nb::steal(write_.call(args, 1));
+        CallBuffer::View::let_go_of_tail(rest);
+      }
       if (!result.is_valid())
         throw nb::python_error();
+      size_t rest_length = offer - done;
+      long long written;
+      if (!PyLong_Check(result.ptr()))
+        throw nb::type_error("Unexpected return type of write()");
+      written = PyLong_AsLongLong(result.ptr());
+      if (written == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw nb::type_error("Unexpected return type of write()");
+      }
+      if (written <= 0)
+        throw QPDFSystemError(identifier, errno);
+      if (static_cast<unsigned long long>(written) > rest_length)
+        throw nb::value_error("Wrote more bytes than requested");
+      done += static_cast<size_t>(written);
     }
-    long long written;
-    if (!PyLong_Check(result.ptr()))
-      throw nb::type_error("Unexpected return type of write()");
-    written = PyLong_AsLongLong(result.ptr());
-    if (written == -1 && PyErr_Occurred()) {
-      PyErr_Clear();
-      throw nb::type_error("Unexpected return type of write()");
-    }
-    if (written <= 0)
-      throw QPDFSystemError(identifier, errno);
-    if (static_cast<unsigned long long>(written) > offer)
-      throw nb::value_error("Wrote more bytes than requested");
-    data += written;
-    len -= static_cast<size_t>(written);
+    data += offer;
+    len -= offer;
   }
 }
 

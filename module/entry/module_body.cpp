@@ -34,6 +34,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "content_stream.h"
 #include "tokens.h"
 
+#include "call_buffer.h"
 #include "logger.h"
 #include "objectset.h"
 #include "page.h"
@@ -131,6 +132,9 @@ void init_test_submodule(nb::module_ &m) {
   test.def(
       "object_helper", [](QPDFObjectHandle &h) { return QPDFObjectHelper(h); },
       "A plain object helper over an object, for tests of ObjectHelper.");
+  test.def(
+      "bytes_copied_for_streams", []() { return CallBuffer::bytes_copied(); },
+      "The bytes copied so far into the blocks that Python streams' writes are handed.");
 }
 
 void init_module_functions(nb::module_ &m) {

@@ -6,7 +6,23 @@ pieces that the native code calls back into.
 
 from __future__ import annotations
 
-from vexopdf import _core
+import sys
+
+
+def _check_python(version_info) -> None:
+    """Refuses an interpreter older than the native module needs.
+
+    The module uses the stable C API of Python 3.12, and an older interpreter
+    would otherwise fail on a missing symbol while loading it.
+    """
+    if tuple(version_info[:2]) < (3, 12):
+        running = ".".join(str(part) for part in version_info[:3])
+        raise ImportError(f"vexopdf needs Python 3.12 or later; this is Python {running}")
+
+
+_check_python(sys.version_info)
+
+from vexopdf import _core  # noqa: E402  (only after the version check)
 
 __all__ = ["PdfInlineImage"]
 

@@ -3,7 +3,6 @@
 import gc
 import io
 import os
-import re
 import warnings
 
 import pytest
@@ -243,19 +242,20 @@ def test_reader_errors_reach_the_caller(simple):
 
 
 def test_a_stream_closed_under_its_document_fails_reads_and_never_aborts(simple):
-    # A closed file raises from code outside Python, with no traceback, and
-    # qpdf reports what its source raises while it reads objects lazily.
+    # A closed file raises from code outside Python, with no traceback; the
+    # read raises the stream's own error, not qpdf's report of it.
     f = io.BytesIO(simple)
     pdf = _core.Pdf._open(f, access_mode=_core.AccessMode.stream)
     f.close()
-    with pytest.raises(_core.VexopdfError, match="ValueError: I/O operation on closed file"):
+    with pytest.raises(ValueError, match="I/O operation on closed file"):
         pdf.get_object(6, 0).read_bytes()
 
 
 @pytest.mark.parametrize("source", ["bytes", "file"])
-def test_object_read_from_a_closed_stream_becomes_a_warning(tmp_path, source):
-    # qpdf turns a failed read of an object (not of stream data) into a
-    # warning, which needs the text of the stream's error.
+def test_object_read_from_a_closed_stream_raises_the_streams_error(tmp_path, source):
+    # qpdf would turn a failed read of an object (not of stream data) into a
+    # warning and a null object; a stream that fails is no damage of the
+    # file, and the read raises its error.
     objects = page_objects(1)
     objects[20] = b"<< /NotYetRead true >>"
     data = make_pdf(objects)
@@ -267,11 +267,12 @@ def test_object_read_from_a_closed_stream_becomes_a_warning(tmp_path, source):
         stream = open(path, "rb")
     pdf = _core.Pdf._open(stream, access_mode=_core.AccessMode.stream, inherit_page_attributes=False)
     stream.close()
-    assert pdf.get_object(20, 0) is None
-    # The warning names the stream's own error ("I/O operation on closed
-    # file", "seek of closed file").
-    assert any(re.search(r"error reading object: ValueError: .*closed file", w)
-               for w in pdf.get_warnings())
+    # The stream's own error ("I/O operation on closed file", "seek of
+    # closed file"), each time the object is asked for.
+    for _ in range(2):
+        with pytest.raises(ValueError, match="closed file"):
+            pdf.get_object(20, 0)
+    assert not any("error reading object" in w for w in pdf.get_warnings())
     # Errors of the stream during opening still reach the caller as they are.
     with pytest.raises(ValueError, match="closed file"):
         _core.Pdf._open(stream)

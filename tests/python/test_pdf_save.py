@@ -70,6 +70,36 @@ def test_short_writes_are_continued(pdf):
     assert out.getvalue() == saved(pdf, static_id=True)
 
 
+class Sip:
+    """A stream that takes at most 1000 bytes per write, and is no BytesIO
+    (whose write is handed qpdf's memory itself)."""
+
+    def __init__(self):
+        self.out = io.BytesIO()
+        self.calls = 0
+
+    def write(self, b):
+        self.calls += 1
+        return self.out.write(bytes(b[:1000]))
+
+    def flush(self):
+        pass
+
+
+def test_short_writes_of_a_large_block_copy_it_once(pdf):
+    # One stream of 400 KB, which qpdf writes in a single large block.
+    pdf.Root.Large = _core.Stream(pdf, os.urandom(400_000))
+    out = Sip()
+    before = _core._test.bytes_copied_for_streams()
+    pdf._save(out, static_id=True, compress_streams=False)
+    copied = _core._test.bytes_copied_for_streams() - before
+    written = len(out.out.getvalue())
+    assert out.out.getvalue() == saved(pdf, static_id=True, compress_streams=False)
+    assert out.calls >= written // 1000
+    # Each byte once; a copy of the rest per call would be some 80 MB.
+    assert written <= copied <= 2 * written
+
+
 class Returns(io.BytesIO):
     def __init__(self, value):
         super().__init__()
@@ -304,6 +334,39 @@ def test_preserve_and_remove_encryption(pdf):
 def test_bad_encryption_settings(pdf, settings, error, message):
     with pytest.raises(error, match=message):
         pdf._save(io.BytesIO(), encryption=settings)
+
+
+KNOWN_SETTINGS = r"the settings are 'R', 'owner', 'user', 'allow', 'aes' and 'metadata'"
+
+
+@pytest.mark.parametrize(
+    "settings, key",
+    [
+        ({"owner": "own", "usr": "use"}, "'usr'"),  # misspelt: would leave the file open to all
+        ({"R": 6, "Owner": "own"}, "'Owner'"),
+        ({"owner": "own", "permissions": ALL}, "'permissions'"),
+        ({"user": "use", 4: True}, "4"),
+    ],
+)
+def test_unknown_encryption_settings_are_refused_before_writing(pdf, settings, key):
+    out = io.BytesIO()
+    with pytest.raises(ValueError, match=f"unknown encryption setting {key}; {KNOWN_SETTINGS}"):
+        pdf._save(out, encryption=settings)
+    assert out.getvalue() == b""
+
+
+def test_the_six_settings_are_taken(pdf):
+    settings = {"R": 4, "owner": "own", "user": "use", "allow": ALL, "aes": True, "metadata": True}
+    data = saved(pdf, encryption=settings)
+    with pytest.raises(_core.PasswordError):
+        reopen(data)
+    again = reopen(data, password="use")
+    assert again._encryption_data["R"] == 4 and again._allow_modify_other
+    assert reopen(data, password="own").owner_password_matched
+    # Each alone is taken too, the others keeping their defaults.
+    for key, value in settings.items():
+        reopen(saved(pdf, encryption={key: value, **({"R": 4} if key != "R" else {})}),
+               password="use" if key == "user" else "")
 
 
 def test_non_bool_permission_is_refused(pdf):

@@ -1,0 +1,292 @@
+"""A document whose input can no longer be read never saves as if whole.
+
+qpdf reads objects lazily and turns a failed read into a warning and a null
+object; a save after the input was closed, emptied or cut short would write
+a shell of empty pages. Such a save raises instead, as does any other read."""
+
+import gc
+import io
+import os
+import weakref
+
+import pytest
+
+from conftest import make_pdf, stream_object
+from vexopdf import _core
+
+PAGES = 16
+
+
+def page_text(i):
+    lines = b"".join(
+        b"1 0 0 1 72 %d Tm (Page %d, line %d: the quick brown fox jumps over the lazy dog) Tj\n"
+        % (720 - 12 * j, i + 1, j)
+        for j in range(50)
+    )
+    return b"BT /F1 10 Tf\n" + lines + b"ET\n"
+
+
+def document():
+    """Sixteen pages of text with a font, about 70 KB: far larger than the
+    buffer of a file object."""
+    kids = b" ".join(b"%d 0 R" % (10 + 2 * i) for i in range(PAGES))
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ %s ] /Count %d /MediaBox [ 0 0 612 792 ] >>" % (kids, PAGES),
+        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    }
+    for i in range(PAGES):
+        objects[10 + 2 * i] = (
+            b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>"
+            % (11 + 2 * i)
+        )
+        objects[11 + 2 * i] = stream_object(page_text(i))
+    return make_pdf(objects)
+
+
+DATA = document()
+
+
+@pytest.fixture(name="path")
+def path_fixture(tmp_path):
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(DATA)
+    return path
+
+
+def open_as(path, access):
+    """The document at path, read through the source that access names, and
+    the file it reads."""
+    f = open(path, "rb")
+    if access == "stream":
+        return _core.Pdf._open(f, description=str(path)), f
+    if access == "descriptor":
+        return _core.Pdf._open(f, description=str(path), closing_stream=True), f
+    return _core.Pdf._open(f, description=str(path), access_mode=_core.AccessMode.mmap_only), f
+
+
+def contents(pdf):
+    return [page.Contents.read_bytes() for page in pdf.pages]
+
+
+def test_the_document_is_larger_than_a_file_buffer():
+    assert len(DATA) > 8 * io.DEFAULT_BUFFER_SIZE
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_document_of_a_file_saves_whole(path, access):
+    pdf, _ = open_as(path, access)
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    again = _core.Pdf._open(io.BytesIO(out.getvalue()))
+    assert contents(again) == [page_text(i) for i in range(PAGES)]
+    assert pdf.get_warnings() == []
+    # Whatever the source, the same bytes.
+    plain = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(plain, static_id=True)
+    assert out.getvalue() == plain.getvalue()
+
+
+def close_input(path, f):
+    f.close()
+
+
+def save_into_input(path, f):
+    # Opening for writing empties the file the document reads from.
+    return open(path, "wb")
+
+
+def save_into_input_unemptied(path, f):
+    return open(path, "r+b")
+
+
+def empty_input(path, f):
+    os.truncate(path, 0)
+
+
+def cut_input_short(path, f):
+    os.truncate(path, len(DATA) // 2)
+
+
+SAME_FILE = "cannot save a document into the file it is read from"
+NO_LONGER = r": the input can no longer be read: "
+SHORTENED = NO_LONGER + r"it gives no bytes at offset \d+, and it held \d+ bytes or more"
+TRUNCATED = NO_LONGER + "the file was truncated while the document was open"
+
+LOSSES = [
+    ("stream", close_input, ValueError, "closed file"),
+    ("stream", save_into_input, ValueError, SAME_FILE),
+    ("descriptor", save_into_input, ValueError, SAME_FILE),
+    ("mmap", save_into_input, ValueError, SAME_FILE),
+    ("stream", save_into_input_unemptied, ValueError, SAME_FILE),
+    ("descriptor", save_into_input_unemptied, ValueError, SAME_FILE),
+    ("mmap", save_into_input_unemptied, ValueError, SAME_FILE),
+    ("stream", empty_input, _core.PdfError, SHORTENED),
+    ("descriptor", empty_input, _core.PdfError, SHORTENED),
+    ("mmap", empty_input, _core.PdfError, TRUNCATED),
+    ("stream", cut_input_short, _core.PdfError, SHORTENED),
+    ("descriptor", cut_input_short, _core.PdfError, SHORTENED),
+    ("mmap", cut_input_short, _core.PdfError, TRUNCATED),
+]
+
+
+@pytest.mark.parametrize("access", ["descriptor", "mmap"])
+def test_a_closed_file_still_serves_a_source_with_a_descriptor_of_its_own(tmp_path, path, access):
+    pdf, f = open_as(path, access)
+    f.close()
+    # The next file opened takes the closed file's descriptor number.
+    with open(tmp_path / "other.pdf", "wb") as other:
+        other.write(b"not the document")
+        other.flush()
+        out = io.BytesIO()
+        pdf._save(out, static_id=True)
+    assert contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [page_text(i) for i in range(PAGES)]
+
+
+@pytest.mark.parametrize(
+    "access, lose, error, message",
+    LOSSES,
+    ids=[f"{access}-{lose.__name__}" for access, lose, *_ in LOSSES],
+)
+def test_a_lost_input_fails_the_save(tmp_path, path, access, lose, error, message):
+    pdf, f = open_as(path, access)
+    out = lose(path, f) or open(tmp_path / "out.pdf", "wb")
+    with out:
+        with pytest.raises(error, match=message) as raised:
+            pdf._save(out)
+    if error is _core.PdfError:
+        assert str(raised.value).startswith(str(path) + ": ")
+    if message == SAME_FILE and lose is save_into_input_unemptied:
+        # Refused before a byte was written.
+        assert path.read_bytes() == DATA
+    # A read failure of the stream is no damage of the file.
+    assert not any("error reading object" in w for w in pdf.get_warnings())
+    # Other reads raise too, rather than give null objects.
+    if message != SAME_FILE:
+        with pytest.raises(error, match=message):
+            contents(pdf)
+
+
+class Failing(io.BytesIO):
+    """Raises from readinto while failing is set."""
+
+    failing = False
+
+    def readinto(self, b):
+        if self.failing:
+            raise KeyError("the disk went away")
+        return super().readinto(b)
+
+
+def test_the_streams_own_error_fails_the_save():
+    stream = Failing(DATA)
+    pdf = _core.Pdf._open(stream)
+    stream.failing = True
+    with pytest.raises(KeyError, match="the disk went away"):
+        pdf._save(io.BytesIO())
+    # The stream that recovers serves again: the loss is not kept.
+    stream.failing = False
+    out = io.BytesIO()
+    pdf._save(out)
+    assert contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [page_text(i) for i in range(PAGES)]
+
+
+@pytest.mark.parametrize("action", ["save", "read"])
+def test_the_streams_error_leaves_nothing_alive(action):
+    # The error raised to the caller comes to hold the caller's frame, and
+    # with it the document: a source that kept it would keep both alive.
+    class Marker:
+        pass
+
+    def fail():
+        marker = Marker()
+        stream = Failing(DATA)
+        pdf = _core.Pdf._open(stream)
+        stream.failing = True
+        with pytest.raises(KeyError):
+            if action == "save":
+                pdf._save(io.BytesIO())
+            else:
+                contents(pdf)
+        return weakref.ref(marker), weakref.ref(stream)
+
+    marker, stream = fail()
+    gc.collect()
+    assert marker() is None and stream() is None
+
+
+def test_a_step_back_that_fails_fails_the_save():
+    # qpdf steps back a byte after many reads; a stream that fails there is
+    # as lost as one whose read fails, though it reads on.
+    class Stumbling(io.BytesIO):
+        failing = False
+
+        def seek(self, offset, whence=0):
+            if self.failing and whence == 1 and offset < 0:
+                raise OSError("the disk stumbled")
+            return super().seek(offset, whence)
+
+    # As qpdf writes it, with object streams: qpdf steps back after the
+    # keyword of each stream it reads.
+    written = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(
+        written, static_id=True, object_stream_mode=_core.ObjectStreamMode.generate)
+    data = written.getvalue()
+    plain = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(data))._save(plain, static_id=True)
+
+    stream = Stumbling(data)
+    pdf = _core.Pdf._open(stream)
+    stream.failing = True
+    with pytest.raises(OSError, match="the disk stumbled"):
+        pdf._save(io.BytesIO(), static_id=True)
+    assert not any("error reading object" in w for w in pdf.get_warnings())
+    # No object was taken for a null meanwhile.
+    stream.failing = False
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    assert out.getvalue() == plain.getvalue()
+
+
+def test_saving_into_the_stream_read_from_is_refused():
+    stream = io.BytesIO(DATA)
+    pdf = _core.Pdf._open(stream)
+    with pytest.raises(ValueError, match=SAME_FILE):
+        pdf._save(stream)
+    assert stream.getvalue() == DATA
+
+
+class Piecemeal(io.BytesIO):
+    """Delivers at most 1000 bytes per readinto, as a raw stream may."""
+
+    def readinto(self, b):
+        with memoryview(b) as view:
+            return super().readinto(view[:1000])
+
+
+def test_a_stream_that_reads_in_pieces_is_no_loss():
+    pdf = _core.Pdf._open(Piecemeal(DATA))
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    plain = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(plain, static_id=True)
+    assert out.getvalue() == plain.getvalue()
+    assert pdf.get_warnings() == []
+
+
+def test_a_damaged_file_still_opens_and_saves_with_warnings(tmp_path):
+    # A cross-reference offset that points nowhere: qpdf rebuilds the table.
+    damaged = DATA.replace(b"startxref\n", b"startxref\n9")
+    path = tmp_path / "damaged.pdf"
+    path.write_bytes(damaged)
+    saves = set()
+    for access in ("stream", "descriptor", "mmap"):
+        pdf, _ = open_as(path, access)
+        out = io.BytesIO()
+        pdf._save(out, static_id=True)
+        assert pdf.get_warnings()
+        assert contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [
+            page_text(i) for i in range(PAGES)
+        ]
+        saves.add(out.getvalue())
+    assert len(saves) == 1
