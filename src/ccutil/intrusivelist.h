@@ -322,6 +322,8 @@ class IntrusiveRing : public RingBase<Link> {
   ~IntrusiveRing() { internal_clear(); }
 
   void clear() { internal_clear(); }
+  // The last element without a walk; null when empty.
+  T *last() const { return static_cast<T *>(Base::last_link()); }
   // Deletes every element; the list is already empty when the first
   // element's destructor runs.
   void internal_clear() {
