@@ -9,8 +9,14 @@ the text read. The texts and hashes are kept in the output folder; with
 --against DIR the hashes are compared with an earlier run's, so that a speed
 change that changes what is read is caught (exit 1).
 
+The clean pages are totalled; the hard ones (the rough scan, the page beside
+a photograph and the 10000-pixel page) are shown against the clean page they
+were made from: the rough scan's CPU over the clean Roman page's, and the
+large page's CPU and memory per word over the Roman page's.
+
 Usage: bench/legacy_pages.py [--build build/release] [--out DIR]
                              [--psm 3 6] [--repeat 1] [--against DIR]
+                             [--drawer PATH] [--pages NAME ...]
 """
 
 import argparse
@@ -19,6 +25,9 @@ import os
 import subprocess
 import sys
 import tempfile
+
+# Pages not in the clean total, and the clean page each is compared with.
+HARD_PAGES = {"rough_300": "roman_300", "photo_300": None, "large_300": "roman_300"}
 
 
 def run(command):
@@ -48,11 +57,14 @@ def main():
     parser.add_argument("--psm", type=int, nargs="+", default=[3, 6])
     parser.add_argument("--repeat", type=int, default=1, help="runs per reading; the fastest counts")
     parser.add_argument("--against", default=None, help="an earlier run's output folder")
+    parser.add_argument("--drawer", default=None,
+                        help="another build's make_bench_pages (to read new pages with an old build)")
+    parser.add_argument("--pages", nargs="+", default=None, help="only these pages")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
     program = os.path.join(build, "zorvangel")
-    drawer = os.path.join(build, "bench", "make_bench_pages")
+    drawer = os.path.abspath(args.drawer or os.path.join(build, "bench", "make_bench_pages"))
     data = os.path.join(build, "zorvdata")
     for path in (program, drawer, os.path.join(data, "eng.traineddata")):
         if not os.path.exists(path):
@@ -65,12 +77,15 @@ def main():
     if subprocess.run([drawer, pages_dir]).returncode != 0:
         sys.exit("legacy_pages: the pages could not be drawn")
     pages = sorted(name[:-4] for name in os.listdir(pages_dir) if name.endswith(".png"))
+    if args.pages:
+        pages = [page for page in pages if page in args.pages]
 
     earlier = None
     if args.against:
         earlier = read_hashes(os.path.join(args.against, "hashes.txt"))
 
     hashes = {}
+    results = {}
     totals = {psm: 0.0 for psm in args.psm}
     differing = []
     print(f"{'page':<18}{'psm':>4}{'cpu s':>9}{'peak MiB':>10}  hash")
@@ -93,20 +108,36 @@ def main():
             hashes[name] = digest
             with open(os.path.join(texts_dir, name + ".txt"), "wb") as f:
                 f.write(text)
-            totals[psm] += best
+            if page not in HARD_PAGES:
+                totals[psm] += best
+            results[(page, psm)] = (best, peak, len(text.split()))
             mark = ""
-            if earlier is not None and earlier.get(name) != digest:
+            if earlier is not None and name not in earlier:
+                mark = "  new"
+            elif earlier is not None and earlier[name] != digest:
                 differing.append(name)
                 mark = "  DIFFERS"
             print(f"{page:<18}{psm:>4}{best:>9.2f}{peak / 1024:>10.1f}  {digest}{mark}")
     for psm in args.psm:
-        print(f"total cpu, --psm {psm}: {totals[psm]:.2f} s")
+        print(f"total cpu of the clean pages, --psm {psm}: {totals[psm]:.2f} s")
+    for (page, psm), (cpu, peak, words) in sorted(results.items()):
+        clean = HARD_PAGES.get(page)
+        if clean is None or (clean, psm) not in results:
+            continue
+        clean_cpu, clean_peak, clean_words = results[(clean, psm)]
+        line = f"{page} against {clean}, --psm {psm}: cpu {cpu / max(clean_cpu, 1e-3):.1f}x"
+        if words > 0 and clean_words > 0:
+            per_word = (cpu / words) / max(clean_cpu / clean_words, 1e-6)
+            line += f", cpu per word {per_word:.2f}x ({words} words against {clean_words})"
+        line += f", peak {peak / max(clean_peak, 1):.1f}x"
+        print(line)
     with open(os.path.join(out, "hashes.txt"), "w", encoding="ascii") as f:
         for name in sorted(hashes):
             f.write(f"{name} {hashes[name]}\n")
     print(f"texts and hashes in {out}")
     if earlier is not None:
-        missing = sorted(set(earlier) - set(hashes))
+        missing = sorted(name for name in set(earlier) - set(hashes)
+                         if args.pages is None or name.rsplit("_psm", 1)[0] in args.pages)
         if differing or missing:
             print("output differs from " + args.against + ": " + " ".join(differing + missing))
             return 1

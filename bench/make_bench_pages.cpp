@@ -1,9 +1,14 @@
 // Draws the pages of the legacy engine's page benchmark (bench/legacy_pages.py)
 // into FOLDER: prose in three faces the trainer never learns from (Nimbus
 // Roman, Sans and Mono PS) at 300 and 200 dpi, a page of two columns, a page
-// with a ruled table of figures, and a page of prose strewn with specks.
-// The pages are the same pixels on every run.
+// with a ruled table of figures, a page of prose strewn with specks, the same
+// prose as a rough scan (blurred, noisy, cut at a hard threshold), prose in
+// grey beside a photograph, and a 10000-pixel square page tiled with the
+// prose. The pages are the same pixels on every run.
 // Usage: make_bench_pages FOLDER
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -152,6 +157,113 @@ Image SpeckedPage() {
   return page;
 }
 
+// A small generator of our own, so that the noise is the same everywhere.
+struct Noise {
+  uint32_t state;
+  // Uniform in [-range, range].
+  int Next(int range) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<uint32_t>(2 * range + 1)) - range;
+  }
+};
+
+// The 1-bit page as grey: ink 0, paper 255.
+Image GreyPage(Pix *binary) {
+  Image grey(pixConvert1To8(nullptr, binary, 255, 0));
+  if (grey != nullptr) {
+    pixCopyResolution(grey, binary);
+  }
+  return grey;
+}
+
+// The Roman prose page as a poor scanner leaves it: blurred, noisy and cut
+// at a threshold below the middle, so that strokes break and specks stay.
+Image RoughPage() {
+  Image page = ProsePage(kRoman, 300);
+  if (page == nullptr) {
+    return page;
+  }
+  Image grey = GreyPage(page);
+  page.destroy();
+  if (grey == nullptr) {
+    return grey;
+  }
+  Image blurred(pixBlockconv(grey, 2, 2));
+  grey.destroy();
+  if (blurred == nullptr) {
+    return blurred;
+  }
+  Noise noise{69};
+  const int w = pixGetWidth(blurred);
+  const int h = pixGetHeight(blurred);
+  l_uint32 *data = pixGetData(blurred);
+  const int wpl = pixGetWpl(blurred);
+  for (int y = 0; y < h; ++y) {
+    l_uint32 *line = data + static_cast<size_t>(y) * wpl;
+    for (int x = 0; x < w; ++x) {
+      const int value = static_cast<int>(GET_DATA_BYTE(line, x)) + noise.Next(90);
+      SET_DATA_BYTE(line, x, std::clamp(value, 0, 255));
+    }
+  }
+  Image rough(pixThresholdToBinary(blurred, 100));
+  if (rough != nullptr) {
+    pixCopyResolution(rough, blurred);
+  }
+  blurred.destroy();
+  return rough;
+}
+
+// A grey page: prose on the left half, on the right a photograph (smooth
+// shading under fine grain) from the top margin to the prose's last line.
+Image PhotoPage() {
+  const int column = kPageWidth / 2 - kMargin;
+  Image page = BlankPage(kPageWidth, 1800, 300);
+  const int bottom = DrawColumn(page, kProse, kRoman, 40, kMargin, column - 60, kMargin);
+  if (bottom < 0) {
+    page.destroy();
+    return page;
+  }
+  Image grey = GreyPage(page);
+  page.destroy();
+  if (grey == nullptr) {
+    return grey;
+  }
+  Noise noise{7};
+  const int left = kPageWidth / 2 + 40;
+  const int right = kPageWidth - kMargin;
+  l_uint32 *data = pixGetData(grey);
+  const int wpl = pixGetWpl(grey);
+  for (int y = kMargin; y < bottom; ++y) {
+    l_uint32 *line = data + static_cast<size_t>(y) * wpl;
+    for (int x = left; x < right; ++x) {
+      const double shade =
+          128 + 70 * std::sin(x / 90.0) * std::cos(y / 130.0) + 40 * std::sin((x + y) / 37.0);
+      const int value = static_cast<int>(shade) + noise.Next(25);
+      SET_DATA_BYTE(line, x, std::clamp(value, 0, 255));
+    }
+  }
+  return grey;
+}
+
+// The Roman prose page tiled into a 10000-pixel square.
+Image LargePage() {
+  Image tile = ProsePage(kRoman, 300);
+  if (tile == nullptr) {
+    return tile;
+  }
+  constexpr int kSide = 10000;
+  Image page = BlankPage(kSide, kSide, 300);
+  const int tw = pixGetWidth(tile);
+  const int th = pixGetHeight(tile);
+  for (int y = 0; y + th <= kSide; y += th) {
+    for (int x = 0; x + tw <= kSide; x += tw) {
+      pixRasterop(page, x, y, tw, th, PIX_SRC, tile, 0, 0);
+    }
+  }
+  tile.destroy();
+  return page;
+}
+
 bool Write(const std::string &dir, const char *name, Image page) {
   if (page == nullptr) {
     fprintf(stderr, "Cannot draw %s\n", name);
@@ -184,5 +296,8 @@ int main(int argc, char **argv) {
   ok = Write(dir, "two_columns_300", TwoColumnPage()) && ok;
   ok = Write(dir, "table_300", TablePage()) && ok;
   ok = Write(dir, "specked_300", SpeckedPage()) && ok;
+  ok = Write(dir, "rough_300", RoughPage()) && ok;
+  ok = Write(dir, "photo_300", PhotoPage()) && ok;
+  ok = Write(dir, "large_300", LargePage()) && ok;
   return ok ? 0 : 1;
 }

@@ -48,18 +48,6 @@ void RingBase<Link>::append_link(Link *link) {
 }
 
 template <class Link>
-void RingIterator<Link>::set_to_list(List *list) {
-  list_ = list;
-  prev_ = list->last_;
-  current_ = list->first_link();
-  next_ = current_ != nullptr ? L::next(current_) : nullptr;
-  cycle_pt_ = nullptr;
-  ex_current_was_last_ = false;
-  ex_current_was_cycle_pt_ = false;
-  started_cycling_ = false;
-}
-
-template <class Link>
 void RingIterator<Link>::start_ring(Link *link) {
   L::Join(link, link);
   list_->last_ = link;
@@ -89,21 +77,6 @@ bool RingIterator<Link>::at_last() const {
 }
 
 template <class Link>
-bool RingIterator<Link>::cycled_list() const {
-  return list_->empty() || (current_ == cycle_pt_ && started_cycling_);
-}
-
-template <class Link>
-void RingIterator<Link>::mark_cycle_pt() {
-  if (current_ != nullptr) {
-    cycle_pt_ = current_;
-  } else {
-    ex_current_was_cycle_pt_ = true;
-  }
-  started_cycling_ = false;
-}
-
-template <class Link>
 Link *RingIterator<Link>::data_relative(int8_t offset) const {
   ASSERT_HOST(L::kDoubly || offset >= -1);
   if (list_->empty()) {
@@ -127,27 +100,6 @@ Link *RingIterator<Link>::data_relative(int8_t offset) const {
   return link;
 }
 
-template <class Link>
-Link *RingIterator<Link>::forward() {
-  if (list_->empty()) {
-    return nullptr;
-  }
-  if (current_ != nullptr) {
-    prev_ = current_;
-    started_cycling_ = true;
-    // Read the successor from the link itself in case next_ was extracted
-    // through another iterator.
-    current_ = L::next(current_);
-  } else {
-    if (ex_current_was_cycle_pt_) {
-      cycle_pt_ = next_;
-    }
-    current_ = next_;
-  }
-  next_ = L::next(current_);
-  return current_;
-}
-
 template <>
 ELIST2_LINK *RingIterator<ELIST2_LINK>::backward() {
   if (list_->empty()) {
@@ -164,14 +116,6 @@ ELIST2_LINK *RingIterator<ELIST2_LINK>::backward() {
     current_ = prev_;
   }
   prev_ = L::prev(current_);
-  return current_;
-}
-
-template <class Link>
-Link *RingIterator<Link>::move_to_first() {
-  current_ = list_->first_link();
-  prev_ = list_->last_;
-  next_ = current_ != nullptr ? L::next(current_) : nullptr;
   return current_;
 }
 

@@ -137,8 +137,15 @@ class RingIterator {
   bool at_last() const;
   // True once a walk started by mark_cycle_pt has come back to its start
   // (and always for an empty list).
-  bool cycled_list() const;
-  void mark_cycle_pt();
+  bool cycled_list() const { return list_->empty() || (current_ == cycle_pt_ && started_cycling_); }
+  void mark_cycle_pt() {
+    if (current_ != nullptr) {
+      cycle_pt_ = current_;
+    } else {
+      ex_current_was_cycle_pt_ = true;
+    }
+    started_cycling_ = false;
+  }
   int32_t length() const { return list_->length(); }
 
  protected:
@@ -146,7 +153,16 @@ class RingIterator {
 
   RingIterator() = default;
   explicit RingIterator(List *list) { set_to_list(list); }
-  void set_to_list(List *list);
+  void set_to_list(List *list) {
+    list_ = list;
+    prev_ = list->last_;
+    current_ = list->first_link();
+    next_ = current_ != nullptr ? L::next(current_) : nullptr;
+    cycle_pt_ = nullptr;
+    ex_current_was_last_ = false;
+    ex_current_was_cycle_pt_ = false;
+    started_cycling_ = false;
+  }
   List *list() const { return list_; }
 
   Link *data() const { return current_; }
@@ -154,10 +170,35 @@ class RingIterator {
   // n > 0 the n-th following one, -1 the previous one; a two-link ring also
   // walks further back.
   Link *data_relative(int8_t offset) const;
-  Link *forward();
+  // Defined here, as the walk's steps are the innermost loops of many
+  // searches.
+  Link *forward() {
+    if (list_->empty()) {
+      return nullptr;
+    }
+    if (current_ != nullptr) {
+      prev_ = current_;
+      started_cycling_ = true;
+      // Read the successor from the link itself in case next_ was extracted
+      // through another iterator.
+      current_ = L::next(current_);
+    } else {
+      if (ex_current_was_cycle_pt_) {
+        cycle_pt_ = next_;
+      }
+      current_ = next_;
+    }
+    next_ = L::next(current_);
+    return current_;
+  }
   // Two links only.
   Link *backward();
-  Link *move_to_first();
+  Link *move_to_first() {
+    current_ = list_->first_link();
+    prev_ = list_->last_;
+    next_ = current_ != nullptr ? L::next(current_) : nullptr;
+    return current_;
+  }
   Link *move_to_last();
   Link *extract();
 
@@ -281,6 +322,8 @@ class IntrusiveRing : public RingBase<Link> {
   ~IntrusiveRing() { internal_clear(); }
 
   void clear() { internal_clear(); }
+  // The last element without a walk; null when empty.
+  T *last() const { return static_cast<T *>(Base::last_link()); }
   // Deletes every element; the list is already empty when the first
   // element's destructor runs.
   void internal_clear() {

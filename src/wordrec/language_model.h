@@ -96,6 +96,12 @@ class LanguageModel {
                             int curr_row, BLOB_CHOICE *b, LanguageModelState *curr_state,
                             ViterbiStateEntry *parent, LMPainPoints *pain_points,
                             WERD_RES *word_res, BestChoiceBundle *bundle, BlamerBundle *blamer);
+  // Puts a new entry into the state's list, ordered by cost, and counts it.
+  void PlaceViterbiStateEntry(ViterbiStateEntry *entry, LanguageModelState *state);
+  // After entry was placed: costlier entries lose entry's top-choice flags,
+  // and once the prunable budget is reached the cost of its last prunable
+  // entry becomes the state's prunable limit.
+  void UpdateTopChoicesAndPrunableCost(ViterbiStateEntry *entry, LanguageModelState *state);
   void GenerateTopChoiceInfo(ViterbiStateEntry *entry, const ViterbiStateEntry *parent,
                              LanguageModelState *state);
 

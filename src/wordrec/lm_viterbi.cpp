@@ -514,50 +514,8 @@ bool LanguageModel::AddViterbiStateEntry(TopChoiceFlags flags, float denominator
     }
   }
 
-  // Into the state by cost, before the first entry of equal or higher cost.
-  ViterbiStateEntry_IT vit(&curr_state->viterbi_state_entries);
-  bool placed = false;
-  for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
-    if (vit.data()->cost >= entry->cost) {
-      vit.add_before_then_move(entry);
-      placed = true;
-      break;
-    }
-  }
-  if (!placed) {
-    vit.add_to_end(entry);
-  }
-  ++curr_state->viterbi_state_entries_length;
-  if (PrunablePath(*entry)) {
-    ++curr_state->viterbi_state_entries_prunable_length;
-  }
-
-  // Cheaper entries keep the flags to themselves; the prunable budget
-  // fixes the cost above which later prunable entries are not wanted.
-  if (curr_state->viterbi_state_entries_prunable_length >=
-          language_model_viterbi_list_max_num_prunable ||
-      entry->top_choice_flags) {
-    ASSERT_HOST(!curr_state->viterbi_state_entries.empty());
-    int prunable_counter = language_model_viterbi_list_max_num_prunable;
-    vit.set_to_list(&curr_state->viterbi_state_entries);
-    for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
-      ViterbiStateEntry *e = vit.data();
-      if (e->top_choice_flags && e != entry && e->cost > entry->cost) {
-        e->top_choice_flags &= ~(entry->top_choice_flags);
-      }
-      if (prunable_counter > 0 && PrunablePath(*e)) {
-        --prunable_counter;
-      }
-      if (prunable_counter == 0) {
-        curr_state->viterbi_state_entries_prunable_max_cost = e->cost;
-        if (language_model_debug_level > 1) {
-          tprintf("Set viterbi_state_entries_prunable_max_cost to %g\n",
-                  curr_state->viterbi_state_entries_prunable_max_cost);
-        }
-        prunable_counter = -1;
-      }
-    }
-  }
+  PlaceViterbiStateEntry(entry, curr_state);
+  UpdateTopChoicesAndPrunableCost(entry, curr_state);
 
   if (language_model_debug_level > 2) {
     entry->Print("New");
@@ -566,6 +524,67 @@ bool LanguageModel::AddViterbiStateEntry(TopChoiceFlags flags, float denominator
     }
   }
   return true;
+}
+
+void LanguageModel::PlaceViterbiStateEntry(ViterbiStateEntry *entry, LanguageModelState *state) {
+  // Into the state by cost, before the first entry of equal or higher cost.
+  // The entries are in cost order (an entry of no cost, NaN, never counts
+  // as higher), so one cheaper than the new entry at the end means none of
+  // equal or higher cost: most entries of a long list go there.
+  ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
+  const ViterbiStateEntry *last = state->viterbi_state_entries.last();
+  bool placed = false;
+  if (last == nullptr || !(last->cost < entry->cost)) {
+    for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
+      if (vit.data()->cost >= entry->cost) {
+        vit.add_before_then_move(entry);
+        placed = true;
+        break;
+      }
+    }
+  }
+  if (!placed) {
+    vit.add_to_end(entry);
+  }
+  ++state->viterbi_state_entries_length;
+  if (PrunablePath(*entry)) {
+    ++state->viterbi_state_entries_prunable_length;
+  }
+}
+
+void LanguageModel::UpdateTopChoicesAndPrunableCost(ViterbiStateEntry *entry,
+                                                    LanguageModelState *state) {
+  // Cheaper entries keep the flags to themselves; the prunable budget
+  // fixes the cost above which later prunable entries are not wanted.
+  if (state->viterbi_state_entries_prunable_length < language_model_viterbi_list_max_num_prunable &&
+      !entry->top_choice_flags) {
+    return;
+  }
+  ASSERT_HOST(!state->viterbi_state_entries.empty());
+  int prunable_counter = language_model_viterbi_list_max_num_prunable;
+  ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
+  for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
+    ViterbiStateEntry *e = vit.data();
+    if (e->top_choice_flags && e != entry && e->cost > entry->cost) {
+      e->top_choice_flags &= ~(entry->top_choice_flags);
+    }
+    if (prunable_counter > 0 && PrunablePath(*e)) {
+      --prunable_counter;
+    }
+    if (prunable_counter == 0) {
+      state->viterbi_state_entries_prunable_max_cost = e->cost;
+      if (language_model_debug_level > 1) {
+        tprintf("Set viterbi_state_entries_prunable_max_cost to %g\n",
+                state->viterbi_state_entries_prunable_max_cost);
+      }
+      prunable_counter = -1;
+    }
+    // Without flags of its own the entry clears none: the rest of a long
+    // list has nothing more to change.
+    if (prunable_counter < 0 && !entry->top_choice_flags) {
+      break;
+    }
+  }
 }
 
 void LanguageModel::GenerateTopChoiceInfo(ViterbiStateEntry *entry,

@@ -301,6 +301,49 @@ TEST_F(IntrusiveListTest, AddingAfterAnExtractedLastElementMakesTheNewOneLast) {
   EXPECT_EQ((std::vector<int>{1, 2, 4, 5}), Keys(&list));
 }
 
+// last() must follow every change that moves the end of the ring, and agree
+// with the end a walk reaches.
+template <class List, class Elt>
+void CheckLastThroughChanges() {
+  auto last_key = [](const List &list) { return list.last() == nullptr ? -1 : list.last()->key; };
+  List list;
+  EXPECT_EQ(nullptr, list.last());
+  typename List::Iterator it(&list);
+  it.add_to_end(new Elt(5));
+  EXPECT_EQ(5, last_key(list)) << "one element";
+  Fill<List, Elt>(&list, {6, 7});
+  EXPECT_EQ(7, last_key(list));
+  it.move_to_first();
+  it.add_before_then_move(new Elt(4));
+  EXPECT_EQ(7, last_key(list)) << "added before the first";
+  delete it.extract();
+  EXPECT_EQ(7, last_key(list)) << "the first extracted";
+  it.move_to_last();
+  delete it.extract();
+  EXPECT_EQ(6, last_key(list)) << "the last extracted";
+  it.add_after_stay_put(new Elt(8));
+  EXPECT_EQ(8, last_key(list)) << "added where the last was extracted";
+  it.move_to_last();
+  it.add_after_then_move(new Elt(1));
+  EXPECT_EQ(1, last_key(list)) << "added after the last";
+  list.sort([](const Elt *a, const Elt *b) { return a->key - b->key; });
+  EXPECT_EQ(8, last_key(list)) << "sorted";
+  EXPECT_EQ(Keys(&list).back(), last_key(list));
+  it.set_to_list(&list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    delete it.extract();
+  }
+  EXPECT_EQ(nullptr, list.last()) << "every element extracted";
+  Fill<List, Elt>(&list, {2, 3});
+  list.clear();
+  EXPECT_EQ(nullptr, list.last()) << "cleared";
+}
+
+TEST_F(IntrusiveListTest, LastFollowsTheEndOfTheRingForBothKinds) {
+  CheckLastThroughChanges<Item_LIST, Item>();
+  CheckLastThroughChanges<Item2_LIST, Item2>();
+}
+
 TEST_F(IntrusiveListTest, ExtractingInAWalkVisitsEveryElementOnce) {
   Item_LIST list;
   Fill<Item_LIST, Item>(&list, {1, 2, 3, 4, 5, 6});

@@ -4,6 +4,7 @@
 // wanted, against the same step with the debug level that tries it all.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <deque>
 #include <iterator>
@@ -288,6 +289,46 @@ TEST_F(StepShortcutsTest, TheQuietStepStoresWhatTheVerboseStepStores) {
   }
   model().language_model_viterbi_list_max_num_prunable.set_value(10);
   model().language_model_viterbi_list_max_size.set_value(500);
+}
+
+// The step's outcome on random words, for budgets and sizes of every kind,
+// is pinned by a digest taken before the list passes learnt to stop early
+// and to append without a walk: each state's entries, costs and flags, the
+// best and raw choices. Every state's list is also in cost order, which the
+// append without a walk relies on.
+TEST_F(StepShortcutsTest, TheStepKeepsItsOutcomeOnRandomWords) {
+  SetUpRecogniser(true);
+  struct Limits {
+    int max_prunable;
+    int max_size;
+  };
+  const Limits limits[] = {{10, 500}, {2, 500}, {0, 500}, {1, 500}, {3, 4}, {1, 2}, {10, 1}};
+  std::mt19937 random(1969);
+  uint64_t digest = 1469598103934665603ull;
+  for (const Limits &limit : limits) {
+    model().language_model_viterbi_list_max_num_prunable.set_value(limit.max_prunable);
+    model().language_model_viterbi_list_max_size.set_value(limit.max_size);
+    for (int round = 0; round < 30; ++round) {
+      int n = 2 + static_cast<int>(random() % 6);
+      RandomWord(&random, n);
+      std::mt19937 sweep(random());
+      for (char c : Run(sweep, 0)) {
+        digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+      }
+      for (size_t i = 0; i < bundle_->beam.size(); ++i) {
+        ViterbiStateEntry_IT it(&bundle_->beam[i]->viterbi_state_entries);
+        float cost = -FLT_MAX;
+        for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+          ASSERT_GE(it.data()->cost, cost)
+              << "budget " << limit.max_prunable << " round " << round << " state " << i;
+          cost = it.data()->cost;
+        }
+      }
+    }
+  }
+  model().language_model_viterbi_list_max_num_prunable.set_value(10);
+  model().language_model_viterbi_list_max_size.set_value(500);
+  EXPECT_EQ(digest, 9185828483130630700ull);
 }
 
 } // namespace
