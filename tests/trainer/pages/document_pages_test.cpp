@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +130,9 @@ struct DocumentPage {
   // added and cut at this threshold; 0: the clean grey page.
   double noise = 0.0;
   int threshold = 0;
+  // Typeset pages: the grey page's gamma (above 1 lightens thin strokes, as
+  // a light renderer draws small print).
+  double gamma = 1.0;
 };
 
 // The page drawn at four times its resolution and scaled to grey.
@@ -152,6 +155,9 @@ Image GreyPage(const DocumentPage &page) {
   Image grey(pixScaleToGray4(sharp));
   sharp.destroy();
   pixSetResolution(grey, page.dpi, page.dpi);
+  if (page.gamma != 1.0) {
+    pixGammaTRC(grey, grey, static_cast<float>(page.gamma), 0, 255);
+  }
   return grey;
 }
 
@@ -182,12 +188,22 @@ std::vector<DocumentPage> Pages() {
       {"small7-libserif", kSmallPrint, Liberation("Serif-Regular"), ProseText(), 7, 300},
       {"small8-libsans", kSmallPrint, Liberation("Sans-Regular"), ProseText(), 8, 300},
       {"small10-150", kSmallPrint, Liberation("Serif-Regular"), ProseText(), 10, 150},
-      {"rough-thin", kRoughScan, Nimbus("Roman-Regular"), ProseText(), 10, 300, false, 40, 100},
-      {"rough-thick", kRoughScan, Liberation("Serif-Regular"), ProseText(), 10, 300, false, 40,
-       170},
-      {"rough-sans", kRoughScan, Nimbus("Sans-Regular"), ProseText(), 9, 300, false, 50, 128},
-      {"rough-libsans", kRoughScan, Liberation("Sans-Regular"), ProseText(), 10, 300, false, 50,
+      {"small6-roman", kSmallPrint, Nimbus("Roman-Regular"), ProseText(), 6, 300},
+      {"small6-sans", kSmallPrint, Nimbus("Sans-Regular"), ProseText(), 6, 300},
+      {"small7-light", kSmallPrint, Nimbus("Roman-Regular"), ProseText(), 7, 300, false, 0, 0, 2.0},
+      {"small8-light", kSmallPrint, Liberation("Serif-Regular"), ProseText(), 8, 300, false, 0, 0,
+       2.5},
+      {"small8-lightsans", kSmallPrint, Nimbus("Sans-Regular"), ProseText(), 8, 300, false, 0, 0,
+       3.0},
+      {"small10-150l", kSmallPrint, Nimbus("Roman-Regular"), ProseText(), 10, 150, false, 0, 0,
+       2.0},
+      {"rough-thin", kRoughScan, Nimbus("Roman-Regular"), ProseText(), 10, 300, false, 30, 100},
+      {"rough-thick", kRoughScan, Liberation("Serif-Regular"), ProseText(), 10, 300, false, 25,
+       175},
+      {"rough-sans", kRoughScan, Nimbus("Sans-Regular"), ProseText(), 9, 300, false, 30, 128},
+      {"rough-libsans", kRoughScan, Liberation("Sans-Regular"), ProseText(), 10, 300, false, 25,
        150},
+      {"rough-roman8", kRoughScan, Nimbus("Roman-Regular"), ProseText(), 8, 300, false, 25, 110},
   };
   return pages;
 }
@@ -290,14 +306,14 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
     }
     const Errors errors = Compare(truth, read);
     pooled[page.group].Add(errors);
-    printf("%-16s %6.2f %6.2f  %s\n", page.name.c_str(), errors.CharacterRate(),
-           errors.WordRate(), Normalised(read).c_str());
+    printf("%-16s %6.2f %6.2f  %s\n", page.name.c_str(), errors.CharacterRate(), errors.WordRate(),
+           Normalised(read).c_str());
   }
   const Bound bounds[] = {
-      {kLigatureGlyphs, "ligature glyphs", 0.7, 3.5},
-      {kManual, "marks of manuals", 1.5, 4.5},
-      {kSmallPrint, "small print", 0.3, 1.5},
-      {kRoughScan, "rough scans", 20.0, 52.0},
+      {kLigatureGlyphs, "ligature glyphs", 0.3, 1.5},
+      {kManual, "marks of manuals", 1.2, 3.0},
+      {kSmallPrint, "small print", 3.8, 9.8},
+      {kRoughScan, "rough scans", 13.5, 28.0},
   };
   for (const Bound &bound : bounds) {
     const Errors &errors = pooled[bound.group];
@@ -310,7 +326,7 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
   const Errors &ligatures = pooled[kLigatureGlyphs];
   printf("ligature words right: %.1f %% (%d of %d)\n", ligatures.LigatureRate(),
          ligatures.ligature_words_right, ligatures.ligature_words);
-  EXPECT_GE(ligatures.LigatureRate(), 96.0);
+  EXPECT_GE(ligatures.LigatureRate(), 97.0);
 }
 
 // A page set with ligature glyphs comes out spelled with letters in every
@@ -320,8 +336,13 @@ TEST(DocumentPages, EveryOutputSpellsLigaturesAsLetters) {
   ZorvBaseAPI api;
   ASSERT_TRUE(InitFromDefaultData(&api));
   api.SetPageSegMode(kPsmSingleBlock);
-  const DocumentPage page = {"lig-outputs", kLigatureGlyphs, Nimbus("Roman-Regular"),
-                             {"The official office files fifty flat offers."}, 12, 300, true};
+  const DocumentPage page = {"lig-outputs",
+                             kLigatureGlyphs,
+                             Nimbus("Roman-Regular"),
+                             {"The official office files fifty flat offers."},
+                             12,
+                             300,
+                             true};
   Image pix = GreyPage(page);
   ASSERT_NE(pix, nullptr);
   api.SetImage(pix);

@@ -64,6 +64,18 @@ TrainerSettings DefaultTrainerSettings() {
   // Em heights of 8 to 14 point text at 300 dpi (33 to 58 pixels) and of
   // 10 to 12 point text at 150 and 200 dpi (21 to 33).
   settings.sizes = {18, 22, 30, 40, 50, 60};
+  // Each glyph also as a scan with a light cut gives it (thinned strokes),
+  // at the em heights of 8 and 10 point at 300 dpi: ligatures and marks in
+  // unseen faces read better, clean pages no worse. Thinned glyphs at the
+  // smaller sizes read rough scans better still but match specks of noise,
+  // which then read as marks instead of being rejected; thickened, blurred
+  // and noisy glyphs cost clean pages more than they won.
+  for (int size : {33, 42}) {
+    ScanLook thin;
+    thin.grey = true;
+    thin.cut = 80;
+    settings.scan_renders.push_back({size, thin});
+  }
   settings.characters = TrainerCharacters();
   settings.word_list = kWordListFile;
   return settings;
@@ -79,6 +91,7 @@ TrainerSettings OsdTrainerSettings() {
       settings.characters.push_back(text);
     }
   }
+  settings.scan_renders.clear();
   settings.ink_box_rows = true;
   settings.scripts = true;
   settings.word_list.clear();
