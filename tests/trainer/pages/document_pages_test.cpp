@@ -26,6 +26,7 @@
 #include "glyph_renderer.h"
 #include "legacy_trainer.h"
 #include "page_drawer.h"
+#include "page_reading.h"
 #include "page_text.h"
 #include "pagemodes.h"
 #include "pdf_renderer.h"
@@ -66,17 +67,8 @@ const std::vector<std::string> &ProseText() {
   return lines;
 }
 
-std::string Nimbus(const char *style) {
-  return std::string(kUrwFolder) + "Nimbus" + style + ".otf";
-}
-
 std::string Liberation(const char *style) {
   return std::string("/usr/share/fonts/truetype/liberation/Liberation") + style + ".ttf";
-}
-
-// The em height in pixels of a point size at a resolution.
-int Pixels(double points, int dpi) {
-  return static_cast<int>(std::lround(points * dpi / 72.0));
 }
 
 struct Ligature {
@@ -208,28 +200,16 @@ std::vector<DocumentPage> Pages() {
   return pages;
 }
 
-struct Errors {
-  int characters = 0;
-  int character_errors = 0;
+// Words with ligature letters in the truth, and how many of them the
+// reading holds.
+struct LigatureWords {
   int words = 0;
-  int word_errors = 0;
-  int ligature_words = 0;
-  int ligature_words_right = 0;
-  void Add(const Errors &other) {
-    characters += other.characters;
-    character_errors += other.character_errors;
+  int right = 0;
+  void Add(const LigatureWords &other) {
     words += other.words;
-    word_errors += other.word_errors;
-    ligature_words += other.ligature_words;
-    ligature_words_right += other.ligature_words_right;
+    right += other.right;
   }
-  double CharacterRate() const {
-    return characters > 0 ? 100.0 * character_errors / characters : 0;
-  }
-  double WordRate() const { return words > 0 ? 100.0 * word_errors / words : 0; }
-  double LigatureRate() const {
-    return ligature_words > 0 ? 100.0 * ligature_words_right / ligature_words : 100;
-  }
+  double Rate() const { return words > 0 ? 100.0 * right / words : 100; }
 };
 
 bool HasLigatureLetters(const std::string &word) {
@@ -237,15 +217,10 @@ bool HasLigatureLetters(const std::string &word) {
          word.find("fl") != std::string::npos;
 }
 
-Errors Compare(const std::string &truth, const std::string &read) {
-  Errors errors;
-  const std::string want = Normalised(truth);
-  errors.characters = static_cast<int>(want.size());
-  errors.character_errors = EditDistance(want, Normalised(read));
-  errors.words = static_cast<int>(Words(truth).size());
-  errors.word_errors = EditDistance(Words(truth), Words(read));
-  // A word with ligature letters is right when the reading holds it as
-  // often as the truth does.
+// A word with ligature letters is right when the reading holds it as often
+// as the truth does.
+LigatureWords CountLigatureWords(const std::string &truth, const std::string &read) {
+  LigatureWords counted;
   std::map<std::string, int> wanted;
   std::map<std::string, int> got;
   for (const std::string &word : Words(truth)) {
@@ -257,17 +232,10 @@ Errors Compare(const std::string &truth, const std::string &read) {
     ++got[word];
   }
   for (const auto &[word, count] : wanted) {
-    errors.ligature_words += count;
-    errors.ligature_words_right += std::min(count, got[word]);
+    counted.words += count;
+    counted.right += std::min(count, got[word]);
   }
-  return errors;
-}
-
-bool InitFromDefaultData(ZorvBaseAPI *api) {
-  const std::vector<char> &data = DefaultLanguageData();
-  return !data.empty() &&
-         api->Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
-                   nullptr, nullptr, false, nullptr) == 0;
+  return counted;
 }
 
 struct Bound {
@@ -282,6 +250,7 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
   ASSERT_TRUE(InitFromDefaultData(&api));
   api.SetPageSegMode(kPsmSingleBlock);
   std::map<Group, Errors> pooled;
+  LigatureWords ligatures;
   printf("%-16s %6s %6s  %s\n", "page", "char%", "word%", "reading");
   unsigned seed = 5;
   for (const DocumentPage &page : Pages()) {
@@ -305,6 +274,9 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
       truth += line + "\n";
     }
     const Errors errors = Compare(truth, read);
+    if (page.group == kLigatureGlyphs) {
+      ligatures.Add(CountLigatureWords(truth, read));
+    }
     pooled[page.group].Add(errors);
     printf("%-16s %6.2f %6.2f  %s\n", page.name.c_str(), errors.CharacterRate(), errors.WordRate(),
            Normalised(read).c_str());
@@ -323,10 +295,9 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
     EXPECT_LE(errors.CharacterRate(), bound.character_error) << bound.what;
     EXPECT_LE(errors.WordRate(), bound.word_error) << bound.what;
   }
-  const Errors &ligatures = pooled[kLigatureGlyphs];
-  printf("ligature words right: %.1f %% (%d of %d)\n", ligatures.LigatureRate(),
-         ligatures.ligature_words_right, ligatures.ligature_words);
-  EXPECT_GE(ligatures.LigatureRate(), 97.0);
+  printf("ligature words right: %.1f %% (%d of %d)\n", ligatures.Rate(), ligatures.right,
+         ligatures.words);
+  EXPECT_GE(ligatures.Rate(), 97.0);
 }
 
 // A page set with ligature glyphs comes out spelled with letters in every
