@@ -122,6 +122,102 @@ TEST(TrainerCharset, PropertiesAndCasePairs) {
   EXPECT_TRUE(back.get_ispunctuation(back.unichar_to_id("?")));
 }
 
+// The ligatures are entries of their own, spelled as their letters, found
+// by their glyphs' code points too, and stay so when the stored set is read
+// back; the marks of technical text are punctuation.
+TEST(TrainerCharset, LigaturesAreEntriesOfTheirLettersAndMarksArePunctuation) {
+  UNICHARSET set = MakeTrainerCharset(TrainerCharacters());
+  UNICHARSET back;
+  const std::string text = UnicharsetText(set);
+  TFile fp;
+  fp.Open(text.data(), text.size());
+  ASSERT_TRUE(back.load_from_file(&fp, false));
+  for (const UNICHARSET *one : {&set, &back}) {
+    for (const char *ligature : {"ff", "fi", "fl", "ffi", "ffl"}) {
+      SCOPED_TRACE(ligature);
+      ASSERT_TRUE(one->contains_unichar(ligature));
+      const UNICHAR_ID id = one->unichar_to_id(ligature);
+      EXPECT_STREQ(one->id_to_unichar(id), ligature);
+      EXPECT_TRUE(one->get_isalpha(id));
+      EXPECT_TRUE(one->get_islower(id));
+      EXPECT_FALSE(one->get_isupper(one->get_other_case(id))); // no capital "F"
+      EXPECT_NE(one->unichar_to_id("f"), id);
+    }
+    // The glyphs' own code points are cleaned to the letters on lookup.
+    EXPECT_EQ(one->unichar_to_id("\uFB01"), one->unichar_to_id("fi"));
+    EXPECT_EQ(one->unichar_to_id("\uFB02"), one->unichar_to_id("fl"));
+    for (const char *mark : {"<", "}", "\u2022", "\u2014", "\u201C", "\u00B0"}) {
+      SCOPED_TRACE(mark);
+      ASSERT_TRUE(one->contains_unichar(mark));
+      EXPECT_TRUE(one->get_ispunctuation(one->unichar_to_id(mark)));
+      EXPECT_FALSE(one->get_isalpha(one->unichar_to_id(mark)));
+    }
+  }
+  EXPECT_EQ(RenderedCodePoint("ffi"), 0xFB03u);
+  EXPECT_EQ(RenderedCodePoint("a"), static_cast<uint32_t>('a'));
+  EXPECT_EQ(RenderedCodePoint("\u2022"), 0x2022u);
+  EXPECT_EQ(RenderedCodePoint("ab"), 0u);
+}
+
+// A scan's look: a lower cut thins the glyph and a higher one thickens it,
+// blur and noise roughen it, and the same seed gives the same pixels.
+TEST(GlyphRenderer, ScanLooksThinThickenAndRepeatWithTheirSeed) {
+  GlyphRenderer renderer;
+  ASSERT_TRUE(renderer.Open(std::string(kFontDir) + "DejaVuSerif.ttf"));
+  auto ink = [&renderer](const ScanLook &look, RenderedGlyph *kept = nullptr) {
+    RenderedGlyph glyph;
+    EXPECT_TRUE(renderer.Render('e', 30, 6, look, &glyph));
+    l_int32 count = 0;
+    pixCountPixels(glyph.pix, &count, nullptr);
+    if (kept != nullptr) {
+      *kept = glyph;
+    } else {
+      glyph.pix.destroy();
+    }
+    return count;
+  };
+  ScanLook thin;
+  thin.grey = true;
+  thin.cut = 70;
+  ScanLook middle = thin;
+  middle.cut = 128;
+  ScanLook thick = thin;
+  thick.cut = 200;
+  EXPECT_LT(ink(thin), ink(middle));
+  EXPECT_LT(ink(middle), ink(thick));
+  ScanLook rough = middle;
+  rough.blur = 1;
+  rough.noise = 40;
+  rough.seed = 3;
+  RenderedGlyph first;
+  RenderedGlyph second;
+  ink(rough, &first);
+  ink(rough, &second);
+  l_int32 same = 0;
+  pixEqual(first.pix, second.pix, &same);
+  EXPECT_EQ(same, 1);
+  second.pix.destroy();
+  rough.seed = 4;
+  ink(rough, &second);
+  pixEqual(first.pix, second.pix, &same);
+  EXPECT_EQ(same, 0);
+  // The ink box is the drawn ink's: it lies inside the page and the
+  // baseline is where the clean render has it.
+  RenderedGlyph clean;
+  ASSERT_TRUE(renderer.Render('e', 30, 6, &clean));
+  EXPECT_EQ(first.baseline_y, clean.baseline_y);
+  EXPECT_NEAR(first.ink_bottom_y, clean.ink_bottom_y, 2);
+  EXPECT_NEAR(first.ink_top_y, clean.ink_top_y, 2);
+  first.pix.destroy();
+  second.pix.destroy();
+  clean.pix.destroy();
+  // A cut no grey level is under leaves no ink.
+  ScanLook none = middle;
+  none.cut = 0;
+  RenderedGlyph empty;
+  EXPECT_FALSE(renderer.Render('e', 30, 6, none, &empty));
+}
+
 TEST(TrainerCharset, VerticalRangesFromRenders) {
   UNICHARSET set = MakeTrainerCharset({"x", "p"});
   GlyphRenderer renderer;

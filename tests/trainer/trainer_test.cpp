@@ -87,11 +87,25 @@ TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponent
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(again == *data_);
   // At the smallest size a light face's full stop is too small for the
-  // training path; every other render is learned.
+  // training path, and the monospaced faces have no ff, ffi and ffl; every
+  // other render is learned.
+  int lacking = 0;
+  for (const std::string &file : settings.font_files) {
+    GlyphRenderer renderer;
+    ASSERT_TRUE(renderer.Open(file));
+    for (const std::string &text : settings.characters) {
+      if (renderer.Advance(RenderedCodePoint(text), 30) < 0) {
+        ++lacking;
+      }
+    }
+  }
+  const int renders_per_glyph =
+      static_cast<int>(settings.sizes.size() + settings.scan_renders.size());
   EXPECT_EQ(report.samples + report.skipped,
-            static_cast<int>(settings.font_files.size() * settings.sizes.size() *
-                             settings.characters.size()));
-  EXPECT_LE(report.skipped, 4);
+            static_cast<int>(settings.font_files.size() * settings.characters.size()) *
+                renders_per_glyph);
+  EXPECT_GE(report.skipped, lacking * renders_per_glyph);
+  EXPECT_LE(report.skipped, lacking * renders_per_glyph + 4);
   EXPECT_EQ(report.norm_prototypes, static_cast<int>(settings.characters.size()));
   EXPECT_GT(report.dictionary_words, 100000);
   ZorvdataManager manager;
@@ -169,6 +183,22 @@ TEST_F(TrainedData, DictionariesHoldWordsNumbersAndPunctuation) {
   for (const char *word : {"VOW", "mi11", "tHe"}) {
     EXPECT_FALSE(words->word_in_dawg(WERD_CHOICE(word, set))) << word;
   }
+  // A word with ligature letters is also spelled with the ligature entries
+  // a typeset page reads: three-letter groups first, or pairs only.
+  auto spelled = [&set](const std::vector<const char *> &entries) {
+    WERD_CHOICE word(&set);
+    for (const char *entry : entries) {
+      word.append_unichar_id(set.unichar_to_id(entry), 1, 0, 0);
+    }
+    return word;
+  };
+  const std::vector<std::vector<const char *>> spellings = {
+      {"f", "i", "l", "e"},           {"fi", "l", "e"},           {"o", "f", "f", "i", "c", "e"},
+      {"o", "ffi", "c", "e"},         {"o", "ff", "i", "c", "e"}, {"b", "a", "ffl", "e", "d"},
+      {"b", "a", "ff", "l", "e", "d"}};
+  for (const auto &entries : spellings) {
+    EXPECT_TRUE(words->word_in_dawg(spelled(entries))) << entries[0] << entries[1];
+  }
   // Patterns spell each digit, and the word round punctuation, as id 0.
   auto pattern = [&set](const std::string &text, char as_class) {
     WERD_CHOICE word(&set);
@@ -190,6 +220,25 @@ TEST_F(TrainedData, DictionariesHoldWordsNumbersAndPunctuation) {
   const auto punctuation = load(ZORV_PUNC_DAWG, DAWG_KIND_PUNCTUATION, PERM_PUNCTUATION);
   for (const char *text : {" ", " ,", "( )", "(\" \"", " .\"", " ).", "-", "&"}) {
     EXPECT_TRUE(punctuation->word_in_dawg(pattern(text, 'w'))) << text;
+  }
+  // The marks of typeset and technical text wrap and stand alone too.
+  const auto word_between = [&set](const char *before, const char *after) {
+    WERD_CHOICE word(&set);
+    if (before[0] != '\0') {
+      word.append_unichar_id(set.unichar_to_id(before), 1, 0, 0);
+    }
+    word.append_unichar_id(0, 1, 0, 0);
+    if (after[0] != '\0') {
+      word.append_unichar_id(set.unichar_to_id(after), 1, 0, 0);
+    }
+    return word;
+  };
+  EXPECT_TRUE(punctuation->word_in_dawg(word_between("\u201C", "\u201D")));
+  EXPECT_TRUE(punctuation->word_in_dawg(word_between("<", ">")));
+  for (const char *alone : {"\u2022", "\u2014", "|"}) {
+    WERD_CHOICE word(&set);
+    word.append_unichar_id(set.unichar_to_id(alone), 1, 0, 0);
+    EXPECT_TRUE(punctuation->word_in_dawg(word)) << alone;
   }
   for (const char *text : {") (", " ((", ",,"}) {
     EXPECT_FALSE(punctuation->word_in_dawg(pattern(text, 'w'))) << text;
@@ -269,7 +318,10 @@ TEST_F(TrainedData, GlyphsOfAnUntrainedSizeAreRecognised) {
     for (int size : {23, 36}) {
       for (const std::string &text : settings.characters) {
         RenderedGlyph glyph;
-        ASSERT_TRUE(renderer.Render(static_cast<unsigned char>(text[0]), size, 6, &glyph));
+        if (renderer.Advance(RenderedCodePoint(text), size) < 0) {
+          continue; // a ligature the face lacks
+        }
+        ASSERT_TRUE(renderer.Render(RenderedCodePoint(text), size, 6, &glyph));
         GlyphWord word;
         ASSERT_TRUE(word.Setup(glyph, classify->unicharset, text));
         BLOB_CHOICE_LIST choices;

@@ -21,6 +21,7 @@
 #include "default_language_data.h"
 #include "legacy_trainer.h"
 #include "page_drawer.h"
+#include "page_reading.h"
 #include "page_text.h"
 #include "pagemodes.h"
 
@@ -49,17 +50,8 @@ const std::vector<std::string> &Mill() {
   return lines;
 }
 
-std::string Nimbus(const char *style) {
-  return std::string(kUrwFolder) + "Nimbus" + style + ".otf";
-}
-
 std::string DejaVu(const char *file) {
   return std::string(kDejaVuFolder) + file;
-}
-
-// The em height in pixels of a point size at a resolution.
-int Pixels(int points, int dpi) {
-  return static_cast<int>(std::lround(points * dpi / 72.0));
 }
 
 // Which bound a page counts towards.
@@ -130,33 +122,6 @@ TEST(EditDistance, CountsInsertionsDeletionsAndSubstitutions) {
   EXPECT_EQ(Normalised("  a \n b  c\n"), "a b c");
 }
 
-struct Errors {
-  int characters = 0;
-  int character_errors = 0;
-  int words = 0;
-  int word_errors = 0;
-  void Add(const Errors &other) {
-    characters += other.characters;
-    character_errors += other.character_errors;
-    words += other.words;
-    word_errors += other.word_errors;
-  }
-  double CharacterRate() const {
-    return characters > 0 ? 100.0 * character_errors / characters : 0;
-  }
-  double WordRate() const { return words > 0 ? 100.0 * word_errors / words : 0; }
-};
-
-Errors Compare(const std::string &truth, const std::string &read) {
-  Errors errors;
-  const std::string want = Normalised(truth);
-  errors.characters = static_cast<int>(want.size());
-  errors.character_errors = EditDistance(want, Normalised(read));
-  errors.words = static_cast<int>(Words(truth).size());
-  errors.word_errors = EditDistance(Words(truth), Words(read));
-  return errors;
-}
-
 Image Render(const ProsePage &page) {
   PageLayout layout;
   layout.resolution = page.dpi;
@@ -169,15 +134,6 @@ Image Render(const ProsePage &page) {
                            L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0);
   drawn.destroy();
   return turned;
-}
-
-// The legacy engine on the language data the build wrote; false when there
-// is none or it does not load.
-bool InitFromDefaultData(ZorvBaseAPI *api) {
-  const std::vector<char> &data = DefaultLanguageData();
-  return !data.empty() &&
-         api->Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
-                   nullptr, nullptr, false, nullptr) == 0;
 }
 
 struct Bound {

@@ -5,12 +5,14 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "choices.h"
 #include "dawg.h"
 #include "serialis.h"
 #include "trie.h"
+#include "unichar.h"
 
 namespace zorvangel {
 
@@ -25,25 +27,62 @@ const char kLanguage[] = "eng";
 // punctuation automaton the word between the marks.
 constexpr UNICHAR_ID kClassId = 0;
 
-// The ids of text, one character a unichar; in_class (when given) picks the
-// characters that become the class character. Empty when a character is
-// not in the set.
+// The ids of text, one character (of one or more UTF-8 bytes) a unichar;
+// in_class (when given) picks the ASCII characters that become the class
+// character. Empty when a character is not in the set.
 template <typename InClass>
 std::vector<UNICHAR_ID> Spell(const std::string &text, const UNICHARSET &unicharset,
                               InClass in_class) {
   std::vector<UNICHAR_ID> ids;
-  for (char c : text) {
-    if (in_class(c)) {
+  for (size_t i = 0; i < text.size();) {
+    const int step = UNICHAR::utf8_step(text.c_str() + i);
+    if (step <= 0 || i + step > text.size()) {
+      return {};
+    }
+    if (step == 1 && in_class(text[i])) {
       ids.push_back(kClassId);
+      ++i;
       continue;
     }
-    const std::string one(1, c);
+    const std::string one = text.substr(i, step);
     if (!unicharset.contains_unichar(one.c_str())) {
       return {};
     }
     ids.push_back(unicharset.unichar_to_id(one.c_str()));
+    i += step;
   }
   return ids;
+}
+
+// The word spelled with the set's ligature entries where its letters allow
+// them, the groups tried in order at each place; empty when the word holds
+// none or the set has none.
+std::vector<UNICHAR_ID> LigatureSpelling(const std::string &word, const UNICHARSET &unicharset,
+                                         const std::vector<const char *> &groups) {
+  std::vector<UNICHAR_ID> ids;
+  bool joined = false;
+  for (size_t i = 0; i < word.size();) {
+    size_t taken = 0;
+    for (const char *group : groups) {
+      const size_t length = strlen(group);
+      if (word.compare(i, length, group) == 0 && unicharset.contains_unichar(group)) {
+        ids.push_back(unicharset.unichar_to_id(group));
+        taken = length;
+        joined = true;
+        break;
+      }
+    }
+    if (taken == 0) {
+      const std::string one(1, word[i]);
+      if (!unicharset.contains_unichar(one.c_str())) {
+        return {};
+      }
+      ids.push_back(unicharset.unichar_to_id(one.c_str()));
+      taken = 1;
+    }
+    i += taken;
+  }
+  return joined ? ids : std::vector<UNICHAR_ID>();
 }
 
 // The automaton of the spelled words, stored.
@@ -178,8 +217,19 @@ bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
 std::string WordDawgBytes(const std::vector<std::string> &words, const UNICHARSET &unicharset) {
   const auto none = [](char) { return false; };
   std::vector<std::vector<UNICHAR_ID>> spelled;
+  // A typeset word comes with its ligature glyphs, read as their entries:
+  // the word is stored with the three-letter groups taken first, and with
+  // the two-letter ones only (faces without ffi set ff and i).
+  const std::vector<const char *> longest = {"ffi", "ffl", "ff", "fi", "fl"};
+  const std::vector<const char *> pairs = {"ff", "fi", "fl"};
   for (const std::string &word : words) {
     spelled.push_back(Spell(word, unicharset, none));
+    for (const auto *groups : {&longest, &pairs}) {
+      std::vector<UNICHAR_ID> joined = LigatureSpelling(word, unicharset, *groups);
+      if (!joined.empty()) {
+        spelled.push_back(std::move(joined));
+      }
+    }
   }
   return StoredDawg(spelled, DAWG_KIND_WORD, PERM_SYSTEM_DICT, unicharset);
 }
@@ -255,14 +305,19 @@ std::string NumberDawgBytes(const UNICHARSET &unicharset) {
 }
 
 std::vector<std::string> PunctuationPatterns() {
-  const std::vector<std::string> opening = {"", "(", "[", "\"", "'", "(\"", "\"("};
+  const std::vector<std::string> opening = {"",    "(",   "[",      "\"",     "'",
+                                            "(\"", "\"(", "\u201C", "\u2018", "<"};
   const std::vector<std::string> closing = {
-      "",    ".",   ",",    ";",    ":",   "!",   "?",   ")",   "]",   "\"",  "'",
-      ".\"", ",\"", "?\"",  "!\"",  ";\"", ":\"", "\".", "\",", "\";", "\":", ".'",
-      ",'",  "'.",  "',",   ").",   "),",  ");",  "):",  ")?",  ")!",  ".)",  "?)",
-      "!)",  "\")", "\").", "\"),", ")\"", "...", "?!",  "!?",  "].",  "],"};
+      "",        ".",       ",",       ";",       ":",   "!",   "?",   ")",      "]",
+      "\"",      "'",       ".\"",     ",\"",     "?\"", "!\"", ";\"", ":\"",    "\".",
+      "\",",     "\";",     "\":",     ".'",      ",'",  "'.",  "',",  ").",     "),",
+      ");",      "):",      ")?",      ")!",      ".)",  "?)",  "!)",  "\")",    "\").",
+      "\"),",    ")\"",     "...",     "?!",      "!?",  "].",  "],",  "\u201D", "\u2019",
+      ".\u201D", ",\u201D", "\u201D.", "\u201D,", ">",   ">.",  ">,",  "\u2026"};
   std::vector<std::string> patterns = Joined(Joined(opening, {" "}), closing);
-  for (const char *alone : {"-", "--", "&", "...", "/", "*", "+", "=", "#", "@", "%"}) {
+  for (const char *alone :
+       {"-", "--", "&", "...", "/", "*",      "+",      "=",      "#",      "@",     "%",
+        "|", "<",  ">", "{",   "}", "\u2022", "\u2013", "\u2014", "\u2026", "\u00A7"}) {
     patterns.emplace_back(alone);
   }
   std::sort(patterns.begin(), patterns.end());

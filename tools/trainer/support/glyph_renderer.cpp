@@ -6,7 +6,9 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <random>
 
 #include <allheaders.h>
 
@@ -55,6 +57,61 @@ bool HasFootSerif(FT_Face face) {
 void SizeExtent(FT_Face face, int *ascent, int *descent) {
   *ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   *descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+}
+
+} // namespace
+
+void AddScanNoise(Pix *grey, double spread, unsigned seed) {
+  // The sum of twelve uniform numbers less six is near enough Gaussian and
+  // needs no library function whose last bit may differ between machines.
+  std::mt19937 numbers(seed);
+  const int width = pixGetWidth(grey);
+  const int height = pixGetHeight(grey);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int64_t sum = 0;
+      for (int i = 0; i < 12; ++i) {
+        sum += numbers() >> 8; // 24 bits
+      }
+      const double gaussian = static_cast<double>(sum - 6 * (int64_t{1} << 24)) / (1 << 24);
+      l_uint32 value = 0;
+      pixGetPixel(grey, x, y, &value);
+      const long noisy = std::lround(static_cast<double>(value) + spread * gaussian);
+      pixSetPixel(grey, x, y, static_cast<l_uint32>(std::clamp(noisy, 0L, 255L)));
+    }
+  }
+}
+
+namespace {
+
+// The glyph's coverage (covered(row, column), 0 to 255) drawn dark on white
+// paper in a width by height page at (x0, y0), blurred, with seeded
+// noise, and cut to 1 bit; null when nothing is left.
+template <typename Covered>
+Pix *ScannedGlyph(int width, int height, int x0, int y0, unsigned rows, unsigned columns,
+                  Covered covered, const ScanLook &look) {
+  Pix *grey = pixCreate(width, height, 8);
+  pixSetAllArbitrary(grey, 255);
+  for (unsigned r = 0; r < rows; ++r) {
+    for (unsigned c = 0; c < columns; ++c) {
+      pixSetPixel(grey, x0 + static_cast<int>(c), y0 + static_cast<int>(r),
+                  static_cast<l_uint32>(255 - covered(r, c)));
+    }
+  }
+  if (look.blur > 0) {
+    Pix *blurred = pixBlockconv(grey, look.blur, look.blur);
+    pixDestroy(&grey);
+    grey = blurred;
+    if (grey == nullptr) {
+      return nullptr;
+    }
+  }
+  if (look.noise > 0.0) {
+    AddScanNoise(grey, look.noise, look.seed);
+  }
+  Pix *binary = pixThresholdToBinary(grey, look.cut);
+  pixDestroy(&grey);
+  return binary;
 }
 
 } // namespace
@@ -143,20 +200,34 @@ int GlyphRenderer::XHeight(int pixel_size) {
 }
 
 bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, RenderedGlyph *glyph) {
+  return Render(code_point, pixel_size, margin, ScanLook(), glyph);
+}
+
+bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, const ScanLook &look,
+                           RenderedGlyph *glyph) {
   FT_Face face = Face(face_);
   if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
     return false;
   }
   glyph->x_height = XHeight(pixel_size);
   FT_UInt index = FT_Get_Char_Index(face, code_point);
-  if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+  const FT_Int32 target = look.grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
+  if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | target) != 0) {
     return false;
   }
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap &bitmap = slot->bitmap;
-  if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+  const unsigned char mode = look.grey ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
+  if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != mode) {
     return false;
   }
+  auto covered = [&bitmap, &look](unsigned r, unsigned c) -> int {
+    const unsigned char *row = bitmap.buffer + static_cast<int64_t>(r) * bitmap.pitch;
+    if (look.grey) {
+      return row[c];
+    }
+    return (row[c / 8] & (0x80 >> (c % 8))) != 0 ? 255 : 0;
+  };
   // The cell: the face's ascender above the baseline and descender below.
   int ascent = 0;
   int descent = 0;
@@ -168,36 +239,51 @@ bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, Rend
   const int height = ascent + descent + top_extra + bottom_extra + 2 * margin;
   glyph->baseline_row = margin + top_extra + ascent;
   glyph->baseline_y = height - glyph->baseline_row;
-
-  bool ink = false;
-  for (unsigned r = 0; r < bitmap.rows && !ink; ++r) {
-    const unsigned char *row = bitmap.buffer + static_cast<int64_t>(r) * bitmap.pitch;
-    for (unsigned c = 0; c < bitmap.width; ++c) {
-      if (row[c / 8] & (0x80 >> (c % 8))) {
-        ink = true;
-        break;
-      }
-    }
-  }
-  if (!ink) {
-    return false;
-  }
-  Pix *pix = pixCreate(width, height, 1);
   const int x0 = margin + left;
   const int y0 = glyph->baseline_row - slot->bitmap_top;
-  for (unsigned r = 0; r < bitmap.rows; ++r) {
-    const unsigned char *row = bitmap.buffer + static_cast<int64_t>(r) * bitmap.pitch;
-    for (unsigned c = 0; c < bitmap.width; ++c) {
-      if (row[c / 8] & (0x80 >> (c % 8))) {
-        pixSetPixel(pix, x0 + static_cast<int>(c), y0 + static_cast<int>(r), 1);
+
+  Pix *pix = nullptr;
+  if (!look.grey) {
+    pix = pixCreate(width, height, 1);
+    for (unsigned r = 0; r < bitmap.rows; ++r) {
+      for (unsigned c = 0; c < bitmap.width; ++c) {
+        if (covered(r, c) != 0) {
+          pixSetPixel(pix, x0 + static_cast<int>(c), y0 + static_cast<int>(r), 1);
+        }
       }
+    }
+  } else {
+    pix = ScannedGlyph(width, height, x0, y0, bitmap.rows, bitmap.width, covered, look);
+  }
+  if (pix == nullptr) {
+    return false;
+  }
+  int ink_top_row = y0;
+  int ink_rows = static_cast<int>(bitmap.rows);
+  if (look.grey) {
+    // The ink box of what was drawn: the blur and the cut move it.
+    Box *box = nullptr;
+    if (pixClipBoxToForeground(pix, nullptr, nullptr, &box) != 0 || box == nullptr) {
+      pixDestroy(&pix);
+      return false;
+    }
+    l_int32 bx = 0;
+    l_int32 bw = 0;
+    boxGetGeometry(box, &bx, &ink_top_row, &bw, &ink_rows);
+    boxDestroy(&box);
+  } else {
+    l_int32 empty = 1;
+    pixZero(pix, &empty);
+    if (empty != 0) {
+      pixDestroy(&pix);
+      return false;
     }
   }
   glyph->pix = pix;
   glyph->advance = static_cast<int>((slot->advance.x + 32) >> 6);
   glyph->pen_left = x0 - slot->bitmap_left;
-  glyph->ink_top_y = height - y0;
-  glyph->ink_bottom_y = height - (y0 + static_cast<int>(bitmap.rows));
+  glyph->ink_top_y = height - ink_top_row;
+  glyph->ink_bottom_y = height - (ink_top_row + ink_rows);
   return true;
 }
 

@@ -29,6 +29,21 @@ struct RenderedGlyph {
   int pen_left = 0; // the column of the pen's origin in pix (ink may start left of it)
 };
 
+// How a scan would give a glyph: drawn anti-aliased on white paper
+// (grey level 255), blurred, given seeded Gaussian noise, and cut at a
+// grey level. The default is the plain monochrome render.
+struct ScanLook {
+  bool grey = false;
+  int cut = 128;      // grey levels below this are ink: lower thins, higher thickens
+  int blur = 0;       // half-width of a box blur, pixels
+  double noise = 0.0; // spread of the noise, grey levels
+  unsigned seed = 1;
+};
+
+// Adds seeded noise of the spread (grey levels, about Gaussian) to every
+// pixel of an 8-bit image, the same for the same seed on every machine.
+void AddScanNoise(Pix *grey, double spread, unsigned seed);
+
 class GlyphRenderer {
  public:
   GlyphRenderer();
@@ -47,6 +62,10 @@ class GlyphRenderer {
   // with margin pixels of paper round the glyph's cell. False when the font
   // has no glyph for it or the glyph has no ink.
   bool Render(uint32_t code_point, int pixel_size, int margin, RenderedGlyph *glyph);
+  // The same as a scan would give it; also false when the look leaves no
+  // ink.
+  bool Render(uint32_t code_point, int pixel_size, int margin, const ScanLook &look,
+              RenderedGlyph *glyph);
 
   // The pen's advance past code point at the pixel size in whole pixels,
   // inkless glyphs (a blank) included; -1 when the font has no glyph for it.

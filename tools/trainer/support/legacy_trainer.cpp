@@ -64,6 +64,18 @@ TrainerSettings DefaultTrainerSettings() {
   // Em heights of 8 to 14 point text at 300 dpi (33 to 58 pixels) and of
   // 10 to 12 point text at 150 and 200 dpi (21 to 33).
   settings.sizes = {18, 22, 30, 40, 50, 60};
+  // Each glyph also as a scan with a light cut gives it (thinned strokes),
+  // at the em heights of 8 and 10 point at 300 dpi: ligatures and marks in
+  // unseen faces read better, clean pages no worse. Thinned glyphs at the
+  // smaller sizes read rough scans better still but match specks of noise,
+  // which then read as marks instead of being rejected; thickened, blurred
+  // and noisy glyphs cost clean pages more than they won.
+  for (int size : {33, 42}) {
+    ScanLook thin;
+    thin.grey = true;
+    thin.cut = 80;
+    settings.scan_renders.push_back({size, thin});
+  }
   settings.characters = TrainerCharacters();
   settings.word_list = kWordListFile;
   return settings;
@@ -75,10 +87,11 @@ TrainerSettings OsdTrainerSettings() {
   settings.sizes = {20, 26, 32, 40, 50};
   settings.characters.clear();
   for (const std::string &text : TrainerCharacters()) {
-    if (isalnum(static_cast<unsigned char>(text[0]))) {
+    if (IsPlainCharacter(text) && isalnum(static_cast<unsigned char>(text[0]))) {
       settings.characters.push_back(text);
     }
   }
+  settings.scan_renders.clear();
   settings.ink_box_rows = true;
   settings.scripts = true;
   settings.word_list.clear();
@@ -247,7 +260,8 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
   }
   if (settings.scripts) {
     for (const std::string &text : settings.characters) {
-      const bool letter = isalpha(static_cast<unsigned char>(text[0])) != 0;
+      const bool letter =
+          classify.unicharset.get_isalpha(classify.unicharset.unichar_to_id(text.c_str()));
       classify.unicharset.set_script(classify.unicharset.unichar_to_id(text.c_str()),
                                      letter ? "Latin" : "Common");
     }
@@ -267,11 +281,24 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
     strcpy(font.name, name.c_str());
     font.properties = renderer.Properties();
     font_ids[name] = classify.font_table_.push_back(font);
+    // The clean renders at their sizes, then the scan renders.
+    std::vector<std::pair<int, const ScanLook *>> renders;
+    const ScanLook clean;
     for (int size : settings.sizes) {
+      renders.emplace_back(size, &clean);
+    }
+    for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
+      renders.emplace_back(scan.size, &scan.look);
+    }
+    for (const auto &[size, look] : renders) {
       for (const std::string &text : settings.characters) {
         RenderedGlyph glyph;
-        uint32_t code = static_cast<unsigned char>(text[0]);
-        if (!renderer.Render(code, size, settings.margin, &glyph)) {
+        const uint32_t code = RenderedCodePoint(text);
+        ScanLook seeded = *look;
+        // The noise differs from glyph to glyph, the same on every run.
+        seeded.seed = look->seed * 7919u + static_cast<unsigned>(font_ids[name]) * 104729u +
+                      static_cast<unsigned>(size) * 131u + code;
+        if (!renderer.Render(code, size, settings.margin, seeded, &glyph)) {
           ++report->skipped;
           continue;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cluster.h"
+#include "glyph_renderer.h"
 
 namespace zorvangel {
 
@@ -19,6 +20,14 @@ struct TrainerSettings {
   // Pixel sizes (em heights) at which every character is rendered.
   std::vector<int> sizes;
   std::vector<std::string> characters;
+  // Each glyph is learned also as a scan would give it: one render per
+  // entry, at its pixel size (which need not be among the clean sizes) in
+  // its look, the look's noise seeded per glyph.
+  struct ScanRender {
+    int size;
+    ScanLook look;
+  };
+  std::vector<ScanRender> scan_renders;
   // Paper round each glyph, in pixels.
   int margin = 6;
   // Clustering of each character's micro features in one font, and of each

@@ -14,6 +14,7 @@
 
 #include "glyph_renderer.h"
 #include "legacy_trainer.h"
+#include "unichar.h"
 
 namespace zorvangel {
 
@@ -62,7 +63,12 @@ bool DrawLine(PageFonts *fonts, const TextLine &line, Pix *page, int left, int b
     }
     size->ascent = std::max(size->ascent, ascent);
     size->descent = std::max(size->descent, descent);
-    for (unsigned char c : run.text) {
+    const std::vector<int32_t> code_points = UNICHAR::UTF8ToUTF32(run.text.c_str());
+    if (code_points.empty() && !run.text.empty()) {
+      fprintf(stderr, "The run text is not UTF-8: %s\n", run.text.c_str());
+      return false;
+    }
+    for (const int32_t c : code_points) {
       if (run.cells && c == ' ') {
         x += run.blank_width;
         continue;

@@ -17,7 +17,7 @@ namespace zorvangel {
 struct TextRun {
   std::string font_file;
   int pixel_size = 20;
-  std::string text; // ASCII
+  std::string text; // UTF-8
   // Pixels added to every advance; negative values make letters touch.
   int tracking = 0;
   // False: each glyph at the font's pen advance. True: each glyph's

@@ -6,12 +6,64 @@
 
 #include "helpers.h"
 #include "normalis.h"
+#include "unichar.h"
 
 namespace zorvangel {
 
+namespace {
+
+struct Ligature {
+  const char *text;
+  uint32_t code_point;
+};
+
+// The Latin ligature glyphs of typeset text, learned as their letters.
+const Ligature kLigatures[] = {
+    {"ff", 0xFB00}, {"fi", 0xFB01}, {"fl", 0xFB02}, {"ffi", 0xFB03}, {"ffl", 0xFB04}};
+
+// Marks of manuals and technical text beyond the ASCII punctuation: angle
+// brackets, braces, the underscore, tilde, caret, backslash and grave; the
+// bullet, en and em dashes, curly quotes, degree, section, copyright,
+// registered, plus-minus, multiplication sign and ellipsis.
+const char *const kTechnicalMarks[] = {"<",      ">",      "{",      "}",      "_",      "~",
+                                       "^",      "\\",     "`",      "\u2022", "\u2013", "\u2014",
+                                       "\u201C", "\u201D", "\u2018", "\u2019", "\u00B0", "\u00A7",
+                                       "\u00A9", "\u00AE", "\u00B1", "\u00D7", "\u2026"};
+
+bool IsLigature(const std::string &text) {
+  for (const Ligature &ligature : kLigatures) {
+    if (text == ligature.text) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+uint32_t RenderedCodePoint(const std::string &text) {
+  for (const Ligature &ligature : kLigatures) {
+    if (text == ligature.text) {
+      return ligature.code_point;
+    }
+  }
+  const std::vector<int32_t> code_points = UNICHAR::UTF8ToUTF32(text.c_str());
+  return code_points.size() == 1 ? static_cast<uint32_t>(code_points[0]) : 0;
+}
+
+bool IsPlainCharacter(const std::string &text) {
+  return text.size() == 1;
+}
+
 const std::vector<std::string> &TrainerCharacters() {
   static const std::vector<std::string> characters = [] {
+    // The ligatures come first: a set that already spells "fi" with f and i
+    // would take no entry of its own for it, neither here nor when the
+    // stored set is read back.
     std::vector<std::string> list;
+    for (const Ligature &ligature : kLigatures) {
+      list.emplace_back(ligature.text);
+    }
     for (char c = 'a'; c <= 'z'; ++c) {
       list.emplace_back(1, c);
     }
@@ -23,6 +75,9 @@ const std::vector<std::string> &TrainerCharacters() {
     }
     for (const char *p : {".", ",", ";", ":", "!", "?", "'", "\"", "-", "(", ")", "/",
                           "&", "%", "$", "+", "=", "*", "#", "@",  "[", "]", "|"}) {
+      list.emplace_back(p);
+    }
+    for (const char *p : kTechnicalMarks) {
       list.emplace_back(p);
     }
     return list;
@@ -38,6 +93,17 @@ UNICHARSET MakeTrainerCharset(const std::vector<std::string> &characters) {
   for (const std::string &text : characters) {
     const UNICHAR_ID id = set.unichar_to_id(text.c_str());
     const unsigned char c = static_cast<unsigned char>(text[0]);
+    if (!IsPlainCharacter(text)) {
+      // A ligature is a lower-case letter group without another case; the
+      // other entries of more than one byte are marks.
+      const bool ligature = IsLigature(text);
+      set.set_isalpha(id, ligature);
+      set.set_islower(id, ligature);
+      set.set_ispunctuation(id, !ligature);
+      set.set_normed(id, text.c_str());
+      set.set_normed_ids(id);
+      continue;
+    }
     set.set_isalpha(id, isalpha(c) != 0);
     set.set_islower(id, islower(c) != 0);
     set.set_isupper(id, isupper(c) != 0);

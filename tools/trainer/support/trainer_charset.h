@@ -4,6 +4,7 @@
 #ifndef ZORVANGEL_TESTS_TRAINER_TRAINER_CHARSET_H_
 #define ZORVANGEL_TESTS_TRAINER_TRAINER_CHARSET_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,17 @@
 
 namespace zorvangel {
 
-// The characters the trainer renders, in set order.
+// The characters the trainer renders, in set order: the ligatures "ff",
+// "fi", "fl", "ffi" and "ffl", ASCII letters, digits and punctuation, and
+// the marks of technical text.
 const std::vector<std::string> &TrainerCharacters();
+
+// The code point whose glyph stands for an entry: U+FB00 to U+FB04 for the
+// ligatures, else the entry's one character; 0 for any other text.
+uint32_t RenderedCodePoint(const std::string &text);
+
+// Whether the entry is one ASCII character.
+bool IsPlainCharacter(const std::string &text);
 
 // A character set of the characters (after the set's special entries) with
 // alphabetic, lower, upper, digit and punctuation properties and the other
