@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): layout-only queries.
 // The API's layout-only queries: boxes and images of every element of one
 // level, the first line's direction, and the blocks' text orientations.
 #include <allheaders.h>

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): the page road.
 // The page road of the API object: image input, thresholding with the
 // resolution rules, layout analysis, recognition and whole documents.
 #include <allheaders.h>

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): the page's results as text.
 // The page's results as plain text and confidences, and the layout and
 // iterator entry points.
 #include <allheaders.h>

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): UNLV text.
 // UNLV text of a page: single-byte (Latin-1) text in which '^' marks a
 // rejected character and '~' stands for a crunched word or a character
 // Latin-1 cannot hold, and its renderer.

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): adapting to one word.
 // Training the adaptive classifier on one word whose text the caller knows.
 #include <memory>
 #include <vector>

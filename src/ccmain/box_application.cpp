@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): box application.
 // Rebuilding a page's words to the characters, words or lines of its box
 // file: each kept word ends with its pieces grouped into characters, one
 // truth text per character and a box per character.

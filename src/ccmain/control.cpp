@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the recognition passes and word classification.
 // The recognition passes over a page: the pass lists and their words' set-up,
 // one pass over the words with the monitor, the test point, the target-word
 // parameter swap, the classification of one word in every language, and the

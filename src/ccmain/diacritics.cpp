@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the diacritics set aside by layout.
 // Small outlines (dots, accents, specks) that layout analysis moved out of
 // a word into its noise list are given back when classifying with them
 // beats classifying without them: into the blob they overlap, into a

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the legacy road of the recognition passes.
 // The legacy road of the recognition passes: one word through the chopping
 // search with its follow-up, the pass-2 re-run with the adapted classifier,
 // pre-classification of the pieces, and the page's blame summary.

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the line recogniser's words and training lines.
 // Words through the line recogniser: cutting a word's image from the page,
 // finishing the words that come back, and line images with their truth for
 // training the recogniser from a box file.

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): page segmentation and the page's orientation.
 // The page-segmentation entry: the blocks of a page from its zone file, as
 // one block over the whole page, or from layout analysis, then text
 // ordering into rows and words.

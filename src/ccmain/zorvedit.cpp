@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): language loading and the models of one language.
 // Language loading and engine initialisation.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// Textord members (textord.h): word spacing statistics.
 // Word-spacing statistics: from the gaps between the blob boxes of each
 // proportional row, and of its block, the kern size, the space size, the
 // space threshold and the limits of doubtful gaps.

@@ -1,3 +1,4 @@
+// Textord members (textord.h): word breaking of proportional rows.
 // Word breaking of proportional rows: the gaps of a row decide where its
 // words end, how many blanks come before each word and which gaps are in
 // doubt.
