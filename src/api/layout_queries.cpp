@@ -164,7 +164,7 @@ void ZorvBaseAPI::GetBlockTextOrientations(int **block_orientation, bool **verti
   if (blocks_ == nullptr) {
     return;
   }
-  BLOCK_IT block_it(blocks_);
+  BLOCK_IT block_it(blocks_.get());
   int num_blocks = 0;
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
     if (IsTextBlock(block_it.data())) {
