@@ -311,7 +311,7 @@ void ZorvBaseAPI::GetLoadedLanguagesAsVector(std::vector<std::string> *langs) co
     return;
   }
   langs->push_back(engine_->language);
-  for (Zorvangel *sub : engine_->sub_langs()) {
+  for (const auto &sub : engine_->sub_langs()) {
     langs->push_back(sub->language);
   }
 }
@@ -359,7 +359,7 @@ void ZorvBaseAPI::SetProbabilityInContextFunc(ProbabilityInContextFunc f) {
     return;
   }
   engine_->getDict().probability_hook = f;
-  for (Zorvangel *sub : engine_->sub_langs()) {
+  for (const auto &sub : engine_->sub_langs()) {
     sub->getDict().probability_hook = f;
   }
 }

@@ -249,7 +249,7 @@ int Zorvangel::DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zo
   if (osd_zorv != this) {
     // Only the scripts this engine and its sub-languages can read compete.
     AddAllScriptsConverted(unicharset, osd_zorv->unicharset, &allowed);
-    for (Zorvangel *sub : sub_langs_) {
+    for (const auto &sub : sub_langs_) {
       AddAllScriptsConverted(sub->unicharset, osd_zorv->unicharset, &allowed);
     }
   }
