@@ -5,6 +5,7 @@
 #include "lstmwords.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,7 @@ void Zorvangel::LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
     // The whole height of the row, so that every word of a line is cut alike.
     word_box = WidenToRow(word_box, *row);
   }
-  ImageData *im_data = GetRectImage(word_box, block, kWordImagePadding, &word_box);
+  std::unique_ptr<ImageData> im_data(GetRectImage(word_box, block, kWordImagePadding, &word_box));
   if (im_data == nullptr) {
     return;
   }
@@ -179,7 +180,7 @@ void Zorvangel::LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
   lstm_recognizer_->RecognizeLine(*im_data, threshold, classify_debug_level > 0,
                                   kWorstDictCertainty, word_box, words, lstm_choice_mode,
                                   lstm_choice_iterations);
-  delete im_data;
+  im_data.reset();
   SearchWords(words);
 }
 
