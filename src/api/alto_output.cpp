@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h) and the renderer: ALTO output.
 // The ALTO page body, document head and renderer.
 #include "alto_output.h"
 

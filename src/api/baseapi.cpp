@@ -115,12 +115,11 @@ int ZorvBaseAPI::Init(const char *data, int data_size, const char *language, Ocr
             last_engine_mode_ == mode &&
             (init_languages_ == language_text || engine_->language == language_text);
     if (!reuse) {
-      delete engine_;
-      engine_ = nullptr;
+      engine_.reset();
     }
   }
   if (!reuse) {
-    engine_ = new Zorvangel;
+    engine_ = std::make_unique<Zorvangel>();
     if (reader != nullptr) {
       file_reader_ = reader;
     }
@@ -159,18 +158,12 @@ int ZorvBaseAPI::Init(const char *datapath, const char *language, OcrEngineMode 
 void ZorvBaseAPI::End() {
   // Clear drops the image and the page state (results, blocks, models).
   Clear();
-  delete image_thresholder_;
-  image_thresholder_ = nullptr;
-  delete blocks_;
-  blocks_ = nullptr;
-  if (osd_engine_ != engine_) {
-    delete osd_engine_;
-  }
-  osd_engine_ = nullptr;
-  delete equation_detector_;
-  equation_detector_ = nullptr;
-  delete engine_;
-  engine_ = nullptr;
+  // In this order: the engine last, since the others may refer to it.
+  image_thresholder_.reset();
+  blocks_.reset();
+  osd_engine_.reset();
+  equation_detector_.reset();
+  engine_.reset();
   input_name_.clear();
   output_name_.clear();
   init_data_path_.clear();
@@ -193,7 +186,7 @@ void ZorvBaseAPI::ClearPersistentCache() {
 
 void ZorvBaseAPI::InitForAnalysePage() {
   if (engine_ == nullptr) {
-    engine_ = new Zorvangel;
+    engine_ = std::make_unique<Zorvangel>();
     engine_->InitAdaptiveClassifier(nullptr);
   }
 }
@@ -204,32 +197,32 @@ bool ZorvBaseAPI::AnyEngineNotLstmOnly() const {
 
 bool ZorvBaseAPI::SetVariable(const char *name, const char *value) {
   if (engine_ == nullptr) {
-    engine_ = new Zorvangel;
+    engine_ = std::make_unique<Zorvangel>();
   }
   return ParamUtils::SetParam(name, value, SPC_NON_INIT_ONLY, engine_->params());
 }
 
 bool ZorvBaseAPI::SetDebugVariable(const char *name, const char *value) {
   if (engine_ == nullptr) {
-    engine_ = new Zorvangel;
+    engine_ = std::make_unique<Zorvangel>();
   }
   return ParamUtils::SetParam(name, value, SPC_DEBUG_ONLY, engine_->params());
 }
 
 bool ZorvBaseAPI::GetIntVariable(const char *name, int *value) const {
-  return GetValue(name, engine_, &ParamsVectors::int_params, value);
+  return GetValue(name, engine_.get(), &ParamsVectors::int_params, value);
 }
 
 bool ZorvBaseAPI::GetBoolVariable(const char *name, bool *value) const {
-  return GetValue(name, engine_, &ParamsVectors::bool_params, value);
+  return GetValue(name, engine_.get(), &ParamsVectors::bool_params, value);
 }
 
 bool ZorvBaseAPI::GetDoubleVariable(const char *name, double *value) const {
-  return GetValue(name, engine_, &ParamsVectors::double_params, value);
+  return GetValue(name, engine_.get(), &ParamsVectors::double_params, value);
 }
 
 const char *ZorvBaseAPI::GetStringVariable(const char *name) const {
-  StringParam *p = LookUp(name, engine_, &ParamsVectors::string_params);
+  StringParam *p = LookUp(name, engine_.get(), &ParamsVectors::string_params);
   return p == nullptr ? nullptr : p->c_str();
 }
 
@@ -258,7 +251,7 @@ void ZorvBaseAPI::PrintFontsTable(FILE *fp) const {
 
 void ZorvBaseAPI::SetPageSegMode(PageSegMode mode) {
   if (engine_ == nullptr) {
-    engine_ = new Zorvangel;
+    engine_ = std::make_unique<Zorvangel>();
   }
   engine_->zorvedit_pageseg_mode.set_value(mode);
 }
@@ -281,13 +274,13 @@ static bool CanReadConfig(const Zorvangel *engine, const char *filename) {
 }
 
 void ZorvBaseAPI::ReadConfigFile(const char *filename) {
-  if (CanReadConfig(engine_, filename)) {
+  if (CanReadConfig(engine_.get(), filename)) {
     engine_->read_config_file(filename, SPC_NON_INIT_ONLY);
   }
 }
 
 void ZorvBaseAPI::ReadDebugConfigFile(const char *filename) {
-  if (CanReadConfig(engine_, filename)) {
+  if (CanReadConfig(engine_.get(), filename)) {
     engine_->read_config_file(filename, SPC_DEBUG_ONLY);
   }
 }
@@ -318,7 +311,7 @@ void ZorvBaseAPI::GetLoadedLanguagesAsVector(std::vector<std::string> *langs) co
     return;
   }
   langs->push_back(engine_->language);
-  for (Zorvangel *sub : engine_->sub_langs()) {
+  for (const auto &sub : engine_->sub_langs()) {
     langs->push_back(sub->language);
   }
 }
@@ -366,7 +359,7 @@ void ZorvBaseAPI::SetProbabilityInContextFunc(ProbabilityInContextFunc f) {
     return;
   }
   engine_->getDict().probability_hook = f;
-  for (Zorvangel *sub : engine_->sub_langs()) {
+  for (const auto &sub : engine_->sub_langs()) {
     sub->getDict().probability_hook = f;
   }
 }
@@ -384,7 +377,7 @@ int ZorvBaseAPI::NumDawgs() const {
 
 void ZorvBaseAPI::set_min_orientation_margin(double margin) {
   if (engine_ == nullptr) {
-    engine_ = new Zorvangel;
+    engine_ = std::make_unique<Zorvangel>();
   }
   engine_->min_orientation_margin.set_value(margin);
 }

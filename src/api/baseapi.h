@@ -5,6 +5,7 @@
 #define ZORVANGEL_API_BASEAPI_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,7 +205,7 @@ class ZorvBaseAPI {
   // read in mode, as the text wordstr.
   bool AdaptToWordStr(PageSegMode mode, const char *wordstr);
 
-  Zorvangel *zorvangel() const { return engine_; }
+  Zorvangel *zorvangel() const { return engine_.get(); }
   // True once initialised when the engine or any sub-language engine runs
   // another mode than the line recogniser alone.
   bool AnyEngineNotLstmOnly() const;
@@ -227,15 +228,17 @@ class ZorvBaseAPI {
                                  const char *retry_config, int timeout_millisec,
                                  ZorvResultRenderer *renderer, int zorvedit_page_number);
 
-  Zorvangel *engine_ = nullptr;
-  Zorvangel *osd_engine_ = nullptr;
-  // Made on first need when equation detection is on; owned here.
-  EquationDetect *equation_detector_ = nullptr;
+  std::unique_ptr<Zorvangel> engine_;
+  // The orientation engine, when the main language is not osd itself.
+  std::unique_ptr<Zorvangel> osd_engine_;
+  // Made on first need when equation detection is on.
+  std::unique_ptr<EquationDetect> equation_detector_;
   FileReader file_reader_ = nullptr;
-  ImageThresholder *image_thresholder_ = nullptr;
-  std::vector<ParagraphModel *> *para_models_ = nullptr;
-  BLOCK_LIST *blocks_ = nullptr;
-  PAGE_RES *page_results_ = nullptr;
+  std::unique_ptr<ImageThresholder> image_thresholder_;
+  // The paragraph models of the page; its rows point at them.
+  std::vector<std::unique_ptr<ParagraphModel>> para_models_;
+  std::unique_ptr<BLOCK_LIST> blocks_;
+  std::unique_ptr<PAGE_RES> page_results_;
   std::string input_name_;
   std::string output_name_;
   std::string init_data_path_;

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h) and the renderers: box output.
 // The box formats: the page texts, the API's calls and the renderers.
 #include "box_output.h"
 

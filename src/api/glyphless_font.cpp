@@ -1,3 +1,4 @@
+// The font data of pdf_renderer.h: the glyph-less font.
 // The built-in glyph-less font of the PDF renderer: a TrueType font of 572
 // bytes whose only glyph, glyph 1, is a box half an em wide and one em high.
 // Every character of the text layer maps to it; the layer is never painted.

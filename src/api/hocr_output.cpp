@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h) and the renderer: hOCR output.
 // hOCR: the page element, the document's head and tail, the API's page
 // text and the renderer.
 #include "hocr_output.h"

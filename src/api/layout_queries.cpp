@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): layout-only queries.
 // The API's layout-only queries: boxes and images of every element of one
 // level, the first line's direction, and the blocks' text orientations.
 #include <allheaders.h>
@@ -163,7 +164,7 @@ void ZorvBaseAPI::GetBlockTextOrientations(int **block_orientation, bool **verti
   if (blocks_ == nullptr) {
     return;
   }
-  BLOCK_IT block_it(blocks_);
+  BLOCK_IT block_it(blocks_.get());
   int num_blocks = 0;
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
     if (IsTextBlock(block_it.data())) {

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h) and ZorvOsdRenderer: the orientation report.
 // The orientation and script of a page, as answers and as the six-line
 // report, and the report's renderer.
 #include "orientation_report.h"

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h) and the renderer: PAGE XML output.
 // PAGE XML output: the page text of the API, the renderer and the line
 // geometry it relies on.
 #include "page_xml.h"

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): the page road.
 // The page road of the API object: image input, thresholding with the
 // resolution rules, layout analysis, recognition and whole documents.
 #include <allheaders.h>
@@ -110,7 +111,7 @@ bool ZorvBaseAPI::InternalSetImage() {
     return false;
   }
   if (image_thresholder_ == nullptr) {
-    image_thresholder_ = new ImageThresholder;
+    image_thresholder_ = std::make_unique<ImageThresholder>();
   }
   ClearResults();
   return true;
@@ -177,21 +178,14 @@ void ZorvBaseAPI::ClearResults() {
   if (engine_ != nullptr) {
     engine_->Clear();
   }
-  delete page_results_;
-  page_results_ = nullptr;
+  page_results_.reset();
   page_recognised_ = false;
   if (blocks_ == nullptr) {
-    blocks_ = new BLOCK_LIST;
+    blocks_ = std::make_unique<BLOCK_LIST>();
   } else {
     blocks_->clear();
   }
-  if (para_models_ != nullptr) {
-    for (ParagraphModel *model : *para_models_) {
-      delete model;
-    }
-    delete para_models_;
-    para_models_ = nullptr;
-  }
+  para_models_.clear();
 }
 
 bool ZorvBaseAPI::Threshold(Pix **pix) {
@@ -305,7 +299,7 @@ int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
     return 0; // Layout is done for this image.
   }
   if (engine_ == nullptr) {
-    engine_ = new Zorvangel;
+    engine_ = std::make_unique<Zorvangel>();
     engine_->InitAdaptiveClassifier(nullptr);
   }
   if (engine_->pix_binary() == nullptr) {
@@ -322,38 +316,36 @@ int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
       tprintf("Warning: Could not set equation detector\n");
     } else {
       if (equation_detector_ == nullptr) {
-        equation_detector_ = new EquationDetect(init_data_path_.c_str(), nullptr);
+        equation_detector_ = std::make_unique<EquationDetect>(init_data_path_.c_str(), nullptr);
       }
-      engine_->SetEquationDetect(equation_detector_);
+      engine_->SetEquationDetect(equation_detector_.get());
     }
   }
 
-  Zorvangel *osd = osd_engine_;
+  Zorvangel *osd = osd_engine_.get();
   const int mode = engine_->zorvedit_pageseg_mode;
   if ((mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd) &&
       osd_engine_ == nullptr) {
     if (init_languages_ == "osd") {
-      osd = engine_;
+      osd = engine_.get();
     } else {
-      osd_engine_ = new Zorvangel;
+      osd_engine_ = std::make_unique<Zorvangel>();
       ZorvdataManager mgr(file_reader_);
       if (init_data_path_.empty()) {
         tprintf(
             "Warning: Auto orientation and script detection requested, but data path is "
             "undefined\n");
-        delete osd_engine_;
-        osd_engine_ = nullptr;
+        osd_engine_.reset();
       } else if (osd_engine_->init_zorvangel(init_data_path_, "", "osd", kOemLegacyOnly, nullptr, 0,
                                              nullptr, nullptr, false, &mgr) != 0) {
         tprintf(
             "Warning: Auto orientation and script detection requested, but osd language failed "
             "to load\n");
-        delete osd_engine_;
-        osd_engine_ = nullptr;
+        osd_engine_.reset();
       } else {
         osd_engine_->set_source_resolution(image_thresholder_->GetSourceYResolution());
       }
-      osd = osd_engine_;
+      osd = osd_engine_.get();
     }
   }
   OSResults osr;
@@ -366,12 +358,12 @@ int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
       return *stopped;
     };
   }
-  if (engine_->SegmentPage(input_name_.c_str(), blocks_, osd, &osr, stop_test) < 0) {
+  if (engine_->SegmentPage(input_name_.c_str(), blocks_.get(), osd, &osr, stop_test) < 0) {
     // Without blocks a later call analyses the page again.
     blocks_->clear();
     return -1;
   }
-  engine_->PrepareForZorvOCR(blocks_, osd, &osr);
+  engine_->PrepareForZorvOCR(blocks_.get(), osd, &osr);
   return 0;
 }
 
@@ -389,7 +381,7 @@ bool ZorvBaseAPI::DetectOS(OSResults *results) {
     *engine_->pix_binary_address() = binary;
   }
   const char *name = input_name_.empty() ? "noname.tif" : input_name_.c_str();
-  return orientation_and_script_detection(name, results, engine_) > 0;
+  return orientation_and_script_detection(name, results, engine_.get()) > 0;
 }
 
 std::string BoxTrainingFontName(const std::string &configured, const std::string &output_base) {
@@ -414,51 +406,52 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     if (stopped) {
       // A page stopped in layout fails as one stopped in recognition does,
       // with what it read so far: nothing.
-      delete page_results_;
-      page_results_ = new PAGE_RES(false, blocks_, &engine_->previous_word_choice);
+      page_results_.reset();
+      page_results_ =
+          std::make_unique<PAGE_RES>(false, blocks_.get(), &engine_->previous_word_choice);
       page_recognised_ = true;
     }
     return -1;
   }
-  delete page_results_;
-  page_results_ = nullptr;
+  page_results_.reset();
   if (blocks_->empty()) {
-    page_results_ = new PAGE_RES(false, blocks_, &engine_->previous_word_choice);
+    page_results_ =
+        std::make_unique<PAGE_RES>(false, blocks_.get(), &engine_->previous_word_choice);
     return 0;
   }
   engine_->SetBlackAndWhitelist();
   page_recognised_ = true;
   const bool merge = !engine_->AllEnginesLegacyOnly();
   if (engine_->zorvedit_resegment_from_line_boxes) {
-    page_results_ = engine_->ApplyBoxes(input_name_.c_str(), true, blocks_);
+    page_results_.reset(engine_->ApplyBoxes(input_name_.c_str(), true, blocks_.get()));
   } else if (engine_->zorvedit_resegment_from_boxes) {
-    page_results_ = engine_->ApplyBoxes(input_name_.c_str(), false, blocks_);
+    page_results_.reset(engine_->ApplyBoxes(input_name_.c_str(), false, blocks_.get()));
   } else {
-    page_results_ = new PAGE_RES(merge, blocks_, &engine_->previous_word_choice);
+    page_results_ =
+        std::make_unique<PAGE_RES>(merge, blocks_.get(), &engine_->previous_word_choice);
   }
   if (page_results_ == nullptr) {
     return -1;
   }
   if (engine_->zorvedit_train_line_recognizer) {
     // Line training data from the page's box file; the words take its text.
-    if (!engine_->TrainLineRecognizer(input_name_.c_str(), output_name_, blocks_)) {
+    if (!engine_->TrainLineRecognizer(input_name_.c_str(), output_name_, blocks_.get())) {
       return -1;
     }
-    engine_->CorrectClassifyWords(page_results_);
+    engine_->CorrectClassifyWords(page_results_.get());
     return 0;
   }
   if (engine_->zorvedit_make_boxes_from_boxes) {
-    engine_->CorrectClassifyWords(page_results_);
+    engine_->CorrectClassifyWords(page_results_.get());
     return 0;
   }
   if (engine_->interactive_display_mode) {
-    delete page_results_;
-    page_results_ = nullptr;
+    page_results_.reset();
     return -1;
   }
   if (engine_->zorvedit_train_from_boxes) {
     engine_->ApplyBoxTraining(BoxTrainingFontName(classify_font_name.c_str(), output_name_),
-                              page_results_);
+                              page_results_.get());
     return 0;
   }
   if (engine_->zorvedit_ambigs_training) {
@@ -466,16 +459,17 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     if (training_output == nullptr) {
       return -1;
     }
-    engine_->recog_training_segmented(input_name_.c_str(), page_results_, monitor, training_output);
+    engine_->recog_training_segmented(input_name_.c_str(), page_results_.get(), monitor,
+                                      training_output);
     fclose(training_output);
     return 0;
   }
   bool text_based = true;
   if (GetBoolVariable("paragraph_text_based", &text_based) && !text_based) {
     DetectParagraphs(false);
-    return engine_->recog_all_words(page_results_, monitor, nullptr, nullptr, 0) ? 0 : -1;
+    return engine_->recog_all_words(page_results_.get(), monitor, nullptr, nullptr, 0) ? 0 : -1;
   }
-  if (!engine_->recog_all_words(page_results_, monitor, nullptr, nullptr, 0)) {
+  if (!engine_->recog_all_words(page_results_.get(), monitor, nullptr, nullptr, 0)) {
     return -1;
   }
   DetectParagraphs(true);

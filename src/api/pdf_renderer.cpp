@@ -185,18 +185,167 @@ bool ZorvPDFRenderer::BeginDocumentHandler() {
   return write_ok;
 }
 
-char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double height) {
-  const int ppi = api->GetSourceYResolution();
-  // The current line's baseline, in image pixels.
+namespace {
+
+// A baseline from (x1, y1) to (x2, y2), in image pixels.
+struct Baseline {
   int x1 = 0;
   int y1 = 0;
   int x2 = 0;
   int y2 = 0;
-  // The text matrix of the last Tm.
+};
+
+// Where a word begins on its line and how long it is, in points.
+struct WordPlace {
+  double x = 0.0;
+  double y = 0.0;
+  double length = 0.0;
+};
+
+// The text matrix of the last Tm.
+struct TextMatrix {
   double a = 1;
   double b = 0;
   double c = 0;
   double d = 1;
+};
+
+// The current line's baseline; a nearly level line is made level.
+Baseline LineBaseline(ResultIterator *res_it, int ppi) {
+  Baseline line;
+  res_it->Baseline(RIL_TEXTLINE, &line.x1, &line.y1, &line.x2, &line.y2);
+  if (std::abs(line.y2 - line.y1) * 72 < 2 * ppi && std::abs(line.x2 - line.x1) * 72 > 2 * ppi) {
+    line.y1 = line.y2 = (line.y1 + line.y2) / 2;
+  }
+  return line;
+}
+
+// The word's direction: the block's for vertical text, else its own
+// characters', else the previous word's.
+WritingDirection WordWritingDirection(ResultIterator *res_it, WritingDirection previous) {
+  zorvangel::Orientation orientation;
+  WritingDirection writing_direction;
+  TextlineOrder textline_order;
+  float deskew_angle;
+  res_it->Orientation(&orientation, &writing_direction, &textline_order, &deskew_angle);
+  if (writing_direction == DIR_TTB) {
+    return writing_direction;
+  }
+  switch (res_it->WordDirection()) {
+    case StrongScriptDirection::DIR_LTR:
+      return DIR_LTR;
+    case StrongScriptDirection::DIR_RTL:
+      return DIR_RTL;
+    default:
+      return previous;
+  }
+}
+
+// The word's start projected onto the line, and its length.
+WordPlace PlaceWord(ResultIterator *res_it, WritingDirection writing_direction,
+                    const Baseline &line, int ppi, int page_height) {
+  Baseline word;
+  res_it->Baseline(RIL_WORD, &word.x1, &word.y1, &word.x2, &word.y2);
+  int px = word.x1;
+  int py = word.y1;
+  if (writing_direction == DIR_RTL) {
+    px = word.x2;
+    py = word.y2;
+  }
+  const int dx = line.x2 - line.x1;
+  const int dy = line.y2 - line.y1;
+  const int l2 = dx * dx + dy * dy;
+  double origin_x = line.x1;
+  double origin_y = line.y1;
+  if (l2 != 0) {
+    const auto numerator = static_cast<int32_t>(static_cast<int64_t>(px - line.x2) * dx +
+                                                static_cast<int64_t>(py - line.y2) * dy);
+    const double t = numerator / static_cast<double>(l2);
+    origin_x = line.x2 + t * dx;
+    origin_y = line.y2 + t * dy;
+  }
+  const int wdx = word.x2 - word.x1;
+  const int wdy = word.y2 - word.y1;
+  WordPlace place;
+  place.length = std::sqrt(static_cast<double>(wdx * wdx + wdy * wdy));
+  place.x = origin_x * 72 / ppi;
+  place.y = page_height - origin_y * 72 / ppi;
+  place.length = place.length * 72.0 / ppi;
+  return place;
+}
+
+// Sets a new text matrix along the line (Tm) or moves from the previous
+// word (Td) in the current one.
+void WriteWordPosition(bool new_matrix, WritingDirection writing_direction, const Baseline &line,
+                       const WordPlace &place, double old_x, double old_y, TextMatrix *matrix,
+                       std::ostream &pdf_str) {
+  if (new_matrix) {
+    const double theta =
+        atan2(static_cast<double>(line.y1 - line.y2), static_cast<double>(line.x2 - line.x1));
+    matrix->a = cos(theta);
+    matrix->b = sin(theta);
+    matrix->c = -sin(theta);
+    matrix->d = cos(theta);
+    if (writing_direction == DIR_RTL) {
+      matrix->a = -cos(theta);
+      matrix->b = -sin(theta);
+    }
+    pdf_str << " " << RoundToThousandths(matrix->a) << " " << RoundToThousandths(matrix->b) << " "
+            << RoundToThousandths(matrix->c) << " " << RoundToThousandths(matrix->d) << " "
+            << RoundToThousandths(place.x) << " " << RoundToThousandths(place.y) << " Tm ";
+  } else {
+    const double ddx = place.x - old_x;
+    const double ddy = place.y - old_y;
+    pdf_str << " " << RoundToThousandths(ddx * matrix->a + ddy * matrix->b) << " "
+            << RoundToThousandths(ddx * matrix->c + ddy * matrix->d) << " Td ";
+  }
+}
+
+// The word's font size in points, or the default where none is known.
+int WordFontSize(ResultIterator *res_it) {
+  int fontsize = 0;
+  bool bold;
+  bool italic;
+  bool underlined;
+  bool monospace;
+  bool serif;
+  bool smallcaps;
+  int font_id;
+  res_it->WordFontAttributes(&bold, &italic, &underlined, &monospace, &serif, &smallcaps, &fontsize,
+                             &font_id);
+  return fontsize <= 0 ? kDefaultFontsize : fontsize;
+}
+
+// Moves the iterator past the word, collecting its characters as UTF-16
+// hex (a space after it when another word follows) and counting them.
+std::string TakeWordHex(ResultIterator *res_it, int *length) {
+  std::string pdf_word;
+  *length = 0;
+  do {
+    std::unique_ptr<const char[]> grapheme(res_it->GetUTF8Text(RIL_SYMBOL));
+    if (grapheme != nullptr && grapheme[0] != '\0') {
+      for (int code : UNICHAR::UTF8ToUTF32(grapheme.get())) {
+        char utf16[20];
+        if (Utf16HexOfCodepoint(code, utf16)) {
+          pdf_word += utf16;
+          ++*length;
+        }
+      }
+    }
+    res_it->Next(RIL_SYMBOL);
+  } while (!res_it->Empty(RIL_BLOCK) && !res_it->IsAtBeginningOf(RIL_WORD));
+  if (res_it->IsAtBeginningOf(RIL_WORD)) {
+    pdf_word += "0020";
+  }
+  return pdf_word;
+}
+
+} // namespace
+
+char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double height) {
+  const int ppi = api->GetSourceYResolution();
+  Baseline line;
+  TextMatrix matrix;
   double old_x = 0.0;
   double old_y = 0.0;
   int old_fontsize = 0;
@@ -235,11 +384,7 @@ char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double 
       new_block = true;
     }
     if (res_it->IsAtBeginningOf(RIL_TEXTLINE)) {
-      res_it->Baseline(RIL_TEXTLINE, &x1, &y1, &x2, &y2);
-      // A nearly level line is made level.
-      if (std::abs(y2 - y1) * 72 < 2 * ppi && std::abs(x2 - x1) * 72 > 2 * ppi) {
-        y1 = y2 = (y1 + y2) / 2;
-      }
+      line = LineBaseline(res_it.get(), ppi);
     }
     if (res_it->Empty(RIL_WORD)) {
       res_it->Next(RIL_WORD);
@@ -250,128 +395,26 @@ char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double 
       text_object_pending = false;
     }
 
-    // The word's direction: the block's for vertical text, else its own
-    // characters', else the previous word's.
-    WritingDirection writing_direction;
-    {
-      zorvangel::Orientation orientation;
-      TextlineOrder textline_order;
-      float deskew_angle;
-      res_it->Orientation(&orientation, &writing_direction, &textline_order, &deskew_angle);
-      if (writing_direction != DIR_TTB) {
-        switch (res_it->WordDirection()) {
-          case StrongScriptDirection::DIR_LTR:
-            writing_direction = DIR_LTR;
-            break;
-          case StrongScriptDirection::DIR_RTL:
-            writing_direction = DIR_RTL;
-            break;
-          default:
-            writing_direction = old_writing_direction;
-        }
-      }
-    }
-
-    // The word's start projected onto the line, and its length.
-    double x;
-    double y;
-    double word_length;
-    {
-      int word_x1;
-      int word_y1;
-      int word_x2;
-      int word_y2;
-      res_it->Baseline(RIL_WORD, &word_x1, &word_y1, &word_x2, &word_y2);
-      int px = word_x1;
-      int py = word_y1;
-      if (writing_direction == DIR_RTL) {
-        px = word_x2;
-        py = word_y2;
-      }
-      const int dx = x2 - x1;
-      const int dy = y2 - y1;
-      const int l2 = dx * dx + dy * dy;
-      double origin_x = x1;
-      double origin_y = y1;
-      if (l2 != 0) {
-        const auto numerator = static_cast<int32_t>(static_cast<int64_t>(px - x2) * dx +
-                                                    static_cast<int64_t>(py - y2) * dy);
-        const double t = numerator / static_cast<double>(l2);
-        origin_x = x2 + t * dx;
-        origin_y = y2 + t * dy;
-      }
-      const int wdx = word_x2 - word_x1;
-      const int wdy = word_y2 - word_y1;
-      word_length = std::sqrt(static_cast<double>(wdx * wdx + wdy * wdy));
-      x = origin_x * 72 / ppi;
-      y = page_height - origin_y * 72 / ppi;
-      word_length = word_length * 72.0 / ppi;
-    }
-
-    if (writing_direction != old_writing_direction || new_block) {
-      const double theta = atan2(static_cast<double>(y1 - y2), static_cast<double>(x2 - x1));
-      a = cos(theta);
-      b = sin(theta);
-      c = -sin(theta);
-      d = cos(theta);
-      if (writing_direction == DIR_RTL) {
-        a = -cos(theta);
-        b = -sin(theta);
-      }
-      pdf_str << " " << RoundToThousandths(a) << " " << RoundToThousandths(b) << " "
-              << RoundToThousandths(c) << " " << RoundToThousandths(d) << " "
-              << RoundToThousandths(x) << " " << RoundToThousandths(y) << " Tm ";
-    } else {
-      const double ddx = x - old_x;
-      const double ddy = y - old_y;
-      pdf_str << " " << RoundToThousandths(ddx * a + ddy * b) << " "
-              << RoundToThousandths(ddx * c + ddy * d) << " Td ";
-    }
+    const WritingDirection writing_direction =
+        WordWritingDirection(res_it.get(), old_writing_direction);
+    const WordPlace place = PlaceWord(res_it.get(), writing_direction, line, ppi, page_height);
+    WriteWordPosition(writing_direction != old_writing_direction || new_block, writing_direction,
+                      line, place, old_x, old_y, &matrix, pdf_str);
     old_writing_direction = writing_direction;
 
-    int fontsize = 0;
-    {
-      bool bold;
-      bool italic;
-      bool underlined;
-      bool monospace;
-      bool serif;
-      bool smallcaps;
-      int font_id;
-      res_it->WordFontAttributes(&bold, &italic, &underlined, &monospace, &serif, &smallcaps,
-                                 &fontsize, &font_id);
-    }
-    if (fontsize <= 0) {
-      fontsize = kDefaultFontsize;
-    }
+    const int fontsize = WordFontSize(res_it.get());
     if (fontsize != old_fontsize) {
       pdf_str << "/f-0-0 " << fontsize << " Tf ";
     }
 
     const bool last_word_in_line = res_it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD);
     const bool last_word_in_block = res_it->IsAtFinalElement(RIL_BLOCK, RIL_WORD);
-    std::string pdf_word;
     int pdf_word_len = 0;
-    do {
-      std::unique_ptr<const char[]> grapheme(res_it->GetUTF8Text(RIL_SYMBOL));
-      if (grapheme != nullptr && grapheme[0] != '\0') {
-        for (int code : UNICHAR::UTF8ToUTF32(grapheme.get())) {
-          char utf16[20];
-          if (Utf16HexOfCodepoint(code, utf16)) {
-            pdf_word += utf16;
-            ++pdf_word_len;
-          }
-        }
-      }
-      res_it->Next(RIL_SYMBOL);
-    } while (!res_it->Empty(RIL_BLOCK) && !res_it->IsAtBeginningOf(RIL_WORD));
-    if (res_it->IsAtBeginningOf(RIL_WORD)) {
-      pdf_word += "0020";
-    }
-    if (word_length > 0 && pdf_word_len > 0) {
+    const std::string pdf_word = TakeWordHex(res_it.get(), &pdf_word_len);
+    if (place.length > 0 && pdf_word_len > 0) {
       // 1000 / kCharWidth glyph widths make one em.
       const double h_stretch =
-          1000 / kCharWidth * RoundToThousandths(100.0 * word_length / (fontsize * pdf_word_len));
+          1000 / kCharWidth * RoundToThousandths(100.0 * place.length / (fontsize * pdf_word_len));
       pdf_str << h_stretch << " Tz"
               << " [ <" << pdf_word << "> ] TJ";
     }
@@ -383,8 +426,8 @@ char *ZorvPDFRenderer::GetPDFTextObjects(ZorvBaseAPI *api, double width, double 
     }
     new_block = false;
     old_fontsize = fontsize;
-    old_x = x;
-    old_y = y;
+    old_x = place.x;
+    old_y = place.y;
   }
   return NewCharArrayCopy(pdf_str.str());
 }

@@ -23,21 +23,21 @@ ZorvResultRenderer::ZorvResultRenderer(const char *outputbase, const char *exten
 
 ZorvResultRenderer::~ZorvResultRenderer() {
   CloseOutput();
-  delete next_renderer;
+  next_renderer.reset();
 }
 
 void ZorvResultRenderer::insert(ZorvResultRenderer *next) {
   if (next == nullptr) {
     return;
   }
-  ZorvResultRenderer *old_next = next_renderer;
-  next_renderer = next;
+  std::unique_ptr<ZorvResultRenderer> old_next = std::move(next_renderer);
+  next_renderer.reset(next);
   if (old_next != nullptr) {
     ZorvResultRenderer *last = next;
     while (last->next_renderer != nullptr) {
-      last = last->next_renderer;
+      last = last->next_renderer.get();
     }
-    last->next_renderer = old_next;
+    last->next_renderer = std::move(old_next);
   }
 }
 

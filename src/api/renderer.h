@@ -5,6 +5,7 @@
 #define ZORVANGEL_API_RENDERER_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace zorvangel {
@@ -28,7 +29,7 @@ class ZorvResultRenderer {
   // False once the output could not be opened or a write, flush or close
   // failed.
   bool happy() const { return write_ok; }
-  ZorvResultRenderer *next() const { return next_renderer; }
+  ZorvResultRenderer *next() const { return next_renderer.get(); }
 
   // Closes the output of this renderer and of every one behind it (standard
   // output is flushed, not closed); false when any of them lost data. A
@@ -53,7 +54,7 @@ class ZorvResultRenderer {
   bool AppendPageText(char *text);
 
   // Subclasses read these; only the base writes them.
-  ZorvResultRenderer *next_renderer = nullptr;
+  std::unique_ptr<ZorvResultRenderer> next_renderer;
   // Null when the output could not be opened.
   FILE *out_stream;
   // The format's file extension, without the dot.

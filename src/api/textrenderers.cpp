@@ -1,3 +1,4 @@
+// ZorvTextRenderer members (renderer.h): the plain text renderer.
 // The plain text renderer.
 #include <memory>
 

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): the page's results as text.
 // The page's results as plain text and confidences, and the layout and
 // iterator entry points.
 #include <allheaders.h>
@@ -52,12 +53,12 @@ int *ZorvBaseAPI::AllWordConfidences() {
     return nullptr;
   }
   int count = 0;
-  for (PAGE_RES_IT res_it(page_results_); res_it.word() != nullptr; res_it.forward()) {
+  for (PAGE_RES_IT res_it(page_results_.get()); res_it.word() != nullptr; res_it.forward()) {
     ++count;
   }
   int *confidences = new int[count + 1];
   int w = 0;
-  for (PAGE_RES_IT res_it(page_results_); res_it.word() != nullptr; res_it.forward()) {
+  for (PAGE_RES_IT res_it(page_results_.get()); res_it.word() != nullptr; res_it.forward()) {
     const WERD_CHOICE *choice = res_it.word()->best_choice;
     // Clamped before the conversion: a choice without ratings keeps an
     // extreme certainty, which no int can hold.
@@ -88,7 +89,7 @@ int ZorvBaseAPI::TextLength(int *blob_count) const {
   }
   int total_length = 2;
   int total_blobs = 0;
-  for (PAGE_RES_IT page_res_it(page_results_); page_res_it.word() != nullptr;
+  for (PAGE_RES_IT page_res_it(page_results_.get()); page_res_it.word() != nullptr;
        page_res_it.forward()) {
     WERD_RES *word = page_res_it.word();
     const WERD_CHOICE *choice = word->best_choice;
@@ -117,10 +118,10 @@ PageIterator *ZorvBaseAPI::AnalyseLayout(bool merge_similar_words) {
   if (FindLines() != 0 || blocks_->empty()) {
     return nullptr;
   }
-  delete page_results_;
-  page_results_ = new PAGE_RES(merge_similar_words, blocks_, nullptr);
+  page_results_.reset();
+  page_results_ = std::make_unique<PAGE_RES>(merge_similar_words, blocks_.get(), nullptr);
   DetectParagraphs(false);
-  return new PageIterator(page_results_, engine_, image_thresholder_->GetScaleFactor(),
+  return new PageIterator(page_results_.get(), engine_.get(), image_thresholder_->GetScaleFactor(),
                           image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_,
                           roi_width_, roi_height_);
 }
@@ -139,9 +140,9 @@ LTRResultIterator *ZorvBaseAPI::GetLTRIterator() {
   if (engine_ == nullptr || page_results_ == nullptr) {
     return nullptr;
   }
-  return new LTRResultIterator(page_results_, engine_, image_thresholder_->GetScaleFactor(),
-                               image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_,
-                               roi_width_, roi_height_);
+  return new LTRResultIterator(
+      page_results_.get(), engine_.get(), image_thresholder_->GetScaleFactor(),
+      image_thresholder_->GetScaledYResolution(), roi_left_, roi_top_, roi_width_, roi_height_);
 }
 
 float ZorvBaseAPI::GetGradient() {
@@ -151,9 +152,6 @@ float ZorvBaseAPI::GetGradient() {
 void ZorvBaseAPI::DetectParagraphs(bool after_text_recognition) {
   int debug_level = 0;
   GetIntVariable("paragraph_debug_level", &debug_level);
-  if (para_models_ == nullptr) {
-    para_models_ = new std::vector<ParagraphModel *>;
-  }
   std::unique_ptr<MutableIterator> it(GetMutableIterator());
   if (it == nullptr) {
     return;
@@ -161,7 +159,9 @@ void ZorvBaseAPI::DetectParagraphs(bool after_text_recognition) {
   do {
     std::vector<ParagraphModel *> models;
     ::zorvangel::DetectParagraphs(debug_level, after_text_recognition, it.get(), &models);
-    para_models_->insert(para_models_->end(), models.begin(), models.end());
+    for (ParagraphModel *model : models) {
+      para_models_.emplace_back(model);
+    }
   } while (it->Next(RIL_BLOCK));
 }
 

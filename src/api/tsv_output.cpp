@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h) and the renderer: TSV output.
 // TSV: the API's page rows and the renderer.
 #include "tsv_output.h"
 

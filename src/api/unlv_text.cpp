@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): UNLV text.
 // UNLV text of a page: single-byte (Latin-1) text in which '^' marks a
 // rejected character and '~' stands for a crunched word or a character
 // Latin-1 cannot hold, and its renderer.
@@ -167,7 +168,7 @@ char *ZorvBaseAPI::GetUNLVText() {
   // crunched word's marks.
   std::string out;
   UnlvState state;
-  for (PAGE_RES_IT page_res_it(page_results_); page_res_it.word() != nullptr;
+  for (PAGE_RES_IT page_res_it(page_results_.get()); page_res_it.word() != nullptr;
        page_res_it.forward()) {
     WERD_RES *word = page_res_it.word();
     switch (word->crunch_mode) {

@@ -1,3 +1,4 @@
+// ZorvBaseAPI members (baseapi.h): adapting to one word.
 // Training the adaptive classifier on one word whose text the caller knows.
 #include <memory>
 #include <vector>
@@ -58,7 +59,7 @@ bool ZorvBaseAPI::AdaptToWordStr(PageSegMode mode, const char *wordstr) {
   if (text == nullptr || wordstr == nullptr || page_results_ == nullptr) {
     return false;
   }
-  PAGE_RES_IT it(page_results_);
+  PAGE_RES_IT it(page_results_.get());
   WERD_RES *word_res = it.word();
   if (word_res == nullptr) {
     return false;
@@ -72,11 +73,11 @@ bool ZorvBaseAPI::AdaptToWordStr(PageSegMode mode, const char *wordstr) {
   }
   // The page read otherwise: group the first word's pieces by the given
   // text and learn from that.
-  delete page_results_;
-  page_results_ = engine_->SetupApplyBoxes(std::vector<TBOX>(), blocks_);
-  engine_->ReSegmentByClassification(page_results_);
-  engine_->TidyUp(page_results_);
-  PAGE_RES_IT resegmented_it(page_results_);
+  page_results_.reset();
+  page_results_.reset(engine_->SetupApplyBoxes(std::vector<TBOX>(), blocks_.get()));
+  engine_->ReSegmentByClassification(page_results_.get());
+  engine_->TidyUp(page_results_.get());
+  PAGE_RES_IT resegmented_it(page_results_.get());
   if (resegmented_it.word() == nullptr) {
     return false;
   }

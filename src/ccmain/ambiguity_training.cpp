@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): ambiguity training.
 // Ambiguity training: every reading of the words whose truth a word box
 // file gives, appended to the page's training text.
 #include "ambiguity_training.h"

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): box-driven training outputs of a page.
 // Training outputs of a page whose words hold their truth from a box file.
 #include "applybox.h"
 

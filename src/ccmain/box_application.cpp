@@ -1,9 +1,11 @@
+// Zorvangel members (zorvangelclass.h): box application.
 // Rebuilding a page's words to the characters, words or lines of its box
 // file: each kept word ends with its pieces grouped into characters, one
 // truth text per character and a box per character.
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -384,7 +386,7 @@ void Zorvangel::TidyUp(PAGE_RES *page_res) {
   PAGE_RES_IT pr_it(page_res);
   for (WERD_RES *word_res = pr_it.restart_page(); word_res != nullptr; word_res = pr_it.forward()) {
     const auto entries = static_cast<int>(word_res->correct_text.size());
-    auto *word_choice = new WERD_CHOICE(word_res->uch_set, entries);
+    auto word_choice = std::make_unique<WERD_CHOICE>(word_res->uch_set, entries);
     word_choice->set_permuter(PERM_TOP_CHOICE);
     int blob_match_count = 0;
     for (int c = 0; c < entries; ++c) {
@@ -399,8 +401,9 @@ void Zorvangel::TidyUp(PAGE_RES *page_res) {
       if (entries > blob_match_count) {
         ++ok_word_count;
       }
-      word_res->LogNewRawChoice(word_choice);
-      word_res->LogNewCookedChoice(1, false, word_choice);
+      word_res->LogNewRawChoice(word_choice.get());
+      // The word result takes the choice over.
+      word_res->LogNewCookedChoice(1, false, word_choice.release());
     } else {
       ++unlabelled_words;
       if (applybox_debug > 0) {
@@ -408,7 +411,6 @@ void Zorvangel::TidyUp(PAGE_RES *page_res) {
         word_res->word->bounding_box().print();
       }
       pr_it.DeleteCurrentWord();
-      delete word_choice;
     }
   }
   pr_it.restart_page();

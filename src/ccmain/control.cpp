@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the recognition passes and word classification.
 // The recognition passes over a page: the pass lists and their words' set-up,
 // one pass over the words with the monitor, the test point, the target-word
 // parameter swap, the classification of one word in every language, and the
@@ -214,7 +215,7 @@ bool Zorvangel::AnyEngineNotLstmOnly() const {
   if (static_cast<int>(zorvedit_ocr_engine_mode) != kOemLstmOnly) {
     return true;
   }
-  for (const Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     if (static_cast<int>(lang->zorvedit_ocr_engine_mode) != kOemLstmOnly) {
       return true;
     }
@@ -236,7 +237,9 @@ bool Zorvangel::recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor,
     // back to its backup; one that has learned something permanent starts
     // a new backup.
     std::vector<Zorvangel *> engines = {this};
-    engines.insert(engines.end(), sub_langs_.begin(), sub_langs_.end());
+    for (const auto &lang : sub_langs_) {
+      engines.push_back(lang.get());
+    }
     for (Zorvangel *lang : engines) {
       if (lang->NumAdaptationsFailed > 0) {
         lang->SwitchAdaptiveClassifier();
@@ -357,7 +360,7 @@ void Zorvangel::SetupWordPassN(int pass_n, WordData *word) {
   }
   word->language_results.clear();
   for (size_t s = 0; s <= sub_langs_.size(); ++s) {
-    Zorvangel *lang = s < sub_langs_.size() ? sub_langs_[s] : this;
+    Zorvangel *lang = s < sub_langs_.size() ? sub_langs_[s].get() : this;
     auto *word_res = new WERD_RES;
     word_res->InitForRetryRecognition(*word->word);
     word->language_results.push_back(word_res);
@@ -575,7 +578,8 @@ void Zorvangel::classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it, WordD
   const size_t primary_slot = sub_langs_.size();
   size_t slot = primary_slot;
   if (most_recently_used_ != this) {
-    for (slot = 0; slot < sub_langs_.size() && sub_langs_[slot] != most_recently_used_; ++slot) {
+    for (slot = 0; slot < sub_langs_.size() && sub_langs_[slot].get() != most_recently_used_;
+         ++slot) {
     }
   }
   most_recently_used_->RetryWithLanguage(*word_data, recognizer, debug,
@@ -591,11 +595,11 @@ void Zorvangel::classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it, WordD
     }
     for (size_t i = 0;
          !best_words.empty() && !WordsAllAcceptable(best_words) && i < sub_langs_.size(); ++i) {
-      if (most_recently_used_ != sub_langs_[i] &&
+      if (most_recently_used_ != sub_langs_[i].get() &&
           sub_langs_[i]->RetryWithLanguage(*word_data, recognizer, debug,
                                            &word_data->language_results[static_cast<int>(i)],
                                            &best_words) > 0) {
-        best_lang = sub_langs_[i];
+        best_lang = sub_langs_[i].get();
       }
     }
   }

@@ -1,7 +1,9 @@
+// Zorvangel members (zorvangelclass.h): the diacritics set aside by layout.
 // Small outlines (dots, accents, specks) that layout analysis moved out of
 // a word into its noise list are given back when classifying with them
 // beats classifying without them: into the blob they overlap, into a
 // neighbouring blob, or as a blob of their own.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -306,9 +308,12 @@ float Zorvangel::ClassifyBlobPlusOutlines(const std::vector<bool> &chosen,
   // The outlines are borrowed: they go in front of the blob's own and come
   // out again, so the blob is left as it was.
   C_BLOB *trial_blob = blob;
+  // Without a blob the outlines are tried in an empty one of our own.
+  std::unique_ptr<C_BLOB> own_blob;
   int borrowed = 0;
   if (trial_blob == nullptr) {
-    trial_blob = new C_BLOB;
+    own_blob = std::make_unique<C_BLOB>();
+    trial_blob = own_blob.get();
   }
   C_OUTLINE_LIST borrowed_list;
   C_OUTLINE_IT borrowed_it(&borrowed_list);
@@ -329,7 +334,6 @@ float Zorvangel::ClassifyBlobPlusOutlines(const std::vector<bool> &chosen,
     ol_it.forward();
   }
   if (blob == nullptr) {
-    delete trial_blob;
     return -c2;
   }
   return certainty;

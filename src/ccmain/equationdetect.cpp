@@ -138,9 +138,7 @@ EquationDetect::EquationDetect(const char *equ_datapath, const char *equ_name) {
   }
 }
 
-EquationDetect::~EquationDetect() {
-  delete cps_super_bbox_;
-}
+EquationDetect::~EquationDetect() = default;
 
 void EquationDetect::SetLangZorvangel(Zorvangel *lang_zorvangel) {
   lang_zorvangel_ = lang_zorvangel;
@@ -286,10 +284,9 @@ void EquationDetect::IdentifySpecialText(BLOBNBOX *blobnbox, const int height_th
     blobnbox->set_spt_type(BSTT_NONE);
     return;
   }
-  TBLOB *tblob = TBLOB::PolygonalCopy(false, blobnbox->cblob());
+  std::unique_ptr<TBLOB> tblob(TBLOB::PolygonalCopy(false, blobnbox->cblob()));
   const TBOX box = tblob->bounding_box();
   if (box.height() <= 0) {
-    delete tblob;
     blobnbox->set_spt_type(BSTT_NONE);
     return;
   }
@@ -306,7 +303,6 @@ void EquationDetect::IdentifySpecialText(BLOBNBOX *blobnbox, const int height_th
   if (lang_zorvangel_->AdaptiveStateReady()) {
     lang_zorvangel_->AdaptiveClassifier(&normed_blob, &ratings_lang);
   }
-  delete tblob;
 
   blobnbox->set_spt_type(TypeFromChoices(&ratings_equ, &ratings_lang));
 }
@@ -686,8 +682,7 @@ void EquationDetect::ComputeCPsSuperBBox() {
   ColPartitionGridSearch gsearch(part_grid_);
   ColPartition *part = nullptr;
   gsearch.StartFullSearch();
-  delete cps_super_bbox_;
-  cps_super_bbox_ = new TBOX();
+  cps_super_bbox_ = std::make_unique<TBOX>();
   while ((part = gsearch.NextFullSearch()) != nullptr) {
     (*cps_super_bbox_) += part->bounding_box();
   }

@@ -4,6 +4,7 @@
 #ifndef ZORVANGEL_CCMAIN_EQUATIONDETECT_H_
 #define ZORVANGEL_CCMAIN_EQUATIONDETECT_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ class EquationDetect : public EquationDetectBase {
   // Whether the equation language loaded.
   bool equ_loaded() const { return equ_loaded_; }
   const std::vector<ColPartition *> &cp_seeds() const { return cp_seeds_; }
-  const TBOX *cps_super_bbox() const { return cps_super_bbox_; }
+  const TBOX *cps_super_bbox() const { return cps_super_bbox_.get(); }
   int page_count() const { return page_count_; }
 
   // Special text.
@@ -117,7 +118,7 @@ class EquationDetect : public EquationDetectBase {
   Zorvangel *lang_zorvangel_ = nullptr;
   ColPartitionGrid *part_grid_ = nullptr;
   ColPartitionSet **best_columns_ = nullptr;
-  TBOX *cps_super_bbox_ = nullptr;
+  std::unique_ptr<TBOX> cps_super_bbox_;
   std::vector<ColPartition *> cp_seeds_;
   int resolution_ = 0;
   int page_count_ = 0;

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the segmentation of labelled words.
 // Grouping the chopped pieces of a word that carries its text into the
 // characters of that text, by classifying every run of up to four pieces.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the legacy road of the recognition passes.
 // The legacy road of the recognition passes: one word through the chopping
 // search with its follow-up, the pass-2 re-run with the adapted classifier,
 // pre-classification of the pieces, and the page's blame summary.
@@ -76,7 +77,7 @@ void Zorvangel::PrerecAllWordsPar(const std::vector<WordData> &words) {
       continue;
     }
     for (int s = 0; s < data.language_results.size(); ++s) {
-      Zorvangel *engine = s < static_cast<int>(sub_langs_.size()) ? sub_langs_[s] : this;
+      Zorvangel *engine = s < static_cast<int>(sub_langs_.size()) ? sub_langs_[s].get() : this;
       WERD_RES *result = data.language_results[s];
       if (result->chopped_word == nullptr || result->ratings == nullptr) {
         continue;
@@ -100,7 +101,7 @@ bool Zorvangel::AllEnginesLegacyOnly() const {
   if (static_cast<int>(zorvedit_ocr_engine_mode) != kOemLegacyOnly) {
     return false;
   }
-  for (const Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     if (static_cast<int>(lang->zorvedit_ocr_engine_mode) != kOemLegacyOnly) {
       return false;
     }

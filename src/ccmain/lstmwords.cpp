@@ -1,9 +1,11 @@
+// Zorvangel members (zorvangelclass.h): the line recogniser's words and training lines.
 // Words through the line recogniser: cutting a word's image from the page,
 // finishing the words that come back, and line images with their truth for
 // training the recogniser from a box file.
 #include "lstmwords.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,7 +172,7 @@ void Zorvangel::LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
     // The whole height of the row, so that every word of a line is cut alike.
     word_box = WidenToRow(word_box, *row);
   }
-  ImageData *im_data = GetRectImage(word_box, block, kWordImagePadding, &word_box);
+  std::unique_ptr<ImageData> im_data(GetRectImage(word_box, block, kWordImagePadding, &word_box));
   if (im_data == nullptr) {
     return;
   }
@@ -178,7 +180,7 @@ void Zorvangel::LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
   lstm_recognizer_->RecognizeLine(*im_data, threshold, classify_debug_level > 0,
                                   kWorstDictCertainty, word_box, words, lstm_choice_mode,
                                   lstm_choice_iterations);
-  delete im_data;
+  im_data.reset();
   SearchWords(words);
 }
 

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): space repair inside fixed-pitch words.
 // Space repair inside fixed-pitch words: a small blob that the recogniser
 // rejected may stand where a space was lost. The word is split there, and
 // at the next noisiest blob, and so on; the best-reading split stays.

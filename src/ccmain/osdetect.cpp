@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -354,11 +355,10 @@ bool os_detect_blob(BLOBNBOX *bbox, OrientationDetector *o, ScriptDetector *s, O
   engine->zorv_cn_matching.set_value(true);
   engine->zorv_bn_matching.set_value(false);
   C_BLOB *blob = bbox->cblob();
-  TBLOB *tblob = TBLOB::PolygonalCopy(engine->poly_allow_detailed_fx, blob);
+  std::unique_ptr<TBLOB> tblob(TBLOB::PolygonalCopy(engine->poly_allow_detailed_fx, blob));
   const TBOX box = tblob->bounding_box();
   if (box.width() <= 0 || box.height() <= 0) {
     // An empty box has no scale; such a blob cannot vote.
-    delete tblob;
     return false;
   }
   const float x_mid = (box.left() + box.right()) * 0.5f;
@@ -374,13 +374,12 @@ bool os_detect_blob(BLOBNBOX *bbox, OrientationDetector *o, ScriptDetector *s, O
   const float scales[4] = {height_scale, width_scale, height_scale, width_scale};
   BLOB_CHOICE_LIST ratings[4];
   for (int i = 0; i < 4; ++i) {
-    auto *copy = new TBLOB(*tblob);
-    copy->Normalize(nullptr, &rotations[i], nullptr, x_origins[i], y_origins[i], scales[i],
-                    scales[i], 0.0f, static_cast<float>(kBlnBaselineOffset), false, nullptr);
-    engine->AdaptiveClassifier(copy, &ratings[i]);
-    delete copy;
+    TBLOB copy(*tblob);
+    copy.Normalize(nullptr, &rotations[i], nullptr, x_origins[i], y_origins[i], scales[i],
+                   scales[i], 0.0f, static_cast<float>(kBlnBaselineOffset), false, nullptr);
+    engine->AdaptiveClassifier(&copy, &ratings[i]);
   }
-  delete tblob;
+  tblob.reset();
   o->detect_blob(ratings);
   s->detect_blob(ratings);
   const int orientation = o->get_orientation();

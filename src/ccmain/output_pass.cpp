@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the output pass.
 // The output pass: each word's line-end code, the running state of UNLV
 // style output (reject marks of crunched words, line ends), and the word's
 // final reject map after suspect marking and the rejection overrides.

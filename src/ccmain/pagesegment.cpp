@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): page segmentation and the page's orientation.
 // The page-segmentation entry: the blocks of a page from its zone file, as
 // one block over the whole page, or from layout analysis, then text
 // ordering into rows and words.
@@ -6,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,12 +118,11 @@ int Zorvangel::AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOC
   BLOCK_LIST found_blocks;
   TO_BLOCK_LIST temp_blocks;
   int result = 0;
-  ColumnFinder *finder = SetupPageSegAndDetectOrientation(
+  std::unique_ptr<ColumnFinder> finder(SetupPageSegAndDetectOrientation(
       pageseg_mode, blocks, osd_zorv, osr, &temp_blocks, &photo_mask_pix,
-      pageseg_apply_music_mask ? &music_mask_pix : nullptr);
+      pageseg_apply_music_mask ? &music_mask_pix : nullptr));
   if (finder != nullptr && ShouldStop(stop_test)) {
-    delete finder;
-    finder = nullptr;
+    finder.reset();
     result = -1;
   }
   if (finder != nullptr) {
@@ -140,7 +141,7 @@ int Zorvangel::AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOC
     if (result >= 0) {
       finder->GetDeskewVectors(&deskew_, &reskew_);
     }
-    delete finder;
+    finder.reset();
   }
   photo_mask_pix.destroy();
   music_mask_pix.destroy();
@@ -205,10 +206,10 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
     h_lines.clear();
     return nullptr;
   }
-  auto *finder =
-      new ColumnFinder(static_cast<int>(to_block->line_size), blkbox.botleft(), blkbox.topright(),
-                       resolution, textord_use_cjk_fp_model, textord_tabfind_aligned_gap_fraction,
-                       &v_lines, &h_lines, vertical_x, vertical_y);
+  auto finder = std::make_unique<ColumnFinder>(
+      static_cast<int>(to_block->line_size), blkbox.botleft(), blkbox.topright(), resolution,
+      textord_use_cjk_fp_model, textord_tabfind_aligned_gap_fraction, &v_lines, &h_lines,
+      vertical_x, vertical_y);
   finder->SetupAndFilterNoise(pageseg_mode, *photo_mask_pix, to_block);
   if (equation_detect_ != nullptr) {
     equation_detect_->LabelSpecialText(to_block);
@@ -224,10 +225,10 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
   int recognition_rotation = 0;
   if (osd_zorv != nullptr && osr != nullptr && DetectsOrientation(pageseg_mode)) {
     recognition_rotation =
-        DetectPageOrientation(pageseg_mode, osd_zorv, osr, &osd_blobs, vertical_text, finder);
+        DetectPageOrientation(pageseg_mode, osd_zorv, osr, &osd_blobs, vertical_text, finder.get());
     if (pageseg_mode == kPsmOsdOnly) {
       // Orientation only: no layout follows.
-      delete finder;
+      finder.reset();
       osd_blobs.shallow_clear();
       v_lines.clear();
       h_lines.clear();
@@ -238,7 +239,8 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
   finder->CorrectOrientation(to_block, vertical_text, recognition_rotation);
   v_lines.clear();
   h_lines.clear();
-  return finder;
+  // The caller owns the finder.
+  return finder.release();
 }
 
 int Zorvangel::DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
@@ -248,7 +250,7 @@ int Zorvangel::DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zo
   if (osd_zorv != this) {
     // Only the scripts this engine and its sub-languages can read compete.
     AddAllScriptsConverted(unicharset, osd_zorv->unicharset, &allowed);
-    for (Zorvangel *sub : sub_langs_) {
+    for (const auto &sub : sub_langs_) {
       AddAllScriptsConverted(sub->unicharset, osd_zorv->unicharset, &allowed);
     }
   }

@@ -1,3 +1,4 @@
+// Paragraph detection (paragraphs.h, paragraphs_internal.h): the detector's passes.
 // The paragraph detector over the rows of one block: leader lines, textual
 // evidence, geometry, crown paragraphs and the paragraph records; and the
 // detector's state listing.

@@ -1,3 +1,4 @@
+// Paragraph detection (paragraphs_internal.h): the geometric pass.
 // The geometric pass of paragraph detection: tab stops of a run's indents,
 // the aligned side, first-line and body indents, full justification.
 #include <cstdlib>

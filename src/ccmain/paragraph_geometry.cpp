@@ -1,3 +1,4 @@
+// Paragraph detection (paragraphs_internal.h): geometric helpers and SimpleClusterer.
 // Geometric helpers of paragraph detection: word fits, margins, the typical
 // word space, models read off a range's outline, row marking and the tab
 // stop clusterer.

@@ -1,3 +1,4 @@
+// Paragraph detection (paragraphs_internal.h): RowScratchRegisters and ParagraphTheory.
 // Row hypotheses, the model theory and the tests of rows against models.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Paragraph detection (paragraphs_internal.h): ParagraphModelSmearer and the records.
 // Spreading models down rows, finding the rows still without a model, and
 // turning the detector's row owners into the block's paragraph records.
 #include "paragraphs_internal.h"

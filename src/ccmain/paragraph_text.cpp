@@ -1,3 +1,4 @@
+// Paragraph detection (paragraphs_internal.h): UnicodeSpanSkipper and the row's words.
 // What the first and last word of a row say: list marks, starts and ends
 // of ideas.
 #include <cstring>

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): word rejection.
 // Word rejection: the reject map of a legacy word, the rules that fill it
 // (blanks, poor matches, 1/I/l conflicts, edge blobs, reject modes), the
 // contextual 0/O and dot/hyphen corrections, and the word-shape test the

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): rejection and document quality over the page.
 // Rejection on a whole-page view: how well each word's final segmentation
 // matches the blobs it started with, the page's quality verdict, winning
 // back characters rejected only for their permuter on a good page, and the

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): one selected word.
 // Recognition of one selected word, the hook of an interactive viewer.
 #include <memory>
 

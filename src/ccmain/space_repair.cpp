@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): space repair after the passes.
 // Repair of uncertain spaces after the recognition passes: each run of
 // words linked by uncertain gaps is tried with its narrowest gaps joined,
 // re-read, and scored for how well it reads; the best arrangement goes

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): superscript and subscript repair.
 // Superscript and subscript repair: characters at the start or end of a
 // word that sit clearly above or below the line and were read with much
 // lower certainty than the rest are cut off and read again without the

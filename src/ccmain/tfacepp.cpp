@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): the legacy word recogniser's entry.
 // The engine's entry into the legacy word recogniser: one word per pass,
 // checks and marks on the result, words too long for the search split at
 // their widest gap and joined again, and a pseudo word made of the blobs

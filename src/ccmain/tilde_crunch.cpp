@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): tilde crunching.
 // Tilde crunching for the UNLV text: words that cannot be read become a
 // tilde, and runs of them at the ends of a line may lose their spacing or
 // be dropped altogether.

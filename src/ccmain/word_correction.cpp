@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): dictionary and bigram correction.
 // Dictionary and bigram correction: an alternative reading of a word, or
 // of two words side by side, replaces the best one when a dictionary knows
 // it and not the best one.

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): finishing legacy words.
 // Finishing legacy words: fonts per word and per page, script positions and
 // small capitals, and words of one repeated character.
 #include "wordfinish.h"

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): pass 2's x-height retest.
 // Pass 2's x-height retest: characters whose tops miss the heights the
 // character set expects vote a new x-height or a baseline shift, and the
 // word is recognised again with it, kept only when it fits better.

@@ -367,12 +367,8 @@ Zorvangel::~Zorvangel() {
   Clear();
   pix_original_.destroy();
   end_zorvangel();
-  for (Zorvangel *lang : sub_langs_) {
-    delete lang;
-  }
   sub_langs_.clear();
-  delete lstm_recognizer_;
-  lstm_recognizer_ = nullptr;
+  lstm_recognizer_.reset();
   // The members, the parameters (in reverse) and the bases go by
   // themselves, in that order.
 }
@@ -401,14 +397,14 @@ void Zorvangel::Clear() {
   gradient_ = 0.0f;
   splitter_.Clear();
   scaled_factor_ = -1;
-  for (Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     lang->Clear();
   }
 }
 
 void Zorvangel::ResetAdaptiveClassifier() {
   ResetAdaptiveClassifierInternal();
-  for (Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     lang->ResetAdaptiveClassifierInternal();
   }
 }
@@ -423,7 +419,7 @@ void Zorvangel::ResetDocumentDictionary() {
     }
   };
   reset(getDict());
-  for (Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     reset(lang->getDict());
   }
 }
@@ -438,7 +434,7 @@ void Zorvangel::SetBlackAndWhitelist() {
   if (lstm_recognizer_ != nullptr) {
     lstm_recognizer_->CharacterSet().set_black_and_whitelist(blacklist, whitelist, unblacklist);
   }
-  for (Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     lang->unicharset.set_black_and_whitelist(blacklist, whitelist, unblacklist);
     lang->ForgetStaticResults();
     if (lang->lstm_recognizer_ != nullptr) {
@@ -451,7 +447,7 @@ void Zorvangel::SetBlackAndWhitelist() {
 void Zorvangel::PrepareForPageseg() {
   textord_.set_cjk_fixed_pitch(textord_use_cjk_fp_model);
   ShiroRekhaSplitter::SplitStrategy strategy = KnownStrategy(pageseg_devanagari_split_strategy);
-  for (Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     const ShiroRekhaSplitter::SplitStrategy theirs =
         KnownStrategy(lang->pageseg_devanagari_split_strategy);
     if (theirs > strategy) {
@@ -473,7 +469,7 @@ void Zorvangel::PrepareForPageseg() {
 void Zorvangel::PrepareForZorvOCR(BLOCK_LIST *block_list, Zorvangel * /*osd_engine*/,
                                   OSResults * /*osr*/) {
   ShiroRekhaSplitter::SplitStrategy strategy = KnownStrategy(ocr_devanagari_split_strategy);
-  for (const Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     const ShiroRekhaSplitter::SplitStrategy theirs =
         KnownStrategy(lang->ocr_devanagari_split_strategy);
     if (theirs > strategy) {
@@ -498,7 +494,7 @@ void Zorvangel::PrepareForZorvOCR(BLOCK_LIST *block_list, Zorvangel * /*osd_engi
 void Zorvangel::set_pix_original(Image original_pix) {
   pix_original_.destroy();
   pix_original_ = original_pix;
-  for (Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     lang->set_pix_original(original_pix != nullptr ? original_pix.clone() : Image());
   }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -366,12 +367,12 @@ class Zorvangel : public Wordrec {
   void set_gradient(float gradient) { gradient_ = gradient; }
   PageQualityStats &stats() { return stats_; }
   const PageQualityStats &stats() const { return stats_; }
-  const std::vector<Zorvangel *> &sub_langs() const { return sub_langs_; }
+  const std::vector<std::unique_ptr<Zorvangel>> &sub_langs() const { return sub_langs_; }
   Zorvangel *most_recently_used() const { return most_recently_used_; }
   void set_most_recently_used(Zorvangel *engine) { most_recently_used_ = engine; }
   int font_table_size() const { return font_table_size_; }
   EquationDetect *equation_detect() const { return equation_detect_; }
-  LSTMRecognizer *lstm_recognizer() const { return lstm_recognizer_; }
+  LSTMRecognizer *lstm_recognizer() const { return lstm_recognizer_.get(); }
 
   // zorvedit.cpp: language loading.
   // Loads the languages of the language string (codes joined by '+', '~'
@@ -732,12 +733,12 @@ class Zorvangel : public Wordrec {
   FCOORD reskew_;
   float gradient_ = 0.0f;
   PageQualityStats stats_;
-  std::vector<Zorvangel *> sub_langs_;
+  std::vector<std::unique_ptr<Zorvangel>> sub_langs_;
   Zorvangel *most_recently_used_;
   int font_table_size_ = 0;
   // Not owned.
   EquationDetect *equation_detect_ = nullptr;
-  LSTMRecognizer *lstm_recognizer_ = nullptr;
+  std::unique_ptr<LSTMRecognizer> lstm_recognizer_;
 
   // The file of the settings saved while a word configuration is in force;
   // empty when none could be saved. It goes with the engine.

@@ -1,3 +1,4 @@
+// Zorvangel members (zorvangelclass.h): language loading and the models of one language.
 // Language loading and engine initialisation.
 #include <algorithm>
 #include <cstring>
@@ -112,8 +113,7 @@ bool Zorvangel::init_zorvangel_lang_data(const std::string & /*data_path*/,
 }
 
 void Zorvangel::DropModels() {
-  delete lstm_recognizer_;
-  lstm_recognizer_ = nullptr;
+  lstm_recognizer_.reset();
   language_model_->params_model.Clear();
 }
 
@@ -127,8 +127,8 @@ bool Zorvangel::LoadModels(const std::string &container_path, const std::string 
       tprintf("Error: LSTM requested, but not present!! Loading zorvangel.\n");
       zorvedit_ocr_engine_mode.set_value(kOemLegacyOnly);
     } else {
-      delete lstm_recognizer_;
-      lstm_recognizer_ = new LSTMRecognizer(data_path_prefix);
+      lstm_recognizer_.reset();
+      lstm_recognizer_ = std::make_unique<LSTMRecognizer>(data_path_prefix);
       if (!lstm_recognizer_->Load(params(), lstm_use_matrix ? language : std::string(), mgr)) {
         // A model that does not load fails this language, not the program.
         tprintf("Error: The LSTM model in %s could not be loaded\n", container_path.c_str());
@@ -211,11 +211,8 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
   std::vector<std::string> exclude_list;
   ParseLanguageString(language, &load_list, &exclude_list);
 
-  for (Zorvangel *lang : sub_langs_) {
-    delete lang;
-  }
-  main_setup(data_path, output_base);
   sub_langs_.clear();
+  main_setup(data_path, output_base);
 
   bool loaded_primary = false;
   // The list grows while it is walked: languages bring their sub-languages.
@@ -225,8 +222,10 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
       continue;
     }
     Zorvangel *engine = this;
+    std::unique_ptr<Zorvangel> sub_lang;
     if (loaded_primary) {
-      engine = new Zorvangel;
+      sub_lang = std::make_unique<Zorvangel>();
+      engine = sub_lang.get();
       engine->main_setup(data_path, output_base);
     }
     bool ok = engine->init_zorvangel_lang_data(data_path, code, engine_mode, config_files,
@@ -240,11 +239,10 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
     mgr->Clear();
     if (!ok) {
       tprintf("Failed loading language '%s'\n", code.c_str());
-      if (engine != this) {
-        delete engine;
-      } else {
-        // The word-search setup may fail after the models loaded; the next
-        // language loads into this engine and must not inherit them.
+      // A failed sub-language goes with sub_lang. The word-search setup may
+      // fail after the models loaded; the next language loads into this
+      // engine and must not inherit them.
+      if (engine == this) {
         DropModels();
       }
       continue;
@@ -253,7 +251,7 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
       loaded_primary = true;
       ParseLanguageString(zorvedit_load_sublangs.value(), &load_list, &exclude_list);
     } else {
-      sub_langs_.push_back(engine);
+      sub_langs_.push_back(std::move(sub_lang));
       ParseLanguageString(engine->zorvedit_load_sublangs.value(), &load_list, &exclude_list);
     }
   }
@@ -264,13 +262,13 @@ int Zorvangel::init_zorvangel(const std::string &data_path, const std::string &o
   }
   if (!sub_langs_.empty()) {
     if (zorvedit_use_primary_params_model) {
-      for (Zorvangel *lang : sub_langs_) {
+      for (const auto &lang : sub_langs_) {
         lang->language_model_->params_model.Copy(language_model_->params_model);
       }
       tprintf("Using params model of the primary language\n");
     } else {
       language_model_->params_model.Clear();
-      for (Zorvangel *lang : sub_langs_) {
+      for (const auto &lang : sub_langs_) {
         lang->language_model_->params_model.Clear();
       }
     }
@@ -330,11 +328,11 @@ void Zorvangel::SetupUniversalFontIds() {
     }
   };
   collect(get_fontinfo_table());
-  for (Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     collect(lang->get_fontinfo_table());
   }
   assign(get_fontinfo_table());
-  for (Zorvangel *lang : sub_langs_) {
+  for (const auto &lang : sub_langs_) {
     assign(lang->get_fontinfo_table());
   }
   font_table_size_ = static_cast<int>(names.size());

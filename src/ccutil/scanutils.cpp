@@ -246,12 +246,223 @@ const char *ReadSet(const char *format, bool members[256]) {
   return format + 1;
 }
 
+// One conversion specification: "%", an optional "*", a width, length
+// modifiers and the conversion character.
+struct Spec {
+  bool suppress = false;
+  // -1 when the specification gives none.
+  long width = -1;
+  int rank = kRankInt;
+  char conversion = '\0';
+};
+
+// Reads the specification that follows a "%". Returns the format position
+// after its conversion character, or null when the format ends first.
+const char *ReadSpec(const char *format, Spec *spec) {
+  if (*format == '*') {
+    spec->suppress = true;
+    ++format;
+  }
+  if (IsDigit(static_cast<unsigned char>(*format))) {
+    spec->width = 0;
+    while (IsDigit(static_cast<unsigned char>(*format))) {
+      if (spec->width < INT_MAX) {
+        spec->width = spec->width * 10 + (*format - '0');
+      }
+      ++format;
+    }
+  }
+  for (;; ++format) {
+    char modifier = *format;
+    if (modifier == 'h') {
+      spec->rank = spec->rank > kRankChar ? spec->rank - 1 : kRankChar;
+    } else if (modifier == 'l') {
+      spec->rank = spec->rank < kRankLongLong ? spec->rank + 1 : kRankLongLong;
+    } else if (modifier == 'j' || modifier == 'L' || modifier == 'q') {
+      spec->rank = kRankLongLong;
+    } else if (modifier == 't' || modifier == 'z') {
+      spec->rank = kRankLong;
+    } else {
+      break;
+    }
+  }
+  spec->conversion = *format;
+  if (spec->conversion == '\0') {
+    return nullptr;
+  }
+  return format + 1;
+}
+
+// What one conversion came to: done (go on with the format), a field that
+// does not match, or the input ended where a field was expected.
+enum class Outcome { kDone, kMismatch, kEnded };
+
+Outcome ScanInteger(Input *in, const Spec &spec, va_list *ap, int *count) {
+  in->SkipSpace();
+  if (in->AtEnd()) {
+    return Outcome::kEnded;
+  }
+  uint64_t value = 0;
+  if (!ReadInteger(in, spec.conversion, &value)) {
+    return Outcome::kMismatch;
+  }
+  if (!spec.suppress) {
+    if (spec.conversion == 'p' || spec.conversion == 'P') {
+      *va_arg(*ap, void **) = reinterpret_cast<void *>(static_cast<uintptr_t>(value));
+    } else {
+      StoreInteger(ap, spec.rank, value);
+    }
+    ++*count;
+  }
+  return Outcome::kDone;
+}
+
+Outcome ScanFloat(Input *in, const Spec &spec, va_list *ap, int *count) {
+  in->SkipSpace();
+  if (in->AtEnd()) {
+    return Outcome::kEnded;
+  }
+  double value = 0.0;
+  if (!ReadFloat(in, &value)) {
+    return Outcome::kMismatch;
+  }
+  if (!spec.suppress) {
+    if (spec.rank == kRankLong) {
+      *va_arg(*ap, double *) = value;
+    } else if (spec.rank == kRankLongLong) {
+      *va_arg(*ap, long double *) = value;
+    } else {
+      *va_arg(*ap, float *) = static_cast<float>(value);
+    }
+    ++*count;
+  }
+  return Outcome::kDone;
+}
+
+// %s: a run of bytes up to white space, at most width of them.
+Outcome ScanString(Input *in, const Spec &spec, va_list *ap, int *count) {
+  int ch = in->Peek();
+  if (ch == EOF) {
+    return Outcome::kEnded;
+  }
+  if (IsSpace(ch)) {
+    return Outcome::kMismatch;
+  }
+  char *target = spec.suppress ? nullptr : va_arg(*ap, char *);
+  for (long n = 0; spec.width < 0 || n < spec.width; ++n) {
+    ch = in->Get();
+    if (ch == EOF || IsSpace(ch)) {
+      in->Unget(ch);
+      break;
+    }
+    if (target != nullptr) {
+      *target++ = static_cast<char>(ch);
+    }
+  }
+  if (target != nullptr) {
+    *target = '\0';
+    ++*count;
+  }
+  return Outcome::kDone;
+}
+
+// %c: exactly width bytes (one without a width), white space included, not
+// terminated.
+Outcome ScanChars(Input *in, const Spec &spec, va_list *ap, int *count) {
+  char *target = spec.suppress ? nullptr : va_arg(*ap, char *);
+  long n = spec.width < 0 ? 1 : spec.width;
+  for (long i = 0; i < n; ++i) {
+    int ch = in->Get();
+    if (ch == EOF) {
+      return Outcome::kEnded;
+    }
+    if (target != nullptr) {
+      *target++ = static_cast<char>(ch);
+    }
+  }
+  if (!spec.suppress) {
+    ++*count;
+  }
+  return Outcome::kDone;
+}
+
+// %[: a run of bytes of the set that follows in the format; *format moves
+// past the set.
+Outcome ScanSet(Input *in, const Spec &spec, const char **format, va_list *ap, int *count) {
+  bool members[256];
+  *format = ReadSet(*format, members);
+  if (*format == nullptr) {
+    return Outcome::kMismatch;
+  }
+  char *target = spec.suppress ? nullptr : va_arg(*ap, char *);
+  long n = 0;
+  for (; spec.width < 0 || n < spec.width; ++n) {
+    int ch = in->Get();
+    if (ch == EOF || !members[static_cast<unsigned char>(ch)]) {
+      in->Unget(ch);
+      break;
+    }
+    if (target != nullptr) {
+      *target++ = static_cast<char>(ch);
+    }
+  }
+  if (n == 0) {
+    return in->AtEnd() ? Outcome::kEnded : Outcome::kMismatch;
+  }
+  if (target != nullptr) {
+    *target = '\0';
+    ++*count;
+  }
+  return Outcome::kDone;
+}
+
+// Runs one conversion; *format is just after its conversion character and
+// moves on past a set.
+Outcome Convert(Input *in, const Spec &spec, const char **format, va_list *ap, int *count) {
+  switch (spec.conversion) {
+    case 'd':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+    case 'i':
+    case 'p':
+    case 'P':
+      return ScanInteger(in, spec, ap, count);
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
+      return ScanFloat(in, spec, ap, count);
+    case 's':
+      return ScanString(in, spec, ap, count);
+    case 'c':
+      return ScanChars(in, spec, ap, count);
+    case '[':
+      return ScanSet(in, spec, format, ap, count);
+    case 'n':
+      if (!spec.suppress) {
+        StoreInteger(ap, spec.rank, static_cast<uint64_t>(in->consumed()));
+        ++*count;
+      }
+      return Outcome::kDone;
+    case '%': {
+      int ch = in->Get();
+      if (ch != '%') {
+        in->Unget(ch);
+        return Outcome::kMismatch;
+      }
+      return Outcome::kDone;
+    }
+    default:
+      return Outcome::kMismatch;
+  }
+}
+
 int VScan(FILE *stream, const char *format, va_list *ap) {
   Input in(stream);
   int count = 0;
-  // The call's result when the input ends where a field is expected.
-  auto ended = [&count]() { return count == 0 ? -1 : count; };
-
   in.SkipSpace();
   while (*format != '\0') {
     unsigned char fc = static_cast<unsigned char>(*format);
@@ -269,180 +480,19 @@ int VScan(FILE *stream, const char *format, va_list *ap) {
       ++format;
       continue;
     }
-    // A conversion specification.
-    ++format;
-    bool suppress = false;
-    if (*format == '*') {
-      suppress = true;
-      ++format;
-    }
-    long width = -1;
-    if (IsDigit(static_cast<unsigned char>(*format))) {
-      width = 0;
-      while (IsDigit(static_cast<unsigned char>(*format))) {
-        if (width < INT_MAX) {
-          width = width * 10 + (*format - '0');
-        }
-        ++format;
-      }
-    }
-    int rank = kRankInt;
-    for (;; ++format) {
-      char modifier = *format;
-      if (modifier == 'h') {
-        rank = rank > kRankChar ? rank - 1 : kRankChar;
-      } else if (modifier == 'l') {
-        rank = rank < kRankLongLong ? rank + 1 : kRankLongLong;
-      } else if (modifier == 'j' || modifier == 'L' || modifier == 'q') {
-        rank = kRankLongLong;
-      } else if (modifier == 't' || modifier == 'z') {
-        rank = kRankLong;
-      } else {
-        break;
-      }
-    }
-    char conversion = *format;
-    if (conversion == '\0') {
+    Spec spec;
+    format = ReadSpec(format + 1, &spec);
+    if (format == nullptr) {
       return count;
     }
-    ++format;
-    switch (conversion) {
-      case 'd':
-      case 'u':
-      case 'o':
-      case 'x':
-      case 'X':
-      case 'i':
-      case 'p':
-      case 'P': {
-        in.SkipSpace();
-        if (in.AtEnd()) {
-          return ended();
-        }
-        uint64_t value = 0;
-        if (!ReadInteger(&in, conversion, &value)) {
-          return count;
-        }
-        if (!suppress) {
-          if (conversion == 'p' || conversion == 'P') {
-            *va_arg(*ap, void **) = reinterpret_cast<void *>(static_cast<uintptr_t>(value));
-          } else {
-            StoreInteger(ap, rank, value);
-          }
-          ++count;
-        }
+    switch (Convert(&in, spec, &format, ap, &count)) {
+      case Outcome::kDone:
         break;
-      }
-      case 'e':
-      case 'E':
-      case 'f':
-      case 'g':
-      case 'G': {
-        in.SkipSpace();
-        if (in.AtEnd()) {
-          return ended();
-        }
-        double value = 0.0;
-        if (!ReadFloat(&in, &value)) {
-          return count;
-        }
-        if (!suppress) {
-          if (rank == kRankLong) {
-            *va_arg(*ap, double *) = value;
-          } else if (rank == kRankLongLong) {
-            *va_arg(*ap, long double *) = value;
-          } else {
-            *va_arg(*ap, float *) = static_cast<float>(value);
-          }
-          ++count;
-        }
-        break;
-      }
-      case 's': {
-        int ch = in.Peek();
-        if (ch == EOF) {
-          return ended();
-        }
-        if (IsSpace(ch)) {
-          return count;
-        }
-        char *target = suppress ? nullptr : va_arg(*ap, char *);
-        for (long n = 0; width < 0 || n < width; ++n) {
-          ch = in.Get();
-          if (ch == EOF || IsSpace(ch)) {
-            in.Unget(ch);
-            break;
-          }
-          if (target != nullptr) {
-            *target++ = static_cast<char>(ch);
-          }
-        }
-        if (target != nullptr) {
-          *target = '\0';
-          ++count;
-        }
-        break;
-      }
-      case 'c': {
-        char *target = suppress ? nullptr : va_arg(*ap, char *);
-        long n = width < 0 ? 1 : width;
-        for (long i = 0; i < n; ++i) {
-          int ch = in.Get();
-          if (ch == EOF) {
-            return ended();
-          }
-          if (target != nullptr) {
-            *target++ = static_cast<char>(ch);
-          }
-        }
-        if (!suppress) {
-          ++count;
-        }
-        break;
-      }
-      case '[': {
-        bool members[256];
-        format = ReadSet(format, members);
-        if (format == nullptr) {
-          return count;
-        }
-        char *target = suppress ? nullptr : va_arg(*ap, char *);
-        long n = 0;
-        for (; width < 0 || n < width; ++n) {
-          int ch = in.Get();
-          if (ch == EOF || !members[static_cast<unsigned char>(ch)]) {
-            in.Unget(ch);
-            break;
-          }
-          if (target != nullptr) {
-            *target++ = static_cast<char>(ch);
-          }
-        }
-        if (n == 0) {
-          return in.AtEnd() ? ended() : count;
-        }
-        if (target != nullptr) {
-          *target = '\0';
-          ++count;
-        }
-        break;
-      }
-      case 'n':
-        if (!suppress) {
-          StoreInteger(ap, rank, static_cast<uint64_t>(in.consumed()));
-          ++count;
-        }
-        break;
-      case '%': {
-        int ch = in.Get();
-        if (ch != '%') {
-          in.Unget(ch);
-          return count;
-        }
-        break;
-      }
-      default:
+      case Outcome::kMismatch:
         return count;
+      case Outcome::kEnded:
+        // Input that ends before the first field is an input failure.
+        return count == 0 ? -1 : count;
     }
   }
   return count;

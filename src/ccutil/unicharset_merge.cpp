@@ -1,3 +1,4 @@
+// UNICHARSET members (unicharset.h): merging and string properties.
 // Building one UNICHARSET from another, and the properties of whole strings.
 // Entries are matched by text, never by id; ids stored in properties and
 // script ids are translated through texts and script names.

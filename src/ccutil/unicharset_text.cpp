@@ -1,3 +1,4 @@
+// UNICHARSET members (unicharset.h): the text form.
 // The text form of a UNICHARSET: a count line, then one line per entry in id
 // order. Numbers are written and read in the classic "C" locale.
 #include <charconv>

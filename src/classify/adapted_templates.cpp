@@ -1,3 +1,4 @@
+// Classify members (classify.h): the adapted templates and their file.
 // Adapted templates: construction, the debug summary and the adapted-
 // templates file. The file keeps the in-memory layout of the original
 // records, pointer-sized holes included; readers skip the holes and writers

@@ -1,3 +1,4 @@
+// Classify members (classify.h): the adaptive classifier's life cycle.
 // The adaptive classifier's life cycle: loading the static data, making,
 // backing up, switching, resetting and saving the adapted templates, and
 // the per-pass set-up.

@@ -1,3 +1,4 @@
+// Classify members (classify.h): blob classification.
 // Blob classification: runs the adapted, static and ambiguity matchers on
 // one blob, merges their answers, removes weak, surplus and implausible
 // ones and turns the rest into rated choices, with noise and speckle

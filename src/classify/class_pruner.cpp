@@ -1,3 +1,4 @@
+// Classify members (classify.h): the class pruner.
 // The class pruner: every class scored at once from the blob's integer
 // features, corrected, cut off near the best score and sorted.
 #include "class_pruner.h"

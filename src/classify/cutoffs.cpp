@@ -1,3 +1,4 @@
+// Classify members (classify.h): reading the pffmtable component.
 // The pffmtable component: the number of features a well-formed sample of
 // each class (and, with a shape table, of each shape) is expected to give.
 #include <locale>

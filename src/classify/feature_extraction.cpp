@@ -1,3 +1,4 @@
+// Classify members (classify.h): integer feature extraction.
 // Integer feature extraction. Features follow the true edge rather than the
 // pixel staircase: along a chain-code outline, runs of sub-pixel edge points
 // a feature length long are fitted with a line, and the line's stretch

@@ -1,3 +1,4 @@
+// Feature outlines (feature_outlines.h), with the Classify member NormalizeOutlines.
 #include "feature_outlines.h"
 
 #include <cfloat>

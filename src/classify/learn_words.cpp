@@ -1,3 +1,4 @@
+// Classify members (classify.h): learning a word's characters into the adapted templates.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,3 +1,4 @@
+// Classify members (classify.h): static and adapted matching.
 // Static and adapted matching: the class pruner or a list of classes picks
 // the candidates, the integer matcher scores each, configurations become
 // fonts or shapes, shapes become characters, and the corrected ratings go

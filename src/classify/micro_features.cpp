@@ -1,3 +1,4 @@
+// Functions of float_features.h: micro-features of a blob.
 #include "blobs.h"
 #include "feature_kinds.h"
 #include "float_features.h"

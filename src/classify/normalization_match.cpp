@@ -1,3 +1,4 @@
+// Classify members (classify.h): the normalisation match.
 // How well a blob's size and vertical position fit each character: the
 // normproto reader, the match against a character's prototypes and the
 // per-character penalty array.

@@ -1,3 +1,4 @@
+// Classify members (classify.h): outline features of a blob.
 #include "classify.h"
 #include "feature_kinds.h"
 #include "float_features.h"

@@ -1,3 +1,4 @@
+// Classify members (classify.h): pico features of a blob.
 #include <cmath>
 
 #include "classify.h"

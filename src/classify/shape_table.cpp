@@ -1,3 +1,4 @@
+// ShapeTable (shape_table.h), with the ShapeRating member FirstResultWithUnichar.
 #include "shape_table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Classify members (classify.h): compiling integer templates.
 // Compiling float prototypes into integer templates: prototype and
 // configuration conversion, the proto pruner's bucket bits and the class
 // pruner's scan-line fill.

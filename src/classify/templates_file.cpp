@@ -1,3 +1,4 @@
+// Classify members (classify.h): the stored forms of the templates.
 // The stored form of the static integer templates ("inttemp") and of the
 // classifier's two font tables. Versions 0 to 5 are read; version 5 is
 // written. A damaged file fails the load with a message and never stops the

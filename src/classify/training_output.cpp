@@ -1,3 +1,4 @@
+// Classify members (classify.h): training output, the features of a labelled blob.
 #include <cstdio>
 #include <memory>
 #include <vector>

@@ -441,6 +441,149 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
   return renderers;
 }
 
+// Fills in what the command line left to defaults. False when the run ends
+// here (*exit_code says how): a usage error, or only help and version texts.
+bool CompleteArguments(const char *program, Arguments *args, int *exit_code) {
+  if (args->pagesegmode == kPsmOsdOnly && args->lang != nullptr && strcmp(args->lang, "osd") != 0) {
+    fprintf(stderr, "Warning, detects only orientation with -l %s\n", args->lang);
+  }
+  if (args->outputbase == nullptr && !args->noocr) {
+    PrintUsage(program);
+    *exit_code = 1;
+    return false;
+  }
+  if (args->pagesegmode == kPsmOsdOnly && args->lang == nullptr) {
+    args->lang = "osd";
+  }
+  const bool recognition = !args->list_langs && !args->print_parameters && !args->print_fonts_table;
+  if (recognition && args->lang == nullptr) {
+    args->lang = "eng";
+  }
+  if (recognition && args->image == nullptr) {
+    *exit_code = 0; // Only help or version texts were asked for.
+    return false;
+  }
+  return true;
+}
+
+// The listings that need an initialised API object. True when one was
+// asked for or the initialisation failed: the run ends with *exit_code.
+bool RunListing(ZorvBaseAPI *api, const Arguments &args, bool init_failed, int *exit_code) {
+  if (args.list_langs) {
+    std::vector<std::string> languages;
+    api->GetAvailableLanguagesAsVector(&languages);
+    printf("List of available languages in \"%s\" (%zu):\n", api->GetDatapath(), languages.size());
+    for (const std::string &language : languages) {
+      printf("%s\n", language.c_str());
+    }
+    api->End();
+    *exit_code = 0;
+    return true;
+  }
+  if (init_failed) {
+    fprintf(stderr, "Could not initialize zorvangel.\n");
+    *exit_code = 1;
+    return true;
+  }
+  if (args.print_parameters) {
+    printf("Zorvangel parameters:\n");
+    api->PrintVariables(stdout);
+    api->End();
+    *exit_code = 0;
+    return true;
+  }
+  if (args.print_fonts_table) {
+    printf("Zorvangel fonts table:\n");
+    api->PrintFontsTable(stdout);
+    api->End();
+    *exit_code = 0;
+    return true;
+  }
+  return false;
+}
+
+// Settles the page segmentation mode and the resolution. False for a mode
+// out of range in a parameter file or -c.
+bool ApplyPageSettings(ZorvBaseAPI *api, const Arguments &args) {
+  // A parameter file or -c may set any number; only the modes there are run.
+  int configured_mode = kPsmSingleBlock;
+  if (api->GetIntVariable("zorvedit_pageseg_mode", &configured_mode) &&
+      (configured_mode < kPsmOsdOnly || configured_mode >= kPsmCount)) {
+    PrintInvalidMode("PSM", kPsmCount);
+    return false;
+  }
+  // A mode from a parameter file or -c wins over --psm.
+  if (api->GetPageSegMode() == kPsmSingleBlock) {
+    api->SetPageSegMode(args.pagesegmode);
+  }
+  if (args.dpi != 0) {
+    api->SetVariable("user_defined_dpi", std::to_string(args.dpi).c_str());
+  }
+  return true;
+}
+
+// --psm 2: the layout of the first image and its orientation, printed; no
+// recognition. Returns the exit code.
+int ReportLayoutOrientation(ZorvBaseAPI *api, const char *image) {
+  Pix *pixs = pixRead(image);
+  if (pixs == nullptr) {
+    fprintf(stderr, "Leptonica can't process input file: %s\n", image);
+    return 2;
+  }
+  api->SetImage(pixs);
+  std::unique_ptr<PageIterator> it(api->AnalyseLayout());
+  pixDestroy(&pixs);
+  if (it == nullptr) {
+    return 1;
+  }
+  zorvangel::Orientation orientation;
+  WritingDirection direction;
+  TextlineOrder order;
+  float deskew_angle = 0.0f;
+  it->Orientation(&orientation, &direction, &order, &deskew_angle);
+  tprintf("Orientation: %d\nWritingDirection: %d\nTextlineOrder: %d\nDeskew angle: %.4f\n",
+          orientation, direction, order, static_cast<double>(deskew_angle));
+  return 0;
+}
+
+// Whether the parameters ask for a training run, which writes its own files.
+bool IsTrainingRun(const ZorvBaseAPI &api) {
+  for (const char *name : {"zorvedit_ambigs_training", "zorvedit_resegment_from_boxes",
+                           "zorvedit_make_boxes_from_boxes", "zorvedit_train_line_recognizer"}) {
+    if (BoolParameter(api, name)) {
+      return true;
+    }
+  }
+  // Box training leaves the words without a reading unless line boxes gave
+  // them their text: such a run writes its training file and nothing else.
+  return BoolParameter(api, "zorvedit_train_from_boxes") &&
+         !BoolParameter(api, "zorvedit_resegment_from_line_boxes");
+}
+
+// Reads the input through the chain of renderers the parameters ask for.
+// Returns the exit code.
+int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args) {
+  bool renderer_failed = false;
+  std::vector<std::unique_ptr<ZorvResultRenderer>> renderers =
+      MakeRenderers(api, args.outputbase, args.pagesegmode == kPsmOsdOnly, &renderer_failed);
+  if (renderers.empty()) {
+    return renderer_failed ? 1 : 0;
+  }
+  // The head owns the chain; each later renderer goes right behind it.
+  for (size_t r = 1; r < renderers.size(); ++r) {
+    renderers[0]->insert(renderers[r].release());
+  }
+  const bool processed = api->ProcessPages(args.image, nullptr, 0, renderers[0].get());
+  // Closed before the exit code is chosen: a file system may refuse the
+  // written text only when its file is closed.
+  const bool closed = renderers[0]->close();
+  if (!processed) {
+    fprintf(stderr, "Error during processing.\n");
+    return 1;
+  }
+  return renderer_failed || !closed ? 1 : 0;
+}
+
 } // namespace
 
 // The program's entry; the result is the exit code.
@@ -453,25 +596,8 @@ int main1(int argc, char **argv) {
   }
   Arguments args;
   int exit_code = 0;
-  if (!ParseArgs(argc, argv, &args, &exit_code)) {
+  if (!ParseArgs(argc, argv, &args, &exit_code) || !CompleteArguments(argv[0], &args, &exit_code)) {
     return exit_code;
-  }
-  if (args.pagesegmode == kPsmOsdOnly && args.lang != nullptr && strcmp(args.lang, "osd") != 0) {
-    fprintf(stderr, "Warning, detects only orientation with -l %s\n", args.lang);
-  }
-  if (args.outputbase == nullptr && !args.noocr) {
-    PrintUsage(argv[0]);
-    return 1;
-  }
-  if (args.pagesegmode == kPsmOsdOnly && args.lang == nullptr) {
-    args.lang = "osd";
-  }
-  const bool recognition = !args.list_langs && !args.print_parameters && !args.print_fonts_table;
-  if (recognition && args.lang == nullptr) {
-    args.lang = "eng";
-  }
-  if (recognition && args.image == nullptr) {
-    return 0; // Only help or version texts were asked for.
   }
 
   // The dictionary cache outlives the API object.
@@ -481,90 +607,21 @@ int main1(int argc, char **argv) {
   const int init_failed = api.Init(args.datapath, args.lang, args.enginemode, &argv[args.arg_i],
                                    argc - args.arg_i, &args.vars_vec, &args.vars_values, false);
   SIMDDetect::Update();
-
-  if (args.list_langs) {
-    std::vector<std::string> languages;
-    api.GetAvailableLanguagesAsVector(&languages);
-    printf("List of available languages in \"%s\" (%zu):\n", api.GetDatapath(), languages.size());
-    for (const std::string &language : languages) {
-      printf("%s\n", language.c_str());
-    }
-    api.End();
-    return 0;
+  if (RunListing(&api, args, init_failed != 0, &exit_code)) {
+    return exit_code;
   }
-  if (init_failed != 0) {
-    fprintf(stderr, "Could not initialize zorvangel.\n");
+  if (!ApplyPageSettings(&api, args)) {
     return 1;
-  }
-  if (args.print_parameters) {
-    printf("Zorvangel parameters:\n");
-    api.PrintVariables(stdout);
-    api.End();
-    return 0;
-  }
-  if (args.print_fonts_table) {
-    printf("Zorvangel fonts table:\n");
-    api.PrintFontsTable(stdout);
-    api.End();
-    return 0;
-  }
-
-  // A parameter file or -c may set any number; only the modes there are run.
-  int configured_mode = kPsmSingleBlock;
-  if (api.GetIntVariable("zorvedit_pageseg_mode", &configured_mode) &&
-      (configured_mode < kPsmOsdOnly || configured_mode >= kPsmCount)) {
-    PrintInvalidMode("PSM", kPsmCount);
-    return 1;
-  }
-  // A mode from a parameter file or -c wins over --psm.
-  if (api.GetPageSegMode() == kPsmSingleBlock) {
-    api.SetPageSegMode(args.pagesegmode);
-  }
-  if (args.dpi != 0) {
-    api.SetVariable("user_defined_dpi", std::to_string(args.dpi).c_str());
   }
   if (args.pagesegmode == kPsmAutoOnly) {
-    Pix *pixs = pixRead(args.image);
-    if (pixs == nullptr) {
-      fprintf(stderr, "Leptonica can't process input file: %s\n", args.image);
-      return 2;
-    }
-    api.SetImage(pixs);
-    std::unique_ptr<PageIterator> it(api.AnalyseLayout());
-    pixDestroy(&pixs);
-    if (it == nullptr) {
-      return 1;
-    }
-    zorvangel::Orientation orientation;
-    WritingDirection direction;
-    TextlineOrder order;
-    float deskew_angle = 0.0f;
-    it->Orientation(&orientation, &direction, &order, &deskew_angle);
-    tprintf("Orientation: %d\nWritingDirection: %d\nTextlineOrder: %d\nDeskew angle: %.4f\n",
-            orientation, direction, order, static_cast<double>(deskew_angle));
-    return 0;
+    return ReportLayoutOrientation(&api, args.image);
   }
-
-  bool training = false;
-  for (const char *name : {"zorvedit_ambigs_training", "zorvedit_resegment_from_boxes",
-                           "zorvedit_make_boxes_from_boxes", "zorvedit_train_line_recognizer"}) {
-    if (BoolParameter(api, name)) {
-      training = true;
-      break;
-    }
-  }
-  // Box training leaves the words without a reading unless line boxes gave
-  // them their text: such a run writes its training file and nothing else.
-  if (!training && BoolParameter(api, "zorvedit_train_from_boxes") &&
-      !BoolParameter(api, "zorvedit_resegment_from_line_boxes")) {
-    training = true;
-  }
+  const bool training = IsTrainingRun(api);
   if (api.GetPageSegMode() == kPsmOsdOnly && api.zorvangel() != nullptr &&
       !api.AnyEngineNotLstmOnly()) {
     fprintf(stderr, "Error, OSD requires a model for the legacy engine\n");
     return 1;
   }
-
   if (training) {
     // Training runs write their own files: no renderer.
     if (!api.ProcessPages(args.image, nullptr, 0, nullptr)) {
@@ -576,25 +633,7 @@ int main1(int argc, char **argv) {
   if (args.outputbase == nullptr) {
     return 0;
   }
-  bool renderer_failed = false;
-  std::vector<std::unique_ptr<ZorvResultRenderer>> renderers =
-      MakeRenderers(&api, args.outputbase, args.pagesegmode == kPsmOsdOnly, &renderer_failed);
-  if (renderers.empty()) {
-    return renderer_failed ? 1 : 0;
-  }
-  // The head owns the chain; each later renderer goes right behind it.
-  for (size_t r = 1; r < renderers.size(); ++r) {
-    renderers[0]->insert(renderers[r].release());
-  }
-  const bool processed = api.ProcessPages(args.image, nullptr, 0, renderers[0].get());
-  // Closed before the exit code is chosen: a file system may refuse the
-  // written text only when its file is closed.
-  const bool closed = renderers[0]->close();
-  if (!processed) {
-    fprintf(stderr, "Error during processing.\n");
-    return 1;
-  }
-  return renderer_failed || !closed ? 1 : 0;
+  return RecognizeToOutputs(&api, args);
 }
 
 int main(int argc, char **argv) {

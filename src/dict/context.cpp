@@ -1,3 +1,4 @@
+// Dict members (dict.h): word checking.
 // Word checking: the letter test, whole-word validity, case and hyphen
 // state; and the word-level checks on top of it: punctuation, bigrams,
 // garbage, rating adjustment and the document dictionary.

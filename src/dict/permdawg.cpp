@@ -1,3 +1,4 @@
+// Dict members (dict.h): the dawg permutation search.
 // The dawg permutation search: walks the combinations of per-blob choices
 // depth first, joining character fragments, and keeps the best-rated
 // combination that is a dictionary word.

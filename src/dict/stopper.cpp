@@ -1,3 +1,4 @@
+// Dict members (dict.h): the stopper.
 // The stopper: acceptance tests of word choices for the legacy search, and
 // the ambiguity check that repairs replaceable ambiguities and reports
 // dangerous ones.

@@ -51,6 +51,22 @@ void WriteBestClassBits(int n, int nf, float *vec) {
   }
 }
 
+// The steps above and below the cursor's along y, or -1 where there is none.
+void NeighboursAlongY(const StrideMap::Index &cursor, int *up, int *down) {
+  if (cursor.index(FLEX_HEIGHT) > 0) {
+    StrideMap::Index up_index(cursor);
+    if (up_index.AddOffset(-1, FLEX_HEIGHT)) {
+      *up = up_index.t();
+    }
+  }
+  if (!cursor.IsLast(FLEX_HEIGHT)) {
+    StrideMap::Index down_index(cursor);
+    if (down_index.AddOffset(1, FLEX_HEIGHT)) {
+      *down = down_index.t();
+    }
+  }
+}
+
 } // namespace
 
 int LSTM::FeedbackWidth(int no) const {
@@ -285,10 +301,23 @@ void LSTM::ResizeForward(const NetworkIO &input) {
   }
 }
 
-void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *, NetworkScratch *scratch,
-                   NetworkIO *output) {
-  input_stride_map_ = input.stride_map();
-  input_steps_ = input.Width();
+// The working rows of one forward pass, borrowed from the scratch pool.
+struct LSTM::ForwardRows {
+  // Columns of the page whose state the recurrence along y keeps.
+  int columns = 1;
+  NetworkScratch::FloatVec gates[GATE_COUNT];
+  NetworkScratch::FloatVec state;
+  NetworkScratch::FloatVec output;
+  // Saved state and output of each column, for the recurrence along y.
+  std::vector<NetworkScratch::FloatVec> column_states;
+  std::vector<NetworkScratch::FloatVec> column_outputs;
+  NetworkScratch::FloatVec softmax;
+  NetworkScratch::IO int8_output;
+  // The gate input row as floats, when the source is not int8.
+  NetworkScratch::FloatVec source;
+};
+
+void LSTM::ResizeForwardOutput(const NetworkIO &input, NetworkIO *output) const {
   if (softmax_layer_ != nullptr) {
     output->ResizeLikeFloat(input, no_);
   } else if (type_ == NT_SUMM_LSTM) {
@@ -296,354 +325,383 @@ void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *, Networ
   } else {
     output->ResizeToMap(input, no_);
   }
-  ResizeForward(input);
+}
+
+void LSTM::InitForwardRows(const NetworkIO &input, NetworkScratch *scratch,
+                           ForwardRows *rows) const {
   const int ns = state_width_;
-  const bool int_source = gate_source_.int_mode();
-  const int gate_room = RoundOutputsIf(int_source, ns);
-  NetworkScratch::FloatVec gate_lines[GATE_COUNT];
-  for (auto &line : gate_lines) {
+  const int gate_room = RoundOutputsIf(gate_source_.int_mode(), ns);
+  for (auto &line : rows->gates) {
     line.Init(ns, gate_room, scratch);
   }
-  NetworkScratch::FloatVec state_line;
-  NetworkScratch::FloatVec output_line;
-  state_line.Init(ns, ns, scratch);
-  output_line.Init(ns, ns, scratch);
-  std::fill_n(state_line.get(), ns, 0.0f);
-  std::fill_n(output_line.get(), ns, 0.0f);
-  // Saved state and output of each column, for the recurrence along y.
-  int columns = two_d_ ? input_stride_map_.DimensionSize(FLEX_WIDTH) : 1;
-  std::vector<NetworkScratch::FloatVec> states;
-  std::vector<NetworkScratch::FloatVec> outputs;
+  rows->state.Init(ns, ns, scratch);
+  rows->output.Init(ns, ns, scratch);
+  std::fill_n(rows->state.get(), ns, 0.0f);
+  std::fill_n(rows->output.get(), ns, 0.0f);
+  rows->columns = two_d_ ? input_stride_map_.DimensionSize(FLEX_WIDTH) : 1;
   if (two_d_) {
-    states.resize(columns);
-    outputs.resize(columns);
-    for (int i = 0; i < columns; ++i) {
-      states[i].Init(ns, ns, scratch);
-      std::fill_n(states[i].get(), ns, 0.0f);
-      outputs[i].Init(ns, ns, scratch);
-      std::fill_n(outputs[i].get(), ns, 0.0f);
+    rows->column_states.resize(rows->columns);
+    rows->column_outputs.resize(rows->columns);
+    for (int i = 0; i < rows->columns; ++i) {
+      rows->column_states[i].Init(ns, ns, scratch);
+      std::fill_n(rows->column_states[i].get(), ns, 0.0f);
+      rows->column_outputs[i].Init(ns, ns, scratch);
+      std::fill_n(rows->column_outputs[i].get(), ns, 0.0f);
     }
   }
-  NetworkScratch::FloatVec softmax_line;
-  NetworkScratch::IO int8_output;
   if (softmax_layer_ != nullptr) {
     const int softmax_room = Kernel() != nullptr ? Kernel()->RoundUpOutputs(no_) : no_;
-    softmax_line.Init(no_, softmax_room, scratch);
-    std::fill_n(softmax_line.get(), no_, 0.0f);
+    rows->softmax.Init(no_, softmax_room, scratch);
+    std::fill_n(rows->softmax.get(), no_, 0.0f);
     if (input.int_mode()) {
-      int8_output.Resize2d(true, 1, ns, scratch);
+      rows->int8_output.Resize2d(true, 1, ns, scratch);
     }
     softmax_layer_->SetupForward(input, nullptr);
   }
-  NetworkScratch::FloatVec source_line;
   // The row may be wider than source_width_ (rounded for the int8 kernel).
-  source_line.Init(source_width_, gate_source_.NumFeatures(), scratch);
+  rows->source.Init(source_width_, gate_source_.NumFeatures(), scratch);
+}
+
+void LSTM::AssembleGateSource(int t, int slot, const NetworkIO &input, ForwardRows *rows) {
+  const int ns = state_width_;
+  gate_source_.CopyTimeStepGeneral(t, 0, ni_, input, t, 0);
+  if (softmax_layer_ != nullptr) {
+    gate_source_.WriteTimeStepPart(t, ni_, feedback_width_, rows->softmax);
+  }
+  gate_source_.WriteTimeStepPart(t, ni_ + feedback_width_, ns, rows->output);
+  if (two_d_) {
+    gate_source_.WriteTimeStepPart(t, ni_ + feedback_width_ + ns, ns, rows->column_outputs[slot]);
+  }
+  if (!gate_source_.int_mode()) {
+    gate_source_.ReadTimeStep(t, rows->source);
+  }
+}
+
+void LSTM::ComputeGates(int t, ForwardRows *rows) const {
+  const int ns = state_width_;
+  auto gate_product = [&](int gate) {
+    if (gate_source_.int_mode()) {
+      gate_matrices_[gate].MatrixDotVector(gate_source_.int_row(t), rows->gates[gate]);
+    } else {
+      gate_matrices_[gate].MatrixDotVector(rows->source, rows->gates[gate]);
+    }
+  };
+  auto logistic_gate = [&](int gate) {
+    gate_product(gate);
+    for (int i = 0; i < ns; ++i) {
+      rows->gates[gate][i] = Logistic(rows->gates[gate][i]);
+    }
+  };
+  gate_product(CELL_INPUT);
+  for (int i = 0; i < ns; ++i) {
+    rows->gates[CELL_INPUT][i] = Tanh(rows->gates[CELL_INPUT][i]);
+  }
+  logistic_gate(INPUT_GATE);
+  logistic_gate(FORGET_GATE);
+  if (two_d_) {
+    logistic_gate(FORGET_GATE_Y);
+  }
+  logistic_gate(OUTPUT_GATE);
+}
+
+void LSTM::UpdateCell(int t, int slot, bool has_above, ForwardRows *rows) {
+  const int ns = state_width_;
+  NetworkScratch::FloatVec *gates = rows->gates;
+  float *state = rows->state;
+  for (int i = 0; i < ns; ++i) {
+    state[i] *= gates[FORGET_GATE][i];
+  }
+  if (two_d_) {
+    // Each cell takes the state of the left or of the upper neighbour,
+    // whichever forget gate is the more open; the choice is kept for training.
+    int8_t *choice = forget_choice_[t];
+    std::fill_n(choice, ns, 1);
+    if (has_above) {
+      const float *above_state = rows->column_states[slot];
+      for (int i = 0; i < ns; ++i) {
+        if (gates[FORGET_GATE_Y][i] > gates[FORGET_GATE][i]) {
+          state[i] = gates[FORGET_GATE_Y][i] * above_state[i];
+          choice[i] = 2;
+        }
+      }
+    }
+  }
+  for (int i = 0; i < ns; ++i) {
+    state[i] += gates[CELL_INPUT][i] * gates[INPUT_GATE][i];
+  }
+  ClipVector(ns, -kStateLimit, kStateLimit, state);
+  if (training()) {
+    for (int w = 0; w < NumGates(); ++w) {
+      gate_outputs_[w].WriteTimeStep(t, gates[w]);
+    }
+  }
+  for (int i = 0; i < ns; ++i) {
+    rows->output[i] = Tanh(state[i]) * gates[OUTPUT_GATE][i];
+  }
+  if (training()) {
+    cell_states_.WriteTimeStep(t, state);
+  }
+}
+
+void LSTM::WriteStepOutput(const NetworkIO &input, const StrideMap::Index &cursor,
+                           StrideMap::Index *output_cursor, ForwardRows *rows,
+                           NetworkIO *output) const {
+  const int t = cursor.t();
+  if (softmax_layer_ != nullptr) {
+    if (input.int_mode()) {
+      rows->int8_output->WriteTimeStepPart(0, 0, state_width_, rows->output);
+      softmax_layer_->ForwardTimeStep(rows->int8_output->int_row(0), t, rows->softmax);
+    } else {
+      softmax_layer_->ForwardTimeStep(rows->output, t, rows->softmax);
+    }
+    output->WriteTimeStep(t, rows->softmax);
+    if (type_ == NT_LSTM_BINARY_SOFTMAX) {
+      WriteBestClassBits(no_, feedback_width_, rows->softmax);
+    }
+  } else if (type_ == NT_SUMM_LSTM) {
+    if (cursor.IsLast(FLEX_WIDTH)) {
+      output->WriteTimeStep(output_cursor->t(), rows->output);
+      output_cursor->Increment();
+    }
+  } else {
+    output->WriteTimeStep(t, rows->output);
+  }
+}
+
+void LSTM::CarryForwardState(const StrideMap::Index &cursor, int slot, ForwardRows *rows) const {
+  const int ns = state_width_;
+  if (two_d_) {
+    std::copy_n(rows->state.get(), ns, rows->column_states[slot].get());
+    std::copy_n(rows->output.get(), ns, rows->column_outputs[slot].get());
+  }
+  // A new line starts from a clear state.
+  if (cursor.IsLast(FLEX_WIDTH)) {
+    std::fill_n(rows->state.get(), ns, 0.0f);
+    std::fill_n(rows->output.get(), ns, 0.0f);
+  }
+}
+
+void LSTM::Forward(bool, const NetworkIO &input, const TransposedArray *, NetworkScratch *scratch,
+                   NetworkIO *output) {
+  input_stride_map_ = input.stride_map();
+  input_steps_ = input.Width();
+  ResizeForwardOutput(input, output);
+  ResizeForward(input);
+  ForwardRows rows;
+  InitForwardRows(input, scratch, &rows);
   if (input_steps_ == 0) {
     return;
   }
   StrideMap::Index cursor(input.stride_map());
   StrideMap::Index output_cursor(output->stride_map());
   do {
-    int t = cursor.t();
+    const int t = cursor.t();
     bool has_above = false;
     if (two_d_) {
       StrideMap::Index above(cursor);
       has_above = above.AddOffset(-1, FLEX_HEIGHT);
     }
-    int slot = t % columns;
-    // Assemble the gate input row.
-    gate_source_.CopyTimeStepGeneral(t, 0, ni_, input, t, 0);
-    if (softmax_layer_ != nullptr) {
-      gate_source_.WriteTimeStepPart(t, ni_, feedback_width_, softmax_line);
-    }
-    gate_source_.WriteTimeStepPart(t, ni_ + feedback_width_, ns, output_line);
-    if (two_d_) {
-      gate_source_.WriteTimeStepPart(t, ni_ + feedback_width_ + ns, ns, outputs[slot]);
-    }
-    if (!int_source) {
-      gate_source_.ReadTimeStep(t, source_line);
-    }
-    auto gate_product = [&](int gate) {
-      if (int_source) {
-        gate_matrices_[gate].MatrixDotVector(gate_source_.int_row(t), gate_lines[gate]);
-      } else {
-        gate_matrices_[gate].MatrixDotVector(source_line, gate_lines[gate]);
-      }
-    };
-    gate_product(CELL_INPUT);
-    for (int i = 0; i < ns; ++i) {
-      gate_lines[CELL_INPUT][i] = Tanh(gate_lines[CELL_INPUT][i]);
-    }
-    for (int gate : {INPUT_GATE, FORGET_GATE}) {
-      gate_product(gate);
-      for (int i = 0; i < ns; ++i) {
-        gate_lines[gate][i] = Logistic(gate_lines[gate][i]);
-      }
-    }
-    if (two_d_) {
-      gate_product(FORGET_GATE_Y);
-      for (int i = 0; i < ns; ++i) {
-        gate_lines[FORGET_GATE_Y][i] = Logistic(gate_lines[FORGET_GATE_Y][i]);
-      }
-    }
-    gate_product(OUTPUT_GATE);
-    for (int i = 0; i < ns; ++i) {
-      gate_lines[OUTPUT_GATE][i] = Logistic(gate_lines[OUTPUT_GATE][i]);
-    }
-    // The cell update.
-    for (int i = 0; i < ns; ++i) {
-      state_line[i] *= gate_lines[FORGET_GATE][i];
-    }
-    if (two_d_) {
-      int8_t *choice = forget_choice_[t];
-      std::fill_n(choice, ns, 1);
-      if (has_above) {
-        const float *above_state = states[slot];
-        for (int i = 0; i < ns; ++i) {
-          if (gate_lines[FORGET_GATE_Y][i] > gate_lines[FORGET_GATE][i]) {
-            state_line[i] = gate_lines[FORGET_GATE_Y][i] * above_state[i];
-            choice[i] = 2;
-          }
-        }
-      }
-    }
-    for (int i = 0; i < ns; ++i) {
-      state_line[i] += gate_lines[CELL_INPUT][i] * gate_lines[INPUT_GATE][i];
-    }
-    ClipVector(ns, -kStateLimit, kStateLimit, state_line);
-    if (training()) {
-      for (int w = 0; w < NumGates(); ++w) {
-        gate_outputs_[w].WriteTimeStep(t, gate_lines[w]);
-      }
-    }
-    for (int i = 0; i < ns; ++i) {
-      output_line[i] = Tanh(state_line[i]) * gate_lines[OUTPUT_GATE][i];
-    }
-    if (training()) {
-      cell_states_.WriteTimeStep(t, state_line);
-    }
-    if (softmax_layer_ != nullptr) {
-      if (input.int_mode()) {
-        int8_output->WriteTimeStepPart(0, 0, ns, output_line);
-        softmax_layer_->ForwardTimeStep(int8_output->int_row(0), t, softmax_line);
-      } else {
-        softmax_layer_->ForwardTimeStep(output_line, t, softmax_line);
-      }
-      output->WriteTimeStep(t, softmax_line);
-      if (type_ == NT_LSTM_BINARY_SOFTMAX) {
-        WriteBestClassBits(no_, feedback_width_, softmax_line);
-      }
-    } else if (type_ == NT_SUMM_LSTM) {
-      if (cursor.IsLast(FLEX_WIDTH)) {
-        output->WriteTimeStep(output_cursor.t(), output_line);
-        output_cursor.Increment();
-      }
-    } else {
-      output->WriteTimeStep(t, output_line);
-    }
-    if (two_d_) {
-      std::copy_n(state_line.get(), ns, states[slot].get());
-      std::copy_n(output_line.get(), ns, outputs[slot].get());
-    }
-    if (cursor.IsLast(FLEX_WIDTH)) {
-      std::fill_n(state_line.get(), ns, 0.0f);
-      std::fill_n(output_line.get(), ns, 0.0f);
-    }
+    const int slot = t % rows.columns;
+    AssembleGateSource(t, slot, input, &rows);
+    ComputeGates(t, &rows);
+    UpdateCell(t, slot, has_above, &rows);
+    WriteStepOutput(input, cursor, &output_cursor, &rows, output);
+    CarryForwardState(cursor, slot, &rows);
   } while (cursor.Increment());
 }
 
-bool LSTM::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
-                    NetworkIO *back_deltas) {
-  back_deltas->ResizeToMap(fwd_deltas.int_mode(), input_stride_map_, ni_);
-  const int ns = state_width_;
-  const int source_width = source_width_;
+// The working rows of one backward pass, borrowed from the scratch pool.
+struct LSTM::BackwardRows {
+  int columns = 1;
   NetworkScratch::FloatVec output_error;
-  output_error.Init(ns, ns, scratch);
   NetworkScratch::FloatVec state_error;
-  state_error.Init(ns, ns, scratch);
-  std::fill_n(state_error.get(), ns, 0.0f);
   NetworkScratch::FloatVec source_error;
-  source_error.Init(source_width, source_width, scratch);
-  std::fill_n(source_error.get(), source_width, 0.0f);
-  NetworkScratch::FloatVec gate_error_lines[GATE_COUNT];
+  NetworkScratch::FloatVec gate_errors[GATE_COUNT];
+  // Each gate's share of the source error.
   NetworkScratch::FloatVec source_error_parts[GATE_COUNT];
+  // Each gate's errors over all steps, for the weight deltas.
   NetworkScratch::ArrayHolder gate_error_records[GATE_COUNT];
-  for (int w = 0; w < GATE_COUNT; ++w) {
-    gate_error_lines[w].Init(ns, ns, scratch);
-    source_error_parts[w].Init(source_width, source_width, scratch);
-    gate_error_records[w].Init(ns, input_steps_, scratch);
-  }
-  int columns = two_d_ ? input_stride_map_.DimensionSize(FLEX_WIDTH) : 1;
+  // Saved errors of each column, for the recurrence along y.
   std::vector<NetworkScratch::FloatVec> column_state_errors;
   std::vector<NetworkScratch::FloatVec> column_source_errors;
+  NetworkScratch::FloatVec softmax_error;
+  NetworkScratch::ArrayHolder softmax_error_record;
+};
+
+void LSTM::InitBackwardRows(NetworkScratch *scratch, BackwardRows *rows) const {
+  const int ns = state_width_;
+  const int source_width = source_width_;
+  rows->output_error.Init(ns, ns, scratch);
+  rows->state_error.Init(ns, ns, scratch);
+  std::fill_n(rows->state_error.get(), ns, 0.0f);
+  rows->source_error.Init(source_width, source_width, scratch);
+  std::fill_n(rows->source_error.get(), source_width, 0.0f);
+  for (int w = 0; w < GATE_COUNT; ++w) {
+    rows->gate_errors[w].Init(ns, ns, scratch);
+    rows->source_error_parts[w].Init(source_width, source_width, scratch);
+    rows->gate_error_records[w].Init(ns, input_steps_, scratch);
+  }
+  rows->columns = two_d_ ? input_stride_map_.DimensionSize(FLEX_WIDTH) : 1;
   if (two_d_) {
-    column_state_errors.resize(columns);
-    column_source_errors.resize(columns);
-    for (int t = 0; t < columns; ++t) {
-      column_state_errors[t].Init(ns, ns, scratch);
-      std::fill_n(column_state_errors[t].get(), ns, 0.0f);
-      column_source_errors[t].Init(source_width, source_width, scratch);
-      std::fill_n(column_source_errors[t].get(), source_width, 0.0f);
+    rows->column_state_errors.resize(rows->columns);
+    rows->column_source_errors.resize(rows->columns);
+    for (int t = 0; t < rows->columns; ++t) {
+      rows->column_state_errors[t].Init(ns, ns, scratch);
+      std::fill_n(rows->column_state_errors[t].get(), ns, 0.0f);
+      rows->column_source_errors[t].Init(source_width, source_width, scratch);
+      std::fill_n(rows->column_source_errors[t].get(), source_width, 0.0f);
     }
   }
-  NetworkScratch::FloatVec softmax_error_line;
-  NetworkScratch::ArrayHolder softmax_error_record;
   if (softmax_layer_ != nullptr) {
-    softmax_error_line.Init(no_, no_, scratch);
-    softmax_error_record.Init(no_, input_steps_, scratch);
+    rows->softmax_error.Init(no_, no_, scratch);
+    rows->softmax_error_record.Init(no_, input_steps_, scratch);
+  }
+}
+
+void LSTM::GatherOutputError(const NetworkIO &fwd_deltas, int t, bool last_x, int down, int slot,
+                             StrideMap::Index *source_cursor, BackwardRows *rows) const {
+  const int ns = state_width_;
+  float *output_error = rows->output_error;
+  if (type_ == NT_SUMM_LSTM) {
+    // Only the last step of each line had an output.
+    if (last_x) {
+      fwd_deltas.ReadTimeStep(source_cursor->t(), output_error);
+      source_cursor->Decrement();
+    } else {
+      std::fill_n(output_error, ns, 0.0f);
+    }
+  } else if (softmax_layer_ != nullptr) {
+    softmax_layer_->BackwardTimeStep(fwd_deltas, t, rows->softmax_error,
+                                     rows->softmax_error_record.get(), output_error);
+  } else {
+    fwd_deltas.ReadTimeStep(t, output_error);
+  }
+  // The output also fed the next step along x and the step below.
+  if (!last_x) {
+    for (int i = 0; i < ns; ++i) {
+      output_error[i] += rows->source_error[ni_ + feedback_width_ + i];
+    }
+  }
+  if (down >= 0) {
+    const float *below = rows->column_source_errors[slot];
+    for (int i = 0; i < ns; ++i) {
+      output_error[i] += below[ni_ + feedback_width_ + ns + i];
+    }
+  }
+}
+
+void LSTM::PropagateStateError(int t, bool last_x, int down, int slot, BackwardRows *rows) const {
+  const int ns = state_width_;
+  float *state_error = rows->state_error;
+  if (!last_x) {
+    const float *forget = gate_outputs_[FORGET_GATE].float_row(t + 1);
+    for (int i = 0; i < ns; ++i) {
+      state_error[i] *= forget[i];
+    }
+  }
+  if (two_d_ && t + 1 < input_steps_) {
+    // A cell that took the upper state passed no error along x.
+    const int8_t *next_choice = forget_choice_[t + 1];
+    for (int i = 0; i < ns; ++i) {
+      if (next_choice[i] != 1) {
+        state_error[i] = 0.0f;
+      }
+    }
+    if (down >= 0) {
+      const int8_t *down_choice = forget_choice_[down];
+      const float *fy = gate_outputs_[FORGET_GATE_Y].float_row(down);
+      const float *below = rows->column_state_errors[slot];
+      for (int i = 0; i < ns; ++i) {
+        if (down_choice[i] == 2) {
+          state_error[i] += below[i] * fy[i];
+        }
+      }
+    }
+  }
+  const float *state = cell_states_.float_row(t);
+  const float *og = gate_outputs_[OUTPUT_GATE].float_row(t);
+  for (int i = 0; i < ns; ++i) {
+    float tanh_state = Tanh(state[i]);
+    state_error[i] += (1.0f - tanh_state * tanh_state) * og[i] * rows->output_error[i];
   }
   const float state_clip = two_d_ ? kStateErrorLimit2d : kStateErrorLimit1d;
-  if (input_steps_ > 0) {
-    StrideMap::Index cursor(input_stride_map_);
-    cursor.InitToLastOfBatch(input_stride_map_.DimensionSize(FLEX_BATCH) - 1);
-    StrideMap::Index source_cursor(fwd_deltas.stride_map());
-    source_cursor.InitToLastOfBatch(fwd_deltas.stride_map().DimensionSize(FLEX_BATCH) - 1);
-    do {
-      int t = cursor.t();
-      bool last_x = cursor.IsLast(FLEX_WIDTH);
-      int up = -1;
-      int down = -1;
-      if (two_d_) {
-        if (cursor.index(FLEX_HEIGHT) > 0) {
-          StrideMap::Index up_index(cursor);
-          if (up_index.AddOffset(-1, FLEX_HEIGHT)) {
-            up = up_index.t();
-          }
-        }
-        if (!cursor.IsLast(FLEX_HEIGHT)) {
-          StrideMap::Index down_index(cursor);
-          if (down_index.AddOffset(1, FLEX_HEIGHT)) {
-            down = down_index.t();
-          }
-        }
-      }
-      int slot = t % columns;
-      if (last_x) {
-        std::fill_n(source_error.get(), source_width, 0.0f);
-        std::fill_n(state_error.get(), ns, 0.0f);
-      }
-      if (type_ == NT_SUMM_LSTM) {
-        if (last_x) {
-          fwd_deltas.ReadTimeStep(source_cursor.t(), output_error);
-          source_cursor.Decrement();
-        } else {
-          std::fill_n(output_error.get(), ns, 0.0f);
-        }
-      } else if (softmax_layer_ != nullptr) {
-        softmax_layer_->BackwardTimeStep(fwd_deltas, t, softmax_error_line,
-                                         softmax_error_record.get(), output_error);
-      } else {
-        fwd_deltas.ReadTimeStep(t, output_error);
-      }
-      if (!last_x) {
-        for (int i = 0; i < ns; ++i) {
-          output_error[i] += source_error[ni_ + feedback_width_ + i];
-        }
-      }
-      if (down >= 0) {
-        const float *below = column_source_errors[slot];
-        for (int i = 0; i < ns; ++i) {
-          output_error[i] += below[ni_ + feedback_width_ + ns + i];
-        }
-      }
-      if (!last_x) {
-        const float *forget = gate_outputs_[FORGET_GATE].float_row(t + 1);
-        for (int i = 0; i < ns; ++i) {
-          state_error[i] *= forget[i];
-        }
-      }
-      if (two_d_ && t + 1 < input_steps_) {
-        const int8_t *next_choice = forget_choice_[t + 1];
-        for (int i = 0; i < ns; ++i) {
-          if (next_choice[i] != 1) {
-            state_error[i] = 0.0f;
-          }
-        }
-        if (down >= 0) {
-          const int8_t *down_choice = forget_choice_[down];
-          const float *fy = gate_outputs_[FORGET_GATE_Y].float_row(down);
-          const float *below = column_state_errors[slot];
-          for (int i = 0; i < ns; ++i) {
-            if (down_choice[i] == 2) {
-              state_error[i] += below[i] * fy[i];
-            }
-          }
-        }
-      }
-      const float *state = cell_states_.float_row(t);
-      const float *og = gate_outputs_[OUTPUT_GATE].float_row(t);
-      for (int i = 0; i < ns; ++i) {
-        float tanh_state = Tanh(state[i]);
-        state_error[i] += (1.0f - tanh_state * tanh_state) * og[i] * output_error[i];
-      }
-      ClipVector(ns, -state_clip, state_clip, state_error);
-      const float *ci = gate_outputs_[CELL_INPUT].float_row(t);
-      const float *ig = gate_outputs_[INPUT_GATE].float_row(t);
-      auto finish_gate = [&](int gate, bool active) {
-        if (active) {
-          ClipVector(ns, -kGateErrorLimit, kGateErrorLimit, gate_error_lines[gate]);
-          gate_matrices_[gate].VectorDotMatrix(gate_error_lines[gate], source_error_parts[gate]);
-        } else {
-          std::fill_n(gate_error_lines[gate].get(), ns, 0.0f);
-          std::fill_n(source_error_parts[gate].get(), source_width, 0.0f);
-        }
-        TransposedArray *record = gate_error_records[gate].get();
-        for (int i = 0; i < ns; ++i) {
-          (*record)(i, t) = gate_error_lines[gate][i];
-        }
-      };
-      for (int i = 0; i < ns; ++i) {
-        gate_error_lines[CELL_INPUT][i] = (1.0f - ci[i] * ci[i]) * ig[i] * state_error[i];
-      }
-      finish_gate(CELL_INPUT, true);
-      for (int i = 0; i < ns; ++i) {
-        gate_error_lines[INPUT_GATE][i] = ig[i] * (1.0f - ig[i]) * ci[i] * state_error[i];
-      }
-      finish_gate(INPUT_GATE, true);
-      if (t > 0) {
-        const float *fg = gate_outputs_[FORGET_GATE].float_row(t);
-        const float *prev_state = cell_states_.float_row(t - 1);
-        for (int i = 0; i < ns; ++i) {
-          gate_error_lines[FORGET_GATE][i] =
-              fg[i] * (1.0f - fg[i]) * prev_state[i] * state_error[i];
-        }
-      }
-      finish_gate(FORGET_GATE, t > 0);
-      if (two_d_) {
-        if (up >= 0) {
-          const float *fy = gate_outputs_[FORGET_GATE_Y].float_row(t);
-          const float *up_state = cell_states_.float_row(up);
-          for (int i = 0; i < ns; ++i) {
-            gate_error_lines[FORGET_GATE_Y][i] =
-                fy[i] * (1.0f - fy[i]) * up_state[i] * state_error[i];
-          }
-        }
-        finish_gate(FORGET_GATE_Y, up >= 0);
-      }
-      for (int i = 0; i < ns; ++i) {
-        float tanh_state = Tanh(state[i]);
-        gate_error_lines[OUTPUT_GATE][i] = tanh_state * og[i] * (1.0f - og[i]) * output_error[i];
-      }
-      finish_gate(OUTPUT_GATE, true);
-      // The source error is the sum of the gates' parts.
-      std::copy_n(source_error_parts[CELL_INPUT].get(), source_width, source_error.get());
-      for (int w : {INPUT_GATE, FORGET_GATE, OUTPUT_GATE}) {
-        for (int i = 0; i < source_width; ++i) {
-          source_error[i] += source_error_parts[w][i];
-        }
-      }
-      if (two_d_) {
-        for (int i = 0; i < source_width; ++i) {
-          source_error[i] += source_error_parts[FORGET_GATE_Y][i];
-        }
-      }
-      back_deltas->WriteTimeStep(t, source_error);
-      if (two_d_) {
-        std::copy_n(state_error.get(), ns, column_state_errors[slot].get());
-        std::copy_n(source_error.get(), source_width, column_source_errors[slot].get());
-      }
-    } while (cursor.Decrement());
+  ClipVector(ns, -state_clip, state_clip, state_error);
+}
+
+void LSTM::ComputeGateErrors(int t, int up, BackwardRows *rows) const {
+  const int ns = state_width_;
+  const float *state_error = rows->state_error;
+  const float *output_error = rows->output_error;
+  NetworkScratch::FloatVec *gate_errors = rows->gate_errors;
+  // A gate that had no input at this step passes no error.
+  auto finish_gate = [&](int gate, bool active) {
+    if (active) {
+      ClipVector(ns, -kGateErrorLimit, kGateErrorLimit, gate_errors[gate]);
+      gate_matrices_[gate].VectorDotMatrix(gate_errors[gate], rows->source_error_parts[gate]);
+    } else {
+      std::fill_n(gate_errors[gate].get(), ns, 0.0f);
+      std::fill_n(rows->source_error_parts[gate].get(), source_width_, 0.0f);
+    }
+    TransposedArray *record = rows->gate_error_records[gate].get();
+    for (int i = 0; i < ns; ++i) {
+      (*record)(i, t) = gate_errors[gate][i];
+    }
+  };
+  const float *state = cell_states_.float_row(t);
+  const float *ci = gate_outputs_[CELL_INPUT].float_row(t);
+  const float *ig = gate_outputs_[INPUT_GATE].float_row(t);
+  const float *og = gate_outputs_[OUTPUT_GATE].float_row(t);
+  for (int i = 0; i < ns; ++i) {
+    gate_errors[CELL_INPUT][i] = (1.0f - ci[i] * ci[i]) * ig[i] * state_error[i];
   }
+  finish_gate(CELL_INPUT, true);
+  for (int i = 0; i < ns; ++i) {
+    gate_errors[INPUT_GATE][i] = ig[i] * (1.0f - ig[i]) * ci[i] * state_error[i];
+  }
+  finish_gate(INPUT_GATE, true);
+  if (t > 0) {
+    const float *fg = gate_outputs_[FORGET_GATE].float_row(t);
+    const float *prev_state = cell_states_.float_row(t - 1);
+    for (int i = 0; i < ns; ++i) {
+      gate_errors[FORGET_GATE][i] = fg[i] * (1.0f - fg[i]) * prev_state[i] * state_error[i];
+    }
+  }
+  finish_gate(FORGET_GATE, t > 0);
+  if (two_d_) {
+    if (up >= 0) {
+      const float *fy = gate_outputs_[FORGET_GATE_Y].float_row(t);
+      const float *up_state = cell_states_.float_row(up);
+      for (int i = 0; i < ns; ++i) {
+        gate_errors[FORGET_GATE_Y][i] = fy[i] * (1.0f - fy[i]) * up_state[i] * state_error[i];
+      }
+    }
+    finish_gate(FORGET_GATE_Y, up >= 0);
+  }
+  for (int i = 0; i < ns; ++i) {
+    float tanh_state = Tanh(state[i]);
+    gate_errors[OUTPUT_GATE][i] = tanh_state * og[i] * (1.0f - og[i]) * output_error[i];
+  }
+  finish_gate(OUTPUT_GATE, true);
+}
+
+void LSTM::SumSourceError(BackwardRows *rows) const {
+  const int source_width = source_width_;
+  float *source_error = rows->source_error;
+  std::copy_n(rows->source_error_parts[CELL_INPUT].get(), source_width, source_error);
+  for (int w : {INPUT_GATE, FORGET_GATE, OUTPUT_GATE}) {
+    for (int i = 0; i < source_width; ++i) {
+      source_error[i] += rows->source_error_parts[w][i];
+    }
+  }
+  if (two_d_) {
+    for (int i = 0; i < source_width; ++i) {
+      source_error[i] += rows->source_error_parts[FORGET_GATE_Y][i];
+    }
+  }
+}
+
+void LSTM::AccumulateWeightDeltas(NetworkScratch *scratch, BackwardRows *rows) {
+  const int source_width = source_width_;
   NetworkScratch::ArrayHolder source_t;
   source_t.Init(source_width, input_steps_, scratch);
   // The gate source may be wider than source_width (int8 rows); only source_width columns count.
@@ -654,11 +712,50 @@ bool LSTM::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
     }
   }
   for (int w = 0; w < NumGates(); ++w) {
-    gate_matrices_[w].SumOuterTransposed(*gate_error_records[w].get(), *source_t.get(), false);
+    gate_matrices_[w].SumOuterTransposed(*rows->gate_error_records[w].get(), *source_t.get(),
+                                         false);
   }
   if (softmax_layer_ != nullptr) {
-    softmax_layer_->FinishBackward(*softmax_error_record.get());
+    softmax_layer_->FinishBackward(*rows->softmax_error_record.get());
   }
+}
+
+bool LSTM::Backward(bool, const NetworkIO &fwd_deltas, NetworkScratch *scratch,
+                    NetworkIO *back_deltas) {
+  back_deltas->ResizeToMap(fwd_deltas.int_mode(), input_stride_map_, ni_);
+  BackwardRows rows;
+  InitBackwardRows(scratch, &rows);
+  if (input_steps_ > 0) {
+    // The steps run backwards, from the last of the last line.
+    StrideMap::Index cursor(input_stride_map_);
+    cursor.InitToLastOfBatch(input_stride_map_.DimensionSize(FLEX_BATCH) - 1);
+    StrideMap::Index source_cursor(fwd_deltas.stride_map());
+    source_cursor.InitToLastOfBatch(fwd_deltas.stride_map().DimensionSize(FLEX_BATCH) - 1);
+    do {
+      const int t = cursor.t();
+      const bool last_x = cursor.IsLast(FLEX_WIDTH);
+      int up = -1;
+      int down = -1;
+      if (two_d_) {
+        NeighboursAlongY(cursor, &up, &down);
+      }
+      const int slot = t % rows.columns;
+      if (last_x) {
+        std::fill_n(rows.source_error.get(), source_width_, 0.0f);
+        std::fill_n(rows.state_error.get(), state_width_, 0.0f);
+      }
+      GatherOutputError(fwd_deltas, t, last_x, down, slot, &source_cursor, &rows);
+      PropagateStateError(t, last_x, down, slot, &rows);
+      ComputeGateErrors(t, up, &rows);
+      SumSourceError(&rows);
+      back_deltas->WriteTimeStep(t, rows.source_error);
+      if (two_d_) {
+        std::copy_n(rows.state_error.get(), state_width_, rows.column_state_errors[slot].get());
+        std::copy_n(rows.source_error.get(), source_width_, rows.column_source_errors[slot].get());
+      }
+    } while (cursor.Decrement());
+  }
+  AccumulateWeightDeltas(scratch, &rows);
   return needs_backprop_;
 }
 

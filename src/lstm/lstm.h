@@ -55,6 +55,30 @@ class LSTM : public Network {
   // The feedback width of a softmax layer of `no` classes.
   int FeedbackWidth(int no) const;
 
+  // The steps of a forward pass, one time step at a time.
+  struct ForwardRows;
+  void ResizeForwardOutput(const NetworkIO &input, NetworkIO *output) const;
+  void InitForwardRows(const NetworkIO &input, NetworkScratch *scratch, ForwardRows *rows) const;
+  // Copies the input, the fed-back softmax and the previous outputs into the gate source.
+  void AssembleGateSource(int t, int slot, const NetworkIO &input, ForwardRows *rows);
+  void ComputeGates(int t, ForwardRows *rows) const;
+  // The new cell state and the cell output, recorded for training.
+  void UpdateCell(int t, int slot, bool has_above, ForwardRows *rows);
+  void WriteStepOutput(const NetworkIO &input, const StrideMap::Index &cursor,
+                       StrideMap::Index *output_cursor, ForwardRows *rows, NetworkIO *output) const;
+  void CarryForwardState(const StrideMap::Index &cursor, int slot, ForwardRows *rows) const;
+
+  // The steps of a backward pass, from the last time step to the first.
+  struct BackwardRows;
+  void InitBackwardRows(NetworkScratch *scratch, BackwardRows *rows) const;
+  // The error at the cell output: from the layer above and from the steps it fed.
+  void GatherOutputError(const NetworkIO &fwd_deltas, int t, bool last_x, int down, int slot,
+                         StrideMap::Index *source_cursor, BackwardRows *rows) const;
+  void PropagateStateError(int t, bool last_x, int down, int slot, BackwardRows *rows) const;
+  void ComputeGateErrors(int t, int up, BackwardRows *rows) const;
+  void SumSourceError(BackwardRows *rows) const;
+  void AccumulateWeightDeltas(NetworkScratch *scratch, BackwardRows *rows);
+
   int32_t source_width_;
   int32_t state_width_;
   int32_t feedback_width_;

@@ -1,3 +1,4 @@
+// Network members (network.h): CreateFromFile, the layer factory.
 // The factory that reads a stored layer and builds its class. It knows every
 // layer type, so it sits above all of them; the base class knows none.
 #include "convolve.h"

@@ -1,3 +1,4 @@
+// Wordrec members (wordrec.h): the word chopping driver.
 // The word chopping driver: classifies a word's pieces, chooses which piece
 // to cut, cuts it, checks the cut and undoes a bad one, and keeps the
 // ratings matrix, the search state and the pain points in step after each

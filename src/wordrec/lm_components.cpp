@@ -1,3 +1,4 @@
+// LanguageModel members (language_model.h): the dictionary and n-gram components.
 // The language model's dictionary component (walking the automata one
 // character further) and character n-gram component (the path's n-gram
 // cost from the dictionary's probability hook).

@@ -1,3 +1,4 @@
+// LanguageModel members (language_model.h): path consistency and cost.
 // A path's consistency record (punctuation, case, script, character type,
 // font and spacing), its features for the weights model, and its cost.
 #include "language_model.h"

@@ -1,3 +1,4 @@
+// LanguageModel members (language_model.h): the Viterbi step.
 // The language model's Viterbi step: every choice of one ratings-matrix
 // cell is appended to the usable paths ending just before it, each new path
 // is scored, filtered and stored in the state of its last chunk or dropped.

@@ -1,3 +1,4 @@
+// LanguageModel members (language_model.h): complete paths as word choices.
 // Turning a complete path into a word choice and offering it to the word
 // result as raw and cooked choice; the best path, the acceptable verdict
 // and the hyphen state follow from a new best choice.

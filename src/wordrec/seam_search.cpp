@@ -1,3 +1,4 @@
+// Wordrec members (wordrec.h): the seam search across one blob.
 // The search for the best seam across one blob: single splits from pairs
 // of candidate points and from vertical projections, graded cheaply,
 // queued, evaluated in full, and combined into seams of two or three

@@ -1,3 +1,4 @@
+// Wordrec members (wordrec.h): the segmentation search.
 // The segmentation search: a Viterbi pass over the classified cells of the
 // ratings matrix, chopping, then one pain point after another until the
 // language model accepts a word, the futility budget is spent or the queue

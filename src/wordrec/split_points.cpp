@@ -1,3 +1,4 @@
+// Wordrec members (wordrec.h): split points of a blob.
 // Where a blob can be cut: how sharply its outline bends at each point, the
 // points worth cutting at, and the partner of a point straight above or
 // below it on the outline.

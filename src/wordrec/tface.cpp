@@ -1,3 +1,4 @@
+// Wordrec members (wordrec.h): the recognition entry points.
 // The word recogniser's recognition entry points: one word on the legacy
 // route, one blob, and one run of joined pieces.
 #include "blamer.h"

@@ -21,8 +21,8 @@ class HeldPageAPI : public ZorvBaseAPI {
   HeldPageAPI(Pix *image, int ppi) {
     const int width = pixGetWidth(image);
     const int height = pixGetHeight(image);
-    engine_ = MakePageEngine(width, height).release();
-    image_thresholder_ = new ImageThresholder;
+    engine_ = MakePageEngine(width, height);
+    image_thresholder_ = std::make_unique<ImageThresholder>();
     image_thresholder_->SetImage(Image(image));
     image_thresholder_->SetSourceYResolution(ppi);
     engine_->set_pix_original(Image(image));
@@ -34,23 +34,22 @@ class HeldPageAPI : public ZorvBaseAPI {
   ~HeldPageAPI() override {
     // The builder owns the page result, unless it was handed over.
     if (!owns_page_) {
-      page_results_ = nullptr;
+      (void)page_results_.release();
     }
   }
 
   // Builds the page and holds it as the current result.
-  void Hold(PageBuilder *builder) { page_results_ = builder->Build(engine_); }
+  void Hold(PageBuilder *builder) { page_results_.reset(builder->Build(engine_.get())); }
   // The same, with the page result and its blocks handed to the API, which
   // may replace them.
   void HoldOwned(PageBuilder *builder) {
-    page_results_ = builder->Build(engine_);
+    page_results_.reset(builder->Build(engine_.get()));
     builder->ReleasePage();
-    delete blocks_;
-    blocks_ = builder->ReleaseBlocks();
+    blocks_.reset(builder->ReleaseBlocks());
     owns_page_ = true;
   }
-  PAGE_RES *page() { return page_results_; }
-  Zorvangel *engine() { return engine_; }
+  PAGE_RES *page() { return page_results_.get(); }
+  Zorvangel *engine() { return engine_.get(); }
 
  private:
   bool owns_page_ = false;

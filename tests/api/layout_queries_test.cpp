@@ -26,14 +26,15 @@ constexpr int kPageHeight = 500;
 class BuiltPageApi : public ZorvBaseAPI {
  public:
   ~BuiltPageApi() override {
-    page_results_ = nullptr;
+    (void)page_results_.release();
     if (own_blocks_ != nullptr) {
-      blocks_ = own_blocks_;
+      (void)blocks_.release();
+      blocks_.reset(own_blocks_);
     }
   }
 
   void Attach(PageBuilder *builder) {
-    engine_ = new Zorvangel;
+    engine_ = std::make_unique<Zorvangel>();
     Image page = pixCreate(kPageWidth, kPageHeight, 1);
     SetImage(page);
     page.destroy();
@@ -41,10 +42,10 @@ class BuiltPageApi : public ZorvBaseAPI {
     // Thresholding would have set the rectangle.
     roi_width_ = kPageWidth;
     roi_height_ = kPageHeight;
-    builder->Build(engine_);
-    own_blocks_ = blocks_;
-    blocks_ = builder->block_list();
-    page_results_ = builder->page_res();
+    builder->Build(engine_.get());
+    own_blocks_ = blocks_.release();
+    blocks_.reset(builder->block_list());
+    page_results_.reset(builder->page_res());
   }
 
  private:

@@ -43,13 +43,13 @@ class RecognisedPageAPI : public HeldPageAPI {
   PAGE_RES *HoldRecognised(PageBuilder *builder) {
     Hold(builder);
     page_recognised_ = true;
-    return page_results_;
+    return page_results_.get();
   }
   // The same page handed to the API, which may replace it.
   PAGE_RES *HoldOwnedRecognised(PageBuilder *builder) {
     HoldOwned(builder);
     page_recognised_ = true;
-    return page_results_;
+    return page_results_.get();
   }
 };
 

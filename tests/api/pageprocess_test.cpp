@@ -61,7 +61,7 @@ const char *const kWords = "abc      oe";
 // rarely produces.
 class PageResultsApi : public ZorvBaseAPI {
  public:
-  PAGE_RES *page_results() { return page_results_; }
+  PAGE_RES *page_results() { return page_results_.get(); }
 };
 
 class PageProcessTest : public testing::Test {

@@ -35,8 +35,7 @@ class AdaptingPageAPI : public HeldPageAPI {
     MakeWordrecContainer(engine->unicharset, &mgr_);
     ok_ = engine->program_editup("", nullptr, &mgr_) && engine->InitAdaptiveClassifier(nullptr);
     engine->zorvedit_ocr_engine_mode.set_value(0);
-    delete engine_;
-    engine_ = engine;
+    engine_.reset(engine);
     scripted_ = engine;
   }
   ~AdaptingPageAPI() override { scripted_->end_recog(); }
@@ -44,7 +43,7 @@ class AdaptingPageAPI : public HeldPageAPI {
   PAGE_RES *HoldRecognisedPage(PageBuilder *builder) {
     HoldOwned(builder);
     page_recognised_ = true;
-    return page_results_;
+    return page_results_.get();
   }
   bool ok() const { return ok_; }
   AdaptingEngine *scripted() { return scripted_; }

@@ -23,7 +23,7 @@ using ::testing::Not;
 
 std::vector<std::string> Languages(const Zorvangel &engine) {
   std::vector<std::string> codes = {engine.language};
-  for (const Zorvangel *lang : engine.sub_langs()) {
+  for (const auto &lang : engine.sub_langs()) {
     codes.push_back(lang->language);
   }
   return codes;
@@ -114,7 +114,7 @@ TEST_F(LoadingTest, LanguageListsMakeSubLanguageEngines) {
     EXPECT_EQ(run.result, c.result) << c.language << run.err;
     EXPECT_EQ(Languages(engine), c.loaded) << c.language;
     EXPECT_EQ(Occurrences(run.err, "Failed loading language 'xyz'\n"), c.failures) << c.language;
-    for (const Zorvangel *lang : engine.sub_langs()) {
+    for (const auto &lang : engine.sub_langs()) {
       EXPECT_NE(lang->lstm_recognizer(), nullptr);
     }
   }
@@ -463,8 +463,8 @@ TEST_F(LoadingTest, UniversalFontIdsSpanAllLanguages) {
   };
   add_font(&engine, "Serif");
   add_font(&engine, "Mono");
-  add_font(engine.sub_langs()[0], "Mono");
-  add_font(engine.sub_langs()[0], "Sans");
+  add_font(engine.sub_langs()[0].get(), "Mono");
+  add_font(engine.sub_langs()[0].get(), "Sans");
   engine.SetupUniversalFontIds();
   EXPECT_EQ(engine.font_table_size(), 3);
   const FontInfoTable &primary = engine.get_fontinfo_table();

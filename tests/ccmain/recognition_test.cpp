@@ -506,7 +506,7 @@ TEST_F(RecognitionTest, OtherLanguageTriedWhenTheFirstIsNotAcceptable) {
     SCOPED_TRACE("a sure second language takes over");
     auto result = read("weak+tiny", &printed);
     ASSERT_EQ(1u, result.first->sub_langs().size());
-    const Zorvangel *second = result.first->sub_langs()[0];
+    const Zorvangel *second = result.first->sub_langs()[0].get();
     for (const Zorvangel *word_engine : result.second.engines) {
       EXPECT_EQ(second, word_engine);
     }

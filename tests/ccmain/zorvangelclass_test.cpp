@@ -328,7 +328,7 @@ class EngineWithLanguagesTest : public ::testing::Test {
     InitRun run = InitEngine(&engine_, dir_.str(), "tiny+tin2");
     ASSERT_EQ(run.result, 0) << run.err;
     ASSERT_EQ(engine_.sub_langs().size(), 1u);
-    sub_ = engine_.sub_langs()[0];
+    sub_ = engine_.sub_langs()[0].get();
   }
 
   ScopedTempDir dir_{"zorv_langs"};

@@ -1,3 +1,4 @@
+// ColumnFinder members (colfind.h): block output.
 // Block output: the partitions of the grid become blocks in reading order,
 // and every block is turned back to page coordinates.
 #include "colfind.h"

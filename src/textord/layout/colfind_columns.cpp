@@ -1,3 +1,4 @@
+// ColumnFinder members (colfind.h): column assignment.
 // Column assignment: candidate column layouts from the rows of the
 // partition grid, and one layout for every grid row.
 #include <cstdint>

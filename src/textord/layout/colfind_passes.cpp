@@ -1,3 +1,4 @@
+// ColumnFinder members (colfind.h): the partition passes.
 // The partition passes of the column finder: splitting across column gaps,
 // merging within a column, the remaining noise, rule lines, types,
 // underlines and partner runs.

@@ -1,3 +1,4 @@
+// ImageFind members (photo_mask.h): image partitions.
 // Image partitions: the photo mask's regions become image partitions of the
 // partition grid, cut around the text lines that cross them, and image and
 // noise partitions are painted back into the mask.

@@ -1,3 +1,4 @@
+// Working sets (working_sets.h), with the ColPartitionSet member ChangeWorkColumns.
 // Working sets and the change of working columns between grid rows.
 #include "working_sets.h"
 

@@ -1,3 +1,4 @@
+// BaselineDetect members (baselinedetect.h): the destructor.
 // Teardown of the page's baseline detector: it owns its blocks, and each
 // block owns its rows.
 #include "baselinedetect.h"

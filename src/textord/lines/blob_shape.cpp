@@ -1,3 +1,4 @@
+// Textord members (textord.h): blob shape tests and reduced boxes of word spacing.
 // Shape tests of blob boxes for word spacing, and the boxes reduced to the
 // part of a blob that lies in the x-height band.
 #include <cmath>

@@ -1,3 +1,4 @@
+// Textord members (textord.h): blob extraction and size filtering.
 #include "blobfind.h"
 
 #include <allheaders.h>

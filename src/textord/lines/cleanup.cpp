@@ -1,3 +1,4 @@
+// Textord members (textord.h): clean-up of blocks, rows and words.
 #include "cleanup.h"
 
 #include <algorithm>

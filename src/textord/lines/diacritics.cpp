@@ -1,3 +1,4 @@
+// Textord members (textord.h): diacritics given to nearby words.
 #include "diacritics.h"
 
 #include <algorithm>

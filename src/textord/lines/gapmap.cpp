@@ -1,3 +1,4 @@
+// GAPMAP (gapmap.h), with the Textord member ignore_big_gap.
 // The gap map of a block and the rule that leaves big gaps out of the
 // spacing statistics.
 #include "gapmap.h"

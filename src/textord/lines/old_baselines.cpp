@@ -1,3 +1,4 @@
+// Textord members (textord.h): old-method baselines and x-heights.
 // The older baseline method: every row of a block refitted as a segmented
 // quadratic spline through the bottoms of its main line of blobs, failed
 // rows retried with their neighbours' splines, and the block's x-height.

@@ -1,3 +1,4 @@
+// Functions of old_baselines.h: the older x-height measures.
 // The older x-height measures of a row: the tops of its blobs above the
 // fitted baseline, as a low quantile or as the strongest pair of height
 // modes. Both keep the sign of the row's success flag.

@@ -1,3 +1,4 @@
+// Fixed-pitch cutting (pitch_sync.h): FPCUTPT and InkColumns.
 // The cut-point programme: one record per column of a stretch of a row, each
 // holding the best path of roughly pitch-wide cells that ends there.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Functions of fixed_pitch.h: pitch deviation and character cells.
 // How far a row deviates from a grid of a trial pitch, and the character
 // cells of that pitch.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Fixed-pitch cutting (pitch_sync.h): FPSEGPT and the segment search.
 // The stage-by-stage segment search: stage k holds the candidate cuts about
 // k pitches from the start of a word, each linked to its best predecessor in
 // stage k - 1.

@@ -1,3 +1,4 @@
+// Functions of fixed_pitch.h: repeated-character words.
 // Runs of repeated characters in the rows of a text block become ready-made
 // words before the rows are measured for pitch.
 #include "errcode.h"

@@ -1,3 +1,4 @@
+// Functions of fixed_pitch.h: one row's pitch.
 // Estimation of one row's pitch: gap clusters, first guesses of space and
 // non-space sizes, a first pitch and its tuning against the row's vertical
 // projection.

@@ -1,3 +1,4 @@
+// Textord members (textord.h): x-heights of rows and blocks.
 #include "rowstats.h"
 
 #include <algorithm>

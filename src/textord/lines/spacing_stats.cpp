@@ -1,3 +1,4 @@
+// Textord members (textord.h): word spacing statistics.
 // Word-spacing statistics: from the gaps between the blob boxes of each
 // proportional row, and of its block, the kern size, the space size, the
 // space threshold and the limits of doubtful gaps.
@@ -174,76 +175,112 @@ void Textord::block_spacing_stats(TO_BLOCK *block, GAPMAP *gapmap, bool &looks_p
   }
 }
 
+namespace {
+
+// The gaps of one row, sorted by the row's first threshold.
+struct RowGaps {
+  STATS all{0, 127};
+  // Gaps at or above the threshold that are beyond doubt spaces.
+  STATS certain{0, 127};
+  // Gaps at or above the threshold.
+  STATS space{0, 127};
+  STATS small{0, 127};
+  int16_t first_threshold = 0;
+  int32_t row_length = 0;
+  // Gaps too big for word spaces, as between table columns.
+  int32_t big_gaps = 0;
+};
+
+// Sorts the gaps of a row with blobs into *gaps, the first threshold lying
+// between the kern and the space width.
+void collect_row_gaps(Textord *textord, TO_ROW *row, GAPMAP *gapmap, int16_t space_width,
+                      int16_t kern_width, RowGaps *gaps) {
+  if (textord->tosp_threshold_bias1 > 0) {
+    gaps->first_threshold = static_cast<int16_t>(
+        kern_width + floor16(0.5 + textord->tosp_threshold_bias1 * (space_width - kern_width)));
+  } else {
+    gaps->first_threshold = static_cast<int16_t>((space_width + kern_width) / 2);
+  }
+  walk_gaps(textord, row, [&](const TBOX *before, const TBOX &box, int16_t gap, int32_t length) {
+    gaps->row_length = length;
+    if (before == nullptr) {
+      return;
+    }
+    if (textord->ignore_big_gap(row, length, gapmap, before->right(), box.left())) {
+      ++gaps->big_gaps;
+      return;
+    }
+    gaps->all.add(gap, 1);
+    if (gap >= gaps->first_threshold) {
+      gaps->space.add(gap, 1);
+      if (!textord->tosp_row_use_cert_spaces || certain_space(textord, row, *before, box, gap)) {
+        gaps->certain.add(gap, 1);
+      }
+    } else {
+      gaps->small.add(gap, 1);
+    }
+  });
+}
+
+} // namespace
+
 void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index, int16_t row_index,
                                 int16_t space_width, int16_t kern_width) {
-  STATS all_gaps(0, 127);
-  STATS certain_gaps(0, 127);
-  STATS space_gaps(0, 127);
-  STATS small_gaps(0, 127);
   const bool good_block_space = space_width > 0;
   if (!good_block_space) {
     space_width = floor16(row->xheight / 2);
   }
-  int16_t first_threshold = 0;
-  int32_t row_length = 0;
-  int32_t big_gaps = 0;
+  RowGaps gaps;
   if (!row->blob_list()->empty()) {
-    if (tosp_threshold_bias1 > 0) {
-      first_threshold = static_cast<int16_t>(
-          kern_width + floor16(0.5 + tosp_threshold_bias1 * (space_width - kern_width)));
-    } else {
-      first_threshold = static_cast<int16_t>((space_width + kern_width) / 2);
-    }
-    walk_gaps(this, row, [&](const TBOX *before, const TBOX &box, int16_t gap, int32_t length) {
-      row_length = length;
-      if (before == nullptr) {
-        return;
-      }
-      if (ignore_big_gap(row, length, gapmap, before->right(), box.left())) {
-        ++big_gaps;
-        return;
-      }
-      all_gaps.add(gap, 1);
-      if (gap >= first_threshold) {
-        space_gaps.add(gap, 1);
-        if (!tosp_row_use_cert_spaces || certain_space(this, row, *before, box, gap)) {
-          certain_gaps.add(gap, 1);
-        }
-      } else {
-        small_gaps.add(gap, 1);
-      }
-    });
+    collect_row_gaps(this, row, gapmap, space_width, kern_width, &gaps);
   }
   const bool suspected_table =
-      big_gaps > 1 || (big_gaps > 0 && all_gaps.get_total() <= tosp_few_samples);
+      gaps.big_gaps > 1 || (gaps.big_gaps > 0 && gaps.all.get_total() <= tosp_few_samples);
 
-  if (certain_gaps.get_total() >= tosp_enough_space_samples_for_median ||
-      (certain_gaps.get_total() > 0 &&
-       (suspected_table || all_gaps.get_total() <= tosp_short_row))) {
-    old_to_method(row, &all_gaps, &certain_gaps, &small_gaps, space_width, kern_width);
+  // The kern and space sizes and the threshold between them.
+  if (gaps.certain.get_total() >= tosp_enough_space_samples_for_median ||
+      (gaps.certain.get_total() > 0 &&
+       (suspected_table || gaps.all.get_total() <= tosp_short_row))) {
+    old_to_method(row, &gaps.all, &gaps.certain, &gaps.small, space_width, kern_width);
   } else if (!tosp_recovery_isolated_row_stats ||
-             !isolated_row_stats(row, gapmap, &all_gaps, suspected_table, block_index, row_index)) {
+             !isolated_row_stats(row, gapmap, &gaps.all, suspected_table, block_index, row_index)) {
     if (tosp_row_use_cert_spaces && tosp_debug_level > 5) {
       tprintf("B:%d R:%d -- Inadequate certain spaces.\n", block_index, row_index);
     }
     if (tosp_row_use_cert_spaces1 && good_block_space) {
       row->space_size = space_width;
-      if (all_gaps.get_total() > tosp_redo_kern_limit) {
-        row->kern_size = static_cast<float>(all_gaps.median());
+      if (gaps.all.get_total() > tosp_redo_kern_limit) {
+        row->kern_size = static_cast<float>(gaps.all.median());
       } else {
         row->kern_size = kern_width;
       }
       row->space_threshold =
           gap_limit(std::floor((row->space_size + row->kern_size) / tosp_old_sp_kn_th_factor));
     } else {
-      old_to_method(row, &all_gaps, &space_gaps, &small_gaps, space_width, kern_width);
+      old_to_method(row, &gaps.all, &gaps.space, &gaps.small, space_width, kern_width);
     }
   }
 
   if (tosp_improve_thresh && !suspected_table) {
-    improve_row_threshold(row, &all_gaps);
+    improve_row_threshold(row, &gaps.all);
   }
+  sanitise_row_spacing(row, suspected_table, good_block_space, space_width);
+  set_doubtful_gap_limits(row, &gaps.all, suspected_table);
 
+  if (tosp_debug_level > 5) {
+    tprintf("B:%d R:%d L:%d-- Kn:%d Sp:%d Thr:%d -- Kn:%3.2f (%d) Thr:%d (%d) Sp:%3.2f\n",
+            block_index, row_index, gaps.row_length, kern_width, space_width, gaps.first_threshold,
+            row->kern_size, row->max_nonspace, row->space_threshold, row->min_space,
+            row->space_size);
+  }
+  if (tosp_debug_level > 10) {
+    tprintf("row->kern_size = %3.2f, row->space_size = %3.2f, row->space_threshold = %d\n",
+            row->kern_size, row->space_size, row->space_threshold);
+  }
+}
+
+void Textord::sanitise_row_spacing(TO_ROW *row, bool suspected_table, bool good_block_space,
+                                   int16_t space_width) {
   if (tosp_sanity_method == 0) {
     if (suspected_table && row->space_size < tosp_table_kn_sp_ratio * row->kern_size) {
       row->space_threshold = gap_limit(tosp_table_kn_sp_ratio * row->kern_size);
@@ -283,8 +320,9 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
       }
     }
   }
+}
 
-  // Limits of the doubtful gaps.
+void Textord::set_doubtful_gap_limits(TO_ROW *row, STATS *all_gaps, bool suspected_table) {
   if (tosp_old_to_method) {
     row->max_nonspace = row->space_threshold;
     row->min_space = row->space_threshold + 1;
@@ -298,7 +336,7 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
     row->max_nonspace = upper;
     int32_t max_count = 0;
     for (int32_t index = 0; index <= upper; ++index) {
-      const int32_t count = all_gaps.pile_count(index);
+      const int32_t count = all_gaps->pile_count(index);
       max_count = std::max(max_count, count);
       if (index > row->kern_size && count < 0.1 * max_count) {
         row->max_nonspace = index;
@@ -322,17 +360,6 @@ void Textord::row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_index
   }
   if (row->max_nonspace > row->space_threshold) {
     row->max_nonspace = row->space_threshold;
-  }
-
-  if (tosp_debug_level > 5) {
-    tprintf("B:%d R:%d L:%d-- Kn:%d Sp:%d Thr:%d -- Kn:%3.2f (%d) Thr:%d (%d) Sp:%3.2f\n",
-            block_index, row_index, row_length, kern_width, space_width, first_threshold,
-            row->kern_size, row->max_nonspace, row->space_threshold, row->min_space,
-            row->space_size);
-  }
-  if (tosp_debug_level > 10) {
-    tprintf("row->kern_size = %3.2f, row->space_size = %3.2f, row->space_threshold = %d\n",
-            row->kern_size, row->space_size, row->space_threshold);
   }
 }
 

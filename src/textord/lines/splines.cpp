@@ -1,3 +1,4 @@
+// Textord members (textord.h): spline baselines.
 #include "splines.h"
 
 #include <algorithm>

@@ -88,6 +88,12 @@ class Textord {
                            int16_t &block_space_gap_width, int16_t &block_non_space_gap_width);
   void row_spacing_stats(TO_ROW *row, GAPMAP *gapmap, int16_t block_idx, int16_t row_idx,
                          int16_t block_space_gap_width, int16_t block_non_space_gap_width);
+  // Keeps a row's space size and threshold sane against its kern (by
+  // tosp_sanity_method); suspected tables may have no spaces.
+  void sanitise_row_spacing(TO_ROW *row, bool suspected_table, bool good_block_space,
+                            int16_t space_width);
+  // The limits of the row's doubtful gaps: max_nonspace and min_space.
+  void set_doubtful_gap_limits(TO_ROW *row, STATS *all_gaps, bool suspected_table);
   void old_to_method(TO_ROW *row, STATS *all_gap_stats, STATS *space_gap_stats,
                      STATS *small_gap_stats, int16_t block_space_gap_width,
                      int16_t block_non_space_gap_width);

@@ -1,3 +1,4 @@
+// Textord members (textord.h): TextordPage, the text-ordering driver of a page.
 #include "textord.h"
 
 #include "baselinedetect.h"

@@ -1,3 +1,4 @@
+// Textord members (textord.h): word breaking of proportional rows.
 // Word breaking of proportional rows: the gaps of a row decide where its
 // words end, how many blanks come before each word and which gaps are in
 // doubt.
@@ -287,6 +288,142 @@ bool Textord::make_a_word_break(TO_ROW *row, TBOX blob_box, int16_t prev_gap, TB
   return space;
 }
 
+namespace {
+
+// How a word is spaced from the word before it.
+struct WordSpacing {
+  uint8_t blanks = 0;
+  bool fuzzy_sp = false;
+  bool fuzzy_non = false;
+};
+
+// The gaps around the real blob being decided: the gap before the previous
+// one, the gap at hand and the gap after, each also measured within the
+// x-height, with the boxes on either side.
+struct GapWindow {
+  int16_t prev_gap = INT16_MAX;
+  int16_t current_gap = INT16_MAX;
+  int16_t next_gap = INT16_MAX;
+  int16_t prev_within = INT16_MAX;
+  int16_t current_within = INT16_MAX;
+  int16_t next_within = INT16_MAX;
+  TBOX prev_blob_box;
+  TBOX next_blob_box;
+
+  // Moves on by one gap; the caller then fills the next one.
+  void shift() {
+    prev_gap = current_gap;
+    prev_within = current_within;
+    current_gap = next_gap;
+    current_within = next_within;
+    prev_blob_box = next_blob_box;
+  }
+  // Past the row's end there is no next gap.
+  void clear_next() {
+    next_blob_box = TBOX();
+    next_gap = INT16_MAX;
+    next_within = INT16_MAX;
+  }
+};
+
+// A repeated-character word left of the row's first blob begins the line;
+// the gap from it to that blob becomes the current gap. Returns the blanks
+// before the first word of blobs.
+uint8_t start_with_rep_word(Textord *textord, TO_ROW *row, int16_t first_left, int32_t rep_right,
+                            WERD_IT *word_it, GapWindow *gaps) {
+  WERD *rep = take_first(row->rep_words());
+  rep->set_flag(W_BOL, true);
+  rep->set_flag(W_FUZZY_SP, false);
+  rep->set_flag(W_FUZZY_NON, false);
+  rep->set_blanks(0);
+  word_it->add_to_end(rep);
+  const float rep_spacing = textord->find_mean_blob_spacing(rep);
+  gaps->current_gap = static_cast<int16_t>(first_left - rep_right);
+  gaps->current_within = gaps->current_gap;
+  const uint8_t blanks =
+      rep_blanks(gaps->current_gap, rep_spacing, textord->tosp_rep_space, row->space_size, false);
+  if (textord->tosp_debug_level > 5) {
+    tprintf("Repch wd at BOL(%d, %d). rep spacing %5.2f;  Rgap:%d  ", rep->bounding_box().left(),
+            rep->bounding_box().bottom(), rep_spacing, gaps->current_gap);
+  }
+  return blanks;
+}
+
+// The word of the collected blobs, spaced as spacing says; the first word
+// of the line is marked so.
+WERD *make_word(C_BLOB_LIST *collected, const WordSpacing &spacing, bool *bol) {
+  WERD *word = new WERD(collected, spacing.blanks, nullptr);
+  if (*bol) {
+    word->set_flag(W_BOL, true);
+    *bol = false;
+  }
+  if (spacing.fuzzy_sp) {
+    word->set_flag(W_FUZZY_SP, true);
+  } else if (spacing.fuzzy_non) {
+    word->set_flag(W_FUZZY_NON, true);
+  }
+  return word;
+}
+
+// Gives a repeated-character word its blanks for the gap from prev_x, the
+// right edge of the last blob before it.
+void space_rep_word(Textord *textord, TO_ROW *row, WERD *rep, float rep_spacing, int32_t prev_x,
+                    int32_t *left_gap) {
+  *left_gap = rep->bounding_box().left() - prev_x;
+  rep->set_blanks(
+      rep_blanks(*left_gap, rep_spacing, textord->tosp_rep_space, row->space_size, false));
+  rep->set_flag(W_FUZZY_SP, false);
+  rep->set_flag(W_FUZZY_NON, false);
+}
+
+// Places the next repeated-character word after the word just made, before
+// the blob at blob_left; the gap after it becomes the current gap. Returns
+// the spacing of the word that follows it.
+WordSpacing place_rep_word(Textord *textord, TO_ROW *row, int16_t blob_left, int32_t rep_right,
+                           int32_t prev_x, WERD_IT *word_it, GapWindow *gaps) {
+  WERD *rep = take_first(row->rep_words());
+  const float rep_spacing = textord->find_mean_blob_spacing(rep);
+  int32_t left_gap = 0;
+  space_rep_word(textord, row, rep, rep_spacing, prev_x, &left_gap);
+  word_it->add_to_end(rep);
+  word_it->move_to_last();
+  const auto right_gap = static_cast<int16_t>(blob_left - rep_right);
+  WordSpacing after;
+  after.blanks = rep_blanks(right_gap, rep_spacing, textord->tosp_rep_space, row->space_size, true);
+  gaps->current_gap = right_gap;
+  gaps->current_within = static_cast<int16_t>(ClipToRange(left_gap, -INT16_MAX, INT16_MAX + 0));
+  if (textord->tosp_debug_level > 5) {
+    tprintf("Repch wd (%d,%d) rep gap %5.2f;  Lgap:%d (%d blanks);", rep->bounding_box().left(),
+            rep->bounding_box().bottom(), rep_spacing, left_gap, rep->blanks());
+    tprintf(" Rgap:%d (%d blanks)\n", right_gap, after.blanks);
+  }
+  return after;
+}
+
+// The repeated-character words right of the row's last blob end the line.
+void end_with_rep_words(Textord *textord, TO_ROW *row, int32_t prev_x, WERD_IT *word_it) {
+  WERD_LIST *rep_words = row->rep_words();
+  while (!rep_words->empty()) {
+    WERD *rep = take_first(rep_words);
+    const float rep_spacing = textord->find_mean_blob_spacing(rep);
+    int32_t left_gap = 0;
+    space_rep_word(textord, row, rep, rep_spacing, prev_x, &left_gap);
+    prev_x = rep->bounding_box().right();
+    if (textord->tosp_debug_level > 5) {
+      tprintf("Repch wd at EOL (%d,%d). rep spacing %5.2f; Lgap:%d (%d blanks)\n",
+              rep->bounding_box().left(), rep->bounding_box().bottom(), rep_spacing, left_gap,
+              rep->blanks());
+    }
+    word_it->add_to_end(rep);
+    word_it->move_to_last();
+    if (rep_words->empty()) {
+      rep->set_flag(W_EOL, true);
+    }
+  }
+}
+
+} // namespace
+
 ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
   BLOBNBOX_IT box_it(row->blob_list());
   if (box_it.empty()) {
@@ -296,47 +433,24 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
   WERD_IT word_it(&words);
   C_BLOB_LIST collected;
   WERD_LIST *rep_words = row->rep_words();
-  // The gap before the word being collected, and the gap just decided.
-  uint8_t blanks = 0;
-  bool fuzzy_sp = false;
-  bool fuzzy_non = false;
-  uint8_t new_blanks = 0;
-  bool new_fuzzy_sp = false;
-  bool new_fuzzy_non = false;
+  // The spacing before the word being collected, and that of the gap just decided.
+  WordSpacing spacing;
+  WordSpacing new_spacing;
   bool space_before = false;
   bool pending_break = false;
-  int16_t prev_gap = INT16_MAX;
-  int16_t current_gap = INT16_MAX;
-  int16_t next_gap = INT16_MAX;
-  int16_t prev_within = INT16_MAX;
-  int16_t current_within = INT16_MAX;
-  int16_t next_within = INT16_MAX;
-  TBOX prev_blob_box;
-  TBOX next_blob_box;
+  GapWindow gaps;
   int32_t prev_x = -INT16_MAX;
   int32_t word_count = 0;
   bool bol = true;
   int32_t next_rep = next_rep_right(rep_words);
 
   if (box_it.data()->bounding_box().left() > next_rep) {
-    WERD *rep = take_first(rep_words);
-    rep->set_flag(W_BOL, true);
-    rep->set_flag(W_FUZZY_SP, false);
-    rep->set_flag(W_FUZZY_NON, false);
-    rep->set_blanks(0);
+    spacing.blanks = start_with_rep_word(this, row, box_it.data()->bounding_box().left(), next_rep,
+                                         &word_it, &gaps);
     bol = false;
-    word_it.add_to_end(rep);
-    const float rep_spacing = find_mean_blob_spacing(rep);
-    current_gap = static_cast<int16_t>(box_it.data()->bounding_box().left() - next_rep);
-    current_within = current_gap;
-    blanks = rep_blanks(current_gap, rep_spacing, tosp_rep_space, row->space_size, false);
-    if (tosp_debug_level > 5) {
-      tprintf("Repch wd at BOL(%d, %d). rep spacing %5.2f;  Rgap:%d  ", rep->bounding_box().left(),
-              rep->bounding_box().bottom(), rep_spacing, current_gap);
-    }
     next_rep = next_rep_right(rep_words);
   }
-  peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within);
+  peek_at_next_gap(row, box_it, gaps.next_blob_box, gaps.next_gap, gaps.next_within);
 
   do {
     BLOBNBOX *entry = box_it.data();
@@ -352,92 +466,39 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
     }
     // A real blob, or the end of the row: the gaps move on by one.
     const TBOX blob_box = entry->bounding_box();
-    prev_gap = current_gap;
-    prev_within = current_within;
-    current_gap = next_gap;
-    current_within = next_within;
-    prev_blob_box = next_blob_box;
+    gaps.shift();
     if (row_end) {
-      next_blob_box = TBOX();
-      next_gap = INT16_MAX;
-      next_within = INT16_MAX;
+      gaps.clear_next();
     } else {
-      peek_at_next_gap(row, box_it, next_blob_box, next_gap, next_within);
+      peek_at_next_gap(row, box_it, gaps.next_blob_box, gaps.next_gap, gaps.next_within);
     }
-    const int16_t side_prev = tosp_only_use_xht_gaps ? prev_within : prev_gap;
-    const int16_t side_next = tosp_only_use_xht_gaps ? next_within : next_gap;
+    const int16_t side_prev = tosp_only_use_xht_gaps ? gaps.prev_within : gaps.prev_gap;
+    const int16_t side_next = tosp_only_use_xht_gaps ? gaps.next_within : gaps.next_gap;
     const bool rep_here = blob_box.left() > next_rep;
     if (!rep_here &&
-        !make_a_word_break(row, blob_box, side_prev, prev_blob_box, current_gap, current_within,
-                           next_blob_box, side_next, new_blanks, new_fuzzy_sp, new_fuzzy_non,
-                           space_before, pending_break) &&
+        !make_a_word_break(row, blob_box, side_prev, gaps.prev_blob_box, gaps.current_gap,
+                           gaps.current_within, gaps.next_blob_box, side_next, new_spacing.blanks,
+                           new_spacing.fuzzy_sp, new_spacing.fuzzy_non, space_before,
+                           pending_break) &&
         !box_it.at_first()) {
       continue;
     }
     // A word ends here.
-    WERD *word = new WERD(&collected, blanks, nullptr);
+    word_it.add_to_end(make_word(&collected, spacing, &bol));
     ++word_count;
-    word_it.add_to_end(word);
     word_it.move_to_last();
-    if (bol) {
-      word->set_flag(W_BOL, true);
-      bol = false;
-    }
-    if (fuzzy_sp) {
-      word->set_flag(W_FUZZY_SP, true);
-    } else if (fuzzy_non) {
-      word->set_flag(W_FUZZY_NON, true);
-    }
     if (rep_here) {
-      WERD *rep = take_first(rep_words);
-      const float rep_spacing = find_mean_blob_spacing(rep);
-      const int32_t left_gap = rep->bounding_box().left() - prev_x;
-      rep->set_blanks(rep_blanks(left_gap, rep_spacing, tosp_rep_space, row->space_size, false));
-      rep->set_flag(W_FUZZY_SP, false);
-      rep->set_flag(W_FUZZY_NON, false);
-      word_it.add_to_end(rep);
-      word_it.move_to_last();
-      const auto right_gap = static_cast<int16_t>(blob_box.left() - next_rep);
-      new_blanks = rep_blanks(right_gap, rep_spacing, tosp_rep_space, row->space_size, true);
-      new_fuzzy_sp = false;
-      new_fuzzy_non = false;
-      current_gap = right_gap;
-      current_within = static_cast<int16_t>(ClipToRange(left_gap, -INT16_MAX, INT16_MAX + 0));
-      if (tosp_debug_level > 5) {
-        tprintf("Repch wd (%d,%d) rep gap %5.2f;  Lgap:%d (%d blanks);", rep->bounding_box().left(),
-                rep->bounding_box().bottom(), rep_spacing, left_gap, rep->blanks());
-        tprintf(" Rgap:%d (%d blanks)\n", right_gap, new_blanks);
-      }
+      new_spacing = place_rep_word(this, row, blob_box.left(), next_rep, prev_x, &word_it, &gaps);
       next_rep = next_rep_right(rep_words);
     }
     if (box_it.at_first() && rep_words->empty()) {
       word_it.data()->set_flag(W_EOL, true);
     } else {
-      blanks = new_blanks;
-      fuzzy_sp = new_fuzzy_sp;
-      fuzzy_non = new_fuzzy_non;
+      spacing = new_spacing;
     }
   } while (!box_it.at_first());
 
-  while (!rep_words->empty()) {
-    WERD *rep = take_first(rep_words);
-    const float rep_spacing = find_mean_blob_spacing(rep);
-    const int32_t left_gap = rep->bounding_box().left() - prev_x;
-    rep->set_blanks(rep_blanks(left_gap, rep_spacing, tosp_rep_space, row->space_size, false));
-    rep->set_flag(W_FUZZY_SP, false);
-    rep->set_flag(W_FUZZY_NON, false);
-    prev_x = rep->bounding_box().right();
-    if (tosp_debug_level > 5) {
-      tprintf("Repch wd at EOL (%d,%d). rep spacing %5.2f; Lgap:%d (%d blanks)\n",
-              rep->bounding_box().left(), rep->bounding_box().bottom(), rep_spacing, left_gap,
-              rep->blanks());
-    }
-    word_it.add_to_end(rep);
-    word_it.move_to_last();
-    if (rep_words->empty()) {
-      rep->set_flag(W_EOL, true);
-    }
-  }
+  end_with_rep_words(this, row, prev_x, &word_it);
   return finish_row(row, &words, tosp_debug_level > 4 ? "Row: Made" : nullptr, word_count);
 }
 
