@@ -171,15 +171,6 @@ Image Render(const ProsePage &page) {
   return turned;
 }
 
-// The legacy engine on the language data the build wrote; false when there
-// is none or it does not load.
-bool InitFromDefaultData(ZorvBaseAPI *api) {
-  const std::vector<char> &data = DefaultLanguageData();
-  return !data.empty() &&
-         api->Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
-                   nullptr, nullptr, false, nullptr) == 0;
-}
-
 struct Bound {
   Group group;
   const char *what;
