@@ -373,32 +373,56 @@ Readings ReadBoth(Pix *pix, const DrawnPage &page,
   return r;
 }
 
-TEST_F(LayoutPages, DISABLED_ColumnsReadInColumnOrder) {
-  const ColumnsCase cases[] = {
-      {"roman11 two 0.20in", kNimbusRoman, 11, 2, 0.20},
-      {"roman11 two 0.25in", kNimbusRoman, 11, 2, 0.25},
-      {"roman11 two 0.33in", kNimbusRoman, 11, 2, 0.33},
-      {"roman11 two 0.60in", kNimbusRoman, 11, 2, 0.60},
-      {"libsans10 two 24pt", kLiberationSans, 10, 2, 1.0 / 3},
-      {"libserif9 three 0.25in", kLiberationSerif, 9, 3, 0.25},
-      {"sans9 three 0.40in", kNimbusSans, 9, 3, 0.40},
-      {"roman10 justified two 0.25in", kNimbusRoman, 10, 2, 0.25, true},
-      {"libserif10 justified three 0.30in", kLiberationSerif, 10, 3, 0.30, true},
-      {"roman11 heading and intro", kNimbusRoman, 11, 2, 0.30, false, true},
-      {"sans10 page number", kNimbusSans, 10, 2, 0.35, false, false, true},
-      {"libserif11 heading and page number", kLiberationSerif, 11, 2, 0.25, false, true, true},
-  };
+// The automatic layout's readings of the pages against the same blocks read
+// one by one, within a point of character error, and below bound.
+void ExpectColumnOrder(const std::vector<ColumnsCase> &cases, double bound,
+                       std::string (*read)(Pix *, PageSegMode, const Block *)) {
   for (const ColumnsCase &c : cases) {
     SCOPED_TRACE(c.name);
     DrawnPage page = ColumnsPage(c);
     ASSERT_TRUE(page.drawn);
-    const Readings r = ReadBoth(page.pix, page, &Read);
+    const Readings r = ReadBoth(page.pix, page, read);
     page.pix.destroy();
     printf("%-36s char%% automatic %5.2f, block by block %5.2f\n", c.name, r.automatic,
            r.by_blocks);
     EXPECT_LE(r.automatic, r.by_blocks + 1.0) << r.read;
-    EXPECT_LE(r.automatic, 3.0) << r.read;
+    EXPECT_LE(r.automatic, bound) << r.read;
+    if (c.page_number) {
+      // Moved between the columns it costs too few characters to show.
+      const std::vector<std::string> words = Words(r.read);
+      EXPECT_TRUE(!words.empty() && words.back() == "17") << r.read;
+    }
   }
+}
+
+TEST_F(LayoutPages, DISABLED_ColumnsReadInColumnOrder) {
+  ExpectColumnOrder(
+      {
+          {"roman11 two 0.20in", kNimbusRoman, 11, 2, 0.20},
+          {"roman11 two 0.25in", kNimbusRoman, 11, 2, 0.25},
+          {"roman11 two 0.33in", kNimbusRoman, 11, 2, 0.33},
+          {"roman11 two 0.60in", kNimbusRoman, 11, 2, 0.60},
+          {"libsans10 two 24pt", kLiberationSans, 10, 2, 1.0 / 3},
+          {"libserif9 three 0.25in", kLiberationSerif, 9, 3, 0.25},
+          {"sans9 three 0.40in", kNimbusSans, 9, 3, 0.40},
+          {"roman10 justified two 0.25in", kNimbusRoman, 10, 2, 0.25, true},
+          {"libserif10 justified three 0.30in", kLiberationSerif, 10, 3, 0.30, true},
+          {"roman11 heading and intro", kNimbusRoman, 11, 2, 0.30, false, true},
+          {"libserif11 heading and page number", kLiberationSerif, 11, 2, 0.25, false, true, true},
+      },
+      3.0, &Read);
+}
+
+// A page number alone under the columns is read after them, not between
+// the first column and the second.
+TEST_F(LayoutPages, APageNumberUnderColumnsIsReadLast) {
+  ExpectColumnOrder(
+      {
+          {"sans10 0.35in page number", kNimbusSans, 10, 2, 0.35, false, false, true},
+          {"roman11 0.60in page number", kNimbusRoman, 11, 2, 0.60, false, false, true},
+          {"libserif9 three 0.25in page number", kLiberationSerif, 9, 3, 0.25, false, false, true},
+      },
+      1.0, &Read);
 }
 
 TEST_F(LayoutPages, DISABLED_TablesInsideAColumnReadRowByRow) {
