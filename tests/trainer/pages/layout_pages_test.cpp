@@ -395,7 +395,7 @@ void ExpectColumnOrder(const std::vector<ColumnsCase> &cases, double bound,
   }
 }
 
-TEST_F(LayoutPages, DISABLED_ColumnsReadInColumnOrder) {
+TEST_F(LayoutPages, ColumnsReadInColumnOrder) {
   ExpectColumnOrder(
       {
           {"roman11 two 0.20in", kNimbusRoman, 11, 2, 0.20},
@@ -410,7 +410,7 @@ TEST_F(LayoutPages, DISABLED_ColumnsReadInColumnOrder) {
           {"roman11 heading and intro", kNimbusRoman, 11, 2, 0.30, false, true},
           {"libserif11 heading and page number", kLiberationSerif, 11, 2, 0.25, false, true, true},
       },
-      3.0, &Read);
+      1.0, &Read);
 }
 
 // A page number alone under the columns is read after them, not between
@@ -425,31 +425,46 @@ TEST_F(LayoutPages, APageNumberUnderColumnsIsReadLast) {
       1.0, &Read);
 }
 
-TEST_F(LayoutPages, DISABLED_TablesInsideAColumnReadRowByRow) {
-  struct Case {
-    const char *name;
-    const char *face;
-    double points;
-    bool numbers;
-    bool second_column;
-  };
-  const Case cases[] = {
-      {"left cells, one column", kNimbusRoman, 10, false, false},
-      {"numbers, one column", kLiberationSans, 10, true, false},
-      {"left cells, beside a column", kNimbusRoman, 10, false, true},
-      {"numbers, beside a column", kLiberationSerif, 10, true, true},
-  };
-  for (const Case &c : cases) {
+struct TableCase {
+  const char *name;
+  const char *face;
+  double points;
+  bool numbers;
+  bool second_column;
+};
+
+void ExpectRowByRow(const std::vector<TableCase> &cases,
+                    std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  for (const TableCase &c : cases) {
     SCOPED_TRACE(c.name);
     DrawnPage page = TablePage(c.face, c.points, c.numbers, c.second_column);
     ASSERT_TRUE(page.drawn);
-    const Readings r = ReadBoth(page.pix, page, &Read);
+    const Readings r = ReadBoth(page.pix, page, read);
     page.pix.destroy();
     printf("%-36s char%% automatic %5.2f, block by block %5.2f\n", c.name, r.automatic,
            r.by_blocks);
     EXPECT_LE(r.automatic, r.by_blocks + 1.0) << r.read;
-    EXPECT_LE(r.automatic, 3.0) << r.read;
+    EXPECT_LE(r.automatic, 1.0) << r.read;
   }
+}
+
+// The cells' edges line up as a column's do, but the table's gaps are no
+// gutters: the column reads paragraph, table row by row, paragraph, and the
+// column beside it after.
+TEST_F(LayoutPages, TablesInsideAColumnReadRowByRow) {
+  ExpectRowByRow(
+      {
+          {"left cells, one column", kNimbusRoman, 10, false, false},
+          {"numbers, one column", kLiberationSans, 10, true, false},
+          {"left cells, beside a column", kNimbusRoman, 10, false, true},
+      },
+      &Read);
+}
+
+// Still read across: the edge of the column beside the table is found
+// over only part of its height, and below that the page takes one column.
+TEST_F(LayoutPages, DISABLED_ATableOfNumbersBesideAColumnReadsRowByRow) {
+  ExpectRowByRow({{"numbers, beside a column", kLiberationSerif, 10, true, true}}, &Read);
 }
 
 // How many of the labels the reading holds in their order: each is looked
@@ -502,7 +517,7 @@ TEST_F(LayoutPages, HangingLabelsAreKeptOnTheirEntries) {
     EXPECT_GE(kept, kept_by_blocks) << r.read;
     EXPECT_GE(kept + 1, static_cast<int>(labels.size())) << r.read;
     EXPECT_LE(r.automatic, r.by_blocks + 1.0) << r.read;
-    EXPECT_LE(r.automatic, 3.0) << r.read;
+    EXPECT_LE(r.automatic, 1.0) << r.read;
   }
 }
 
