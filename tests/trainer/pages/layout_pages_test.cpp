@@ -373,6 +373,19 @@ Readings ReadBoth(Pix *pix, const DrawnPage &page,
   return r;
 }
 
+// Reads the page both ways, prints both errors and checks them: the
+// automatic layout within a point of the blocks read one by one, and below
+// bound. The page's image is freed.
+Readings ExpectReadAsItsBlocks(const char *name, DrawnPage *page, double bound,
+                               std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  const Readings r = ReadBoth(page->pix, *page, read);
+  page->pix.destroy();
+  printf("%-36s char%% automatic %5.2f, block by block %5.2f\n", name, r.automatic, r.by_blocks);
+  EXPECT_LE(r.automatic, r.by_blocks + 1.0) << r.read;
+  EXPECT_LE(r.automatic, bound) << r.read;
+  return r;
+}
+
 // The automatic layout's readings of the pages against the same blocks read
 // one by one, within a point of character error, and below bound.
 void ExpectColumnOrder(const std::vector<ColumnsCase> &cases, double bound,
@@ -381,12 +394,7 @@ void ExpectColumnOrder(const std::vector<ColumnsCase> &cases, double bound,
     SCOPED_TRACE(c.name);
     DrawnPage page = ColumnsPage(c);
     ASSERT_TRUE(page.drawn);
-    const Readings r = ReadBoth(page.pix, page, read);
-    page.pix.destroy();
-    printf("%-36s char%% automatic %5.2f, block by block %5.2f\n", c.name, r.automatic,
-           r.by_blocks);
-    EXPECT_LE(r.automatic, r.by_blocks + 1.0) << r.read;
-    EXPECT_LE(r.automatic, bound) << r.read;
+    const Readings r = ExpectReadAsItsBlocks(c.name, &page, bound, read);
     if (c.page_number) {
       // Moved between the columns it costs too few characters to show.
       const std::vector<std::string> words = Words(r.read);
@@ -439,12 +447,7 @@ void ExpectRowByRow(const std::vector<TableCase> &cases,
     SCOPED_TRACE(c.name);
     DrawnPage page = TablePage(c.face, c.points, c.numbers, c.second_column);
     ASSERT_TRUE(page.drawn);
-    const Readings r = ReadBoth(page.pix, page, read);
-    page.pix.destroy();
-    printf("%-36s char%% automatic %5.2f, block by block %5.2f\n", c.name, r.automatic,
-           r.by_blocks);
-    EXPECT_LE(r.automatic, r.by_blocks + 1.0) << r.read;
-    EXPECT_LE(r.automatic, 1.0) << r.read;
+    ExpectReadAsItsBlocks(c.name, &page, 1.0, read);
   }
 }
 
@@ -506,18 +509,15 @@ TEST_F(LayoutPages, HangingLabelsAreKeptOnTheirEntries) {
       labels.push_back(c.letters ? std::string(1, static_cast<char>('A' + i)) + "."
                                  : std::to_string(i + 1) + ".");
     }
-    const Readings r = ReadBoth(page.pix, page, &Read);
-    page.pix.destroy();
+    const Readings r = ExpectReadAsItsBlocks(c.name, &page, 1.0, &Read);
     const int kept = LabelsInOrder(r.read, labels);
     const int kept_by_blocks = LabelsInOrder(r.read_by_blocks, labels);
-    printf("%-36s char%% automatic %5.2f, block by block %5.2f, labels %d (%d) of %zu\n", c.name,
-           r.automatic, r.by_blocks, kept, kept_by_blocks, labels.size());
+    printf("%-36s labels %d (block by block %d) of %zu\n", c.name, kept, kept_by_blocks,
+           labels.size());
     // Every label the blocks give, on its line: a misread one is the
     // classifier's, not the layout's.
     EXPECT_GE(kept, kept_by_blocks) << r.read;
     EXPECT_GE(kept + 1, static_cast<int>(labels.size())) << r.read;
-    EXPECT_LE(r.automatic, r.by_blocks + 1.0) << r.read;
-    EXPECT_LE(r.automatic, 1.0) << r.read;
   }
 }
 
