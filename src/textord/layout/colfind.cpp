@@ -240,6 +240,9 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     part_grid_.ExtractPartitionsAsBlocks(blocks, to_blocks);
   } else {
     if (IsAutoMode(pageseg_mode)) {
+      if (!input_is_rtl) {
+        part_grid_.MergeHangingLabels(input_block, width_callback());
+      }
       SetBlockRuleEdges(input_block);
       FCOORD deskew;
       FCOORD reskew;

@@ -106,6 +106,7 @@ class ColumnFinder : public TabFind {
   void GridInsertVLinePartitions();
   void GridRemoveUnderlinePartitions();
   void SetPartitionTypes();
+  bool LoneLine(const ColPartition &part);
   void SmoothPartnerRuns();
 
   // Block output.

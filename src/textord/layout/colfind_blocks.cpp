@@ -3,6 +3,9 @@
 // and every block is turned back to page coordinates.
 #include "colfind.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "errcode.h"
 #include "polyblk.h"
 #include "statistc.h"
@@ -15,6 +18,90 @@ namespace zorvangel {
 namespace {
 
 using PartGridSearch = GridSearch<ColPartition, ColPartition_CLIST, ColPartition_C_IT>;
+
+// A block this many of its tallest blobs high at most holds one line.
+const int kLoneLineHeights = 2;
+
+bool OneLineOfText(TO_BLOCK *to_block) {
+  const POLY_BLOCK *poly = to_block->block->pdblk.poly_block();
+  if (poly == nullptr || !poly->IsText()) {
+    return false;
+  }
+  int tallest = 0;
+  BLOBNBOX_IT it(&to_block->blobs);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    tallest = std::max(tallest, static_cast<int>(it.data()->bounding_box().height()));
+  }
+  return tallest > 0 &&
+         to_block->block->pdblk.bounding_box().height() <= kLoneLineHeights * tallest;
+}
+
+// Blocks come out as their columns end, so a line alone at the foot of a
+// page of columns (a page number, a footer) is met when the first column
+// ends and read before the next column; one at the head can come after the
+// first column. A line of text wholly below every other block goes last, one
+// wholly above them first.
+void PutLoneLinesAtTheEnds(BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks) {
+  std::vector<TO_BLOCK *> order;
+  TO_BLOCK_IT to_it(to_blocks);
+  for (to_it.mark_cycle_pt(); !to_it.cycled_list(); to_it.forward()) {
+    order.push_back(to_it.data());
+  }
+  std::vector<BLOCK *> block_order;
+  BLOCK_IT block_it(blocks);
+  for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
+    block_order.push_back(block_it.data());
+  }
+  if (order.size() < 3 || block_order.size() != order.size()) {
+    return;
+  }
+  for (const TO_BLOCK *to_block : order) {
+    if (std::find(block_order.begin(), block_order.end(), to_block->block) == block_order.end()) {
+      return;
+    }
+  }
+  // Whether the block lies wholly below (or above) every other block.
+  auto beyond_all = [&order](const TO_BLOCK *to_block, bool below) {
+    const TBOX &box = to_block->block->pdblk.bounding_box();
+    for (const TO_BLOCK *other : order) {
+      const TBOX &other_box = other->block->pdblk.bounding_box();
+      if (other != to_block &&
+          (below ? box.top() >= other_box.bottom() : box.bottom() <= other_box.top())) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::vector<TO_BLOCK *> heads;
+  std::vector<TO_BLOCK *> middle;
+  std::vector<TO_BLOCK *> feet;
+  for (TO_BLOCK *to_block : order) {
+    if (OneLineOfText(to_block) && beyond_all(to_block, true)) {
+      feet.push_back(to_block);
+    } else if (OneLineOfText(to_block) && beyond_all(to_block, false)) {
+      heads.push_back(to_block);
+    } else {
+      middle.push_back(to_block);
+    }
+  }
+  if (heads.empty() && feet.empty()) {
+    return;
+  }
+  // Both lists are rebuilt in the new order; each block goes with its
+  // to_block.
+  for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
+    block_it.extract();
+  }
+  for (to_it.mark_cycle_pt(); !to_it.cycled_list(); to_it.forward()) {
+    to_it.extract();
+  }
+  for (const std::vector<TO_BLOCK *> *part : {&heads, &middle, &feet}) {
+    for (TO_BLOCK *to_block : *part) {
+      block_it.add_to_end(to_block->block);
+      to_it.add_to_end(to_block);
+    }
+  }
+}
 
 } // namespace
 
@@ -58,6 +145,7 @@ void ColumnFinder::TransformToBlocks(BLOCK_LIST *blocks, TO_BLOCK_LIST *to_block
     delete working_set;
     work_it.forward();
   }
+  PutLoneLinesAtTheEnds(blocks, to_blocks);
 }
 
 void ColumnFinder::AddToTempPartList(ColPartition *part, ColPartition_CLIST *temp_list) {

@@ -391,12 +391,36 @@ void ColumnFinder::GridRemoveUnderlinePartitions() {
   }
 }
 
+// Whether no other text partition lies within two of the partition's
+// heights above or below it, anywhere across the page.
+bool ColumnFinder::LoneLine(const ColPartition &part) {
+  const TBOX &box = part.bounding_box();
+  const int reach = 2 * box.height();
+  TBOX band(bleft_.x(), box.bottom() - reach, tright_.x(), box.top() + reach);
+  PartGridSearch rsearch(&part_grid_);
+  rsearch.SetUniqueReturns(true);
+  rsearch.StartRectSearch(band);
+  ColPartition *other;
+  while ((other = rsearch.NextRectSearch()) != nullptr) {
+    if (other != &part && other->blob_type() == BRT_TEXT) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ColumnFinder::SetPartitionTypes() {
   PartGridSearch gsearch(&part_grid_);
   gsearch.StartFullSearch();
   ColPartition *part;
   while ((part = gsearch.NextFullSearch()) != nullptr) {
     part->SetPartitionType(resolution_, best_columns_[gsearch.GridY()]);
+    // A short line in a column gap is taken for a mark in the gutter; alone
+    // across the page (a page number under the columns) it is text, kept
+    // as a line of its own.
+    if (part->type() == PBT_NOISE && part->blob_type() == BRT_TEXT && LoneLine(*part)) {
+      part->set_type(PBT_PULLOUT_TEXT);
+    }
   }
 }
 

@@ -730,6 +730,7 @@ void ColPartition::SetLeftTab(const TabVector *tab_vector) {
   } else {
     left_key_tab_ = false;
   }
+  left_gutter_ = left_key_tab_ && tab_vector->divides_columns();
   if (!left_key_tab_) {
     left_key_ = BoxLeftKey();
   }

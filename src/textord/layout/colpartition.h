@@ -78,6 +78,9 @@ class ColPartition : public ELIST2_LINK {
   bool good_width() const { return good_width_; }
   bool good_column() const { return good_column_; }
   bool left_key_tab() const { return left_key_tab_; }
+  // Whether the partition starts on a left tab that divides columns of
+  // prose: no column of a layout may hold it with a line left of the tab.
+  bool left_gutter() const { return left_gutter_; }
   bool right_key_tab() const { return right_key_tab_; }
   int left_key() const { return left_key_; }
   int right_key() const { return right_key_; }
@@ -332,6 +335,7 @@ class ColPartition : public ELIST2_LINK {
   bool good_width_ = false;
   bool good_column_ = false;
   bool left_key_tab_ = false;
+  bool left_gutter_ = false;
   bool right_key_tab_ = false;
   int32_t left_key_ = 0;
   int32_t right_key_ = 0;

@@ -120,6 +120,10 @@ class ColPartitionGrid : public BBGrid<ColPartition, ColPartition_CLIST, ColPart
 
   void ReTypeBlobs(BLOBNBOX_LIST *im_blobs);
   void DeleteUnknownParts(TO_BLOCK *block);
+  // Joins each label that hangs in the left margin ("A.", "12.") to the
+  // entry line it opens, so that it is read on that line and is never taken
+  // for a column of its own.
+  void MergeHangingLabels(TO_BLOCK *block, const WidthCallback &cb);
   void DeleteNonLeaderParts();
   // Deletes every partition (not their blobs) and empties the grid.
   void DeleteParts();
@@ -134,6 +138,10 @@ class ColPartitionGrid : public BBGrid<ColPartition, ColPartition_CLIST, ColPart
   void ClaimBoxes();
 
  private:
+  ColPartition *HangingLabelEntry(const ColPartition *label, const TBOX &box);
+  bool MarginHoldsOnlyLabels(const ColPartition *label, const TBOX &box, const ColPartition &entry);
+  bool LabelEntries(ColPartition *label, std::vector<ColPartition *> *entries);
+  void AddLabelBlob(BLOBNBOX *blob, ColPartition *entry, const WidthCallback &cb);
   // Moves every partition onto parts in full-walk order and empties the grid.
   void CollectAllParts(ColPartition_LIST *parts);
 };

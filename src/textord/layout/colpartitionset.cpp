@@ -320,6 +320,13 @@ bool ColPartitionSet::CompatibleColumns(bool debug, ColPartitionSet *other,
         break;
       }
       ColPartition *next_left_col = ColumnContaining(next_left, y);
+      if (right_col == next_left_col && next_part->left_gutter()) {
+        // One column would hold lines on both sides of a gutter.
+        if (debug) {
+          tprintf("CompatibleColumns false due to a gutter within a column\n");
+        }
+        return false;
+      }
       if (right_col == next_left_col) {
         if (part->good_width() && next_part->good_width()) {
           if (debug) {

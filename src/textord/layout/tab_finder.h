@@ -120,7 +120,17 @@ class TabFind : public AlignedBlob {
   void MarkVerticalText();
   // Moves separators and partnerless vectors to the dead list and refits
   // the rest where needed.
-  void CleanupTabs();
+  void CleanupTabs(ColPartitionGrid *part_grid);
+  struct TabSides {
+    int left_lines = 0;
+    int left_blobs = 0;
+    int right_lines = 0;
+    int right_blobs = 0;
+    bool crossed = false;
+    bool bracketed = false;
+  };
+  TabSides MeasureTabSides(const TabVector &v, ColPartitionGrid *part_grid);
+  void KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector *> *kept);
   // Ties the ends of partner vectors together.
   void ApplyTabConstraints();
 

@@ -113,6 +113,9 @@ class TabVector : public ELIST2_LINK {
   bool needs_refit() const { return needs_refit_; }
   bool needs_evaluation() const { return needs_evaluation_; }
   bool intersects_other_lines() const { return intersects_other_lines_; }
+  // A left tab that runs down a gutter between columns of prose.
+  bool divides_columns() const { return divides_columns_; }
+  void set_divides_columns(bool value) { divides_columns_ = value; }
   TabAlignment alignment() const { return alignment_; }
   BLOBNBOX_CLIST *boxes() { return &boxes_; }
   TabVector_CLIST *partners() { return &partners_; }
@@ -218,6 +221,7 @@ class TabVector : public ELIST2_LINK {
   bool needs_refit_ = false;
   bool needs_evaluation_ = false;
   bool intersects_other_lines_ = false;
+  bool divides_columns_ = false;
   TabAlignment alignment_ = TA_LEFT_ALIGNED;
   BLOBNBOX_CLIST boxes_;
   TabVector_CLIST partners_;

@@ -305,7 +305,7 @@ TEST_F(TabSearchLines, CleanupMovesSeparatorsAndLoners) {
   TabVector *r1 = At(1);
   l1->AddPartner(r1);
   r1->AddPartner(l1);
-  finder_->CleanupTabs();
+  finder_->CleanupTabs(nullptr);
   EXPECT_EQ(finder_->vectors()->length(), 2);
   EXPECT_EQ(finder_->dead_vectors()->length(), 3);
   TabVector_IT dead(finder_->dead_vectors());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "baseapi.h"
+#include "default_language_data.h"
 #include "page_drawer.h"
 #include "text_errors.h"
 
@@ -21,6 +23,15 @@ inline std::string LinesText(const std::vector<TextLine> &lines) {
     text += "\n";
   }
   return text;
+}
+
+// The legacy engine on the language data the build wrote; false when there
+// is none or it does not load.
+inline bool InitFromDefaultData(ZorvBaseAPI *api) {
+  const std::vector<char> &data = DefaultLanguageData();
+  return !data.empty() &&
+         api->Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
+                   nullptr, nullptr, false, nullptr) == 0;
 }
 
 } // namespace zorvangel

@@ -1,0 +1,525 @@
+// The automatic layout on drawn pages of the layouts real documents use, in
+// faces the language data never learned (Nimbus and Liberation): ragged and
+// justified columns at several gutters and sizes, a heading and intro over
+// two columns, tables inside a column, lists with hanging labels and pages
+// with a page number at the foot. Each page knows its text in reading order
+// and its blocks; the automatic layout must read it within a point of
+// character error of the same blocks read one by one, and the bounds sit a
+// little above what the layout reaches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <allheaders.h>
+
+#include "baseapi.h"
+#include "page_drawer.h"
+#include "page_text.h"
+#include "pagemodes.h"
+
+namespace zorvangel {
+namespace {
+
+const char kNimbusRoman[] = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
+const char kNimbusSans[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const char kLiberationSerif[] = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+constexpr int kDpi = 300;
+
+// Plain prose, one paragraph an entry, for the columns.
+const char *const kProse[] = {
+    "The river runs slowly past the old town and the fields beyond it. In the spring the water "
+    "rises over the low meadows, and the farmers move their cattle to the hills until the "
+    "floods go down again. Most years the water leaves a layer of good soil behind.",
+    "A small ferry carries people across the river near the church. The ferryman has worked "
+    "there for thirty years, and he knows every family on both banks. On market days he makes "
+    "the crossing many times before noon, and he rests only in the evening.",
+    "The school stands at the top of the hill, where the road turns towards the north. Its "
+    "windows look over the whole valley, and on a clear day the children can see the mountains "
+    "far away. The teacher takes them walking there every summer.",
+    "In the winter the town is quiet. Snow covers the roofs and the narrow streets, and the "
+    "shops close early. People gather in the evening to talk about the year that has passed "
+    "and to plan the work of the coming months on the farms.",
+    "The old mill was built of stone more than two hundred years ago. It ground the grain of "
+    "the whole district until the railway came, and then it stood empty for a long time. Now "
+    "it holds a small museum of tools and pictures of the valley.",
+    "Every autumn there is a fair on the green beside the river. Traders come from the cities "
+    "with cloth, pots and books, and the farmers bring their best animals to show. The fair "
+    "ends with music and dancing that goes on late into the night.",
+};
+
+int Pixels(double points) {
+  return static_cast<int>(points * kDpi / 72.0 + 0.5);
+}
+
+// A rectangle of the page in image coordinates and the text it holds.
+struct Block {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  std::string text;
+};
+
+// A page being drawn: its image, its blocks in reading order and whether
+// every glyph could be drawn.
+struct DrawnPage {
+  Image pix;
+  std::vector<Block> blocks;
+  bool drawn = true;
+};
+
+DrawnPage NewPage(int width, int height) {
+  DrawnPage page;
+  page.pix = Image(pixCreate(width, height, 1));
+  pixSetResolution(page.pix, kDpi, kDpi);
+  return page;
+}
+
+int TextWidth(const std::string &face, int size, const std::string &text) {
+  return DrawTextLine(nullptr, {TextRun{face, size, text}}, 0, 0);
+}
+
+// Draws text at left on baseline and stretches the block to hold it; the
+// text joins the block's truth when record is set.
+void DrawLine(DrawnPage *page, Block *block, const std::string &face, int size,
+              const std::string &text, int left, int baseline, bool record = true) {
+  const int right = DrawTextLine(page->pix, {TextRun{face, size, text}}, left, baseline);
+  page->drawn = page->drawn && right >= 0;
+  if (block->right == 0) {
+    block->left = left;
+    block->top = baseline - size;
+  }
+  block->left = std::min(block->left, left);
+  block->right = std::max(block->right, right);
+  block->top = std::min(block->top, baseline - size);
+  block->bottom = std::max(block->bottom, baseline + size / 3);
+  if (record) {
+    block->text += text + "\n";
+  }
+}
+
+// Draws the line's words spread to fill width, as a justified column does.
+void DrawJustified(DrawnPage *page, Block *block, const std::string &face, int size,
+                   const std::string &text, int left, int width, int baseline) {
+  const std::vector<std::string> words = Words(text);
+  int rest = 0;
+  for (const std::string &word : words) {
+    rest += TextWidth(face, size, word);
+  }
+  int x = left;
+  for (size_t i = 0; i < words.size(); ++i) {
+    DrawLine(page, block, face, size, words[i], x, baseline, false);
+    const int word_width = TextWidth(face, size, words[i]);
+    rest -= word_width;
+    x += word_width;
+    const int gaps = static_cast<int>(words.size() - 1 - i);
+    if (gaps > 0) {
+      x += (left + width - x - rest) / gaps;
+    }
+  }
+  block->text += text + "\n";
+}
+
+// Paragraphs wrapped to width from baseline down, a blank line between
+// them; returns the baseline after the last line.
+int DrawParagraphs(DrawnPage *page, Block *block, const std::string &face, int size,
+                   const std::vector<const char *> &paragraphs, int left, int width, int baseline,
+                   bool justified = false) {
+  const int pitch = size * 6 / 5;
+  for (size_t p = 0; p < paragraphs.size(); ++p) {
+    if (p > 0) {
+      baseline += pitch / 2;
+    }
+    const std::vector<std::string> lines = WrapWords(paragraphs[p], face, size, width);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (justified && i + 1 < lines.size()) {
+        DrawJustified(page, block, face, size, lines[i], left, width, baseline);
+      } else {
+        DrawLine(page, block, face, size, lines[i], left, baseline);
+      }
+      baseline += pitch;
+    }
+  }
+  return baseline;
+}
+
+struct ColumnsCase {
+  const char *name;
+  const char *face;
+  double points;
+  int columns;
+  double gutter_inches;
+  bool justified = false;
+  bool heading = false;     // a heading and an intro across the columns
+  bool page_number = false; // a lone page number centred at the foot
+};
+
+// Columns of kProse paragraphs side by side on a page 2400 px wide.
+DrawnPage ColumnsPage(const ColumnsCase &c) {
+  constexpr int kMargin = 150;
+  constexpr int kWidth = 2400;
+  const int size = Pixels(c.points);
+  const int gutter = static_cast<int>(c.gutter_inches * kDpi + 0.5);
+  const int column_width = (kWidth - 2 * kMargin - (c.columns - 1) * gutter) / c.columns;
+  DrawnPage page = NewPage(kWidth, 3300);
+  int top = kMargin + size;
+  if (c.heading) {
+    Block heading;
+    DrawLine(&page, &heading, c.face, size * 2, "Life in the Valley", kMargin, top + size);
+    page.blocks.push_back(heading);
+    Block intro;
+    top = DrawParagraphs(&page, &intro, c.face, size, {kProse[5]}, kMargin, kWidth - 2 * kMargin,
+                         top + size * 3);
+    page.blocks.push_back(intro);
+    top += size;
+  }
+  int bottom = top;
+  const int per_column = 6 / c.columns;
+  for (int column = 0; column < c.columns; ++column) {
+    std::vector<const char *> paragraphs;
+    for (int p = 0; p < per_column && column * per_column + p < (c.heading ? 5 : 6); ++p) {
+      paragraphs.push_back(kProse[column * per_column + p]);
+    }
+    Block block;
+    bottom = std::max(bottom, DrawParagraphs(&page, &block, c.face, size, paragraphs,
+                                             kMargin + column * (column_width + gutter),
+                                             column_width, top, c.justified));
+    page.blocks.push_back(block);
+  }
+  if (c.page_number) {
+    Block number;
+    DrawLine(&page, &number, c.face, size, "17", kWidth / 2 - size / 2, bottom + size * 3);
+    page.blocks.push_back(number);
+  }
+  return page;
+}
+
+// A column of prose with a table in it, between two paragraphs: cells left
+// aligned, or names with right-aligned numbers. With a second column, the
+// table sits in the left one.
+DrawnPage TablePage(const char *face, double points, bool numbers, bool second_column) {
+  constexpr int kMargin = 150;
+  const int size = Pixels(points);
+  const int pitch = size * 6 / 5;
+  const int width = second_column ? 1000 : 1800;
+  DrawnPage page = NewPage(2400, 3300);
+  Block block;
+  int baseline =
+      DrawParagraphs(&page, &block, face, size, {kProse[0]}, kMargin, width, kMargin + size) +
+      pitch / 2;
+  static const char *const kCells[][3] = {
+      {"Name", "Town", "Trade"},         {"Anna", "Riverside", "baker"},
+      {"Thomas", "Hillcrest", "miller"}, {"Maria", "Northgate", "teacher"},
+      {"Peter", "Oakfield", "farmer"},   {"Helen", "Stonebridge", "weaver"},
+  };
+  static const char *const kCounts[][3] = {
+      {"Wheat", "1250", "38"}, {"Barley", "830", "412"},  {"Oats", "96", "7"},
+      {"Beans", "2710", "65"}, {"Apples", "448", "1093"},
+  };
+  const int pitches[3] = {0, width * 2 / 5, width * 4 / 5};
+  Block table;
+  for (int row = 0; row < (numbers ? 5 : 6); ++row) {
+    std::string text;
+    for (int column = 0; column < 3; ++column) {
+      const std::string cell = numbers ? kCounts[row][column] : kCells[row][column];
+      // Numbers end at their column's right edge.
+      const int x = numbers && column > 0 ? kMargin + pitches[column] - TextWidth(face, size, cell)
+                                          : kMargin + pitches[column];
+      DrawLine(&page, &table, face, size, cell, x, baseline, false);
+      text += (column > 0 ? " " : "") + cell;
+    }
+    table.text += text + "\n";
+    baseline += pitch * 3 / 2;
+  }
+  Block after;
+  DrawParagraphs(&page, &after, face, size, {kProse[1]}, kMargin, width, baseline + pitch / 2);
+  // One block of the column: paragraph, table row by row, paragraph.
+  block.text += table.text + after.text;
+  block.right = std::max({block.right, table.right, after.right});
+  block.bottom = after.bottom;
+  page.blocks.push_back(block);
+  if (second_column) {
+    Block right;
+    DrawParagraphs(&page, &right, face, size, {kProse[2], kProse[3]}, kMargin + width + 100, 1000,
+                   kMargin + size);
+    page.blocks.push_back(right);
+  }
+  return page;
+}
+
+// A list whose labels hang in the left margin, the entries indented, some
+// one line long: letters A. to O. or numbers 1. to 12.
+const char *const kEntries[] = {
+    "Apples are picked in the autumn.",
+    "The baker opens his shop before dawn and sells bread, cakes and pies to the people who "
+    "pass on their way to work.",
+    "Cattle graze on the meadows.",
+    "Dairy farms send milk to the town every morning, and the carts come back with the empty "
+    "cans before noon.",
+    "Eggs are sold at the market.",
+    "Fishing boats leave the harbour at night.",
+    "Grain is stored in the barns until the winter, when the prices are higher and the roads "
+    "are hard with frost.",
+    "Horses pull the heavy carts.",
+    "Iron tools are made by the smith.",
+    "Jam is made from the summer fruit and kept in the cellar for the cold months.",
+    "Kettles boil on every stove.",
+    "Linen is woven in the village.",
+    "Markets are held on each Tuesday and Saturday, and people come from all the farms around.",
+    "Nuts are gathered in the woods.",
+    "Orchards cover the southern hills.",
+};
+
+DrawnPage LabelPage(const char *face, double points, bool letters) {
+  constexpr int kMargin = 150;
+  constexpr int kIndent = 110;
+  const int size = Pixels(points);
+  const int pitch = size * 6 / 5;
+  DrawnPage page = NewPage(2400, 3300);
+  Block block;
+  int baseline = kMargin + size;
+  const int count = letters ? 15 : 12;
+  for (int i = 0; i < count; ++i) {
+    const std::string label =
+        letters ? std::string(1, static_cast<char>('A' + i)) + "." : std::to_string(i + 1) + ".";
+    const std::vector<std::string> lines = WrapWords(kEntries[i], face, size, 1700);
+    for (size_t l = 0; l < lines.size(); ++l) {
+      if (l == 0) {
+        DrawLine(&page, &block, face, size, label, kMargin, baseline, false);
+      }
+      DrawLine(&page, &block, face, size, lines[l], kMargin + kIndent, baseline, false);
+      block.text += (l == 0 ? label + " " : "") + lines[l] + "\n";
+      baseline += pitch;
+    }
+    baseline += pitch / 4;
+  }
+  page.blocks.push_back(block);
+  return page;
+}
+
+// The engine on the language data the build wrote.
+class LayoutPages : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    api_ = new ZorvBaseAPI;
+    loaded_ = InitFromDefaultData(api_);
+  }
+  static void TearDownTestSuite() {
+    delete api_;
+    api_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(loaded_); }
+
+  // The page read in mode psm, or only the rectangle when block is given.
+  static std::string Read(Pix *pix, PageSegMode psm, const Block *block = nullptr) {
+    api_->SetPageSegMode(psm);
+    api_->ClearAdaptiveClassifier();
+    api_->SetImage(pix);
+    if (block != nullptr) {
+      const int pad = 20;
+      api_->SetRectangle(block->left - pad, block->top - pad, block->right - block->left + 2 * pad,
+                         block->bottom - block->top + 2 * pad);
+    }
+    char *text = api_->GetUTF8Text();
+    const std::string read = text != nullptr ? text : "";
+    delete[] text;
+    return read;
+  }
+
+  static ZorvBaseAPI *api_;
+  static bool loaded_;
+};
+ZorvBaseAPI *LayoutPages::api_ = nullptr;
+bool LayoutPages::loaded_ = false;
+
+double CharacterError(const std::string &truth, const std::string &read) {
+  const std::string want = Normalised(truth);
+  return want.empty() ? 0.0 : 100.0 * EditDistance(want, Normalised(read)) / want.size();
+}
+
+std::string Truth(const DrawnPage &page) {
+  std::string text;
+  for (const Block &block : page.blocks) {
+    text += block.text;
+  }
+  return text;
+}
+
+// The automatic layout's character error on the page against its truth in
+// reading order, and the same for the blocks read one by one in the
+// single-block mode; the reading goes to read.
+struct Readings {
+  double automatic = 0;
+  double by_blocks = 0;
+  std::string read;
+  std::string read_by_blocks;
+};
+
+Readings ReadBoth(Pix *pix, const DrawnPage &page,
+                  std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  Readings r;
+  r.read = read(pix, kPsmAuto, nullptr);
+  for (const Block &block : page.blocks) {
+    r.read_by_blocks += read(pix, kPsmSingleBlock, &block);
+  }
+  const std::string truth = Truth(page);
+  r.automatic = CharacterError(truth, r.read);
+  r.by_blocks = CharacterError(truth, r.read_by_blocks);
+  return r;
+}
+
+// Reads the page both ways, prints both errors and checks them: the
+// automatic layout within a point of the blocks read one by one, and below
+// bound. The page's image is freed.
+Readings ExpectReadAsItsBlocks(const char *name, DrawnPage *page, double bound,
+                               std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  const Readings r = ReadBoth(page->pix, *page, read);
+  page->pix.destroy();
+  printf("%-36s char%% automatic %5.2f, block by block %5.2f\n", name, r.automatic, r.by_blocks);
+  EXPECT_LE(r.automatic, r.by_blocks + 1.0) << r.read;
+  EXPECT_LE(r.automatic, bound) << r.read;
+  return r;
+}
+
+// The automatic layout's readings of the pages against the same blocks read
+// one by one, within a point of character error, and below bound.
+void ExpectColumnOrder(const std::vector<ColumnsCase> &cases, double bound,
+                       std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  for (const ColumnsCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnPage page = ColumnsPage(c);
+    ASSERT_TRUE(page.drawn);
+    const Readings r = ExpectReadAsItsBlocks(c.name, &page, bound, read);
+    if (c.page_number) {
+      // Moved between the columns it costs too few characters to show.
+      const std::vector<std::string> words = Words(r.read);
+      EXPECT_TRUE(!words.empty() && words.back() == "17") << r.read;
+    }
+  }
+}
+
+TEST_F(LayoutPages, ColumnsReadInColumnOrder) {
+  ExpectColumnOrder(
+      {
+          {"roman11 two 0.20in", kNimbusRoman, 11, 2, 0.20},
+          {"roman11 two 0.25in", kNimbusRoman, 11, 2, 0.25},
+          {"roman11 two 0.33in", kNimbusRoman, 11, 2, 0.33},
+          {"roman11 two 0.60in", kNimbusRoman, 11, 2, 0.60},
+          {"libsans10 two 24pt", kLiberationSans, 10, 2, 1.0 / 3},
+          {"libserif9 three 0.25in", kLiberationSerif, 9, 3, 0.25},
+          {"sans9 three 0.40in", kNimbusSans, 9, 3, 0.40},
+          {"roman10 justified two 0.25in", kNimbusRoman, 10, 2, 0.25, true},
+          {"libserif10 justified three 0.30in", kLiberationSerif, 10, 3, 0.30, true},
+          {"roman11 heading and intro", kNimbusRoman, 11, 2, 0.30, false, true},
+          {"libserif11 heading and page number", kLiberationSerif, 11, 2, 0.25, false, true, true},
+      },
+      1.0, &Read);
+}
+
+// A page number alone under the columns is read after them, not between
+// the first column and the second.
+TEST_F(LayoutPages, APageNumberUnderColumnsIsReadLast) {
+  ExpectColumnOrder(
+      {
+          {"sans10 0.35in page number", kNimbusSans, 10, 2, 0.35, false, false, true},
+          {"roman11 0.60in page number", kNimbusRoman, 11, 2, 0.60, false, false, true},
+          {"libserif9 three 0.25in page number", kLiberationSerif, 9, 3, 0.25, false, false, true},
+      },
+      1.0, &Read);
+}
+
+struct TableCase {
+  const char *name;
+  const char *face;
+  double points;
+  bool numbers;
+  bool second_column;
+};
+
+void ExpectRowByRow(const std::vector<TableCase> &cases,
+                    std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  for (const TableCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnPage page = TablePage(c.face, c.points, c.numbers, c.second_column);
+    ASSERT_TRUE(page.drawn);
+    ExpectReadAsItsBlocks(c.name, &page, 1.0, read);
+  }
+}
+
+// The cells' edges line up as a column's do, but the table's gaps are no
+// gutters: the column reads paragraph, table row by row, paragraph, and the
+// column beside it after.
+TEST_F(LayoutPages, TablesInsideAColumnReadRowByRow) {
+  ExpectRowByRow(
+      {
+          {"left cells, one column", kNimbusRoman, 10, false, false},
+          {"numbers, one column", kLiberationSans, 10, true, false},
+          {"left cells, beside a column", kNimbusRoman, 10, false, true},
+      },
+      &Read);
+}
+
+// Still read across: the edge of the column beside the table is found
+// over only part of its height, and below that the page takes one column.
+TEST_F(LayoutPages, DISABLED_ATableOfNumbersBesideAColumnReadsRowByRow) {
+  ExpectRowByRow({{"numbers, beside a column", kLiberationSerif, 10, true, true}}, &Read);
+}
+
+// How many of the labels the reading holds in their order: each is looked
+// for after the last one found; a label misread as another word is passed
+// over.
+int LabelsInOrder(const std::string &read, const std::vector<std::string> &labels) {
+  const std::vector<std::string> words = Words(read);
+  auto next = words.begin();
+  int found = 0;
+  for (const std::string &label : labels) {
+    auto at = std::find(next, words.end(), label);
+    if (at != words.end()) {
+      ++found;
+      next = at + 1;
+    }
+  }
+  return found;
+}
+
+TEST_F(LayoutPages, HangingLabelsAreKeptOnTheirEntries) {
+  struct Case {
+    const char *name;
+    const char *face;
+    double points;
+    bool letters;
+  };
+  const Case cases[] = {
+      {"letters, roman 11", kNimbusRoman, 11, true},
+      {"numbers, roman 11", kNimbusRoman, 11, false},
+      {"letters, liberation sans 10", kLiberationSans, 10, true},
+      {"numbers, liberation serif 10", kLiberationSerif, 10, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnPage page = LabelPage(c.face, c.points, c.letters);
+    ASSERT_TRUE(page.drawn);
+    std::vector<std::string> labels;
+    for (int i = 0; i < (c.letters ? 15 : 12); ++i) {
+      labels.push_back(c.letters ? std::string(1, static_cast<char>('A' + i)) + "."
+                                 : std::to_string(i + 1) + ".");
+    }
+    const Readings r = ExpectReadAsItsBlocks(c.name, &page, 1.0, &Read);
+    const int kept = LabelsInOrder(r.read, labels);
+    const int kept_by_blocks = LabelsInOrder(r.read_by_blocks, labels);
+    printf("%-36s labels %d (block by block %d) of %zu\n", c.name, kept, kept_by_blocks,
+           labels.size());
+    // Every label the blocks give, on its line: a misread one is the
+    // classifier's, not the layout's.
+    EXPECT_GE(kept, kept_by_blocks) << r.read;
+    EXPECT_GE(kept + 1, static_cast<int>(labels.size())) << r.read;
+  }
+}
+
+} // namespace
+} // namespace zorvangel
