@@ -252,6 +252,10 @@ class PAGE_RES_IT {
   // Back to the first word of the current row; with empty_ok the walk, and
   // so the next position, counts blocks without text.
   WERD_RES *restart_row(bool empty_ok = false);
+  // Back to the first word of the current paragraph, counting blocks
+  // without text as a walk with empties does: where a walk from the page's
+  // start by forward_paragraph would stop last before passing this place.
+  WERD_RES *restart_paragraph();
 
   // One step; forward and forward_with_empties are its two common forms.
   WERD_RES *internal_forward(bool new_block, bool empty_ok);
@@ -284,6 +288,11 @@ class PAGE_RES_IT {
   PAGE_RES *page_res = nullptr;
 
  private:
+  // Sets the walk at the row's first word as a walk from the page's start
+  // would leave it there; false, with the walk undefined, when the block or
+  // row is not on the page or the walk never stops in the row.
+  bool start_row(BLOCK_RES *target_block, ROW_RES *target_row, bool empty_ok);
+
   WERD_RES *prev_word_res = nullptr;
   ROW_RES *prev_row_res = nullptr;
   BLOCK_RES *prev_block_res = nullptr;
