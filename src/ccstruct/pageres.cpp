@@ -1040,6 +1040,26 @@ PAGE_RES::PAGE_RES(bool merge_similar_words, BLOCK_LIST *the_block_list,
   prev_word_best_choice = prev_word_best_choice_ptr;
 }
 
+bool PAGE_RES::FindBlockInWalk(const BLOCK_RES *block, BLOCK_RES_IT *at, size_t *index) {
+  auto found = block_places_.find(block);
+  if (found == block_places_.end()) {
+    block_walk_.clear();
+    block_places_.clear();
+    BLOCK_RES_IT it(&block_res_list);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      block_places_[it.data()] = block_walk_.size();
+      block_walk_.push_back(it);
+    }
+    found = block_places_.find(block);
+    if (found == block_places_.end()) {
+      return false;
+    }
+  }
+  *index = found->second;
+  *at = block_walk_[*index];
+  return true;
+}
+
 // ---- PAGE_RES_IT
 
 int PAGE_RES_IT::cmp(const PAGE_RES_IT &other) const {
@@ -1191,16 +1211,10 @@ bool PAGE_RES_IT::start_row(BLOCK_RES *target_block, ROW_RES *target_row, bool e
   // The list iterators are left as a walk from the page's start leaves
   // them one step before the target; that step then sets the position, its
   // neighbours and the previous word's choice just as the walk would. Only
-  // the lists of blocks and rows and the rows next to the target are read,
-  // never every word before it.
-  std::vector<BLOCK_RES *> blocks_before;
-  block_res_it.set_to_list(&page_res->block_res_list);
-  block_res_it.mark_cycle_pt();
-  for (; !block_res_it.cycled_list() && block_res_it.data() != target_block;
-       block_res_it.forward()) {
-    blocks_before.push_back(block_res_it.data());
-  }
-  if (block_res_it.cycled_list()) {
+  // the target's block, the rows before the target in it and the blocks
+  // just before it are read, never every word before the target.
+  size_t place = 0;
+  if (target_block == nullptr || !page_res->FindBlockInWalk(target_block, &block_res_it, &place)) {
     return false;
   }
   ROW_RES *row_before_target = nullptr;
@@ -1236,17 +1250,18 @@ bool PAGE_RES_IT::start_row(BLOCK_RES *target_block, ROW_RES *target_row, bool e
   } else {
     // The position before is the last one of an earlier block: its last
     // walked row, or, counted with empties, a block without rows.
-    for (auto b = blocks_before.rbegin(); b != blocks_before.rend(); ++b) {
-      if ((*b)->row_res_list.empty()) {
+    while (place-- > 0) {
+      BLOCK_RES *block = page_res->BlockAtPlace(place);
+      if (block->row_res_list.empty()) {
         if (empty_ok) {
-          before_block = *b;
+          before_block = block;
           break;
         }
         continue;
       }
-      before_row = LastWalkedRow(*b);
+      before_row = LastWalkedRow(block);
       if (before_row != nullptr) {
-        before_block = *b;
+        before_block = block;
         break;
       }
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -233,6 +234,18 @@ class PAGE_RES {
   WERD_CHOICE **prev_word_best_choice = nullptr;
   std::vector<int> blame_reasons = std::vector<int>(BLAME_REASON_COUNT, 0);
   std::vector<std::string> misadaption_log;
+
+  // An iterator over block_res_list standing at the block as a walk from
+  // the first block leaves it, and the block's place in the list; false
+  // when the block is not in the list. The places are found once and again
+  // only when a block is missing from them: blocks are added to a page
+  // result, never taken out of it.
+  bool FindBlockInWalk(const BLOCK_RES *block, BLOCK_RES_IT *at, size_t *index);
+  BLOCK_RES *BlockAtPlace(size_t index) { return block_walk_[index].data(); }
+
+ private:
+  std::vector<BLOCK_RES_IT> block_walk_;
+  std::unordered_map<const BLOCK_RES *, size_t> block_places_;
 };
 
 // Walks the words of a page; a null pointer in a triple is the start or
