@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <allheaders.h>
@@ -50,27 +51,30 @@ constexpr int kGridPixels = 16;
 
 const std::vector<PageSegMode> kAutoModes = {kPsmAutoOnly, kPsmAuto, kPsmSingleColumn};
 
+HostilePage Specks(const char *name, const char *file, int width, int height, int specks, int side,
+                   std::vector<PageSegMode> modes) {
+  return {name, file, width, height, specks, side, 0, std::move(modes), 1000};
+}
+
+HostilePage Table(const char *name, const char *file, int grid, std::vector<PageSegMode> modes) {
+  return {name, file, 0, 0, 0, 0, grid, std::move(modes), 4000};
+}
+
 const HostilePage kPages[] = {
-    {"4000 specks of 4 px, 2000 x 2000", "specks_4000", 2000, 2000, 4000, 4, 0, {kPsmAuto}, 1000},
-    {"20000 dots of 2 px, 1500 x 1500", "dots_20000", 1500, 1500, 20000, 2, 0, {kPsmAuto}, 1000},
-    {"10000 specks of 3 px, 2500 x 2500", "specks_10000_2500", 2500, 2500, 10000, 3, 0,
-     {kPsmAuto}, 1000},
-    {"15000 specks of 3 px, 2500 x 3300", "specks_15000_2500", 2500, 3300, 15000, 3, 0,
-     {kPsmAuto}, 1000},
-    {"10000 specks of 3 px, 2550 x 3300", "specks_10000", 2550, 3300, 10000, 3, 0, kAutoModes,
-     1000},
-    {"20000 specks of 3 px, 2550 x 3300", "specks_20000", 2550, 3300, 20000, 3, 0, kAutoModes,
-     1000},
-    {"30000 specks of 3 px, 2550 x 3300", "specks_30000", 2550, 3300, 30000, 3, 0, kAutoModes,
-     1000},
-    {"40000 specks of 3 px, 2550 x 3300", "specks_40000", 2550, 3300, 40000, 3, 0, kAutoModes,
-     1000},
-    {"60000 specks of 3 px, 2550 x 3300", "specks_60000", 2550, 3300, 60000, 3, 0, kAutoModes,
-     1000},
-    {"ruled table of 20 x 20 numbers", "table_20", 0, 0, 0, 0, 20, {kPsmAuto}, 4000},
-    {"ruled table of 30 x 30 numbers", "table_30", 0, 0, 0, 0, 30, {kPsmAuto}, 4000},
-    {"ruled table of 50 x 50 numbers", "table_50", 0, 0, 0, 0, 50, {kPsmAuto, kPsmSingleColumn},
-     4000},
+    Specks("4000 specks of 4 px, 2000 x 2000", "specks_4000", 2000, 2000, 4000, 4, {kPsmAuto}),
+    Specks("20000 dots of 2 px, 1500 x 1500", "dots_20000", 1500, 1500, 20000, 2, {kPsmAuto}),
+    Specks("10000 specks of 3 px, 2500 x 2500", "specks_10000_2500", 2500, 2500, 10000, 3,
+           {kPsmAuto}),
+    Specks("15000 specks of 3 px, 2500 x 3300", "specks_15000_2500", 2500, 3300, 15000, 3,
+           {kPsmAuto}),
+    Specks("10000 specks of 3 px, 2550 x 3300", "specks_10000", 2550, 3300, 10000, 3, kAutoModes),
+    Specks("20000 specks of 3 px, 2550 x 3300", "specks_20000", 2550, 3300, 20000, 3, kAutoModes),
+    Specks("30000 specks of 3 px, 2550 x 3300", "specks_30000", 2550, 3300, 30000, 3, kAutoModes),
+    Specks("40000 specks of 3 px, 2550 x 3300", "specks_40000", 2550, 3300, 40000, 3, kAutoModes),
+    Specks("60000 specks of 3 px, 2550 x 3300", "specks_60000", 2550, 3300, 60000, 3, kAutoModes),
+    Table("ruled table of 20 x 20 numbers", "table_20", 20, {kPsmAuto}),
+    Table("ruled table of 30 x 30 numbers", "table_30", 30, {kPsmAuto}),
+    Table("ruled table of 50 x 50 numbers", "table_50", 50, {kPsmAuto, kPsmSingleColumn}),
 };
 
 Image Draw(const HostilePage &page) {
@@ -159,10 +163,11 @@ int Run(const std::string &dir, const std::vector<bool> &chosen) {
       monitor.SetDeadlineAfter(page.deadline_ms);
       const int stopped = api.Recognize(&monitor);
       const double deadline = Seconds(start);
-      printf("%-36s psm %d: read %d in %7.2f s (%7.2f s with TSV), tsv %016zx, %d blocks "
-             "%016zx; %d-ms deadline: %d after %.2f s\n",
-             page.name, static_cast<int>(mode), read, full, with_tsv, hash, block_count,
-             layout_hash, page.deadline_ms, stopped, deadline);
+      printf(
+          "%-36s psm %d: read %d in %7.2f s (%7.2f s with TSV), tsv %016zx, %d blocks "
+          "%016zx; %d-ms deadline: %d after %.2f s\n",
+          page.name, static_cast<int>(mode), read, full, with_tsv, hash, block_count, layout_hash,
+          page.deadline_ms, stopped, deadline);
       fflush(stdout);
     }
     pix.destroy();

@@ -156,7 +156,6 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
   page.destroy();
 }
 
-
 // Asked once recognition is done, when the monitor reads 100 percent: with
 // pass_deadline the deadline is set to a moment past and the answer is no,
 // otherwise the answer is yes.

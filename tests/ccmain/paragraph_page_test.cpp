@@ -381,7 +381,6 @@ TEST_F(ParagraphPageTest, RowRecordsBeforeRecognition) {
       << row1;
 }
 
-
 // A ruled table read as one block per cell: paragraph detection and the
 // paragraph text restart at every cell's paragraph and line, and each
 // restart finds its place from the block and row lists. Restarts that walk

@@ -300,7 +300,6 @@ TEST(MoveAndClipBlobTest, ClipsOnlyWhatSticksOut) {
   EXPECT_EQ(TBOX(0, 0, 20, 20), dest_it.data()->bounding_box());
 }
 
-
 // The walks back to a row's or a paragraph's first word, done as plainly as
 // possible: from the page's start, forward until the row is reached, or by
 // paragraphs until the next one would pass the position.
@@ -331,14 +330,12 @@ PAGE_RES_IT PlainRestartParagraph(const PAGE_RES_IT &at) {
 std::vector<const void *> WalkFrom(const PAGE_RES_IT &at) {
   std::vector<const void *> seen;
   auto note = [&seen](const PAGE_RES_IT &it) {
-    for (const void *p : {static_cast<const void *>(it.prev_block()),
-                          static_cast<const void *>(it.prev_row()),
-                          static_cast<const void *>(it.prev_word()),
-                          static_cast<const void *>(it.block()), static_cast<const void *>(it.row()),
-                          static_cast<const void *>(it.word()),
-                          static_cast<const void *>(it.next_block()),
-                          static_cast<const void *>(it.next_row()),
-                          static_cast<const void *>(it.next_word())}) {
+    for (const void *p :
+         {static_cast<const void *>(it.prev_block()), static_cast<const void *>(it.prev_row()),
+          static_cast<const void *>(it.prev_word()), static_cast<const void *>(it.block()),
+          static_cast<const void *>(it.row()), static_cast<const void *>(it.word()),
+          static_cast<const void *>(it.next_block()), static_cast<const void *>(it.next_row()),
+          static_cast<const void *>(it.next_word())}) {
       seen.push_back(p);
     }
   };

@@ -198,10 +198,9 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   SetBlockRuleEdges(input_block);
   if (!Stopped()) {
     // The lines of a turned page are rated along the skew just found.
-    stroke_analyser_->GradeBlobsIntoPartitions(pageseg_mode, rerotation_, input_block,
-                                               nontext_mask_, denorm_, cjk_text_, &line_projection_,
-                                               diacritic_blobs, &part_grid_, &large_parts_,
-                                               DeskewWithinLimit());
+    stroke_analyser_->GradeBlobsIntoPartitions(
+        pageseg_mode, rerotation_, input_block, nontext_mask_, denorm_, cjk_text_,
+        &line_projection_, diacritic_blobs, &part_grid_, &large_parts_, DeskewWithinLimit());
   }
   if (!IsSparseMode(pageseg_mode) && !Stopped()) {
     const StopTest stop_test = [this] { return Stopped(); };
