@@ -218,6 +218,12 @@ class ZorvBaseAPI {
   // The same, with layout polling the monitor (when given) as recognition
   // does; *stopped tells whether it stopped the page.
   int FindLines(ETEXT_DESC *monitor, bool *stopped);
+  // Paragraph detection polling the monitor (when given) line by line;
+  // false when it stopped the page.
+  bool DetectParagraphs(bool after_text_recognition, ETEXT_DESC *monitor);
+  // Ends a page stopped before its words are read as a page stopped in
+  // layout: no blocks, an empty result, recognition failed.
+  void EndStoppedPage();
   int TextLength(int *blob_count) const;
   bool ProcessPagesInternal(const char *filename, const char *retry_config, int timeout_millisec,
                             ZorvResultRenderer *renderer);

@@ -404,12 +404,7 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
   bool stopped = false;
   if (FindLines(monitor, &stopped) != 0) {
     if (stopped) {
-      // A page stopped in layout fails as one stopped in recognition does,
-      // with what it read so far: nothing.
-      page_results_.reset();
-      page_results_ =
-          std::make_unique<PAGE_RES>(false, blocks_.get(), &engine_->previous_word_choice);
-      page_recognised_ = true;
+      EndStoppedPage();
     }
     return -1;
   }
@@ -466,14 +461,27 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
   }
   bool text_based = true;
   if (GetBoolVariable("paragraph_text_based", &text_based) && !text_based) {
-    DetectParagraphs(false);
+    if (!DetectParagraphs(false, monitor)) {
+      EndStoppedPage();
+      return -1;
+    }
     return engine_->recog_all_words(page_results_.get(), monitor, nullptr, nullptr, 0) ? 0 : -1;
   }
   if (!engine_->recog_all_words(page_results_.get(), monitor, nullptr, nullptr, 0)) {
     return -1;
   }
-  DetectParagraphs(true);
-  return 0;
+  // A page stopped here keeps every word it read; only the paragraphs of
+  // the blocks not reached are missing.
+  return DetectParagraphs(true, monitor) ? 0 : -1;
+}
+
+void ZorvBaseAPI::EndStoppedPage() {
+  // A page stopped in layout fails as one stopped in recognition does,
+  // with what it read so far: nothing.
+  page_results_.reset();
+  blocks_->clear();
+  page_results_ = std::make_unique<PAGE_RES>(false, blocks_.get(), &engine_->previous_word_choice);
+  page_recognised_ = true;
 }
 
 char *ZorvBaseAPI::ZorvangelRect(const unsigned char *imagedata, int bytes_per_pixel,

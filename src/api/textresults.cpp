@@ -14,6 +14,7 @@
 #include "helpers.h"
 #include "pageres.h"
 #include "paragraphs.h"
+#include "progress.h"
 #include "results_reading_order.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
@@ -150,19 +151,41 @@ float ZorvBaseAPI::GetGradient() {
 }
 
 void ZorvBaseAPI::DetectParagraphs(bool after_text_recognition) {
+  DetectParagraphs(after_text_recognition, nullptr);
+}
+
+bool ZorvBaseAPI::DetectParagraphs(bool after_text_recognition, ETEXT_DESC *monitor) {
   int debug_level = 0;
   GetIntVariable("paragraph_debug_level", &debug_level);
   std::unique_ptr<MutableIterator> it(GetMutableIterator());
   if (it == nullptr) {
-    return;
+    return true;
+  }
+  StopTest stop_test;
+  if (monitor != nullptr) {
+    // The cancel callback is asked with the page's word count, as the
+    // recognition passes ask it.
+    int words = 0;
+    for (PAGE_RES_IT res_it(page_results_.get()); res_it.word() != nullptr; res_it.forward()) {
+      ++words;
+    }
+    stop_test = [monitor, words] {
+      monitor->alive = true;
+      return monitor->DeadlinePassed() || monitor->Cancelled(words);
+    };
   }
   do {
     std::vector<ParagraphModel *> models;
-    ::zorvangel::DetectParagraphs(debug_level, after_text_recognition, it.get(), &models);
+    const bool finished = ::zorvangel::DetectParagraphs(debug_level, after_text_recognition,
+                                                        it.get(), &models, stop_test);
     for (ParagraphModel *model : models) {
       para_models_.emplace_back(model);
     }
+    if (!finished) {
+      return false;
+    }
   } while (it->Next(RIL_BLOCK));
+  return true;
 }
 
 } // namespace zorvangel

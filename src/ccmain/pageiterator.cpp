@@ -112,15 +112,7 @@ void PageIterator::RestartParagraph() {
   }
   // The walk counts blocks without text, as every move of this iterator
   // does, so that the position's next one is the same as after a move.
-  PAGE_RES_IT para(page_res_);
-  para.restart_page_with_empties();
-  PAGE_RES_IT next(para);
-  next.forward_paragraph();
-  while (next.cmp(*it_) <= 0) {
-    para = next;
-    next.forward_paragraph();
-  }
-  *it_ = para;
+  it_->restart_paragraph();
   BeginWord(0);
 }
 
@@ -259,16 +251,22 @@ bool PageIterator::BoundingBoxInternal(PageIteratorLevel level, int *left, int *
       box = it_->row()->row->restricted_bounding_box(with_upper_dots_, with_lower_dots_);
       {
         // Rows of the same paragraph may lie anywhere in the block, also
-        // before this one.
-        PageIterator other(*this);
-        other.Begin();
-        do {
-          if (other.it_->block() != nullptr && other.it_->block()->block == it_->block()->block &&
-              other.it_->row() != nullptr && other.it_->row()->row != nullptr &&
-              other.it_->row()->row->para() == para) {
-            box = box.bounding_union(other.it_->row()->row->bounding_box());
+        // before this one; the block's text lines are its rows that hold a
+        // word a walk stops at.
+        ROW_RES_IT rows(&it_->block()->row_res_list);
+        for (rows.mark_cycle_pt(); !rows.cycled_list(); rows.forward()) {
+          const ROW_RES *row = rows.data();
+          if (row->row == nullptr || row->row->para() != para) {
+            continue;
           }
-        } while (other.Next(RIL_TEXTLINE));
+          WERD_RES_IT words(const_cast<WERD_RES_LIST *>(&row->word_res_list));
+          for (words.mark_cycle_pt(); !words.cycled_list(); words.forward()) {
+            if (!words.data()->part_of_combo) {
+              box = box.bounding_union(row->row->bounding_box());
+              break;
+            }
+          }
+        }
       }
       break;
     case RIL_TEXTLINE:

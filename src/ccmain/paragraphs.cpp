@@ -174,10 +174,11 @@ void FillRowInfo(bool after_text_recognition, const MutableIterator &line, RowIn
 
 } // namespace
 
-void DetectParagraphs(int debug_level, bool after_text_recognition,
-                      const MutableIterator *block_start, std::vector<ParagraphModel *> *models) {
+bool DetectParagraphs(int debug_level, bool after_text_recognition,
+                      const MutableIterator *block_start, std::vector<ParagraphModel *> *models,
+                      const StopTest &stop_test) {
   if (block_start->Empty(RIL_TEXTLINE)) {
-    return;
+    return true;
   }
   BLOCK *block = block_start->PageResIt()->block()->block;
   // Every row loses its link before the records go, also a row the line
@@ -193,10 +194,13 @@ void DetectParagraphs(int debug_level, bool after_text_recognition,
 
   MutableIterator line(*block_start);
   if (line.Empty(RIL_TEXTLINE)) {
-    return;
+    return true;
   }
   std::vector<RowInfo> row_infos;
   do {
+    if (ShouldStop(stop_test)) {
+      return false; // Every row's link is already cleared.
+    }
     ROW_RES *row_res = line.PageResIt()->row();
     if (row_res == nullptr) {
       continue;
@@ -221,6 +225,9 @@ void DetectParagraphs(int debug_level, bool after_text_recognition,
     }
   }
 
+  if (ShouldStop(stop_test)) {
+    return false;
+  }
   std::vector<PARA *> row_owners;
   if (is_image_block) {
     row_owners.assign(row_infos.size(), nullptr);
@@ -235,12 +242,13 @@ void DetectParagraphs(int debug_level, bool after_text_recognition,
       // Every owner belongs to a line with a row result further on; a walk
       // that ends first leaves the remaining links unset.
       if (!line.Next(RIL_TEXTLINE)) {
-        return;
+        return true;
       }
     }
     line.PageResIt()->row()->row->set_para(owner);
     line.Next(RIL_TEXTLINE);
   }
+  return true;
 }
 
 } // namespace zorvangel

@@ -8,6 +8,7 @@
 
 #include "ocrpara.h"
 #include "rect.h"
+#include "stop_test.h"
 
 namespace zorvangel {
 
@@ -46,9 +47,12 @@ void DetectParagraphs(int debug_level, std::vector<RowInfo> *row_infos,
                       std::vector<ParagraphModel *> *models);
 
 // Detects the paragraphs of the block at the iterator, links them to its
-// rows and appends the models it creates, which the caller then owns.
-void DetectParagraphs(int debug_level, bool after_text_recognition,
-                      const MutableIterator *block_start, std::vector<ParagraphModel *> *models);
+// rows and appends the models it creates, which the caller then owns. The
+// stop test (when set) is asked before each line: once it answers true the
+// block's rows are left without paragraphs and false is returned.
+bool DetectParagraphs(int debug_level, bool after_text_recognition,
+                      const MutableIterator *block_start, std::vector<ParagraphModel *> *models,
+                      const StopTest &stop_test = StopTest());
 
 } // namespace zorvangel
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <vector>
 
 #include "errcode.h"
 #include "polyblk.h"
@@ -1039,6 +1040,26 @@ PAGE_RES::PAGE_RES(bool merge_similar_words, BLOCK_LIST *the_block_list,
   prev_word_best_choice = prev_word_best_choice_ptr;
 }
 
+bool PAGE_RES::FindBlockInWalk(const BLOCK_RES *block, BLOCK_RES_IT *at, size_t *index) {
+  auto found = block_places_.find(block);
+  if (found == block_places_.end()) {
+    block_walk_.clear();
+    block_places_.clear();
+    BLOCK_RES_IT it(&block_res_list);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      block_places_[it.data()] = block_walk_.size();
+      block_walk_.push_back(it);
+    }
+    found = block_places_.find(block);
+    if (found == block_places_.end()) {
+      return false;
+    }
+  }
+  *index = found->second;
+  *at = block_walk_[*index];
+  return true;
+}
+
 // ---- PAGE_RES_IT
 
 int PAGE_RES_IT::cmp(const PAGE_RES_IT &other) const {
@@ -1147,14 +1168,175 @@ WERD_RES *PAGE_RES_IT::internal_forward(bool new_block, bool empty_ok) {
   return word_res;
 }
 
+namespace {
+
+// The first word of the row that a walk stops at (members of combinations
+// are passed over), or null.
+WERD_RES *FirstWalkedWord(ROW_RES *row) {
+  WERD_RES_IT it(&row->word_res_list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (!it.data()->part_of_combo) {
+      return it.data();
+    }
+  }
+  return nullptr;
+}
+
+WERD_RES *LastWalkedWord(ROW_RES *row) {
+  WERD_RES *last = nullptr;
+  WERD_RES_IT it(&row->word_res_list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (!it.data()->part_of_combo) {
+      last = it.data();
+    }
+  }
+  return last;
+}
+
+// The last row of the block that a walk stops in, or null.
+ROW_RES *LastWalkedRow(BLOCK_RES *block) {
+  ROW_RES *last = nullptr;
+  ROW_RES_IT it(&block->row_res_list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (FirstWalkedWord(it.data()) != nullptr) {
+      last = it.data();
+    }
+  }
+  return last;
+}
+
+} // namespace
+
+bool PAGE_RES_IT::start_row(BLOCK_RES *target_block, ROW_RES *target_row, bool empty_ok) {
+  // The list iterators are left as a walk from the page's start leaves
+  // them one step before the target; that step then sets the position, its
+  // neighbours and the previous word's choice just as the walk would. Only
+  // the target's block, the rows before the target in it and the blocks
+  // just before it are read, never every word before the target.
+  size_t place = 0;
+  if (target_block == nullptr || !page_res->FindBlockInWalk(target_block, &block_res_it, &place)) {
+    return false;
+  }
+  ROW_RES *row_before_target = nullptr;
+  row_res_it.set_to_list(&target_block->row_res_list);
+  row_res_it.mark_cycle_pt();
+  if (target_row == nullptr) {
+    if (!row_res_it.empty() || !empty_ok) {
+      return false; // Only a block without rows is a position of its own.
+    }
+  } else {
+    for (; !row_res_it.cycled_list() && row_res_it.data() != target_row; row_res_it.forward()) {
+      if (FirstWalkedWord(row_res_it.data()) != nullptr) {
+        row_before_target = row_res_it.data();
+      }
+    }
+    if (row_res_it.cycled_list()) {
+      return false;
+    }
+    word_res_it.set_to_list(&target_row->word_res_list);
+    word_res_it.mark_cycle_pt();
+    while (!word_res_it.cycled_list() && word_res_it.data()->part_of_combo) {
+      word_res_it.forward();
+    }
+    if (word_res_it.cycled_list()) {
+      return false; // The walk never stops in this row.
+    }
+  }
+  BLOCK_RES *before_block = nullptr;
+  ROW_RES *before_row = nullptr;
+  if (row_before_target != nullptr) {
+    before_block = target_block;
+    before_row = row_before_target;
+  } else {
+    // The position before is the last one of an earlier block: its last
+    // walked row, or, counted with empties, a block without rows.
+    while (place-- > 0) {
+      BLOCK_RES *block = page_res->BlockAtPlace(place);
+      if (block->row_res_list.empty()) {
+        if (empty_ok) {
+          before_block = block;
+          break;
+        }
+        continue;
+      }
+      before_row = LastWalkedRow(block);
+      if (before_row != nullptr) {
+        before_block = block;
+        break;
+      }
+    }
+  }
+  block_res = before_block;
+  row_res = before_row;
+  word_res = before_row == nullptr ? nullptr : LastWalkedWord(before_row);
+  next_block_res = target_block;
+  next_row_res = target_row;
+  next_word_res = nullptr;
+  if (target_row != nullptr) {
+    next_word_res = word_res_it.data();
+    next_word_it = word_res_it;
+    word_res_it.forward();
+  }
+  internal_forward(false, empty_ok);
+  return true;
+}
+
 WERD_RES *PAGE_RES_IT::restart_row(bool empty_ok) {
   ROW_RES *target = row();
   if (target == nullptr) {
     return nullptr;
   }
+  if (start_row(block(), target, empty_ok)) {
+    return word();
+  }
   // A row that is no longer on the page ends the walk at its end.
   for (start_page(empty_ok); row() != target && block() != nullptr;
        internal_forward(false, empty_ok)) {
+  }
+  return word();
+}
+
+WERD_RES *PAGE_RES_IT::restart_paragraph() {
+  BLOCK_RES *target_block = block();
+  ROW_RES *target_row = row();
+  if (target_block == nullptr) {
+    return nullptr;
+  }
+  // A block without text is a paragraph of its own. Otherwise, as a
+  // paragraph never crosses a block, it starts at the block's first walked
+  // row or at a walked row whose paragraph differs from the one before it,
+  // the places where forward_paragraph stops.
+  ROW_RES *start = nullptr;
+  bool found = target_row == nullptr;
+  if (!found) {
+    ROW_RES *before = nullptr;
+    ROW_RES_IT rows(&target_block->row_res_list);
+    for (rows.mark_cycle_pt(); !rows.cycled_list(); rows.forward()) {
+      ROW_RES *row = rows.data();
+      if (FirstWalkedWord(row) != nullptr) {
+        if (before == nullptr || before->row == nullptr || row->row == nullptr ||
+            before->row->para() != row->row->para()) {
+          start = row;
+        }
+        before = row;
+      }
+      if (row == target_row) {
+        found = start != nullptr;
+        break;
+      }
+    }
+  }
+  if (!found || !start_row(target_block, start, true)) {
+    // Not on the page as the lists stand: walk paragraph by paragraph.
+    PAGE_RES_IT para(page_res);
+    para.restart_page_with_empties();
+    PAGE_RES_IT next(para);
+    next.forward_paragraph();
+    while (next.cmp(*this) <= 0) {
+      para = next;
+      next.forward_paragraph();
+    }
+    *this = para;
   }
   return word();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -233,6 +234,18 @@ class PAGE_RES {
   WERD_CHOICE **prev_word_best_choice = nullptr;
   std::vector<int> blame_reasons = std::vector<int>(BLAME_REASON_COUNT, 0);
   std::vector<std::string> misadaption_log;
+
+  // An iterator over block_res_list standing at the block as a walk from
+  // the first block leaves it, and the block's place in the list; false
+  // when the block is not in the list. The places are found once and again
+  // only when a block is missing from them: blocks are added to a page
+  // result, never taken out of it.
+  bool FindBlockInWalk(const BLOCK_RES *block, BLOCK_RES_IT *at, size_t *index);
+  BLOCK_RES *BlockAtPlace(size_t index) { return block_walk_[index].data(); }
+
+ private:
+  std::vector<BLOCK_RES_IT> block_walk_;
+  std::unordered_map<const BLOCK_RES *, size_t> block_places_;
 };
 
 // Walks the words of a page; a null pointer in a triple is the start or
@@ -252,6 +265,10 @@ class PAGE_RES_IT {
   // Back to the first word of the current row; with empty_ok the walk, and
   // so the next position, counts blocks without text.
   WERD_RES *restart_row(bool empty_ok = false);
+  // Back to the first word of the current paragraph, counting blocks
+  // without text as a walk with empties does: where a walk from the page's
+  // start by forward_paragraph would stop last before passing this place.
+  WERD_RES *restart_paragraph();
 
   // One step; forward and forward_with_empties are its two common forms.
   WERD_RES *internal_forward(bool new_block, bool empty_ok);
@@ -284,6 +301,11 @@ class PAGE_RES_IT {
   PAGE_RES *page_res = nullptr;
 
  private:
+  // Sets the walk at the row's first word as a walk from the page's start
+  // would leave it there; false, with the walk undefined, when the block or
+  // row is not on the page or the walk never stops in the row.
+  bool start_row(BLOCK_RES *target_block, ROW_RES *target_row, bool empty_ok);
+
   WERD_RES *prev_word_res = nullptr;
   ROW_RES *prev_row_res = nullptr;
   BLOCK_RES *prev_block_res = nullptr;

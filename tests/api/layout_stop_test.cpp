@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,67 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
   // Generous for slow builds; the page runs far longer unstopped.
   EXPECT_LT(seconds, kDeadline / 1000.0 + 4.0);
   EXPECT_EQ(Text(), "");
+  page.destroy();
+}
+
+// Asked once recognition is done, when the monitor reads 100 percent: with
+// pass_deadline the deadline is set to a moment past and the answer is no,
+// otherwise the answer is yes.
+struct AfterRecognition {
+  ETEXT_DESC *monitor = nullptr;
+  bool pass_deadline = false;
+  int asked = 0;
+};
+
+bool StopAfterRecognition(void *target, int words) {
+  auto *record = static_cast<AfterRecognition *>(target);
+  if (record->monitor->progress < 100 || words <= 0) {
+    return false;
+  }
+  ++record->asked;
+  if (record->pass_deadline) {
+    record->monitor->deadline = ETEXT_DESC::SteadyNow() - 1;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> Words(const std::string &text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) {
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Paragraph detection, the walk after recognition, asks the monitor line
+// by line: a cancel or a passed deadline there fails the page, which keeps
+// every word it read.
+TEST_F(LayoutStop, AStopAfterRecognitionEndsParagraphDetection) {
+  Image page = TinyGlyphPage({"abc cab", "bac abc ab", "cab cab", "ab bac"});
+  api_.SetImage(page);
+  ASSERT_EQ(api_.Recognize(nullptr), 0);
+  const std::vector<std::string> words = Words(Text());
+  ASSERT_FALSE(words.empty());
+  for (bool pass_deadline : {false, true}) {
+    SCOPED_TRACE(pass_deadline ? "deadline" : "cancel");
+    api_.SetImage(page);
+    ETEXT_DESC monitor;
+    AfterRecognition record;
+    record.monitor = &monitor;
+    record.pass_deadline = pass_deadline;
+    monitor.cancel = &StopAfterRecognition;
+    monitor.cancel_target = &record;
+    EXPECT_EQ(api_.Recognize(&monitor), -1);
+    // The first question after recognition stops it, or sets the deadline
+    // that the next one finds passed.
+    EXPECT_EQ(record.asked, 1);
+    EXPECT_EQ(Words(Text()), words);
+    // A new recognition reads the page whole again.
+    EXPECT_EQ(api_.Recognize(nullptr), 0);
+    EXPECT_EQ(Words(Text()), words);
+  }
   page.destroy();
 }
 

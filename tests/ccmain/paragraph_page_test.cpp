@@ -2,6 +2,7 @@
 // after recognition.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <sstream>
 
@@ -378,6 +379,53 @@ TEST_F(ParagraphPageTest, RowRecordsBeforeRecognition) {
                  0),
       0u)
       << row1;
+}
+
+// A ruled table read as one block per cell: paragraph detection and the
+// paragraph text restart at every cell's paragraph and line, and each
+// restart finds its place from the block and row lists. Restarts that walk
+// the page from its first word took minutes on this page.
+TEST_F(ParagraphPageTest, ATableOfThousandsOfOneWordBlocksIsDetectedAndReadWithinABound) {
+  constexpr int kSide = 60;
+  const std::string letters = "abcdelowrx";
+  std::vector<std::string> expected;
+  for (int r = 0; r < kSide; ++r) {
+    for (int c = 0; c < kSide; ++c) {
+      std::string word;
+      for (int i = r * kSide + c, k = 0; k < 4; ++k, i /= 10) {
+        word += letters[i % 10];
+      }
+      const int x = c * 16;
+      const int y = 960 - r * 16;
+      BlockPlan &block = builder_.AddBlock(TBOX(x, y, x + 15, y + 15));
+      RowPlan row;
+      row.offset = y;
+      row.words.push_back(PageBuilder::Word(PageBuilder::Chars(word), TBOX(x, y, x + 15, y + 12)));
+      block.rows.push_back(row);
+      expected.push_back(word);
+    }
+  }
+  Build();
+  const auto start = std::chrono::steady_clock::now();
+  DetectAll(true);
+  MutableIterator it(builder_.page_res(), engine_.get(), 1, 300, 0, 0, kPageWidth, kPageHeight);
+  std::string text;
+  do {
+    if (!it.Empty(RIL_PARA)) {
+      text += TakeText(it.GetUTF8Text(RIL_PARA));
+    }
+  } while (it.Next(RIL_PARA));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::istringstream read(text);
+  std::vector<std::string> words;
+  for (std::string word; read >> word;) {
+    words.push_back(word);
+  }
+  EXPECT_EQ(words, expected);
+  EXPECT_EQ(Paragraphs(kSide * kSide - 1).size(), 1u);
+  // Generous for slow builds on a busy machine.
+  EXPECT_LT(seconds, 60.0);
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "block_fixtures.h"
 #include "charset_fixture.h"
 #include "ocrblock.h"
+#include "ocrpara.h"
+#include "ocrrow.h"
 
 namespace zorvangel {
 namespace {
@@ -295,6 +298,128 @@ TEST(MoveAndClipBlobTest, ClipsOnlyWhatSticksOut) {
   EXPECT_TRUE(source.empty());
   ASSERT_EQ(2, dest.length());
   EXPECT_EQ(TBOX(0, 0, 20, 20), dest_it.data()->bounding_box());
+}
+
+// The walks back to a row's or a paragraph's first word, done as plainly as
+// possible: from the page's start, forward until the row is reached, or by
+// paragraphs until the next one would pass the position.
+PAGE_RES_IT PlainRestartRow(const PAGE_RES_IT &at, bool empty_ok) {
+  PAGE_RES_IT it(at);
+  ROW_RES *target = it.row();
+  for (it.start_page(empty_ok); it.row() != target && it.block() != nullptr;
+       it.internal_forward(false, empty_ok)) {
+  }
+  return it;
+}
+
+PAGE_RES_IT PlainRestartParagraph(const PAGE_RES_IT &at) {
+  PAGE_RES_IT para(at.page_res);
+  para.restart_page_with_empties();
+  PAGE_RES_IT next(para);
+  next.forward_paragraph();
+  while (next.cmp(at) <= 0) {
+    para = next;
+    next.forward_paragraph();
+  }
+  return para;
+}
+
+// Everything a walk shows from this position to the page's end: each
+// position with its neighbours, stepping with empties, and the words of a
+// walk without them from here.
+std::vector<const void *> WalkFrom(const PAGE_RES_IT &at) {
+  std::vector<const void *> seen;
+  auto note = [&seen](const PAGE_RES_IT &it) {
+    for (const void *p :
+         {static_cast<const void *>(it.prev_block()), static_cast<const void *>(it.prev_row()),
+          static_cast<const void *>(it.prev_word()), static_cast<const void *>(it.block()),
+          static_cast<const void *>(it.row()), static_cast<const void *>(it.word()),
+          static_cast<const void *>(it.next_block()), static_cast<const void *>(it.next_row()),
+          static_cast<const void *>(it.next_word())}) {
+      seen.push_back(p);
+    }
+  };
+  PAGE_RES_IT with_empties(at);
+  note(with_empties);
+  while (with_empties.block() != nullptr) {
+    with_empties.forward_with_empties();
+    note(with_empties);
+  }
+  seen.push_back(nullptr);
+  PAGE_RES_IT words(at);
+  while (words.block() != nullptr) {
+    words.forward();
+    note(words);
+  }
+  return seen;
+}
+
+// Pages of blocks without rows, rows without words, words joined into
+// combinations, and rows whose paragraphs repeat, alternate or are unset.
+TEST(PageResWalk, RestartsMatchThePlainWalkOnVariedPages) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("page " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&random](int n) { return static_cast<int>(random() % n); };
+    BLOCK_LIST blocks;
+    BLOCK_IT block_it(&blocks);
+    const int block_count = 1 + below(7);
+    for (int b = 0; b < block_count; ++b) {
+      auto *block = new BLOCK("", true, 0, 0, 0, 0, 1000, 1000);
+      block_it.add_to_end(block);
+      if (below(5) == 0) {
+        continue; // no rows: an empty position of its own
+      }
+      PARA_IT para_it(block->para_list());
+      std::vector<PARA *> paras;
+      for (int p = 0; p < 3; ++p) {
+        paras.push_back(new PARA);
+        para_it.add_to_end(paras.back());
+      }
+      ROW_IT row_it(block->row_list());
+      const int row_count = below(6);
+      for (int r = 0; r < row_count; ++r) {
+        ROW *row = MakeFlatRow(50.0f * r, 20.0f);
+        const int choice = below(5);
+        row->set_para(choice < 3 ? paras[choice] : nullptr);
+        WERD_IT w_it(row->word_list());
+        const int word_count = below(5);
+        int x = 0;
+        for (int w = 0; w < word_count; ++w) {
+          w_it.add_to_end(MakeWord({TBOX(x, 50 * r, x + 20, 50 * r + 20)}));
+          // Close words join into combinations when the page merges.
+          x += below(2) == 0 ? 30 : 300;
+        }
+        row_it.add_to_end(row);
+      }
+    }
+    WERD_CHOICE *slot = nullptr;
+    PAGE_RES page(below(2) == 0, &blocks, &slot);
+    for (bool empty_ok : {true, false}) {
+      PAGE_RES_IT at(&page);
+      at.start_page(empty_ok);
+      for (int position = 0; at.block() != nullptr; ++position) {
+        SCOPED_TRACE("position " + std::to_string(position) + (empty_ok ? " with" : " without") +
+                     " empties");
+        if (at.row() != nullptr) {
+          for (bool row_empty_ok : {true, false}) {
+            PAGE_RES_IT plain = PlainRestartRow(at, row_empty_ok);
+            const WERD_CHOICE *plain_slot = slot;
+            PAGE_RES_IT fast(at);
+            slot = reinterpret_cast<WERD_CHOICE *>(&fast);
+            EXPECT_EQ(plain.word(), fast.restart_row(row_empty_ok));
+            EXPECT_EQ(plain_slot, slot);
+            EXPECT_EQ(WalkFrom(plain), WalkFrom(fast));
+          }
+        }
+        PAGE_RES_IT plain = PlainRestartParagraph(at);
+        PAGE_RES_IT fast(at);
+        EXPECT_EQ(plain.word(), fast.restart_paragraph());
+        EXPECT_EQ(WalkFrom(plain), WalkFrom(fast));
+        at.internal_forward(false, empty_ok);
+      }
+    }
+  }
 }
 
 } // namespace

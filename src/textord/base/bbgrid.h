@@ -4,6 +4,7 @@
 #ifndef ZORVANGEL_TEXTORD_BBGRID_H_
 #define ZORVANGEL_TEXTORD_BBGRID_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
@@ -154,6 +155,14 @@ class BBGrid : public GridBase {
   IntGrid *CountCellElements();
   // Aborts when a cell lists an element twice.
   void AssertNoDuplicates();
+
+  // Where a rectangle walk over rect that returns each element once
+  // (GridSearch::StartRectSearch with unique returns) meets the element,
+  // looking in the cells its box covers: the walk's rank of the first such
+  // cell listing it and its place in that cell. Of two elements the one
+  // with the smaller pair is met first. False when none of those cells of
+  // the walk lists it.
+  bool RectSearchPlace(const TBOX &rect, const BBC *bbox, int *cell_rank, int *list_index) const;
 
   virtual void HandleClick(int x, int y) { tprintf("Click at (%d, %d)\n", x, y); }
 
@@ -325,6 +334,39 @@ void BBGrid<BBC, BBC_CLIST, BBC_C_IT>::AssertNoDuplicates() {
       }
     }
   }
+}
+
+template <class BBC, class BBC_CLIST, class BBC_C_IT>
+bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::RectSearchPlace(const TBOX &rect, const BBC *bbox,
+                                                       int *cell_rank, int *list_index) const {
+  // The walk goes along each row of cells from the left, rows from the top.
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  GridCoords(rect.left(), rect.top(), &left, &top);
+  GridCoords(rect.right(), rect.bottom(), &right, &bottom);
+  const TBOX &box = bbox->bounding_box();
+  int box_left = 0;
+  int box_top = 0;
+  int box_right = 0;
+  int box_bottom = 0;
+  GridCoords(box.left(), box.top(), &box_left, &box_top);
+  GridCoords(box.right(), box.bottom(), &box_right, &box_bottom);
+  for (int y = std::min(top, box_top); y >= std::max(bottom, box_bottom); --y) {
+    for (int x = std::max(left, box_left); x <= std::min(right, box_right); ++x) {
+      BBC_C_IT it(&grid_[static_cast<size_t>(y) * gridwidth() + x]);
+      int index = 0;
+      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward(), ++index) {
+        if (it.data() == bbox) {
+          *cell_rank = (top - y) * (right - left + 1) + (x - left);
+          *list_index = index;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
 }
 
 template <class BBC, class BBC_CLIST, class BBC_C_IT>

@@ -190,12 +190,18 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   photo_mask_pix |= nontext_mask_;
   stroke_analyser_->FindLeaderPartitions(input_block, &part_grid_);
   stroke_analyser_->RemoveLineResidue(&large_parts_);
-  FindInitialTabVectors(nullptr, min_gutter_, aligned_gap_fraction_, input_block);
+  // The tab search and the grading take a second on a page of many specks:
+  // a stopped page skips them and ends below as any stopped page does.
+  if (!Stopped()) {
+    FindInitialTabVectors(nullptr, min_gutter_, aligned_gap_fraction_, input_block);
+  }
   SetBlockRuleEdges(input_block);
-  // The lines of a turned page are rated along the skew just found.
-  stroke_analyser_->GradeBlobsIntoPartitions(pageseg_mode, rerotation_, input_block, nontext_mask_,
-                                             denorm_, cjk_text_, &line_projection_, diacritic_blobs,
-                                             &part_grid_, &large_parts_, DeskewWithinLimit());
+  if (!Stopped()) {
+    // The lines of a turned page are rated along the skew just found.
+    stroke_analyser_->GradeBlobsIntoPartitions(
+        pageseg_mode, rerotation_, input_block, nontext_mask_, denorm_, cjk_text_,
+        &line_projection_, diacritic_blobs, &part_grid_, &large_parts_, DeskewWithinLimit());
+  }
   if (!IsSparseMode(pageseg_mode) && !Stopped()) {
     const StopTest stop_test = [this] { return Stopped(); };
     ImageFind::FindImagePartitions(photo_mask_pix, rotation_, rerotation_, input_block, this,

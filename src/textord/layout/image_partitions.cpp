@@ -452,14 +452,14 @@ static TBOX MaximalTextFreeBox(ColPartitionGrid *part_grid, const TBOX &im_box) 
 // The nearest rectangular image or weak text partition in search_box that
 // text_box holds and that is near enough to merge with part_box, the first
 // met of equally near ones; deletes on the way those that part_box already
-// covers. *tied tells whether another one was just as near.
+// covers. *nearest gets every one as near, in the order met.
 static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_box,
                                       const TBOX &part_box, bool debug,
-                                      ColPartitionGridSearch *rectsearch, bool *tied,
-                                      int *grid_count) {
+                                      ColPartitionGridSearch *rectsearch,
+                                      std::vector<ColPartition *> *nearest, int *grid_count) {
   ColPartition *best_part = nullptr;
   int64_t best_dist = 0;
-  *tied = false;
+  nearest->clear();
   rectsearch->StartRectSearch(search_box);
   ColPartition *candidate = nullptr;
   while ((candidate = rectsearch->NextRectSearch()) != nullptr) {
@@ -497,13 +497,36 @@ static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_b
       if (best_part == nullptr || dist < best_dist) {
         best_part = candidate;
         best_dist = dist;
-        *tied = false;
+        nearest->clear();
+        nearest->push_back(candidate);
       } else if (dist == best_dist && candidate != best_part) {
-        *tied = true;
+        nearest->push_back(candidate);
       }
     }
   }
   return best_part;
+}
+
+// Of the parts, the first that a walk of rect returning each once meets;
+// null when one of them is not where its box says.
+static ColPartition *FirstInRectSearch(ColPartitionGrid *part_grid, const TBOX &rect,
+                                       const std::vector<ColPartition *> &parts) {
+  ColPartition *first = nullptr;
+  int first_rank = 0;
+  int first_index = 0;
+  for (ColPartition *part : parts) {
+    int rank = 0;
+    int index = 0;
+    if (!part_grid->RectSearchPlace(rect, part, &rank, &index)) {
+      return nullptr;
+    }
+    if (first == nullptr || rank < first_rank || (rank == first_rank && index < first_index)) {
+      first = part;
+      first_rank = rank;
+      first_index = index;
+    }
+  }
+  return first;
 }
 
 // The part of text_box within merging distance of part_box: a partition
@@ -569,14 +592,19 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
   // Only the cells within merging reach can hold the answer; the debug
   // trace shows every partition of the text box.
   const TBOX reach = debug ? text_box : MergeReach(text_box, part_box);
-  bool tied = false;
+  std::vector<ColPartition *> nearest;
   ColPartition *best_part =
-      NearestImagePart(reach, text_box, part_box, debug, rectsearch, &tied, grid_count);
-  if (tied && !(reach == text_box)) {
+      NearestImagePart(reach, text_box, part_box, debug, rectsearch, &nearest, grid_count);
+  if (nearest.size() > 1 && !(reach == text_box)) {
     // Of equally near ones the first in the whole text box's walk wins; a
-    // walk of the reach alone may meet them in another order.
-    best_part =
-        NearestImagePart(text_box, text_box, part_box, debug, rectsearch, &tied, grid_count);
+    // walk of the reach alone may meet them in another order. Their places
+    // in that walk tell it without walking the whole box, which on a page
+    // of specks holds thousands of partitions.
+    best_part = FirstInRectSearch(part_grid, text_box, nearest);
+    if (best_part == nullptr) {
+      best_part =
+          NearestImagePart(text_box, text_box, part_box, debug, rectsearch, &nearest, grid_count);
+    }
   }
   if (best_part == nullptr) {
     return false;

@@ -979,7 +979,10 @@ void TableFinder::AdjustTableBoundaries() {
   while ((table = gsearch.NextFullSearch()) != nullptr) {
     const TBOX table_box = table->bounding_box();
     TBOX grown_box = table_box;
-    GrowTableBox(table_box, &grown_box);
+    // A stopped page's tables are dropped at the end: they need not grow.
+    if (!Stopped()) {
+      GrowTableBox(table_box, &grown_box);
+    }
     if (!grown_box.null_box()) {
       auto *grown = new ColSegment();
       grown->InsertBox(grown_box);
@@ -1270,7 +1273,7 @@ void TableFinder::LocateTables(ColPartitionGrid *grid, ColPartitionSet **all_col
   GridMergeTableRegions();
 
   DeleteSingleColumnTables();
-  if (textord_tablefind_recognize_tables) {
+  if (textord_tablefind_recognize_tables && !Stopped()) {
     RecognizeTables();
     GridMergeTableRegions();
     RecognizeTables();

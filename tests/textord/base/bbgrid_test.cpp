@@ -1,6 +1,8 @@
 #include <allheaders.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,52 @@ TEST(GridSearch, RemoveReturnedElementKeepsTheWalk) {
   EXPECT_EQ(search.NextRectSearch(), &c);
   EXPECT_EQ(search.NextRectSearch(), nullptr);
   EXPECT_EQ(CountLinks(&grid), 2);
+}
+
+// The place a rectangle walk meets each element, read from the grid, gives
+// the order of the walk itself, for elements spread over many cells, lying
+// partly outside the rectangle, or sharing cells.
+TEST(BBGrid, RectSearchPlacesOrderElementsAsTheWalkMeetsThem) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&random](int n) { return static_cast<int>(random() % n); };
+    Grid grid(10, ICOORD(0, 0), ICOORD(200, 150));
+    std::vector<std::unique_ptr<Boxed>> elements;
+    for (int i = 0; i < 60; ++i) {
+      const int left = below(200);
+      const int bottom = below(150);
+      const int width = below(4) == 0 ? below(80) : below(12);
+      const int height = below(4) == 0 ? below(60) : below(12);
+      elements.push_back(
+          std::make_unique<Boxed>(TBOX(left, bottom, left + width, bottom + height)));
+      grid.InsertBBox(true, true, elements.back().get());
+    }
+    for (int r = 0; r < 10; ++r) {
+      const int left = below(150);
+      const int bottom = below(100);
+      const TBOX rect(left, bottom, left + 10 + below(90), bottom + 10 + below(60));
+      Search search(&grid);
+      search.SetUniqueReturns(true);
+      search.StartRectSearch(rect);
+      std::vector<const Boxed *> walked;
+      for (Boxed *e = search.NextRectSearch(); e != nullptr; e = search.NextRectSearch()) {
+        walked.push_back(e);
+      }
+      std::map<std::pair<int, int>, const Boxed *> by_place;
+      for (const Boxed *e : walked) {
+        int rank = -1;
+        int index = -1;
+        ASSERT_TRUE(grid.RectSearchPlace(rect, e, &rank, &index));
+        EXPECT_TRUE(by_place.emplace(std::make_pair(rank, index), e).second);
+      }
+      std::vector<const Boxed *> placed;
+      for (const auto &entry : by_place) {
+        placed.push_back(entry.second);
+      }
+      EXPECT_EQ(placed, walked);
+    }
+  }
 }
 
 TEST(BBGrid, ClearGridDataVisitsEachElementOnce) {

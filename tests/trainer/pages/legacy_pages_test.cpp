@@ -196,9 +196,11 @@ struct RunResult {
   int word_visits = 0;
 };
 
-// Layout asks the monitor too, before any word exists (with a count of 0);
-// the questions from the first word on are the visits.
+// Layout asks the monitor too, before any word exists (with a count of 0),
+// and paragraph detection after the passes, once the monitor reads 100
+// percent; the questions from the first word on until then are the visits.
 struct Visits {
+  const ETEXT_DESC *monitor = nullptr;
   bool reading = false;
   int count = 0;
 };
@@ -206,7 +208,7 @@ struct Visits {
 bool CountVisit(void *target, int words) {
   auto *visits = static_cast<Visits *>(target);
   visits->reading = visits->reading || words > 0;
-  visits->count += visits->reading ? 1 : 0;
+  visits->count += visits->reading && visits->monitor->progress < 100 ? 1 : 0;
   return false;
 }
 
@@ -222,6 +224,7 @@ RunResult Read(const std::string &dir, const char *lang, OcrEngineMode oem, Page
   api.SetImage(pix);
   ETEXT_DESC monitor;
   Visits visits;
+  visits.monitor = &monitor;
   monitor.cancel = &CountVisit;
   monitor.cancel_target = &visits;
   EXPECT_EQ(api.Recognize(&monitor), 0);

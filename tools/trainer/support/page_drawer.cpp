@@ -243,4 +243,34 @@ Image TurnedTextPage(int turns, const std::string &font_file, int pixel_size) {
   return DrawTextPage(lines, layout);
 }
 
+Image RuledNumberGrid(int rows, int columns, int cell_width, int cell_height, int pixel_size) {
+  constexpr int kMargin = 60;
+  const int width = 2 * kMargin + columns * cell_width;
+  const int height = 2 * kMargin + rows * cell_height;
+  Image page(pixCreate(width, height, 1));
+  pixSetResolution(page, 300, 300);
+  const std::string font = std::string(kDejaVuFolder) + "DejaVuSans.ttf";
+  for (int r = 0; r < rows; ++r) {
+    // The figures sit a little above the cell's middle, clear of the rules.
+    const int baseline = kMargin + r * cell_height + (cell_height + pixel_size * 3 / 4) / 2;
+    for (int c = 0; c < columns; ++c) {
+      const std::string number = std::to_string(r * columns + c + 1);
+      if (DrawTextLine(page, {TextRun{font, pixel_size, number}}, kMargin + c * cell_width + 6,
+                       baseline) < 0) {
+        page.destroy();
+        return page;
+      }
+    }
+  }
+  for (int r = 0; r <= rows; ++r) {
+    const int y = kMargin + r * cell_height;
+    pixRenderLine(page, kMargin, y, width - kMargin, y, 2, L_SET_PIXELS);
+  }
+  for (int c = 0; c <= columns; ++c) {
+    const int x = kMargin + c * cell_width;
+    pixRenderLine(page, x, kMargin, x, height - kMargin, 2, L_SET_PIXELS);
+  }
+  return page;
+}
+
 } // namespace zorvangel

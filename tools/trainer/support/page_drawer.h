@@ -91,6 +91,12 @@ std::vector<std::string> WrapWords(const std::string &paragraph, const std::stri
 extern const std::vector<std::string> kTurnedPageLines;
 Image TurnedTextPage(int turns, const std::string &font_file = "", int pixel_size = 32);
 
+// A ruled grid of rows x columns cells on a white page, 300 dpi, each cell
+// holding its number (1 to rows x columns, row by row) in DejaVu Sans at
+// pixel_size: the dense table that keeps the paragraph walks busy. Null
+// after a message when the font cannot be read.
+Image RuledNumberGrid(int rows, int columns, int cell_width, int cell_height, int pixel_size);
+
 } // namespace zorvangel
 
 #endif // ZORVANGEL_TESTS_TRAINER_PAGE_DRAWER_H_
