@@ -782,11 +782,20 @@ bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
         name += std::to_string(page_index);
       }
       name += ".tif";
-      if (pixWrite(name.c_str(), page_pix, IFF_TIFF_G4) != 0) {
-        // Lost output fails the page, as a renderer's does.
-        tprintf("Error, could not write %s\n", name.c_str());
+      // Leptonica does not report a write that the disk refused: the image
+      // is coded in memory and written here, checked through its close.
+      // Lost output fails the page, as a renderer's does.
+      l_uint8 *coded = nullptr;
+      size_t coded_size = 0;
+      errno = 0;
+      if (pixWriteMem(&coded, &coded_size, page_pix, IFF_TIFF_G4) != 0 || coded == nullptr ||
+          !SaveDataToFile(std::vector<char>(coded, coded + coded_size), name.c_str())) {
+        const int error = errno;
+        tprintf("Error, could not write %s: %s\n", name.c_str(),
+                error != 0 ? strerror(error) : "the image could not be coded");
         image_lost = true;
       }
+      lept_free(coded);
       pixDestroy(&page_pix);
     }
   }

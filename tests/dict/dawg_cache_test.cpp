@@ -168,7 +168,7 @@ TEST_F(DawgCacheTest, DestructionWarnsAboutDawgsStillHeld) {
   delete held; // the cache left it alone
 }
 
-TEST_F(DawgCacheTest, ConcurrentFirstRequestsLoadOnce) {
+TEST_F(DawgCacheTest, FirstRequestsOnThreadsLoadOnce) {
   DawgCache cache;
   auto mgr = Container("/d/tst.traineddata");
   std::vector<Dawg *> got(8, nullptr);
