@@ -100,6 +100,18 @@ class PageProcessTest : public testing::Test {
     return ok;
   }
 
+  // Engines on the tiny language whose recognition fails in the
+  // interactive display mode, until a retry turns it off.
+  void FailingEngines(int count, PageSegMode mode,
+                      std::vector<std::unique_ptr<ZorvBaseAPI>> *engines) {
+    for (int e = 0; e < count; ++e) {
+      engines->push_back(std::make_unique<ZorvBaseAPI>());
+      ASSERT_EQ(engines->back()->Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
+      engines->back()->SetPageSegMode(mode);
+      ASSERT_TRUE(engines->back()->SetVariable("interactive_display_mode", "1"));
+    }
+  }
+
   ScopedTempDir dir_;
   PageResultsApi api_;
 };
@@ -324,16 +336,9 @@ TEST_F(PageProcessTest, RetriesOnSeveralThreadsPutBackOnlyWhatTheyChanged) {
   const int kEngines = 4;
   const std::string retry = dir_.Path("retry.config");
   WriteFileText(retry, "interactive_display_mode 0\n");
-  std::vector<std::unique_ptr<ZorvBaseAPI>> engines;
   testing::internal::CaptureStderr();
-  for (int e = 0; e < kEngines; ++e) {
-    engines.push_back(std::make_unique<ZorvBaseAPI>());
-    ASSERT_EQ(engines.back()->Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
-    engines.back()->SetPageSegMode(kPsmSingleBlock);
-    // Recognition fails in the interactive display mode; the retry turns it
-    // off.
-    ASSERT_TRUE(engines.back()->SetVariable("interactive_display_mode", "1"));
-  }
+  std::vector<std::unique_ptr<ZorvBaseAPI>> engines;
+  ASSERT_NO_FATAL_FAILURE(FailingEngines(kEngines, kPsmSingleBlock, &engines));
   const std::string page = dir_.Path("page.png");
   std::vector<std::string> texts(kEngines);
   std::vector<int> results(kEngines, -1);
@@ -375,15 +380,10 @@ TEST_F(PageProcessTest, RetriesSettingGlobalsOnThreadsPutThemBack) {
   const std::string retry = dir_.Path("retry.config");
   WriteFileText(retry, "interactive_display_mode 0\ndocument_title " + during +
                            "\ntextord_tabfind_find_tables 0\n");
-  std::vector<std::unique_ptr<ZorvBaseAPI>> engines;
   testing::internal::CaptureStderr();
-  for (int e = 0; e < kEngines; ++e) {
-    engines.push_back(std::make_unique<ZorvBaseAPI>());
-    ASSERT_EQ(engines.back()->Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
-    // Layout analysis reads the table switch.
-    engines.back()->SetPageSegMode(kPsmAuto);
-    ASSERT_TRUE(engines.back()->SetVariable("interactive_display_mode", "1"));
-  }
+  // Layout analysis reads the table switch.
+  std::vector<std::unique_ptr<ZorvBaseAPI>> engines;
+  ASSERT_NO_FATAL_FAILURE(FailingEngines(kEngines, kPsmAuto, &engines));
   const std::string page = dir_.Path("page.png");
   std::vector<std::string> texts(kEngines * kRounds);
   std::atomic<bool> done{false};

@@ -85,8 +85,8 @@ int main(int argc, char **argv) {
     size_t size = 0;
     l_uint8 *bytes = l_binaryRead(cut.c_str(), &size);
     ok = bytes != nullptr && size > static_cast<size_t>(two_pages) &&
-         WriteText(cut, std::string(reinterpret_cast<char *>(bytes), two_pages +
-                                                                     (size - two_pages) / 2));
+         WriteText(
+             cut, std::string(reinterpret_cast<char *>(bytes), two_pages + (size - two_pages) / 2));
     lept_free(bytes);
   }
   if (!ok) {
