@@ -60,9 +60,11 @@ int main(int argc, char **argv) {
   blank.destroy();
   // The page at 16 bits a sample.
   if (ok) {
-    Image grey = pixConvertTo8(TinyGlyphPage(page_lines), false);
+    Image text = TinyGlyphPage(page_lines);
+    Image grey = pixConvertTo8(text, false);
     ok = WritePage(dir + "deep.tif", pixConvert8To16(grey, 8), IFF_TIFF_ZIP);
     grey.destroy();
+    text.destroy();
   }
   // Three pages of text in one TIFF, cut short in the middle of the last
   // one (each page is appended at the end of the file).
