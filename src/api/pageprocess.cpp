@@ -807,11 +807,9 @@ bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
     const std::string path = engine_->config_file_path(retry_config);
     TFile fp;
     std::vector<std::string> names;
-    if (fp.Open(path.c_str(), nullptr)) {
+    if (ParamUtils::OpenParamsFile(path.c_str(), &fp)) {
       names = ParamUtils::ParamNamesFromFp(&fp);
       fp.Rewind();
-    } else {
-      tprintf("read_params_file: Can't open %s\n", path.c_str());
     }
     ParamSnapshot saved(names, engine_->params());
     std::unique_lock<std::mutex> shared_settings(global_retry_lock, std::defer_lock);

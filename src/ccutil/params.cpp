@@ -99,11 +99,18 @@ ParamsVectors *GlobalParams() {
   return &global_params;
 }
 
+bool ParamUtils::OpenParamsFile(const char *file, TFile *fp) {
+  if (!fp->Open(file, nullptr)) {
+    tprintf("read_params_file: Can't open %s\n", file);
+    return false;
+  }
+  return true;
+}
+
 bool ParamUtils::ReadParamsFile(const char *file, SetParamConstraint constraint,
                                 ParamsVectors *member_params, ParamSource source) {
   TFile fp;
-  if (!fp.Open(file, nullptr)) {
-    tprintf("read_params_file: Can't open %s\n", file);
+  if (!OpenParamsFile(file, &fp)) {
     return true;
   }
   return ReadParamsFromFp(constraint, &fp, member_params, source);

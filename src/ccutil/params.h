@@ -53,6 +53,10 @@ class ParamUtils {
   static bool ReadParamsFile(const char *file, SetParamConstraint constraint,
                              ParamsVectors *member_params, ParamSource source = ParamSource::kUser);
 
+  // Opens a parameter file whole; false, with a message, when it cannot be
+  // read.
+  static bool OpenParamsFile(const char *file, TFile *fp);
+
   // Reads parameter lines from the rest of an open TFile; true when any line
   // named an unknown parameter.
   static bool ReadParamsFromFp(SetParamConstraint constraint, TFile *fp,
