@@ -16,7 +16,9 @@ endfunction()
 
 # zorv_add_gtest(NAME DIR dir LIBS lib... [FIXTURES fixture...])
 # One test binary per tests/ folder, made of every *_test.cpp in it; its
-# tests need the CTest fixtures named.
+# tests need the CTest fixtures named. Tests whose name holds "Threads" run
+# threads of their own: they carry the label "threads", which the thread
+# sanitizer build runs.
 function(zorv_add_gtest name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;FIXTURES" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
@@ -36,5 +38,11 @@ function(zorv_add_gtest name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-*Threads*"
     PROPERTIES ${_properties})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "*Threads*"
+    PROPERTIES ${_properties} LABELS threads)
 endfunction()

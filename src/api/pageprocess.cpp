@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,8 +20,10 @@
 #include "ocrblock.h"
 #include "osdetect.h"
 #include "pageres.h"
+#include "params.h"
 #include "progress.h"
 #include "renderer.h"
+#include "serialis.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
 
@@ -30,19 +33,30 @@ namespace {
 
 constexpr int kMinRectSize = 10;
 
-// The values of every parameter, global and the engine's, so that a retry
-// configuration can be undone exactly. Only what the retry changed is
-// written back: other engines may be reading the global parameters on
-// other threads meanwhile.
+// The parameters a retry configuration names, global and the engine's, and
+// their values before the retry, so that it can be undone exactly. Only
+// what the retry changed is written back.
 class ParamSnapshot {
  public:
-  explicit ParamSnapshot(ParamsVectors *members) {
-    for (ParamsVectors *vec : {GlobalParams(), members}) {
-      Take(vec->int_params, &ints_);
-      Take(vec->bool_params, &bools_);
-      Take(vec->double_params, &doubles_);
-      Take(vec->string_params, &strings_);
+  // The parameters the names stand for, as ParamUtils::SetParam finds them.
+  ParamSnapshot(const std::vector<std::string> &names, ParamsVectors *members) {
+    const ParamsVectors *globals = GlobalParams();
+    for (const std::string &name : names) {
+      Find(name, globals->int_params, members->int_params, &ints_);
+      Find(name, globals->bool_params, members->bool_params, &bools_);
+      Find(name, globals->double_params, members->double_params, &doubles_);
+      Find(name, globals->string_params, members->string_params, &strings_);
     }
+  }
+  // True when a global parameter is among them: other engines see it too.
+  bool any_global() const {
+    return AnyGlobal(ints_) || AnyGlobal(bools_) || AnyGlobal(doubles_) || AnyGlobal(strings_);
+  }
+  void Take() {
+    Take(&ints_);
+    Take(&bools_);
+    Take(&doubles_);
+    Take(&strings_);
   }
   void Restore() const {
     Put(ints_);
@@ -53,9 +67,32 @@ class ParamSnapshot {
 
  private:
   template <class P, class V>
-  static void Take(const std::vector<P *> &params, std::vector<std::pair<P *, V>> *values) {
-    for (P *param : params) {
-      values->emplace_back(param, param->value());
+  static void Find(const std::string &name, const std::vector<P *> &global_vec,
+                   const std::vector<P *> &member_vec, std::vector<std::pair<P *, V>> *values) {
+    P *param = ParamUtils::FindParam<P>(name.c_str(), global_vec, member_vec);
+    if (param == nullptr) {
+      return;
+    }
+    for (const auto &value : *values) {
+      if (value.first == param) {
+        return;
+      }
+    }
+    values->emplace_back(param, V());
+  }
+  template <class P, class V>
+  static bool AnyGlobal(const std::vector<std::pair<P *, V>> &values) {
+    for (const auto &value : values) {
+      if (value.first->is_global()) {
+        return true;
+      }
+    }
+    return false;
+  }
+  template <class P, class V>
+  static void Take(std::vector<std::pair<P *, V>> *values) {
+    for (auto &value : *values) {
+      value.second = value.first->value();
     }
   }
   template <class V>
@@ -78,6 +115,11 @@ class ParamSnapshot {
   std::vector<std::pair<DoubleParam *, double>> doubles_;
   std::vector<std::pair<StringParam *, std::string>> strings_;
 };
+
+// Retries that set global parameters run one at a time: each sees its own
+// settings through its recognition, and puts back what it found, not what
+// another retry had set meanwhile.
+std::mutex global_retry_lock;
 
 bool IsTiffFormat(int format) {
   return (format >= IFF_TIFF && format <= IFF_TIFF_ZIP) || format == IFF_TIFF_JPEG;
@@ -445,7 +487,7 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     return -1;
   }
   if (engine_->zorvedit_train_from_boxes) {
-    engine_->ApplyBoxTraining(BoxTrainingFontName(classify_font_name.c_str(), output_name_),
+    engine_->ApplyBoxTraining(BoxTrainingFontName(classify_font_name.value(), output_name_),
                               page_results_.get());
     return 0;
   }
@@ -570,7 +612,7 @@ bool ZorvBaseAPI::ProcessPagesInternal(const char *filename, const char *retry_c
   }
   bool ok;
   if (IsTiffFormat(format)) {
-    if (renderer != nullptr && !renderer->BeginDocument(document_title.c_str())) {
+    if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
       return false;
     }
     ok = ProcessPagesMultipageTiff(from_stdin ? data : nullptr, buf.size(), filename, retry_config,
@@ -580,7 +622,7 @@ bool ZorvBaseAPI::ProcessPagesInternal(const char *filename, const char *retry_c
     if (pix == nullptr) {
       return false;
     }
-    if (renderer != nullptr && !renderer->BeginDocument(document_title.c_str())) {
+    if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
       pixDestroy(&pix);
       return false;
     }
@@ -623,7 +665,7 @@ bool ZorvBaseAPI::ProcessPagesFileList(FILE *fp, std::string *buf, const char *r
       return false;
     }
   }
-  if (renderer != nullptr && !renderer->BeginDocument(document_title.c_str())) {
+  if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
     return false;
   }
   for (;; ++page) {
@@ -680,7 +722,14 @@ bool ZorvBaseAPI::ProcessPagesMultipageTiff(const unsigned char *data, size_t si
         fprintf(stderr, "Error, no page of %s can be read\n", filename);
         return false;
       }
-      return true;
+      // The page before said another one follows (the end of the file
+      // ends the loop below): the file is cut short or damaged. The pages
+      // read are kept, ended as a document, and the run fails.
+      fprintf(stderr, "Error, page %d of %s cannot be read\n", page + 1, filename);
+      if (renderer != nullptr) {
+        renderer->EndDocument();
+      }
+      return false;
     }
     if (offset != 0 || page > 0) {
       tprintf("Page %d\n", page + 1);
@@ -726,6 +775,7 @@ bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
     failed = Recognize(nullptr) < 0;
   }
 
+  bool image_lost = false;
   if (engine_->zorvedit_write_images) {
     Pix *page_pix = GetThresholdedImage();
     if (page_pix != nullptr) {
@@ -734,19 +784,50 @@ bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
         name += std::to_string(page_index);
       }
       name += ".tif";
-      pixWrite(name.c_str(), page_pix, IFF_TIFF_G4);
+      // Leptonica does not report a write that the disk refused: the image
+      // is coded in memory and written here, checked through its close.
+      // Lost output fails the page, as a renderer's does.
+      l_uint8 *coded = nullptr;
+      size_t coded_size = 0;
+      errno = 0;
+      if (pixWriteMem(&coded, &coded_size, page_pix, IFF_TIFF_G4) != 0 || coded == nullptr ||
+          !SaveDataToFile(std::vector<char>(coded, coded + coded_size), name.c_str())) {
+        const int error = errno;
+        tprintf("Error, could not write %s: %s\n", name.c_str(),
+                error != 0 ? strerror(error) : "the image could not be coded");
+        image_lost = true;
+      }
+      lept_free(coded);
       pixDestroy(&page_pix);
     }
   }
 
   if (failed && retry_config != nullptr && retry_config[0] != '\0') {
     // The settings before the retry come back from memory: a listing
-    // written to a file would not read back as a parameter file.
-    ParamSnapshot saved(engine_->params());
-    engine_->read_config_file(retry_config, SPC_NON_INIT_ONLY);
+    // written to a file would not read back as a parameter file. The file
+    // is read once, for the names and for the values.
+    const std::string path = engine_->config_file_path(retry_config);
+    TFile fp;
+    std::vector<std::string> names;
+    if (ParamUtils::OpenParamsFile(path.c_str(), &fp)) {
+      names = ParamUtils::ParamNamesFromFp(&fp);
+      fp.Rewind();
+    }
+    ParamSnapshot saved(names, engine_->params());
+    std::unique_lock<std::mutex> shared_settings(global_retry_lock, std::defer_lock);
+    if (saved.any_global()) {
+      shared_settings.lock();
+    }
+    saved.Take();
+    if (!names.empty()) {
+      ParamUtils::ReadParamsFromFp(SPC_NON_INIT_ONLY, &fp, engine_->params());
+    }
     SetImage(pix);
     Recognize(nullptr);
     saved.Restore();
+  }
+  if (image_lost) {
+    return false;
   }
   if (!failed && renderer != nullptr) {
     return renderer->AddImage(this);

@@ -89,7 +89,10 @@ ZorvPDFRenderer::ZorvPDFRenderer(const char *outputbase, const char *datadir, bo
     : ZorvResultRenderer(outputbase, "pdf"),
       object_offsets{0},
       data_directory(datadir != nullptr ? datadir : ""),
-      text_only(textonly) {}
+      text_only(textonly) {
+  // Without its cross-reference table and trailer a PDF is no PDF.
+  remove_unfinished = true;
+}
 
 ZorvPDFRenderer::~ZorvPDFRenderer() = default;
 
@@ -443,10 +446,25 @@ bool ZorvPDFRenderer::imageToPDFObj(Pix *pix, const char *filename, int32_t objn
     return false;
   }
 
+  // The PDF's image encodings take at most 8 bits a sample: a 16-bit page
+  // is shown as the grey the engine reads it as, made from the image, not
+  // the file.
+  Pix *image = pix;
+  const char *image_file = filename;
+  Pix *eight_bits = nullptr;
+  if (pix != nullptr && pixGetDepth(pix) == 16) {
+    eight_bits = pixConvertTo8(pix, false);
+    if (eight_bits == nullptr) {
+      return false;
+    }
+    image = eight_bits;
+    image_file = nullptr;
+  }
   // Leptonica's compressed-image record has no accessors: its fields are
   // the interface.
   L_COMP_DATA *cid = nullptr;
-  const int sad = l_generateCIDataForPdf(filename, pix, jpg_quality, &cid);
+  const int sad = l_generateCIDataForPdf(image_file, image, jpg_quality, &cid);
+  pixDestroy(&eight_bits);
   if (sad != 0 || cid == nullptr) {
     l_CIDataDestroy(&cid);
     return false;

@@ -47,6 +47,7 @@ bool ZorvResultRenderer::BeginDocument(const char *title) {
   }
   doc_title = title == nullptr ? "" : title;
   page_index = -1;
+  document_ended = false;
   bool ok = BeginDocumentHandler() && write_ok;
   if (next_renderer != nullptr) {
     ok = next_renderer->BeginDocument(title) && ok;
@@ -72,6 +73,7 @@ bool ZorvResultRenderer::EndDocument() {
     return false;
   }
   bool ok = EndDocumentHandler() && write_ok;
+  document_ended = ok;
   if (next_renderer != nullptr) {
     ok = next_renderer->EndDocument() && ok;
   }
@@ -128,8 +130,17 @@ bool ZorvResultRenderer::CloseOutput() {
     }
     // Standard output outlives the renderer; a later one starts clean.
     clearerr(stream);
-  } else if (fclose(stream) != 0) {
-    WriteFailed();
+  } else {
+    if (fclose(stream) != 0) {
+      WriteFailed();
+    }
+    if (remove_unfinished && !(document_ended && write_ok)) {
+      // A file cut short must not pass for a finished one.
+      if (remove(out_name.c_str()) == 0) {
+        tprintf("Error, %s was not finished and is removed\n", out_name.c_str());
+      }
+      write_ok = false;
+    }
   }
   return write_ok;
 }

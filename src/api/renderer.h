@@ -64,6 +64,10 @@ class ZorvResultRenderer {
   // Index of the current page within the document: -1 before the first.
   int page_index = -1;
   bool write_ok = true;
+  // Set by a format that is of no use unless whole (one whose end holds the
+  // index of the rest): its file is removed when it is closed before the
+  // document was ended with every write done.
+  bool remove_unfinished = false;
 
  private:
   // Reports the system's reason for the first failed write, flush or close.
@@ -73,6 +77,8 @@ class ZorvResultRenderer {
 
   // The output as messages name it: its path, or "standard output".
   std::string out_name;
+  // True once EndDocument succeeded.
+  bool document_ended = false;
 };
 
 // Plain text, pages separated by the page_separator parameter.

@@ -404,6 +404,8 @@ class Zorvangel : public Wordrec {
   // Reads a parameter file found in configs/ or zorvconfigs/ of the data
   // directory, or at the name itself.
   void read_config_file(const char *filename, SetParamConstraint constraint);
+  // The file read_config_file reads for that name.
+  std::string config_file_path(const char *filename) const;
   // Releases the adaptive classifier and the dictionary.
   void end_zorvangel();
   // Gives every font of every loaded language one id shared by all.

@@ -26,7 +26,7 @@ bool Readable(const std::string &path) {
 
 } // namespace
 
-void Zorvangel::read_config_file(const char *filename, SetParamConstraint constraint) {
+std::string Zorvangel::config_file_path(const char *filename) const {
   std::string path = data_dir + "configs/" + filename;
   if (!Readable(path)) {
     path = data_dir + "zorvconfigs/" + filename;
@@ -34,7 +34,11 @@ void Zorvangel::read_config_file(const char *filename, SetParamConstraint constr
       path = filename;
     }
   }
-  ParamUtils::ReadParamsFile(path.c_str(), constraint, params());
+  return path;
+}
+
+void Zorvangel::read_config_file(const char *filename, SetParamConstraint constraint) {
+  ParamUtils::ReadParamsFile(config_file_path(filename).c_str(), constraint, params());
 }
 
 bool Zorvangel::init_zorvangel_lang_data(const std::string & /*data_path*/,

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <locale>
+#include <mutex>
 #include <sstream>
 
 #include "serialis.h"
@@ -52,18 +53,64 @@ bool ReadDouble(const char *text, double *out) {
   return true;
 }
 
+// Guards the global string parameters. Constant-initialised, so it is
+// ready for the parameters that static objects set before main.
+std::mutex global_string_lock;
+
+// Cuts a parameter line at its first space or tab into the name (the line
+// itself, terminated there) and the value after the blanks; the line's end
+// is cut off. False for a comment or an empty line.
+bool SplitParamLine(char *line, char **value) {
+  if (line[0] == '#' || line[0] == '\r' || line[0] == '\n') {
+    return false;
+  }
+  size_t length = strlen(line);
+  while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) {
+    line[--length] = '\0';
+  }
+  char *rest = line;
+  while (*rest != '\0' && *rest != ' ' && *rest != '\t') {
+    ++rest;
+  }
+  if (*rest != '\0') {
+    *rest++ = '\0';
+    while (*rest == ' ' || *rest == '\t') {
+      ++rest;
+    }
+  }
+  *value = rest;
+  return true;
+}
+
+constexpr int kMaxLineSize = 260;
+
 } // namespace
+
+void GlobalParamLock::Lock() {
+  global_string_lock.lock();
+}
+
+void GlobalParamLock::Unlock() {
+  global_string_lock.unlock();
+}
 
 ParamsVectors *GlobalParams() {
   static ParamsVectors global_params;
   return &global_params;
 }
 
+bool ParamUtils::OpenParamsFile(const char *file, TFile *fp) {
+  if (!fp->Open(file, nullptr)) {
+    tprintf("read_params_file: Can't open %s\n", file);
+    return false;
+  }
+  return true;
+}
+
 bool ParamUtils::ReadParamsFile(const char *file, SetParamConstraint constraint,
                                 ParamsVectors *member_params, ParamSource source) {
   TFile fp;
-  if (!fp.Open(file, nullptr)) {
-    tprintf("read_params_file: Can't open %s\n", file);
+  if (!OpenParamsFile(file, &fp)) {
     return true;
   }
   return ReadParamsFromFp(constraint, &fp, member_params, source);
@@ -71,26 +118,12 @@ bool ParamUtils::ReadParamsFile(const char *file, SetParamConstraint constraint,
 
 bool ParamUtils::ReadParamsFromFp(SetParamConstraint constraint, TFile *fp,
                                   ParamsVectors *member_params, ParamSource source) {
-  constexpr int kMaxLineSize = 260;
   char line[kMaxLineSize];
   bool anyerr = false;
   while (fp->FGets(line, kMaxLineSize) != nullptr) {
-    if (line[0] == '#' || line[0] == '\r' || line[0] == '\n') {
+    char *value;
+    if (!SplitParamLine(line, &value)) {
       continue;
-    }
-    size_t length = strlen(line);
-    while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) {
-      line[--length] = '\0';
-    }
-    char *value = line;
-    while (*value != '\0' && *value != ' ' && *value != '\t') {
-      ++value;
-    }
-    if (*value != '\0') {
-      *value++ = '\0';
-      while (*value == ' ' || *value == '\t') {
-        ++value;
-      }
     }
     if (source == ParamSource::kLanguageData && ReservedForUser(line)) {
       tprintf("Warning: Parameter %s is not taken from language data\n", line);
@@ -102,6 +135,18 @@ bool ParamUtils::ReadParamsFromFp(SetParamConstraint constraint, TFile *fp,
     }
   }
   return anyerr;
+}
+
+std::vector<std::string> ParamUtils::ParamNamesFromFp(TFile *fp) {
+  std::vector<std::string> names;
+  char line[kMaxLineSize];
+  while (fp->FGets(line, kMaxLineSize) != nullptr) {
+    char *value;
+    if (SplitParamLine(line, &value)) {
+      names.emplace_back(line);
+    }
+  }
+  return names;
 }
 
 bool ParamUtils::SetParam(const char *name, const char *value, SetParamConstraint constraint,

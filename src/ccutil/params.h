@@ -53,11 +53,19 @@ class ParamUtils {
   static bool ReadParamsFile(const char *file, SetParamConstraint constraint,
                              ParamsVectors *member_params, ParamSource source = ParamSource::kUser);
 
+  // Opens a parameter file whole; false, with a message, when it cannot be
+  // read.
+  static bool OpenParamsFile(const char *file, TFile *fp);
+
   // Reads parameter lines from the rest of an open TFile; true when any line
   // named an unknown parameter.
   static bool ReadParamsFromFp(SetParamConstraint constraint, TFile *fp,
                                ParamsVectors *member_params,
                                ParamSource source = ParamSource::kUser);
+
+  // The names the parameter lines of the rest of an open TFile give, in
+  // order, as ReadParamsFromFp reads them.
+  static std::vector<std::string> ParamNamesFromFp(TFile *fp);
 
   // Sets every parameter of that name (global registry first, then
   // member_params) from text, where the constraint allows it. True when a
@@ -151,26 +159,78 @@ class Param {
   bool debug_;
 };
 
+// Held while a global string parameter is read or written: engines on
+// other threads share it, and a string changes in more than one step.
+// Does nothing for a member parameter, which only its engine touches.
+class GlobalParamLock {
+ public:
+  explicit GlobalParamLock(bool global) : held_(global) {
+    if (held_) {
+      Lock();
+    }
+  }
+  ~GlobalParamLock() {
+    if (held_) {
+      Unlock();
+    }
+  }
+  GlobalParamLock(const GlobalParamLock &) = delete;
+  GlobalParamLock &operator=(const GlobalParamLock &) = delete;
+
+ private:
+  static void Lock();
+  static void Unlock();
+  bool held_;
+};
+
 // What the four kinds share: the value, the default and the registry vector
 // of the kind (Derived) the parameter registered in. Construction registers
 // the parameter, destruction removes it.
+//
+// A global parameter may be set by one engine's thread while others read
+// it: numbers are read and written as single atomic words, strings under
+// GlobalParamLock. Reads hand out a copy.
 template <class Derived, class Value>
 class TypedParam : public Param {
  public:
-  // Numbers are handed out by value, strings by reference.
+  // Numbers are taken by value, strings by reference.
   using ValueArg = std::conditional_t<std::is_arithmetic_v<Value>, Value, const Value &>;
 
-  operator ValueArg() const { return value_; }
-  void operator=(ValueArg value) { value_ = value; }
-  ValueArg value() const { return value_; }
-  void set_value(ValueArg value) { value_ = value; }
+  operator Value() const { return value(); }
+  void operator=(ValueArg value) { set_value(value); }
+  Value value() const {
+    if constexpr (std::is_arithmetic_v<Value>) {
+      Value out;
+      __atomic_load(&value_, &out, __ATOMIC_RELAXED);
+      return out;
+    } else {
+      GlobalParamLock hold(global_);
+      return value_;
+    }
+  }
+  void set_value(ValueArg value) {
+    if constexpr (std::is_arithmetic_v<Value>) {
+      Value in = value;
+      __atomic_store(&value_, &in, __ATOMIC_RELAXED);
+    } else {
+      GlobalParamLock hold(global_);
+      value_ = value;
+    }
+  }
+  // The default never changes after construction.
   ValueArg default_value() const { return default_; }
-  void ResetToDefault() { value_ = default_; }
+  void ResetToDefault() { set_value(default_); }
+  // True for a parameter of the process-wide registry.
+  bool is_global() const { return global_; }
 
  protected:
   TypedParam(ValueArg value, const char *name, const char *comment, bool init,
-             std::vector<Derived *> *vec)
-      : Param(name, comment, init), value_(value), default_(value), params_vec_(vec) {
+             std::vector<Derived *> *vec, bool global)
+      : Param(name, comment, init),
+        value_(value),
+        default_(value),
+        params_vec_(vec),
+        global_(global) {
     params_vec_->push_back(static_cast<Derived *>(this));
   }
   ~TypedParam() { ParamUtils::RemoveParam<Derived>(static_cast<Derived *>(this), params_vec_); }
@@ -178,26 +238,27 @@ class TypedParam : public Param {
   Value value_;
   Value default_;
   std::vector<Derived *> *params_vec_;
+  bool global_;
 };
 
 class IntParam : public TypedParam<IntParam, int32_t> {
  public:
   IntParam(int32_t value, const char *name, const char *comment, bool init, ParamsVectors *vec)
-      : TypedParam(value, name, comment, init, &vec->int_params) {}
+      : TypedParam(value, name, comment, init, &vec->int_params, vec == GlobalParams()) {}
   using TypedParam::operator=;
 };
 
 class BoolParam : public TypedParam<BoolParam, bool> {
  public:
   BoolParam(bool value, const char *name, const char *comment, bool init, ParamsVectors *vec)
-      : TypedParam(value, name, comment, init, &vec->bool_params) {}
+      : TypedParam(value, name, comment, init, &vec->bool_params, vec == GlobalParams()) {}
   using TypedParam::operator=;
 };
 
 class DoubleParam : public TypedParam<DoubleParam, double> {
  public:
   DoubleParam(double value, const char *name, const char *comment, bool init, ParamsVectors *vec)
-      : TypedParam(value, name, comment, init, &vec->double_params) {}
+      : TypedParam(value, name, comment, init, &vec->double_params, vec == GlobalParams()) {}
   using TypedParam::operator=;
 };
 
@@ -205,21 +266,32 @@ class StringParam : public TypedParam<StringParam, std::string> {
  public:
   StringParam(const char *value, const char *name, const char *comment, bool init,
               ParamsVectors *vec)
-      : TypedParam(value, name, comment, init, &vec->string_params) {}
+      : TypedParam(value, name, comment, init, &vec->string_params, vec == GlobalParams()) {}
   using TypedParam::operator=;
 
+  // Points into the value: for member parameters only. A global one may be
+  // set meanwhile by another thread; read it with value().
   const char *c_str() const { return value_.c_str(); }
-  bool empty() const { return value_.empty(); }
-  bool contains(char c) const { return value_.find(c) != std::string::npos; }
-  bool operator==(const std::string &other) const { return value_ == other; }
-  bool operator!=(const std::string &other) const { return value_ != other; }
+  bool empty() const {
+    GlobalParamLock hold(global_);
+    return value_.empty();
+  }
+  bool contains(char c) const {
+    GlobalParamLock hold(global_);
+    return value_.find(c) != std::string::npos;
+  }
+  bool operator==(const std::string &other) const {
+    GlobalParamLock hold(global_);
+    return value_ == other;
+  }
+  bool operator!=(const std::string &other) const { return !(*this == other); }
   // Takes the value of the string parameter of the same name in another
   // registry (for example from the engine that loaded first).
   void ResetFrom(const ParamsVectors *vec) {
     for (StringParam *param : vec->string_params) {
       if (strcmp(param->name_str(), name_) == 0) {
         if (param != this) {
-          value_ = param->value_;
+          set_value(param->value());
         }
         return;
       }

@@ -1,8 +1,9 @@
 #include "tprintf.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace zorvangel {
 
@@ -14,9 +15,14 @@ static STRING_VAR(debug_file, "", "File to send tprintf output to");
 
 namespace {
 
-// Engines on several threads print at once: the pointer is read on every
-// print and written only when the destination changes.
-std::atomic<FILE *> debugfp{nullptr};
+// Engines on several threads print at once. The lock makes the first open
+// of the debug file and its close single, and keeps every write to it
+// before its close: a file opened twice would lose the first stream's
+// lines, one closed twice or written after its close is a use after free.
+std::mutex debugfp_lock;
+
+// The destination in use; only read and written under debugfp_lock.
+FILE *debugfp = nullptr;
 
 // True while debug_file is alive. Diagnostics printed by static objects of
 // other files before it is constructed or after it is destroyed must not
@@ -28,41 +34,49 @@ struct DebugFileGuard {
   ~DebugFileGuard() { debug_file_alive = false; }
 } debug_file_guard;
 
+// get_debugfp's choice; the caller holds debugfp_lock.
+FILE *CurrentDebugFp() {
+  FILE *err = stderr;
+  if (!debug_file_alive) {
+    return debugfp != nullptr ? debugfp : err;
+  }
+  // One read of the name: another thread may be setting it.
+  std::string name = debug_file.value();
+  if (name.empty()) {
+    if (debugfp != err) {
+      if (debugfp != nullptr) {
+        fclose(debugfp);
+      }
+      debugfp = err;
+    }
+    return err;
+  }
+  if (debugfp != nullptr && debugfp != err) {
+    // Once open, the file stays the destination even if the name changes.
+    return debugfp;
+  }
+#ifdef _WIN32
+  if (name == "/dev/null") {
+    name = "nul";
+    debug_file.set_value(name);
+  }
+#endif
+  debugfp = fopen(name.c_str(), "wb");
+  return debugfp;
+}
+
 } // namespace
 
 ZorvErrStream zorverr;
 
 FILE *get_debugfp() {
-  FILE *err = stderr;
-  FILE *current = debugfp.load();
-  if (!debug_file_alive) {
-    return current != nullptr ? current : err;
-  }
-  if (debug_file.empty()) {
-    if (current != err) {
-      if (current != nullptr) {
-        fclose(current);
-      }
-      debugfp.store(err);
-    }
-    return err;
-  }
-  if (current != nullptr && current != err) {
-    // Once open, the file stays the destination even if the name changes.
-    return current;
-  }
-#ifdef _WIN32
-  if (debug_file.value() == "/dev/null") {
-    debug_file.set_value("nul");
-  }
-#endif
-  current = fopen(debug_file.c_str(), "wb");
-  debugfp.store(current);
-  return current;
+  std::lock_guard<std::mutex> hold(debugfp_lock);
+  return CurrentDebugFp();
 }
 
 void tprintf(const char *format, ...) {
-  FILE *fp = get_debugfp();
+  std::lock_guard<std::mutex> hold(debugfp_lock);
+  FILE *fp = CurrentDebugFp();
   if (fp == nullptr) {
     // The debug file cannot be opened: keep the text rather than lose it.
     fp = stderr;
@@ -75,12 +89,12 @@ void tprintf(const char *format, ...) {
 
 FILE *ZorvStreamBuf::file() {
   // The only file this stream can hold besides stderr is a debug file; when
-  // it is no longer the current one, get_debugfp has closed it.
-  if (file_ != nullptr && file_ != stderr && file_ != debugfp.load()) {
+  // it is no longer the current one, it has been closed.
+  if (file_ != nullptr && file_ != stderr && file_ != debugfp) {
     file_ = nullptr;
   }
   if (file_ == nullptr) {
-    file_ = get_debugfp();
+    file_ = CurrentDebugFp();
   }
   return file_ != nullptr ? file_ : stderr;
 }
@@ -89,6 +103,7 @@ std::streamsize ZorvStreamBuf::xsputn(const char *s, std::streamsize n) {
   if (n <= 0) {
     return 0;
   }
+  std::lock_guard<std::mutex> hold(debugfp_lock);
   return static_cast<std::streamsize>(fwrite(s, 1, static_cast<size_t>(n), file()));
 }
 
@@ -96,6 +111,7 @@ ZorvStreamBuf::int_type ZorvStreamBuf::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) {
     return traits_type::eof();
   }
+  std::lock_guard<std::mutex> hold(debugfp_lock);
   if (fputc(traits_type::to_char_type(c), file()) == EOF) {
     return traits_type::eof();
   }

@@ -40,7 +40,8 @@ class ZorvStreamBuf : public std::streambuf {
   int_type overflow(int_type c) override;
 
  private:
-  // The destination to write to now; never null.
+  // The destination to write to now; never null. The caller holds the
+  // destination's lock.
   FILE *file();
 
   FILE *file_ = nullptr;

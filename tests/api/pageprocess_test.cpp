@@ -3,6 +3,7 @@
 #include <allheaders.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
@@ -99,6 +100,18 @@ class PageProcessTest : public testing::Test {
     return ok;
   }
 
+  // Engines on the tiny language whose recognition fails in the
+  // interactive display mode, until a retry turns it off.
+  void FailingEngines(int count, PageSegMode mode,
+                      std::vector<std::unique_ptr<ZorvBaseAPI>> *engines) {
+    for (int e = 0; e < count; ++e) {
+      engines->push_back(std::make_unique<ZorvBaseAPI>());
+      ASSERT_EQ(engines->back()->Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
+      engines->back()->SetPageSegMode(mode);
+      ASSERT_TRUE(engines->back()->SetVariable("interactive_display_mode", "1"));
+    }
+  }
+
   ScopedTempDir dir_;
   PageResultsApi api_;
 };
@@ -178,6 +191,85 @@ TEST_F(PageProcessTest, ATiffWithoutAReadablePageFails) {
       << messages;
 }
 
+// A TIFF of three text pages cut short inside its last page: the two pages
+// before are read and their output finished, the page that cannot be read
+// is named and the document fails. The whole file is a success.
+TEST_F(PageProcessTest, ATiffCutShortKeepsItsPagesAndFails) {
+  Pix *page = pixRead(dir_.Path("page.png").c_str());
+  ASSERT_NE(page, nullptr);
+  const std::string two = dir_.Path("two.tif");
+  const std::string three = dir_.Path("three.tif");
+  for (int p = 0; p < 3; ++p) {
+    if (p < 2) {
+      ASSERT_EQ(pixWriteTiff(two.c_str(), page, IFF_TIFF_G4, p == 0 ? "w" : "a"), 0);
+    }
+    ASSERT_EQ(pixWriteTiff(three.c_str(), page, IFF_TIFF_G4, p == 0 ? "w" : "a"), 0);
+  }
+  pixDestroy(&page);
+  std::string two_pages, three_pages, messages;
+  ASSERT_TRUE(Run(two, &two_pages, &messages)) << messages;
+  ASSERT_TRUE(Run(three, &three_pages, &messages)) << messages;
+  ASSERT_EQ(two_pages.find("abc oe"), 0u) << two_pages;
+  ASSERT_GT(three_pages.size(), two_pages.size());
+
+  const std::string bytes = ReadFileText(three);
+  const std::vector<uint32_t> directories = TiffDirectories(bytes);
+  ASSERT_EQ(directories.size(), 3u);
+  // Each page's image data comes before its directory.
+  const size_t second_end = directories[1] + 2 + 12 * LittleEndian(bytes, directories[1], 2) + 4;
+  // Cut in the image data, in the middle of it, and in the directory.
+  const size_t cuts[] = {second_end + 1, (second_end + directories[2]) / 2, directories[2] + 6};
+  for (size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    const std::string tiff = dir_.Path("cut.tif");
+    WriteFileText(tiff, bytes.substr(0, cut));
+    std::string text;
+    EXPECT_FALSE(Run(tiff, &text, &messages));
+    EXPECT_NE(messages.find("Error, page 3 of " + tiff + " cannot be read\n"), std::string::npos)
+        << messages;
+    EXPECT_EQ(text, two_pages) << "the pages read are written whole";
+  }
+}
+
+TEST_F(PageProcessTest, APageImageThatCannotBeWrittenFailsThePage) {
+  ASSERT_TRUE(api_.SetVariable("zorvedit_write_images", "1"));
+  struct Case {
+    const char *name;
+    std::string base;
+  };
+  std::vector<Case> cases = {{"missing folder", dir_.Path("missing/out")}};
+  if (std::filesystem::exists("/dev/full")) {
+    std::filesystem::create_symlink("/dev/full", dir_.Path("full.processed.tif"));
+    cases.push_back({"full disk", dir_.Path("full")});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    api_.SetOutputName(c.base.c_str());
+    ZorvTextRenderer renderer(dir_.Path("text").c_str());
+    Pix *pix = pixRead(dir_.Path("page.png").c_str());
+    testing::internal::CaptureStderr();
+    const bool ok = api_.ProcessPage(pix, 0, "page.png", nullptr, 0, &renderer);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    pixDestroy(&pix);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(messages.find("Error, could not write " + c.base + ".processed.tif: "),
+              std::string::npos)
+        << messages;
+  }
+  // Where the image can be written the page succeeds, and the image is there.
+  api_.SetOutputName(dir_.Path("good").c_str());
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  testing::internal::CaptureStderr();
+  const bool ok = api_.ProcessPage(pix, 3, "page.png", nullptr, 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  pixDestroy(&pix);
+  EXPECT_TRUE(ok);
+  Pix *written = pixRead(dir_.Path("good.processed3.tif").c_str());
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(pixGetDepth(written), 1);
+  pixDestroy(&written);
+}
+
 TEST_F(PageProcessTest, TiffPagesThatLeadBackEndTheDocument) {
   // Two pages whose second one names itself as the next: read twice, then
   // refused rather than read for ever.
@@ -244,16 +336,9 @@ TEST_F(PageProcessTest, RetriesOnSeveralThreadsPutBackOnlyWhatTheyChanged) {
   const int kEngines = 4;
   const std::string retry = dir_.Path("retry.config");
   WriteFileText(retry, "interactive_display_mode 0\n");
-  std::vector<std::unique_ptr<ZorvBaseAPI>> engines;
   testing::internal::CaptureStderr();
-  for (int e = 0; e < kEngines; ++e) {
-    engines.push_back(std::make_unique<ZorvBaseAPI>());
-    ASSERT_EQ(engines.back()->Init(dir_.str().c_str(), "tiny", kOemLstmOnly), 0);
-    engines.back()->SetPageSegMode(kPsmSingleBlock);
-    // Recognition fails in the interactive display mode; the retry turns it
-    // off.
-    ASSERT_TRUE(engines.back()->SetVariable("interactive_display_mode", "1"));
-  }
+  std::vector<std::unique_ptr<ZorvBaseAPI>> engines;
+  ASSERT_NO_FATAL_FAILURE(FailingEngines(kEngines, kPsmSingleBlock, &engines));
   const std::string page = dir_.Path("page.png");
   std::vector<std::string> texts(kEngines);
   std::vector<int> results(kEngines, -1);
@@ -274,6 +359,72 @@ TEST_F(PageProcessTest, RetriesOnSeveralThreadsPutBackOnlyWhatTheyChanged) {
   for (int e = 0; e < kEngines; ++e) {
     EXPECT_EQ(results[e], 0) << "the retry's text is never the page's result";
     EXPECT_EQ(texts[e], "abc oe\n") << e;
+    bool display = false;
+    ASSERT_TRUE(engines[e]->GetBoolVariable("interactive_display_mode", &display));
+    EXPECT_TRUE(display) << e;
+  }
+}
+
+// Engines on threads whose retries set global parameters, a string among
+// them too long to be kept inside the string object (two writes at once
+// corrupt the heap): each retry's settings hold through its recognition,
+// a reader meanwhile sees one whole value or the other, and every global
+// comes back to its value before (no retry puts back what another one
+// set). The thread sanitizer reports any read or write that races.
+TEST_F(PageProcessTest, RetriesSettingGlobalsOnThreadsPutThemBack) {
+  const int kEngines = 4;
+  const int kRounds = 3;
+  const std::string before = "The title before the retries, longer than inline";
+  const std::string during = "A retry's own title, also far too long to be inline";
+  ScopedSetting<StringParam> title(document_title, before);
+  const std::string retry = dir_.Path("retry.config");
+  WriteFileText(retry, "interactive_display_mode 0\ndocument_title " + during +
+                           "\ntextord_tabfind_find_tables 0\n");
+  testing::internal::CaptureStderr();
+  // Layout analysis reads the table switch.
+  std::vector<std::unique_ptr<ZorvBaseAPI>> engines;
+  ASSERT_NO_FATAL_FAILURE(FailingEngines(kEngines, kPsmAuto, &engines));
+  const std::string page = dir_.Path("page.png");
+  std::vector<std::string> texts(kEngines * kRounds);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    std::string value;
+    while (!done.load()) {
+      ParamUtils::GetParamAsString("document_title", nullptr, &value);
+      if (value != before && value != during) {
+        ++torn;
+      }
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int e = 0; e < kEngines; ++e) {
+    threads.emplace_back([&, e] {
+      for (int round = 0; round < kRounds; ++round) {
+        Pix *pix = pixRead(page.c_str());
+        engines[e]->ProcessPage(pix, 0, "page.png", retry.c_str(), 0, nullptr);
+        pixDestroy(&pix);
+        std::unique_ptr<char[]> text(engines[e]->GetUTF8Text());
+        texts[e * kRounds + round] = text != nullptr ? text.get() : "";
+      }
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  done = true;
+  reader.join();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(document_title.value(), before);
+  std::string tables;
+  ASSERT_TRUE(ParamUtils::GetParamAsString("textord_tabfind_find_tables", nullptr, &tables));
+  EXPECT_EQ(tables, "1");
+  EXPECT_NE(texts[0].find("abc"), std::string::npos) << texts[0];
+  for (size_t t = 1; t < texts.size(); ++t) {
+    EXPECT_EQ(texts[t], texts[0]) << t;
+  }
+  for (int e = 0; e < kEngines; ++e) {
     bool display = false;
     ASSERT_TRUE(engines[e]->GetBoolVariable("interactive_display_mode", &display));
     EXPECT_TRUE(display) << e;

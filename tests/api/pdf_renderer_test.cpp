@@ -266,6 +266,64 @@ TEST_F(PDFDocumentTest, ShortWritesFailTheHandlers) {
   EXPECT_FALSE(renderer.EndDocument());
 }
 
+// A PDF without its cross-reference table and trailer is no PDF: a file
+// whose document was not ended, or not written whole, is removed when the
+// renderer closes, and the close reports the loss.
+TEST_F(PDFDocumentTest, AnUnfinishedDocumentLeavesNoFile) {
+  struct Case {
+    const char *name;
+    bool begin;
+    bool page;
+    bool end;
+    bool close;
+  };
+  const Case cases[] = {
+      {"never begun", false, false, false, true},
+      {"a page refused, then destroyed", true, true, false, false},
+      {"a page refused, then closed", true, true, false, true},
+      {"begun, not ended", true, false, false, true},
+      {"a page refused, then ended", true, true, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir_.Path("unfinished");
+    testing::internal::CaptureStderr();
+    {
+      ZorvPDFRenderer renderer(base.c_str(), "");
+      ASSERT_TRUE(renderer.happy());
+      if (c.begin) {
+        EXPECT_TRUE(renderer.BeginDocument("t"));
+      }
+      if (c.page) {
+        ZorvBaseAPI bare; // no engine, hence no page image
+        EXPECT_FALSE(renderer.AddImage(&bare));
+      }
+      if (c.end) {
+        renderer.EndDocument();
+      }
+      if (c.close) {
+        EXPECT_EQ(renderer.close(), c.end);
+      }
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::ifstream(base + ".pdf").good(), c.end);
+    if (!c.end) {
+      EXPECT_NE(messages.find("Error, " + base + ".pdf was not finished and is removed\n"),
+                std::string::npos)
+          << messages;
+    }
+  }
+  // A finished document stays.
+  const std::string base = dir_.Path("finished");
+  {
+    ZorvPDFRenderer renderer(base.c_str(), "");
+    ASSERT_TRUE(renderer.BeginDocument("t"));
+    ASSERT_TRUE(renderer.EndDocument());
+    EXPECT_TRUE(renderer.close());
+  }
+  EXPECT_EQ(CheckCrossReferences(ReadFileText(base + ".pdf")), 10);
+}
+
 TEST_F(PDFDocumentTest, AnUnopenableOutputLeavesTheRendererUnhappy) {
   ZorvPDFRenderer renderer("/nonexistent-folder/for/pdf", "");
   EXPECT_FALSE(renderer.happy());
@@ -586,6 +644,16 @@ TEST_F(PDFPagesTest, EachEncodingGetsItsFilterAndColourSpace) {
          return t->Written(rgb, "page.jp2", IFF_JP2);
        },
        "/JPXDecode", "  /ColorSpace /DeviceRGB\n", " rgb +3 +8 +jpx "},
+      // No PDF encoding takes 16 bits a sample: the grey the engine reads.
+      {"16-bit tiff",
+       [&](PDFPagesTest *t) {
+         Pix *grey = pixCreate(w, h, 16);
+         pixSetAllArbitrary(grey, 0x8000);
+         Pix *read = t->Written(grey, "deep.tif", IFF_TIFF_ZIP);
+         EXPECT_EQ(pixGetDepth(read), 16);
+         return read;
+       },
+       "/FlateDecode", "  /ColorSpace /DeviceGray\n  /Width", " gray +1 +8 +image "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

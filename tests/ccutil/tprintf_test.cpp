@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -98,6 +99,68 @@ TEST_F(TprintfTest, ThreadsPrintingAtOnceLoseNothing) {
     EXPECT_EQ(std::count(text.begin(), text.end(), 'a' + t), kLines);
   }
   EXPECT_EQ(get_debugfp(), stderr);
+}
+
+// Threads print while debug_file is set: the first prints open the file
+// once (a second open would truncate it under the first one's lines); then
+// the name is emptied and set again while they go on printing, with
+// tprintf and with streams: the file is closed once each time and never
+// written after its close. The thread sanitizer reports any race on the
+// name or the destination.
+TEST_F(TprintfTest, TheDebugFileOpensAndClosesOnceWithThreadsPrinting) {
+  const int kThreads = 4;
+  const int kLines = 500;
+  const std::string path = dir_ + "tprintf_threads.log";
+  SetDebugFile(path);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < kThreads) {
+      }
+      for (int i = 0; i < kLines; ++i) {
+        tprintf("%c%d\n", 'a' + t, i);
+      }
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  threads.clear();
+  SetDebugFile("");
+  testing::internal::CaptureStderr();
+  tprintf("%s", "");
+  const std::string text = ReadWhole(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kThreads * kLines);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'a' + t), kLines);
+  }
+
+  std::atomic<bool> done{false};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ZorvErrStream stream;
+      while (!done.load()) {
+        tprintf("%c\n", 'a' + t);
+        stream << static_cast<char>('A' + t) << '\n';
+      }
+    });
+  }
+  for (int turn = 0; turn < 50; ++turn) {
+    SetDebugFile(path);
+    tprintf("turn %d\n", turn);
+    SetDebugFile("");
+    tprintf("%s", "");
+  }
+  done = true;
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_debugfp(), stderr);
+  EXPECT_NE(ReadWhole(path).find("turn 49\n"), std::string::npos);
+  remove(path.c_str());
 }
 
 TEST_F(TprintfTest, LongTextIsWrittenWhole) {

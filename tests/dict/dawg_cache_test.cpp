@@ -168,14 +168,19 @@ TEST_F(DawgCacheTest, DestructionWarnsAboutDawgsStillHeld) {
   delete held; // the cache left it alone
 }
 
-TEST_F(DawgCacheTest, ConcurrentFirstRequestsLoadOnce) {
+// Engines on threads, each with its own container of the same file (a
+// container belongs to one engine: it reads its file on first use).
+TEST_F(DawgCacheTest, FirstRequestsOnThreadsLoadOnce) {
   DawgCache cache;
-  auto mgr = Container("/d/tst.traineddata");
+  std::vector<std::unique_ptr<ZorvdataManager>> mgrs;
+  for (int i = 0; i < 8; ++i) {
+    mgrs.push_back(Container("/d/tst.traineddata"));
+  }
   std::vector<Dawg *> got(8, nullptr);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back(
-        [&, i] { got[i] = cache.GetSquishedDawg("tst", ZORV_WORD_DAWG, 0, mgr.get()); });
+        [&, i] { got[i] = cache.GetSquishedDawg("tst", ZORV_WORD_DAWG, 0, mgrs[i].get()); });
   }
   for (std::thread &t : threads) {
     t.join();

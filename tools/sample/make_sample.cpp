@@ -58,6 +58,39 @@ int main(int argc, char **argv) {
     ok = pixWriteTiff(tiff.c_str(), blank, IFF_TIFF_G4, page == 0 ? "w" : "a") == 0;
   }
   blank.destroy();
+  // The page at 16 bits a sample.
+  if (ok) {
+    Image text = TinyGlyphPage(page_lines);
+    Image grey = pixConvertTo8(text, false);
+    ok = WritePage(dir + "deep.tif", pixConvert8To16(grey, 8), IFF_TIFF_ZIP);
+    grey.destroy();
+    text.destroy();
+  }
+  // Three pages of text in one TIFF, cut short in the middle of the last
+  // one (each page is appended at the end of the file).
+  const std::string cut = dir + "cut3.tif";
+  long two_pages = 0;
+  for (int p = 0; ok && p < 3; ++p) {
+    Image text = TinyGlyphPage(page_lines);
+    pixSetResolution(text, 300, 300);
+    ok = pixWriteTiff(cut.c_str(), text, IFF_TIFF_G4, p == 0 ? "w" : "a") == 0;
+    text.destroy();
+    if (p == 1) {
+      FILE *fp = fopen(cut.c_str(), "rb");
+      ok = ok && fp != nullptr && fseek(fp, 0, SEEK_END) == 0 && (two_pages = ftell(fp)) > 0;
+      if (fp != nullptr) {
+        fclose(fp);
+      }
+    }
+  }
+  if (ok) {
+    size_t size = 0;
+    l_uint8 *bytes = l_binaryRead(cut.c_str(), &size);
+    ok = bytes != nullptr && size > static_cast<size_t>(two_pages) &&
+         WriteText(
+             cut, std::string(reinterpret_cast<char *>(bytes), two_pages + (size - two_pages) / 2));
+    lept_free(bytes);
+  }
   if (!ok) {
     fprintf(stderr, "Cannot write the sample data into %s\n", dir.c_str());
     return 1;

@@ -1,7 +1,7 @@
 // What the page suites that read drawn pages with the default language data
-// share: the unseen Nimbus faces, point sizes in pixels, the engine started
-// on the data, and the character and word errors of a reading against its
-// truth.
+// share: the unseen Nimbus faces, point sizes in pixels, and the character
+// and word errors of a reading against its truth (the engine is started on
+// the data by page_text.h).
 #ifndef ZORVANGEL_TESTS_TRAINER_PAGES_PAGE_READING_H_
 #define ZORVANGEL_TESTS_TRAINER_PAGES_PAGE_READING_H_
 
@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "baseapi.h"
-#include "default_language_data.h"
 #include "legacy_trainer.h"
+#include "page_text.h"
 #include "text_errors.h"
 
 namespace zorvangel {
@@ -24,15 +23,6 @@ inline std::string Nimbus(const char *style) {
 // The em height in pixels of a point size at a resolution.
 inline int Pixels(double points, int dpi) {
   return static_cast<int>(std::lround(points * dpi / 72.0));
-}
-
-// The legacy engine on the language data the build wrote; false when there
-// is none or it does not load.
-inline bool InitFromDefaultData(ZorvBaseAPI *api) {
-  const std::vector<char> &data = DefaultLanguageData();
-  return !data.empty() &&
-         api->Init(data.data(), static_cast<int>(data.size()), "eng", kOemLegacyOnly, nullptr, 0,
-                   nullptr, nullptr, false, nullptr) == 0;
 }
 
 struct Errors {
