@@ -1,6 +1,7 @@
 // UNICHARSET members (unicharset.h): the text form.
 // The text form of a UNICHARSET: a count line, then one line per entry in id
 // order. Numbers are written and read in the classic "C" locale.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -249,6 +250,26 @@ bool ReadLine(const std::function<char *(char *, int)> &fgets_cb, char *buffer) 
   return true;
 }
 
+// False, with a message, when a text field of entry line is not UTF-8: it
+// would decode as no character, or as another entry's.
+bool IsUtf8Field(int line, const std::string &field) {
+  if (UNICHAR::IsValidUTF8(field)) {
+    return true;
+  }
+  tprintf("Error: character set entry %d is not UTF-8 (the bytes %s)\n", line,
+          UNICHAR::BytesAsHex(field).c_str());
+  return false;
+}
+
+// At most max_len bytes of the UTF-8 text, cut where a character starts.
+std::string WholeCharactersWithin(const std::string &text, size_t max_len) {
+  size_t cut = std::min(text.size(), max_len);
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return text.substr(0, cut);
+}
+
 } // namespace
 
 bool UNICHARSET::save_to_string(std::string &str) const {
@@ -261,7 +282,7 @@ bool UNICHARSET::save_to_string(std::string &str) const {
     // far as a line can carry it), which reads back as the same placeholder.
     std::string text = id_to_unichar(id);
     if (!HasTrieEntry(id) && props.normed.size() > text.size()) {
-      text = props.normed.substr(0, kMaxEntryToken);
+      text = WholeCharactersWithin(props.normed, kMaxEntryToken);
     }
     if (text == " ") {
       stream << "NULL " << std::hex << get_properties(id) << std::dec << ' '
@@ -331,13 +352,9 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
     f.other_case = unicharset_size;
     f.mirror = unicharset_size;
     ReadEntryFields(in, f);
-    for (const std::string *field : {&text, &f.normed}) {
-      if (!UNICHAR::IsValidUTF8(*field)) {
-        tprintf("Error: character set entry %d is not UTF-8 (the bytes %s)\n", line,
-                UNICHAR::BytesAsHex(*field).c_str());
-        ClampStoredIds();
-        return false;
-      }
+    if (!IsUtf8Field(line, text)) {
+      ClampStoredIds();
+      return false;
     }
 
     if (skip_fragments) {
@@ -365,6 +382,10 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
     // form, which the writer writes back in place of the cut text.
     if (!HasTrieEntry(id)) {
       continue;
+    }
+    if (!IsUtf8Field(line, f.normed)) {
+      ClampStoredIds();
+      return false;
     }
     set_isalpha(id, (properties & kAlphaBit) != 0);
     set_islower(id, (properties & kLowerBit) != 0);

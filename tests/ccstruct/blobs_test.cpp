@@ -243,6 +243,19 @@ TEST(TBlobTest, ADuplicateWithARingOfItsOwnLeavesTheChain) {
   // back where the kept polygons are.
   blob->Move(ICOORD(5, 5));
   EXPECT_EQ(second_ring->pos, TPOINT(5, 5));
+  // So does normalisation, which scales and rotates as well: the two rings
+  // stay point for point on each other.
+  const FCOORD quarter_turn(0.0f, 1.0f);
+  blob->Normalize(nullptr, &quarter_turn, nullptr, 5.0f, 5.0f, 2.0f, 2.0f, 3.0f, 7.0f, false,
+                  nullptr);
+  const EDGEPT *kept_pt = first->loop;
+  const EDGEPT *held_pt = second_ring;
+  do {
+    EXPECT_EQ(held_pt->pos, kept_pt->pos);
+    kept_pt = kept_pt->next;
+    held_pt = held_pt->next;
+  } while (kept_pt != first->loop);
+  EXPECT_NE(first->loop->next->pos, TPOINT(10, 0));
   // A copy holds only the kept polygon.
   TBLOB copy(*blob);
   EXPECT_EQ(copy.NumOutlines(), 1);

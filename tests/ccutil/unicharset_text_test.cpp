@@ -421,6 +421,41 @@ TEST(UnicharsetTextTest, LoadedSetsReadBackAsTheyWere) {
   }
 }
 
+// A placeholder of multi-byte characters reads back from what the writer
+// wrote: its normalised field, cut by the reader, is not the placeholder's,
+// and a text longer than a line carries is written cut where a character
+// starts.
+TEST(UnicharsetTextTest, MultibytePlaceholdersReadBack) {
+  const std::string euro = "\xE2\x82\xAC";
+  std::string euros;
+  for (size_t length : {24u, 90u}) {
+    euros.clear();
+    for (size_t i = 0; i < length; ++i) {
+      euros += euro;
+    }
+    UNICHARSET set;
+    testing::internal::CaptureStderr();
+    set.unichar_insert(euros.c_str());
+    set.unichar_insert("b");
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(set.size(), 5) << length;
+    std::string text;
+    ASSERT_TRUE(set.save_to_string(text));
+    UNICHARSET loaded;
+    testing::internal::CaptureStderr();
+    const bool read = LoadText(text, &loaded);
+    const std::string out = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(read) << length << ": " << out;
+    EXPECT_EQ(out.find("not UTF-8"), std::string::npos) << length << ": " << out;
+    ASSERT_EQ(loaded.size(), 5) << length;
+    EXPECT_EQ(loaded.unichar_to_id("b"), 4) << length;
+    const std::string normed = loaded.get_normed_unichar(3);
+    EXPECT_TRUE(UNICHAR::IsValidUTF8(normed)) << length;
+    EXPECT_EQ(normed, euros.substr(0, normed.size())) << length;
+    ExpectReadsBack(loaded);
+  }
+}
+
 TEST(UnicharsetTextTest, SpaceLineScriptReadsBackWhole) {
   UNICHARSET set;
   set.set_script(0, "5,0,0,0,0,0,0");
