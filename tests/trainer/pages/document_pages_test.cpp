@@ -282,7 +282,7 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
            Normalised(read).c_str());
   }
   const Bound bounds[] = {
-      {kLigatureGlyphs, "ligature glyphs", 0.3, 1.5},
+      {kLigatureGlyphs, "ligature glyphs", 0.25, 1.2},
       {kManual, "marks of manuals", 1.2, 3.0},
       {kSmallPrint, "small print", 3.8, 9.8},
       {kRoughScan, "rough scans", 13.5, 28.0},
@@ -297,7 +297,7 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
   }
   printf("ligature words right: %.1f %% (%d of %d)\n", ligatures.Rate(), ligatures.right,
          ligatures.words);
-  EXPECT_GE(ligatures.Rate(), 97.0);
+  EXPECT_GE(ligatures.Rate(), 98.5);
 }
 
 // A page set with ligature glyphs comes out spelled with letters in every
