@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -356,6 +357,10 @@ TEST(DocumentPages, EveryOutputSpellsLigaturesAsLetters) {
     ASSERT_TRUE(pdf.EndDocument());
   }
   pix.destroy();
+  if (system("command -v pdftotext >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pdftotext is not installed";
+  }
+  // A PDF that pdftotext cannot read fails the test, it is not skipped.
   const std::string command = "pdftotext -q '" + base + ".pdf' - 2>/dev/null";
   FILE *reader = popen(command.c_str(), "r");
   ASSERT_NE(reader, nullptr);
@@ -365,9 +370,7 @@ TEST(DocumentPages, EveryOutputSpellsLigaturesAsLetters) {
   while ((got = fread(chunk, 1, sizeof(chunk), reader)) > 0) {
     layer.append(chunk, got);
   }
-  if (pclose(reader) != 0) {
-    GTEST_SKIP() << "pdftotext is not installed";
-  }
+  ASSERT_EQ(pclose(reader), 0) << "pdftotext cannot read " << base << ".pdf";
   EXPECT_EQ(layer.find("\xEF\xAC"), std::string::npos) << layer;
   EXPECT_NE(layer.find("official office files fifty"), std::string::npos) << layer;
 }
