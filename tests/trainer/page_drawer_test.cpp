@@ -219,9 +219,9 @@ TEST(PageDrawer, SpecklesStayInTheirAreaAndRepeatWithTheSeed) {
   page.destroy();
 }
 
-// A font that cannot be read or a character it has no glyph for fails the
-// drawing with a message, in both placements, instead of a page with a
-// silent hole.
+// A font that cannot be read, a character it has no glyph for or text that
+// is not UTF-8 fails the drawing with a message, in both placements,
+// instead of a page with a silent hole.
 TEST(PageDrawer, UndrawableTextFailsWithAMessage) {
   const std::string sans = Font("DejaVuSans.ttf");
   struct Case {
@@ -233,6 +233,14 @@ TEST(PageDrawer, UndrawableTextFailsWithAMessage) {
        "Cannot read the font file /nonexistent/font.ttf\n"},
       {TextRun{sans, 20, "a\x01", 0, false, 0}, "cannot draw the character 1\n"},
       {TextRun{sans, 20, "a\x01", 0, true, 8}, "cannot draw the character 1\n"},
+      // Text that is not UTF-8: a stray continuation byte, a lead byte
+      // whose next byte is no continuation, a sequence cut short inside the
+      // text and at its end, and an overlong "/".
+      {TextRun{sans, 20, "a\x80z"}, "is not UTF-8"},
+      {TextRun{sans, 20, "a\xC3(b"}, "is not UTF-8"},
+      {TextRun{sans, 20, "a\xE2\x80z"}, "is not UTF-8"},
+      {TextRun{sans, 20, "ab\xE2\x80"}, "is not UTF-8"},
+      {TextRun{sans, 20, "a\xC0\xAFz"}, "is not UTF-8"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);

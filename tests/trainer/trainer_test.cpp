@@ -245,8 +245,8 @@ TEST_F(TrainedData, DictionariesHoldWordsNumbersAndPunctuation) {
   }
 }
 
-// A word list that cannot be read, or that spells nothing in the set,
-// stops the trainer with a message.
+// A word list that cannot be read, that is not UTF-8 or that spells
+// nothing in the set stops the trainer with a message.
 TEST(DictionaryWords, UnreadableOrForeignListsFail) {
   const UNICHARSET set = MakeTrainerCharset(TrainerCharacters());
   std::vector<std::string> words;
@@ -273,6 +273,19 @@ TEST(DictionaryWords, UnreadableOrForeignListsFail) {
   ASSERT_EQ(fclose(fp), 0);
   ASSERT_TRUE(ReadDictionaryWords(foreign, set, &words));
   EXPECT_EQ(words, (std::vector<std::string>{"Mill", "USA", "mill"}));
+  // A list that is not UTF-8 (here Latin-1) is refused, not read as words
+  // of unknown letters.
+  fp = fopen(foreign.c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  fputs(
+      "mill\nb\xe9"
+      "b\xe9\nUSA\n",
+      fp);
+  ASSERT_EQ(fclose(fp), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ReadDictionaryWords(foreign, set, &words));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is not UTF-8 at line 2"),
+            std::string::npos);
 }
 
 // Names stay out of the word automaton: a rare name one letter from a

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -282,7 +283,7 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
            Normalised(read).c_str());
   }
   const Bound bounds[] = {
-      {kLigatureGlyphs, "ligature glyphs", 0.3, 1.5},
+      {kLigatureGlyphs, "ligature glyphs", 0.25, 1.2},
       {kManual, "marks of manuals", 1.2, 3.0},
       {kSmallPrint, "small print", 3.8, 9.8},
       {kRoughScan, "rough scans", 13.5, 28.0},
@@ -297,7 +298,7 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
   }
   printf("ligature words right: %.1f %% (%d of %d)\n", ligatures.Rate(), ligatures.right,
          ligatures.words);
-  EXPECT_GE(ligatures.Rate(), 97.0);
+  EXPECT_GE(ligatures.Rate(), 98.5);
 }
 
 // A page set with ligature glyphs comes out spelled with letters in every
@@ -356,6 +357,10 @@ TEST(DocumentPages, EveryOutputSpellsLigaturesAsLetters) {
     ASSERT_TRUE(pdf.EndDocument());
   }
   pix.destroy();
+  if (system("command -v pdftotext >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pdftotext is not installed";
+  }
+  // A PDF that pdftotext cannot read fails the test, it is not skipped.
   const std::string command = "pdftotext -q '" + base + ".pdf' - 2>/dev/null";
   FILE *reader = popen(command.c_str(), "r");
   ASSERT_NE(reader, nullptr);
@@ -365,9 +370,7 @@ TEST(DocumentPages, EveryOutputSpellsLigaturesAsLetters) {
   while ((got = fread(chunk, 1, sizeof(chunk), reader)) > 0) {
     layer.append(chunk, got);
   }
-  if (pclose(reader) != 0) {
-    GTEST_SKIP() << "pdftotext is not installed";
-  }
+  ASSERT_EQ(pclose(reader), 0) << "pdftotext cannot read " << base << ".pdf";
   EXPECT_EQ(layer.find("\xEF\xAC"), std::string::npos) << layer;
   EXPECT_NE(layer.find("official office files fifty"), std::string::npos) << layer;
 }

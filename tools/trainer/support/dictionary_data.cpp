@@ -11,6 +11,7 @@
 #include "choices.h"
 #include "dawg.h"
 #include "serialis.h"
+#include "trainer_charset.h"
 #include "trie.h"
 #include "unichar.h"
 
@@ -171,13 +172,18 @@ bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
   std::vector<std::string> list;
   char line[256];
   bool whole_lines = true;
-  while (fgets(line, sizeof(line), fp) != nullptr) {
+  int malformed_line = 0;
+  std::vector<int32_t> code_points;
+  for (int number = 1; fgets(line, sizeof(line), fp) != nullptr; ++number) {
     std::string word(line);
     if (word.empty() || word.back() != '\n') {
       whole_lines = whole_lines && feof(fp);
     }
     while (!word.empty() && isspace(static_cast<unsigned char>(word.back()))) {
       word.pop_back();
+    }
+    if (malformed_line == 0 && !Utf8CodePoints(word, &code_points)) {
+      malformed_line = number;
     }
     if (!word.empty()) {
       list.push_back(word);
@@ -187,6 +193,10 @@ bool ReadDictionaryWords(const std::string &file, const UNICHARSET &unicharset,
   fclose(fp);
   if (!read || !whole_lines) {
     fprintf(stderr, "The word list %s is unreadable or has an overlong line\n", file.c_str());
+    return false;
+  }
+  if (malformed_line != 0) {
+    fprintf(stderr, "The word list %s is not UTF-8 at line %d\n", file.c_str(), malformed_line);
     return false;
   }
   std::vector<std::string> sorted_list = list;

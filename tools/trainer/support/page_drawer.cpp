@@ -14,7 +14,7 @@
 
 #include "glyph_renderer.h"
 #include "legacy_trainer.h"
-#include "unichar.h"
+#include "trainer_charset.h"
 
 namespace zorvangel {
 
@@ -63,8 +63,8 @@ bool DrawLine(PageFonts *fonts, const TextLine &line, Pix *page, int left, int b
     }
     size->ascent = std::max(size->ascent, ascent);
     size->descent = std::max(size->descent, descent);
-    const std::vector<int32_t> code_points = UNICHAR::UTF8ToUTF32(run.text.c_str());
-    if (code_points.empty() && !run.text.empty()) {
+    std::vector<int32_t> code_points;
+    if (!Utf8CodePoints(run.text, &code_points)) {
       fprintf(stderr, "The run text is not UTF-8: %s\n", run.text.c_str());
       return false;
     }

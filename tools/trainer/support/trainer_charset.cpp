@@ -55,6 +55,28 @@ bool IsPlainCharacter(const std::string &text) {
   return text.size() == 1;
 }
 
+bool Utf8CodePoints(const std::string &text, std::vector<int32_t> *code_points) {
+  code_points->clear();
+  for (size_t i = 0; i < text.size();) {
+    const int step = UNICHAR::utf8_step(text.c_str() + i);
+    if (step <= 0 || i + step > text.size()) {
+      return false;
+    }
+    for (int k = 1; k < step; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    const int code = UNICHAR(text.c_str() + i, step).first_uni();
+    if (code <= 0 || UNICHAR(code).utf8_len() != step) {
+      return false;
+    }
+    code_points->push_back(code);
+    i += step;
+  }
+  return true;
+}
+
 const std::vector<std::string> &TrainerCharacters() {
   static const std::vector<std::string> characters = [] {
     // The ligatures come first: a set that already spells "fi" with f and i

@@ -25,6 +25,11 @@ uint32_t RenderedCodePoint(const std::string &text);
 // Whether the entry is one ASCII character.
 bool IsPlainCharacter(const std::string &text);
 
+// The code points of UTF-8 text; false when the text is not UTF-8 (a stray
+// or missing continuation byte, a sequence cut short or longer than it
+// needs to be, a NUL byte).
+bool Utf8CodePoints(const std::string &text, std::vector<int32_t> *code_points);
+
 // A character set of the characters (after the set's special entries) with
 // alphabetic, lower, upper, digit and punctuation properties and the other
 // case of each letter.
