@@ -78,6 +78,9 @@ def main():
         sys.exit("legacy_pages: the pages could not be drawn")
     pages = sorted(name[:-4] for name in os.listdir(pages_dir) if name.endswith(".png"))
     if args.pages:
+        unknown = sorted(set(args.pages) - set(pages))
+        if unknown:
+            sys.exit("legacy_pages: no such page: " + " ".join(unknown))
         pages = [page for page in pages if page in args.pages]
 
     earlier = None
@@ -136,8 +139,14 @@ def main():
             f.write(f"{name} {hashes[name]}\n")
     print(f"texts and hashes in {out}")
     if earlier is not None:
-        missing = sorted(name for name in set(earlier) - set(hashes)
-                         if args.pages is None or name.rsplit("_psm", 1)[0] in args.pages)
+        # A reading the earlier run made is missing when its page is no
+        # longer drawn; pages and modes left out on purpose are not.
+        def asked(name):
+            page, _, psm = name.rpartition("_psm")
+            return ((args.pages is None or page in args.pages) and psm.isdigit()
+                    and int(psm) in args.psm)
+
+        missing = sorted(name for name in set(earlier) - set(hashes) if asked(name))
         if differing or missing:
             print("output differs from " + args.against + ": " + " ".join(differing + missing))
             return 1

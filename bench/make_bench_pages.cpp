@@ -233,7 +233,9 @@ Image PhotoPage() {
   const int right = kPageWidth - kMargin;
   l_uint32 *data = pixGetData(grey);
   const int wpl = pixGetWpl(grey);
-  for (int y = kMargin; y < bottom; ++y) {
+  // The prose ends well above the page's foot, but never write past it.
+  const int foot = std::min(bottom, static_cast<int>(pixGetHeight(grey)));
+  for (int y = kMargin; y < foot; ++y) {
     l_uint32 *line = data + static_cast<size_t>(y) * wpl;
     for (int x = left; x < right; ++x) {
       const double shade =

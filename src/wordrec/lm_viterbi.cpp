@@ -529,9 +529,10 @@ bool LanguageModel::AddViterbiStateEntry(TopChoiceFlags flags, float denominator
 
 void LanguageModel::PlaceViterbiStateEntry(ViterbiStateEntry *entry, LanguageModelState *state) {
   // Into the state by cost, before the first entry of equal or higher cost.
-  // The entries are in cost order (an entry of no cost, NaN, never counts
-  // as higher), so one cheaper than the new entry at the end means none of
-  // equal or higher cost: most entries of a long list go there.
+  // Placed so, the entries with a number for a cost stay in ascending order
+  // (a NaN cost is never equal or higher, so it never stops the walk): when
+  // the last entry is cheaper than the new one, no entry is of equal or
+  // higher cost. Most entries of a long list go to its end.
   ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
   const ViterbiStateEntry *last = state->viterbi_state_entries.last();
   bool placed = false;

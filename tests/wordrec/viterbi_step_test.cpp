@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +137,100 @@ TEST_F(CaseRivalsTest, RandomListsAgreeWithASearchOfTheList) {
     Fill(ids);
     ASSERT_EQ(Marked(), Expected()) << "round " << round;
   }
+}
+
+// Storing an entry against the plain rules on a shadow of the list: into
+// place before the first entry of equal or higher cost, then, when the
+// prunable budget is reached or the entry has flags, one walk from the
+// cheapest that clears the entry's flags from costlier entries and fixes the
+// prunable limit at the entry where the budget runs out. Costs tie often and
+// are sometimes NaN; some entries are dictionary paths, which are never
+// prunable.
+TEST_F(CaseRivalsTest, StoringAnEntryFollowsThePlainRules) {
+  SetUpRecogniser(false);
+  struct Shadow {
+    int id;
+    float cost;
+    TopChoiceFlags flags;
+    bool dictionary;
+    bool Prunable() const { return flags == 0 && !dictionary; }
+  };
+  auto same_cost = [](float a, float b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const TopChoiceFlags kFlagSets[] = {kTopRatingFlag, kTopLowerFlag, kTopUpperFlag,
+                                      kTopRatingFlag | kTopLowerFlag,
+                                      kTopLowerFlag | kTopUpperFlag};
+  std::mt19937 random(1553);
+  for (int budget : {0, 1, 2, 3, 10}) {
+    model().language_model_viterbi_list_max_num_prunable.set_value(budget);
+    for (int round = 0; round < 60; ++round) {
+      state_.Clear();
+      choices_.clear();
+      std::vector<Shadow> shadow;
+      int prunable = 0;
+      float max_cost = FLT_MAX;
+      int count = 1 + static_cast<int>(random() % 25);
+      for (int id = 0; id < count; ++id) {
+        Shadow e{id, static_cast<float>(random() % 6), 0, random() % 4 == 0};
+        if (random() % 15 == 0) {
+          e.cost = kNaN;
+        }
+        if (random() % 3 == 0) {
+          e.flags = kFlagSets[random() % std::size(kFlagSets)];
+        }
+        choices_.emplace_back(id, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC);
+        auto *entry = new ViterbiStateEntry(
+            nullptr, &choices_.back(), 0.0f, 0.0f, LMConsistencyInfo(nullptr), AssociateStats(),
+            e.flags,
+            new LMDawgInfo(DawgPositionVector(), e.dictionary ? PERM_SYSTEM_DICT : PERM_NUMBER),
+            nullptr, nullptr);
+        entry->cost = e.cost;
+        model().PlaceViterbiStateEntry(entry, &state_);
+        model().UpdateTopChoicesAndPrunableCost(entry, &state_);
+
+        size_t at = 0;
+        while (at < shadow.size() && !(shadow[at].cost >= e.cost)) {
+          ++at;
+        }
+        shadow.insert(shadow.begin() + static_cast<std::ptrdiff_t>(at), e);
+        prunable += e.Prunable() ? 1 : 0;
+        if (prunable >= budget || e.flags) {
+          int counter = budget;
+          for (Shadow &other : shadow) {
+            if (other.flags && other.id != e.id && other.cost > e.cost) {
+              other.flags &= ~e.flags;
+            }
+            if (counter > 0 && other.Prunable()) {
+              --counter;
+            }
+            if (counter == 0) {
+              max_cost = other.cost;
+              counter = -1;
+            }
+          }
+        }
+
+        std::string where = "budget " + std::to_string(budget) + " round " + std::to_string(round) +
+                            " entry " + std::to_string(id);
+        ASSERT_EQ(state_.viterbi_state_entries_length, static_cast<int>(shadow.size())) << where;
+        ASSERT_EQ(state_.viterbi_state_entries_prunable_length, prunable) << where;
+        ASSERT_TRUE(same_cost(state_.viterbi_state_entries_prunable_max_cost, max_cost))
+            << where << ": " << state_.viterbi_state_entries_prunable_max_cost << " against "
+            << max_cost;
+        ASSERT_EQ(state_.viterbi_state_entries.last()->blob_choice->unichar_id(), shadow.back().id)
+            << where;
+        ViterbiStateEntry_IT it(&state_.viterbi_state_entries);
+        size_t i = 0;
+        for (it.mark_cycle_pt(); !it.cycled_list(); it.forward(), ++i) {
+          ASSERT_LT(i, shadow.size()) << where;
+          EXPECT_EQ(it.data()->blob_choice->unichar_id(), shadow[i].id) << where << " at " << i;
+          EXPECT_EQ(it.data()->top_choice_flags, shadow[i].flags) << where << " at " << i;
+        }
+        ASSERT_EQ(i, shadow.size()) << where;
+      }
+    }
+  }
+  model().language_model_viterbi_list_max_num_prunable.set_value(10);
 }
 
 class StepShortcutsTest : public PathSearchTest {
