@@ -1038,22 +1038,19 @@ PAGE_RES::PAGE_RES(bool merge_similar_words, BLOCK_LIST *the_block_list,
     block_res_it.add_to_end(new BLOCK_RES(merge_similar_words, block_it.data()));
   }
   prev_word_best_choice = prev_word_best_choice_ptr;
+  // Found here, once, so that iterators reading the page result on several
+  // threads never write to it.
+  BLOCK_RES_IT it(&block_res_list);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    block_places_[it.data()] = block_walk_.size();
+    block_walk_.push_back(it);
+  }
 }
 
-bool PAGE_RES::FindBlockInWalk(const BLOCK_RES *block, BLOCK_RES_IT *at, size_t *index) {
-  auto found = block_places_.find(block);
+bool PAGE_RES::FindBlockInWalk(const BLOCK_RES *block, BLOCK_RES_IT *at, size_t *index) const {
+  const auto found = block_places_.find(block);
   if (found == block_places_.end()) {
-    block_walk_.clear();
-    block_places_.clear();
-    BLOCK_RES_IT it(&block_res_list);
-    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-      block_places_[it.data()] = block_walk_.size();
-      block_walk_.push_back(it);
-    }
-    found = block_places_.find(block);
-    if (found == block_places_.end()) {
-      return false;
-    }
+    return false;
   }
   *index = found->second;
   *at = block_walk_[*index];
@@ -1289,7 +1286,8 @@ WERD_RES *PAGE_RES_IT::restart_row(bool empty_ok) {
   if (start_row(block(), target, empty_ok)) {
     return word();
   }
-  // A row that is no longer on the page ends the walk at its end.
+  // A page result filled by hand has no block places; a row that is no
+  // longer on the page ends the walk at its end.
   for (start_page(empty_ok); row() != target && block() != nullptr;
        internal_forward(false, empty_ok)) {
   }
@@ -1327,7 +1325,8 @@ WERD_RES *PAGE_RES_IT::restart_paragraph() {
     }
   }
   if (!found || !start_row(target_block, start, true)) {
-    // Not on the page as the lists stand: walk paragraph by paragraph.
+    // Not on the page as the lists stand, or a page result filled by hand:
+    // walk paragraph by paragraph.
     PAGE_RES_IT para(page_res);
     para.restart_page_with_empties();
     PAGE_RES_IT next(para);

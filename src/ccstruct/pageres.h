@@ -237,11 +237,12 @@ class PAGE_RES {
 
   // An iterator over block_res_list standing at the block as a walk from
   // the first block leaves it, and the block's place in the list; false
-  // when the block is not in the list. The places are found once and again
-  // only when a block is missing from them: blocks are added to a page
-  // result, never taken out of it.
-  bool FindBlockInWalk(const BLOCK_RES *block, BLOCK_RES_IT *at, size_t *index);
-  BLOCK_RES *BlockAtPlace(size_t index) { return block_walk_[index].data(); }
+  // when the block is not among those the page result was built with. The
+  // places are found by the constructor and only read afterwards: the
+  // blocks of a built page result never change (only its words do), and
+  // one filled by hand has no places, so that its restarts walk the page.
+  bool FindBlockInWalk(const BLOCK_RES *block, BLOCK_RES_IT *at, size_t *index) const;
+  BLOCK_RES *BlockAtPlace(size_t index) const { return block_walk_[index].data(); }
 
  private:
   std::vector<BLOCK_RES_IT> block_walk_;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "block_fixtures.h"
@@ -354,6 +357,43 @@ std::vector<const void *> WalkFrom(const PAGE_RES_IT &at) {
   return seen;
 }
 
+// Appends blocks without rows, rows without words, close words (which
+// join into combinations when the page merges), and rows whose paragraphs
+// repeat, alternate or are unset.
+void AddVariedBlocks(std::mt19937 *random, int block_count, BLOCK_LIST *blocks) {
+  auto below = [random](int n) { return static_cast<int>((*random)() % n); };
+  BLOCK_IT block_it(blocks);
+  for (int b = 0; b < block_count; ++b) {
+    auto *block = new BLOCK("", true, 0, 0, 0, 0, 1000, 1000);
+    block_it.add_to_end(block);
+    if (below(5) == 0) {
+      continue; // no rows: an empty position of its own
+    }
+    PARA_IT para_it(block->para_list());
+    std::vector<PARA *> paras;
+    for (int p = 0; p < 3; ++p) {
+      paras.push_back(new PARA);
+      para_it.add_to_end(paras.back());
+    }
+    ROW_IT row_it(block->row_list());
+    const int row_count = below(6);
+    for (int r = 0; r < row_count; ++r) {
+      ROW *row = MakeFlatRow(50.0f * r, 20.0f);
+      const int choice = below(5);
+      row->set_para(choice < 3 ? paras[choice] : nullptr);
+      WERD_IT w_it(row->word_list());
+      const int word_count = below(5);
+      int x = 0;
+      for (int w = 0; w < word_count; ++w) {
+        w_it.add_to_end(MakeWord({TBOX(x, 50 * r, x + 20, 50 * r + 20)}));
+        // Close words join into combinations when the page merges.
+        x += below(2) == 0 ? 30 : 300;
+      }
+      row_it.add_to_end(row);
+    }
+  }
+}
+
 // Pages of blocks without rows, rows without words, words joined into
 // combinations, and rows whose paragraphs repeat, alternate or are unset.
 TEST(PageResWalk, RestartsMatchThePlainWalkOnVariedPages) {
@@ -362,37 +402,7 @@ TEST(PageResWalk, RestartsMatchThePlainWalkOnVariedPages) {
     std::mt19937 random(seed);
     auto below = [&random](int n) { return static_cast<int>(random() % n); };
     BLOCK_LIST blocks;
-    BLOCK_IT block_it(&blocks);
-    const int block_count = 1 + below(7);
-    for (int b = 0; b < block_count; ++b) {
-      auto *block = new BLOCK("", true, 0, 0, 0, 0, 1000, 1000);
-      block_it.add_to_end(block);
-      if (below(5) == 0) {
-        continue; // no rows: an empty position of its own
-      }
-      PARA_IT para_it(block->para_list());
-      std::vector<PARA *> paras;
-      for (int p = 0; p < 3; ++p) {
-        paras.push_back(new PARA);
-        para_it.add_to_end(paras.back());
-      }
-      ROW_IT row_it(block->row_list());
-      const int row_count = below(6);
-      for (int r = 0; r < row_count; ++r) {
-        ROW *row = MakeFlatRow(50.0f * r, 20.0f);
-        const int choice = below(5);
-        row->set_para(choice < 3 ? paras[choice] : nullptr);
-        WERD_IT w_it(row->word_list());
-        const int word_count = below(5);
-        int x = 0;
-        for (int w = 0; w < word_count; ++w) {
-          w_it.add_to_end(MakeWord({TBOX(x, 50 * r, x + 20, 50 * r + 20)}));
-          // Close words join into combinations when the page merges.
-          x += below(2) == 0 ? 30 : 300;
-        }
-        row_it.add_to_end(row);
-      }
-    }
+    AddVariedBlocks(&random, 1 + below(7), &blocks);
     WERD_CHOICE *slot = nullptr;
     PAGE_RES page(below(2) == 0, &blocks, &slot);
     for (bool empty_ok : {true, false}) {
@@ -420,6 +430,89 @@ TEST(PageResWalk, RestartsMatchThePlainWalkOnVariedPages) {
       }
     }
   }
+}
+
+// The positions of a walk with empties, and for each its place in the walk.
+struct Positions {
+  explicit Positions(PAGE_RES *page) {
+    PAGE_RES_IT it(page);
+    for (it.restart_page_with_empties(); it.block() != nullptr; it.forward_with_empties()) {
+      place[Key(it)] = walk.size();
+      walk.push_back(it);
+    }
+  }
+  // A word, or a block without text.
+  static const void *Key(const PAGE_RES_IT &it) {
+    return it.word() != nullptr ? static_cast<const void *>(it.word())
+                                : static_cast<const void *>(it.block());
+  }
+  size_t PlaceOf(const PAGE_RES_IT &it) const {
+    const auto found = place.find(Key(it));
+    return found == place.end() ? walk.size() : found->second;
+  }
+  // Where restarts from the position go (a row's start is 0 at a block
+  // without text).
+  size_t RowStart(PAGE_RES_IT it) const {
+    if (it.row() == nullptr) {
+      return 0;
+    }
+    it.restart_row(true);
+    return PlaceOf(it);
+  }
+  size_t ParagraphStart(PAGE_RES_IT it) const {
+    it.restart_paragraph();
+    return PlaceOf(it);
+  }
+  std::vector<PAGE_RES_IT> walk;
+  std::map<const void *, size_t> place;
+};
+
+// Iterators over one page result on several threads only read it: each
+// thread restarts at every position of a fresh page of many blocks, all
+// threads at once, and finds what one thread finds on a copy of the page.
+TEST(PageResWalk, RestartsOnSeveralThreadsAtOnceOnlyRead) {
+  BLOCK_LIST copy_blocks;
+  BLOCK_LIST blocks;
+  for (BLOCK_LIST *list : {&copy_blocks, &blocks}) {
+    std::mt19937 random(7);
+    AddVariedBlocks(&random, 2000, list);
+  }
+  PAGE_RES copy(true, &copy_blocks, nullptr);
+  const Positions copy_positions(&copy);
+  std::vector<size_t> row_starts;
+  std::vector<size_t> paragraph_starts;
+  for (const PAGE_RES_IT &at : copy_positions.walk) {
+    row_starts.push_back(copy_positions.RowStart(at));
+    paragraph_starts.push_back(copy_positions.ParagraphStart(at));
+  }
+  ASSERT_GT(row_starts.size(), 2000u);
+
+  PAGE_RES page(true, &blocks, nullptr);
+  const Positions positions(&page);
+  ASSERT_EQ(positions.walk.size(), row_starts.size());
+  constexpr int kThreads = 4;
+  std::atomic<int> waiting(kThreads);
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (--waiting; waiting.load() > 0;) {
+        std::this_thread::yield();
+      }
+      // From the page's end, so that every thread's first restart needs
+      // the places of all blocks.
+      for (size_t p = positions.walk.size(); p-- > 0;) {
+        if (positions.RowStart(positions.walk[p]) != row_starts[p] ||
+            positions.ParagraphStart(positions.walk[p]) != paragraph_starts[p]) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 } // namespace

@@ -992,9 +992,15 @@ void TableFinder::AdjustTableBoundaries() {
     delete table;
   }
   table_grid_.Clear();
+  // Inserting thousands of overlapping tables takes long; once the page
+  // is stopped the rest are deleted instead, as its tables go anyway.
   ColSegment_C_IT insert_it(&adjusted_tables);
   for (insert_it.mark_cycle_pt(); !insert_it.cycled_list(); insert_it.forward()) {
-    table_grid_.InsertBBox(true, true, insert_it.data());
+    if (Stopped()) {
+      delete insert_it.data();
+    } else {
+      table_grid_.InsertBBox(true, true, insert_it.data());
+    }
   }
 }
 
