@@ -217,6 +217,20 @@ TEST(ColPartitionGridLabels, HangingLabelsJoinTheirEntriesAndOnlyThem) {
   page.grid()->AssertNoDuplicates();
 }
 
+// At the top of the tallest page the margin a label is checked in reaches
+// past the page's last coordinate: a line of prose through it still keeps
+// the short line beside it from joining the entry.
+TEST(ColPartitionGridLabels, TheMarginIsCheckedAtTheTopOfTheTallestPage) {
+  GridPage page(10, ICOORD(0, 0), ICOORD(1000, INT16_MAX));
+  ColPartition *short_line = page.Line(0, 32700, 30, 32730, 2);
+  ColPartition *entry = page.Line(60, 32700, 900, 32722, 10);
+  page.Line(0, 32650, 900, 32680, 10);
+  TO_BLOCK block;
+  page.grid()->MergeHangingLabels(&block, [](int) { return true; });
+  EXPECT_EQ(short_line->boxes_count(), 2);
+  EXPECT_EQ(entry->boxes_count(), 10);
+}
+
 TEST(ColPartitionGridDelete, NonLeaderPartitionsKeepOnlyTheirLeaderBlobs) {
   GridPage page;
   ColPartition *leader = page.Line(0, 100, 200, 105, 8, BRT_TEXT, BTFT_LEADER);
