@@ -396,7 +396,8 @@ void ColumnFinder::GridRemoveUnderlinePartitions() {
 bool ColumnFinder::LoneLine(const ColPartition &part) {
   const TBOX &box = part.bounding_box();
   const int reach = 2 * box.height();
-  TBOX band(bleft_.x(), box.bottom() - reach, tright_.x(), box.top() + reach);
+  TBOX band(bleft_.x(), std::max(box.bottom() - reach, int{bleft_.y()}), tright_.x(),
+            std::min(box.top() + reach, int{tright_.y()}));
   PartGridSearch rsearch(&part_grid_);
   rsearch.SetUniqueReturns(true);
   rsearch.StartRectSearch(band);

@@ -1402,8 +1402,11 @@ bool ColPartitionGrid::MarginHoldsOnlyLabels(const ColPartition *label, const TB
                                              const ColPartition &entry) {
   const int height = std::max(entry.median_height(), static_cast<int>(box.height()));
   const int depth = static_cast<int>(kLabelMarginDepth * height);
-  TBOX margin(box.left(), box.bottom() - depth, entry.bounding_box().left() - height / 2,
-              box.top() + depth);
+  // Held to the page: a box past its last coordinate would wrap and hold
+  // nothing.
+  TBOX margin(box.left(), std::max(box.bottom() - depth, int{bleft().y()}),
+              entry.bounding_box().left() - height / 2,
+              std::min(box.top() + depth, int{tright().y()}));
   ColPartitionGridSearch rsearch(this);
   rsearch.SetUniqueReturns(true);
   rsearch.StartRectSearch(margin);

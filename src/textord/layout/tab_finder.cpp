@@ -804,16 +804,22 @@ const int kBracketLineHeights = 3;
 // What lies on each side of the left tab v over its height: the lines that
 // end left of it and those that start on it, with their blobs; whether a
 // line crosses it, and whether lines cross it just above and just below.
-TabFind::TabSides TabFind::MeasureTabSides(const TabVector &v, ColPartitionGrid *part_grid) {
+// Only the band across the page from reach below the tab to reach above it
+// is searched: reach is the bracket distance of the tallest line.
+TabFind::TabSides TabFind::MeasureTabSides(const TabVector &v, int reach,
+                                           ColPartitionGrid *part_grid) {
   TabSides sides;
   const int ymin = v.start().y();
   const int ymax = v.end().y();
   bool crossed_above = false;
   bool crossed_below = false;
-  ColPartitionGridSearch gsearch(part_grid);
-  gsearch.StartFullSearch();
+  const TBOX band(part_grid->bleft().x(), std::max(ymin - reach, int{part_grid->bleft().y()}),
+                  part_grid->tright().x(), std::min(ymax + reach, int{part_grid->tright().y()}));
+  ColPartitionGridSearch rsearch(part_grid);
+  rsearch.SetUniqueReturns(true);
+  rsearch.StartRectSearch(band);
   ColPartition *part;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  while ((part = rsearch.NextRectSearch()) != nullptr) {
     if (part->blob_type() != BRT_TEXT || part->median_bottom() == INT32_MAX) {
       continue;
     }
@@ -860,6 +866,16 @@ void TabFind::KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector
   if (part_grid == nullptr) {
     return;
   }
+  int tallest = 1;
+  ColPartitionGridSearch gsearch(part_grid);
+  gsearch.StartFullSearch();
+  ColPartition *part;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    if (part->blob_type() == BRT_TEXT && part->median_bottom() != INT32_MAX) {
+      tallest = std::max(tallest, part->median_height());
+    }
+  }
+  const int reach = kBracketLineHeights * tallest;
   std::vector<TabVector *> margins;
   TabVector_IT it(&vectors_);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
@@ -867,7 +883,7 @@ void TabFind::KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector
     if (v->IsSeparator() || v->alignment() != TA_LEFT_ALIGNED) {
       continue;
     }
-    const TabSides sides = MeasureTabSides(*v, part_grid);
+    const TabSides sides = MeasureTabSides(*v, reach, part_grid);
     if (sides.crossed || sides.bracketed || !Prose(sides.right_lines, sides.right_blobs)) {
       continue;
     }

@@ -129,7 +129,7 @@ class TabFind : public AlignedBlob {
     bool crossed = false;
     bool bracketed = false;
   };
-  TabSides MeasureTabSides(const TabVector &v, ColPartitionGrid *part_grid);
+  TabSides MeasureTabSides(const TabVector &v, int reach, ColPartitionGrid *part_grid);
   void KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector *> *kept);
   // Ties the ends of partner vectors together.
   void ApplyTabConstraints();

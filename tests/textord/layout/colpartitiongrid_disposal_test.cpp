@@ -1,8 +1,10 @@
 // Whole-grid operations of the partition grid: blob retyping, deleting
-// partitions by kind, rebuilding the grid for new page coordinates, and
-// extracting every text partition as a block of its own.
+// partitions by kind, joining hanging labels to their entries, rebuilding
+// the grid for new page coordinates, and extracting every text partition as
+// a block of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,69 @@ TEST(ColPartitionGridDelete, UnknownPartitionsAndTheirBlobsGo) {
   page.grid()->RemoveBBox(text);
   text->DisownBoxes();
   delete text;
+}
+
+// A label at the very edge of the page and one left out as noise join the
+// entry lines on their baselines; a short line in a margin that prose runs
+// through stays a line of its own; an empty grid is left as it is.
+TEST(ColPartitionGridLabels, HangingLabelsJoinTheirEntriesAndOnlyThem) {
+  const WidthCallback any_width = [](int) { return true; };
+  {
+    TO_BLOCK empty_block;
+    BLOBNBOX *speck = LooseBlob(10, 500, 40, 530);
+    BLOBNBOX_IT(&empty_block.noise_blobs).add_to_end(speck);
+    GridPage empty;
+    empty.grid()->MergeHangingLabels(&empty_block, any_width);
+    EXPECT_TRUE(PartsOf(empty.grid()).empty());
+    EXPECT_EQ(speck->owner(), nullptr);
+  }
+  // The block goes last: the grid's partitions still list its noise blob.
+  TO_BLOCK block;
+  BLOBNBOX *noise_label = LooseBlob(10, 300, 40, 330);
+  noise_label->set_region_type(BRT_NOISE);
+  BLOBNBOX_IT(&block.noise_blobs).add_to_end(noise_label);
+  GridPage page;
+  // Entries of small letters, labels of capitals.
+  ColPartition *label = page.Line(0, 500, 30, 530, 2);
+  ColPartition *entry = page.Line(60, 500, 900, 522, 10);
+  ColPartition *noise_entry = page.Line(60, 300, 900, 322, 10);
+  ColPartition *short_line = page.Line(0, 100, 30, 130, 2);
+  ColPartition *short_entry = page.Line(60, 100, 900, 122, 10);
+  ColPartition *prose = page.Line(0, 150, 900, 180, 10);
+  const std::vector<BLOBNBOX *> label_blobs = BlobsOf(label);
+  page.grid()->MergeHangingLabels(&block, any_width);
+
+  const std::vector<ColPartition *> parts = PartsOf(page.grid());
+  EXPECT_EQ(parts.size(), 5u);
+  for (ColPartition *kept : {entry, noise_entry, short_line, short_entry, prose}) {
+    EXPECT_NE(std::find(parts.begin(), parts.end(), kept), parts.end());
+  }
+  for (BLOBNBOX *blob : label_blobs) {
+    EXPECT_EQ(blob->owner(), entry);
+  }
+  EXPECT_EQ(entry->boxes_count(), 12);
+  EXPECT_EQ(entry->bounding_box().left(), 0);
+  EXPECT_EQ(FoundAt(page.grid(), TBOX(0, 505, 30, 525)), 1u);
+  EXPECT_EQ(noise_label->owner(), noise_entry);
+  EXPECT_EQ(noise_entry->boxes_count(), 11);
+  EXPECT_EQ(noise_entry->bounding_box().left(), 10);
+  EXPECT_EQ(short_line->boxes_count(), 2);
+  EXPECT_EQ(short_entry->boxes_count(), 10);
+  page.grid()->AssertNoDuplicates();
+}
+
+// At the top of the tallest page the margin a label is checked in reaches
+// past the page's last coordinate: a line of prose through it still keeps
+// the short line beside it from joining the entry.
+TEST(ColPartitionGridLabels, TheMarginIsCheckedAtTheTopOfTheTallestPage) {
+  GridPage page(10, ICOORD(0, 0), ICOORD(1000, INT16_MAX));
+  ColPartition *short_line = page.Line(0, 32700, 30, 32730, 2);
+  ColPartition *entry = page.Line(60, 32700, 900, 32722, 10);
+  page.Line(0, 32650, 900, 32680, 10);
+  TO_BLOCK block;
+  page.grid()->MergeHangingLabels(&block, [](int) { return true; });
+  EXPECT_EQ(short_line->boxes_count(), 2);
+  EXPECT_EQ(entry->boxes_count(), 10);
 }
 
 TEST(ColPartitionGridDelete, NonLeaderPartitionsKeepOnlyTheirLeaderBlobs) {

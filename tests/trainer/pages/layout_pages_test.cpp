@@ -418,7 +418,7 @@ TEST_F(LayoutPages, ColumnsReadInColumnOrder) {
           {"roman11 heading and intro", kNimbusRoman, 11, 2, 0.30, false, true},
           {"libserif11 heading and page number", kLiberationSerif, 11, 2, 0.25, false, true, true},
       },
-      1.0, &Read);
+      0.5, &Read);
 }
 
 // A page number alone under the columns is read after them, not between
@@ -430,7 +430,7 @@ TEST_F(LayoutPages, APageNumberUnderColumnsIsReadLast) {
           {"roman11 0.60in page number", kNimbusRoman, 11, 2, 0.60, false, false, true},
           {"libserif9 three 0.25in page number", kLiberationSerif, 9, 3, 0.25, false, false, true},
       },
-      1.0, &Read);
+      0.5, &Read);
 }
 
 struct TableCase {
@@ -447,7 +447,7 @@ void ExpectRowByRow(const std::vector<TableCase> &cases,
     SCOPED_TRACE(c.name);
     DrawnPage page = TablePage(c.face, c.points, c.numbers, c.second_column);
     ASSERT_TRUE(page.drawn);
-    ExpectReadAsItsBlocks(c.name, &page, 1.0, read);
+    ExpectReadAsItsBlocks(c.name, &page, 0.5, read);
   }
 }
 
@@ -509,7 +509,7 @@ TEST_F(LayoutPages, HangingLabelsAreKeptOnTheirEntries) {
       labels.push_back(c.letters ? std::string(1, static_cast<char>('A' + i)) + "."
                                  : std::to_string(i + 1) + ".");
     }
-    const Readings r = ExpectReadAsItsBlocks(c.name, &page, 1.0, &Read);
+    const Readings r = ExpectReadAsItsBlocks(c.name, &page, 0.5, &Read);
     const int kept = LabelsInOrder(r.read, labels);
     const int kept_by_blocks = LabelsInOrder(r.read_by_blocks, labels);
     printf("%-36s labels %d (block by block %d) of %zu\n", c.name, kept, kept_by_blocks,
