@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -322,6 +323,61 @@ TEST_F(PDFDocumentTest, AnUnfinishedDocumentLeavesNoFile) {
     EXPECT_TRUE(renderer.close());
   }
   EXPECT_EQ(CheckCrossReferences(ReadFileText(base + ".pdf")), 10);
+}
+
+// Only the file the renderer wrote is removed: a name that is a link to
+// it, or that another file has taken meanwhile, is left alone, and the
+// close still fails.
+TEST_F(PDFDocumentTest, AnUnfinishedDocumentRemovesOnlyTheFileItWrote) {
+  namespace fs = std::filesystem;
+  const std::string base = dir_.Path("kept");
+  const std::string name = base + ".pdf";
+  const std::string other = dir_.Path("other.pdf");
+  struct Case {
+    const char *name;
+    std::function<void()> before_open;
+    std::function<void()> before_close;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"a link to the file",
+       [&] {
+         WriteFileText(other, "");
+         fs::create_symlink(other, name);
+       },
+       [] {},
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(name));
+         EXPECT_TRUE(fs::exists(other));
+       }},
+      {"another file in its place", [] {},
+       [&] {
+         fs::rename(name, other);
+         WriteFileText(name, "someone else's");
+       },
+       [&] {
+         EXPECT_EQ(ReadFileText(name), "someone else's");
+         EXPECT_TRUE(fs::exists(other));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(name);
+    fs::remove(other);
+    c.before_open();
+    testing::internal::CaptureStderr();
+    {
+      ZorvPDFRenderer renderer(base.c_str(), "");
+      ASSERT_TRUE(renderer.happy());
+      EXPECT_TRUE(renderer.BeginDocument("t"));
+      c.before_close();
+      EXPECT_FALSE(renderer.close());
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("Error, " + name + " was not finished\n"), std::string::npos)
+        << messages;
+    c.check();
+  }
 }
 
 TEST_F(PDFDocumentTest, AnUnopenableOutputLeavesTheRendererUnhappy) {
