@@ -734,6 +734,43 @@ TEST_F(PDFPagesTest, EachEncodingGetsItsFilterAndColourSpace) {
   }
 }
 
+// A 16-bit page's image holds the high byte of each sample, the grey the
+// engine recognises.
+TEST_F(PDFPagesTest, ASixteenBitPageShowsTheGreyTheEngineReads) {
+  const int w = 600;
+  const int h = 400;
+  Pix *deep = pixCreate(w, h, 16);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      pixSetPixel(deep, x, y, x < w / 2 ? 0x12ab : 0xfe01);
+    }
+  }
+  std::vector<Page> pages;
+  pages.push_back({deep, "", {"ab"}});
+  const std::string pdf = Document(std::move(pages), false);
+  const size_t image_at = pdf.find("11 0 obj\n<<\n  /Length ");
+  ASSERT_NE(image_at, std::string::npos);
+  const size_t data_at = pdf.find(">>\nstream\n", image_at) + 10;
+  const size_t length = std::stoul(pdf.substr(image_at + 22));
+  ASSERT_NE(pdf.find("  /BitsPerComponent 8\n  /Filter /FlateDecode\n", image_at),
+            std::string::npos);
+  ASSERT_NE(pdf.find("    /Predictor 1\n", image_at), std::string::npos);
+  size_t size = 0;
+  l_uint8 *samples =
+      zlibUncompress(reinterpret_cast<const l_uint8 *>(pdf.data() + data_at), length, &size);
+  ASSERT_NE(samples, nullptr);
+  ASSERT_EQ(size, static_cast<size_t>(w * h));
+  int wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      wrong += samples[y * w + x] != (x < w / 2 ? 0x12 : 0xfe);
+    }
+  }
+  lept_free(samples);
+  EXPECT_EQ(wrong, 0);
+  ExpectToolsAccept("ab", " gray +1 +8 +image ");
+}
+
 TEST_F(PDFPagesTest, JpegQualityIsReadForEveryPage) {
   const std::string base = dir_.Path("quality");
   std::vector<size_t> lengths;
