@@ -789,12 +789,11 @@ bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
       // Lost output fails the page, as a renderer's does.
       l_uint8 *coded = nullptr;
       size_t coded_size = 0;
-      errno = 0;
-      if (pixWriteMem(&coded, &coded_size, page_pix, IFF_TIFF_G4) != 0 || coded == nullptr ||
-          !SaveDataToFile(std::vector<char>(coded, coded + coded_size), name.c_str())) {
-        const int error = errno;
-        tprintf("Error, could not write %s: %s\n", name.c_str(),
-                error != 0 ? strerror(error) : "the image could not be coded");
+      if (pixWriteMem(&coded, &coded_size, page_pix, IFF_TIFF_G4) != 0 || coded == nullptr) {
+        tprintf("Error, could not write %s: the image could not be coded\n", name.c_str());
+        image_lost = true;
+      } else if (!SaveDataToFile(std::vector<char>(coded, coded + coded_size), name.c_str())) {
+        tprintf("Error, could not write %s: %s\n", name.c_str(), strerror(errno));
         image_lost = true;
       }
       lept_free(coded);

@@ -1,6 +1,8 @@
 // The renderer chain: the base every renderer derives from.
 #include "renderer.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -131,13 +133,21 @@ bool ZorvResultRenderer::CloseOutput() {
     // Standard output outlives the renderer; a later one starts clean.
     clearerr(stream);
   } else {
+    // The file written, to tell it from whatever the name stands for when
+    // it is removed: a link, a device or another file put in its place.
+    struct stat written;
+    const bool regular = fstat(fileno(stream), &written) == 0 && S_ISREG(written.st_mode);
     if (fclose(stream) != 0) {
       WriteFailed();
     }
     if (remove_unfinished && !(document_ended && write_ok)) {
       // A file cut short must not pass for a finished one.
-      if (remove(out_name.c_str()) == 0) {
+      struct stat named;
+      if (regular && lstat(out_name.c_str(), &named) == 0 && named.st_dev == written.st_dev &&
+          named.st_ino == written.st_ino && remove(out_name.c_str()) == 0) {
         tprintf("Error, %s was not finished and is removed\n", out_name.c_str());
+      } else {
+        tprintf("Error, %s was not finished\n", out_name.c_str());
       }
       write_ok = false;
     }

@@ -66,7 +66,9 @@ class ZorvResultRenderer {
   bool write_ok = true;
   // Set by a format that is of no use unless whole (one whose end holds the
   // index of the rest): its file is removed when it is closed before the
-  // document was ended with every write done.
+  // document was ended with every write done, as long as its name still
+  // stands for that file itself (not a link to it); either way the close
+  // fails.
   bool remove_unfinished = false;
 
  private:

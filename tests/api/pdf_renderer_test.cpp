@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -322,6 +323,61 @@ TEST_F(PDFDocumentTest, AnUnfinishedDocumentLeavesNoFile) {
     EXPECT_TRUE(renderer.close());
   }
   EXPECT_EQ(CheckCrossReferences(ReadFileText(base + ".pdf")), 10);
+}
+
+// Only the file the renderer wrote is removed: a name that is a link to
+// it, or that another file has taken meanwhile, is left alone, and the
+// close still fails.
+TEST_F(PDFDocumentTest, AnUnfinishedDocumentRemovesOnlyTheFileItWrote) {
+  namespace fs = std::filesystem;
+  const std::string base = dir_.Path("kept");
+  const std::string name = base + ".pdf";
+  const std::string other = dir_.Path("other.pdf");
+  struct Case {
+    const char *name;
+    std::function<void()> before_open;
+    std::function<void()> before_close;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"a link to the file",
+       [&] {
+         WriteFileText(other, "");
+         fs::create_symlink(other, name);
+       },
+       [] {},
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(name));
+         EXPECT_TRUE(fs::exists(other));
+       }},
+      {"another file in its place", [] {},
+       [&] {
+         fs::rename(name, other);
+         WriteFileText(name, "someone else's");
+       },
+       [&] {
+         EXPECT_EQ(ReadFileText(name), "someone else's");
+         EXPECT_TRUE(fs::exists(other));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(name);
+    fs::remove(other);
+    c.before_open();
+    testing::internal::CaptureStderr();
+    {
+      ZorvPDFRenderer renderer(base.c_str(), "");
+      ASSERT_TRUE(renderer.happy());
+      EXPECT_TRUE(renderer.BeginDocument("t"));
+      c.before_close();
+      EXPECT_FALSE(renderer.close());
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("Error, " + name + " was not finished\n"), std::string::npos)
+        << messages;
+    c.check();
+  }
 }
 
 TEST_F(PDFDocumentTest, AnUnopenableOutputLeavesTheRendererUnhappy) {
@@ -676,6 +732,43 @@ TEST_F(PDFPagesTest, EachEncodingGetsItsFilterAndColourSpace) {
       EXPECT_NE(pdf.find(ReadFileText(last_file_)), std::string::npos);
     }
   }
+}
+
+// A 16-bit page's image holds the high byte of each sample, the grey the
+// engine recognises.
+TEST_F(PDFPagesTest, ASixteenBitPageShowsTheGreyTheEngineReads) {
+  const int w = 600;
+  const int h = 400;
+  Pix *deep = pixCreate(w, h, 16);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      pixSetPixel(deep, x, y, x < w / 2 ? 0x12ab : 0xfe01);
+    }
+  }
+  std::vector<Page> pages;
+  pages.push_back({deep, "", {"ab"}});
+  const std::string pdf = Document(std::move(pages), false);
+  const size_t image_at = pdf.find("11 0 obj\n<<\n  /Length ");
+  ASSERT_NE(image_at, std::string::npos);
+  const size_t data_at = pdf.find(">>\nstream\n", image_at) + 10;
+  const size_t length = std::stoul(pdf.substr(image_at + 22));
+  ASSERT_NE(pdf.find("  /BitsPerComponent 8\n  /Filter /FlateDecode\n", image_at),
+            std::string::npos);
+  ASSERT_NE(pdf.find("    /Predictor 1\n", image_at), std::string::npos);
+  size_t size = 0;
+  l_uint8 *samples =
+      zlibUncompress(reinterpret_cast<const l_uint8 *>(pdf.data() + data_at), length, &size);
+  ASSERT_NE(samples, nullptr);
+  ASSERT_EQ(size, static_cast<size_t>(w * h));
+  int wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      wrong += samples[y * w + x] != (x < w / 2 ? 0x12 : 0xfe);
+    }
+  }
+  lept_free(samples);
+  EXPECT_EQ(wrong, 0);
+  ExpectToolsAccept("ab", " gray +1 +8 +image ");
 }
 
 TEST_F(PDFPagesTest, JpegQualityIsReadForEveryPage) {
