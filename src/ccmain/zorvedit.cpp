@@ -1,6 +1,7 @@
 // Zorvangel members (zorvangelclass.h): language loading and the models of one language.
 // Language loading and engine initialisation.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "classify.h"
@@ -97,7 +98,13 @@ bool Zorvangel::init_zorvangel_lang_data(const std::string & /*data_path*/,
       tprintf("Failed to open %s for writing params.\n", zorvedit_write_params_to_file.c_str());
     } else {
       ParamUtils::PrintParams(params_file, params());
-      fclose(params_file);
+      // A listing cut short is reported as a failed open is; the engine
+      // goes on either way.
+      const bool written = fflush(params_file) == 0 && ferror(params_file) == 0;
+      const bool closed = fclose(params_file) == 0;
+      if (!written || !closed) {
+        tprintf("Failed to write params to %s.\n", zorvedit_write_params_to_file.c_str());
+      }
     }
   }
 

@@ -81,6 +81,172 @@ void HeapSort(int n, int *key, int *index) {
   }
 }
 
+// The classes scored, in class order: whole pruners of 32 (the last one
+// padded, so that counting needs no bounds test) and a class to keep.
+struct PrunerSlots {
+  std::vector<int> slot_class;
+  // The first slot of each pruner's block, -1 for a block not scored.
+  std::vector<int> block_slot;
+  // The pruners that hold levels, with their first slot.
+  std::vector<std::pair<const CLASS_PRUNER_STRUCT *, int>> filled;
+};
+
+// The classes of a pruner of zeros (a null one, or one past the last) count
+// 0 through the corrections, and their penalty can only lower that: they
+// never raise the best score above 0, and never reach the cut-off, which is
+// at least 1. Only a class to keep is taken from them, unless skip_blank is
+// false.
+PrunerSlots LaySlots(const INT_TEMPLATES_STRUCT *int_templates, int num_classes, int num_pruners,
+                     int num_blocks, bool skip_blank, int keep_this) {
+  PrunerSlots slots;
+  slots.block_slot.assign(num_blocks, -1);
+  for (int k = 0; k < num_blocks; ++k) {
+    const CLASS_PRUNER_STRUCT *pruner = k < num_pruners ? int_templates->ClassPruners[k] : nullptr;
+    const int first = k * CLASSES_PER_CP;
+    if (pruner != nullptr || !skip_blank) {
+      slots.block_slot[k] = static_cast<int>(slots.slot_class.size());
+      if (pruner != nullptr) {
+        slots.filled.emplace_back(pruner, slots.block_slot[k]);
+      }
+      for (int i = 0; i < CLASSES_PER_CP; ++i) {
+        slots.slot_class.push_back(first + i);
+      }
+    } else if (keep_this >= first && keep_this < first + CLASSES_PER_CP &&
+               keep_this < num_classes) {
+      slots.slot_class.push_back(keep_this);
+    }
+  }
+  return slots;
+}
+
+// Adds to count the 2-bit levels of every filled pruner over the features.
+// Summed in byte lanes, a run of features at a time, then added to the
+// counts: the same integers, an eighth of the additions.
+void SumFeatureLevels(const std::vector<std::pair<const CLASS_PRUNER_STRUCT *, int>> &filled,
+                      const INT_FEATURE_STRUCT *features, int num_features,
+                      std::vector<int> &count) {
+  if (num_features <= 0 || filled.empty()) {
+    return;
+  }
+  std::vector<uint64_t> lanes(filled.size() * kLaneWordsPerPruner);
+  for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
+    int end = std::min(num_features, start + kFeaturesPerLaneSum);
+    std::fill(lanes.begin(), lanes.end(), 0u);
+    for (int f = start; f < end; ++f) {
+      for (size_t k = 0; k < filled.size(); ++k) {
+        uint64_t word = CellWord(FeatureCell(filled[k].first, features[f]));
+        uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
+        for (int j = 0; j < kLaneWordsPerPruner; ++j) {
+          lane[j] += (word >> (2 * j)) & kLevelBytes;
+        }
+      }
+    }
+    for (size_t k = 0; k < filled.size(); ++k) {
+      int *class_count = &count[filled[k].second];
+      const uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
+      for (int i = 0; i < CLASSES_PER_CP; ++i) {
+        class_count[i] += static_cast<int>((lane[i % 4] >> (8 * (i / 4))) & 0xff);
+      }
+    }
+  }
+}
+
+// Lowers the count of a class that expects more features than the blob has.
+void PenalizeMissingFeatures(const std::vector<int> &slot_class, int num_classes,
+                             const uint16_t *expected_num_features, int num_features, int strength,
+                             std::vector<int> &count) {
+  const int num_slots = static_cast<int>(slot_class.size());
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    int expected = c < num_classes ? expected_num_features[c] : 0;
+    if (expected > num_features) {
+      int deficit = expected - num_features;
+      int64_t divisor = static_cast<int64_t>(num_features) * strength + deficit;
+      if (divisor != 0) {
+        count[s] -= static_cast<int>(static_cast<int64_t>(count[s]) * deficit / divisor);
+      }
+    }
+  }
+}
+
+// A fragment, or a class the character set does not hold (only a damaged
+// file makes them).
+bool IsFragment(const UNICHARSET &unicharset, int c) {
+  return c >= unicharset.size() || unicharset.get_fragment(c) != nullptr;
+}
+
+// Disabled characters and, when asked, fragments score nothing. Classes the
+// character set does not hold neither.
+void ZeroUnusableClasses(const UNICHARSET &unicharset, const std::vector<int> &slot_class,
+                         int num_classes, bool disable_fragments, std::vector<int> &count) {
+  const int num_slots = static_cast<int>(slot_class.size());
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    if (c < num_classes && (c >= unicharset.size() || !unicharset.get_enabled(c))) {
+      count[s] = 0;
+    }
+  }
+  if (disable_fragments) {
+    for (int s = 0; s < num_slots; ++s) {
+      const int c = slot_class[s];
+      if (c < num_classes && IsFragment(unicharset, c)) {
+        count[s] = 0;
+      }
+    }
+  }
+}
+
+// The counts less the character-normalisation penalty.
+void NormalizeCounts(const std::vector<int> &slot_class, int num_classes,
+                     const uint8_t *normalization_factors, int multiplier,
+                     const std::vector<int> &count, std::vector<int> &norm) {
+  const int num_slots = static_cast<int>(slot_class.size());
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    norm[s] = count[s];
+    if (normalization_factors != nullptr && c < num_classes) {
+      norm[s] -= (multiplier * normalization_factors[c]) >> 8;
+    }
+  }
+}
+
+// The cut-off, relative to the best whole character (with a shape table,
+// the best class); at least 1.
+int CutOff(const UNICHARSET &unicharset, const std::vector<int> &slot_class, int num_classes,
+           bool shape_table, const std::vector<int> &norm, int threshold_share) {
+  const int num_slots = static_cast<int>(slot_class.size());
+  int max_count = 0;
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    if (c < num_classes && norm[s] > max_count && (shape_table || !IsFragment(unicharset, c))) {
+      max_count = norm[s];
+    }
+  }
+  int threshold = (max_count * threshold_share) >> 8;
+  if (threshold < 1) {
+    threshold = 1;
+  }
+  return threshold;
+}
+
+// Puts the slots at or above the cut-off (and a class to keep) in the
+// 1-based sort arrays, in class order; returns their number.
+int SelectClasses(const std::vector<int> &slot_class, int num_classes, int keep_this,
+                  const std::vector<int> &norm, int threshold, std::vector<int> &sort_key,
+                  std::vector<int> &sort_index) {
+  const int num_slots = static_cast<int>(slot_class.size());
+  int n = 0;
+  for (int s = 0; s < num_slots; ++s) {
+    const int c = slot_class[s];
+    if (c < num_classes && (norm[s] >= threshold || c == keep_this)) {
+      ++n;
+      sort_key[n] = norm[s];
+      sort_index[n] = s;
+    }
+  }
+  return n;
+}
+
 } // namespace
 
 int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_features,
@@ -96,139 +262,29 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   const bool shape_table = static_shape_table_ != nullptr;
   const int multiplier = classify_class_pruner_multiplier;
 
-  // The classes of a pruner of zeros (a null one, or one past the last)
-  // count 0 through the corrections, and their penalty can only lower that:
-  // they never raise the best score above 0, and never reach the cut-off,
-  // which is at least 1. Only a class to keep is taken from them. A
-  // negative multiplier would turn the penalty into a bonus, so then every
-  // class is scored.
+  // A negative multiplier would turn the penalty into a bonus, so then
+  // every class is scored.
   const bool skip_blank = normalization_factors == nullptr || multiplier >= 0;
-  auto pruner_of = [&](int k) -> const CLASS_PRUNER_STRUCT * {
-    return k < num_pruners ? int_templates->ClassPruners[k] : nullptr;
-  };
-
-  // The classes scored, in class order: whole pruners of 32 (the last one
-  // padded, so that counting needs no bounds test) and a class to keep.
-  std::vector<int> slot_class;
-  std::vector<int> block_slot(num_blocks, -1);
-  std::vector<std::pair<const CLASS_PRUNER_STRUCT *, int>> filled;
-  for (int k = 0; k < num_blocks; ++k) {
-    const CLASS_PRUNER_STRUCT *pruner = pruner_of(k);
-    const int first = k * CLASSES_PER_CP;
-    if (pruner != nullptr || !skip_blank) {
-      block_slot[k] = static_cast<int>(slot_class.size());
-      if (pruner != nullptr) {
-        filled.emplace_back(pruner, block_slot[k]);
-      }
-      for (int i = 0; i < CLASSES_PER_CP; ++i) {
-        slot_class.push_back(first + i);
-      }
-    } else if (keep_this >= first && keep_this < first + CLASSES_PER_CP &&
-               keep_this < num_classes) {
-      slot_class.push_back(keep_this);
-    }
-  }
+  const PrunerSlots slots =
+      LaySlots(int_templates, num_classes, num_pruners, num_blocks, skip_blank, keep_this);
+  const std::vector<int> &slot_class = slots.slot_class;
+  const std::vector<int> &block_slot = slots.block_slot;
   const int num_slots = static_cast<int>(slot_class.size());
   std::vector<int> count(num_slots, 0);
   std::vector<int> norm(num_slots, 0);
   std::vector<int> sort_key(num_slots + 1, 0);
   std::vector<int> sort_index(num_slots + 1, 0);
 
-  // 1. Sum of the 2-bit levels over the features.
-  // Summed in byte lanes, a run of features at a time, then added to the
-  // counts: the same integers, an eighth of the additions.
-  if (num_features > 0 && !filled.empty()) {
-    std::vector<uint64_t> lanes(filled.size() * kLaneWordsPerPruner);
-    for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
-      int end = std::min(num_features, start + kFeaturesPerLaneSum);
-      std::fill(lanes.begin(), lanes.end(), 0u);
-      for (int f = start; f < end; ++f) {
-        for (size_t k = 0; k < filled.size(); ++k) {
-          uint64_t word = CellWord(FeatureCell(filled[k].first, features[f]));
-          uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
-          for (int j = 0; j < kLaneWordsPerPruner; ++j) {
-            lane[j] += (word >> (2 * j)) & kLevelBytes;
-          }
-        }
-      }
-      for (size_t k = 0; k < filled.size(); ++k) {
-        int *class_count = &count[filled[k].second];
-        const uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
-        for (int i = 0; i < CLASSES_PER_CP; ++i) {
-          class_count[i] += static_cast<int>((lane[i % 4] >> (8 * (i / 4))) & 0xff);
-        }
-      }
-    }
-  }
-
-  // 2. Blobs with fewer features than a class expects.
-  const int strength = classify_cp_cutoff_strength;
-  for (int s = 0; s < num_slots; ++s) {
-    const int c = slot_class[s];
-    int expected = c < num_classes ? expected_num_features[c] : 0;
-    if (expected > num_features) {
-      int deficit = expected - num_features;
-      int64_t divisor = static_cast<int64_t>(num_features) * strength + deficit;
-      if (divisor != 0) {
-        count[s] -= static_cast<int>(static_cast<int64_t>(count[s]) * deficit / divisor);
-      }
-    }
-  }
-
-  // 3. Disabled characters and fragments score nothing. Classes the
-  // character set does not hold (only a damaged file makes them) neither.
-  auto is_fragment = [this](int c) {
-    return c >= unicharset.size() || unicharset.get_fragment(c) != nullptr;
-  };
+  SumFeatureLevels(slots.filled, features, num_features, count);
+  PenalizeMissingFeatures(slot_class, num_classes, expected_num_features, num_features,
+                          classify_cp_cutoff_strength, count);
   if (!shape_table) {
-    for (int s = 0; s < num_slots; ++s) {
-      const int c = slot_class[s];
-      if (c < num_classes && (c >= unicharset.size() || !unicharset.get_enabled(c))) {
-        count[s] = 0;
-      }
-    }
-    if (disable_character_fragments) {
-      for (int s = 0; s < num_slots; ++s) {
-        const int c = slot_class[s];
-        if (c < num_classes && is_fragment(c)) {
-          count[s] = 0;
-        }
-      }
-    }
+    ZeroUnusableClasses(unicharset, slot_class, num_classes, disable_character_fragments, count);
   }
-
-  // 4. The character-normalisation penalty.
-  for (int s = 0; s < num_slots; ++s) {
-    const int c = slot_class[s];
-    norm[s] = count[s];
-    if (normalization_factors != nullptr && c < num_classes) {
-      norm[s] -= (multiplier * normalization_factors[c]) >> 8;
-    }
-  }
-
-  // 5. The cut-off, relative to the best whole character.
-  int max_count = 0;
-  for (int s = 0; s < num_slots; ++s) {
-    const int c = slot_class[s];
-    if (c < num_classes && norm[s] > max_count && (shape_table || !is_fragment(c))) {
-      max_count = norm[s];
-    }
-  }
-  int threshold = (max_count * static_cast<int>(classify_class_pruner_threshold)) >> 8;
-  if (threshold < 1) {
-    threshold = 1;
-  }
-
-  // 6. Selection in class order; the sort moves slots.
-  int n = 0;
-  for (int s = 0; s < num_slots; ++s) {
-    const int c = slot_class[s];
-    if (c < num_classes && (norm[s] >= threshold || c == keep_this)) {
-      ++n;
-      sort_key[n] = norm[s];
-      sort_index[n] = s;
-    }
-  }
+  NormalizeCounts(slot_class, num_classes, normalization_factors, multiplier, count, norm);
+  const int threshold = CutOff(unicharset, slot_class, num_classes, shape_table, norm,
+                               static_cast<int>(classify_class_pruner_threshold));
+  int n = SelectClasses(slot_class, num_classes, keep_this, norm, threshold, sort_key, sort_index);
 
   if (classify_debug_level > 2) {
     for (int f = 0; f < num_features; ++f) {
@@ -247,7 +303,7 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
     }
   }
 
-  // 7. Keys ascending.
+  // Keys ascending.
   if (n > 1) {
     HeapSort(n, sort_key.data(), sort_index.data());
   }
@@ -265,7 +321,7 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
     }
   }
 
-  // 8. Best first. Without features a kept class gets the worst rating.
+  // Best first. Without features a kept class gets the worst rating.
   results->resize(n);
   for (int i = 0; i < n; ++i) {
     CP_RESULT_STRUCT &result = (*results)[i];

@@ -312,11 +312,25 @@ TEST_F(LoadingTest, ParameterListingIsWrittenOnlyWhereTheUserAsks) {
     EXPECT_THAT(text.str(), HasSubstr("zorvedit_char_whitelist\tabc\t"));
     EXPECT_THAT(text.str(), HasSubstr("page_separator\t\f\t"));
   }
-  values = {dir_.Path("no/such/folder/listing.txt")};
-  Zorvangel engine;
-  InitRun run = InitEngine(&engine, Dir(), "evil", kOemDefault, {}, &names, &values);
-  EXPECT_EQ(run.result, 0);
-  EXPECT_THAT(run.err, HasSubstr("Failed to open " + values[0] + " for writing params.\n"));
+  // A listing that cannot be opened, or whose bytes do not reach the file,
+  // is reported; the engine still starts.
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const std::string no_folder = dir_.Path("no/such/folder/listing.txt");
+  const Case cases[] = {
+      {no_folder, "Failed to open " + no_folder + " for writing params.\n"},
+      {"/dev/full", "Failed to write params to /dev/full.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    values = {c.path};
+    Zorvangel engine;
+    InitRun run = InitEngine(&engine, Dir(), "evil", kOemDefault, {}, &names, &values);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+  }
 }
 
 TEST_F(LoadingTest, DamagedOrIncompleteLanguagesFailWithTheirMessage) {

@@ -349,127 +349,38 @@ bool TabVector::Fit(ICOORD vertical, bool force_parallel) {
 }
 
 void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
-  bool debug = false;
   needs_evaluation_ = false;
   if (start_.y() == end_.y() || boxes_.empty()) {
     percent_score_ = 0;
     Print("Zero length in evaluate");
     return;
   }
-  BLOBNBOX_C_IT it(&boxes_);
-  int mean_height = 0;
-  int height_count = 0;
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-    mean_height += it.data()->bounding_box().height();
-    ++height_count;
-  }
-  mean_height /= height_count;
-  int max_gutter = (IsRagged() ? kRaggedGutterCapHeights : kGutterCapHeights) * mean_height;
-  STATS gutters(0, max_gutter);
-  int deleted_count = 0;
-  bool text_on_image = false;
-  int good_length = 0;
-  const TBOX *previous_good = nullptr;
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-    BLOBNBOX *bbox = it.data();
-    const TBOX &box = bbox->bounding_box();
-    if (!debug && AlignedBlob::WithinTestRegion(2, XAtY(box.bottom()), box.bottom())) {
-      tprintf("After already deleting %d boxes, ", deleted_count);
-      Print("Starting evaluation");
-      debug = true;
-    }
-    int tab_x = XAtY((box.top() + box.bottom()) / 2);
-    int gutter_width = 0;
-    int neighbour_gap = 0;
-    finder->GutterWidthAndNeighbourGap(tab_x, mean_height, max_gutter, IsLeftTab(), bbox,
-                                       &gutter_width, &neighbour_gap);
-    if (debug) {
-      tprintf("Box (%d,%d)->(%d,%d) has gutter %d, ndist %d\n", box.left(), box.bottom(),
-              box.right(), box.top(), gutter_width, neighbour_gap);
-    }
-    if (neighbour_gap * kNeighbourGapFactor <= gutter_width) {
-      good_length += box.top() - box.bottom();
-      gutters.add(gutter_width, 1);
-      if (previous_good != nullptr) {
-        int gap = box.bottom() - previous_good->top();
-        double size1 = std::sqrt(static_cast<double>(previous_good->area()));
-        double size2 = std::sqrt(static_cast<double>(box.area()));
-        double target = kBridgedGapSizes * std::min(size1, size2);
-        if (gap < target) {
-          good_length += gap;
-        }
-        if (debug) {
-          tprintf("Box and prev good, gap=%d, target %g, goodlength=%d\n", gap, target,
-                  good_length);
-        }
-      } else {
-        SetYStart(box.bottom());
-      }
-      previous_good = &box;
-      if (bbox->flow() == BTFT_TEXT_ON_IMAGE) {
-        text_on_image = true;
-      }
-    } else {
-      if (debug) {
-        tprintf("Bad Box (%d,%d)->(%d,%d) with gutter %d, ndist %d\n", box.left(), box.bottom(),
-                box.right(), box.top(), gutter_width, neighbour_gap);
-      }
-      it.extract();
-      ++deleted_count;
-      if (it.empty()) {
-        break;
-      }
-    }
-  }
-  if (debug) {
+  EvaluationTally tally;
+  tally.mean_height = MeanBoxHeight();
+  tally.max_gutter = (IsRagged() ? kRaggedGutterCapHeights : kGutterCapHeights) * tally.mean_height;
+  STATS gutters(0, tally.max_gutter);
+  KeepBoxesAtGutters(finder, &gutters, &tally);
+  if (tally.debug) {
     Print("Evaluating:");
   }
   int search_bottom = start_.y();
   int search_top = end_.y();
   int median_gutter = IntCastRounded(gutters.median());
   if (gutters.get_total() > 0) {
-    previous_good = nullptr;
-    it.move_to_first();
-    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-      BLOBNBOX *bbox = it.data();
-      const TBOX &box = bbox->bounding_box();
-      int tab_x = XAtY((box.top() + box.bottom()) / 2);
-      int gutter_width = 0;
-      int neighbour_gap = 0;
-      finder->GutterWidthAndNeighbourGap(tab_x, mean_height, max_gutter, IsLeftTab(), bbox,
-                                         &gutter_width, &neighbour_gap);
-      if (gutter_width >= median_gutter * kGoodGutterShare) {
-        if (previous_good == nullptr) {
-          SetYStart(box.bottom());
-          search_bottom = box.top();
-        }
-        previous_good = &box;
-        search_top = box.bottom();
-      } else {
-        if (debug) {
-          tprintf("Bad Box (%d,%d)->(%d,%d) with gutter %d, mean gutter %d\n", box.left(),
-                  box.bottom(), box.right(), box.top(), gutter_width, median_gutter);
-        }
-        it.extract();
-        ++deleted_count;
-        if (it.empty()) {
-          break;
-        }
-      }
-    }
+    KeepBoxesNearMedianGutter(finder, median_gutter, &tally, &search_bottom, &search_top);
   }
-  if (previous_good == nullptr) {
+  if (tally.last_good == nullptr) {
     percent_score_ = 0;
-    if (debug) {
+    if (tally.debug) {
       Print("Evaluation complete:");
     }
     return;
   }
-  SetYEnd(previous_good->top());
+  SetYEnd(tally.last_good->top());
   // A vector squeezed to no length covers nothing.
   int length = end_.y() - start_.y();
-  percent_score_ = length != 0 ? 100 * good_length / length : 0;
-  if (deleted_count > 0) {
+  percent_score_ = length != 0 ? 100 * tally.good_length / length : 0;
+  if (tally.deleted_count > 0) {
     needs_refit_ = true;
     FitAndEvaluateIfNeeded(vertical, finder);
     if (boxes_.empty()) {
@@ -480,32 +391,140 @@ void TabVector::Evaluate(const ICOORD &vertical, TabFind *finder) {
     search_bottom = start_.y();
     search_top = end_.y();
   }
+  RejectUnlessGutterClear(finder, search_bottom, search_top, median_gutter, tally);
+  if (tally.debug) {
+    Print("Evaluation complete:");
+  }
+}
+
+int TabVector::MeanBoxHeight() {
+  BLOBNBOX_C_IT it(&boxes_);
+  int mean_height = 0;
+  int height_count = 0;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    mean_height += it.data()->bounding_box().height();
+    ++height_count;
+  }
+  return mean_height / height_count;
+}
+
+void TabVector::KeepBoxesAtGutters(TabFind *finder, STATS *gutters, EvaluationTally *tally) {
+  BLOBNBOX_C_IT it(&boxes_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    BLOBNBOX *bbox = it.data();
+    const TBOX &box = bbox->bounding_box();
+    if (!tally->debug && AlignedBlob::WithinTestRegion(2, XAtY(box.bottom()), box.bottom())) {
+      tprintf("After already deleting %d boxes, ", tally->deleted_count);
+      Print("Starting evaluation");
+      tally->debug = true;
+    }
+    int tab_x = XAtY((box.top() + box.bottom()) / 2);
+    int gutter_width = 0;
+    int neighbour_gap = 0;
+    finder->GutterWidthAndNeighbourGap(tab_x, tally->mean_height, tally->max_gutter, IsLeftTab(),
+                                       bbox, &gutter_width, &neighbour_gap);
+    if (tally->debug) {
+      tprintf("Box (%d,%d)->(%d,%d) has gutter %d, ndist %d\n", box.left(), box.bottom(),
+              box.right(), box.top(), gutter_width, neighbour_gap);
+    }
+    if (neighbour_gap * kNeighbourGapFactor <= gutter_width) {
+      tally->good_length += box.top() - box.bottom();
+      gutters->add(gutter_width, 1);
+      const TBOX *previous_good = tally->last_good;
+      if (previous_good != nullptr) {
+        int gap = box.bottom() - previous_good->top();
+        double size1 = std::sqrt(static_cast<double>(previous_good->area()));
+        double size2 = std::sqrt(static_cast<double>(box.area()));
+        double target = kBridgedGapSizes * std::min(size1, size2);
+        if (gap < target) {
+          tally->good_length += gap;
+        }
+        if (tally->debug) {
+          tprintf("Box and prev good, gap=%d, target %g, goodlength=%d\n", gap, target,
+                  tally->good_length);
+        }
+      } else {
+        SetYStart(box.bottom());
+      }
+      tally->last_good = &box;
+      if (bbox->flow() == BTFT_TEXT_ON_IMAGE) {
+        tally->text_on_image = true;
+      }
+    } else {
+      if (tally->debug) {
+        tprintf("Bad Box (%d,%d)->(%d,%d) with gutter %d, ndist %d\n", box.left(), box.bottom(),
+                box.right(), box.top(), gutter_width, neighbour_gap);
+      }
+      it.extract();
+      ++tally->deleted_count;
+      if (it.empty()) {
+        break;
+      }
+    }
+  }
+}
+
+void TabVector::KeepBoxesNearMedianGutter(TabFind *finder, int median_gutter,
+                                          EvaluationTally *tally, int *search_bottom,
+                                          int *search_top) {
+  tally->last_good = nullptr;
+  BLOBNBOX_C_IT it(&boxes_);
+  it.move_to_first();
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    BLOBNBOX *bbox = it.data();
+    const TBOX &box = bbox->bounding_box();
+    int tab_x = XAtY((box.top() + box.bottom()) / 2);
+    int gutter_width = 0;
+    int neighbour_gap = 0;
+    finder->GutterWidthAndNeighbourGap(tab_x, tally->mean_height, tally->max_gutter, IsLeftTab(),
+                                       bbox, &gutter_width, &neighbour_gap);
+    if (gutter_width >= median_gutter * kGoodGutterShare) {
+      if (tally->last_good == nullptr) {
+        SetYStart(box.bottom());
+        *search_bottom = box.top();
+      }
+      tally->last_good = &box;
+      *search_top = box.bottom();
+    } else {
+      if (tally->debug) {
+        tprintf("Bad Box (%d,%d)->(%d,%d) with gutter %d, mean gutter %d\n", box.left(),
+                box.bottom(), box.right(), box.top(), gutter_width, median_gutter);
+      }
+      it.extract();
+      ++tally->deleted_count;
+      if (it.empty()) {
+        break;
+      }
+    }
+  }
+}
+
+void TabVector::RejectUnlessGutterClear(TabFind *finder, int search_bottom, int search_top,
+                                        int median_gutter, const EvaluationTally &tally) {
+  const int mean_height = tally.mean_height;
   double min_gutter = mean_height * ((IsRagged() ? kRaggedGutterHeights : kAlignedGutterHeights) +
                                      kGutterHeightsShared / BoxCount());
   int gutter_limit = std::max(IntCastRounded(min_gutter) + 1, median_gutter);
   int required_shift = 0;
-  int gutter_width = finder->GutterWidth(search_bottom, search_top, *this, text_on_image,
+  int gutter_width = finder->GutterWidth(search_bottom, search_top, *this, tally.text_on_image,
                                          gutter_limit, &required_shift);
   if (gutter_width < min_gutter) {
-    if (debug) {
+    if (tally.debug) {
       tprintf("Rejecting bad tab Vector with %d gutter vs %g min\n", gutter_width, min_gutter);
     }
     boxes_.shallow_clear();
     percent_score_ = 0;
   } else if (!IsRagged() && gutter_width <= kBlankGutterHeights * mean_height &&
              BlanksLikeGutter(gutter_width, mean_height, finder)) {
-    if (debug) {
+    if (tally.debug) {
       tprintf("Rejecting tab Vector with %d gutter as wide as the blanks of its lines\n",
               gutter_width);
     }
     boxes_.shallow_clear();
     percent_score_ = 0;
-  } else if (debug) {
+  } else if (tally.debug) {
     tprintf("Final gutter %d, vs limit of %g, required shift = %d\n", gutter_width, min_gutter,
             required_shift);
-  }
-  if (debug) {
-    Print("Evaluation complete:");
   }
 }
 

@@ -21,6 +21,7 @@ DOUBLE_VAR_H(textord_tabvector_vertical_box_ratio);
 class TabFind;
 class TabVector;
 class TabConstraint;
+class STATS;
 
 // How a tab vector lines up with the text beside it.
 enum TabAlignment : int32_t {
@@ -211,6 +212,29 @@ class TabVector : public ELIST2_LINK {
   void Debug(const char *prefix);
 
  private:
+  // What the passes of Evaluate learn about the boxes they keep.
+  struct EvaluationTally {
+    int mean_height = 0;
+    int max_gutter = 0;
+    int deleted_count = 0;
+    int good_length = 0;
+    bool text_on_image = false;
+    bool debug = false;
+    const TBOX *last_good = nullptr;
+  };
+  // The steps of Evaluate, in the order it takes them.
+  int MeanBoxHeight();
+  // Drops the boxes whose neighbour is nearer than their gutter is wide.
+  void KeepBoxesAtGutters(TabFind *finder, STATS *gutters, EvaluationTally *tally);
+  // Drops the boxes whose gutter is well below the median, narrowing the
+  // search range to the boxes kept.
+  void KeepBoxesNearMedianGutter(TabFind *finder, int median_gutter, EvaluationTally *tally,
+                                 int *search_bottom, int *search_top);
+  // Empties the vector when the gutter over the range is too narrow or no
+  // wider than the blanks of its lines.
+  void RejectUnlessGutterClear(TabFind *finder, int search_bottom, int search_top,
+                               int median_gutter, const EvaluationTally &tally);
+
   ICOORD start_;
   ICOORD end_;
   int extended_ymin_ = 0;
