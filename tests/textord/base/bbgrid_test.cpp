@@ -1,10 +1,12 @@
 #include <allheaders.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -300,45 +302,51 @@ TEST(GridSearch, WalksOverSparseGridsMatchACellByCellReference) {
           walked.push_back(e);
         EXPECT_EQ(walked, expected);
       }
+      // What the cells give in the order listed, each element once in
+      // unique mode, and what a walk returns.
+      auto listed = [&](const std::vector<std::pair<int, int>> &order) {
+        std::vector<Boxed *> expected;
+        std::set<Boxed *> seen;
+        for (const auto &cell : order)
+          if (in_grid(cell.first, cell.second))
+            for (Boxed *e : cell_list(cell.first, cell.second))
+              if (!unique || seen.insert(e).second)
+                expected.push_back(e);
+        return expected;
+      };
+      auto walk = [](const std::function<Boxed *()> &next) {
+        std::vector<Boxed *> walked;
+        for (Boxed *e; (e = next()) != nullptr;)
+          walked.push_back(e);
+        return walked;
+      };
       // Up or down strips: a row of cells from xmin's cell, then the next
       // row, to the grid's edge.
       for (bool top_to_bottom : {false, true}) {
         const int cells = (x1 - x0 + kSize - 1) / kSize;
-        std::vector<Boxed *> expected;
-        std::set<Boxed *> seen;
+        std::vector<std::pair<int, int>> order;
         for (int y = y0 / kSize; in_grid(0, y); y += top_to_bottom ? -1 : 1)
           for (int x = x0 / kSize; x <= x0 / kSize + cells; ++x)
-            if (in_grid(x, y))
-              for (Boxed *e : cell_list(x, y))
-                if (!unique || seen.insert(e).second)
-                  expected.push_back(e);
+            order.emplace_back(x, y);
         Search search(&grid);
         search.SetUniqueReturns(unique);
         search.StartUpDownSearch(x0, x1, y0);
-        std::vector<Boxed *> walked;
-        for (Boxed *e; (e = search.NextUpDownSearch(top_to_bottom)) != nullptr;)
-          walked.push_back(e);
-        EXPECT_EQ(walked, expected) << top_to_bottom;
+        EXPECT_EQ(walk([&] { return search.NextUpDownSearch(top_to_bottom); }), listed(order))
+            << top_to_bottom;
       }
       // Sideways strips: a column of cells down from ymax's cell, twice the
       // height, then the next column, to the grid's edge.
       for (bool right_to_left : {false, true}) {
         const int cells = ((y1 - y0) * 2 + kSize - 1) / kSize;
-        std::vector<Boxed *> expected;
-        std::set<Boxed *> seen;
+        std::vector<std::pair<int, int>> order;
         for (int x = x0 / kSize; in_grid(x, 0); x += right_to_left ? -1 : 1)
           for (int y = y1 / kSize; y >= y1 / kSize - cells; --y)
-            if (in_grid(x, y))
-              for (Boxed *e : cell_list(x, y))
-                if (!unique || seen.insert(e).second)
-                  expected.push_back(e);
+            order.emplace_back(x, y);
         Search search(&grid);
         search.SetUniqueReturns(unique);
         search.StartLeftRightSearch(x0, y0, y1);
-        std::vector<Boxed *> walked;
-        for (Boxed *e; (e = search.NextLeftRightSearch(right_to_left)) != nullptr;)
-          walked.push_back(e);
-        EXPECT_EQ(walked, expected) << right_to_left;
+        EXPECT_EQ(walk([&] { return search.NextLeftRightSearch(right_to_left); }), listed(order))
+            << right_to_left;
       }
       // Radius rings: every listing of the cells within the radius, ring by
       // ring outward.
