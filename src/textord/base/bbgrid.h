@@ -164,6 +164,16 @@ class BBGrid : public GridBase {
   // the walk lists it.
   bool RectSearchPlace(const TBOX &rect, const BBC *bbox, int *cell_rank, int *list_index) const;
 
+  // Of the elements whose boxes overlap rect and that accept takes, the
+  // side facing back against dir that lies nearest to rect's side opposite
+  // dir: the greatest top for BND_BELOW, the least left for BND_RIGHT and
+  // so on. False when accept takes none. The cells are read a line at a
+  // time from that side of rect, and the reading ends as soon as no element
+  // further on can face nearer, so a near answer in a long strip is cheap.
+  // Every element must be listed in every cell its box covers.
+  template <class Accept>
+  bool NearestFacingEdge(const TBOX &rect, BlobNeighbourDir dir, Accept accept, int *edge) const;
+
   virtual void HandleClick(int x, int y) { tprintf("Click at (%d, %d)\n", x, y); }
 
  protected:
@@ -207,6 +217,16 @@ class GridSearch {
   BBC *CommonEnd();
   // Sets up the iterator on the current cell.
   void SetIterator();
+  // Moves the walk into the current cell. An empty cell is passed over
+  // without setting up the iterator, which on sparse pages is most of the
+  // cost of a walk; the iterator then stays on the last cell that listed
+  // anything, whose walk is over, so it is never used before the next
+  // listing cell resets it.
+  void EnterCell() {
+    if (!grid_->grid_[static_cast<size_t>(y_) * grid_->gridwidth_ + x_].empty()) {
+      SetIterator();
+    }
+  }
   // Whether the current cell's walk is over.
   bool CellUsedUp() const { return next_return_ == nullptr; }
   // In unique mode, false for an element returned before; records it.
@@ -294,10 +314,11 @@ void BBGrid<BBC, BBC_CLIST, BBC_C_IT>::RemoveBBox(BBC *bbox) {
   GridCoords(box.right(), box.top(), &end_x, &end_y);
   for (int y = start_y; y <= end_y; ++y) {
     for (int x = start_x; x <= end_x; ++x) {
-      BBC_C_IT it(&grid_[static_cast<size_t>(y) * gridwidth_ + x]);
-      if (it.empty()) {
+      BBC_CLIST *cell = &grid_[static_cast<size_t>(y) * gridwidth_ + x];
+      if (cell->empty()) {
         continue;
       }
+      BBC_C_IT it(cell);
       for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
         if (it.data() == bbox) {
           it.extract();
@@ -355,7 +376,11 @@ bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::RectSearchPlace(const TBOX &rect, const B
   GridCoords(box.right(), box.bottom(), &box_right, &box_bottom);
   for (int y = std::min(top, box_top); y >= std::max(bottom, box_bottom); --y) {
     for (int x = std::max(left, box_left); x <= std::min(right, box_right); ++x) {
-      BBC_C_IT it(&grid_[static_cast<size_t>(y) * gridwidth() + x]);
+      BBC_CLIST *cell = &grid_[static_cast<size_t>(y) * gridwidth() + x];
+      if (cell->empty()) {
+        continue;
+      }
+      BBC_C_IT it(cell);
       int index = 0;
       for (it.mark_cycle_pt(); !it.cycled_list(); it.forward(), ++index) {
         if (it.data() == bbox) {
@@ -367,6 +392,64 @@ bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::RectSearchPlace(const TBOX &rect, const B
     }
   }
   return false;
+}
+
+template <class BBC, class BBC_CLIST, class BBC_C_IT>
+template <class Accept>
+bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::NearestFacingEdge(const TBOX &rect, BlobNeighbourDir dir,
+                                                         Accept accept, int *edge) const {
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  int top = 0;
+  GridCoords(rect.left(), rect.bottom(), &left, &bottom);
+  GridCoords(rect.right(), rect.top(), &right, &top);
+  const bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
+  const bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
+  // Lines of cells across dir, from the near side of rect to the far one.
+  const int first = horizontal ? (toward_high ? left : right) : (toward_high ? bottom : top);
+  const int last = horizontal ? (toward_high ? right : left) : (toward_high ? top : bottom);
+  const int step = toward_high ? 1 : -1;
+  const int across_low = horizontal ? bottom : left;
+  const int across_high = horizontal ? top : right;
+  const int origin = horizontal ? bleft_.x() : bleft_.y();
+  bool found = false;
+  int best = 0;
+  for (int line = first;; line += step) {
+    for (int across = across_low; across <= across_high; ++across) {
+      const int x = horizontal ? line : across;
+      const int y = horizontal ? across : line;
+      BBC_CLIST *cell = &grid_[static_cast<size_t>(y) * gridwidth_ + x];
+      if (cell->empty()) {
+        continue;
+      }
+      BBC_C_IT it(cell);
+      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+        BBC *element = it.data();
+        const TBOX &box = element->bounding_box();
+        if (!rect.overlap(box) || !accept(element)) {
+          continue;
+        }
+        const int value = horizontal ? (toward_high ? box.left() : box.right())
+                                     : (toward_high ? box.bottom() : box.top());
+        if (!found || (toward_high ? value < best : value > best)) {
+          best = value;
+          found = true;
+        }
+      }
+    }
+    // An element not met yet overlaps rect only in lines further on, so its
+    // facing side lies beyond this line.
+    if (found && (toward_high ? best <= origin + (line + 1) * gridsize_
+                              : best >= origin + line * gridsize_ - 1)) {
+      break;
+    }
+    if (line == last) {
+      break;
+    }
+  }
+  *edge = best;
+  return found;
 }
 
 template <class BBC, class BBC_CLIST, class BBC_C_IT>
@@ -388,7 +471,7 @@ BBC *GridSearch<BBC, BBC_CLIST, BBC_C_IT>::NextFullSearch() {
         }
         x_ = 0;
       }
-      SetIterator();
+      EnterCell();
     }
     CommonNext();
     TBOX box = previous_return_->bounding_box();
@@ -429,7 +512,7 @@ BBC *GridSearch<BBC, BBC_CLIST, BBC_C_IT>::NextRadiusSearch() {
       x_ = x_origin_ + offset.x();
       y_ = y_origin_ + offset.y();
       if (x_ >= 0 && x_ < grid_->gridwidth_ && y_ >= 0 && y_ < grid_->gridheight_) {
-        SetIterator();
+        EnterCell();
       }
     }
     CommonNext();
@@ -462,7 +545,7 @@ BBC *GridSearch<BBC, BBC_CLIST, BBC_C_IT>::NextLeftRightSearch(bool right_to_lef
       }
       y_ = y_origin_ - rad_index_;
       if (y_ >= 0 && y_ < grid_->gridheight_) {
-        SetIterator();
+        EnterCell();
       }
     }
     CommonNext();
@@ -495,7 +578,7 @@ BBC *GridSearch<BBC, BBC_CLIST, BBC_C_IT>::NextUpDownSearch(bool top_to_bottom) 
       }
       x_ = x_origin_ + rad_index_;
       if (x_ >= 0 && x_ < grid_->gridwidth_) {
-        SetIterator();
+        EnterCell();
       }
     }
     CommonNext();
@@ -522,7 +605,7 @@ BBC *GridSearch<BBC, BBC_CLIST, BBC_C_IT>::NextRectSearch() {
           return CommonEnd();
         }
       }
-      SetIterator();
+      EnterCell();
     }
     CommonNext();
   } while (!rect_.overlap(previous_return_->bounding_box()) || !UniqueCheck(previous_return_));

@@ -37,6 +37,14 @@ static bool IsImageRegion(BlobRegionType type) {
   return type == BRT_RECTIMAGE || type == BRT_POLYIMAGE;
 }
 
+// The partitions that were text when image finding began, on a grid of their
+// own: text only ever leaves the partition grid there, so they are all the
+// text it can hold, and the room around an image is found without reading
+// the many cells of image and noise partitions between. A partition leaves
+// this grid before it is deleted; one that is no longer text stays and is
+// passed over.
+using TextGrid = BBGrid<ColPartition, ColPartition_CLIST, ColPartition_C_IT>;
+
 // Deletes a partition taken out of the grid or a list: an image's fake blobs
 // go with it, any other partition's blobs become unowned noise.
 static void DiscardPartition(ColPartition *part) {
@@ -319,22 +327,22 @@ static void CarveImageAroundText(Image image_pix, const TBOX &im_box, const FCOO
 
 // How far one side of box may move in direction before it meets text, or
 // the grid's edge.
-static int ExpansionLimit(ColPartitionGrid *part_grid, const TBOX &box, BlobNeighbourDir dir) {
+static int ExpansionLimit(const TextGrid &text_grid, const TBOX &box, BlobNeighbourDir dir) {
   bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
   bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
   int limit = 0;
   switch (dir) {
     case BND_LEFT:
-      limit = part_grid->bleft().x();
+      limit = text_grid.bleft().x();
       break;
     case BND_BELOW:
-      limit = part_grid->bleft().y();
+      limit = text_grid.bleft().y();
       break;
     case BND_RIGHT:
-      limit = part_grid->tright().x();
+      limit = text_grid.tright().x();
       break;
     default:
-      limit = part_grid->tright().y();
+      limit = text_grid.tright().y();
       break;
   }
   int edge = horizontal ? (toward_high ? box.right() : box.left())
@@ -352,31 +360,8 @@ static int ExpansionLimit(ColPartitionGrid *part_grid, const TBOX &box, BlobNeig
   auto between = [&](int value) {
     return toward_high ? value > edge && value < limit : value < edge && value > limit;
   };
-  ColPartitionGridSearch side_search(part_grid);
-  if (horizontal) {
-    side_search.StartLeftRightSearch(edge, box.bottom(), box.top());
-  } else {
-    side_search.StartUpDownSearch(box.left(), box.right(), edge);
-  }
-  bool found = false;
-  ColPartition *part = nullptr;
-  while ((part = horizontal ? side_search.NextLeftRightSearch(!toward_high)
-                            : side_search.NextUpDownSearch(!toward_high)) != nullptr) {
-    if (!IsTextFlow(part) || across_overlap(part->bounding_box()) <= 0) {
-      continue;
-    }
-    found = true;
-    int value = facing_edge(part->bounding_box());
-    if (between(value)) {
-      limit = value;
-    }
-    break;
-  }
-  if (!found) {
-    return limit;
-  }
-  // The side search meets the nearest cell first, not the nearest edge:
-  // look through the whole strip for a nearer one.
+  // The nearest text facing the box in the strip from it to the grid's
+  // edge; the grid reads only the cells up to it.
   TBOX strip;
   switch (dir) {
     case BND_LEFT:
@@ -392,23 +377,22 @@ static int ExpansionLimit(ColPartitionGrid *part_grid, const TBOX &box, BlobNeig
       strip = TBOX(box.left(), box.top(), box.right(), limit);
       break;
   }
-  ColPartitionGridSearch rect_search(part_grid);
-  rect_search.StartRectSearch(strip);
-  while ((part = rect_search.NextRectSearch()) != nullptr) {
-    if (!IsTextFlow(part) || across_overlap(part->bounding_box()) <= 0) {
-      continue;
-    }
-    int value = facing_edge(part->bounding_box());
-    if (between(value)) {
-      limit = value;
-    }
+  int nearest = 0;
+  if (text_grid.NearestFacingEdge(
+          strip, dir,
+          [&](const ColPartition *part) {
+            return IsTextFlow(part) && across_overlap(part->bounding_box()) > 0 &&
+                   between(facing_edge(part->bounding_box()));
+          },
+          &nearest)) {
+    limit = nearest;
   }
   return limit;
 }
 
 // Grows box, one side at a time and the cheapest side first, as far as it
 // can go without meeting text.
-static TBOX MaximalTextFreeBox(ColPartitionGrid *part_grid, const TBOX &im_box) {
+static TBOX MaximalTextFreeBox(const TextGrid &text_grid, const TBOX &im_box) {
   static const BlobNeighbourDir kDirs[] = {BND_LEFT, BND_BELOW, BND_RIGHT, BND_ABOVE};
   TBOX box(im_box);
   bool chosen[BND_COUNT] = {};
@@ -421,7 +405,7 @@ static TBOX MaximalTextFreeBox(ColPartitionGrid *part_grid, const TBOX &im_box) 
         continue;
       }
       TBOX expanded(box);
-      int limit = ExpansionLimit(part_grid, box, dir);
+      int limit = ExpansionLimit(text_grid, box, dir);
       switch (dir) {
         case BND_LEFT:
           expanded.set_left(limit);
@@ -455,7 +439,7 @@ static TBOX MaximalTextFreeBox(ColPartitionGrid *part_grid, const TBOX &im_box) 
 // covers. *nearest gets every one as near, in the order met.
 static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_box,
                                       const TBOX &part_box, bool debug,
-                                      ColPartitionGridSearch *rectsearch,
+                                      ColPartitionGridSearch *rectsearch, TextGrid *text_grid,
                                       std::vector<ColPartition *> *nearest, int *grid_count) {
   ColPartition *best_part = nullptr;
   int64_t best_dist = 0;
@@ -484,6 +468,7 @@ static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_b
     }
     if (part_box.contains(cand_box)) {
       rectsearch->RemoveBBox();
+      text_grid->RemoveBBox(candidate);
       DiscardPartition(candidate);
       --*grid_count;
       continue;
@@ -579,8 +564,8 @@ static bool MergeKeepsLoneImage(ColPartition *lone, const TBOX &piece_box, const
 // that lies in text_box, deleting the ones *part already covers; true when
 // one merged, *part then being the new, merged partition.
 static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *rectsearch,
-                                  ColPartitionGrid *part_grid, ColPartition **part,
-                                  int *grid_count) {
+                                  ColPartitionGrid *part_grid, TextGrid *text_grid,
+                                  ColPartition **part, int *grid_count) {
   bool debug = textord_tabfind_show_images > 1;
   const TBOX part_box = (*part)->bounding_box();
   if (debug) {
@@ -593,8 +578,8 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
   // trace shows every partition of the text box.
   const TBOX reach = debug ? text_box : MergeReach(text_box, part_box);
   std::vector<ColPartition *> nearest;
-  ColPartition *best_part =
-      NearestImagePart(reach, text_box, part_box, debug, rectsearch, &nearest, grid_count);
+  ColPartition *best_part = NearestImagePart(reach, text_box, part_box, debug, rectsearch,
+                                             text_grid, &nearest, grid_count);
   if (nearest.size() > 1 && !(reach == text_box)) {
     // Of equally near ones the first in the whole text box's walk wins; a
     // walk of the reach alone may meet them in another order. Their places
@@ -602,8 +587,8 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
     // of specks holds thousands of partitions.
     best_part = FirstInRectSearch(part_grid, text_box, nearest);
     if (best_part == nullptr) {
-      best_part =
-          NearestImagePart(text_box, text_box, part_box, debug, rectsearch, &nearest, grid_count);
+      best_part = NearestImagePart(text_box, text_box, part_box, debug, rectsearch, text_grid,
+                                   &nearest, grid_count);
     }
   }
   if (best_part == nullptr) {
@@ -622,6 +607,7 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
   DiscardPartition(*part);
   *part = merged;
   part_grid->RemoveBBox(best_part);
+  text_grid->RemoveBBox(best_part);
   DiscardPartition(best_part);
   --*grid_count;
   rectsearch->RepositionIterator();
@@ -661,7 +647,7 @@ static void SweepWeakBigParts(const TBOX &im_box, ColPartition_LIST *part_list,
 
 // Weak partitions lying mostly under the image's pieces: image ones are
 // deleted, others become noise; weak big partitions are deleted.
-static void SweepWeakParts(ColPartitionGrid *part_grid, const TBOX &im_box,
+static void SweepWeakParts(ColPartitionGrid *part_grid, TextGrid *text_grid, const TBOX &im_box,
                            ColPartition_LIST *part_list, ColPartition_LIST *big_parts,
                            int *grid_count) {
   ColPartitionGridSearch rectsearch(part_grid);
@@ -673,6 +659,7 @@ static void SweepWeakParts(ColPartitionGrid *part_grid, const TBOX &im_box,
     }
     if (IsImageRegion(part->blob_type())) {
       rectsearch.RemoveBBox();
+      text_grid->RemoveBBox(part);
       DiscardPartition(part);
       --*grid_count;
     } else {
@@ -719,6 +706,17 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
   // stays so, and every text-free box is then the whole grid.
   bool text_in_grid = false;
   int grid_count = nboxes > 0 ? CountGridParts(part_grid, &text_in_grid) : 0;
+  TextGrid text_grid(part_grid->gridsize(), part_grid->bleft(), part_grid->tright());
+  if (text_in_grid) {
+    ColPartitionGridSearch gsearch(part_grid);
+    gsearch.StartFullSearch();
+    ColPartition *part = nullptr;
+    while ((part = gsearch.NextFullSearch()) != nullptr) {
+      if (IsTextFlow(part)) {
+        text_grid.InsertBBox(true, true, part);
+      }
+    }
+  }
   // The grid's only partition while it holds one that this loop put there.
   // Once an image covers the page, every later piece inside it would take
   // it out of every cell and put an equal one back.
@@ -752,7 +750,7 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
       // A lone rectangle grows over the image and weak text around it.
       part_it.move_to_first();
       ColPartition *part = part_it.extract();
-      const TBOX text_box = text_in_grid ? MaximalTextFreeBox(part_grid, im_box)
+      const TBOX text_box = text_in_grid ? MaximalTextFreeBox(text_grid, im_box)
                                          : TBOX(part_grid->bleft(), part_grid->tright());
       bool stop = ShouldStop(stop_test);
       ColPartition *keeper = nullptr;
@@ -786,7 +784,8 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
         continue;
       }
       while (!stop) {
-        if (!MergeNearestImagePart(text_box, &rectsearch, part_grid, &part, &grid_count)) {
+        if (!MergeNearestImagePart(text_box, &rectsearch, part_grid, &text_grid, &part,
+                                   &grid_count)) {
           grew_until_done = true;
           break;
         }
@@ -798,7 +797,7 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
     lone = nullptr;
     settled = nullptr;
     if (!part_list.empty()) {
-      SweepWeakParts(part_grid, im_box, &part_list, big_parts, &grid_count);
+      SweepWeakParts(part_grid, &text_grid, im_box, &part_list, big_parts, &grid_count);
       ColPartition *prev = nullptr;
       while (!part_list.empty()) {
         part_it.move_to_first();

@@ -1,8 +1,12 @@
 #include <allheaders.h>
 
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -215,6 +219,238 @@ TEST(BBGrid, RectSearchPlacesOrderElementsAsTheWalkMeetsThem) {
         placed.push_back(entry.second);
       }
       EXPECT_EQ(placed, walked);
+    }
+  }
+}
+
+// Every walk over a sparse grid, where most cells are empty, returns what a
+// cell-by-cell reference returns in the walk's own order. The reference reads
+// each cell's list through a search of that cell alone.
+TEST(GridSearch, WalksOverSparseGridsMatchACellByCellReference) {
+  constexpr int kSize = 10;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&random](int n) { return static_cast<int>(random() % n); };
+    Grid grid(kSize, ICOORD(0, 0), ICOORD(300, 200));
+    std::vector<std::unique_ptr<Boxed>> elements;
+    for (int i = 0; i < 25; ++i) {
+      const int left = below(290);
+      const int bottom = below(190);
+      const int width = below(5) == 0 ? below(60) : below(8);
+      const int height = below(5) == 0 ? below(40) : below(8);
+      elements.push_back(std::make_unique<Boxed>(
+          TBOX(left, bottom, std::min(299, left + width), std::min(199, bottom + height))));
+      grid.InsertBBox(true, true, elements.back().get());
+    }
+    auto cell_list = [&](int x, int y) {
+      const TBOX cell(x * kSize, y * kSize, x * kSize + kSize - 1, y * kSize + kSize - 1);
+      Search one(&grid);
+      one.StartRectSearch(cell);
+      std::vector<Boxed *> list;
+      for (Boxed *e = one.NextRectSearch(); e != nullptr && one.GridX() == x && one.GridY() == y;
+           e = one.NextRectSearch()) {
+        list.push_back(e);
+      }
+      return list;
+    };
+    const int width = grid.gridwidth();
+    const int height = grid.gridheight();
+    auto in_grid = [&](int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; };
+    // Full walk: each element once, in the cell of its bottom-left corner.
+    {
+      std::vector<Boxed *> expected;
+      for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x)
+          for (Boxed *e : cell_list(x, y)) {
+            int ex = 0;
+            int ey = 0;
+            grid.GridCoords(e->bounding_box().left(), e->bounding_box().bottom(), &ex, &ey);
+            if (ex == x && ey == y)
+              expected.push_back(e);
+          }
+      Search search(&grid);
+      search.StartFullSearch();
+      std::vector<Boxed *> walked;
+      for (Boxed *e; (e = search.NextFullSearch()) != nullptr;)
+        walked.push_back(e);
+      EXPECT_EQ(walked, expected);
+    }
+    for (int r = 0; r < 12; ++r) {
+      const bool unique = below(2) == 0;
+      const int x0 = below(300);
+      const int y0 = below(200);
+      const int x1 = std::min(299, x0 + below(200));
+      const int y1 = std::min(199, y0 + below(150));
+      SCOPED_TRACE("walk " + std::to_string(r));
+      // Rectangle: rows from the top, cells from the left, boxes that
+      // overlap the rectangle.
+      {
+        const TBOX rect(x0, y0, x1, y1);
+        std::vector<Boxed *> expected;
+        std::set<Boxed *> seen;
+        for (int y = y1 / kSize; y >= y0 / kSize; --y)
+          for (int x = x0 / kSize; x <= x1 / kSize; ++x)
+            for (Boxed *e : cell_list(x, y))
+              if (rect.overlap(e->bounding_box()) && (!unique || seen.insert(e).second))
+                expected.push_back(e);
+        Search search(&grid);
+        search.SetUniqueReturns(unique);
+        search.StartRectSearch(rect);
+        std::vector<Boxed *> walked;
+        for (Boxed *e; (e = search.NextRectSearch()) != nullptr;)
+          walked.push_back(e);
+        EXPECT_EQ(walked, expected);
+      }
+      // What the cells give in the order listed, each element once in
+      // unique mode, and what a walk returns.
+      auto listed = [&](const std::vector<std::pair<int, int>> &order) {
+        std::vector<Boxed *> expected;
+        std::set<Boxed *> seen;
+        for (const auto &cell : order)
+          if (in_grid(cell.first, cell.second))
+            for (Boxed *e : cell_list(cell.first, cell.second))
+              if (!unique || seen.insert(e).second)
+                expected.push_back(e);
+        return expected;
+      };
+      auto walk = [](const std::function<Boxed *()> &next) {
+        std::vector<Boxed *> walked;
+        for (Boxed *e; (e = next()) != nullptr;)
+          walked.push_back(e);
+        return walked;
+      };
+      // Up or down strips: a row of cells from xmin's cell, then the next
+      // row, to the grid's edge.
+      for (bool top_to_bottom : {false, true}) {
+        const int cells = (x1 - x0 + kSize - 1) / kSize;
+        std::vector<std::pair<int, int>> order;
+        for (int y = y0 / kSize; in_grid(0, y); y += top_to_bottom ? -1 : 1)
+          for (int x = x0 / kSize; x <= x0 / kSize + cells; ++x)
+            order.emplace_back(x, y);
+        Search search(&grid);
+        search.SetUniqueReturns(unique);
+        search.StartUpDownSearch(x0, x1, y0);
+        EXPECT_EQ(walk([&] { return search.NextUpDownSearch(top_to_bottom); }), listed(order))
+            << top_to_bottom;
+      }
+      // Sideways strips: a column of cells down from ymax's cell, twice the
+      // height, then the next column, to the grid's edge.
+      for (bool right_to_left : {false, true}) {
+        const int cells = ((y1 - y0) * 2 + kSize - 1) / kSize;
+        std::vector<std::pair<int, int>> order;
+        for (int x = x0 / kSize; in_grid(x, 0); x += right_to_left ? -1 : 1)
+          for (int y = y1 / kSize; y >= y1 / kSize - cells; --y)
+            order.emplace_back(x, y);
+        Search search(&grid);
+        search.SetUniqueReturns(unique);
+        search.StartLeftRightSearch(x0, y0, y1);
+        EXPECT_EQ(walk([&] { return search.NextLeftRightSearch(right_to_left); }), listed(order))
+            << right_to_left;
+      }
+      // Radius rings: every listing of the cells within the radius, ring by
+      // ring outward.
+      {
+        const int max_radius = below(8);
+        const int cx = x0 / kSize;
+        const int cy = y0 / kSize;
+        std::multiset<Boxed *> expected;
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            if (std::abs(x - cx) + std::abs(y - cy) <= max_radius)
+              for (Boxed *e : cell_list(x, y))
+                expected.insert(e);
+        Search search(&grid);
+        search.StartRadiusSearch(x0, y0, max_radius);
+        std::multiset<Boxed *> walked;
+        int last_ring = 0;
+        for (Boxed *e; (e = search.NextRadiusSearch()) != nullptr;) {
+          walked.insert(e);
+          const int ring = std::abs(search.GridX() - cx) + std::abs(search.GridY() - cy);
+          EXPECT_GE(ring, last_ring);
+          last_ring = ring;
+        }
+        EXPECT_EQ(walked, expected);
+      }
+    }
+  }
+}
+
+// The nearest facing side in a strip, read a line of cells at a time and
+// stopped early, is the one a whole rectangle walk of the strip finds and the
+// one every element's box gives, for each direction, with a filter that
+// depends on the side itself as the image finder's does.
+TEST(BBGrid, NearestFacingEdgeMatchesTheWholeWalk) {
+  const BlobNeighbourDir kDirs[] = {BND_LEFT, BND_BELOW, BND_RIGHT, BND_ABOVE};
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&random](int n) { return static_cast<int>(random() % n); };
+    Grid grid(10, ICOORD(5, 3), ICOORD(305, 203));
+    std::vector<std::unique_ptr<Boxed>> elements;
+    std::set<const Boxed *> taken;
+    const int count = 1 + below(60);
+    for (int i = 0; i < count; ++i) {
+      const int left = 5 + below(290);
+      const int bottom = 3 + below(190);
+      const int width = below(4) == 0 ? below(70) : below(10);
+      const int height = below(4) == 0 ? below(50) : below(10);
+      elements.push_back(std::make_unique<Boxed>(
+          TBOX(left, bottom, std::min(305, left + width), std::min(203, bottom + height))));
+      grid.InsertBBox(true, true, elements.back().get());
+      if (below(3) != 0) {
+        taken.insert(elements.back().get());
+      }
+    }
+    for (int r = 0; r < 20; ++r) {
+      const int x0 = 5 + below(300);
+      const int y0 = 3 + below(200);
+      const TBOX rect(x0, y0, std::min(305, x0 + below(300)), std::min(203, y0 + below(200)));
+      for (BlobNeighbourDir dir : kDirs) {
+        SCOPED_TRACE("walk " + std::to_string(r) + " dir " + std::to_string(dir));
+        const bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
+        const bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
+        auto facing = [&](const Boxed *e) {
+          const TBOX &box = e->bounding_box();
+          return horizontal ? (toward_high ? box.left() : box.right())
+                            : (toward_high ? box.bottom() : box.top());
+        };
+        // Only sides strictly inside the strip, as for the room around an
+        // image, and only the taken elements.
+        const int low = horizontal ? rect.left() : rect.bottom();
+        const int high = horizontal ? rect.right() : rect.top();
+        auto accept = [&](const Boxed *e) {
+          return taken.count(e) != 0 && facing(e) > low && facing(e) < high;
+        };
+        auto nearer = [&](int a, int b) { return toward_high ? a < b : a > b; };
+        bool walk_found = false;
+        int walk_best = 0;
+        Search search(&grid);
+        search.StartRectSearch(rect);
+        for (Boxed *e; (e = search.NextRectSearch()) != nullptr;) {
+          if (accept(e) && (!walk_found || nearer(facing(e), walk_best))) {
+            walk_best = facing(e);
+            walk_found = true;
+          }
+        }
+        bool all_found = false;
+        int all_best = 0;
+        for (const auto &e : elements) {
+          if (rect.overlap(e->bounding_box()) && accept(e.get()) &&
+              (!all_found || nearer(facing(e.get()), all_best))) {
+            all_best = facing(e.get());
+            all_found = true;
+          }
+        }
+        int best = -1;
+        const bool found = grid.NearestFacingEdge(rect, dir, accept, &best);
+        EXPECT_EQ(found, walk_found);
+        EXPECT_EQ(found, all_found);
+        if (found) {
+          EXPECT_EQ(best, walk_best);
+          EXPECT_EQ(best, all_best);
+        }
+      }
     }
   }
 }
