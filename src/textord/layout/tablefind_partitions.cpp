@@ -5,6 +5,7 @@
 #include "tablefind.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "colpartitionset.h"
 #include "statistc.h"
