@@ -170,7 +170,8 @@ class BBGrid : public GridBase {
   // so on. False when accept takes none. The cells are read a line at a
   // time from that side of rect, and the reading ends as soon as no element
   // further on can face nearer, so a near answer in a long strip is cheap.
-  // Every element must be listed in every cell its box covers.
+  // Every element must be listed in every cell its box covers. An inverted
+  // rect (left past right or bottom past top) finds nothing.
   template <class Accept>
   bool NearestFacingEdge(const TBOX &rect, BlobNeighbourDir dir, Accept accept, int *edge) const;
 
@@ -398,6 +399,11 @@ template <class BBC, class BBC_CLIST, class BBC_C_IT>
 template <class Accept>
 bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::NearestFacingEdge(const TBOX &rect, BlobNeighbourDir dir,
                                                          Accept accept, int *edge) const {
+  // The reading below runs from one side of rect to the other and would
+  // pass the far one, and the grid's edge, were they in the wrong order.
+  if (rect.left() > rect.right() || rect.bottom() > rect.top()) {
+    return false;
+  }
   int left = 0;
   int bottom = 0;
   int right = 0;

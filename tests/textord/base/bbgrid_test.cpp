@@ -455,6 +455,74 @@ TEST(BBGrid, NearestFacingEdgeMatchesTheWholeWalk) {
   }
 }
 
+// Boxes and strips that reach past the grid's edges, boxes of no width or
+// height, and sides that lie behind the strip's start (the filter takes
+// them): the nearest side is still the one every element's box gives. An
+// inverted strip finds nothing.
+TEST(BBGrid, NearestFacingEdgePastTheGridAndBehindTheStart) {
+  const BlobNeighbourDir kDirs[] = {BND_LEFT, BND_BELOW, BND_RIGHT, BND_ABOVE};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&random](int n) { return static_cast<int>(random() % n); };
+    Grid grid(10, ICOORD(5, 3), ICOORD(305, 203));
+    std::vector<std::unique_ptr<Boxed>> elements;
+    std::set<const Boxed *> taken;
+    const int count = 1 + below(50);
+    for (int i = 0; i < count; ++i) {
+      const int left = -40 + below(380);
+      const int bottom = -30 + below(270);
+      const int width = below(3) == 0 ? 0 : below(4) == 0 ? below(120) : below(10);
+      const int height = below(3) == 0 ? 0 : below(4) == 0 ? below(90) : below(10);
+      elements.push_back(
+          std::make_unique<Boxed>(TBOX(left, bottom, left + width, bottom + height)));
+      grid.InsertBBox(true, true, elements.back().get());
+      if (below(3) != 0) {
+        taken.insert(elements.back().get());
+      }
+    }
+    auto accept = [&](const Boxed *e) { return taken.count(e) != 0; };
+    for (int r = 0; r < 20; ++r) {
+      const int x0 = -40 + below(380);
+      const int y0 = -30 + below(270);
+      const TBOX rect(x0, y0, x0 + below(3) * below(200), y0 + below(3) * below(150));
+      for (BlobNeighbourDir dir : kDirs) {
+        SCOPED_TRACE("walk " + std::to_string(r) + " dir " + std::to_string(dir));
+        const bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
+        const bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
+        bool all_found = false;
+        int all_best = 0;
+        for (const auto &e : elements) {
+          const TBOX &box = e->bounding_box();
+          const int side = horizontal ? (toward_high ? box.left() : box.right())
+                                      : (toward_high ? box.bottom() : box.top());
+          if (rect.overlap(box) && accept(e.get()) &&
+              (!all_found || (toward_high ? side < all_best : side > all_best))) {
+            all_best = side;
+            all_found = true;
+          }
+        }
+        int best = -1;
+        EXPECT_EQ(grid.NearestFacingEdge(rect, dir, accept, &best), all_found);
+        if (all_found) {
+          EXPECT_EQ(best, all_best);
+        }
+      }
+    }
+  }
+  Grid grid(10, ICOORD(0, 0), ICOORD(100, 100));
+  Boxed wide(TBOX(0, 0, 100, 100));
+  grid.InsertBBox(true, true, &wide);
+  int best = -1;
+  for (BlobNeighbourDir dir : kDirs) {
+    SCOPED_TRACE(dir);
+    EXPECT_FALSE(grid.NearestFacingEdge(
+        TBOX(60, 20, 40, 80), dir, [](const Boxed *) { return true; }, &best));
+    EXPECT_FALSE(grid.NearestFacingEdge(
+        TBOX(20, 60, 80, 40), dir, [](const Boxed *) { return true; }, &best));
+  }
+}
+
 TEST(BBGrid, ClearGridDataVisitsEachElementOnce) {
   Grid empty;
   empty.ClearGridData([](Boxed *) { FAIL(); });
