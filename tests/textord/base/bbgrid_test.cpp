@@ -376,6 +376,37 @@ TEST(GridSearch, WalksOverSparseGridsMatchACellByCellReference) {
   }
 }
 
+// The side facing back against dir of a box, as NearestFacingEdge reads it.
+static int FacingSide(const TBOX &box, BlobNeighbourDir dir) {
+  switch (dir) {
+    case BND_LEFT:
+      return box.right();
+    case BND_BELOW:
+      return box.top();
+    case BND_RIGHT:
+      return box.left();
+    default:
+      return box.bottom();
+  }
+}
+
+// The nearest facing side found by looking at every element's box.
+template <class Accept>
+static bool NearestByEveryBox(const std::vector<std::unique_ptr<Boxed>> &elements, const TBOX &rect,
+                              BlobNeighbourDir dir, Accept accept, int *best) {
+  const bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
+  bool found = false;
+  for (const auto &e : elements) {
+    const int side = FacingSide(e->bounding_box(), dir);
+    if (rect.overlap(e->bounding_box()) && accept(e.get()) &&
+        (!found || (toward_high ? side < *best : side > *best))) {
+      *best = side;
+      found = true;
+    }
+  }
+  return found;
+}
+
 // The nearest facing side in a strip, read a line of cells at a time and
 // stopped early, is the one a whole rectangle walk of the strip finds and the
 // one every element's box gives, for each direction, with a filter that
@@ -433,15 +464,8 @@ TEST(BBGrid, NearestFacingEdgeMatchesTheWholeWalk) {
             walk_found = true;
           }
         }
-        bool all_found = false;
         int all_best = 0;
-        for (const auto &e : elements) {
-          if (rect.overlap(e->bounding_box()) && accept(e.get()) &&
-              (!all_found || nearer(facing(e.get()), all_best))) {
-            all_best = facing(e.get());
-            all_found = true;
-          }
-        }
+        const bool all_found = NearestByEveryBox(elements, rect, dir, accept, &all_best);
         int best = -1;
         const bool found = grid.NearestFacingEdge(rect, dir, accept, &best);
         EXPECT_EQ(found, walk_found);
@@ -488,20 +512,8 @@ TEST(BBGrid, NearestFacingEdgePastTheGridAndBehindTheStart) {
       const TBOX rect(x0, y0, x0 + below(3) * below(200), y0 + below(3) * below(150));
       for (BlobNeighbourDir dir : kDirs) {
         SCOPED_TRACE("walk " + std::to_string(r) + " dir " + std::to_string(dir));
-        const bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
-        const bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
-        bool all_found = false;
         int all_best = 0;
-        for (const auto &e : elements) {
-          const TBOX &box = e->bounding_box();
-          const int side = horizontal ? (toward_high ? box.left() : box.right())
-                                      : (toward_high ? box.bottom() : box.top());
-          if (rect.overlap(box) && accept(e.get()) &&
-              (!all_found || (toward_high ? side < all_best : side > all_best))) {
-            all_best = side;
-            all_found = true;
-          }
-        }
+        const bool all_found = NearestByEveryBox(elements, rect, dir, accept, &all_best);
         int best = -1;
         EXPECT_EQ(grid.NearestFacingEdge(rect, dir, accept, &best), all_found);
         if (all_found) {
