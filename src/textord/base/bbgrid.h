@@ -168,9 +168,10 @@ class BBGrid : public GridBase {
   // side facing back against dir that lies nearest to rect's side opposite
   // dir: the greatest top for BND_BELOW, the least left for BND_RIGHT and
   // so on. False when accept takes none. The cells are read a line at a
-  // time from that side of rect, and the reading ends as soon as no element
-  // further on can face nearer, so a near answer in a long strip is cheap.
-  // Every element must be listed in every cell its box covers.
+  // time from that side of rect, and the reading ends with the first line
+  // that holds one accept takes, so a near answer in a long strip is cheap.
+  // Every element must be listed in every cell its box covers. An inverted
+  // rect (left past right or bottom past top) finds nothing.
   template <class Accept>
   bool NearestFacingEdge(const TBOX &rect, BlobNeighbourDir dir, Accept accept, int *edge) const;
 
@@ -398,6 +399,11 @@ template <class BBC, class BBC_CLIST, class BBC_C_IT>
 template <class Accept>
 bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::NearestFacingEdge(const TBOX &rect, BlobNeighbourDir dir,
                                                          Accept accept, int *edge) const {
+  // The reading below runs from one side of rect to the other and would
+  // pass the far one, and the grid's edge, were they in the wrong order.
+  if (rect.left() > rect.right() || rect.bottom() > rect.top()) {
+    return false;
+  }
   int left = 0;
   int bottom = 0;
   int right = 0;
@@ -412,7 +418,6 @@ bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::NearestFacingEdge(const TBOX &rect, BlobN
   const int step = toward_high ? 1 : -1;
   const int across_low = horizontal ? bottom : left;
   const int across_high = horizontal ? top : right;
-  const int origin = horizontal ? bleft_.x() : bleft_.y();
   bool found = false;
   int best = 0;
   for (int line = first;; line += step) {
@@ -438,10 +443,10 @@ bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::NearestFacingEdge(const TBOX &rect, BlobN
         }
       }
     }
-    // An element not met yet overlaps rect only in lines further on, so its
-    // facing side lies beyond this line.
-    if (found && (toward_high ? best <= origin + (line + 1) * gridsize_
-                              : best >= origin + line * gridsize_ - 1)) {
+    // An element met on this line has its facing side on it or behind it;
+    // one not met yet overlaps rect only in lines further on, so its facing
+    // side lies beyond this line, and none can be nearer.
+    if (found) {
       break;
     }
     if (line == last) {

@@ -376,6 +376,37 @@ TEST(GridSearch, WalksOverSparseGridsMatchACellByCellReference) {
   }
 }
 
+// The side facing back against dir of a box, as NearestFacingEdge reads it.
+static int FacingSide(const TBOX &box, BlobNeighbourDir dir) {
+  switch (dir) {
+    case BND_LEFT:
+      return box.right();
+    case BND_BELOW:
+      return box.top();
+    case BND_RIGHT:
+      return box.left();
+    default:
+      return box.bottom();
+  }
+}
+
+// The nearest facing side found by looking at every element's box.
+template <class Accept>
+static bool NearestByEveryBox(const std::vector<std::unique_ptr<Boxed>> &elements, const TBOX &rect,
+                              BlobNeighbourDir dir, Accept accept, int *best) {
+  const bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
+  bool found = false;
+  for (const auto &e : elements) {
+    const int side = FacingSide(e->bounding_box(), dir);
+    if (rect.overlap(e->bounding_box()) && accept(e.get()) &&
+        (!found || (toward_high ? side < *best : side > *best))) {
+      *best = side;
+      found = true;
+    }
+  }
+  return found;
+}
+
 // The nearest facing side in a strip, read a line of cells at a time and
 // stopped early, is the one a whole rectangle walk of the strip finds and the
 // one every element's box gives, for each direction, with a filter that
@@ -433,15 +464,8 @@ TEST(BBGrid, NearestFacingEdgeMatchesTheWholeWalk) {
             walk_found = true;
           }
         }
-        bool all_found = false;
         int all_best = 0;
-        for (const auto &e : elements) {
-          if (rect.overlap(e->bounding_box()) && accept(e.get()) &&
-              (!all_found || nearer(facing(e.get()), all_best))) {
-            all_best = facing(e.get());
-            all_found = true;
-          }
-        }
+        const bool all_found = NearestByEveryBox(elements, rect, dir, accept, &all_best);
         int best = -1;
         const bool found = grid.NearestFacingEdge(rect, dir, accept, &best);
         EXPECT_EQ(found, walk_found);
@@ -452,6 +476,62 @@ TEST(BBGrid, NearestFacingEdgeMatchesTheWholeWalk) {
         }
       }
     }
+  }
+}
+
+// Boxes and strips that reach past the grid's edges, boxes of no width or
+// height, and sides that lie behind the strip's start (the filter takes
+// them): the nearest side is still the one every element's box gives. An
+// inverted strip finds nothing.
+TEST(BBGrid, NearestFacingEdgePastTheGridAndBehindTheStart) {
+  const BlobNeighbourDir kDirs[] = {BND_LEFT, BND_BELOW, BND_RIGHT, BND_ABOVE};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&random](int n) { return static_cast<int>(random() % n); };
+    Grid grid(10, ICOORD(5, 3), ICOORD(305, 203));
+    std::vector<std::unique_ptr<Boxed>> elements;
+    std::set<const Boxed *> taken;
+    const int count = 1 + below(50);
+    for (int i = 0; i < count; ++i) {
+      const int left = -40 + below(380);
+      const int bottom = -30 + below(270);
+      const int width = below(3) == 0 ? 0 : below(4) == 0 ? below(120) : below(10);
+      const int height = below(3) == 0 ? 0 : below(4) == 0 ? below(90) : below(10);
+      elements.push_back(
+          std::make_unique<Boxed>(TBOX(left, bottom, left + width, bottom + height)));
+      grid.InsertBBox(true, true, elements.back().get());
+      if (below(3) != 0) {
+        taken.insert(elements.back().get());
+      }
+    }
+    auto accept = [&](const Boxed *e) { return taken.count(e) != 0; };
+    for (int r = 0; r < 20; ++r) {
+      const int x0 = -40 + below(380);
+      const int y0 = -30 + below(270);
+      const TBOX rect(x0, y0, x0 + below(3) * below(200), y0 + below(3) * below(150));
+      for (BlobNeighbourDir dir : kDirs) {
+        SCOPED_TRACE("walk " + std::to_string(r) + " dir " + std::to_string(dir));
+        int all_best = 0;
+        const bool all_found = NearestByEveryBox(elements, rect, dir, accept, &all_best);
+        int best = -1;
+        EXPECT_EQ(grid.NearestFacingEdge(rect, dir, accept, &best), all_found);
+        if (all_found) {
+          EXPECT_EQ(best, all_best);
+        }
+      }
+    }
+  }
+  Grid grid(10, ICOORD(0, 0), ICOORD(100, 100));
+  Boxed wide(TBOX(0, 0, 100, 100));
+  grid.InsertBBox(true, true, &wide);
+  int best = -1;
+  for (BlobNeighbourDir dir : kDirs) {
+    SCOPED_TRACE(dir);
+    EXPECT_FALSE(grid.NearestFacingEdge(
+        TBOX(60, 20, 40, 80), dir, [](const Boxed *) { return true; }, &best));
+    EXPECT_FALSE(grid.NearestFacingEdge(
+        TBOX(20, 60, 80, 40), dir, [](const Boxed *) { return true; }, &best));
   }
 }
 
