@@ -134,6 +134,7 @@ ColPartition *ColPartition::ShallowCopy() const {
   part->good_width_ = good_width_;
   part->good_column_ = good_column_;
   part->left_key_tab_ = left_key_tab_;
+  part->left_gutter_ = left_gutter_;
   part->right_key_tab_ = right_key_tab_;
   part->left_key_ = left_key_;
   part->right_key_ = right_key_;
@@ -750,6 +751,7 @@ void ColPartition::SetRightTab(const TabVector *tab_vector) {
 
 void ColPartition::CopyLeftTab(const ColPartition &src, bool take_box) {
   left_key_tab_ = take_box ? false : src.left_key_tab_;
+  left_gutter_ = left_key_tab_ && src.left_gutter_;
   if (left_key_tab_) {
     left_key_ = src.left_key_;
   } else {
@@ -1723,6 +1725,7 @@ void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
   if (other->left_key_ < left_key_) {
     left_key_ = other->left_key_;
     left_key_tab_ = other->left_key_tab_;
+    left_gutter_ = other->left_gutter_;
   }
   if (other->right_key_ > right_key_) {
     right_key_ = other->right_key_;
@@ -1804,6 +1807,7 @@ ColPartition *ColPartition::SplitFrom(BLOBNBOX *split_blob, int split_x) {
   }
   right_key_tab_ = false;
   split_part->left_key_tab_ = false;
+  split_part->left_gutter_ = false;
   if (split_blob == nullptr) {
     right_margin_ = split_x;
     split_part->left_margin_ = split_x;
