@@ -89,6 +89,7 @@ ColPartition *ColPartition::ShallowCopy() const {
   part->good_width_ = good_width_;
   part->good_column_ = good_column_;
   part->left_key_tab_ = left_key_tab_;
+  part->left_gutter_ = left_gutter_;
   part->right_key_tab_ = right_key_tab_;
   part->left_key_ = left_key_;
   part->right_key_ = right_key_;

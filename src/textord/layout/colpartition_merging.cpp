@@ -198,6 +198,7 @@ void ColPartition::SetRightTab(const TabVector *tab_vector) {
 
 void ColPartition::CopyLeftTab(const ColPartition &src, bool take_box) {
   left_key_tab_ = take_box ? false : src.left_key_tab_;
+  left_gutter_ = left_key_tab_ && src.left_gutter_;
   if (left_key_tab_) {
     left_key_ = src.left_key_;
   } else {
@@ -277,6 +278,7 @@ void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
   if (other->left_key_ < left_key_) {
     left_key_ = other->left_key_;
     left_key_tab_ = other->left_key_tab_;
+    left_gutter_ = other->left_gutter_;
   }
   if (other->right_key_ > right_key_) {
     right_key_ = other->right_key_;
@@ -358,6 +360,7 @@ ColPartition *ColPartition::SplitFrom(BLOBNBOX *split_blob, int split_x) {
   }
   right_key_tab_ = false;
   split_part->left_key_tab_ = false;
+  split_part->left_gutter_ = false;
   if (split_blob == nullptr) {
     right_margin_ = split_x;
     split_part->left_margin_ = split_x;

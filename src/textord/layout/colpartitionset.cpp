@@ -442,7 +442,12 @@ void ColPartitionSet::ImproveColumnCandidate(const WidthCallback &cb,
           (part_it.at_last() || part_it.data_relative(1)->left_key() > col_right)) {
         bool tab_width_ok = cb(KeyWidth(*part, part_left, col_right));
         bool box_width_ok = cb(KeyWidth(*part, part_left, col_part->BoxRightKey()));
-        if (tab_width_ok || !part_width_ok) {
+        // Lines that start on the same gutter are one column's lines, so
+        // the column reaches as far right as they do, whatever width a
+        // table elsewhere on the page made common.
+        const bool same_column =
+            part->left_gutter() && col_part->left_gutter() && col_left == part_left;
+        if (tab_width_ok || !part_width_ok || same_column) {
           part->CopyRightTab(*col_part, false);
           part->SetColumnGoodness(cb);
         } else if (col_part->BoxRightKey() > part_right && box_width_ok) {

@@ -220,5 +220,76 @@ TEST(ColPartitionTabs, CopiedTabsMoveTheBoxOrTakeTheKey) {
   EXPECT_EQ(dest->right_margin(), 260);
 }
 
+// A left edge on a gutter between columns goes wherever the left tab goes:
+// into copies, to a partition that takes the tab or absorbs the partition
+// further left, and never to the right piece of a cut.
+TEST(ColPartitionTabs, AGutterEdgeGoesWithTheLeftTab) {
+  TabVector gutter;
+  gutter.set_sort_key(70);
+  gutter.set_divides_columns(true);
+  TabVector plain;
+  plain.set_sort_key(70);
+
+  auto src = Line(80, 0, 220, 20);
+  src->SetLeftTab(&gutter);
+  ASSERT_TRUE(src->left_gutter());
+  std::unique_ptr<ColPartition> copy(src->ShallowCopy());
+  EXPECT_TRUE(copy->left_gutter());
+
+  auto dest = Line(100, 40, 200, 60);
+  dest->CopyLeftTab(*src, false);
+  EXPECT_TRUE(dest->left_gutter());
+  // The box's edge is no tab, so no gutter either.
+  dest->CopyLeftTab(*src, true);
+  EXPECT_FALSE(dest->left_gutter());
+  dest->CopyLeftTab(*src, false);
+  auto plain_src = Line(80, 0, 220, 20);
+  plain_src->SetLeftTab(&plain);
+  dest->CopyLeftTab(*plain_src, false);
+  EXPECT_FALSE(dest->left_gutter());
+
+  BlobStore blobs;
+  struct Case {
+    const char *name;
+    bool absorber_on_gutter;
+    bool absorbed_on_gutter;
+    bool absorbed_further_left;
+    bool gutter;
+  };
+  const Case cases[] = {
+      {"takes the gutter of the part further left", false, true, true, true},
+      {"loses its gutter to a plain edge further left", true, false, true, false},
+      {"keeps its gutter beside a part further right", true, false, false, true},
+      {"takes nothing from a part further right", false, true, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TabVector absorber_tab;
+    absorber_tab.set_sort_key(c.absorbed_further_left ? 150 : 70);
+    absorber_tab.set_divides_columns(c.absorber_on_gutter);
+    TabVector absorbed_tab;
+    absorbed_tab.set_sort_key(c.absorbed_further_left ? 70 : 150);
+    absorbed_tab.set_divides_columns(c.absorbed_on_gutter);
+    std::unique_ptr<ColPartition> absorber(
+        blobs.Part({c.absorbed_further_left ? TBOX(160, 0, 200, 20) : TBOX(80, 0, 120, 20)}));
+    ColPartition *absorbed =
+        blobs.Part({c.absorbed_further_left ? TBOX(80, 0, 120, 20) : TBOX(160, 0, 200, 20)});
+    absorber->SetLeftTab(&absorber_tab);
+    absorbed->SetLeftTab(&absorbed_tab);
+    absorber->Absorb(absorbed, WidthCallback());
+    EXPECT_EQ(absorber->left_gutter(), c.gutter);
+    absorber->DisownBoxes();
+  }
+
+  std::unique_ptr<ColPartition> line(blobs.Part({TBOX(80, 0, 100, 20), TBOX(160, 0, 200, 20)}));
+  line->SetLeftTab(&gutter);
+  std::unique_ptr<ColPartition> piece(line->SplitAt(130));
+  ASSERT_NE(piece, nullptr);
+  EXPECT_TRUE(line->left_gutter());
+  EXPECT_FALSE(piece->left_gutter());
+  line->DisownBoxes();
+  piece->DisownBoxes();
+}
+
 } // namespace
 } // namespace zorvangel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "partition_fixture.h"
+#include "tab_vectors.h"
 
 namespace zorvangel {
 namespace {
@@ -198,6 +199,51 @@ TEST(ColumnSet, ImprovingAddsMissingColumnsAndWidensEdges) {
   // The widened column was re-judged; the added copy keeps its own verdict.
   EXPECT_EQ(candidate->good_coverage(), 1100);
   EXPECT_EQ(candidate->bad_coverage(), 800);
+}
+
+// A column whose width is a common one keeps it against a longer line,
+// unless the line starts on the same gutter as the column: then it is the
+// column's own line, and the column reaches as far as it does.
+TEST(ColumnSet, ImprovingWidensAColumnToTheLinesOfItsGutter) {
+  const WidthCallback near_800 = [](int width) { return width >= 750 && width <= 850; };
+  TabVector gutter;
+  gutter.set_sort_key(1200);
+  gutter.set_divides_columns(true);
+  TabVector plain;
+  plain.set_sort_key(1200);
+  struct Case {
+    const char *name;
+    TabVector *column_tab;
+    TabVector *line_tab;
+    int right_key;
+  };
+  const Case cases[] = {
+      {"both on the gutter", &gutter, &gutter, 2200},
+      {"the line on a plain tab", &gutter, &plain, 2040},
+      {"the column on a plain tab", &plain, &gutter, 2040},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ColPartition_LIST parts;
+    ColPartition_IT it(&parts);
+    it.add_to_end(Column(100, 900, BRT_TEXT, true));
+    ColPartition *column = Column(1200, 2040);
+    column->SetLeftTab(c.column_tab);
+    column->SetColumnGoodness(near_800);
+    ASSERT_TRUE(column->good_width());
+    it.add_to_end(column);
+    ColPartitionSet candidate(&parts);
+    ColPartition_LIST row_parts;
+    ColPartition_IT row_it(&row_parts);
+    ColPartition *line = Column(1200, 2200);
+    line->SetLeftTab(c.line_tab);
+    row_it.add_to_end(line);
+    ColPartitionSet row(&row_parts);
+    std::vector<ColPartitionSet *> sources = {&row};
+    candidate.ImproveColumnCandidate(near_800, &sources);
+    ASSERT_EQ(candidate.ColumnCount(), 2);
+    EXPECT_EQ(candidate.GetColumnByIndex(1)->right_key(), c.right_key);
+  }
 }
 
 TEST(ColumnSpan, PartitionTypesFromSpans) {

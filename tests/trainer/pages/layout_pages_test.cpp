@@ -464,9 +464,10 @@ TEST_F(LayoutPages, TablesInsideAColumnReadRowByRow) {
       &Read);
 }
 
-// Still read across: the edge of the column beside the table is found
-// over only part of its height, and below that the page takes one column.
-TEST_F(LayoutPages, DISABLED_ATableOfNumbersBesideAColumnReadsRowByRow) {
+// The numbers' right edges give the page a common width that the column
+// beside the table has too, over its first lines; the column still takes
+// in its longer lines, for they start on the same gutter.
+TEST_F(LayoutPages, ATableOfNumbersBesideAColumnReadsRowByRow) {
   ExpectRowByRow({{"numbers, beside a column", kLiberationSerif, 10, true, true}}, &Read);
 }
 
