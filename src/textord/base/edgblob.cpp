@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "scanedg.h"
 #include "stepblob.h"
@@ -71,15 +72,10 @@ void OL_BUCKETS::bucket_range(const TBOX &box, int16_t *xmin, int16_t *ymin, int
   *ymax = static_cast<int16_t>(std::clamp((box.top() - bl_.y()) / kBucketSize, 0, bydim_ - 1));
 }
 
-int32_t OL_BUCKETS::outline_complexity(C_OUTLINE *outline, int32_t max_count, int16_t depth) {
+template <class Visit>
+std::optional<int32_t> OL_BUCKETS::visit_children(C_OUTLINE *outline, Visit visit) {
   int16_t xmin, ymin, xmax, ymax;
   bucket_range(outline->bounding_box(), &xmin, &ymin, &xmax, &ymax);
-  int32_t child_count = 0;
-  int32_t grandchild_count = 0;
-  ++depth;
-  if (depth > edges_max_children_layers) {
-    return max_count + depth;
-  }
   for (int16_t yindex = ymin; yindex <= ymax; ++yindex) {
     for (int16_t xindex = xmin; xindex <= xmax; ++xindex) {
       C_OUTLINE_IT child_it(&buckets_[static_cast<size_t>(yindex) * bxdim_ + xindex]);
@@ -91,6 +87,25 @@ int32_t OL_BUCKETS::outline_complexity(C_OUTLINE *outline, int32_t max_count, in
         if (child == outline || !(*child < *outline)) {
           continue;
         }
+        std::optional<int32_t> stop = visit(child);
+        if (stop) {
+          return stop;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+int32_t OL_BUCKETS::outline_complexity(C_OUTLINE *outline, int32_t max_count, int16_t depth) {
+  int32_t child_count = 0;
+  int32_t grandchild_count = 0;
+  ++depth;
+  if (depth > edges_max_children_layers) {
+    return max_count + depth;
+  }
+  std::optional<int32_t> stop =
+      visit_children(outline, [&](C_OUTLINE *child) -> std::optional<int32_t> {
         ++child_count;
         if (child_count > edges_max_children_per_outline) {
           if (edges_debug) {
@@ -111,31 +126,19 @@ int32_t OL_BUCKETS::outline_complexity(C_OUTLINE *outline, int32_t max_count, in
           }
           return child_count + grandchild_count;
         }
-      }
-    }
-  }
-  return child_count + grandchild_count;
+        return std::nullopt;
+      });
+  return stop.value_or(child_count + grandchild_count);
 }
 
 int32_t OL_BUCKETS::count_children(C_OUTLINE *outline, int32_t max_count) {
-  int16_t xmin, ymin, xmax, ymax;
-  bucket_range(outline->bounding_box(), &xmin, &ymin, &xmax, &ymax);
   int32_t child_count = 0;
   int32_t grandchild_count = 0;
   int32_t parent_area = 0;
   float max_parent_area = 0.0f;
   bool parent_box = true;
-  for (int16_t yindex = ymin; yindex <= ymax; ++yindex) {
-    for (int16_t xindex = xmin; xindex <= xmax; ++xindex) {
-      C_OUTLINE_IT child_it(&buckets_[static_cast<size_t>(yindex) * bxdim_ + xindex]);
-      if (child_it.empty()) {
-        continue;
-      }
-      for (child_it.mark_cycle_pt(); !child_it.cycled_list(); child_it.forward()) {
-        C_OUTLINE *child = child_it.data();
-        if (child == outline || !(*child < *outline)) {
-          continue;
-        }
+  std::optional<int32_t> stop =
+      visit_children(outline, [&](C_OUTLINE *child) -> std::optional<int32_t> {
         ++child_count;
         if (child_count <= max_count) {
           int32_t max_grand = (max_count - child_count) / children_per_grandchild();
@@ -166,7 +169,7 @@ int32_t OL_BUCKETS::count_children(C_OUTLINE *outline, int32_t max_count) {
           if (edges_children_fix) {
             if (static_cast<float>(parent_area - child_area) < max_parent_area) {
               parent_box = false;
-              continue;
+              return std::nullopt;
             }
             if (grandchild_count > 0) {
               if (edges_debug) {
@@ -195,10 +198,9 @@ int32_t OL_BUCKETS::count_children(C_OUTLINE *outline, int32_t max_count) {
             return max_count + 1;
           }
         }
-      }
-    }
-  }
-  return child_count + grandchild_count;
+        return std::nullopt;
+      });
+  return stop.value_or(child_count + grandchild_count);
 }
 
 void OL_BUCKETS::extract_children(C_OUTLINE *outline, C_OUTLINE_IT *it) {

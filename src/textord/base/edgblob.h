@@ -4,6 +4,7 @@
 #define ZORVANGEL_TEXTORD_EDGBLOB_H_
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "coutln.h"
@@ -56,6 +57,11 @@ class OL_BUCKETS {
   // The bucket range under the box, clamped to the grid.
   void bucket_range(const TBOX &box, int16_t *xmin, int16_t *ymin, int16_t *xmax,
                     int16_t *ymax) const;
+  // Calls visit(child) on each outline inside outline, in the buckets under
+  // its box row by row; the first count a visit returns ends the walk and is
+  // returned.
+  template <class Visit>
+  std::optional<int32_t> visit_children(C_OUTLINE *outline, Visit visit);
 
   std::vector<C_OUTLINE_LIST> buckets_;
   int16_t bxdim_;

@@ -121,14 +121,11 @@ void TableFinder::RecognizeTables() {
 void TableFinder::MakeTableBlocks(ColPartitionGrid *grid, ColPartitionSet **all_columns,
                                   const WidthCallback &width_cb) {
   // The page's own partitions never keep a table mark of their own.
-  ColPartitionGridSearch gsearch(grid);
-  gsearch.StartFullSearch();
-  ColPartition *part = nullptr;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  ForEachPartition(grid, [&](ColPartition *part) {
     if (part->type() == PBT_TABLE) {
       part->UnmarkTable();
     }
-  }
+  });
   ColSegmentGridSearch table_search(&table_grid_);
   table_search.StartFullSearch();
   ColSegment *table = nullptr;
@@ -137,6 +134,7 @@ void TableFinder::MakeTableBlocks(ColPartitionGrid *grid, ColPartitionSet **all_
     ColPartition *table_partition = nullptr;
     ColPartitionGridSearch rectsearch(grid);
     rectsearch.StartRectSearch(table_box);
+    ColPartition *part = nullptr;
     while ((part = rectsearch.NextRectSearch()) != nullptr) {
       if (!part->IsTextType()) {
         continue;

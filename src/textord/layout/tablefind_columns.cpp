@@ -163,12 +163,9 @@ void TableFinder::GridMergeColumnBlocks() {
 
 void TableFinder::GetTableColumns(ColSegment_LIST *table_columns) {
   ColSegment_IT it(table_columns);
-  ColPartitionGridSearch gsearch(&clean_part_grid_);
-  gsearch.StartFullSearch();
-  ColPartition *part = nullptr;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  ForEachPartition(&clean_part_grid_, [&](ColPartition *part) {
     if (part->inside_table_column() || part->type() != PBT_TABLE) {
-      continue;
+      return;
     }
     const TBOX &box = part->bounding_box();
     auto *column = new ColSegment();
@@ -201,7 +198,7 @@ void TableFinder::GetTableColumns(ColSegment_LIST *table_columns) {
       part->set_inside_table_column(false);
       delete column;
     }
-  }
+  });
 }
 
 void TableFinder::GetTableRegions(ColSegment_LIST *table_columns, ColSegment_LIST *table_regions) {

@@ -1,6 +1,6 @@
 // Helpers shared by the table finder's files (tablefind*.cpp): box overlaps,
-// the overlap that puts a partition inside a table, and the merge of the
-// segments of a grid.
+// the overlap that puts a partition inside a table, the walk over the
+// partitions of a grid and the merge of the segments of a grid.
 #ifndef ZORVANGEL_TEXTORD_TABLEFIND_INTERNAL_H_
 #define ZORVANGEL_TEXTORD_TABLEFIND_INTERNAL_H_
 
@@ -33,6 +33,18 @@ inline bool MajorHorizontalOverlap(const TBOX &a, const TBOX &b) {
     overlap -= b.right() - a.right();
   }
   return overlap >= b.width() / 2 || overlap >= a.width() / 2;
+}
+
+// Calls visit(part) on every partition of grid in full-search order; visit
+// may change a partition's marks but not its place in the grid.
+template <class Visit>
+void ForEachPartition(ColPartitionGrid *grid, Visit visit) {
+  ColPartitionGridSearch gsearch(grid);
+  gsearch.StartFullSearch();
+  ColPartition *part = nullptr;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    visit(part);
+  }
 }
 
 // Grows every segment of the grid that wanted() accepts over its

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "tablefind_internal.h"
+
 namespace zorvangel {
 
 // Leaders are looked for this many x-heights above and below a partition.
@@ -102,38 +104,32 @@ bool TableFinder::HasLeaderAdjacent(const ColPartition &part) {
 }
 
 void TableFinder::MarkPartitionsUsingLocalInformation() {
-  ColPartitionGridSearch gsearch(&clean_part_grid_);
-  gsearch.StartFullSearch();
-  ColPartition *part = nullptr;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  ForEachPartition(&clean_part_grid_, [&](ColPartition *part) {
     if (!part->IsTextType()) {
-      continue;
+      return;
     }
     if (part->median_height() > kMaxTablePartitionHeight * global_median_xheight_) {
-      continue;
+      return;
     }
     if (HasWideOrNoInterWordGap(part) || HasLeaderAdjacent(*part)) {
       part->MarkAsTable();
     }
-  }
+  });
 }
 
 void TableFinder::FilterParagraphEndings() {
-  ColPartitionGridSearch gsearch(&clean_part_grid_);
-  gsearch.StartFullSearch();
-  ColPartition *part = nullptr;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  ForEachPartition(&clean_part_grid_, [&](ColPartition *part) {
     if (part->type() != PBT_TABLE) {
-      continue;
+      return;
     }
     ColPartition *upper = part->nearest_neighbor_above();
     if (upper == nullptr || upper->type() != PBT_FLOWING_TEXT) {
-      continue;
+      return;
     }
     const TBOX &box = part->bounding_box();
     const TBOX &upper_box = upper->bounding_box();
     if (upper_box.width() < kParagraphEndingWidthRatio * box.width()) {
-      continue;
+      return;
     }
     // The middle of a last line lies much nearer the starting margin than
     // the middle of the line above it.
@@ -151,24 +147,24 @@ void TableFinder::FilterParagraphEndings() {
       upper_spacing = margin - upper_mid;
     }
     if (current_spacing * kParagraphEndingCentreRatio > upper_spacing) {
-      continue;
+      return;
     }
     if (!part->MatchingSizes(*upper) ||
         !part->MatchingStrokeWidth(*upper, kMatchingStrokeFraction, kMatchingStrokeConstant)) {
-      continue;
+      return;
     }
     if (part->space_to_left() > kMaxParagraphEndingLeftSpace * part->median_height()) {
-      continue;
+      return;
     }
     if (upper_box.width() < kMinParagraphEndingTextToWhitespaceRatio * upper->space_to_right()) {
-      continue;
+      return;
     }
     if (part->space_above() >= part->space_below() ||
         part->space_above() > kMaxParagraphEndingLeading * global_median_ledding_) {
-      continue;
+      return;
     }
     part->UnmarkTable();
-  }
+  });
 }
 
 void TableFinder::FilterHeaderAndFooter() {
@@ -176,12 +172,9 @@ void TableFinder::FilterHeaderAndFooter() {
   ColPartition *footer = nullptr;
   int max_top = 0;
   int min_bottom = 0;
-  ColPartitionGridSearch gsearch(&clean_part_grid_);
-  gsearch.StartFullSearch();
-  ColPartition *part = nullptr;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  ForEachPartition(&clean_part_grid_, [&](ColPartition *part) {
     if (!part->IsTextType()) {
-      continue;
+      return;
     }
     const TBOX &box = part->bounding_box();
     if (header == nullptr || box.top() > max_top) {
@@ -192,7 +185,7 @@ void TableFinder::FilterHeaderAndFooter() {
       footer = part;
       min_bottom = box.bottom();
     }
-  }
+  });
   if (header != nullptr && header->type() == PBT_TABLE) {
     header->UnmarkTable();
   }
@@ -202,26 +195,22 @@ void TableFinder::FilterHeaderAndFooter() {
 }
 
 void TableFinder::SmoothTablePartitionRuns() {
-  ColPartitionGridSearch gsearch(&clean_part_grid_);
-  gsearch.StartFullSearch();
-  ColPartition *part = nullptr;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  ForEachPartition(&clean_part_grid_, [&](ColPartition *part) {
     if (part->type() == PBT_UNKNOWN || part->type() >= PBT_TABLE) {
-      continue;
+      return;
     }
     ColPartition *upper = part->nearest_neighbor_above();
     ColPartition *lower = part->nearest_neighbor_below();
     if (upper == nullptr || lower == nullptr) {
-      continue;
+      return;
     }
     if (upper->type() == PBT_TABLE && lower->type() == PBT_TABLE) {
       part->MarkAsTable();
     }
-  }
-  gsearch.StartFullSearch();
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  });
+  ForEachPartition(&clean_part_grid_, [&](ColPartition *part) {
     if (part->type() != PBT_TABLE) {
-      continue;
+      return;
     }
     ColPartition *upper = part->nearest_neighbor_above();
     ColPartition *lower = part->nearest_neighbor_below();
@@ -229,7 +218,7 @@ void TableFinder::SmoothTablePartitionRuns() {
         lower->type() != PBT_TABLE) {
       part->UnmarkTable();
     }
-  }
+  });
 }
 
 void TableFinder::FilterFalseAlarms() {

@@ -187,10 +187,7 @@ void TableFinder::SetGlobalSpacings(ColPartitionGrid *grid) {
 }
 
 void TableFinder::FindNeighbors() {
-  ColPartitionGridSearch gsearch(&clean_part_grid_);
-  gsearch.StartFullSearch();
-  ColPartition *part = nullptr;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  ForEachPartition(&clean_part_grid_, [&](ColPartition *part) {
     ColPartition *upper = part->SingletonPartner(true);
     if (upper != nullptr) {
       part->set_nearest_neighbor_above(upper);
@@ -199,7 +196,7 @@ void TableFinder::FindNeighbors() {
     if (lower != nullptr) {
       part->set_nearest_neighbor_below(lower);
     }
-  }
+  });
 }
 
 void TableFinder::SetPartitionSpacings(ColPartitionGrid *grid, ColPartitionSet **all_columns) {

@@ -70,21 +70,32 @@ bool collect_blob(BLOBNBOX *entry, C_BLOB_LIST *collected) {
   return true;
 }
 
-// The text line of the row with the words, which move into it; with a
-// label, one line tells how many words it got.
-ROW *finish_row(TO_ROW *row, WERD_LIST *words, const char *label, int32_t word_count) {
-  auto *real_row =
-      new ROW(row, static_cast<int16_t>(row->kern_size), static_cast<int16_t>(row->space_size));
-  WERD_IT row_word_it(real_row->word_list());
-  row_word_it.add_list_after(words);
-  real_row->recalc_bounding_box();
-  if (label != nullptr) {
-    const TBOX &box = real_row->bounding_box();
-    tprintf("%s %d words in row ((%d,%d)(%d,%d))\n", label, word_count, box.left(), box.bottom(),
-            box.right(), box.top());
+// The words of a row as they are made: the list they go to, the blobs of
+// the word being collected, whether the next word begins the line and how
+// many words there are.
+struct RowWords {
+  WERD_LIST words;
+  WERD_IT word_it{&words};
+  C_BLOB_LIST collected;
+  bool bol = true;
+  int32_t word_count = 0;
+
+  // The text line of the row with the words, which move into it; with a
+  // label, one line tells how many words it got.
+  ROW *finish(TO_ROW *row, const char *label) {
+    auto *real_row =
+        new ROW(row, static_cast<int16_t>(row->kern_size), static_cast<int16_t>(row->space_size));
+    WERD_IT row_word_it(real_row->word_list());
+    row_word_it.add_list_after(&words);
+    real_row->recalc_bounding_box();
+    if (label != nullptr) {
+      const TBOX &box = real_row->bounding_box();
+      tprintf("%s %d words in row ((%d,%d)(%d,%d))\n", label, word_count, box.left(), box.bottom(),
+              box.right(), box.top());
+    }
+    return real_row;
   }
-  return real_row;
-}
+};
 
 // The blanks before a repeated-character word of the given mean blob
 // spacing: none unless the gap exceeds the spacing by the set factor.
@@ -429,9 +440,7 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
   if (box_it.empty()) {
     return nullptr;
   }
-  WERD_LIST words;
-  WERD_IT word_it(&words);
-  C_BLOB_LIST collected;
+  RowWords made;
   WERD_LIST *rep_words = row->rep_words();
   // The spacing before the word being collected, and that of the gap just decided.
   WordSpacing spacing;
@@ -440,14 +449,12 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
   bool pending_break = false;
   GapWindow gaps;
   int32_t prev_x = -INT16_MAX;
-  int32_t word_count = 0;
-  bool bol = true;
   int32_t next_rep = next_rep_right(rep_words);
 
   if (box_it.data()->bounding_box().left() > next_rep) {
     spacing.blanks = start_with_rep_word(this, row, box_it.data()->bounding_box().left(), next_rep,
-                                         &word_it, &gaps);
-    bol = false;
+                                         &made.word_it, &gaps);
+    made.bol = false;
     next_rep = next_rep_right(rep_words);
   }
   peek_at_next_gap(row, box_it, gaps.next_blob_box, gaps.next_gap, gaps.next_within);
@@ -455,7 +462,7 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
   do {
     BLOBNBOX *entry = box_it.data();
     const TBOX own_box = entry->bounding_box();
-    if (collect_blob(entry, &collected)) {
+    if (collect_blob(entry, &made.collected)) {
       prev_x = own_box.right();
     }
     box_it.forward();
@@ -484,22 +491,23 @@ ROW *Textord::make_prop_words(TO_ROW *row, FCOORD /*rotation*/) {
       continue;
     }
     // A word ends here.
-    word_it.add_to_end(make_word(&collected, spacing, &bol));
-    ++word_count;
-    word_it.move_to_last();
+    made.word_it.add_to_end(make_word(&made.collected, spacing, &made.bol));
+    ++made.word_count;
+    made.word_it.move_to_last();
     if (rep_here) {
-      new_spacing = place_rep_word(this, row, blob_box.left(), next_rep, prev_x, &word_it, &gaps);
+      new_spacing =
+          place_rep_word(this, row, blob_box.left(), next_rep, prev_x, &made.word_it, &gaps);
       next_rep = next_rep_right(rep_words);
     }
     if (box_it.at_first() && rep_words->empty()) {
-      word_it.data()->set_flag(W_EOL, true);
+      made.word_it.data()->set_flag(W_EOL, true);
     } else {
       spacing = new_spacing;
     }
   } while (!box_it.at_first());
 
-  end_with_rep_words(this, row, prev_x, &word_it);
-  return finish_row(row, &words, tosp_debug_level > 4 ? "Row: Made" : nullptr, word_count);
+  end_with_rep_words(this, row, prev_x, &made.word_it);
+  return made.finish(row, tosp_debug_level > 4 ? "Row: Made" : nullptr);
 }
 
 ROW *Textord::make_blob_words(TO_ROW *row, FCOORD /*rotation*/) {
@@ -507,28 +515,24 @@ ROW *Textord::make_blob_words(TO_ROW *row, FCOORD /*rotation*/) {
   if (box_it.empty()) {
     return nullptr;
   }
-  WERD_LIST words;
-  WERD_IT word_it(&words);
-  C_BLOB_LIST collected;
-  bool bol = true;
-  int32_t word_count = 0;
+  RowWords made;
   do {
-    collect_blob(box_it.data(), &collected);
+    collect_blob(box_it.data(), &made.collected);
     box_it.forward();
-    if (!box_it.data()->joined() && !collected.empty()) {
-      WERD *word = new WERD(&collected, 1, nullptr);
-      ++word_count;
-      if (bol) {
+    if (!box_it.data()->joined() && !made.collected.empty()) {
+      WERD *word = new WERD(&made.collected, 1, nullptr);
+      ++made.word_count;
+      if (made.bol) {
         word->set_flag(W_BOL, true);
-        bol = false;
+        made.bol = false;
       }
       if (box_it.at_first()) {
         word->set_flag(W_EOL, true);
       }
-      word_it.add_to_end(word);
+      made.word_it.add_to_end(word);
     }
   } while (!box_it.at_first());
-  return finish_row(row, &words, tosp_debug_level > 4 ? "Row:Made" : nullptr, word_count);
+  return made.finish(row, tosp_debug_level > 4 ? "Row:Made" : nullptr);
 }
 
 } // namespace zorvangel
