@@ -2,6 +2,7 @@
 #include "coutln.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,31 @@ namespace zorvangel {
 const ICOORD C_OUTLINE::step_coords[4] = {ICOORD(-1, 0), ICOORD(0, -1), ICOORD(1, 0), ICOORD(0, 1)};
 
 namespace {
+
+// The direction of a chord of a few steps, as FCOORD::to_direction gives it.
+// The chords of the binary offsets span five steps, so a table of the
+// directions of every chord that short takes the atan2 out of the loop.
+constexpr int kShortChord = 5;
+constexpr int kChordSide = 2 * kShortChord + 1;
+
+uint8_t ChordDirection(ICOORD chord) {
+  static const std::array<uint8_t, kChordSide *kChordSide> kDirections = [] {
+    std::array<uint8_t, kChordSide * kChordSide> directions{};
+    for (int y = -kShortChord; y <= kShortChord; ++y) {
+      for (int x = -kShortChord; x <= kShortChord; ++x) {
+        directions[(y + kShortChord) * kChordSide + x + kShortChord] =
+            FCOORD(static_cast<float>(x), static_cast<float>(y)).to_direction();
+      }
+    }
+    return directions;
+  }();
+  const int x = chord.x();
+  const int y = chord.y();
+  if (std::abs(x) > kShortChord || std::abs(y) > kShortChord) {
+    return FCOORD(chord).to_direction();
+  }
+  return kDirections[(y + kShortChord) * kChordSide + x + kShortChord];
+}
 
 // The transitions along one axis: alternating extremes of the outline that
 // differ by more than a threshold.
@@ -613,7 +639,7 @@ void C_OUTLINE::ComputeBinaryOffsets() {
     offsets[s].strength = static_cast<uint8_t>(ClipToRange<int>(best_diff, 0, UINT8_MAX));
     ICOORD chord = head_pos;
     chord -= tail_pos;
-    offsets[s].direction = FCOORD(chord).to_direction();
+    offsets[s].direction = ChordDirection(chord);
     increment_step(s - 2, -1, &tail_pos, dir_counts, pos_totals);
     pos += step_vec;
   }

@@ -53,9 +53,6 @@ class InkColumns {
   int32_t Mismatches(int32_t left, int32_t right) const;
 
  private:
-  // 64 bits from bit pos on, bit 0 first.
-  static uint64_t Bits(const std::vector<uint64_t> &bits, int32_t pos);
-
   int32_t first_;
   int32_t count_;
   std::vector<uint64_t> forward_;  // bit k: column first + k
