@@ -143,6 +143,17 @@ void FPCUTPT::reset(int16_t new_x, bool faking) {
   width_sq_sum = 0.0;
 }
 
+double FPCUTPT::path_cost(const FPCUTPT &candidate, int16_t new_x, int16_t residue, int16_t pitch,
+                          double *new_sum, double *new_squares) {
+  const int32_t dist = new_x - candidate.x;
+  const int32_t cells = candidate.cell_count + 1;
+  *new_sum = candidate.width_sum + dist;
+  *new_squares = candidate.width_sq_sum + static_cast<double>(dist) * dist +
+                 static_cast<double>(residue) * residue;
+  const double mean = *new_sum / cells;
+  return *new_squares / cells - mean * mean + (mean - pitch) * (mean - pitch);
+}
+
 void FPCUTPT::consider(const FPCUTPT &candidate, int16_t new_x, bool faking, bool mid_cut,
                        int16_t offset, int32_t balance, float projection_scale, int16_t pitch,
                        bool take) {
@@ -150,14 +161,11 @@ void FPCUTPT::consider(const FPCUTPT &candidate, int16_t new_x, bool faking, boo
   if (textord_balance_factor > 0) {
     penalty = to_int16(balance * textord_balance_factor / projection_scale);
   }
-  const int32_t dist = new_x - candidate.x;
   const int32_t cells = candidate.cell_count + 1;
   const int16_t residue = to_int16(static_cast<double>(penalty) + offset);
-  const double new_sum = candidate.width_sum + dist;
-  const double new_squares = candidate.width_sq_sum + static_cast<double>(dist) * dist +
-                             static_cast<double>(residue) * residue;
-  const double mean = new_sum / cells;
-  const double new_cost = new_squares / cells - mean * mean + (mean - pitch) * (mean - pitch);
+  double new_sum;
+  double new_squares;
+  const double new_cost = path_cost(candidate, new_x, residue, pitch, &new_sum, &new_squares);
   if (take || (new_cost < cost && faking + candidate.fake_count <= fake_count)) {
     cost = new_cost;
     width_sum = new_sum;
@@ -179,10 +187,29 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
   // The settings are read once, not once a candidate.
   const bool balanced = textord_balance_factor > 0;
   const bool fast = textord_fast_pitch_test;
+  // The cost without a penalty bounds the cost with one from below when
+  // the penalty can only be 0 or raise a residue of at least 0 (the cost
+  // rises with the residue's square, rounding included).
+  const double factor = textord_balance_factor;
+  const bool bounded = !balanced || (offset >= 0 && std::isfinite(factor) && projection_scale > 0 &&
+                                     std::isfinite(projection_scale));
   for (int32_t index = first; index <= new_x - pitch + pitch_error; ++index) {
     const FPCUTPT &candidate = array[index - array_origin];
     if (candidate.is_end || candidate.fake_count == INT16_MAX) {
       continue;
+    }
+    // A candidate that cannot be taken whatever its balance needs none:
+    // one that would add too many fakes, or one whose path costs no less
+    // than the best even without a balance penalty.
+    if (faking + candidate.fake_count > fake_count) {
+      continue;
+    }
+    if (bounded) {
+      double sum;
+      double squares;
+      if (!(path_cost(candidate, new_x, offset, pitch, &sum, &squares) < cost)) {
+        continue;
+      }
     }
     int32_t balance = 0;
     if (balanced) {

@@ -94,6 +94,10 @@ class FPCUTPT {
                   int16_t pitch);
   // Starts a record at x that has no predecessor yet.
   void reset(int16_t x, bool faking);
+  // The cost of the path through candidate to new_x with the given residue,
+  // and its sums of widths and squares.
+  static double path_cost(const FPCUTPT &candidate, int16_t new_x, int16_t residue, int16_t pitch,
+                          double *new_sum, double *new_squares);
   // The path through candidate and its cost, taken when take is set or when
   // it beats the current one.
   void consider(const FPCUTPT &candidate, int16_t x, bool faking, bool mid_cut, int16_t offset,
