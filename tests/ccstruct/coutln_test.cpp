@@ -293,6 +293,35 @@ TEST(COutlineTest, BinaryOffsetsOfARectangle) {
   EXPECT_EQ(rect->direction_at_index(5), 128);
 }
 
+// Every usable step's direction is that of the chord over the five steps
+// centred on it, wrapping round the start, on a staircase whose chords
+// point every which way and on thin rectangles, whose chords wrap.
+TEST(COutlineTest, BinaryOffsetDirectionsAreThoseOfTheFiveStepChords) {
+  std::vector<std::unique_ptr<C_OUTLINE>> outlines;
+  outlines.emplace_back(MakeOutline({ICOORD(0, 0), ICOORD(6, 0), ICOORD(6, 2), ICOORD(8, 2),
+                                     ICOORD(8, 3), ICOORD(9, 3), ICOORD(9, 9), ICOORD(4, 9),
+                                     ICOORD(4, 8), ICOORD(2, 8), ICOORD(2, 5), ICOORD(0, 5)}));
+  outlines.emplace_back(MakeRect(3, 3, 5, 4));
+  outlines.emplace_back(MakeRect(0, 0, 2, 7));
+  int usable = 0;
+  for (const auto &outline : outlines) {
+    outline->ComputeBinaryOffsets();
+    const int n = outline->pathlength();
+    for (int s = 0; s < n; ++s) {
+      if (outline->edge_strength_at_index(s) == 0) {
+        continue;
+      }
+      ++usable;
+      ICOORD chord(0, 0);
+      for (int k = -2; k <= 2; ++k) {
+        chord += outline->step(((s + k) % n + n) % n);
+      }
+      EXPECT_EQ(outline->direction_at_index(s), FCOORD(chord).to_direction()) << s << " of " << n;
+    }
+  }
+  EXPECT_GT(usable, 20);
+}
+
 TEST(COutlineTest, BinaryOffsetsPlaceAJogAtTheMeanPosition) {
   // A bottom edge with a one-pixel jog: the steps next to it move by a
   // fraction towards the other level.
