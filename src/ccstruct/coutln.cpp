@@ -356,10 +356,36 @@ int16_t C_OUTLINE::turn_direction() const {
 }
 
 int16_t C_OUTLINE::winding_number(ICOORD point) const {
+  // The sums of the four steps each packed byte holds.
+  struct FourSteps {
+    int8_t dx;
+    int8_t dy;
+  };
+  static const std::array<FourSteps, 256> kFourSteps = [] {
+    std::array<FourSteps, 256> sums{};
+    for (int byte = 0; byte < 256; ++byte) {
+      ICOORD sum(0, 0);
+      for (int k = 0; k < 4; ++k) {
+        sum += step_coords[(byte >> (2 * k)) & 3];
+      }
+      sums[byte] = {static_cast<int8_t>(sum.x()), static_cast<int8_t>(sum.y())};
+    }
+    return sums;
+  }();
   ICOORD vec = start;
   vec -= point;
   int16_t count = 0;
-  for (int stepindex = 0; stepindex < stepcount; stepindex++) {
+  int stepindex = 0;
+  while (stepindex < stepcount) {
+    // A step is tested only from a height of 0 or 1 above the point; within
+    // four steps the height moves by at most 3, so a whole byte of steps
+    // that starts at 5 or more, or at -4 or less, only moves the vector.
+    if ((stepindex & 3) == 0 && stepindex + 4 <= stepcount && (vec.y() >= 5 || vec.y() <= -4)) {
+      const FourSteps &sum = kFourSteps[steps[stepindex / 4]];
+      vec += ICOORD(sum.dx, sum.dy);
+      stepindex += 4;
+      continue;
+    }
     ICOORD stepvec = step(stepindex);
     if (vec.y() <= 0 && vec.y() + stepvec.y() > 0) {
       // An upward crossing of the horizontal line through the point.
@@ -378,6 +404,7 @@ int16_t C_OUTLINE::winding_number(ICOORD point) const {
       }
     }
     vec += stepvec;
+    stepindex++;
   }
   return count;
 }
