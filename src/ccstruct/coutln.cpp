@@ -672,20 +672,6 @@ void C_OUTLINE::ComputeBinaryOffsets() {
   }
 }
 
-void C_OUTLINE::increment_step(int s, int increment, ICOORD *pos, int *dir_counts,
-                               int *pos_totals) const {
-  int step_index = wrap_index(s);
-  int dir_index = chain_code(step_index);
-  dir_counts[dir_index] += increment;
-  ICOORD step_vec = step(step_index);
-  if (step_vec.x() == 0) {
-    pos_totals[dir_index] += pos->x() * increment;
-  } else {
-    pos_totals[dir_index] += pos->y() * increment;
-  }
-  *pos += step_vec;
-}
-
 void C_OUTLINE::render(int left, int top, Image pix) const {
   ICOORD pos = start;
   for (int stepindex = 0; stepindex < stepcount; ++stepindex) {
