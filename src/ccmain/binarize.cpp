@@ -1,7 +1,9 @@
 #include "binarize.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <leptonica/allheaders.h>
 
@@ -33,6 +35,47 @@ double DoubleByName(const char *name, const ParamsVectors *params) {
   return ParamByName<DoubleParam, double>(name, GlobalParams()->double_params, params,
                                           &ParamsVectors::double_params, 0.0);
 }
+
+#ifdef L_LITTLE_ENDIAN
+// The threshold pass for one grey channel whose rectangle (left, width,
+// height) starts at a whole source word; foreground is a value above the
+// threshold, or at or below it when invert is set.
+void ThresholdGreyRows(const l_uint32 *src_line, int src_wpl, int rect_left, int rect_width,
+                       int rect_height, int threshold, bool invert, l_uint32 *out, int out_wpl) {
+  // The test of every byte of the row's source words, in memory order: a
+  // loop the compiler runs on vectors. Bytes past the row's last word stay 0.
+  const int out_words = (rect_width + 31) / 32;
+  const int row_bytes = (rect_width + 3) & ~3;
+  std::vector<uint8_t> tests(static_cast<size_t>(out_words) * 32, 0);
+  const auto above = static_cast<uint8_t>(threshold + 1); // value > threshold
+  const auto flip = static_cast<uint8_t>(invert ? 1 : 0);
+  const int used = rect_width & 31;
+  for (int y = 0; y < rect_height; ++y, src_line += src_wpl, out += out_wpl) {
+    const auto *bytes = reinterpret_cast<const uint8_t *>(src_line + rect_left / 4);
+    uint8_t *test = tests.data();
+    for (int i = 0; i < row_bytes; ++i) {
+      test[i] = static_cast<uint8_t>((bytes[i] >= above) ^ flip);
+    }
+    for (int w = 0; w < out_words; ++w, test += 32) {
+      // Eight tests at a time into eight bits, bit m of mask from byte m.
+      l_uint32 mask = 0;
+      for (int q = 0; q < 4; ++q) {
+        uint64_t eight;
+        memcpy(&eight, test + 8 * q, sizeof(eight));
+        mask |= static_cast<l_uint32>((eight * 0x0102040810204080ull) >> 56) << (8 * q);
+      }
+      // Memory byte m holds pixel m ^ 3, which belongs at bit 31 - (m ^ 3),
+      // that is m ^ 28: the nibbles in reverse order.
+      mask = (mask >> 24) | ((mask >> 8) & 0xff00u) | ((mask << 8) & 0xff0000u) | (mask << 24);
+      mask = ((mask >> 4) & 0x0f0f0f0fu) | ((mask & 0x0f0f0f0fu) << 4);
+      out[w] = mask;
+    }
+    if (used != 0) {
+      out[out_words - 1] &= ~0u << (32 - used);
+    }
+  }
+}
+#endif
 
 } // namespace
 
@@ -320,29 +363,59 @@ void ImageThresholder::ThresholdRectToPix(Image src_pix, int num_channels,
   }
   pixSetXRes(*pix, pixGetXRes(src_pix));
   pixSetYRes(*pix, pixGetYRes(src_pix));
+  // Which values of each channel are foreground, as one table per channel;
+  // a channel without a hi-value never is. A pixel is foreground when any
+  // channel says so.
+  std::vector<uint8_t> foreground(static_cast<size_t>(num_channels) * 256, 0);
+  std::vector<int> used;
+  for (int c = 0; c < num_channels; ++c) {
+    if (hi_values[c] < 0) {
+      continue;
+    }
+    used.push_back(c);
+    for (int value = 0; value < 256; ++value) {
+      foreground[c * 256 + value] = (value > thresholds[c]) == (hi_values[c] == 0);
+    }
+  }
   l_uint32 *out = pixGetData(*pix);
   const int out_wpl = pixGetWpl(*pix);
   const l_uint32 *src = pixGetData(src_pix);
   const int src_wpl = pixGetWpl(src_pix);
   const l_uint32 *src_line = src + static_cast<size_t>(rect_top_) * src_wpl;
+  if (used.empty()) {
+    return; // all background, which pixCreate already is
+  }
+  const bool one_channel = used.size() == 1;
+  const uint8_t *table = foreground.data() + used[0] * 256;
+  const int first = used[0];
+#ifdef L_LITTLE_ENDIAN
+  if (num_channels == 1 && (rect_left_ & 3) == 0 && thresholds[0] < 255) {
+    ThresholdGreyRows(src_line, src_wpl, rect_left_, rect_width_, rect_height_, thresholds[0],
+                      hi_values[0] != 0, out, out_wpl);
+    return;
+  }
+#endif
   for (int y = 0; y < rect_height_; ++y, src_line += src_wpl, out += out_wpl) {
-    for (int x = 0; x < rect_width_; ++x) {
-      bool foreground = false;
-      for (int c = 0; c < num_channels; ++c) {
-        if (hi_values[c] < 0) {
-          continue;
+    // Whole output words at a time: 32 pixels, the first in the top bit.
+    for (int x0 = 0; x0 < rect_width_; x0 += 32) {
+      const int count = std::min(32, rect_width_ - x0);
+      l_uint32 bits = 0;
+      if (one_channel) {
+        int n = (x0 + rect_left_) * num_channels + first;
+        for (int i = 0; i < count; ++i, n += num_channels) {
+          bits |= static_cast<l_uint32>(table[GET_DATA_BYTE(src_line, n)]) << (31 - i);
         }
-        const int byte = GET_DATA_BYTE(src_line, (x + rect_left_) * num_channels + c);
-        if ((byte > thresholds[c]) == (hi_values[c] == 0)) {
-          foreground = true;
-          break;
-        }
-      }
-      if (foreground) {
-        SET_DATA_BIT(out, x);
       } else {
-        CLEAR_DATA_BIT(out, x);
+        for (int i = 0; i < count; ++i) {
+          const int n = (x0 + i + rect_left_) * num_channels;
+          l_uint32 bit = 0;
+          for (int c : used) {
+            bit |= foreground[c * 256 + GET_DATA_BYTE(src_line, n + c)];
+          }
+          bits |= bit << (31 - i);
+        }
       }
+      out[x0 / 32] = bits;
     }
   }
 }
@@ -354,11 +427,51 @@ void HistogramRect(Image src_pix, int channel, int left, int top, int width, int
   memset(histogram, 0, sizeof(*histogram) * 256);
   const l_uint32 *data = pixGetData(src_pix);
   const int wpl = pixGetWpl(src_pix);
+  // Four sets of counts, one per byte of a word, so that a run of one value
+  // does not wait on a single counter; they are summed at the end.
+  std::vector<int> counts(4 * 256, 0);
+  int *const c0 = counts.data();
+  int *const c1 = c0 + 256;
+  int *const c2 = c1 + 256;
+  int *const c3 = c2 + 256;
   for (int y = top; y < top + height; ++y) {
     const l_uint32 *line = data + static_cast<size_t>(y) * wpl;
-    for (int x = 0; x < width; ++x) {
-      ++histogram[GET_DATA_BYTE(line, (x + left) * num_channels + channel)];
+    if (num_channels == 1) {
+      // Bytes left .. left + width - 1; whole words in the middle.
+      int x = left;
+      const int end = left + width;
+      for (; x < end && (x & 3) != 0; ++x) {
+        ++c0[GET_DATA_BYTE(line, x)];
+      }
+      for (; x + 4 <= end; x += 4) {
+        const l_uint32 word = line[x >> 2];
+        ++c0[word >> 24];
+        ++c1[(word >> 16) & 0xff];
+        ++c2[(word >> 8) & 0xff];
+        ++c3[word & 0xff];
+      }
+      for (; x < end; ++x) {
+        ++c1[GET_DATA_BYTE(line, x)];
+      }
+    } else if (num_channels == 4) {
+      // One word a pixel, channel 0 in the top byte.
+      const int shift = 24 - 8 * channel;
+      int x = 0;
+      for (; x + 2 <= width; x += 2) {
+        ++c0[(line[left + x] >> shift) & 0xff];
+        ++c1[(line[left + x + 1] >> shift) & 0xff];
+      }
+      for (; x < width; ++x) {
+        ++c2[(line[left + x] >> shift) & 0xff];
+      }
+    } else {
+      for (int x = 0; x < width; ++x) {
+        ++c0[GET_DATA_BYTE(line, (x + left) * num_channels + channel)];
+      }
     }
+  }
+  for (int i = 0; i < 256; ++i) {
+    histogram[i] = c0[i] + c1[i] + c2[i] + c3[i];
   }
 }
 

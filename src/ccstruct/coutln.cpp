@@ -2,6 +2,7 @@
 #include "coutln.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,31 @@ namespace zorvangel {
 const ICOORD C_OUTLINE::step_coords[4] = {ICOORD(-1, 0), ICOORD(0, -1), ICOORD(1, 0), ICOORD(0, 1)};
 
 namespace {
+
+// The direction of a chord of a few steps, as FCOORD::to_direction gives it.
+// The chords of the binary offsets span five steps, so a table of the
+// directions of every chord that short takes the atan2 out of the loop.
+constexpr int kShortChord = 5;
+constexpr int kChordSide = 2 * kShortChord + 1;
+
+uint8_t ChordDirection(ICOORD chord) {
+  static const std::array<uint8_t, kChordSide *kChordSide> kDirections = [] {
+    std::array<uint8_t, kChordSide * kChordSide> directions{};
+    for (int y = -kShortChord; y <= kShortChord; ++y) {
+      for (int x = -kShortChord; x <= kShortChord; ++x) {
+        directions[(y + kShortChord) * kChordSide + x + kShortChord] =
+            FCOORD(static_cast<float>(x), static_cast<float>(y)).to_direction();
+      }
+    }
+    return directions;
+  }();
+  const int x = chord.x();
+  const int y = chord.y();
+  if (std::abs(x) > kShortChord || std::abs(y) > kShortChord) {
+    return FCOORD(chord).to_direction();
+  }
+  return kDirections[(y + kShortChord) * kChordSide + x + kShortChord];
+}
 
 // The transitions along one axis: alternating extremes of the outline that
 // differ by more than a threshold.
@@ -330,10 +356,36 @@ int16_t C_OUTLINE::turn_direction() const {
 }
 
 int16_t C_OUTLINE::winding_number(ICOORD point) const {
+  // The sums of the four steps each packed byte holds.
+  struct FourSteps {
+    int8_t dx;
+    int8_t dy;
+  };
+  static const std::array<FourSteps, 256> kFourSteps = [] {
+    std::array<FourSteps, 256> sums{};
+    for (int byte = 0; byte < 256; ++byte) {
+      ICOORD sum(0, 0);
+      for (int k = 0; k < 4; ++k) {
+        sum += step_coords[(byte >> (2 * k)) & 3];
+      }
+      sums[byte] = {static_cast<int8_t>(sum.x()), static_cast<int8_t>(sum.y())};
+    }
+    return sums;
+  }();
   ICOORD vec = start;
   vec -= point;
   int16_t count = 0;
-  for (int stepindex = 0; stepindex < stepcount; stepindex++) {
+  int stepindex = 0;
+  while (stepindex < stepcount) {
+    // A step is tested only from a height of 0 or 1 above the point; within
+    // four steps the height moves by at most 3, so a whole byte of steps
+    // that starts at 5 or more, or at -4 or less, only moves the vector.
+    if ((stepindex & 3) == 0 && stepindex + 4 <= stepcount && (vec.y() >= 5 || vec.y() <= -4)) {
+      const FourSteps &sum = kFourSteps[steps[stepindex / 4]];
+      vec += ICOORD(sum.dx, sum.dy);
+      stepindex += 4;
+      continue;
+    }
     ICOORD stepvec = step(stepindex);
     if (vec.y() <= 0 && vec.y() + stepvec.y() > 0) {
       // An upward crossing of the horizontal line through the point.
@@ -352,6 +404,7 @@ int16_t C_OUTLINE::winding_number(ICOORD point) const {
       }
     }
     vec += stepvec;
+    stepindex++;
   }
   return count;
 }
@@ -613,24 +666,10 @@ void C_OUTLINE::ComputeBinaryOffsets() {
     offsets[s].strength = static_cast<uint8_t>(ClipToRange<int>(best_diff, 0, UINT8_MAX));
     ICOORD chord = head_pos;
     chord -= tail_pos;
-    offsets[s].direction = FCOORD(chord).to_direction();
+    offsets[s].direction = ChordDirection(chord);
     increment_step(s - 2, -1, &tail_pos, dir_counts, pos_totals);
     pos += step_vec;
   }
-}
-
-void C_OUTLINE::increment_step(int s, int increment, ICOORD *pos, int *dir_counts,
-                               int *pos_totals) const {
-  int step_index = wrap_index(s);
-  int dir_index = chain_code(step_index);
-  dir_counts[dir_index] += increment;
-  ICOORD step_vec = step(step_index);
-  if (step_vec.x() == 0) {
-    pos_totals[dir_index] += pos->x() * increment;
-  } else {
-    pos_totals[dir_index] += pos->y() * increment;
-  }
-  *pos += step_vec;
 }
 
 void C_OUTLINE::render(int left, int top, Image pix) const {

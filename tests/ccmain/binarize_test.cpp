@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,102 @@ Image ThresholdMethod0(ImageThresholder *thresholder) {
   Image out;
   EXPECT_TRUE(thresholder->ThresholdToPix(&out));
   return out;
+}
+
+// A page of pseudo-random bytes, a quarter of them ink, dark on a lighter
+// ground or (light) the other way round, so that each channel has a split.
+Image Noise(int width, int height, int depth, uint32_t seed, bool light) {
+  Image pix = pixCreate(width, height, depth);
+  l_uint32 *data = pixGetData(pix);
+  const int wpl = pixGetWpl(pix);
+  uint32_t state = seed;
+  for (int y = 0; y < height; ++y) {
+    for (int n = 0; n < width * depth / 8; ++n) {
+      state = state * 1664525u + 1013904223u;
+      const int value = (state >> 24) % 4 == 0 ? (state >> 8) % 90 : 150 + (state >> 8) % 100;
+      SET_DATA_BYTE(data + y * wpl, n, light ? 255 - value : value);
+    }
+  }
+  return pix;
+}
+
+// The histogram of one channel and the foreground of the rectangle, a
+// pixel and a channel at a time, as the definitions read.
+void PlainHistogram(Image pix, int channel, int left, int top, int width, int height,
+                    int *histogram) {
+  const int channels = pixGetDepth(pix) / 8;
+  std::fill(histogram, histogram + 256, 0);
+  for (int y = top; y < top + height; ++y) {
+    const l_uint32 *line = pixGetData(pix) + y * pixGetWpl(pix);
+    for (int x = left; x < left + width; ++x) {
+      ++histogram[GET_DATA_BYTE(line, x * channels + channel)];
+    }
+  }
+}
+
+Image PlainThreshold(Image pix, int left, int top, int width, int height) {
+  const int channels = pixGetDepth(pix) / 8;
+  std::vector<int> thresholds;
+  std::vector<int> hi_values;
+  OtsuThreshold(pix, left, top, width, height, thresholds, hi_values);
+  Image out = pixCreate(width, height, 1);
+  for (int y = 0; y < height; ++y) {
+    const l_uint32 *line = pixGetData(pix) + (y + top) * pixGetWpl(pix);
+    l_uint32 *out_line = pixGetData(out) + y * pixGetWpl(out);
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const int byte = GET_DATA_BYTE(line, (x + left) * channels + c);
+        if (hi_values[c] >= 0 && (byte > thresholds[c]) == (hi_values[c] == 0)) {
+          SET_DATA_BIT(out_line, x);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The word-at-a-time histogram and threshold pass give the bits of the
+// plain computation, padding bits included, for rectangles that start and
+// end inside a source word and an output word, on grey and colour pages.
+TEST(OtsuThresholdTest, WordPassesMatchThePlainComputation) {
+  struct Case {
+    int depth, width, height, left, top, rect_width, rect_height;
+    bool light;
+  };
+  const Case cases[] = {
+      {8, 1, 1, 0, 0, 1, 1, false},    {8, 31, 3, 0, 0, 31, 3, false},
+      {8, 32, 2, 0, 0, 32, 2, true},   {8, 33, 4, 0, 0, 33, 4, false},
+      {8, 100, 4, 4, 1, 69, 3, true},  {8, 200, 3, 8, 0, 192, 3, false},
+      {8, 70, 3, 4, 0, 66, 3, false},  {8, 97, 5, 3, 1, 61, 3, false},
+      {8, 100, 6, 1, 2, 2, 3, true},   {8, 130, 7, 5, 0, 123, 7, false},
+      {8, 64, 3, 7, 1, 57, 2, true},   {32, 1, 2, 0, 0, 1, 2, false},
+      {32, 33, 3, 0, 0, 33, 3, true},  {32, 70, 4, 2, 1, 65, 3, false},
+      {32, 40, 5, 39, 4, 1, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " bpp " << c.width << "x" << c.height << " rect "
+                                    << c.left << "," << c.top << " " << c.rect_width << "x"
+                                    << c.rect_height << (c.light ? " light" : " dark"));
+    OwnedImage page(Noise(c.width, c.height, c.depth, c.width * 31 + c.left, c.light));
+    for (int channel = 0; channel < c.depth / 8; ++channel) {
+      int expected[256];
+      int got[256];
+      PlainHistogram(page.pix, channel, c.left, c.top, c.rect_width, c.rect_height, expected);
+      HistogramRect(page.pix, channel, c.left, c.top, c.rect_width, c.rect_height, got);
+      EXPECT_TRUE(std::equal(expected, expected + 256, got)) << "channel " << channel;
+    }
+    ImageThresholder thresholder;
+    thresholder.SetImage(page.pix);
+    thresholder.SetRectangle(c.left, c.top, c.rect_width, c.rect_height);
+    OwnedImage binary(ThresholdMethod0(&thresholder));
+    OwnedImage expected(PlainThreshold(page.pix, c.left, c.top, c.rect_width, c.rect_height));
+    ASSERT_NE(binary.pix, nullptr);
+    ASSERT_EQ(pixGetWidth(binary.pix), c.rect_width);
+    ASSERT_EQ(pixGetHeight(binary.pix), c.rect_height);
+    const size_t words = static_cast<size_t>(pixGetWpl(expected.pix)) * c.rect_height;
+    EXPECT_TRUE(std::equal(pixGetData(expected.pix), pixGetData(expected.pix) + words,
+                           pixGetData(binary.pix)));
+  }
 }
 
 TEST(OtsuStatsTest, SplitsTwoPeaksAndRefusesOne) {

@@ -126,6 +126,65 @@ TEST(COutlineTest, WindingNumbers) {
   EXPECT_EQ(ccw->winding_number(ICOORD(10, 5)), INTERSECTING);
 }
 
+// The winding number a step at a time, as defined: upward crossings of the
+// point's row right of it count +1, downward ones -1, a step through the
+// point makes it INTERSECTING.
+int16_t PlainWindingNumber(const C_OUTLINE &outline, ICOORD point) {
+  ICOORD vec = outline.start_pos();
+  vec -= point;
+  int16_t count = 0;
+  for (int s = 0; s < outline.pathlength(); ++s) {
+    ICOORD step = outline.step(s);
+    if (vec.y() <= 0 && vec.y() + step.y() > 0) {
+      int32_t cross = vec * step;
+      if (cross == 0) {
+        return INTERSECTING;
+      }
+      count += cross > 0 ? 1 : 0;
+    } else if (vec.y() > 0 && vec.y() + step.y() <= 0) {
+      int32_t cross = vec * step;
+      if (cross == 0) {
+        return INTERSECTING;
+      }
+      count -= cross < 0 ? 1 : 0;
+    }
+    vec += step;
+  }
+  return count;
+}
+
+// Steps far from the point's row are passed over four at a time; every
+// point in and around outlines tall and short, of step counts that do and do
+// not fill the last byte, either way round, gets the plain answer.
+TEST(COutlineTest, WindingNumbersMatchTheStepByStepCount) {
+  std::vector<std::unique_ptr<C_OUTLINE>> outlines;
+  outlines.emplace_back(MakeOutline({ICOORD(0, 0), ICOORD(6, 0), ICOORD(6, 2), ICOORD(8, 2),
+                                     ICOORD(8, 3), ICOORD(9, 3), ICOORD(9, 9), ICOORD(4, 9),
+                                     ICOORD(4, 8), ICOORD(2, 8), ICOORD(2, 5), ICOORD(0, 5)}));
+  // A comb: long teeth up and down, so whole bytes lie far above and below.
+  outlines.emplace_back(MakeOutline({ICOORD(0, 0), ICOORD(13, 0), ICOORD(13, 30), ICOORD(11, 30),
+                                     ICOORD(11, 4), ICOORD(9, 4), ICOORD(9, 27), ICOORD(6, 27),
+                                     ICOORD(6, 4), ICOORD(3, 4), ICOORD(3, 25), ICOORD(0, 25)}));
+  outlines.emplace_back(MakeRect(2, 1, 5, 2));
+  outlines.emplace_back(MakeRect(0, 0, 1, 1, true));
+  outlines.emplace_back(MakeRect(-3, -20, 4, 17, true));
+  int inside = 0;
+  for (size_t i = 0; i < outlines.size(); ++i) {
+    const C_OUTLINE &outline = *outlines[i];
+    const TBOX &box = outline.bounding_box();
+    for (int y = box.bottom() - 6; y <= box.top() + 6; ++y) {
+      for (int x = box.left() - 3; x <= box.right() + 3; ++x) {
+        ICOORD point(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        const int16_t expected = PlainWindingNumber(outline, point);
+        inside += expected != 0 && expected != INTERSECTING ? 1 : 0;
+        ASSERT_EQ(outline.winding_number(point), expected)
+            << "outline " << i << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(inside, 300);
+}
+
 TEST(COutlineTest, NestingTest) {
   std::unique_ptr<C_OUTLINE> outer(MakeRect(0, 0, 10, 10));
   std::unique_ptr<C_OUTLINE> inner(MakeRect(2, 2, 5, 5, true));
@@ -291,6 +350,35 @@ TEST(COutlineTest, BinaryOffsetsOfARectangle) {
   EXPECT_EQ(rect->edge_strength_at_index(11), 4);
   // The edge direction of the bottom runs along +x.
   EXPECT_EQ(rect->direction_at_index(5), 128);
+}
+
+// Every usable step's direction is that of the chord over the five steps
+// centred on it, wrapping round the start, on a staircase whose chords
+// point every which way and on thin rectangles, whose chords wrap.
+TEST(COutlineTest, BinaryOffsetDirectionsAreThoseOfTheFiveStepChords) {
+  std::vector<std::unique_ptr<C_OUTLINE>> outlines;
+  outlines.emplace_back(MakeOutline({ICOORD(0, 0), ICOORD(6, 0), ICOORD(6, 2), ICOORD(8, 2),
+                                     ICOORD(8, 3), ICOORD(9, 3), ICOORD(9, 9), ICOORD(4, 9),
+                                     ICOORD(4, 8), ICOORD(2, 8), ICOORD(2, 5), ICOORD(0, 5)}));
+  outlines.emplace_back(MakeRect(3, 3, 5, 4));
+  outlines.emplace_back(MakeRect(0, 0, 2, 7));
+  int usable = 0;
+  for (const auto &outline : outlines) {
+    outline->ComputeBinaryOffsets();
+    const int n = outline->pathlength();
+    for (int s = 0; s < n; ++s) {
+      if (outline->edge_strength_at_index(s) == 0) {
+        continue;
+      }
+      ++usable;
+      ICOORD chord(0, 0);
+      for (int k = -2; k <= 2; ++k) {
+        chord += outline->step(((s + k) % n + n) % n);
+      }
+      EXPECT_EQ(outline->direction_at_index(s), FCOORD(chord).to_direction()) << s << " of " << n;
+    }
+  }
+  EXPECT_GT(usable, 20);
 }
 
 TEST(COutlineTest, BinaryOffsetsPlaceAJogAtTheMeanPosition) {

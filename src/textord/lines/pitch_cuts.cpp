@@ -42,6 +42,18 @@ int32_t count_bits(uint64_t word) {
   return static_cast<int32_t>((word * 0x0101010101010101ull) >> 56);
 }
 
+// 64 bits of a bit array from bit pos on, bit 0 first; the word after pos's
+// must exist.
+inline uint64_t bits_at(const uint64_t *bits, int32_t pos) {
+  int32_t word = pos >> 6;
+  int32_t shift = pos & 63;
+  uint64_t result = bits[word] >> shift;
+  if (shift != 0) {
+    result |= bits[word + 1] << (64 - shift);
+  }
+  return result;
+}
+
 } // namespace
 
 InkColumns::InkColumns(STATS *projection, int16_t zero_count, int32_t first, int32_t count)
@@ -59,24 +71,16 @@ InkColumns::InkColumns(STATS *projection, int16_t zero_count, int32_t first, int
   }
 }
 
-uint64_t InkColumns::Bits(const std::vector<uint64_t> &bits, int32_t pos) {
-  int32_t word = pos >> 6;
-  int32_t shift = pos & 63;
-  uint64_t result = bits[word] >> shift;
-  if (shift != 0) {
-    result |= bits[word + 1] << (64 - shift);
-  }
-  return result;
-}
-
 int32_t InkColumns::Mismatches(int32_t left, int32_t right) const {
   int32_t span = right - left;
   int32_t pairs = span > 0 ? (span + 1) / 2 : 0;
   int32_t ahead = left - first_;
   int32_t back = first_ + count_ - 1 - right;
+  const uint64_t *forward = forward_.data();
+  const uint64_t *backward = backward_.data();
   int32_t result = 0;
   for (int32_t k = 0; k < pairs; k += 64) {
-    uint64_t differ = Bits(forward_, ahead + k) ^ Bits(backward_, back + k);
+    uint64_t differ = bits_at(forward, ahead + k) ^ bits_at(backward, back + k);
     if (pairs - k < 64) {
       differ &= (uint64_t{1} << (pairs - k)) - 1;
     }
@@ -139,6 +143,17 @@ void FPCUTPT::reset(int16_t new_x, bool faking) {
   width_sq_sum = 0.0;
 }
 
+double FPCUTPT::path_cost(const FPCUTPT &candidate, int16_t new_x, int16_t residue, int16_t pitch,
+                          double *new_sum, double *new_squares) {
+  const int32_t dist = new_x - candidate.x;
+  const int32_t cells = candidate.cell_count + 1;
+  *new_sum = candidate.width_sum + dist;
+  *new_squares = candidate.width_sq_sum + static_cast<double>(dist) * dist +
+                 static_cast<double>(residue) * residue;
+  const double mean = *new_sum / cells;
+  return *new_squares / cells - mean * mean + (mean - pitch) * (mean - pitch);
+}
+
 void FPCUTPT::consider(const FPCUTPT &candidate, int16_t new_x, bool faking, bool mid_cut,
                        int16_t offset, int32_t balance, float projection_scale, int16_t pitch,
                        bool take) {
@@ -146,14 +161,11 @@ void FPCUTPT::consider(const FPCUTPT &candidate, int16_t new_x, bool faking, boo
   if (textord_balance_factor > 0) {
     penalty = to_int16(balance * textord_balance_factor / projection_scale);
   }
-  const int32_t dist = new_x - candidate.x;
   const int32_t cells = candidate.cell_count + 1;
   const int16_t residue = to_int16(static_cast<double>(penalty) + offset);
-  const double new_sum = candidate.width_sum + dist;
-  const double new_squares = candidate.width_sq_sum + static_cast<double>(dist) * dist +
-                             static_cast<double>(residue) * residue;
-  const double mean = new_sum / cells;
-  const double new_cost = new_squares / cells - mean * mean + (mean - pitch) * (mean - pitch);
+  double new_sum;
+  double new_squares;
+  const double new_cost = path_cost(candidate, new_x, residue, pitch, &new_sum, &new_squares);
   if (take || (new_cost < cost && faking + candidate.fake_count <= fake_count)) {
     cost = new_cost;
     width_sum = new_sum;
@@ -172,14 +184,36 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
   follow_ink(array, array_origin, projection, zero_count, pitch);
   reset(new_x, faking);
   int32_t first = std::max<int32_t>(new_x - pitch - pitch_error, array_origin);
+  // The settings are read once, not once a candidate.
+  const bool balanced = textord_balance_factor > 0;
+  const bool fast = textord_fast_pitch_test;
+  // The cost without a penalty bounds the cost with one from below when
+  // the penalty can only be 0 or raise a residue of at least 0 (the cost
+  // rises with the residue's square, rounding included).
+  const double factor = textord_balance_factor;
+  const bool bounded = !balanced || (offset >= 0 && std::isfinite(factor) && projection_scale > 0 &&
+                                     std::isfinite(projection_scale));
   for (int32_t index = first; index <= new_x - pitch + pitch_error; ++index) {
     const FPCUTPT &candidate = array[index - array_origin];
     if (candidate.is_end || candidate.fake_count == INT16_MAX) {
       continue;
     }
+    // A candidate that cannot be taken whatever its balance needs none:
+    // one that would add too many fakes, or one whose path costs no less
+    // than the best even without a balance penalty.
+    if (faking + candidate.fake_count > fake_count) {
+      continue;
+    }
+    if (bounded) {
+      double sum;
+      double squares;
+      if (!(path_cost(candidate, new_x, offset, pitch, &sum, &squares) < cost)) {
+        continue;
+      }
+    }
     int32_t balance = 0;
-    if (textord_balance_factor > 0) {
-      if (textord_fast_pitch_test) {
+    if (balanced) {
+      if (fast) {
         balance = static_cast<int32_t>(std::bitset<32>(candidate.ahead_ink ^ back_ink).count());
       } else if (ink != nullptr) {
         balance = ink->Mismatches(index, new_x);

@@ -53,9 +53,6 @@ class InkColumns {
   int32_t Mismatches(int32_t left, int32_t right) const;
 
  private:
-  // 64 bits from bit pos on, bit 0 first.
-  static uint64_t Bits(const std::vector<uint64_t> &bits, int32_t pos);
-
   int32_t first_;
   int32_t count_;
   std::vector<uint64_t> forward_;  // bit k: column first + k
@@ -97,6 +94,10 @@ class FPCUTPT {
                   int16_t pitch);
   // Starts a record at x that has no predecessor yet.
   void reset(int16_t x, bool faking);
+  // The cost of the path through candidate to new_x with the given residue,
+  // and its sums of widths and squares.
+  static double path_cost(const FPCUTPT &candidate, int16_t new_x, int16_t residue, int16_t pitch,
+                          double *new_sum, double *new_squares);
   // The path through candidate and its cost, taken when take is set or when
   // it beats the current one.
   void consider(const FPCUTPT &candidate, int16_t x, bool faking, bool mid_cut, int16_t offset,
