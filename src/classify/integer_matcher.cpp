@@ -115,20 +115,26 @@ IntegerMatcher::IntegerMatcher(IntParam *classify_debug_level)
   }
 }
 
-int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
-                                           uint32_t *config_mask, int feature_num,
-                                           const INT_FEATURE_STRUCT *feature,
+IntegerMatcher::ClassBounds IntegerMatcher::BoundsOf(const INT_CLASS_STRUCT *class_template,
+                                                     const uint32_t *config_mask) {
+  return {ProtoCount(class_template), ProtoSetCount(class_template),
+          config_mask[0] & ConfigWordMask(class_template)};
+}
+
+int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template,
+                                           const ClassBounds &bounds, const uint32_t *proto_mask,
+                                           int feature_num, const INT_FEATURE_STRUCT *feature,
                                            ScratchEvidence *tables, int debug) {
   int x = feature->X >> 2;
   int y = feature->Y >> 2;
   int theta = feature->Theta >> 2;
-  int num_protos = ProtoCount(class_template);
-  const uint32_t config_word = config_mask[0] & ConfigWordMask(class_template);
+  const int num_protos = bounds.num_protos;
+  const uint32_t config_word = bounds.config_word;
   int count = 0;
   uint32_t *params_out = tables->candidate_params;
   uint32_t *configs_out = tables->candidate_configs;
   uint16_t *rows_out = tables->candidate_rows;
-  for (int s = 0; s < ProtoSetCount(class_template); ++s) {
+  for (int s = 0; s < bounds.num_proto_sets; ++s) {
     const PROTO_SET_STRUCT *proto_set = class_template->ProtoSets[s];
     // The set's 64 prototypes at once.
     uint64_t candidates =
@@ -226,9 +232,10 @@ void IntegerMatcher::ScoreFeatures(
     const std::function<void(int, int, const ScratchEvidence &)> &after_feature,
     ScratchEvidence *tables) {
   tables->Clear(class_template);
+  const ClassBounds bounds = BoundsOf(class_template, config_mask);
   for (int f = 0; f < num_features; ++f) {
-    int sum = UpdateTablesForFeature(class_template, proto_mask, config_mask, f, &features[f],
-                                     tables, debug);
+    int sum =
+        UpdateTablesForFeature(class_template, bounds, proto_mask, f, &features[f], tables, debug);
     if (after_feature) {
       after_feature(f, sum, *tables);
     }

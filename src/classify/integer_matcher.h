@@ -71,8 +71,15 @@ class IntegerMatcher {
                           int matcher_multiplier);
 
  private:
-  int UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
-                             uint32_t *config_mask, int feature_num,
+  // What every feature of one match reads of the class and the masks.
+  struct ClassBounds {
+    int num_protos;
+    int num_proto_sets;
+    uint32_t config_word;
+  };
+  static ClassBounds BoundsOf(const INT_CLASS_STRUCT *class_template, const uint32_t *config_mask);
+  int UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, const ClassBounds &bounds,
+                             const uint32_t *proto_mask, int feature_num,
                              const INT_FEATURE_STRUCT *feature, ScratchEvidence *tables, int debug);
   // Clears tables and puts every feature's evidence in them;
   // after_feature, when given, sees each feature's number, the sum of its
