@@ -124,6 +124,10 @@ void Wordrec::add_seam_to_queue(float new_priority, SEAM *new_seam, SeamQueue *s
 }
 
 void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueue *seam_queue) {
+  // Set when the queue just turned a seam away: its worst seam went out and
+  // back in as its last entry, the worst of all, where another seam no
+  // better than it leaves everything as it is.
+  bool worst_is_last = false;
   for (const SeamDecPair &entry : seam_pile.heap()) {
     const SEAM *other = entry.data();
     if (!seams_combine(*seam, *other, chop_ok_split)) {
@@ -134,7 +138,12 @@ void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueu
       // moves as it would for them, but no seam is built only to be
       // dropped.
       const float priority = seam->priority() + other->priority();
+      if (worst_is_last && seam_queue->heap().back().key() <= priority) {
+        continue;
+      }
+      worst_is_last = false;
       if (!MakeRoomInQueue(priority, seam_queue, false)) {
+        worst_is_last = true;
         continue;
       }
       auto *combined = new SEAM(*seam);

@@ -157,9 +157,9 @@ TEST_F(SeamSearchTest, CombiningIntoAFullQueueMovesItAsOfferingEachSeam) {
                                  Seam(1.0f, TPOINT(i, 0), TPOINT(i, 10)), queue);
     }
     // Piled seams whose sums with the new one fall below, on and above the
-    // queue's worst key (16).
-    const float piled[] = {12.0f, 15.0f, 14.0f, 15.0f, 9.0f, 15.5f, 13.0f};
-    for (int i = 0; i < 7; ++i) {
+    // queue's worst key (16), some turned away one after another.
+    const float piled[] = {12.0f, 15.0f, 14.0f, 15.0f, 9.0f, 15.5f, 13.0f, 15.0f, 17.0f, 15.2f};
+    for (int i = 0; i < 10; ++i) {
       SeamDecPair pair(piled[i], Seam(piled[i], TPOINT(2 * i, 20), TPOINT(2 * i, 30)));
       pile->Push(&pair);
     }
