@@ -26,8 +26,9 @@ struct ScratchEvidence {
   // evidence of candidates beyond the class's prototypes (only a damaged
   // file has them): written, never read.
   EvidenceRow proto_slots[MAX_NUM_PROTOS + 1];
-  // One feature's candidate prototypes, for the evidence kernel.
-  uint32_t candidate_params[MAX_NUM_PROTOS];
+  // One feature's candidate prototypes, for the evidence kernel (see
+  // PackCandidate); configs, rows and lengths also serve the sums.
+  uint64_t candidate_protos[MAX_NUM_PROTOS];
   uint32_t candidate_configs[MAX_NUM_PROTOS];
   uint16_t candidate_rows[MAX_NUM_PROTOS];
   uint8_t candidate_lengths[MAX_NUM_PROTOS];
