@@ -101,14 +101,15 @@ class GenericHeap {
     if (heap_size == 0) {
       return -1;
     }
-    int worst_index = heap_size - 1;
-    int end_parent = ParentNode(worst_index);
-    for (int i = worst_index - 1; i > end_parent; --i) {
-      if (heap_[worst_index] < heap_[i]) {
-        worst_index = i;
-      }
+    const Pair *entries = heap_.data();
+    const Pair *worst = entries + heap_size - 1;
+    const int end_parent = ParentNode(heap_size - 1);
+    // A full seam queue scans half its entries for every seam it takes:
+    // the worst so far is followed by pointer, without a branch.
+    for (int i = heap_size - 2; i > end_parent; --i) {
+      worst = *worst < entries[i] ? entries + i : worst;
     }
-    return worst_index;
+    return static_cast<int>(worst - entries);
   }
 
   // Restores the heap after the key of the entry at *pair (which must be in

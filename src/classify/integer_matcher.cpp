@@ -1,6 +1,7 @@
 #include "integer_matcher.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -25,6 +26,13 @@ int ProtoCount(const INT_CLASS_STRUCT *c) {
 }
 // The row that takes candidates beyond the class's prototypes.
 constexpr int kSpareRow = MAX_NUM_PROTOS;
+// A prototype starts with its line and direction in PackProtoParams' order
+// and its first configuration word: on a little-endian machine its first
+// eight bytes are its candidate word (PackCandidate) before the narrowing.
+constexpr bool kProtoIsCandidate =
+    offsetof(INT_PROTO_STRUCT, A) == 0 && offsetof(INT_PROTO_STRUCT, B) == 1 &&
+    offsetof(INT_PROTO_STRUCT, C) == 2 && offsetof(INT_PROTO_STRUCT, Angle) == 3 &&
+    offsetof(INT_PROTO_STRUCT, Configs) == 4 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 // Configurations at or beyond the count are never read: their bits are
 // dropped before the evidence is spread.
 uint32_t ConfigWordMask(const INT_CLASS_STRUCT *c) {
@@ -115,20 +123,28 @@ IntegerMatcher::IntegerMatcher(IntParam *classify_debug_level)
   }
 }
 
-int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
-                                           uint32_t *config_mask, int feature_num,
-                                           const INT_FEATURE_STRUCT *feature,
+IntegerMatcher::ClassBounds IntegerMatcher::BoundsOf(const INT_CLASS_STRUCT *class_template,
+                                                     const uint32_t *config_mask) {
+  return {ProtoCount(class_template), ProtoSetCount(class_template),
+          config_mask[0] & ConfigWordMask(class_template)};
+}
+
+int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template,
+                                           const ClassBounds &bounds, const uint32_t *proto_mask,
+                                           int feature_num, const INT_FEATURE_STRUCT *feature,
                                            ScratchEvidence *tables, int debug) {
   int x = feature->X >> 2;
   int y = feature->Y >> 2;
   int theta = feature->Theta >> 2;
-  int num_protos = ProtoCount(class_template);
-  const uint32_t config_word = config_mask[0] & ConfigWordMask(class_template);
+  const int num_protos = bounds.num_protos;
+  const uint32_t config_word = bounds.config_word;
   int count = 0;
-  uint32_t *params_out = tables->candidate_params;
-  uint32_t *configs_out = tables->candidate_configs;
+  uint64_t *protos_out = tables->candidate_protos;
   uint16_t *rows_out = tables->candidate_rows;
-  for (int s = 0; s < ProtoSetCount(class_template); ++s) {
+  // The first eight bytes of a prototype, read as one word, are its
+  // candidate word before the narrowing.
+  const uint64_t narrow = PackCandidate(~0u, config_word);
+  for (int s = 0; s < bounds.num_proto_sets; ++s) {
     const PROTO_SET_STRUCT *proto_set = class_template->ProtoSets[s];
     // The set's 64 prototypes at once.
     uint64_t candidates =
@@ -151,12 +167,19 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
       for (; candidates != 0; candidates &= candidates - 1) {
         int k = __builtin_ctzll(candidates);
         const INT_PROTO_STRUCT &proto = proto_set->Protos[k];
-        uint32_t params = PackProtoParams(proto.A, proto.B, proto.C, proto.Angle);
+        uint64_t word;
+        if constexpr (kProtoIsCandidate) {
+          memcpy(&word, &proto, sizeof(word));
+          word &= narrow;
+        } else {
+          word = PackCandidate(PackProtoParams(proto.A, proto.B, proto.C, proto.Angle),
+                               proto.Configs[0] & config_word);
+        }
         int row = first + k;
         if constexpr (decltype(checked)::value) {
           if (debug & 8) {
-            int evidence =
-                ProtoEvidence(params, feature->X, feature->Y, feature->Theta, evidence_lookup);
+            int evidence = ProtoEvidence(static_cast<uint32_t>(word), feature->X, feature->Y,
+                                         feature->Theta, evidence_lookup);
             tprintf("F = %3d, P = %3d, E = %3d, Configs = ", feature_num, first + k, evidence);
             for (uint32_t bits = proto.Configs[0]; bits != 0; bits >>= 1) {
               tprintf("%c", (bits & 1) ? '1' : '0');
@@ -167,8 +190,7 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
             row = kSpareRow;
           }
         }
-        params_out[count] = params;
-        configs_out[count] = proto.Configs[0] & config_word;
+        protos_out[count] = word;
         rows_out[count] = static_cast<uint16_t>(row);
         ++count;
       }
@@ -181,8 +203,7 @@ int IntegerMatcher::UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uin
   }
   FeatureCandidates candidates;
   candidates.count = count;
-  candidates.params = tables->candidate_params;
-  candidates.configs = tables->candidate_configs;
+  candidates.protos = tables->candidate_protos;
   candidates.rows = tables->candidate_rows;
   int sum = evidence_kernels->feature(feature->X, feature->Y, feature->Theta, evidence_lookup,
                                       candidates, tables->proto_slots, tables->config_evidence,
@@ -226,9 +247,10 @@ void IntegerMatcher::ScoreFeatures(
     const std::function<void(int, int, const ScratchEvidence &)> &after_feature,
     ScratchEvidence *tables) {
   tables->Clear(class_template);
+  const ClassBounds bounds = BoundsOf(class_template, config_mask);
   for (int f = 0; f < num_features; ++f) {
-    int sum = UpdateTablesForFeature(class_template, proto_mask, config_mask, f, &features[f],
-                                     tables, debug);
+    int sum =
+        UpdateTablesForFeature(class_template, bounds, proto_mask, f, &features[f], tables, debug);
     if (after_feature) {
       after_feature(f, sum, *tables);
     }

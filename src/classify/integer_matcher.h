@@ -26,8 +26,9 @@ struct ScratchEvidence {
   // evidence of candidates beyond the class's prototypes (only a damaged
   // file has them): written, never read.
   EvidenceRow proto_slots[MAX_NUM_PROTOS + 1];
-  // One feature's candidate prototypes, for the evidence kernel.
-  uint32_t candidate_params[MAX_NUM_PROTOS];
+  // One feature's candidate prototypes, for the evidence kernel (see
+  // PackCandidate); configs, rows and lengths also serve the sums.
+  uint64_t candidate_protos[MAX_NUM_PROTOS];
   uint32_t candidate_configs[MAX_NUM_PROTOS];
   uint16_t candidate_rows[MAX_NUM_PROTOS];
   uint8_t candidate_lengths[MAX_NUM_PROTOS];
@@ -71,8 +72,15 @@ class IntegerMatcher {
                           int matcher_multiplier);
 
  private:
-  int UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
-                             uint32_t *config_mask, int feature_num,
+  // What every feature of one match reads of the class and the masks.
+  struct ClassBounds {
+    int num_protos;
+    int num_proto_sets;
+    uint32_t config_word;
+  };
+  static ClassBounds BoundsOf(const INT_CLASS_STRUCT *class_template, const uint32_t *config_mask);
+  int UpdateTablesForFeature(INT_CLASS_STRUCT *class_template, const ClassBounds &bounds,
+                             const uint32_t *proto_mask, int feature_num,
                              const INT_FEATURE_STRUCT *feature, ScratchEvidence *tables, int debug);
   // Clears tables and puts every feature's evidence in them;
   // after_feature, when given, sees each feature's number, the sum of its

@@ -11,13 +11,14 @@ int FeatureEvidenceGeneric(int x, int y, int theta, const uint8_t *lookup,
                            uint8_t *config_evidence, int32_t *config_totals) {
   memset(config_evidence, 0, kEvidenceConfigs);
   for (int k = 0; k < candidates.count; ++k) {
-    int evidence = ProtoEvidence(candidates.params[k], x, y, theta, lookup);
+    int evidence = ProtoEvidence(static_cast<uint32_t>(candidates.protos[k]), x, y, theta, lookup);
     // No evidence raises no configuration and fills no slot.
     if (evidence == 0) {
       continue;
     }
     const auto value = static_cast<uint8_t>(evidence);
-    for (uint32_t bits = candidates.configs[k]; bits != 0; bits &= bits - 1) {
+    for (auto bits = static_cast<uint32_t>(candidates.protos[k] >> 32); bits != 0;
+         bits &= bits - 1) {
       uint8_t &best = config_evidence[__builtin_ctz(bits)];
       best = std::max(best, value);
     }

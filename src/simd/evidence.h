@@ -65,13 +65,18 @@ inline int ProtoEvidence(uint32_t params, int x, int y, int theta, const uint8_t
   return index > kEvidenceLookupLimit ? 0 : lookup[index];
 }
 
-// One feature's candidate prototypes, count of each: their packed params,
-// the configurations each may raise (bit c for configuration c, already
-// narrowed to the match's) and the row that keeps its evidences.
+// A candidate prototype in one word: its packed params low, the
+// configurations it may raise (bit c for configuration c, already narrowed
+// to the match's) high.
+inline uint64_t PackCandidate(uint32_t params, uint32_t configs) {
+  return static_cast<uint64_t>(params) | static_cast<uint64_t>(configs) << 32;
+}
+
+// One feature's candidate prototypes, count of each: the candidate (see
+// PackCandidate) and the row that keeps its evidences.
 struct FeatureCandidates {
   int count = 0;
-  const uint32_t *params = nullptr;
-  const uint32_t *configs = nullptr;
+  const uint64_t *protos = nullptr;
   const uint16_t *rows = nullptr;
 };
 

@@ -71,19 +71,25 @@ int FeatureEvidenceAVX2(int x, int y, int theta, const uint8_t *lookup,
   const __m256i select = SelectBits();
   const __m256i first = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i low_lanes = _mm256_setr_epi64x(0, 1, 2, 3);
+  const __m256i high_lanes = _mm256_setr_epi64x(4, 5, 6, 7);
   // Locals: the row stores cannot change them.
   const int count = candidates.count;
-  const uint32_t *params = candidates.params;
-  const uint32_t *configs = candidates.configs;
+  const uint64_t *protos = candidates.protos;
   const uint16_t *row_ids = candidates.rows;
   __m256i best = _mm256_setzero_si256();
   alignas(32) uint32_t indexes[8];
   for (int start = 0; start < count; start += 8) {
     int n = count - start < 8 ? count - start : 8;
     // Lanes past the count read nothing.
-    __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
-    __m256i batch = _mm256_maskload_epi32(reinterpret_cast<const int *>(params + start), live);
+    const __m256i live = _mm256_set1_epi64x(n);
+    const auto *where = reinterpret_cast<const long long *>(protos + start);
+    __m256i first_four = _mm256_maskload_epi64(where, _mm256_cmpgt_epi64(live, low_lanes));
+    __m256i last_four = _mm256_maskload_epi64(where + 4, _mm256_cmpgt_epi64(live, high_lanes));
+    // The low words of the eight, in order.
+    __m256i batch = _mm256_castps_si256(_mm256_shuffle_ps(
+        _mm256_castsi256_ps(first_four), _mm256_castsi256_ps(last_four), _MM_SHUFFLE(2, 0, 2, 0)));
+    batch = _mm256_permute4x64_epi64(batch, _MM_SHUFFLE(3, 1, 2, 0));
     _mm256_store_si256(reinterpret_cast<__m256i *>(indexes),
                        LookupIndexes(batch, weights, theta_lanes));
     for (int k = 0; k < n; ++k) {
@@ -93,7 +99,9 @@ int FeatureEvidenceAVX2(int x, int y, int theta, const uint8_t *lookup,
       }
       __m256i value = _mm256_set1_epi8(static_cast<char>(lookup[indexes[k]]));
       best = _mm256_max_epu8(
-          best, _mm256_and_si256(ExpandBits(configs[start + k], spread, select), value));
+          best,
+          _mm256_and_si256(
+              ExpandBits(static_cast<uint32_t>(protos[start + k] >> 32), spread, select), value));
       Insert(&rows[row_ids[start + k]], value, first);
     }
   }

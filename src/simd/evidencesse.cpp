@@ -71,8 +71,7 @@ int FeatureEvidenceSSE(int x, int y, int theta, const uint8_t *lookup,
   const __m128i theta_lanes = _mm_set1_epi32(theta);
   // Locals: the row stores cannot change them.
   const int count = candidates.count;
-  const uint32_t *params = candidates.params;
-  const uint32_t *configs = candidates.configs;
+  const uint64_t *protos = candidates.protos;
   const uint16_t *row_ids = candidates.rows;
   __m128i best_low = _mm_setzero_si128();
   __m128i best_high = _mm_setzero_si128();
@@ -81,11 +80,14 @@ int FeatureEvidenceSSE(int x, int y, int theta, const uint8_t *lookup,
     int n = count - start < 4 ? count - start : 4;
     __m128i batch;
     if (n == 4) {
-      batch = _mm_loadu_si128(reinterpret_cast<const __m128i *>(params + start));
+      // The low words of four candidates.
+      __m128 first = _mm_loadu_ps(reinterpret_cast<const float *>(protos + start));
+      __m128 second = _mm_loadu_ps(reinterpret_cast<const float *>(protos + start + 2));
+      batch = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
     } else {
       alignas(16) uint32_t tail[4] = {};
       for (int k = 0; k < n; ++k) {
-        tail[k] = params[start + k];
+        tail[k] = static_cast<uint32_t>(protos[start + k]);
       }
       batch = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
     }
@@ -99,7 +101,7 @@ int FeatureEvidenceSSE(int x, int y, int theta, const uint8_t *lookup,
       __m128i value = _mm_set1_epi8(static_cast<char>(lookup[indexes[k]]));
       __m128i low;
       __m128i high;
-      ExpandBits(configs[start + k], &low, &high);
+      ExpandBits(static_cast<uint32_t>(protos[start + k] >> 32), &low, &high);
       best_low = _mm_max_epu8(best_low, _mm_and_si128(low, value));
       best_high = _mm_max_epu8(best_high, _mm_and_si128(high, value));
       Insert(&rows[row_ids[start + k]], value);

@@ -56,6 +56,29 @@ bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
   return true;
 }
 
+// Makes room in a full queue for a seam of new_priority: the worst seam
+// leaves, and goes back when it is no worse than the new one. True when the
+// new seam is to be pushed.
+bool MakeRoomInQueue(float new_priority, SeamQueue *seams, bool debug) {
+  if (seams->size() < kMaxNumSeams) {
+    return true;
+  }
+  SeamPair old_pair;
+  if (seams->PopWorst(&old_pair) && old_pair.key() <= new_priority) {
+    if (debug) {
+      tprintf("Old seam staying with priority %g\n", old_pair.key());
+    }
+    seams->Push(&old_pair);
+    return false;
+  }
+  if (debug) {
+    tprintf("New seam with priority %g beats old worst seam with %g\n", new_priority,
+            old_pair.key());
+  }
+  // old_pair deletes the old seam as it goes.
+  return true;
+}
+
 } // namespace
 
 int Wordrec::weighted_edgept_dist(const EDGEPT *a, const EDGEPT *b) const {
@@ -92,30 +115,44 @@ void Wordrec::add_seam_to_queue(float new_priority, SEAM *new_seam, SeamQueue *s
     tprintf("Pushing new seam with priority %g :", new_priority);
     new_seam->Print("seam: ");
   }
-  if (seams->size() >= kMaxNumSeams) {
-    SeamPair old_pair;
-    if (seams->PopWorst(&old_pair) && old_pair.key() <= new_priority) {
-      if (chop_debug) {
-        tprintf("Old seam staying with priority %g\n", old_pair.key());
-      }
-      delete new_seam;
-      seams->Push(&old_pair);
-      return;
-    }
-    if (chop_debug) {
-      tprintf("New seam with priority %g beats old worst seam with %g\n", new_priority,
-              old_pair.key());
-    }
-    // old_pair deletes the old seam as it goes.
+  if (!MakeRoomInQueue(new_priority, seams, chop_debug)) {
+    delete new_seam;
+    return;
   }
   SeamPair new_pair(new_priority, new_seam);
   seams->Push(&new_pair);
 }
 
 void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueue *seam_queue) {
+  // Set when the queue just turned a seam away: its worst seam went out and
+  // back in as its last entry, the worst of all, where another seam no
+  // better than it leaves everything as it is.
+  bool worst_is_last = false;
   for (const SeamDecPair &entry : seam_pile.heap()) {
     const SEAM *other = entry.data();
     if (!seams_combine(*seam, *other, chop_ok_split)) {
+      continue;
+    }
+    if (!chop_debug) {
+      // Most combinations are worse than all of a full queue: the queue
+      // moves as it would for them, but no seam is built only to be
+      // dropped.
+      const float priority = seam->priority() + other->priority();
+      if (worst_is_last && seam_queue->heap().back().key() <= priority) {
+        continue;
+      }
+      worst_is_last = false;
+      if (!MakeRoomInQueue(priority, seam_queue, false)) {
+        worst_is_last = true;
+        continue;
+      }
+      auto *combined = new SEAM(*seam);
+      combined->set_priority(priority);
+      combined->set_location((seam->location() + other->location()) / 2);
+      for (int t = 0; t < other->split_count() && combined->AppendSplit(other->split(t)); ++t) {
+      }
+      SeamPair new_pair(priority, combined);
+      seam_queue->Push(&new_pair);
       continue;
     }
     auto *combined = new SEAM(*seam);

@@ -43,10 +43,13 @@ struct Call {
   int sum = -1;
 
   void Run(const EvidenceKernels &kernels, const std::vector<uint8_t> &lookup) {
+    std::vector<uint64_t> protos;
+    for (size_t k = 0; k < params.size(); ++k) {
+      protos.push_back(PackCandidate(params[k], configs[k]));
+    }
     FeatureCandidates candidates;
     candidates.count = static_cast<int>(params.size());
-    candidates.params = params.data();
-    candidates.configs = configs.data();
+    candidates.protos = protos.data();
     candidates.rows = rows.data();
     sum = kernels.feature(x, y, theta, lookup.data(), candidates, slots.data(), config_evidence,
                           config_totals);

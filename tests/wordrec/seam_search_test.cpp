@@ -146,6 +146,55 @@ TEST_F(SeamSearchTest, CombinationRules) {
   EXPECT_EQ(3, queue.PeekTop().data()->split_count());
 }
 
+// Combinations offered to a full queue: the quiet search skips building the
+// ones the queue turns away, and must leave the queue just as the debug
+// search does, which builds every combination and offers it whole.
+TEST_F(SeamSearchTest, CombiningIntoAFullQueueMovesItAsOfferingEachSeam) {
+  auto fill = [&](SeamQueue *queue, SeamPile *pile) {
+    // Ties among the worst keys, so that which one leaves shows.
+    for (int i = 0; i < 150; ++i) {
+      wordrec_.add_seam_to_queue(static_cast<float>(10 + i % 7),
+                                 Seam(1.0f, TPOINT(i, 0), TPOINT(i, 10)), queue);
+    }
+    // Piled seams whose sums with the new one fall below, on and above the
+    // queue's worst key (16), some turned away one after another.
+    const float piled[] = {12.0f, 15.0f, 14.0f, 15.0f, 9.0f, 15.5f, 13.0f, 15.0f, 17.0f, 15.2f};
+    for (int i = 0; i < 10; ++i) {
+      SeamDecPair pair(piled[i], Seam(piled[i], TPOINT(2 * i, 20), TPOINT(2 * i, 30)));
+      pile->Push(&pair);
+    }
+  };
+  auto layout = [](const SeamQueue &queue) {
+    std::vector<std::vector<int>> entries;
+    for (const auto &entry : queue.heap()) {
+      const SEAM *seam = entry.data();
+      entries.push_back({static_cast<int>(entry.key() * 4), static_cast<int>(seam->priority() * 4),
+                         seam->location().x, seam->location().y, seam->split_count()});
+    }
+    return entries;
+  };
+  std::unique_ptr<SEAM> seam(Seam(1.0f, TPOINT(3, 0), TPOINT(3, 10)));
+  SeamQueue quiet_queue;
+  SeamPile quiet_pile;
+  fill(&quiet_queue, &quiet_pile);
+  wordrec_.combine_seam(quiet_pile, seam.get(), &quiet_queue);
+  SeamQueue debug_queue;
+  SeamPile debug_pile;
+  fill(&debug_queue, &debug_pile);
+  {
+    ScopedSetting<IntParam> debug(wordrec_.chop_debug, 1);
+    wordrec_.combine_seam(debug_pile, seam.get(), &debug_queue);
+  }
+  ASSERT_EQ(150, quiet_queue.size());
+  EXPECT_EQ(layout(debug_queue), layout(quiet_queue));
+  // Some combinations went in: the sums of 1 with 9, 12, 13 and 14.
+  int combined = 0;
+  for (const auto &entry : quiet_queue.heap()) {
+    combined += entry.data()->split_count() == 2 ? 1 : 0;
+  }
+  EXPECT_EQ(4, combined);
+}
+
 TEST_F(SeamSearchTest, WeakSplitIsQueuedButNotEvaluated) {
   std::unique_ptr<TBLOB> blob(PolyBlob({Dumbbell(0, 60, 6, 10)}));
   EDGEPT *p1 = blob->outlines->loop->next->next;             // (60,25)
