@@ -5,6 +5,7 @@
 #include <allheaders.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -153,6 +154,29 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
   // Generous for slow builds; the page runs far longer unstopped.
   EXPECT_LT(seconds, kDeadline / 1000.0 + 4.0);
   EXPECT_EQ(Text(), "");
+  page.destroy();
+}
+
+// Sixty thousand specks on a letter page in single-column mode: image
+// finding merges thousands of them into images that span half the page.
+// Each once took such an image out of every cell and put it back, half a
+// minute of CPU; now the page reads in a few seconds. The bound is
+// generous for slow builds and busy machines.
+TEST_F(LayoutStop, ASpeckledPageReadsInSingleColumnModeWithinSeconds) {
+  Pix *pix = pixCreate(2550, 3300, 1);
+  pixSetResolution(pix, 300, 300);
+  Image page(pix);
+  Speckles specks;
+  specks.count = 60000;
+  specks.min_size = 3;
+  specks.max_size = 3;
+  AddSpeckles(page, specks);
+  api_.SetPageSegMode(kPsmSingleColumn);
+  api_.SetImage(page);
+  const std::clock_t start = std::clock();
+  EXPECT_EQ(api_.Recognize(nullptr), 0);
+  const double cpu_seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_LT(cpu_seconds, 15.0);
   page.destroy();
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "colpartition.h"
@@ -75,6 +76,7 @@ class TextGrid {
 
   // BBGrid::NearestFacingEdge, from the list when it is shorter than the
   // strip's cells; the answer is a nearest side, whatever the reading order.
+  // The merging loop's debug level reads the grid.
   template <class Accept>
   bool NearestFacingEdge(const TBOX &rect, BlobNeighbourDir dir, Accept accept, int *edge) const {
     if (rect.left() > rect.right() || rect.bottom() > rect.top()) {
@@ -87,7 +89,7 @@ class TextGrid {
     grid_.GridCoords(rect.left(), rect.bottom(), &left, &bottom);
     grid_.GridCoords(rect.right(), rect.top(), &right, &top);
     const size_t cells = static_cast<size_t>(right - left + 1) * (top - bottom + 1);
-    if (cells <= parts_.size()) {
+    if (cells <= parts_.size() || textord_tabfind_show_images > 1) {
       return grid_.NearestFacingEdge(rect, dir, accept, edge);
     }
     const bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
@@ -186,23 +188,22 @@ class SettledImages {
   // To be called when the image partition part has come into the grid.
   void NoteInserted(ColPartition *part) {
     const TBOX &box = part->bounding_box();
-    records_.erase(std::remove_if(records_.begin(), records_.end(),
-                                  [&](Record &record) {
-                                    const TBOX &kept = record.part->bounding_box();
-                                    if (kept.contains(box)) {
-                                      // A partition of no area may escape
-                                      // both the search and the sweep.
-                                      if (box.area() <= 0) {
-                                        return true;
-                                      }
-                                      record.covered.push_back(part);
-                                      return false;
-                                    }
-                                    return MayMergeIntoImage(part) &&
-                                           record.text_box.contains(box) &&
-                                           NearEnoughToMerge(box, kept);
-                                  }),
-                   records_.end());
+    std::vector<Record> still;
+    for (Record &record : records_) {
+      const TBOX &kept = record.part->bounding_box();
+      if (kept.contains(box)) {
+        // A partition of no area may escape both the search and the sweep.
+        if (box.area() <= 0) {
+          continue;
+        }
+        record.covered.push_back(part);
+      } else if (MayMergeIntoImage(part) && record.text_box.contains(box) &&
+                 NearEnoughToMerge(box, kept)) {
+        continue;
+      }
+      still.push_back(std::move(record));
+    }
+    records_.swap(still);
   }
 
  private:
