@@ -132,17 +132,23 @@ TEST_F(LayoutStop, ACancelInLayoutStopsThePageAtEveryStage) {
   page.destroy();
 }
 
-// Fifteen thousand specks keep layout busy for seconds (its image regions
-// and table search); a deadline of half a second ends the page soon after.
-TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
-  Pix *pix = pixCreate(2500, 3300, 1);
+// A page 3300 pixels high, at 300 dpi, of count random 3-pixel specks.
+Image SpeckledPage(int width, int count) {
+  Pix *pix = pixCreate(width, 3300, 1);
   pixSetResolution(pix, 300, 300);
   Image page(pix);
   Speckles specks;
-  specks.count = 15000;
+  specks.count = count;
   specks.min_size = 3;
   specks.max_size = 3;
   AddSpeckles(page, specks);
+  return page;
+}
+
+// Fifteen thousand specks keep layout busy for seconds (its image regions
+// and table search); a deadline of half a second ends the page soon after.
+TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
+  Image page = SpeckledPage(2500, 15000);
   api_.SetImage(page);
   ETEXT_DESC monitor;
   constexpr int kDeadline = 500;
@@ -163,14 +169,7 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
 // minute of CPU; now the page reads in a few seconds. The bound is
 // generous for slow builds and busy machines.
 TEST_F(LayoutStop, ASpeckledPageReadsInSingleColumnModeWithinSeconds) {
-  Pix *pix = pixCreate(2550, 3300, 1);
-  pixSetResolution(pix, 300, 300);
-  Image page(pix);
-  Speckles specks;
-  specks.count = 60000;
-  specks.min_size = 3;
-  specks.max_size = 3;
-  AddSpeckles(page, specks);
+  Image page = SpeckledPage(2550, 60000);
   api_.SetPageSegMode(kPsmSingleColumn);
   api_.SetImage(page);
   const std::clock_t start = std::clock();

@@ -92,20 +92,11 @@ class TextGrid {
     if (cells <= parts_.size() || textord_tabfind_show_images > 1) {
       return grid_.NearestFacingEdge(rect, dir, accept, edge);
     }
-    const bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
-    const bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
     bool found = false;
     int best = 0;
     for (ColPartition *part : parts_) {
-      const TBOX &box = part->bounding_box();
-      if (!rect.overlap(box) || !accept(part)) {
-        continue;
-      }
-      const int value = horizontal ? (toward_high ? box.left() : box.right())
-                                   : (toward_high ? box.bottom() : box.top());
-      if (!found || (toward_high ? value < best : value > best)) {
-        best = value;
-        found = true;
+      if (rect.overlap(part->bounding_box()) && accept(part)) {
+        OfferFacingEdge(part->bounding_box(), dir, &found, &best);
       }
     }
     *edge = best;

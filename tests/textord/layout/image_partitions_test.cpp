@@ -1,5 +1,6 @@
 #include <allheaders.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -351,6 +352,24 @@ struct SpeckledImagePage : ImagePage {
   }
 };
 
+// Finds the images of the page that draw makes on *quick, and on a page of
+// its own the plain way (the merging loop's debug level, its trace
+// dropped); true when every cell of the two ends the same.
+bool EndsAsThePlainLoop(const std::function<void(SpeckledImagePage *)> &draw,
+                        SpeckledImagePage *quick) {
+  draw(quick);
+  quick->Find();
+  SpeckledImagePage plain;
+  draw(&plain);
+  {
+    ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
+    testing::internal::CaptureStderr();
+    plain.Find();
+    testing::internal::GetCapturedStderr();
+  }
+  return quick->Cells() == plain.Cells();
+}
+
 TEST(ImagePartitionsOfAPage, SpecksInAnImageAmongNoiseEndAsThePlainLoopLeavesThem) {
   for (bool twin : {false, true}) {
     SCOPED_TRACE(twin ? "with a twin" : "without a twin");
@@ -406,17 +425,7 @@ TEST(ImagePartitionsOfAPage, RandomSpeckledPagesEndAsThePlainLoopLeavesThem) {
       }
     };
     SpeckledImagePage quick;
-    draw(&quick);
-    quick.Find();
-    SpeckledImagePage plain;
-    draw(&plain);
-    {
-      ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
-      testing::internal::CaptureStderr();
-      plain.Find();
-      testing::internal::GetCapturedStderr();
-    }
-    ASSERT_EQ(quick.Cells(), plain.Cells()) << "round " << round;
+    ASSERT_TRUE(EndsAsThePlainLoop(draw, &quick)) << "round " << round;
   }
 }
 
@@ -473,17 +482,7 @@ TEST(ImagePartitionsOfAPage, SpecksInsideASettledFrameEndAsThePlainLoopLeavesThe
       }
     };
     SpeckledImagePage quick;
-    draw(&quick);
-    quick.Find();
-    SpeckledImagePage plain;
-    draw(&plain);
-    {
-      ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
-      testing::internal::CaptureStderr();
-      plain.Find();
-      testing::internal::GetCapturedStderr();
-    }
-    ASSERT_EQ(quick.Cells(), plain.Cells()) << "round " << round;
+    ASSERT_TRUE(EndsAsThePlainLoop(draw, &quick)) << "round " << round;
     for (ColPartition *image : quick.Parts(BRT_RECTIMAGE)) {
       kept_whole += image->bounding_box().width() > 200 ? 1 : 0;
     }
