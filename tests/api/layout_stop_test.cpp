@@ -165,9 +165,9 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
 
 // Sixty thousand specks on a letter page in single-column mode: image
 // finding merges thousands of them into images that span half the page.
-// Each once took such an image out of every cell and put it back, half a
-// minute of CPU; now the page reads in a few seconds. The bound is
-// generous for slow builds and busy machines.
+// Each merge once took such an image out of every cell and put it back:
+// 40 s of CPU in a release build. Now the page takes under 3 s, 10 s with
+// the address checks; the bound is generous for those and busy machines.
 TEST_F(LayoutStop, ASpeckledPageReadsInSingleColumnModeWithinSeconds) {
   Image page = SpeckledPage(2550, 60000);
   api_.SetPageSegMode(kPsmSingleColumn);
@@ -175,7 +175,7 @@ TEST_F(LayoutStop, ASpeckledPageReadsInSingleColumnModeWithinSeconds) {
   const std::clock_t start = std::clock();
   EXPECT_EQ(api_.Recognize(nullptr), 0);
   const double cpu_seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  EXPECT_LT(cpu_seconds, 15.0);
+  EXPECT_LT(cpu_seconds, 25.0);
   page.destroy();
 }
 
