@@ -71,6 +71,7 @@ const HostilePage kPages[] = {
     Specks("20000 specks of 3 px, 2550 x 3300", "specks_20000", 2550, 3300, 20000, 3, kAutoModes),
     Specks("30000 specks of 3 px, 2550 x 3300", "specks_30000", 2550, 3300, 30000, 3, kAutoModes),
     Specks("40000 specks of 3 px, 2550 x 3300", "specks_40000", 2550, 3300, 40000, 3, kAutoModes),
+    Specks("50000 specks of 3 px, 2550 x 3300", "specks_50000", 2550, 3300, 50000, 3, kAutoModes),
     Specks("60000 specks of 3 px, 2550 x 3300", "specks_60000", 2550, 3300, 60000, 3, kAutoModes),
     Table("ruled table of 20 x 20 numbers", "table_20", 20, {kPsmAuto}),
     Table("ruled table of 30 x 30 numbers", "table_30", 30, {kPsmAuto}),

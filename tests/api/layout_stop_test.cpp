@@ -5,6 +5,7 @@
 #include <allheaders.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -131,17 +132,23 @@ TEST_F(LayoutStop, ACancelInLayoutStopsThePageAtEveryStage) {
   page.destroy();
 }
 
-// Fifteen thousand specks keep layout busy for seconds (its image regions
-// and table search); a deadline of half a second ends the page soon after.
-TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
-  Pix *pix = pixCreate(2500, 3300, 1);
+// A page 3300 pixels high, at 300 dpi, of count random 3-pixel specks.
+Image SpeckledPage(int width, int count) {
+  Pix *pix = pixCreate(width, 3300, 1);
   pixSetResolution(pix, 300, 300);
   Image page(pix);
   Speckles specks;
-  specks.count = 15000;
+  specks.count = count;
   specks.min_size = 3;
   specks.max_size = 3;
   AddSpeckles(page, specks);
+  return page;
+}
+
+// Fifteen thousand specks keep layout busy for seconds (its image regions
+// and table search); a deadline of half a second ends the page soon after.
+TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
+  Image page = SpeckledPage(2500, 15000);
   api_.SetImage(page);
   ETEXT_DESC monitor;
   constexpr int kDeadline = 500;
@@ -153,6 +160,22 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
   // Generous for slow builds; the page runs far longer unstopped.
   EXPECT_LT(seconds, kDeadline / 1000.0 + 4.0);
   EXPECT_EQ(Text(), "");
+  page.destroy();
+}
+
+// Sixty thousand specks on a letter page in single-column mode: image
+// finding merges thousands of them into images that span half the page.
+// Each merge once took such an image out of every cell and put it back:
+// 40 s of CPU in a release build. Now the page takes under 3 s, 10 s with
+// the address checks; the bound is generous for those and busy machines.
+TEST_F(LayoutStop, ASpeckledPageReadsInSingleColumnModeWithinSeconds) {
+  Image page = SpeckledPage(2550, 60000);
+  api_.SetPageSegMode(kPsmSingleColumn);
+  api_.SetImage(page);
+  const std::clock_t start = std::clock();
+  EXPECT_EQ(api_.Recognize(nullptr), 0);
+  const double cpu_seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_LT(cpu_seconds, 25.0);
   page.destroy();
 }
 

@@ -118,6 +118,20 @@ bool StdSortRightToLeft(const BLOBNBOX *a, const BLOBNBOX *b);
 template <class BBC, class BBC_CLIST, class BBC_C_IT>
 class GridSearch;
 
+// Offers the side of box facing back against dir as the nearest so far:
+// it becomes *best when *found is false or when it lies nearer, that is
+// lower for BND_RIGHT and BND_ABOVE and higher for the others.
+inline void OfferFacingEdge(const TBOX &box, BlobNeighbourDir dir, bool *found, int *best) {
+  const bool horizontal = dir == BND_LEFT || dir == BND_RIGHT;
+  const bool toward_high = dir == BND_RIGHT || dir == BND_ABOVE;
+  const int value = horizontal ? (toward_high ? box.left() : box.right())
+                               : (toward_high ? box.bottom() : box.top());
+  if (!*found || (toward_high ? value < *best : value > *best)) {
+    *best = value;
+    *found = true;
+  }
+}
+
 // A grid of element pointers: each element is listed in the cells its box
 // covers, each cell in SortByBoxLeft order.
 template <class BBC, class BBC_CLIST, class BBC_C_IT>
@@ -432,14 +446,8 @@ bool BBGrid<BBC, BBC_CLIST, BBC_C_IT>::NearestFacingEdge(const TBOX &rect, BlobN
       for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
         BBC *element = it.data();
         const TBOX &box = element->bounding_box();
-        if (!rect.overlap(box) || !accept(element)) {
-          continue;
-        }
-        const int value = horizontal ? (toward_high ? box.left() : box.right())
-                                     : (toward_high ? box.bottom() : box.top());
-        if (!found || (toward_high ? value < best : value > best)) {
-          best = value;
-          found = true;
+        if (rect.overlap(box) && accept(element)) {
+          OfferFacingEdge(box, dir, &found, &best);
         }
       }
     }

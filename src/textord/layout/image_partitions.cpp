@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "colpartition.h"
@@ -42,8 +44,199 @@ static bool IsImageRegion(BlobRegionType type) {
 // text it can hold, and the room around an image is found without reading
 // the many cells of image and noise partitions between. A partition leaves
 // this grid before it is deleted; one that is no longer text stays and is
-// passed over.
-using TextGrid = BBGrid<ColPartition, ColPartition_CLIST, ColPartition_C_IT>;
+// passed over. They are listed as well: a page often holds only a few, far
+// fewer than the cells of a strip across it, and then reading the list is
+// the cheaper way to the same nearest side.
+class TextGrid {
+ public:
+  TextGrid(int gridsize, const ICOORD &bleft, const ICOORD &tright)
+      : grid_(gridsize, bleft, tright) {}
+
+  const ICOORD &bleft() const { return grid_.bleft(); }
+  const ICOORD &tright() const { return grid_.tright(); }
+
+  void Insert(ColPartition *part) {
+    grid_.InsertBBox(true, true, part);
+    places_[part] = parts_.size();
+    parts_.push_back(part);
+  }
+  // Nothing happens to a partition that is not here.
+  void Remove(ColPartition *part) {
+    auto place = places_.find(part);
+    if (place == places_.end()) {
+      return;
+    }
+    grid_.RemoveBBox(part);
+    ColPartition *last = parts_.back();
+    parts_[place->second] = last;
+    places_[last] = place->second;
+    parts_.pop_back();
+    places_.erase(part);
+  }
+
+  // BBGrid::NearestFacingEdge, from the list when it is shorter than the
+  // strip's cells; the answer is a nearest side, whatever the reading order.
+  // The merging loop's debug level reads the grid.
+  template <class Accept>
+  bool NearestFacingEdge(const TBOX &rect, BlobNeighbourDir dir, Accept accept, int *edge) const {
+    if (rect.left() > rect.right() || rect.bottom() > rect.top()) {
+      return false;
+    }
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    int top = 0;
+    grid_.GridCoords(rect.left(), rect.bottom(), &left, &bottom);
+    grid_.GridCoords(rect.right(), rect.top(), &right, &top);
+    const size_t cells = static_cast<size_t>(right - left + 1) * (top - bottom + 1);
+    if (cells <= parts_.size() || textord_tabfind_show_images > 1) {
+      return grid_.NearestFacingEdge(rect, dir, accept, edge);
+    }
+    bool found = false;
+    int best = 0;
+    for (ColPartition *part : parts_) {
+      if (rect.overlap(part->bounding_box()) && accept(part)) {
+        OfferFacingEdge(part->bounding_box(), dir, &found, &best);
+      }
+    }
+    *edge = best;
+    return found;
+  }
+
+ private:
+  BBGrid<ColPartition, ColPartition_CLIST, ColPartition_C_IT> grid_;
+  std::vector<ColPartition *> parts_;
+  // Where each partition is in parts_.
+  std::unordered_map<ColPartition *, size_t> places_;
+};
+
+// Whether a partition may merge into a growing image at all.
+static bool MayMergeIntoImage(const ColPartition *part) {
+  return part->flow() != BTFT_STRONG_CHAIN && part->flow() != BTFT_IMAGE_TEXT &&
+         part->blob_type() != BRT_POLYIMAGE && part->blob_type() != BRT_NOISE;
+}
+
+// The squared gap between two boxes, 0 when they touch or overlap.
+static int64_t SquaredGap(const TBOX &a, const TBOX &b) {
+  int64_t x_gap = std::max(0, std::max(a.left(), b.left()) - std::min(a.right(), b.right()));
+  int64_t y_gap = std::max(0, std::max(a.bottom(), b.bottom()) - std::min(a.top(), b.top()));
+  return x_gap * x_gap + y_gap * y_gap;
+}
+
+// Whether cand_box is near enough to part_box to merge: the squared gap is
+// at most either box's area.
+static bool NearEnoughToMerge(const TBOX &cand_box, const TBOX &part_box) {
+  const int64_t dist = SquaredGap(cand_box, part_box);
+  return dist <= cand_box.area() && dist <= part_box.area();
+}
+
+// The big image partitions in the grid that grew until nothing more would
+// merge with them, each with the text-free box it grew in. A later piece
+// inside one of them, with a text-free box inside that one, merges into it
+// and gives a new partition of the same box. That one finds nothing more to
+// merge unless something came into the grid since that it can reach, and
+// its sweep finds nothing left to do but to delete the images that came in
+// inside it since, which its search or sweep would delete whatever the
+// order; put back in the grid, it would take the old one's place in every
+// cell. So the old one can stay and those images go, which saves taking a
+// page-sized partition out of every cell and putting it back once a speck.
+// A record is dropped when its partition leaves the grid, or when a
+// partition comes in that it could reach or that it covers without
+// surely deleting it.
+class SettledImages {
+ public:
+  // Small partitions are cheap to take out and put back.
+  void Add(ColPartition *part, const TBOX &text_box) {
+    const TBOX &box = part->bounding_box();
+    if (box.width() >= kMinImageFindSize && box.height() >= kMinImageFindSize) {
+      records_.push_back({part, text_box, {}});
+    }
+  }
+  // When part is recorded and a piece of piece_box, growing in text_box,
+  // that merges into it may leave it as it is: the images that the merge
+  // would delete, else null.
+  const std::vector<ColPartition *> *Keeps(const ColPartition *part, const TBOX &piece_box,
+                                           const TBOX &text_box) const {
+    for (const Record &record : records_) {
+      if (record.part == part) {
+        return part->bounding_box().contains(piece_box) && record.text_box.contains(text_box)
+                   ? &record.covered
+                   : nullptr;
+      }
+    }
+    return nullptr;
+  }
+  // To be called before part leaves the grid.
+  void Forget(const ColPartition *part) {
+    records_.erase(std::remove_if(records_.begin(), records_.end(),
+                                  [part](const Record &record) { return record.part == part; }),
+                   records_.end());
+    for (Record &record : records_) {
+      record.covered.erase(std::remove(record.covered.begin(), record.covered.end(), part),
+                           record.covered.end());
+    }
+  }
+  // To be called when the image partition part has come into the grid.
+  void NoteInserted(ColPartition *part) {
+    const TBOX &box = part->bounding_box();
+    std::vector<Record> still;
+    for (Record &record : records_) {
+      const TBOX &kept = record.part->bounding_box();
+      if (kept.contains(box)) {
+        // A partition of no area may escape both the search and the sweep.
+        if (box.area() <= 0) {
+          continue;
+        }
+        record.covered.push_back(part);
+      } else if (MayMergeIntoImage(part) && record.text_box.contains(box) &&
+                 NearEnoughToMerge(box, kept)) {
+        continue;
+      }
+      still.push_back(std::move(record));
+    }
+    records_.swap(still);
+  }
+
+ private:
+  struct Record {
+    ColPartition *part;
+    TBOX text_box;
+    // The image partitions that came into the grid inside part since.
+    std::vector<ColPartition *> covered;
+  };
+  std::vector<Record> records_;
+};
+
+// The partition grid with what image finding keeps beside it, taken out
+// of and put into together.
+struct ImageGrids {
+  explicit ImageGrids(ColPartitionGrid *part_grid)
+      : parts(part_grid), text(part_grid->gridsize(), part_grid->bleft(), part_grid->tright()) {}
+
+  // Takes part out of every grid before it is deleted; search, when given,
+  // walks the partition grid and has just returned part.
+  void Remove(ColPartition *part, ColPartitionGridSearch *search) {
+    settled.Forget(part);
+    if (search != nullptr) {
+      search->RemoveBBox();
+    } else {
+      parts->RemoveBBox(part);
+    }
+    text.Remove(part);
+    --count;
+  }
+  void Insert(ColPartition *part) {
+    parts->InsertBBox(true, true, part);
+    settled.NoteInserted(part);
+    ++count;
+  }
+
+  ColPartitionGrid *parts;
+  TextGrid text;
+  SettledImages settled;
+  // The partitions in the partition grid.
+  int count = 0;
+};
 
 // Deletes a partition taken out of the grid or a list: an image's fake blobs
 // go with it, any other partition's blobs become unowned noise.
@@ -439,8 +632,8 @@ static TBOX MaximalTextFreeBox(const TextGrid &text_grid, const TBOX &im_box) {
 // covers. *nearest gets every one as near, in the order met.
 static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_box,
                                       const TBOX &part_box, bool debug,
-                                      ColPartitionGridSearch *rectsearch, TextGrid *text_grid,
-                                      std::vector<ColPartition *> *nearest, int *grid_count) {
+                                      ColPartitionGridSearch *rectsearch, ImageGrids *grids,
+                                      std::vector<ColPartition *> *nearest) {
   ColPartition *best_part = nullptr;
   int64_t best_dist = 0;
   nearest->clear();
@@ -461,24 +654,16 @@ static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_b
         tprintf("Real candidate\n");
       }
     }
-    if (candidate->flow() == BTFT_STRONG_CHAIN || candidate->flow() == BTFT_IMAGE_TEXT ||
-        candidate->blob_type() == BRT_POLYIMAGE || candidate->blob_type() == BRT_NOISE ||
-        !text_box.contains(cand_box)) {
+    if (!MayMergeIntoImage(candidate) || !text_box.contains(cand_box)) {
       continue;
     }
     if (part_box.contains(cand_box)) {
-      rectsearch->RemoveBBox();
-      text_grid->RemoveBBox(candidate);
+      grids->Remove(candidate, rectsearch);
       DiscardPartition(candidate);
-      --*grid_count;
       continue;
     }
-    int64_t x_gap = std::max(0, std::max(cand_box.left(), part_box.left()) -
-                                    std::min(cand_box.right(), part_box.right()));
-    int64_t y_gap = std::max(0, std::max(cand_box.bottom(), part_box.bottom()) -
-                                    std::min(cand_box.top(), part_box.top()));
-    int64_t dist = x_gap * x_gap + y_gap * y_gap;
-    if (dist <= cand_box.area() && dist <= part_box.area()) {
+    if (NearEnoughToMerge(cand_box, part_box)) {
+      const int64_t dist = SquaredGap(cand_box, part_box);
       if (best_part == nullptr || dist < best_dist) {
         best_part = candidate;
         best_dist = dist;
@@ -562,10 +747,12 @@ static bool MergeKeepsLoneImage(ColPartition *lone, const TBOX &piece_box, const
 
 // Merges into *part the nearest rectangular image or weak text partition
 // that lies in text_box, deleting the ones *part already covers; true when
-// one merged, *part then being the new, merged partition.
+// one merged, *part then being the new, merged partition. When that one is
+// a settled image that may stay as it is (SettledImages), nothing merges
+// and *kept is set to it; otherwise *kept is null.
 static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *rectsearch,
-                                  ColPartitionGrid *part_grid, TextGrid *text_grid,
-                                  ColPartition **part, int *grid_count) {
+                                  ImageGrids *grids, ColPartition **part, ColPartition **kept) {
+  *kept = nullptr;
   bool debug = textord_tabfind_show_images > 1;
   const TBOX part_box = (*part)->bounding_box();
   if (debug) {
@@ -578,20 +765,31 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
   // trace shows every partition of the text box.
   const TBOX reach = debug ? text_box : MergeReach(text_box, part_box);
   std::vector<ColPartition *> nearest;
-  ColPartition *best_part = NearestImagePart(reach, text_box, part_box, debug, rectsearch,
-                                             text_grid, &nearest, grid_count);
+  ColPartition *best_part =
+      NearestImagePart(reach, text_box, part_box, debug, rectsearch, grids, &nearest);
   if (nearest.size() > 1 && !(reach == text_box)) {
     // Of equally near ones the first in the whole text box's walk wins; a
     // walk of the reach alone may meet them in another order. Their places
     // in that walk tell it without walking the whole box, which on a page
     // of specks holds thousands of partitions.
-    best_part = FirstInRectSearch(part_grid, text_box, nearest);
+    best_part = FirstInRectSearch(grids->parts, text_box, nearest);
     if (best_part == nullptr) {
-      best_part = NearestImagePart(text_box, text_box, part_box, debug, rectsearch, text_grid,
-                                   &nearest, grid_count);
+      best_part =
+          NearestImagePart(text_box, text_box, part_box, debug, rectsearch, grids, &nearest);
     }
   }
   if (best_part == nullptr) {
+    return false;
+  }
+  if (const std::vector<ColPartition *> *covered =
+          debug ? nullptr : grids->settled.Keeps(best_part, part_box, text_box)) {
+    // The images the merged partition's search or sweep would delete.
+    const std::vector<ColPartition *> doomed(*covered);
+    for (ColPartition *image : doomed) {
+      grids->Remove(image, nullptr);
+      DiscardPartition(image);
+    }
+    *kept = best_part;
     return false;
   }
   if (debug) {
@@ -606,10 +804,8 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
       ColPartition::FakePartition(merged_box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT);
   DiscardPartition(*part);
   *part = merged;
-  part_grid->RemoveBBox(best_part);
-  text_grid->RemoveBBox(best_part);
+  grids->Remove(best_part, nullptr);
   DiscardPartition(best_part);
-  --*grid_count;
   rectsearch->RepositionIterator();
   return true;
 }
@@ -645,12 +841,22 @@ static void SweepWeakBigParts(const TBOX &im_box, ColPartition_LIST *part_list,
   }
 }
 
+// SweepWeakBigParts under an image partition of im_box alone.
+static void SweepBigPartsUnderImage(const TBOX &im_box, ColPartition_LIST *big_parts) {
+  ColPartition_LIST image_list;
+  ColPartition_IT image_it(&image_list);
+  image_it.add_to_end(
+      ColPartition::FakePartition(im_box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT));
+  SweepWeakBigParts(im_box, &image_list, big_parts);
+  image_it.move_to_first();
+  DiscardPartition(image_it.extract());
+}
+
 // Weak partitions lying mostly under the image's pieces: image ones are
 // deleted, others become noise; weak big partitions are deleted.
-static void SweepWeakParts(ColPartitionGrid *part_grid, TextGrid *text_grid, const TBOX &im_box,
-                           ColPartition_LIST *part_list, ColPartition_LIST *big_parts,
-                           int *grid_count) {
-  ColPartitionGridSearch rectsearch(part_grid);
+static void SweepWeakParts(ImageGrids *grids, const TBOX &im_box, ColPartition_LIST *part_list,
+                           ColPartition_LIST *big_parts) {
+  ColPartitionGridSearch rectsearch(grids->parts);
   rectsearch.StartRectSearch(im_box);
   ColPartition *part = nullptr;
   while ((part = rectsearch.NextRectSearch()) != nullptr) {
@@ -658,10 +864,8 @@ static void SweepWeakParts(ColPartitionGrid *part_grid, TextGrid *text_grid, con
       continue;
     }
     if (IsImageRegion(part->blob_type())) {
-      rectsearch.RemoveBBox();
-      text_grid->RemoveBBox(part);
+      grids->Remove(part, &rectsearch);
       DiscardPartition(part);
-      --*grid_count;
     } else {
       part->set_blob_type(BRT_NOISE);
       part->set_flow(BTFT_NONTEXT);
@@ -705,18 +909,19 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
   // is merged away, and what comes in is image), so a grid without text
   // stays so, and every text-free box is then the whole grid.
   bool text_in_grid = false;
-  int grid_count = nboxes > 0 ? CountGridParts(part_grid, &text_in_grid) : 0;
-  TextGrid text_grid(part_grid->gridsize(), part_grid->bleft(), part_grid->tright());
+  ImageGrids grids(part_grid);
+  grids.count = nboxes > 0 ? CountGridParts(part_grid, &text_in_grid) : 0;
   if (text_in_grid) {
     ColPartitionGridSearch gsearch(part_grid);
     gsearch.StartFullSearch();
     ColPartition *part = nullptr;
     while ((part = gsearch.NextFullSearch()) != nullptr) {
       if (IsTextFlow(part)) {
-        text_grid.InsertBBox(true, true, part);
+        grids.text.Insert(part);
       }
     }
   }
+
   // The grid's only partition while it holds one that this loop put there.
   // Once an image covers the page, every later piece inside it would take
   // it out of every cell and put an equal one back.
@@ -746,15 +951,17 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
     pix.destroy();
     ColPartition_IT part_it(&part_list);
     bool grew_until_done = false;
+    // The text-free box of a lone rectangle.
+    TBOX grown_in;
     if (part_list.singleton()) {
       // A lone rectangle grows over the image and weak text around it.
       part_it.move_to_first();
       ColPartition *part = part_it.extract();
-      const TBOX text_box = text_in_grid ? MaximalTextFreeBox(text_grid, im_box)
+      const TBOX text_box = text_in_grid ? MaximalTextFreeBox(grids.text, im_box)
                                          : TBOX(part_grid->bleft(), part_grid->tright());
       bool stop = ShouldStop(stop_test);
       ColPartition *keeper = nullptr;
-      if (!stop && grid_count == 1 && lone != nullptr &&
+      if (!stop && grids.count == 1 && lone != nullptr &&
           MergeKeepsLoneImage(lone, part->bounding_box(), text_box)) {
         // The merge would leave an empty grid to search and sweep, and a
         // new partition of lone's box, of which lone is the equal.
@@ -774,41 +981,48 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
         ShouldStop(stop_test);
         DiscardPartition(part);
         im_box = keeper->bounding_box();
-        ColPartition_LIST merged_list;
-        ColPartition_IT merged_it(&merged_list);
-        merged_it.add_to_end(
-            ColPartition::FakePartition(im_box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT));
-        SweepWeakBigParts(im_box, &merged_list, big_parts);
-        merged_it.move_to_first();
-        DiscardPartition(merged_it.extract());
+        SweepBigPartsUnderImage(im_box, big_parts);
         continue;
       }
+      ColPartition *kept = nullptr;
       while (!stop) {
-        if (!MergeNearestImagePart(text_box, &rectsearch, part_grid, &text_grid, &part,
-                                   &grid_count)) {
-          grew_until_done = true;
+        if (!MergeNearestImagePart(text_box, &rectsearch, &grids, &part, &kept)) {
+          grew_until_done = kept == nullptr;
           break;
         }
         stop = ShouldStop(stop_test);
       }
+      if (kept != nullptr) {
+        // The merge into kept gives a partition of kept's box that would
+        // take kept's place in the grid; the stop test is asked as often as
+        // the merging loop would after it.
+        stop = ShouldStop(stop_test);
+        DiscardPartition(part);
+        im_box = kept->bounding_box();
+        SweepBigPartsUnderImage(im_box, big_parts);
+        lone = grids.count == 1 ? kept : nullptr;
+        settled = stop ? nullptr : kept;
+        continue;
+      }
+      grown_in = text_box;
       part_it.add_to_end(part);
       im_box = part->bounding_box();
     }
     lone = nullptr;
     settled = nullptr;
     if (!part_list.empty()) {
-      SweepWeakParts(part_grid, &text_grid, im_box, &part_list, big_parts, &grid_count);
+      SweepWeakParts(&grids, im_box, &part_list, big_parts);
       ColPartition *prev = nullptr;
       while (!part_list.empty()) {
         part_it.move_to_first();
         ColPartition *part = part_it.extract();
-        part_grid->InsertBBox(true, true, part);
-        ++grid_count;
-        if (grid_count == 1) {
+        grids.Insert(part);
+        if (grids.count == 1) {
           lone = part;
         }
         if (grew_until_done) {
           settled = part;
+          grids.settled.Add(part, grown_in);
         }
         if (prev != nullptr) {
           prev->AddPartner(false, part);

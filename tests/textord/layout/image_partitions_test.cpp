@@ -1,5 +1,6 @@
 #include <allheaders.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -351,6 +352,24 @@ struct SpeckledImagePage : ImagePage {
   }
 };
 
+// Finds the images of the page that draw makes on *quick, and on a page of
+// its own the plain way (the merging loop's debug level, its trace
+// dropped); true when every cell of the two ends the same.
+bool EndsAsThePlainLoop(const std::function<void(SpeckledImagePage *)> &draw,
+                        SpeckledImagePage *quick) {
+  draw(quick);
+  quick->Find();
+  SpeckledImagePage plain;
+  draw(&plain);
+  {
+    ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
+    testing::internal::CaptureStderr();
+    plain.Find();
+    testing::internal::GetCapturedStderr();
+  }
+  return quick->Cells() == plain.Cells();
+}
+
 TEST(ImagePartitionsOfAPage, SpecksInAnImageAmongNoiseEndAsThePlainLoopLeavesThem) {
   for (bool twin : {false, true}) {
     SCOPED_TRACE(twin ? "with a twin" : "without a twin");
@@ -406,18 +425,70 @@ TEST(ImagePartitionsOfAPage, RandomSpeckledPagesEndAsThePlainLoopLeavesThem) {
       }
     };
     SpeckledImagePage quick;
-    draw(&quick);
-    quick.Find();
-    SpeckledImagePage plain;
-    draw(&plain);
-    {
-      ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
-      testing::internal::CaptureStderr();
-      plain.Find();
-      testing::internal::GetCapturedStderr();
-    }
-    ASSERT_EQ(quick.Cells(), plain.Cells()) << "round " << round;
+    ASSERT_TRUE(EndsAsThePlainLoop(draw, &quick)) << "round " << round;
   }
+}
+
+// Random pages where a hollow photo frame, met first, grows into a big
+// image that later specks inside it merge into; text of chain flow bounds
+// how far each may look, so some specks stay beside it or inside it
+// unmerged, and a strong line cuts others into pieces inside it: every
+// cell ends as the plain merging loop leaves it.
+TEST(ImagePartitionsOfAPage, SpecksInsideASettledFrameEndAsThePlainLoopLeavesThem) {
+  std::mt19937 random(4423);
+  auto pick = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+  };
+  int kept_whole = 0;
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t seed = random();
+    auto draw = [seed, &pick, &random](SpeckledImagePage *page) {
+      random.seed(seed);
+      const TBOX frame(pick(20, 120), pick(20, 120), pick(360, 580), pick(360, 560));
+      // The frame's top edge is the mask's first row, so it is met first.
+      const int side = pick(3, 8);
+      page->DrawPhoto(TBOX(frame.left(), frame.top() - side, frame.right(), frame.top()));
+      page->DrawPhoto(TBOX(frame.left(), frame.bottom(), frame.right(), frame.bottom() + side));
+      page->DrawPhoto(TBOX(frame.left(), frame.bottom(), frame.left() + side, frame.top()));
+      page->DrawPhoto(TBOX(frame.right() - side, frame.bottom(), frame.right(), frame.top()));
+      for (int i = pick(0, 3); i > 0; --i) {
+        const int x = pick(0, 500);
+        const int y = pick(0, 570);
+        page->AddText(TBOX(x, y, x + pick(40, 140), y + pick(10, 16)),
+                      pick(0, 2) == 0 ? BTFT_CHAIN : BTFT_NEIGHBOURS);
+      }
+      if (pick(0, 2) == 0) {
+        // A strong line across the inside cuts the blots under it.
+        const int y = pick(frame.bottom() + 20, frame.top() - 40);
+        page->AddText(TBOX(frame.left() + side + 4, y, frame.right() - side - 4, y + 12),
+                      BTFT_STRONG_CHAIN);
+        for (int x = frame.left() + 30; x + 20 < frame.right(); x += pick(40, 120)) {
+          page->DrawPhoto(TBOX(x, y - 10, x + pick(8, 20), y + 22));
+        }
+      }
+      if (frame.width() > 300 && frame.height() > 300 && pick(0, 1) == 0) {
+        // A blot big enough to stay, whose text-free box text across the
+        // frame's edge keeps from reaching the whole frame.
+        const int x = pick(frame.left() + side + 2, frame.left() + 60);
+        const int y = pick(frame.bottom() + side + 2, frame.top() - side - 130);
+        page->DrawPhoto(TBOX(x, y, x + pick(100, 120), y + pick(100, 120)));
+        page->AddText(TBOX(frame.left() - 30, y + 40, x - 2, y + 52), BTFT_CHAIN);
+      }
+      for (int i = pick(20, 60); i > 0; --i) {
+        // Mostly inside the frame, now and then beside it.
+        const int x = pick(frame.left() - 10, frame.right() + 6);
+        const int y = pick(frame.bottom() - 10, frame.top() + 6);
+        page->DrawPhoto(TBOX(x, y, x + pick(2, 5), y + pick(2, 5)));
+      }
+    };
+    SpeckledImagePage quick;
+    ASSERT_TRUE(EndsAsThePlainLoop(draw, &quick)) << "round " << round;
+    for (ColPartition *image : quick.Parts(BRT_RECTIMAGE)) {
+      kept_whole += image->bounding_box().width() > 200 ? 1 : 0;
+    }
+  }
+  // The pages do make the big images the specks merge into.
+  EXPECT_GT(kept_whole, 100);
 }
 
 TEST_F(ImagePage, TextBetweenStopsTheMerge) {
