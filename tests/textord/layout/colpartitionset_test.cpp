@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -203,7 +204,8 @@ TEST(ColumnSet, ImprovingAddsMissingColumnsAndWidensEdges) {
 
 // A column whose width is a common one keeps it against a longer line,
 // unless the line starts on the same gutter as the column: then it is the
-// column's own line, and the column reaches as far as it does.
+// column's own line, and the column reaches as far as it does. A column
+// that first takes the line's gutter as its left edge is on it too.
 TEST(ColumnSet, ImprovingWidensAColumnToTheLinesOfItsGutter) {
   const WidthCallback near_800 = [](int width) { return width >= 750 && width <= 850; };
   TabVector gutter;
@@ -211,6 +213,11 @@ TEST(ColumnSet, ImprovingWidensAColumnToTheLinesOfItsGutter) {
   gutter.set_divides_columns(true);
   TabVector plain;
   plain.set_sort_key(1200);
+  TabVector inner_gutter;
+  inner_gutter.set_sort_key(1300);
+  inner_gutter.set_divides_columns(true);
+  TabVector inner_plain;
+  inner_plain.set_sort_key(1210);
   struct Case {
     const char *name;
     TabVector *column_tab;
@@ -221,13 +228,15 @@ TEST(ColumnSet, ImprovingWidensAColumnToTheLinesOfItsGutter) {
       {"both on the gutter", &gutter, &gutter, 2200},
       {"the line on a plain tab", &gutter, &plain, 2040},
       {"the column on a plain tab", &plain, &gutter, 2040},
+      {"the line on another gutter inside the column", &gutter, &inner_gutter, 2040},
+      {"the column moved out onto the line's gutter", &inner_plain, &gutter, 2200},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ColPartition_LIST parts;
     ColPartition_IT it(&parts);
     it.add_to_end(Column(100, 900, BRT_TEXT, true));
-    ColPartition *column = Column(1200, 2040);
+    ColPartition *column = Column(c.column_tab->sort_key(), 2040);
     column->SetLeftTab(c.column_tab);
     column->SetColumnGoodness(near_800);
     ASSERT_TRUE(column->good_width());
@@ -235,13 +244,15 @@ TEST(ColumnSet, ImprovingWidensAColumnToTheLinesOfItsGutter) {
     ColPartitionSet candidate(&parts);
     ColPartition_LIST row_parts;
     ColPartition_IT row_it(&row_parts);
-    ColPartition *line = Column(1200, 2200);
+    ColPartition *line = Column(c.line_tab->sort_key(), 2200);
     line->SetLeftTab(c.line_tab);
     row_it.add_to_end(line);
     ColPartitionSet row(&row_parts);
     std::vector<ColPartitionSet *> sources = {&row};
     candidate.ImproveColumnCandidate(near_800, &sources);
     ASSERT_EQ(candidate.ColumnCount(), 2);
+    EXPECT_EQ(candidate.GetColumnByIndex(1)->left_key(),
+              std::min(c.column_tab->sort_key(), c.line_tab->sort_key()));
     EXPECT_EQ(candidate.GetColumnByIndex(1)->right_key(), c.right_key);
   }
 }
