@@ -5,6 +5,7 @@
 #include "tablefind.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "colpartitionset.h"
@@ -171,7 +172,7 @@ void TableFinder::GetTableColumns(ColSegment_LIST *table_columns) {
       continue;
     }
     const TBOX &box = part->bounding_box();
-    auto *column = new ColSegment();
+    auto column = std::make_unique<ColSegment>();
     column->InsertBox(box);
     part->set_inside_table_column(true);
     int added = 0;
@@ -196,10 +197,9 @@ void TableFinder::GetTableColumns(ColSegment_LIST *table_columns) {
       ++added;
     }
     if (added > 0) {
-      it.add_to_end(column);
+      it.add_to_end(column.release());
     } else {
       part->set_inside_table_column(false);
-      delete column;
     }
   }
 }
