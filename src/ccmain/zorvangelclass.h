@@ -89,8 +89,8 @@ inline bool IsDictionaryPermuter(int permuter) {
   return permuter == PERM_SYSTEM_DICT || permuter == PERM_USER_DICT || permuter == PERM_FREQ_DICT;
 }
 
-// A new iterator at a new word made of the blobs of the first page word
-// that touch the box, or null when no blob does.
+// A new iterator (the caller's) at a new word made of the blobs of the first
+// page word that touch the box, or null when no blob does.
 PAGE_RES_IT *make_pseudo_word(PAGE_RES *page_res, const TBOX &selection_box);
 
 class Zorvangel : public Wordrec {
@@ -477,6 +477,7 @@ class Zorvangel : public Wordrec {
   void LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
                          PointerVector<WERD_RES> *words);
   void SearchWords(PointerVector<WERD_RES> *words);
+  // New image records the caller owns, or null.
   ImageData *GetRectImage(const TBOX &box, const BLOCK &block, int padding,
                           TBOX *revised_box) const;
   ImageData *GetLineData(const TBOX &line_box, const std::vector<TBOX> &boxes,
@@ -658,8 +659,8 @@ class Zorvangel : public Wordrec {
   // A new page result (the caller's) whose kept words hold their truth;
   // null when no box was read. The blocks are changed in place.
   PAGE_RES *ApplyBoxes(const char *filename, bool find_segmentation, BLOCK_LIST *block_list);
-  // A new page result over the blocks, every word chopped to its smallest
-  // pieces with one unlabelled entry per piece.
+  // A new page result (the caller's) over the blocks, every word chopped to
+  // its smallest pieces with one unlabelled entry per piece.
   PAGE_RES *SetupApplyBoxes(const std::vector<TBOX> &boxes, BLOCK_LIST *block_list);
   // Rows whose x-height is far from the page median get the median.
   void PreenXHeights(BLOCK_LIST *block_list);
