@@ -3,6 +3,7 @@
 // characters of that text, by classifying every run of up to four pieces.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -64,7 +65,7 @@ const BLOB_CHOICE *MatchingChoice(BLOB_CHOICE_LIST *list, UNICHAR_ID target,
 // first and depth first, and the tie rule are the exhaustive search's.
 class GroupingSearch {
  public:
-  GroupingSearch(const std::vector<BLOB_CHOICE_LIST *> *choices, unsigned length,
+  GroupingSearch(const std::vector<std::unique_ptr<BLOB_CHOICE_LIST>> *choices, unsigned length,
                  const std::vector<UNICHAR_ID> &target, const UnicharAmbigsVector *ambigs,
                  const UNICHARSET &charset, int debug)
       : choices_(choices),
@@ -174,9 +175,9 @@ class GroupingSearch {
   template <class CompleteRest>
   Solution Best(int pos, unsigned index, float rating, const CompleteRest &complete_rest) {
     Solution solution;
-    const std::vector<BLOB_CHOICE_LIST *> &lists = choices_[pos];
+    const std::vector<std::unique_ptr<BLOB_CHOICE_LIST>> &lists = choices_[pos];
     for (size_t len = 1; len <= lists.size(); ++len) {
-      const BLOB_CHOICE *choice = MatchingChoice(lists[len - 1], target_[index], ambigs_);
+      const BLOB_CHOICE *choice = MatchingChoice(lists[len - 1].get(), target_[index], ambigs_);
       if (choice == nullptr) {
         continue;
       }
@@ -251,7 +252,7 @@ class GroupingSearch {
     return state;
   }
 
-  const std::vector<BLOB_CHOICE_LIST *> *choices_;
+  const std::vector<std::unique_ptr<BLOB_CHOICE_LIST>> *choices_;
   unsigned length_;
   const std::vector<UNICHAR_ID> &target_;
   const UnicharAmbigsVector *ambigs_;
@@ -315,28 +316,23 @@ bool Zorvangel::FindSegmentation(const std::vector<UNICHAR_ID> &target_text, WER
     return false;
   }
   const unsigned word_length = word_res->box_word->length();
-  std::vector<std::vector<BLOB_CHOICE_LIST *>> table(word_length);
+  std::vector<std::vector<std::unique_ptr<BLOB_CHOICE_LIST>>> table(word_length);
   for (unsigned i = 0; i < word_length; ++i) {
     for (unsigned j = 1; j <= kMaxGroupSize && i + j <= word_length; ++j) {
-      BLOB_CHOICE_LIST *list = classify_piece(word_res->seam_array, static_cast<int16_t>(i),
-                                              static_cast<int16_t>(i + j - 1), "Applybox",
-                                              word_res->chopped_word, word_res->blamer_bundle);
+      std::unique_ptr<BLOB_CHOICE_LIST> list(classify_piece(
+          word_res->seam_array, static_cast<int16_t>(i), static_cast<int16_t>(i + j - 1),
+          "Applybox", word_res->chopped_word, word_res->blamer_bundle));
       if (applybox_debug > 2) {
         tprintf("%d+%d:", i, j);
-        print_ratings_list("Segment:", list, unicharset);
+        print_ratings_list("Segment:", list.get(), unicharset);
       }
-      table[i].push_back(list);
+      table[i].push_back(std::move(list));
     }
   }
   float best_rating = 0.0f;
   std::vector<int> search_segmentation;
   SearchForText(table.data(), 0, word_length, target_text, 0, 0.0f, &search_segmentation,
                 &best_rating, &word_res->best_state);
-  for (auto &lists : table) {
-    for (BLOB_CHOICE_LIST *list : lists) {
-      delete list;
-    }
-  }
   if (word_res->best_state.empty()) {
     // The word's own grouping: a seam without splits is a gap between blobs
     // that were apart before chopping.
@@ -362,10 +358,11 @@ bool Zorvangel::FindSegmentation(const std::vector<UNICHAR_ID> &target_text, WER
   return true;
 }
 
-void Zorvangel::SearchForText(const std::vector<BLOB_CHOICE_LIST *> *choices, int choices_pos,
-                              unsigned choices_length, const std::vector<UNICHAR_ID> &target_text,
-                              unsigned text_index, float rating, std::vector<int> *segmentation,
-                              float *best_rating, std::vector<int> *best_segmentation) {
+void Zorvangel::SearchForText(const std::vector<std::unique_ptr<BLOB_CHOICE_LIST>> *choices,
+                              int choices_pos, unsigned choices_length,
+                              const std::vector<UNICHAR_ID> &target_text, unsigned text_index,
+                              float rating, std::vector<int> *segmentation, float *best_rating,
+                              std::vector<int> *best_segmentation) {
   if (choices_pos < 0 || static_cast<unsigned>(choices_pos) >= choices_length ||
       text_index >= target_text.size()) {
     return;

@@ -22,8 +22,8 @@ TBOX WidenToRow(const TBOX &word_box, const ROW &row);
 
 // Cuts box (internal coordinates, padded by padding) out of page_image,
 // turned upright by the block's re-rotation; revised_box receives the padded
-// box clipped to the page, back in internal coordinates. Null when nothing of
-// the box lies on the page.
+// box clipped to the page, back in internal coordinates. A new record the
+// caller owns, or null when nothing of the box lies on the page.
 ImageData *CutRectImage(Image page_image, const TBOX &box, const BLOCK &block, int padding,
                         TBOX *revised_box);
 

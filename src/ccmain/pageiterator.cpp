@@ -43,7 +43,7 @@ PageIterator::PageIterator(PAGE_RES *page_res, Zorvangel *engine, int scale, int
                            int rect_left, int rect_top, int rect_width, int rect_height)
     : page_res_(page_res),
       engine_(engine),
-      it_(new PAGE_RES_IT(page_res)),
+      it_(std::make_unique<PAGE_RES_IT>(page_res)),
       scale_factor_(scale),
       scaled_y_resolution_(scaled_yres),
       rect_left_(rect_left),
@@ -56,7 +56,7 @@ PageIterator::PageIterator(PAGE_RES *page_res, Zorvangel *engine, int scale, int
 PageIterator::PageIterator(const PageIterator &src)
     : page_res_(src.page_res_),
       engine_(src.engine_),
-      it_(new PAGE_RES_IT(*src.it_)),
+      it_(std::make_unique<PAGE_RES_IT>(*src.it_)),
       with_upper_dots_(src.with_upper_dots_),
       with_lower_dots_(src.with_lower_dots_),
       scale_factor_(src.scale_factor_),
@@ -82,16 +82,12 @@ PageIterator &PageIterator::operator=(const PageIterator &src) {
   rect_top_ = src.rect_top_;
   rect_width_ = src.rect_width_;
   rect_height_ = src.rect_height_;
-  delete it_;
-  it_ = new PAGE_RES_IT(*src.it_);
+  it_ = std::make_unique<PAGE_RES_IT>(*src.it_);
   BeginWord(src.symbol_index_);
   return *this;
 }
 
-PageIterator::~PageIterator() {
-  delete it_;
-  delete blob_it_;
-}
+PageIterator::~PageIterator() = default;
 
 bool PageIterator::PositionedAtSameWord(const PAGE_RES_IT *other) const {
   if (it_ == nullptr) {
@@ -528,14 +524,13 @@ void PageIterator::BeginWord(int offset) {
       ASSERT_HOST(word_res->box_word->length() == static_cast<unsigned>(word_length_));
     }
     werd_ = nullptr;
-    delete blob_it_;
-    blob_it_ = nullptr;
+    blob_it_.reset();
   } else {
     // Not recognised: the symbols are the blobs.
     werd_ = word_res->word;
     word_length_ = werd_->cblob_list()->length();
     if (blob_it_ == nullptr) {
-      blob_it_ = new C_BLOB_IT;
+      blob_it_ = std::make_unique<C_BLOB_IT>();
     }
     blob_it_->set_to_list(werd_->cblob_list());
   }

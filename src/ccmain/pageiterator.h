@@ -5,6 +5,7 @@
 #define ZORVANGEL_CCMAIN_PAGEITERATOR_H_
 
 #include <cstdint>
+#include <memory>
 
 #include "ocrpara.h"
 #include "pageres.h"
@@ -110,13 +111,14 @@ class PageIterator {
 
   PAGE_RES *page_res_;
   Zorvangel *engine_;
-  PAGE_RES_IT *it_;
+  std::unique_ptr<PAGE_RES_IT> it_;
   // The current word while it has no recognition result: its blobs are
   // then the symbols.
   WERD *werd_ = nullptr;
   int word_length_ = 0;
   int symbol_index_ = 0;
-  C_BLOB_IT *blob_it_ = nullptr;
+  // Made on first need and reused from word to word.
+  std::unique_ptr<C_BLOB_IT> blob_it_;
   bool with_upper_dots_ = false;
   bool with_lower_dots_ = false;
   int scale_factor_;

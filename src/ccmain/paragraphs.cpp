@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <memory>
 
 #include "ocrblock.h"
 #include "ocrrow.h"
@@ -77,9 +78,8 @@ void FillBeforeRecognition(const MutableIterator &line, RowInfo *info) {
 }
 
 void FillAfterRecognition(const MutableIterator &line, RowInfo *info) {
-  char *line_text = line.GetUTF8Text(RIL_TEXTLINE);
-  std::string text = line_text != nullptr ? line_text : "";
-  delete[] line_text;
+  const std::unique_ptr<char[]> line_text(line.GetUTF8Text(RIL_TEXTLINE));
+  std::string text = line_text != nullptr ? line_text.get() : "";
   // Trailing ASCII white space goes; a byte of a longer character stops it.
   size_t length = text.size();
   while (length > 0) {

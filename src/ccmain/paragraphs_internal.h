@@ -119,7 +119,9 @@ class ParagraphTheory {
   int IndexOf(const ParagraphModel *model) const;
 
  private:
+  // The caller's list owns its models, the ones added here included.
   std::vector<ParagraphModel *> *models;
+  // The models this theory made: only these may it discard.
   std::vector<ParagraphModel *> added_models;
 };
 

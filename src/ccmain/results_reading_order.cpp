@@ -303,7 +303,7 @@ int ResultIterator::LTRWordIndex() const {
   int index = 0;
   LTRResultIterator line(*this);
   line.RestartRow();
-  while (!line.PositionedAtSameWord(it_)) {
+  while (!line.PositionedAtSameWord(it_.get())) {
     if (!line.Next(RIL_WORD)) {
       break;
     }
@@ -460,12 +460,12 @@ bool ResultIterator::IsAtBeginningOf(PageIteratorLevel level) const {
   }
   ResultIterator line_start(*this);
   line_start.MoveToLogicalStartOfTextline();
-  bool at_line_start = at_word_start && line_start.PositionedAtSameWord(it_);
+  bool at_line_start = at_word_start && line_start.PositionedAtSameWord(it_.get());
   if (level == RIL_TEXTLINE) {
     return at_line_start;
   }
   line_start.RestartRow();
-  const PAGE_RES_IT *start = line_start.it_;
+  const PAGE_RES_IT *start = line_start.it_.get();
   bool at_block_start = at_line_start && start->block() != start->prev_block();
   if (level == RIL_BLOCK) {
     return at_block_start;

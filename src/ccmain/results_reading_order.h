@@ -86,7 +86,7 @@ class MutableIterator : public ResultIterator {
                   int rect_top, int rect_width, int rect_height);
   ~MutableIterator() override;
 
-  const PAGE_RES_IT *PageResIt() const { return it_; }
+  const PAGE_RES_IT *PageResIt() const { return it_.get(); }
 };
 
 } // namespace zorvangel

@@ -306,15 +306,15 @@ bool SymbolAt(const PAGE_RES_IT *it, int index, ScriptPos position) {
 } // namespace
 
 bool LTRResultIterator::SymbolIsSuperscript() const {
-  return SymbolAt(it_, symbol_index_, SP_SUPER);
+  return SymbolAt(it_.get(), symbol_index_, SP_SUPER);
 }
 
 bool LTRResultIterator::SymbolIsSubscript() const {
-  return SymbolAt(it_, symbol_index_, SP_SUB);
+  return SymbolAt(it_.get(), symbol_index_, SP_SUB);
 }
 
 bool LTRResultIterator::SymbolIsDropcap() const {
-  return SymbolAt(it_, symbol_index_, SP_DROPC);
+  return SymbolAt(it_.get(), symbol_index_, SP_DROPC);
 }
 
 char *LTRResultIterator::WordNormedUTF8Text() const {
@@ -433,15 +433,11 @@ ChoiceIterator::ChoiceIterator(const LTRResultIterator &result_it)
       symbol_index_ < word_->ratings->dimension()) {
     BLOB_CHOICE_LIST *choices = word_->GetBlobChoices(symbol_index_);
     if (choices != nullptr && !choices->empty()) {
-      choice_list_ = new BLOB_CHOICE_IT(choices);
+      choice_list_ = std::make_unique<BLOB_CHOICE_IT>(choices);
       choice_list_->mark_cycle_pt();
     }
   }
   lstm_position_ = 0;
-}
-
-ChoiceIterator::~ChoiceIterator() {
-  delete choice_list_;
 }
 
 bool ChoiceIterator::Next() {

@@ -4,6 +4,7 @@
 #ifndef ZORVANGEL_CCMAIN_RESULTS_STORED_ORDER_H_
 #define ZORVANGEL_CCMAIN_RESULTS_STORED_ORDER_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ class ChoiceIterator {
  public:
   // The iterator must stand at a word.
   explicit ChoiceIterator(const LTRResultIterator &result_it);
-  ~ChoiceIterator();
+  ~ChoiceIterator() = default;
   ChoiceIterator(const ChoiceIterator &) = delete;
   ChoiceIterator &operator=(const ChoiceIterator &) = delete;
 
@@ -104,7 +105,8 @@ class ChoiceIterator {
   }
 
   WERD_RES *word_;
-  BLOB_CHOICE_IT *choice_list_ = nullptr;
+  // Over the symbol's classifier choices; null when it has none.
+  std::unique_ptr<BLOB_CHOICE_IT> choice_list_;
   std::vector<TimestepAlternative> *lstm_choices_ = nullptr;
   size_t lstm_position_ = 0;
   const int &symbol_index_;

@@ -12,7 +12,8 @@ namespace zorvangel {
 // The score of an arrangement in which every word reads as done.
 constexpr int16_t kPerfectSpacingScore = 999;
 
-// A deep copy of the word, with its own copy of the ratings matrix.
+// A deep copy of the word (the caller's), with its own copy of the ratings
+// matrix.
 WERD_RES *CopyWordWithRatings(const WERD_RES &source);
 // Empties dest and fills it with CopyWordWithRatings of every word of source.
 void CopyWordList(const WERD_RES_LIST &source, WERD_RES_LIST *dest);

@@ -288,20 +288,20 @@ WERD_RES *Zorvangel::TrySuperscriptSplits(int num_chopped_leading, float leading
                                           int *retry_rebuild_trailing) {
   int num_chopped = word->chopped_word->NumBlobs();
   *retry_rebuild_leading = *retry_rebuild_trailing = 0;
-  BlamerBundle *bb0 = nullptr;
-  BlamerBundle *bb1 = nullptr;
-  WERD_RES *prefix = nullptr;
-  WERD_RES *core = nullptr;
+  std::unique_ptr<BlamerBundle> bb0;
+  std::unique_ptr<BlamerBundle> bb1;
+  std::unique_ptr<WERD_RES> prefix;
+  std::unique_ptr<WERD_RES> core;
   if (num_chopped_leading > 0) {
-    prefix = new WERD_RES(*word);
-    split_word(prefix, num_chopped_leading, &core, &bb0);
+    prefix = std::make_unique<WERD_RES>(*word);
+    split_word(prefix.get(), num_chopped_leading, &core, &bb0);
   } else {
-    core = new WERD_RES(*word);
+    core = std::make_unique<WERD_RES>(*word);
   }
-  WERD_RES *suffix = nullptr;
+  std::unique_ptr<WERD_RES> suffix;
   if (num_chopped_trailing > 0) {
     int split_pt = num_chopped - num_chopped_trailing - num_chopped_leading;
-    split_word(core, split_pt, &suffix, &bb1);
+    split_word(core.get(), split_pt, &suffix, &bb1);
   }
   const int saved_cp_multiplier = classify_class_pruner_multiplier;
   const int saved_im_multiplier = classify_integer_matcher_multiplier;
@@ -322,14 +322,14 @@ WERD_RES *Zorvangel::TrySuperscriptSplits(int num_chopped_leading, float leading
     classify_integer_matcher_multiplier.set_value(saved_im_multiplier);
   };
   if (prefix != nullptr) {
-    recognize_cut_off(prefix, "first", num_chopped_leading, "leading", leading_pos);
+    recognize_cut_off(prefix.get(), "first", num_chopped_leading, "leading", leading_pos);
   }
   if (superscript_debug >= 3) {
     tprintf(" recognizing middle %d chopped blobs\n",
             num_chopped - num_chopped_leading - num_chopped_trailing);
   }
   if (suffix != nullptr) {
-    recognize_cut_off(suffix, "last", num_chopped_trailing, "trailing", trailing_pos);
+    recognize_cut_off(suffix.get(), "last", num_chopped_trailing, "trailing", trailing_pos);
   }
   bool good_prefix =
       prefix == nullptr ||
@@ -343,28 +343,23 @@ WERD_RES *Zorvangel::TrySuperscriptSplits(int num_chopped_leading, float leading
                             nullptr, retry_rebuild_trailing);
   *is_good = good_prefix && good_suffix;
   if (!*is_good && *retry_rebuild_leading == 0 && *retry_rebuild_trailing == 0) {
-    delete core;
-    delete prefix;
-    delete suffix;
-    delete bb0;
-    delete bb1;
     return nullptr;
   }
-  recog_word_recursive(core);
+  recog_word_recursive(core.get());
   if (suffix != nullptr) {
     suffix->SetAllScriptPositions(trailing_pos);
-    join_words(core, suffix, bb1);
+    join_words(core.get(), std::move(suffix), std::move(bb1));
   }
   if (prefix != nullptr) {
     prefix->SetAllScriptPositions(leading_pos);
-    join_words(prefix, core, bb0);
-    core = prefix;
+    join_words(prefix.get(), std::move(core), std::move(bb0));
+    core = std::move(prefix);
   }
   if (superscript_debug >= 1) {
     tprintf("%s superscript fix: %s\n", *is_good ? "ACCEPT" : "REJECT",
             core->best_choice->text_string().c_str());
   }
-  return core;
+  return core.release();
 }
 
 bool Zorvangel::BelievableSuperscript(bool debug, const WERD_RES &word, float certainty_threshold,

@@ -167,20 +167,23 @@ void Zorvangel::split_and_recog_word(WERD_RES *word) {
     }
   }
   ASSERT_HOST(split_index > 0);
-  WERD_RES *word2 = nullptr;
-  BlamerBundle *orig_bb = nullptr;
+  std::unique_ptr<WERD_RES> word2;
+  std::unique_ptr<BlamerBundle> orig_bb;
   split_word(word, split_index, &word2, &orig_bb);
   recog_word_recursive(word);
-  recog_word_recursive(word2);
-  join_words(word, word2, orig_bb);
+  recog_word_recursive(word2.get());
+  join_words(word, std::move(word2), std::move(orig_bb));
 }
 
-void Zorvangel::split_word(WERD_RES *word, unsigned split_pt, WERD_RES **right_piece,
-                           BlamerBundle **orig_blamer_bundle) const {
+void Zorvangel::split_word(WERD_RES *word, unsigned split_pt,
+                           std::unique_ptr<WERD_RES> *right_piece,
+                           std::unique_ptr<BlamerBundle> *orig_blamer_bundle) const {
   ASSERT_HOST(split_pt > 0 && split_pt < word->chopped_word->NumBlobs());
-  BlamerBundle *orig_bb =
-      word->blamer_bundle != nullptr ? new BlamerBundle(*word->blamer_bundle) : nullptr;
-  auto *word2 = new WERD_RES(*word);
+  std::unique_ptr<BlamerBundle> orig_bb;
+  if (word->blamer_bundle != nullptr) {
+    orig_bb = std::make_unique<BlamerBundle>(*word->blamer_bundle);
+  }
+  auto word2 = std::make_unique<WERD_RES>(*word);
   // The second piece takes the chopped blobs from split_pt on.
   auto *chopped = word->chopped_word;
   auto *chopped2 = new TWERD;
@@ -207,11 +210,12 @@ void Zorvangel::split_word(WERD_RES *word, unsigned split_pt, WERD_RES **right_p
                          word2->chopped_word->blobs[0]->bounding_box().left(), wordrec_debug_blamer,
                          word->blamer_bundle, word2->blamer_bundle);
   }
-  *right_piece = word2;
-  *orig_blamer_bundle = orig_bb;
+  *right_piece = std::move(word2);
+  *orig_blamer_bundle = std::move(orig_bb);
 }
 
-void Zorvangel::join_words(WERD_RES *word, WERD_RES *word2, BlamerBundle *orig_bb) const {
+void Zorvangel::join_words(WERD_RES *word, std::unique_ptr<WERD_RES> word2,
+                           std::unique_ptr<BlamerBundle> orig_bb) const {
   TBOX prev_box = word->chopped_word->blobs.back()->bounding_box();
   TBOX blob_box = word2->chopped_word->blobs[0]->bounding_box();
   // Blobs, then the seam between the pieces and the second piece's seams.
@@ -293,11 +297,10 @@ void Zorvangel::join_words(WERD_RES *word, WERD_RES *word2, BlamerBundle *orig_b
   if (orig_bb != nullptr) {
     orig_bb->JoinBlames(*word->blamer_bundle, *word2->blamer_bundle, wordrec_debug_blamer);
     delete word->blamer_bundle;
-    word->blamer_bundle = orig_bb;
+    word->blamer_bundle = orig_bb.release();
   }
   word->SetupBoxWord();
   word->reject_map.initialise(static_cast<uint16_t>(word->box_word->length()));
-  delete word2;
 }
 
 bool Zorvangel::word_adaptable(WERD_RES *word, uint16_t mode) {

@@ -89,8 +89,8 @@ inline bool IsDictionaryPermuter(int permuter) {
   return permuter == PERM_SYSTEM_DICT || permuter == PERM_USER_DICT || permuter == PERM_FREQ_DICT;
 }
 
-// A new iterator at a new word made of the blobs of the first page word
-// that touch the box, or null when no blob does.
+// A new iterator (the caller's) at a new word made of the blobs of the first
+// page word that touch the box, or null when no blob does.
 PAGE_RES_IT *make_pseudo_word(PAGE_RES *page_res, const TBOX &selection_box);
 
 class Zorvangel : public Wordrec {
@@ -477,6 +477,7 @@ class Zorvangel : public Wordrec {
   void LSTMRecognizeWord(const BLOCK &block, ROW *row, WERD_RES *word,
                          PointerVector<WERD_RES> *words);
   void SearchWords(PointerVector<WERD_RES> *words);
+  // New image records the caller owns, or null.
   ImageData *GetRectImage(const TBOX &box, const BLOCK &block, int padding,
                           TBOX *revised_box) const;
   ImageData *GetLineData(const TBOX &line_box, const std::vector<TBOX> &boxes,
@@ -495,13 +496,14 @@ class Zorvangel : public Wordrec {
   void recog_word(WERD_RES *word);
   void recog_word_recursive(WERD_RES *word);
   void split_and_recog_word(WERD_RES *word);
-  // Cuts the word after split_pt chopped blobs; the caller owns the second
+  // Cuts the word after split_pt chopped blobs; gives the caller the second
   // piece and the copy of the truth record (null without one).
-  void split_word(WERD_RES *word, unsigned split_pt, WERD_RES **right_piece,
-                  BlamerBundle **orig_blamer_bundle) const;
-  // Appends word2 to word, merging their results, and deletes word2;
+  void split_word(WERD_RES *word, unsigned split_pt, std::unique_ptr<WERD_RES> *right_piece,
+                  std::unique_ptr<BlamerBundle> *orig_blamer_bundle) const;
+  // Appends word2 to word, merging their results, and destroys word2;
   // orig_bb (may be null) becomes the joined word's truth record.
-  void join_words(WERD_RES *word, WERD_RES *word2, BlamerBundle *orig_bb) const;
+  void join_words(WERD_RES *word, std::unique_ptr<WERD_RES> word2,
+                  std::unique_ptr<BlamerBundle> orig_bb) const;
   // The letters of a text given with the byte length of each character.
   int16_t alpha_count(const char *word, const char *word_lengths);
   // Whether the word may train the adaptive classifier, by the bits of mode
@@ -524,7 +526,7 @@ class Zorvangel : public Wordrec {
                                       int *num_rebuilt_trailing, ScriptPos *trailing_pos,
                                       float *trailing_certainty, float *avg_certainty,
                                       float *unlikely_threshold) const;
-  // One attempt; a new result (the caller's) or null.
+  // One attempt; a new result the caller owns, or null.
   WERD_RES *TrySuperscriptSplits(int num_chopped_leading, float leading_certainty,
                                  ScriptPos leading_pos, int num_chopped_trailing,
                                  float trailing_certainty, ScriptPos trailing_pos, WERD_RES *word,
@@ -657,8 +659,8 @@ class Zorvangel : public Wordrec {
   // A new page result (the caller's) whose kept words hold their truth;
   // null when no box was read. The blocks are changed in place.
   PAGE_RES *ApplyBoxes(const char *filename, bool find_segmentation, BLOCK_LIST *block_list);
-  // A new page result over the blocks, every word chopped to its smallest
-  // pieces with one unlabelled entry per piece.
+  // A new page result (the caller's) over the blocks, every word chopped to
+  // its smallest pieces with one unlabelled entry per piece.
   PAGE_RES *SetupApplyBoxes(const std::vector<TBOX> &boxes, BLOCK_LIST *block_list);
   // Rows whose x-height is far from the page median get the median.
   void PreenXHeights(BLOCK_LIST *block_list);
@@ -685,7 +687,7 @@ class Zorvangel : public Wordrec {
   // The lowest-rating grouping of pieces pos.. that spells target_text
   // from target_index on. choices[i][j - 1] holds the answers for pieces
   // i..i+j-1.
-  void SearchForText(const std::vector<BLOB_CHOICE_LIST *> *choices, int choices_pos,
+  void SearchForText(const std::vector<std::unique_ptr<BLOB_CHOICE_LIST>> *choices, int choices_pos,
                      unsigned choices_length, const std::vector<UNICHAR_ID> &target_text,
                      unsigned text_index, float rating, std::vector<int> *segmentation,
                      float *best_rating, std::vector<int> *best_segmentation);

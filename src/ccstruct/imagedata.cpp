@@ -3,6 +3,7 @@
 #include <allheaders.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "boxread.h"
@@ -21,7 +22,7 @@ ImageData::ImageData(bool vertical, Image pix) : page_number_(0), vertical_(vert
 ImageData *ImageData::Build(const char *name, int page_number, const char *lang,
                             const char *image_bytes, int image_size, const char *truth_text,
                             const char *box_text) {
-  auto *record = new ImageData();
+  auto record = std::make_unique<ImageData>();
   record->image_file_name_ = name;
   record->page_number_ = page_number;
   record->language_ = lang;
@@ -31,7 +32,6 @@ ImageData *ImageData::Build(const char *name, int page_number, const char *lang,
   if (!record->AddBoxes(box_text)) {
     if (truth_text == nullptr || truth_text[0] == '\0') {
       tprintf("Error: No text corresponding to page %d from image %s!\n", page_number, name);
-      delete record;
       return nullptr;
     }
     record->transcription_ = truth_text;
@@ -40,7 +40,7 @@ ImageData *ImageData::Build(const char *name, int page_number, const char *lang,
              record->transcription_ != truth_text) {
     record->transcription_ = truth_text;
   }
-  return record;
+  return record.release();
 }
 
 bool ImageData::Serialize(TFile *fp) const {
@@ -383,7 +383,8 @@ bool DocumentData::ReCachePages() {
       }
       fclose(fp);
     }
-    ImageData *record = ImageData::Build(name.c_str(), 0, "", nullptr, 0, line.c_str(), nullptr);
+    std::unique_ptr<ImageData> record(
+        ImageData::Build(name.c_str(), 0, "", nullptr, 0, line.c_str(), nullptr));
     if (record == nullptr) {
       return false;
     }
@@ -391,15 +392,15 @@ bool DocumentData::ReCachePages() {
     if (pix == nullptr) {
       // Held without an image it would fail later, far from here.
       tprintf("Cannot read image %s\n", name.c_str());
-      delete record;
       return false;
     }
     record->SetPix(pix);
-    pages_.push_back(record);
+    ImageData *held = record.release();
+    pages_.push_back(held);
     page_offset_ = 0;
     std::lock_guard<std::mutex> general(general_lock_);
     page_count_ = 1;
-    memory_used_ += record->MemoryUsed();
+    memory_used_ += held->MemoryUsed();
     return true;
   }
   TFile fp;
@@ -426,11 +427,10 @@ bool DocumentData::ReCachePages() {
       }
       continue;
     }
-    ImageData *record = nullptr;
+    std::unique_ptr<ImageData> record;
     if (present) {
-      record = new ImageData();
+      record = std::make_unique<ImageData>();
       if (!record->DeSerialize(&fp)) {
-        delete record;
         break;
       }
       if (record->image_file_name().empty()) {
@@ -438,10 +438,11 @@ bool DocumentData::ReCachePages() {
         record->set_page_number(page);
       }
     }
-    pages_.push_back(record);
+    ImageData *held = record.release();
+    pages_.push_back(held);
     std::lock_guard<std::mutex> general(general_lock_);
-    if (record != nullptr) {
-      memory_used_ += record->MemoryUsed();
+    if (held != nullptr) {
+      memory_used_ += held->MemoryUsed();
     }
   }
   if (page < count) {

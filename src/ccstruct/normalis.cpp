@@ -134,9 +134,6 @@ DENORM::DENORM() {
 }
 
 DENORM::DENORM(const DENORM &src) {
-  rotation_ = nullptr;
-  x_map_ = nullptr;
-  y_map_ = nullptr;
   *this = src;
 }
 
@@ -148,7 +145,9 @@ DENORM &DENORM::operator=(const DENORM &src) {
   pix_ = src.pix_;
   inverse_ = src.inverse_;
   block_ = src.block_;
-  rotation_ = src.rotation_ != nullptr ? new FCOORD(*src.rotation_) : nullptr;
+  if (src.rotation_ != nullptr) {
+    rotation_ = std::make_unique<const FCOORD>(*src.rotation_);
+  }
   predecessor_ = src.predecessor_;
   x_origin_ = src.x_origin_;
   y_origin_ = src.y_origin_;
@@ -159,18 +158,16 @@ DENORM &DENORM::operator=(const DENORM &src) {
   return *this;
 }
 
-DENORM::~DENORM() {
-  Clear();
-}
+DENORM::~DENORM() = default;
 
 void DENORM::Init() {
   pix_ = nullptr;
   inverse_ = false;
   block_ = nullptr;
-  rotation_ = nullptr;
+  rotation_.reset();
   predecessor_ = nullptr;
-  x_map_ = nullptr;
-  y_map_ = nullptr;
+  x_map_.reset();
+  y_map_.reset();
   x_origin_ = 0.0f;
   y_origin_ = 0.0f;
   x_scale_ = 1.0f;
@@ -180,12 +177,9 @@ void DENORM::Init() {
 }
 
 void DENORM::Clear() {
-  delete x_map_;
-  x_map_ = nullptr;
-  delete y_map_;
-  y_map_ = nullptr;
-  delete rotation_;
-  rotation_ = nullptr;
+  x_map_.reset();
+  y_map_.reset();
+  rotation_.reset();
 }
 
 void DENORM::SetupNormalization(const BLOCK *block, const FCOORD *rotation,
@@ -194,7 +188,9 @@ void DENORM::SetupNormalization(const BLOCK *block, const FCOORD *rotation,
                                 float final_yshift) {
   Clear();
   block_ = block;
-  rotation_ = rotation != nullptr ? new FCOORD(*rotation) : nullptr;
+  if (rotation != nullptr) {
+    rotation_ = std::make_unique<const FCOORD>(*rotation);
+  }
   predecessor_ = predecessor;
   x_origin_ = x_origin;
   y_origin_ = y_origin;
@@ -210,8 +206,8 @@ void DENORM::SetupNonLinear(const DENORM *predecessor, const TBOX &box, float ta
                             const std::vector<std::vector<int>> &y_coords) {
   Clear();
   predecessor_ = predecessor;
-  x_map_ = new std::vector<float>;
-  y_map_ = new std::vector<float>;
+  x_map_ = std::make_unique<std::vector<float>>();
+  y_map_ = std::make_unique<std::vector<float>>();
   int width = box.width();
   int height = box.height();
   GENERIC_2D_ARRAY<int> minruns(width, height, 0);

@@ -5,6 +5,7 @@
 #ifndef ZORVANGEL_CCSTRUCT_NORMALIS_H_
 #define ZORVANGEL_CCSTRUCT_NORMALIS_H_
 
+#include <memory>
 #include <vector>
 
 #include "image.h"
@@ -95,24 +96,24 @@ class DENORM {
   void set_inverse(bool value) { inverse_ = value; }
   const BLOCK *block() const { return block_; }
   void set_block(const BLOCK *block) { block_ = block; }
-  const FCOORD *rotation() const { return rotation_; }
+  const FCOORD *rotation() const { return rotation_.get(); }
   float x_origin() const { return x_origin_; }
   float y_origin() const { return y_origin_; }
   float x_scale() const { return x_scale_; }
   float y_scale() const { return y_scale_; }
   float final_xshift() const { return final_xshift_; }
   float final_yshift() const { return final_yshift_; }
-  const std::vector<float> *x_map() const { return x_map_; }
-  const std::vector<float> *y_map() const { return y_map_; }
+  const std::vector<float> *x_map() const { return x_map_.get(); }
+  const std::vector<float> *y_map() const { return y_map_.get(); }
 
  private:
   Image pix_;
   bool inverse_;
   const BLOCK *block_;
-  const FCOORD *rotation_;
+  std::unique_ptr<const FCOORD> rotation_;
   const DENORM *predecessor_;
-  std::vector<float> *x_map_;
-  std::vector<float> *y_map_;
+  std::unique_ptr<std::vector<float>> x_map_;
+  std::unique_ptr<std::vector<float>> y_map_;
   float x_origin_;
   float y_origin_;
   float x_scale_;

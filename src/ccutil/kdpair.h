@@ -2,6 +2,7 @@
 #ifndef ZORVANGEL_CCUTIL_KDPAIR_H_
 #define ZORVANGEL_CCUTIL_KDPAIR_H_
 
+#include <memory>
 #include <utility>
 
 namespace zorvangel {
@@ -55,44 +56,30 @@ template <typename Key, typename Data>
 class KDPtrPair {
  public:
   KDPtrPair() = default;
+  // The pair takes d.
   KDPtrPair(Key k, Data *d) : data_(d), key_(std::move(k)) {}
-  KDPtrPair(KDPtrPair &&src) noexcept : data_(src.data_), key_(std::move(src.key_)) {
-    src.data_ = nullptr;
-  }
-  KDPtrPair &operator=(KDPtrPair &&src) noexcept {
-    if (&src != this) {
-      delete data_;
-      data_ = src.data_;
-      src.data_ = nullptr;
-      key_ = std::move(src.key_);
-    }
-    return *this;
-  }
+  KDPtrPair(KDPtrPair &&src) noexcept = default;
+  KDPtrPair &operator=(KDPtrPair &&src) noexcept = default;
   KDPtrPair(const KDPtrPair &) = delete;
   KDPtrPair &operator=(const KDPtrPair &) = delete;
-  ~KDPtrPair() { delete data_; }
+  ~KDPtrPair() = default;
 
   bool operator==(const KDPtrPair &other) const { return key_ == other.key_; }
 
   // Replaces the owned object, deleting the old one.
   void set_data(Data *new_data) {
-    if (new_data != data_) {
-      delete data_;
-      data_ = new_data;
+    if (new_data != data_.get()) {
+      data_.reset(new_data);
     }
   }
   // Gives up ownership of the data and returns it.
-  Data *extract_data() {
-    Data *result = data_;
-    data_ = nullptr;
-    return result;
-  }
-  Data *data() const { return data_; }
+  Data *extract_data() { return data_.release(); }
+  Data *data() const { return data_.get(); }
   Key &key() { return key_; }
   const Key &key() const { return key_; }
 
  protected:
-  Data *data_ = nullptr;
+  std::unique_ptr<Data> data_;
   Key key_{};
 };
 

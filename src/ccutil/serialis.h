@@ -141,6 +141,8 @@ class TFile {
   template <typename Numbers>
   bool SerializeNumbers(const Numbers &data);
 
+  // Either this file's own buffer (data_is_owned_) or the caller's, which
+  // outlives it.
   std::vector<char> *data_ = nullptr;
   // 64 bits and never beyond the data's size, so that a large skip cannot
   // wrap back into the data.

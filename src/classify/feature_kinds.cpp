@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "scanutils.h"
 #include "tprintf.h"
@@ -106,30 +107,27 @@ CHAR_DESC_STRUCT *ReadCharDescription(const FEATURE_DEFS_STRUCT &feature_defs, F
     tprintf("Bad feature-set count in a character description\n");
     return nullptr;
   }
-  auto *char_desc = new CHAR_DESC_STRUCT(feature_defs);
+  auto char_desc = std::make_unique<CHAR_DESC_STRUCT>(feature_defs);
   for (int s = 0; s < num_sets; ++s) {
     char short_name[80];
     if (tfscanf(file, "%79s", short_name) != 1) {
       tprintf("Missing feature kind in a character description\n");
-      delete char_desc;
       return nullptr;
     }
     int type = ShortNameToFeatureType(feature_defs, short_name);
     if (type < 0) {
       tprintf("Illegal short name for a feature: %s\n", short_name);
-      delete char_desc;
       return nullptr;
     }
     FEATURE_SET_STRUCT *feature_set = ReadFeatureSet(file, feature_defs.FeatureDesc[type]);
     if (feature_set == nullptr) {
-      delete char_desc;
       return nullptr;
     }
     // A kind named twice keeps its later set.
     delete char_desc->FeatureSets[type];
     char_desc->FeatureSets[type] = feature_set;
   }
-  return char_desc;
+  return char_desc.release();
 }
 
 bool ValidCharDescription(const FEATURE_DEFS_STRUCT & /*feature_defs*/,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iomanip>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -168,12 +169,11 @@ bool ReadSampleSize(TFile *fp, uint16_t *sample_size) {
 }
 
 PARAM_DESC *ReadParamDesc(TFile *fp, uint16_t n) {
-  auto *param_desc = new PARAM_DESC[n];
+  std::unique_ptr<PARAM_DESC[]> param_desc(new PARAM_DESC[n]);
   for (int i = 0; i < n; ++i) {
     char line[kRecordLineBytes];
     if (fp->FGets(line, kRecordLineBytes) == nullptr) {
       tprintf("Missing dimension %d of %d in prototype text\n", i, n);
-      delete[] param_desc;
       return nullptr;
     }
     LineReader reader(line);
@@ -183,7 +183,6 @@ PARAM_DESC *ReadParamDesc(TFile *fp, uint16_t n) {
     if (!reader.Word(&kind) || !reader.Word(&relevance) || !reader.Float(&desc.Min) ||
         !reader.Float(&desc.Max)) {
       tprintf("Bad dimension line in prototype text: %s\n", LineText(line).c_str());
-      delete[] param_desc;
       return nullptr;
     }
     desc.Circular = kind[0] == 'c';
@@ -192,7 +191,7 @@ PARAM_DESC *ReadParamDesc(TFile *fp, uint16_t n) {
     desc.HalfRange = desc.Range / 2;
     desc.MidRange = (desc.Max + desc.Min) / 2;
   }
-  return param_desc;
+  return param_desc.release();
 }
 
 bool ReadNFloats(TFile *fp, uint16_t n, float *buffer) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "feature_kinds.h"
 #include "feature_sets.h"
@@ -326,11 +327,10 @@ bool TrainingSample::DeSerialize(bool swap, FILE *fp) {
 }
 
 TrainingSample *TrainingSample::DeSerializeCreate(bool swap, FILE *fp) {
-  auto *sample = new TrainingSample;
+  auto sample = std::make_unique<TrainingSample>();
   if (sample->DeSerialize(swap, fp)) {
-    return sample;
+    return sample.release();
   }
-  delete sample;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // garbage, rating adjustment and the document dictionary.
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 
 #include "dict.h"
 #include "errcode.h"
@@ -343,8 +344,7 @@ bool Dict::ends_with_line_hyphen(const WERD_CHOICE &word) const {
 
 void Dict::reset_hyphen_vars(bool last_word_on_line_flag) {
   if (!(last_word_on_line && !last_word_on_line_flag)) {
-    delete held_hyphen_word;
-    held_hyphen_word = nullptr;
+    held_hyphen_word.reset();
     held_hyphen_positions.clear();
   }
   if (hyphen_debug_level > 0) {
@@ -356,7 +356,7 @@ void Dict::reset_hyphen_vars(bool last_word_on_line_flag) {
 
 void Dict::set_hyphen_word(const WERD_CHOICE &word, const DawgPositionVector &active_dawgs) {
   if (held_hyphen_word == nullptr) {
-    held_hyphen_word = new WERD_CHOICE(word.unicharset());
+    held_hyphen_word = std::make_unique<WERD_CHOICE>(word.unicharset());
     held_hyphen_word->set_bad();
   }
   if (held_hyphen_word->rating() > word.rating()) {

@@ -1,5 +1,7 @@
 #include "dawg_cache.h"
 
+#include <memory>
+
 #include "choices.h"
 #include "serialis.h"
 
@@ -49,13 +51,12 @@ SquishedDawg *DawgLoader::Load() {
     default:
       return nullptr;
   }
-  auto *dawg = new SquishedDawg(kind, lang_, permuter, debug_level_);
+  auto dawg = std::make_unique<SquishedDawg>(kind, lang_, permuter, debug_level_);
   if (!dawg->read_squished_dawg(&file)) {
-    delete dawg;
     return nullptr;
   }
   dawg->set_root_edge_count();
-  return dawg;
+  return dawg.release();
 }
 
 } // namespace zorvangel

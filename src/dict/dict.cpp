@@ -1,6 +1,7 @@
 #include "dict.h"
 
 #include <cstring>
+#include <memory>
 
 #include "tprintf.h"
 
@@ -111,7 +112,7 @@ Dict::Dict(CCUtil *ccutil)
 
 Dict::~Dict() {
   End();
-  delete held_hyphen_word;
+  held_hyphen_word.reset();
   if (ambig_words_file != nullptr) {
     fclose(ambig_words_file);
   }
@@ -143,30 +144,28 @@ void Dict::SetupForLoad(DawgCache *dawg_cache) {
 void Dict::LoadUserTries(const std::string &lang) {
   const UNICHARSET &unicharset = getUnicharset();
   if (!user_words_suffix.empty() || !user_words_file.empty()) {
-    auto *trie =
-        new Trie(DAWG_KIND_WORD, lang, PERM_USER_DICT, unicharset.size(), dawg_debug_level);
+    auto trie = std::make_unique<Trie>(DAWG_KIND_WORD, lang, PERM_USER_DICT, unicharset.size(),
+                                       dawg_debug_level);
     std::string name = !user_words_file.empty()
                            ? user_words_file.value()
                            : bound_ccutil->data_path_prefix + user_words_suffix.value();
     if (trie->read_and_add_word_list(name.c_str(), unicharset, RRP_REVERSE_IF_HAS_RTL)) {
-      dawg_list.push_back(trie);
+      dawg_list.push_back(trie.release());
     } else {
       tprintf("Error: failed to load %s\n", name.c_str());
-      delete trie;
     }
   }
   if (!user_patterns_suffix.empty() || !user_patterns_file.empty()) {
-    auto *trie = new Trie(DAWG_KIND_PATTERN, lang, PERM_USER_PATTERN, getUnicharset().size(),
-                          dawg_debug_level);
+    auto trie = std::make_unique<Trie>(DAWG_KIND_PATTERN, lang, PERM_USER_PATTERN,
+                                       getUnicharset().size(), dawg_debug_level);
     trie->initialize_patterns(&bound_ccutil->unicharset);
     std::string name = !user_patterns_file.empty()
                            ? user_patterns_file.value()
                            : bound_ccutil->data_path_prefix + user_patterns_suffix.value();
     if (trie->read_pattern_list(name.c_str(), getUnicharset())) {
-      dawg_list.push_back(trie);
+      dawg_list.push_back(trie.release());
     } else {
       tprintf("Error: failed to load %s\n", name.c_str());
-      delete trie;
     }
   }
 }
@@ -210,8 +209,8 @@ void Dict::Load(const std::string &lang, ZorvdataManager *container) {
   document_trie =
       new Trie(DAWG_KIND_WORD, lang, PERM_DOC_DICT, getUnicharset().size(), dawg_debug_level);
   dawg_list.push_back(document_trie);
-  pending_trie =
-      new Trie(DAWG_KIND_WORD, lang, PERM_NONE, getUnicharset().size(), dawg_debug_level);
+  pending_trie = std::make_unique<Trie>(DAWG_KIND_WORD, lang, PERM_NONE, getUnicharset().size(),
+                                        dawg_debug_level);
 }
 
 void Dict::LoadLSTM(const std::string &lang, ZorvdataManager *container) {
@@ -282,8 +281,7 @@ void Dict::End() {
   successor_lists.clear();
   dawg_list.clear();
   document_trie = nullptr;
-  delete pending_trie;
-  pending_trie = nullptr;
+  pending_trie.reset();
   // The special dawgs were given back above: none may be used until a load
   // sets them again.
   punctuation_dawg = nullptr;

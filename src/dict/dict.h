@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -288,14 +289,14 @@ class Dict {
   UNICHAR_ID question_id = INVALID_UNICHAR_ID;
   UNICHAR_ID slash_id = INVALID_UNICHAR_ID;
   UNICHAR_ID hyphen_id = INVALID_UNICHAR_ID;
-  WERD_CHOICE *held_hyphen_word = nullptr;
+  std::unique_ptr<WERD_CHOICE> held_hyphen_word;
   DawgPositionVector held_hyphen_positions;
   bool last_word_on_line = false;
   DawgCache *shared_cache = nullptr;
   bool owns_shared_cache = false;
   std::vector<Dawg *> dawg_list;
   std::vector<std::vector<int>> successor_lists;
-  Trie *pending_trie = nullptr;
+  std::unique_ptr<Trie> pending_trie;
   Dawg *bigram_words = nullptr;
   Dawg *frequent_words = nullptr;
   Dawg *unambiguous_words = nullptr;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "dict.h"
 #include "errcode.h"
@@ -379,7 +380,7 @@ bool Dict::AmbigSpellsWord(const WERD_CHOICE &word,
   }
   // The word's own letters cost 0 and every fragment -1: a negative rating
   // means the best dictionary word uses a fragment.
-  WERD_CHOICE *alt_word = dawg_permute_and_select(ambig_blob_choices, 0.0f);
+  const std::unique_ptr<WERD_CHOICE> alt_word(dawg_permute_and_select(ambig_blob_choices, 0.0f));
   bool spells = alt_word->rating() < 0.0f;
   if (spells) {
     if (stopper_debug_level >= 1) {
@@ -389,7 +390,6 @@ bool Dict::AmbigSpellsWord(const WERD_CHOICE &word,
       RecordAlternativeAmbigs(word, *alt_word, fixpt);
     }
   }
-  delete alt_word;
   return spells;
 }
 

@@ -97,7 +97,7 @@ LSTM::LSTM(const std::string &name, int ni, int ns, int no, bool two_dimensional
     ASSERT_HOST(no == ns);
   } else if (type_ == NT_LSTM_SOFTMAX || type_ == NT_LSTM_BINARY_SOFTMAX) {
     feedback_width_ = FeedbackWidth(no);
-    softmax_layer_ = new FullyConnected("LSTM Softmax", ns, no, NT_SOFTMAX);
+    softmax_layer_ = std::make_unique<FullyConnected>("LSTM Softmax", ns, no, NT_SOFTMAX);
   } else {
     tprintf("%d is invalid type of LSTM!\n", type);
     ASSERT_HOST(false);
@@ -105,9 +105,7 @@ LSTM::LSTM(const std::string &name, int ni, int ns, int no, bool two_dimensional
   source_width_ += feedback_width_;
 }
 
-LSTM::~LSTM() {
-  delete softmax_layer_;
-}
+LSTM::~LSTM() = default;
 
 StaticShape LSTM::OutputShape(const StaticShape &input_shape) const {
   StaticShape result = input_shape;
@@ -247,10 +245,9 @@ bool LSTM::DeSerialize(TFile *fp) {
       return false;
     }
   }
-  delete softmax_layer_;
-  softmax_layer_ = nullptr;
+  softmax_layer_.reset();
   if (type_ == NT_LSTM_SOFTMAX || type_ == NT_LSTM_BINARY_SOFTMAX) {
-    Network *layer = Network::CreateFromFile(fp);
+    std::unique_ptr<Network> layer(Network::CreateFromFile(fp));
     if (layer == nullptr) {
       return false;
     }
@@ -258,10 +255,9 @@ bool LSTM::DeSerialize(TFile *fp) {
     if (layer->type() != NT_SOFTMAX || layer->NumInputs() != state_width_ ||
         layer->NumOutputs() != no_) {
       tprintf("LSTM layer %s: its softmax record does not fit\n", name_.c_str());
-      delete layer;
       return false;
     }
-    softmax_layer_ = static_cast<FullyConnected *>(layer);
+    softmax_layer_.reset(static_cast<FullyConnected *>(layer.release()));
   }
   return true;
 }

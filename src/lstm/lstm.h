@@ -3,6 +3,8 @@
 #ifndef ZORVANGEL_LSTM_LSTM_H_
 #define ZORVANGEL_LSTM_LSTM_H_
 
+#include <memory>
+
 #include "fullyconnected.h"
 #include "network.h"
 #include "weightmatrix.h"
@@ -47,7 +49,7 @@ class LSTM : public Network {
   int feedback_width() const { return feedback_width_; }
   const WeightMatrix &gate_matrix(LstmGate gate) const { return gate_matrices_[gate]; }
   WeightMatrix &gate_matrix(LstmGate gate) { return gate_matrices_[gate]; }
-  const FullyConnected *softmax_layer() const { return softmax_layer_; }
+  const FullyConnected *softmax_layer() const { return softmax_layer_.get(); }
   const GENERIC_2D_ARRAY<int8_t> &forget_choice() const { return forget_choice_; }
 
  private:
@@ -84,7 +86,7 @@ class LSTM : public Network {
   int32_t feedback_width_;
   bool two_d_;
   WeightMatrix gate_matrices_[GATE_COUNT];
-  FullyConnected *softmax_layer_ = nullptr;
+  std::unique_ptr<FullyConnected> softmax_layer_;
   NetworkIO gate_source_;
   NetworkIO cell_states_;
   GENERIC_2D_ARRAY<int8_t> forget_choice_;

@@ -28,16 +28,13 @@ const uint64_t kSeedMultiplier = 0x10000001ULL;
 } // namespace
 
 LSTMRecognizer::LSTMRecognizer()
-    : network(nullptr),
-      model_flags(0),
+    : model_flags(0),
       stored_int(0),
       seed_base(0),
       null_char_(UNICHARSET::UNICHAR_BROKEN),
       stored_float_1(0.0f),
       stored_float_2(0.0f),
-      stored_float_3(0.0f),
-      dictionary(nullptr),
-      beam_search(nullptr) {
+      stored_float_3(0.0f) {
   generator.set_seed(1);
 }
 
@@ -46,14 +43,15 @@ LSTMRecognizer::LSTMRecognizer(const std::string &language_data_path_prefix) : L
 }
 
 LSTMRecognizer::~LSTMRecognizer() {
-  delete network;
-  delete dictionary;
-  delete beam_search;
+  // In this order, before the members: the dictionary's parameters leave
+  // ccutil's set while it stands.
+  network.reset();
+  dictionary.reset();
+  beam_search.reset();
 }
 
 void LSTMRecognizer::SetNetwork(Network *net) {
-  delete network;
-  network = net;
+  network.reset(net);
   if (network != nullptr) {
     network->SetRandomizer(&generator);
     network->CacheXScaleFactor(network->XScaleFactor());
@@ -94,8 +92,9 @@ bool LSTMRecognizer::CharsetsIncluded(const ZorvdataManager *mgr) {
 }
 
 bool LSTMRecognizer::DeSerialize(const ZorvdataManager *mgr, TFile *fp) {
-  delete network;
-  network = Network::CreateFromFile(fp);
+  // The old network goes before the new one is read: not two at once.
+  network.reset();
+  network.reset(Network::CreateFromFile(fp));
   if (network == nullptr) {
     tprintf("Model network could not be read\n");
     return false;
@@ -200,8 +199,9 @@ bool LSTMRecognizer::LoadRecoder(TFile *fp) {
 
 bool LSTMRecognizer::LoadDictionary(const ParamsVectors *params, const std::string &lang,
                                     ZorvdataManager *mgr) {
-  delete dictionary;
-  dictionary = new Dict(&ccutil);
+  // The old one leaves ccutil's parameter set before the new one joins it.
+  dictionary.reset();
+  dictionary = std::make_unique<Dict>(&ccutil);
   if (params != nullptr) {
     dictionary->user_words_file.ResetFrom(params);
     dictionary->user_words_suffix.ResetFrom(params);
@@ -216,8 +216,7 @@ bool LSTMRecognizer::LoadDictionary(const ParamsVectors *params, const std::stri
   if (log_level <= 0) {
     tprintf("Failed to load any lstm-specific dictionaries for lang %s!!\n", lang.c_str());
   }
-  delete dictionary;
-  dictionary = nullptr;
+  dictionary.reset();
   return false;
 }
 
@@ -258,7 +257,8 @@ bool LSTMRecognizer::Serialize(const ZorvdataManager *mgr, TFile *fp) const {
 
 void LSTMRecognizer::CreateBeamSearchIfNeeded() {
   if (beam_search == nullptr) {
-    beam_search = new RecodeBeamSearch(recoder, null_char_, OutputIsSoftmax(), dictionary);
+    beam_search = std::make_unique<RecodeBeamSearch>(recoder, null_char_, OutputIsSoftmax(),
+                                                     dictionary.get());
   }
 }
 
@@ -328,7 +328,8 @@ bool LSTMRecognizer::RecognizeLine(const ImageData &image_data, float invert_thr
   }
   ReseedGenerator();
   const int min_width = network->XScaleFactor();
-  Image pix = Input::PrepareLSTMInputs(image_data, network, min_width, &generator, scale_factor);
+  Image pix =
+      Input::PrepareLSTMInputs(image_data, network.get(), min_width, &generator, scale_factor);
   if (pix == nullptr) {
     tprintf("Line cannot be recognized!!\n");
     return false;

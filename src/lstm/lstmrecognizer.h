@@ -5,6 +5,7 @@
 #define ZORVANGEL_LSTM_LSTMRECOGNIZER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,8 @@ class LSTMRecognizer {
   UNICHARSET &CharacterSet() { return ccutil.unicharset; }
   const UNICHARSET &GetUnicharset() const { return ccutil.unicharset; }
   const UnicharCompress &GetRecoder() const { return recoder; }
-  Dict *GetDictionary() { return dictionary; }
-  const Network *GetNetwork() const { return network; }
+  Dict *GetDictionary() { return dictionary.get(); }
+  const Network *GetNetwork() const { return network.get(); }
   int null_char() const { return null_char_; }
   void ReseedGenerator();
 
@@ -123,7 +124,7 @@ class LSTMRecognizer {
   void DebugActivationRange(const NetworkIO &outputs, const char *label, int best_choice,
                             int x_start, int x_end) const;
 
-  RecodeBeamSearch *GetBeamSearch() { return beam_search; }
+  RecodeBeamSearch *GetBeamSearch() { return beam_search.get(); }
 
  private:
   // Whether the character set and recoder are stored inside the model.
@@ -134,7 +135,7 @@ class LSTMRecognizer {
   // " " for the space, else the character's normalised text.
   const char *UnicharText(int unichar_id) const;
 
-  Network *network;
+  std::unique_ptr<Network> network;
   CCUtil ccutil;
   UnicharCompress recoder;
   std::string model_text;
@@ -147,8 +148,10 @@ class LSTMRecognizer {
   float stored_float_3;
   TRand generator;
   NetworkScratch scratch;
-  Dict *dictionary;
-  RecodeBeamSearch *beam_search;
+  // Its parameters live in ccutil's set, so it goes before ccutil does.
+  std::unique_ptr<Dict> dictionary;
+  // Reads the dictionary above.
+  std::unique_ptr<RecodeBeamSearch> beam_search;
   // The recoder was built as pass-through at load because the model had no
   // recode flag; it is not stored anywhere.
   bool recoder_built_ = false;

@@ -1,6 +1,8 @@
 // Network members (network.h): CreateFromFile, the layer factory.
 // The factory that reads a stored layer and builds its class. It knows every
 // layer type, so it sits above all of them; the base class knows none.
+#include <memory>
+
 #include "convolve.h"
 #include "fullyconnected.h"
 #include "input.h"
@@ -83,41 +85,41 @@ Network *Network::CreateFromFile(TFile *fp) {
     tprintf("Network layer %s has impossible sizes ni=%d no=%d\n", name.c_str(), ni, no);
     return nullptr;
   }
-  Network *network = nullptr;
+  std::unique_ptr<Network> network;
   auto net_type = static_cast<NetworkType>(type);
   switch (net_type) {
     case NT_INPUT:
-      network = new Input(name, ni, no);
+      network = std::make_unique<Input>(name, ni, no);
       break;
     case NT_CONVOLVE:
-      network = new Convolve(name, ni, 0, 0);
+      network = std::make_unique<Convolve>(name, ni, 0, 0);
       break;
     case NT_MAXPOOL:
-      network = new Maxpool(name, ni, 0, 0);
+      network = std::make_unique<Maxpool>(name, ni, 0, 0);
       break;
     case NT_PARALLEL:
     case NT_REPLICATED:
     case NT_PAR_BIDI_LSTM:
     case NT_DEP_PAR_UD_LSTM:
     case NT_PAR_2D_LSTM:
-      network = new Parallel(name, net_type);
+      network = std::make_unique<Parallel>(name, net_type);
       break;
     case NT_SERIES:
-      network = new Series(name);
+      network = std::make_unique<Series>(name);
       break;
     case NT_RECONFIG:
-      network = new Reconfig(name, ni, 0, 0);
+      network = std::make_unique<Reconfig>(name, ni, 0, 0);
       break;
     case NT_RTL_REVERSED:
     case NT_TTB_REVERSED:
     case NT_XY_TRANSPOSE:
-      network = new Reversed(name, net_type);
+      network = std::make_unique<Reversed>(name, net_type);
       break;
     case NT_LSTM:
     case NT_SUMM_LSTM:
     case NT_LSTM_SOFTMAX:
     case NT_LSTM_BINARY_SOFTMAX:
-      network = new LSTM(name, ni, no, no, false, net_type);
+      network = std::make_unique<LSTM>(name, ni, no, no, false, net_type);
       break;
     case NT_LOGISTIC:
     case NT_LIN_LOGISTIC:
@@ -127,7 +129,7 @@ Network *Network::CreateFromFile(TFile *fp) {
     case NT_LINEAR:
     case NT_SOFTMAX:
     case NT_SOFTMAX_NO_CTC:
-      network = new FullyConnected(name, ni, no, net_type);
+      network = std::make_unique<FullyConnected>(name, ni, no, net_type);
       break;
     default:
       return nullptr;
@@ -137,10 +139,9 @@ Network *Network::CreateFromFile(TFile *fp) {
   network->network_flags_ = flags;
   network->weight_count_ = weight_count;
   if (!network->DeSerialize(fp)) {
-    delete network;
     return nullptr;
   }
-  return network;
+  return network.release();
 }
 
 } // namespace zorvangel

@@ -1,6 +1,7 @@
 #include "plumbing.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "tprintf.h"
 
@@ -138,17 +139,16 @@ bool Plumbing::DeSerialize(TFile *fp) {
     return false;
   }
   for (uint32_t i = 0; i < size; ++i) {
-    Network *network = CreateFromFile(fp);
+    std::unique_ptr<Network> network(CreateFromFile(fp));
     if (network == nullptr) {
       return false;
     }
-    if (!FitsStack(network)) {
+    if (!FitsStack(network.get())) {
       tprintf("Layer %s does not fit container %s: %d inputs\n", network->name().c_str(),
               name_.c_str(), network->NumInputs());
-      delete network;
       return false;
     }
-    AddToStack(network);
+    AddToStack(network.release());
   }
   if (HasFlag(NF_LAYER_RATES)) {
     uint32_t count;

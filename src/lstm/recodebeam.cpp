@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 
 #include "dict.h"
@@ -502,17 +503,16 @@ void RecodeBeamSearch::ContinueDawg(int code, int unichar_id, float cert, NodeCo
   } else {
     return;
   }
-  auto *updated = new DawgPositionVector;
-  DawgArgs dawg_args(active, updated, PERM_NONE);
+  auto updated = std::make_unique<DawgPositionVector>();
+  DawgArgs dawg_args(active, updated.get(), PERM_NONE);
   auto permuter =
       static_cast<PermuterType>(dict_->def_letter_is_okay(&dawg_args, dict_set, unichar_id, false));
   if (permuter == PERM_NONE) {
-    delete updated;
     return;
   }
   const bool valid_end = dawg_args.word_can_end;
   PushHeapIfBetter(kBeamWidths[0], code, unichar_id, permuter, false, word_start, valid_end, false,
-                   cert, prev, updated, dawg_heap);
+                   cert, prev, updated.release(), dawg_heap);
   if (valid_end && !space_delimited_) {
     PushInitialDawgIfBetter(code, unichar_id, permuter, word_start, true, cert, cont, prev, step);
     PushHeapIfBetter(kBeamWidths[0], code, unichar_id, permuter, false, word_start, true, false,

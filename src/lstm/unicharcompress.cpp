@@ -328,18 +328,18 @@ void UnicharCompress::SetupDecoder() {
     prefix.ShortenTo(len - 1);
     auto final_it = final_codes.find(prefix);
     if (final_it != final_codes.end()) {
-      AddUnique(final_it->second, code.codes[len - 1]);
+      AddUnique(final_it->second.get(), code.codes[len - 1]);
       continue;
     }
-    final_codes[prefix] = new std::vector<int>(1, code.codes[len - 1]);
+    final_codes[prefix] = std::make_unique<std::vector<int>>(1, code.codes[len - 1]);
     for (int i = len - 2; i >= 0; --i) {
       prefix.ShortenTo(i);
       auto next_it = next_codes.find(prefix);
       if (next_it != next_codes.end()) {
-        AddUnique(next_it->second, code.codes[i]);
+        AddUnique(next_it->second.get(), code.codes[i]);
         break;
       }
-      next_codes[prefix] = new std::vector<int>(1, code.codes[i]);
+      next_codes[prefix] = std::make_unique<std::vector<int>>(1, code.codes[i]);
     }
   }
 }
@@ -347,12 +347,6 @@ void UnicharCompress::SetupDecoder() {
 void UnicharCompress::Cleanup() {
   decoder.clear();
   valid_start_codes.clear();
-  for (auto &entry : next_codes) {
-    delete entry.second;
-  }
-  for (auto &entry : final_codes) {
-    delete entry.second;
-  }
   next_codes.clear();
   final_codes.clear();
 }

@@ -5,6 +5,7 @@
 #define ZORVANGEL_LSTM_UNICHARCOMPRESS_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -112,18 +113,18 @@ class UnicharCompress {
   }
   const std::vector<int> *NextCodesFor(const RecodedCharID &code) const {
     auto it = next_codes.find(code);
-    return it == next_codes.end() ? nullptr : it->second;
+    return it == next_codes.end() ? nullptr : it->second.get();
   }
   const std::vector<int> *FinalCodesFor(const RecodedCharID &code) const {
     auto it = final_codes.find(code);
-    return it == final_codes.end() ? nullptr : it->second;
+    return it == final_codes.end() ? nullptr : it->second.get();
   }
   // The number of entries (one per unichar id).
   int EncoderSize() const { return static_cast<int>(encoder.size()); }
 
  private:
-  using CodeMap =
-      std::unordered_map<RecodedCharID, std::vector<int> *, RecodedCharID::RecodedCharIDHash>;
+  using CodeMap = std::unordered_map<RecodedCharID, std::unique_ptr<std::vector<int>>,
+                                     RecodedCharID::RecodedCharIDHash>;
 
   std::vector<RecodedCharID> encoder;
   std::unordered_map<RecodedCharID, int, RecodedCharID::RecodedCharIDHash> decoder;

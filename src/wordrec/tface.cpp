@@ -1,6 +1,8 @@
 // Wordrec members (wordrec.h): the recognition entry points.
 // The word recogniser's recognition entry points: one word on the legacy
 // route, one blob, and one run of joined pieces.
+#include <memory>
+
 #include "blamer.h"
 #include "blobs.h"
 #include "dict.h"
@@ -20,10 +22,9 @@ void Wordrec::cc_recog(WERD_RES *word) {
 
 BLOB_CHOICE_LIST *Wordrec::call_matcher(TBLOB *blob) {
   // The classifier wants an upright blob; most are upright already.
-  TBLOB *rotated_blob = blob->ClassifyNormalizeIfNeeded();
+  const std::unique_ptr<TBLOB> rotated_blob(blob->ClassifyNormalizeIfNeeded());
   auto *ratings = new BLOB_CHOICE_LIST;
-  AdaptiveClassifier(rotated_blob != nullptr ? rotated_blob : blob, ratings);
-  delete rotated_blob;
+  AdaptiveClassifier(rotated_blob != nullptr ? rotated_blob.get() : blob, ratings);
   return ratings;
 }
 

@@ -98,16 +98,9 @@ class BoxApplicationTest : public testing::Test {
   // A choices table over `length` pieces from answers per (start, len):
   // lists of (text, rating); a run without an answer has an empty list.
   struct Table {
-    std::vector<std::vector<BLOB_CHOICE_LIST *>> lists;
+    std::vector<std::vector<std::unique_ptr<BLOB_CHOICE_LIST>>> lists;
     std::vector<std::vector<std::pair<UNICHAR_ID, float>>> plain[1024];
     std::vector<int> lengths;
-    ~Table() {
-      for (auto &row : lists) {
-        for (BLOB_CHOICE_LIST *list : row) {
-          delete list;
-        }
-      }
-    }
   };
   void Fill(Table *table, int length,
             const std::function<std::vector<std::pair<UNICHAR_ID, float>>(int, int)> &answers) {
@@ -116,14 +109,14 @@ class BoxApplicationTest : public testing::Test {
     table->lengths.resize(length);
     for (int i = 0; i < length; ++i) {
       for (int len = 1; len <= 4 && i + len <= length; ++len) {
-        auto *list = new BLOB_CHOICE_LIST;
-        BLOB_CHOICE_IT it(list);
+        auto list = std::make_unique<BLOB_CHOICE_LIST>();
+        BLOB_CHOICE_IT it(list.get());
         auto plain = answers(i, len);
         for (const auto &answer : plain) {
           it.add_to_end(new BLOB_CHOICE(answer.first, answer.second, -answer.second, 0, 0.0f,
                                         1000.0f, 0.0f, CLASSIFIER_STATIC));
         }
-        table->lists[i].push_back(list);
+        table->lists[i].push_back(std::move(list));
         table->plain[i].push_back(plain);
       }
       table->lengths[i] = static_cast<int>(table->lists[i].size());

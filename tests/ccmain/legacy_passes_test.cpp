@@ -77,7 +77,7 @@ TEST_F(LegacyPassesTest, PassOneLearnsAndFillsTheDocumentDictionary) {
     ScopedSetting doc(engine_.zorvedit_enable_doc_dict, c.doc_dict);
     engine_.single = {"o", 0.1f, -0.05f};
     Dict &dict = engine_.getDict();
-    for (Trie *trie : {dict.document_trie, dict.pending_trie}) {
+    for (Trie *trie : {dict.document_trie, dict.pending_trie.get()}) {
       if (trie != nullptr) {
         trie->clear();
       }

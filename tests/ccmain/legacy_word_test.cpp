@@ -172,8 +172,8 @@ TEST_F(LegacyWordTest, JoiningCombinesTheChoicesOfBothPieces) {
   const Case cases[] = {{3, 4, 12}, {60, 60, 103}, {1, 1, 1}};
   for (const Case &c : cases) {
     std::unique_ptr<WERD_RES> word = Word({0, 30});
-    WERD_RES *second = nullptr;
-    BlamerBundle *truth = nullptr;
+    std::unique_ptr<WERD_RES> second;
+    std::unique_ptr<BlamerBundle> truth;
     engine_.split_word(word.get(), 1, &second, &truth);
     EXPECT_EQ(nullptr, truth);
     auto texts = [](int n, char first) {
@@ -184,8 +184,8 @@ TEST_F(LegacyWordTest, JoiningCombinesTheChoicesOfBothPieces) {
       return out;
     };
     Recognised(word.get(), texts(c.first_choices, 'a'));
-    Recognised(second, texts(c.second_choices, 'A'));
-    engine_.join_words(word.get(), second, nullptr);
+    Recognised(second.get(), texts(c.second_choices, 'A'));
+    engine_.join_words(word.get(), std::move(second), nullptr);
     EXPECT_EQ(c.joined, word->best_choices.length()) << c.first_choices;
     EXPECT_EQ("xx", word->best_choice->text_string());
     EXPECT_EQ("xx", word->raw_choice->text_string());
@@ -218,12 +218,10 @@ TEST_F(LegacyWordTest, SplittingCarriesTheTruthToBothPieces) {
   DENORM identity;
   identity.SetupNormalization(nullptr, nullptr, nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f);
   word->blamer_bundle->SetupNormTruthWord(identity);
-  WERD_RES *second = nullptr;
-  BlamerBundle *truth = nullptr;
+  std::unique_ptr<WERD_RES> second;
+  std::unique_ptr<BlamerBundle> truth;
   engine_.split_word(word.get(), 1, &second, &truth);
   ASSERT_NE(nullptr, truth);
-  std::unique_ptr<WERD_RES> second_owner(second);
-  std::unique_ptr<BlamerBundle> truth_owner(truth);
   EXPECT_EQ("o", word->blamer_bundle->TruthText());
   EXPECT_EQ("f", second->blamer_bundle->TruthText());
   EXPECT_EQ("of", truth->TruthText());

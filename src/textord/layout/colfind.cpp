@@ -67,8 +67,7 @@ ColumnFinder::~ColumnFinder() {
   column_candidates_.clear();
   delete[] best_columns_;
   best_columns_ = nullptr;
-  delete stroke_analyser_;
-  stroke_analyser_ = nullptr;
+  stroke_analyser_.reset();
   nontext_mask_.destroy();
   while (denorm_ != nullptr) {
     DENORM *dead = denorm_;
@@ -103,8 +102,9 @@ ColumnFinder::~ColumnFinder() {
 void ColumnFinder::SetupAndFilterNoise(PageSegMode pageseg_mode, Image photo_mask_pix,
                                        TO_BLOCK *input_block) {
   part_grid_.Init(gridsize(), bleft(), tright());
-  delete stroke_analyser_;
-  stroke_analyser_ = new StrokeWidth(gridsize(), bleft(), tright());
+  // The old grid goes before the new one is made: not two at once.
+  stroke_analyser_.reset();
+  stroke_analyser_ = std::make_unique<StrokeWidth>(gridsize(), bleft(), tright());
   min_gutter_ = static_cast<int32_t>(gridsize() * kMinGutterWidthGrid);
   input_block->ReSetAndReFilterBlobs();
   SetBlockRuleEdges(input_block);
@@ -224,8 +224,7 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     large_it.data()->DisownBoxesNoAssert();
   }
   large_parts_.clear();
-  delete stroke_analyser_;
-  stroke_analyser_ = nullptr;
+  stroke_analyser_.reset();
   if (Stopped()) {
     return StopPage();
   }

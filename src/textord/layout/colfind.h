@@ -4,6 +4,7 @@
 #define ZORVANGEL_TEXTORD_COLFIND_H_
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -140,7 +141,7 @@ class ColumnFinder : public TabFind {
   ColPartition_LIST *large_parts() { return &large_parts_; }
   BLOBNBOX_LIST *image_blobs() { return &image_blobs_; }
   TabVector_LIST *hline_vectors() { return &hline_vectors_; }
-  StrokeWidth *stroke_analyser() { return stroke_analyser_; }
+  StrokeWidth *stroke_analyser() { return stroke_analyser_.get(); }
   Image nontext_mask() const { return nontext_mask_; }
   TextlineProjection *line_projection() { return &line_projection_; }
 
@@ -166,7 +167,7 @@ class ColumnFinder : public TabFind {
   FCOORD text_rotation_;
   std::vector<ColPartitionSet *> column_candidates_;
   ColPartitionSet **best_columns_ = nullptr;
-  StrokeWidth *stroke_analyser_ = nullptr;
+  std::unique_ptr<StrokeWidth> stroke_analyser_;
   ColPartitionGrid part_grid_;
   ColPartition_LIST consumed_parts_;
   ColPartition_LIST large_parts_;

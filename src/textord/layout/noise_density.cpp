@@ -32,9 +32,7 @@ CCNonTextDetect::CCNonTextDetect(int gridsize, const ICOORD &bleft, const ICOORD
     : BlobGrid(gridsize, bleft, tright),
       max_noise_count_(static_cast<int>(kNoiseCellShare * gridsize * gridsize)) {}
 
-CCNonTextDetect::~CCNonTextDetect() {
-  delete noise_density_;
-}
+CCNonTextDetect::~CCNonTextDetect() = default;
 
 Image CCNonTextDetect::ComputeNonTextMask(bool debug, Image photo_mask, TO_BLOCK *block) {
   InsertBlobList(&block->small_blobs);
@@ -54,8 +52,7 @@ Image CCNonTextDetect::ComputeNonTextMask(bool debug, Image photo_mask, TO_BLOCK
       good_grid.InsertBBox(true, true, blob);
     }
   }
-  delete noise_density_;
-  noise_density_ = ComputeNoiseDensity(debug, photo_mask, &good_grid);
+  noise_density_.reset(ComputeNoiseDensity(debug, photo_mask, &good_grid));
   good_grid.Clear();
   Image pix = noise_density_->ThresholdToPix(max_noise_count_);
   if (debug) {
@@ -77,9 +74,9 @@ Image CCNonTextDetect::ComputeNonTextMask(bool debug, Image photo_mask, TO_BLOCK
 }
 
 IntGrid *CCNonTextDetect::ComputeNoiseDensity(bool debug, Image photo_mask, BlobGrid *good_grid) {
-  IntGrid *counts = CountCellElements();
+  const std::unique_ptr<IntGrid> counts(CountCellElements());
   IntGrid *noise_density = counts->NeighbourhoodSum();
-  IntGrid *good_counts = good_grid->CountCellElements();
+  const std::unique_ptr<IntGrid> good_counts(good_grid->CountCellElements());
   int height = photo_mask != nullptr ? pixGetHeight(photo_mask) : 0;
   int photo_offset = IntCastRounded(max_noise_count_ * kPhotoBiasShare);
   int size = gridsize();
@@ -107,8 +104,6 @@ IntGrid *CCNonTextDetect::ComputeNoiseDensity(bool debug, Image photo_mask, Blob
       }
     }
   }
-  delete counts;
-  delete good_counts;
   return noise_density;
 }
 
@@ -154,7 +149,7 @@ void CCNonTextDetect::MarkAndDeleteNonTextBlobs(BLOBNBOX_LIST *blobs, int max_ov
       }
     } else {
       if (box.area() < gridsize() * gridsize()) {
-        box = ExpandBoxOverNoise(box, noise_density_, gridsize());
+        box = ExpandBoxOverNoise(box, noise_density_.get(), gridsize());
         column = box.left() - bleft().x();
         row = tright().y() - box.top();
       }

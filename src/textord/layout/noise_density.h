@@ -2,6 +2,8 @@
 #ifndef ZORVANGEL_TEXTORD_NOISE_DENSITY_H_
 #define ZORVANGEL_TEXTORD_NOISE_DENSITY_H_
 
+#include <memory>
+
 #include "bbgrid.h"
 #include "blobbox.h"
 #include "image.h"
@@ -33,11 +35,11 @@ class CCNonTextDetect : public BlobGrid {
   bool BlobOverlapsTooMuch(BLOBNBOX *blob, int max_overlaps);
 
   int max_noise_count() const { return max_noise_count_; }
-  const IntGrid *noise_density() const { return noise_density_; }
+  const IntGrid *noise_density() const { return noise_density_.get(); }
 
  private:
   int max_noise_count_;
-  IntGrid *noise_density_ = nullptr;
+  std::unique_ptr<IntGrid> noise_density_;
 };
 
 } // namespace zorvangel

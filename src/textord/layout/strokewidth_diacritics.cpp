@@ -5,6 +5,7 @@
 #include "strokewidth.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "aligned_runs.h"
 #include "colpartition.h"
@@ -299,8 +300,10 @@ void StrokeWidth::MergeDiacritics(TO_BLOCK *block, ColPartitionGrid *part_grid) 
 bool StrokeWidth::DetectAndRemoveNoise(int pre_overlap, const TBOX &grid_box, TO_BLOCK *block,
                                        ColPartitionGrid *part_grid,
                                        BLOBNBOX_LIST *diacritic_blobs) {
-  ColPartitionGrid *noise_grid = nullptr;
-  int post_overlap = part_grid->ComputeTotalOverlap(&noise_grid);
+  ColPartitionGrid *overlaps = nullptr;
+  int post_overlap = part_grid->ComputeTotalOverlap(&overlaps);
+  // The grid of overlapping partitions is made for this test alone.
+  const std::unique_ptr<ColPartitionGrid> noise_grid(overlaps);
   if (noise_grid == nullptr) {
     return false;
   }
@@ -319,7 +322,7 @@ bool StrokeWidth::DetectAndRemoveNoise(int pre_overlap, const TBOX &grid_box, TO
         continue;
       }
       TBOX search_box = PaddedBox(blob->bounding_box(), gridsize(), gridsize());
-      ColPartitionGridSearch rsearch(noise_grid);
+      ColPartitionGridSearch rsearch(noise_grid.get());
       rsearch.StartRectSearch(search_box);
       if (rsearch.NextRectSearch() != nullptr) {
         // The diacritic leaves the page for the caller's list, which owns it
@@ -331,7 +334,6 @@ bool StrokeWidth::DetectAndRemoveNoise(int pre_overlap, const TBOX &grid_box, TO
     }
   }
   noise_grid->DeleteParts();
-  delete noise_grid;
   return noisy;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "aligned_runs.h"
@@ -198,9 +199,9 @@ TabVector *TabVector::ShallowCopy() const {
 TabVector *TabVector::FitVector(TabAlignment alignment, ICOORD vertical, int extended_start_y,
                                 int extended_end_y, BLOBNBOX_CLIST *good_points, int *vertical_x,
                                 int *vertical_y) {
-  auto *vector = new TabVector(extended_start_y, extended_end_y, alignment, good_points);
+  auto vector =
+      std::make_unique<TabVector>(extended_start_y, extended_end_y, alignment, good_points);
   if (!vector->Fit(vertical, false)) {
-    delete vector;
     return nullptr;
   }
   if (!vector->IsRagged()) {
@@ -210,7 +211,7 @@ TabVector *TabVector::FitVector(TabAlignment alignment, ICOORD vertical, int ext
     *vertical_x += direction.x() * count;
     *vertical_y += direction.y() * count;
   }
-  return vector;
+  return vector.release();
 }
 
 void TabVector::SetYStart(int start_y) {

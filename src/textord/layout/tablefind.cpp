@@ -6,6 +6,8 @@
 // (column and row structure) and tablefind_boundaries.cpp (table edges).
 #include "tablefind.h"
 
+#include <memory>
+
 #include "colpartitionset.h"
 #include "tablefind_internal.h"
 #include "tablerecog.h"
@@ -102,13 +104,13 @@ void TableFinder::RecognizeTables() {
   ColSegment *found_table = nullptr;
   while ((found_table = gsearch.NextFullSearch()) != nullptr) {
     gsearch.RemoveBBox();
-    StructuredTable *table = recognizer.RecognizeTable(found_table->bounding_box());
+    const std::unique_ptr<StructuredTable> table(
+        recognizer.RecognizeTable(found_table->bounding_box()));
     if (table == nullptr) {
       delete found_table;
       continue;
     }
     found_table->set_bounding_box(table->bounding_box());
-    delete table;
     good_it.add_to_end(found_table);
   }
   table_grid_.Clear();

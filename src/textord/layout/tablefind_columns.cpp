@@ -5,6 +5,7 @@
 #include "tablefind.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "colpartitionset.h"
@@ -168,7 +169,7 @@ void TableFinder::GetTableColumns(ColSegment_LIST *table_columns) {
       return;
     }
     const TBOX &box = part->bounding_box();
-    auto *column = new ColSegment();
+    auto column = std::make_unique<ColSegment>();
     column->InsertBox(box);
     part->set_inside_table_column(true);
     int added = 0;
@@ -193,10 +194,9 @@ void TableFinder::GetTableColumns(ColSegment_LIST *table_columns) {
       ++added;
     }
     if (added > 0) {
-      it.add_to_end(column);
+      it.add_to_end(column.release());
     } else {
       part->set_inside_table_column(false);
-      delete column;
     }
   });
 }

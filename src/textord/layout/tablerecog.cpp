@@ -1,6 +1,7 @@
 #include "tablerecog.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "statistc.h"
 
@@ -475,18 +476,15 @@ void StructuredTable::FindCellSplitLocations(const std::vector<int> &min_list,
 }
 
 StructuredTable *TableRecognizer::RecognizeTable(const TBOX &guess_box) {
-  auto *table = new StructuredTable();
+  auto table = std::make_unique<StructuredTable>();
   table->Init();
   table->set_text_grid(text_grid_);
   table->set_line_grid(line_grid_);
   table->set_max_text_height(max_text_height_);
-  if (RecognizeLinedTable(guess_box, table)) {
-    return table;
+  if (RecognizeLinedTable(guess_box, table.get()) ||
+      RecognizeWhitespacedTable(guess_box, table.get())) {
+    return table.release();
   }
-  if (RecognizeWhitespacedTable(guess_box, table)) {
-    return table;
-  }
-  delete table;
   return nullptr;
 }
 

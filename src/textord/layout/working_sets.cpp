@@ -128,11 +128,10 @@ void ColPartitionSet::ChangeWorkColumns(const ICOORD &bleft, const ICOORD &trigh
     // Sets of gaps, and of columns ending left of this one, are finished.
     while (!src_it.empty() && (src_it.data()->column() == nullptr ||
                                src_it.data()->column()->right_key() <= column->left_key())) {
-      WorkingPartSet *working_set = src_it.extract();
+      const std::unique_ptr<WorkingPartSet> working_set(src_it.extract());
       src_it.forward();
       working_set->ExtractCompletedBlocks(bleft, tright, resolution, used_parts, &completed_blocks,
                                           &to_blocks);
-      delete working_set;
     }
     auto *gap_set = new WorkingPartSet(nullptr);
     dest_it.add_to_end(gap_set);
@@ -151,11 +150,10 @@ void ColPartitionSet::ChangeWorkColumns(const ICOORD &bleft, const ICOORD &trigh
     }
   }
   while (!src_it.empty()) {
-    WorkingPartSet *working_set = src_it.extract();
+    const std::unique_ptr<WorkingPartSet> working_set(src_it.extract());
     src_it.forward();
     working_set->ExtractCompletedBlocks(bleft, tright, resolution, used_parts, &completed_blocks,
                                         &to_blocks);
-    delete working_set;
   }
   auto *last_gap = new WorkingPartSet(nullptr);
   dest_it.add_to_end(last_gap);

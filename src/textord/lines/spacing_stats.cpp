@@ -84,11 +84,11 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
   int16_t block_index = 1;
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
     TO_BLOCK *block = block_it.data();
-    auto *gapmap = new GAPMAP(block);
+    GAPMAP gapmap(block);
     bool proportional;
     int16_t space_width;
     int16_t kern_width;
-    block_spacing_stats(block, gapmap, proportional, space_width, kern_width);
+    block_spacing_stats(block, &gapmap, proportional, space_width, kern_width);
     if (tosp_old_to_method && tosp_old_to_constrain_sp_kn && space_width / 3 < kern_width) {
       kern_width = static_cast<int16_t>(space_width / 3);
     }
@@ -98,7 +98,7 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
       TO_ROW *row = row_it.data();
       const bool prop = is_prop_decision(row->pitch_decision);
       if (prop) {
-        row_spacing_stats(row, gapmap, block_index, row_index, space_width, kern_width);
+        row_spacing_stats(row, &gapmap, block_index, row_index, space_width, kern_width);
       }
       if (tosp_debug_level > 0) {
         if (prop && !proportional) {
@@ -110,7 +110,6 @@ void Textord::to_spacing(ICOORD /*page_tr*/, TO_BLOCK_LIST *blocks) {
       }
       ++row_index;
     }
-    delete gapmap;
     ++block_index;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "ccstruct.h"
 #include "coutln.h"
@@ -224,9 +225,9 @@ void separate_underlines(TO_BLOCK *block, float gradient, FCOORD rotation, bool 
       TBOX blob_box = blob->bounding_box();
       if (blob_box.width() > block->line_size * textord_underline_width) {
         ASSERT_HOST(blob->cblob() != nullptr);
-        C_BLOB *rotated_blob = crotate_cblob(blob->cblob(), blob_rotation);
+        const std::unique_ptr<C_BLOB> rotated_blob(crotate_cblob(blob->cblob(), blob_rotation));
         if (test_underline(
-                print, rotated_blob, static_cast<int16_t>(row->y_origin()),
+                print, rotated_blob.get(), static_cast<int16_t>(row->y_origin()),
                 static_cast<int16_t>(block->line_size * (CCStruct::kXHeightFraction +
                                                          CCStruct::kAscenderFraction / 2.0f)))) {
           under_it.add_after_then_move(blob_it.extract());
@@ -251,7 +252,6 @@ void separate_underlines(TO_BLOCK *block, float gradient, FCOORD rotation, bool 
             }
           }
         }
-        delete rotated_blob;
       }
     }
   }
