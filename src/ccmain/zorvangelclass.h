@@ -443,6 +443,19 @@ class Zorvangel : public Wordrec {
   void SetupWordPassN(int pass_n, WordData *word);
   bool RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
                           std::vector<WordData> *words);
+  // Hands the stop question to the word searches of this engine and of its
+  // sub-languages for as long as it lives.
+  class WordStopScope {
+   public:
+    WordStopScope(Zorvangel *engine, const StopTest &test);
+    ~WordStopScope();
+    WordStopScope(const WordStopScope &) = delete;
+    WordStopScope &operator=(const WordStopScope &) = delete;
+
+   private:
+    void Set(const StopTest &test);
+    Zorvangel *engine_;
+  };
   bool check_debug_pt(WERD_RES *word, int location);
   bool ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_box, const char *word_config,
                          int pass);
@@ -612,7 +625,8 @@ class Zorvangel : public Wordrec {
   void dump_words(WERD_RES_LIST &perm, int16_t score, int16_t mode, bool improved);
   // The search both repairs share: each arrangement of current_perm is read
   // and scored, the best kept in best_perm, and next_step makes the next
-  // until none is left. Only a perfect score stops it early.
+  // until none is left. Only a perfect score stops it early, or a stopped
+  // page (the word searches' stop question), which keeps the best so far.
   void SearchSpacings(WERD_RES_LIST &best_perm, WERD_RES_LIST &current_perm, int16_t best_score,
                       ROW *row, BLOCK *block, int16_t (Zorvangel::*score)(WERD_RES_LIST &),
                       const std::function<void(WERD_RES_LIST &)> &next_step);
