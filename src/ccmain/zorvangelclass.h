@@ -420,10 +420,13 @@ class Zorvangel : public Wordrec {
   int AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks,
                   BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr,
                   const StopTest &stop_test = StopTest());
+  // The set-up of layout: rule lines, images, blobs, noise and orientation.
+  // A stop asked between the steps gives no finder.
   ColumnFinder *SetupPageSegAndDetectOrientation(PageSegMode pageseg_mode, BLOCK_LIST *blocks,
                                                  Zorvangel *osd_zorv, OSResults *osr,
                                                  TO_BLOCK_LIST *to_blocks, Image *photo_mask_pix,
-                                                 Image *music_mask_pix);
+                                                 Image *music_mask_pix,
+                                                 const StopTest &stop_test = StopTest());
   // Detects the orientation of the page's detection blobs with the detection
   // engine and returns the quarter turns recognition should apply.
   int DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
