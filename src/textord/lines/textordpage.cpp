@@ -123,11 +123,14 @@ void Textord::TextordPage(PageSegMode pageseg_mode, const FCOORD &reskew, int wi
     return;
   }
   if (MakesWords(mode)) {
-    make_words(this, page_top_right_, *gradient, blocks, to_blocks);
+    make_words(this, page_top_right_, *gradient, blocks, to_blocks, stop_test);
   } else {
     TO_BLOCK_IT it(to_blocks);
     TO_BLOCK *to_block = it.data();
     make_single_word(mode == kModeSingleChar, &to_block->row_list, to_block->block->row_list());
+  }
+  if (ShouldStop(stop_test)) {
+    return;
   }
   cleanup_blocks(MakesWords(mode), blocks);
   TransferDiacriticsToBlockGroups(diacritic_blobs, blocks);
