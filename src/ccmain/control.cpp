@@ -378,17 +378,18 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
                                    std::vector<WordData> *words) {
   pr_it->restart_page();
   const unsigned count = static_cast<unsigned>(words->size());
-  // Asked before each word and inside long word searches; once it says
-  // stop it is not asked again.
+  // Inside a long word's search only the deadline is asked, so that the
+  // cancel callback still hears once per word; a stop found there is
+  // final.
   bool stopped = false;
-  StopTest stop_test;
+  StopTest deadline_test;
   if (monitor != nullptr) {
-    stop_test = [monitor, count, &stopped] {
-      stopped = stopped || monitor->DeadlinePassed() || monitor->Cancelled(static_cast<int>(count));
+    deadline_test = [monitor, &stopped] {
+      stopped = stopped || monitor->DeadlinePassed();
       return stopped;
     };
   }
-  WordStopScope word_stop(this, stop_test);
+  WordStopScope word_stop(this, deadline_test);
   // The engines' modes hold for the whole pass.
   const bool legacy_only = AllEnginesLegacyOnly();
   for (unsigned w = 0; w < count; ++w) {
@@ -401,7 +402,8 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
         const TBOX box = pr_it->word()->word->bounding_box();
         (*monitor->box_callback)(monitor, box.left(), box.right(), box.top(), box.bottom());
       }
-      if (stop_test()) {
+      stopped = stopped || monitor->DeadlinePassed() || monitor->Cancelled(static_cast<int>(count));
+      if (stopped) {
         // The words not reached in pass 1 get placeholder results; later
         // passes leave them the readings they have.
         for (; pass_n == 1 && w < count; ++w) {

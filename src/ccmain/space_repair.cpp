@@ -156,17 +156,18 @@ void fixspace_dbg(WERD_RES *word) {
 
 bool Zorvangel::fix_fuzzy_spaces(ETEXT_DESC *monitor, int32_t word_count, PAGE_RES *page_res) {
   int32_t visited = 0;
-  // Asked for each word counted and inside the long searches of a group;
-  // once it says stop it is not asked again.
+  // Inside the long searches of a group only the deadline is asked, so that
+  // the cancel callback still hears once per word; a stop found there is
+  // final.
   bool stopped = false;
-  StopTest stop_test;
+  StopTest deadline_test;
   if (monitor != nullptr) {
-    stop_test = [this, monitor, &stopped] {
-      stopped = stopped || monitor->DeadlinePassed() || monitor->Cancelled(stats_.dict_word_count);
+    deadline_test = [monitor, &stopped] {
+      stopped = stopped || monitor->DeadlinePassed();
       return stopped;
     };
   }
-  WordStopScope word_stop(this, stop_test);
+  WordStopScope word_stop(this, deadline_test);
   // Counts one word and reports progress; false when the monitor says stop.
   auto count_word = [&]() {
     ++visited;
@@ -178,7 +179,8 @@ bool Zorvangel::fix_fuzzy_spaces(ETEXT_DESC *monitor, int32_t word_count, PAGE_R
     if (word_count > 0) {
       monitor->progress = static_cast<int16_t>(90 + 5 * visited / word_count);
     }
-    return !stop_test();
+    stopped = stopped || monitor->DeadlinePassed() || monitor->Cancelled(stats_.dict_word_count);
+    return !stopped;
   };
   BLOCK_RES_IT block_res_it(&page_res->block_res_list);
   for (block_res_it.mark_cycle_pt(); !block_res_it.cycled_list(); block_res_it.forward()) {

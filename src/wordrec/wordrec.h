@@ -239,8 +239,9 @@ class Wordrec : public Classify {
   WERD_CHOICE *previous_word_choice = nullptr;
   // Asked between the chops and the joins of one word's search, so that a
   // page that runs out of time does not finish a long word first; set by
-  // the recognition passes while they run with a monitor. A stopped search
-  // ends as one whose joins ran out: the word keeps its best choice so far.
+  // the recognition passes while they run with a monitor (it asks the
+  // deadline only). A stopped search ends as one whose joins ran out: the
+  // word keeps its best choice so far.
   StopTest word_stop_test;
 };
 
