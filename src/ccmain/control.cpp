@@ -378,18 +378,9 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
                                    std::vector<WordData> *words) {
   pr_it->restart_page();
   const unsigned count = static_cast<unsigned>(words->size());
-  // Inside a long word's search only the deadline is asked, so that the
-  // cancel callback still hears once per word; a stop found there is
-  // final.
+  // A stop found inside a word's search is final.
   bool stopped = false;
-  StopTest deadline_test;
-  if (monitor != nullptr) {
-    deadline_test = [monitor, &stopped] {
-      stopped = stopped || monitor->DeadlinePassed();
-      return stopped;
-    };
-  }
-  WordStopScope word_stop(this, deadline_test);
+  WordStopScope word_stop(this, monitor, &stopped);
   // The engines' modes hold for the whole pass.
   const bool legacy_only = AllEnginesLegacyOnly();
   for (unsigned w = 0; w < count; ++w) {
@@ -436,7 +427,15 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
   return !stopped;
 }
 
-Zorvangel::WordStopScope::WordStopScope(Zorvangel *engine, const StopTest &test) : engine_(engine) {
+Zorvangel::WordStopScope::WordStopScope(Zorvangel *engine, ETEXT_DESC *monitor, bool *stopped)
+    : engine_(engine) {
+  StopTest test;
+  if (monitor != nullptr) {
+    test = [monitor, stopped] {
+      *stopped = *stopped || monitor->DeadlinePassed();
+      return *stopped;
+    };
+  }
   Set(test);
 }
 

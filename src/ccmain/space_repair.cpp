@@ -156,18 +156,9 @@ void fixspace_dbg(WERD_RES *word) {
 
 bool Zorvangel::fix_fuzzy_spaces(ETEXT_DESC *monitor, int32_t word_count, PAGE_RES *page_res) {
   int32_t visited = 0;
-  // Inside the long searches of a group only the deadline is asked, so that
-  // the cancel callback still hears once per word; a stop found there is
-  // final.
+  // A stop found inside the searches of a group is final.
   bool stopped = false;
-  StopTest deadline_test;
-  if (monitor != nullptr) {
-    deadline_test = [monitor, &stopped] {
-      stopped = stopped || monitor->DeadlinePassed();
-      return stopped;
-    };
-  }
-  WordStopScope word_stop(this, deadline_test);
+  WordStopScope word_stop(this, monitor, &stopped);
   // Counts one word and reports progress; false when the monitor says stop.
   auto count_word = [&]() {
     ++visited;

@@ -446,11 +446,14 @@ class Zorvangel : public Wordrec {
   void SetupWordPassN(int pass_n, WordData *word);
   bool RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
                           std::vector<WordData> *words);
-  // Hands the stop question to the word searches of this engine and of its
-  // sub-languages for as long as it lives.
+  // Hands a question of the monitor's deadline to the word searches of this
+  // engine and of its sub-languages for as long as it lives: only the
+  // deadline, so that the cancel callback still hears once per word. A
+  // passed deadline sets *stopped, and a set *stopped answers stop; without
+  // a monitor nothing is asked.
   class WordStopScope {
    public:
-    WordStopScope(Zorvangel *engine, const StopTest &test);
+    WordStopScope(Zorvangel *engine, ETEXT_DESC *monitor, bool *stopped);
     ~WordStopScope();
     WordStopScope(const WordStopScope &) = delete;
     WordStopScope &operator=(const WordStopScope &) = delete;
