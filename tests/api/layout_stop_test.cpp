@@ -274,8 +274,8 @@ TEST_F(LayoutStop, NoLongStretchWithoutAQuestionInTheLayoutOfADenseTable) {
   page.destroy();
 }
 
-// A deadline on that table, or one that passes in its recognition, fails
-// the page soon after it passes.
+// Deadlines of one and two seconds on that table fail the page soon after
+// they pass.
 TEST_F(LayoutStop, ADeadlineStopsADenseTableSoonAfterItPasses) {
   Image page = RuledNumberGrid(50, 50, 50, 63, 16);
   ASSERT_NE(page, nullptr);
