@@ -62,6 +62,16 @@ class LayoutStop : public testing::Test {
     return text == nullptr ? "(failed)" : std::string(text.get());
   }
 
+  // Recognises the page set with a deadline of the given milliseconds;
+  // the seconds it took, and Recognize's result in *result.
+  double SecondsToRecognize(int deadline_ms, int *result) {
+    ETEXT_DESC monitor;
+    const auto start = std::chrono::steady_clock::now();
+    monitor.SetDeadlineAfter(deadline_ms);
+    *result = api_.Recognize(&monitor);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
   static ScopedTempDir *dir_;
   ZorvBaseAPI api_;
 };
@@ -146,13 +156,10 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
   specks.max_size = 3;
   AddSpeckles(page, specks);
   api_.SetImage(page);
-  ETEXT_DESC monitor;
   constexpr int kDeadline = 500;
-  const auto start = std::chrono::steady_clock::now();
-  monitor.SetDeadlineAfter(kDeadline);
-  EXPECT_EQ(api_.Recognize(&monitor), -1);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int result = 0;
+  const double seconds = SecondsToRecognize(kDeadline, &result);
+  EXPECT_EQ(result, -1);
   // Generous for slow builds; the page runs far longer unstopped.
   EXPECT_LT(seconds, kDeadline / 1000.0 + 4.0);
   EXPECT_EQ(Text(), "");
@@ -282,12 +289,9 @@ TEST_F(LayoutStop, ADeadlineStopsADenseTableSoonAfterItPasses) {
   for (int deadline : {1000, 2000}) {
     SCOPED_TRACE(std::to_string(deadline) + " ms");
     api_.SetImage(page);
-    ETEXT_DESC monitor;
-    const auto start = std::chrono::steady_clock::now();
-    monitor.SetDeadlineAfter(deadline);
-    EXPECT_EQ(api_.Recognize(&monitor), -1);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int result = 0;
+    const double seconds = SecondsToRecognize(deadline, &result);
+    EXPECT_EQ(result, -1);
     // Generous for a loaded machine and slow builds.
     EXPECT_LT(seconds, deadline / 1000.0 + 3.0);
   }
