@@ -103,8 +103,10 @@ int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &r
 
 void StrokeWidth::SmoothToFixedPoint(ColPartitionGrid *part_grid, BlobTextFlowType source_type,
                                      const TBOX &grid_box, const FCOORD &rerotation) {
-  while (!Stopped() &&
-         part_grid->GridSmoothNeighbours(source_type, nontext_map_, grid_box, rerotation)) {
+  const StopTest no_stop;
+  const StopTest &stop_test = stop_test_ != nullptr ? *stop_test_ : no_stop;
+  while (!Stopped() && part_grid->GridSmoothNeighbours(source_type, nontext_map_, grid_box,
+                                                       rerotation, stop_test)) {
   }
 }
 
