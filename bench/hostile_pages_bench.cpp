@@ -76,6 +76,7 @@ const HostilePage kPages[] = {
     Table("ruled table of 20 x 20 numbers", "table_20", 20, {kPsmAuto}),
     Table("ruled table of 30 x 30 numbers", "table_30", 30, {kPsmAuto}),
     Table("ruled table of 50 x 50 numbers", "table_50", 50, {kPsmAuto, kPsmSingleColumn}),
+    Table("ruled table of 80 x 80 numbers", "table_80", 80, {kPsmAuto}),
 };
 
 Image Draw(const HostilePage &page) {

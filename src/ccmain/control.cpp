@@ -378,6 +378,9 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
                                    std::vector<WordData> *words) {
   pr_it->restart_page();
   const unsigned count = static_cast<unsigned>(words->size());
+  // A stop found inside a word's search is final.
+  bool stopped = false;
+  WordStopScope word_stop(this, monitor, &stopped);
   // The engines' modes hold for the whole pass.
   const bool legacy_only = AllEnginesLegacyOnly();
   for (unsigned w = 0; w < count; ++w) {
@@ -390,7 +393,8 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
         const TBOX box = pr_it->word()->word->bounding_box();
         (*monitor->box_callback)(monitor, box.left(), box.right(), box.top(), box.bottom());
       }
-      if (monitor->DeadlinePassed() || monitor->Cancelled(static_cast<int>(count))) {
+      stopped = stopped || monitor->DeadlinePassed() || monitor->Cancelled(static_cast<int>(count));
+      if (stopped) {
         // The words not reached in pass 1 get placeholder results; later
         // passes leave them the readings they have.
         for (; pass_n == 1 && w < count; ++w) {
@@ -419,7 +423,31 @@ bool Zorvangel::RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT 
       pr_it->MakeCurrentWordFuzzy();
     }
   }
-  return true;
+  // The last word's search may have been the one stopped.
+  return !stopped;
+}
+
+Zorvangel::WordStopScope::WordStopScope(Zorvangel *engine, ETEXT_DESC *monitor, bool *stopped)
+    : engine_(engine) {
+  StopTest test;
+  if (monitor != nullptr) {
+    test = [monitor, stopped] {
+      *stopped = *stopped || monitor->DeadlinePassed();
+      return *stopped;
+    };
+  }
+  Set(test);
+}
+
+Zorvangel::WordStopScope::~WordStopScope() {
+  Set(StopTest());
+}
+
+void Zorvangel::WordStopScope::Set(const StopTest &test) {
+  engine_->word_stop_test = test;
+  for (const auto &lang : engine_->sub_langs_) {
+    lang->word_stop_test = test;
+  }
 }
 
 bool Zorvangel::check_debug_pt(WERD_RES *word, int location) {

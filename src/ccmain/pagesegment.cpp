@@ -104,9 +104,16 @@ int Zorvangel::SegmentPage(const char *input_file, BLOCK_LIST *blocks, Zorvangel
     }
   }
   const bool use_box_bottoms = pageseg_devanagari_split_strategy != 0 || textord_use_cjk_fp_model;
+  // A page stopped in layout or in the text ordering fails as a whole.
+  if (ShouldStop(stop_test)) {
+    return -1;
+  }
   textord_.TextordPage(static_cast<PageSegMode>(pageseg_mode), reskew_, width, height, pix_binary_,
                        pix_thresholds_, pix_grey_, use_box_bottoms, &diacritic_blobs, blocks,
-                       &to_blocks, &gradient_);
+                       &to_blocks, &gradient_, stop_test);
+  if (ShouldStop(stop_test)) {
+    return -1;
+  }
   return result;
 }
 
@@ -120,8 +127,9 @@ int Zorvangel::AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOC
   int result = 0;
   std::unique_ptr<ColumnFinder> finder(SetupPageSegAndDetectOrientation(
       pageseg_mode, blocks, osd_zorv, osr, &temp_blocks, &photo_mask_pix,
-      pageseg_apply_music_mask ? &music_mask_pix : nullptr));
-  if (finder != nullptr && ShouldStop(stop_test)) {
+      pageseg_apply_music_mask ? &music_mask_pix : nullptr, stop_test));
+  // The set-up gives no finder on a page stopped in it, too.
+  if (ShouldStop(stop_test)) {
     finder.reset();
     result = -1;
   }
@@ -158,7 +166,8 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
                                                           BLOCK_LIST *blocks, Zorvangel *osd_zorv,
                                                           OSResults *osr, TO_BLOCK_LIST *to_blocks,
                                                           Image *photo_mask_pix,
-                                                          Image *music_mask_pix) {
+                                                          Image *music_mask_pix,
+                                                          const StopTest &stop_test) {
   ASSERT_HOST(pix_binary_ != nullptr);
   if (zorvedit_dump_pageseg_images) {
     pixa_debug_.AddPix(pix_binary_, "PageSegInput");
@@ -171,6 +180,11 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
                                  &vertical_x, &vertical_y, music_mask_pix, &v_lines, &h_lines);
   if (zorvedit_dump_pageseg_images) {
     pixa_debug_.AddPix(pix_binary_, "NoLines");
+  }
+  if (ShouldStop(stop_test)) {
+    v_lines.clear();
+    h_lines.clear();
+    return nullptr;
   }
   *photo_mask_pix = ImageFind::FindImages(pix_binary_, &pixa_debug_);
   if (zorvedit_dump_pageseg_images) {
@@ -186,6 +200,11 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
   if (!IgnoresZoneFile(pageseg_mode)) {
     v_lines.clear();
   }
+  if (ShouldStop(stop_test)) {
+    v_lines.clear();
+    h_lines.clear();
+    return nullptr;
+  }
   textord_.find_components(pix_binary_, blocks, to_blocks);
   TO_BLOCK_IT to_block_it(to_blocks);
   ASSERT_HOST(to_blocks->singleton());
@@ -200,8 +219,8 @@ ColumnFinder *Zorvangel::SetupPageSegAndDetectOrientation(PageSegMode pageseg_mo
       resolution = estimate;
     }
   }
-  if (to_block->line_size < 2.0f) {
-    // The text is too small to analyse.
+  if (to_block->line_size < 2.0f || ShouldStop(stop_test)) {
+    // The text is too small to analyse, or the page is stopped.
     v_lines.clear();
     h_lines.clear();
     return nullptr;

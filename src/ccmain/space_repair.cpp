@@ -156,6 +156,9 @@ void fixspace_dbg(WERD_RES *word) {
 
 bool Zorvangel::fix_fuzzy_spaces(ETEXT_DESC *monitor, int32_t word_count, PAGE_RES *page_res) {
   int32_t visited = 0;
+  // A stop found inside the searches of a group is final.
+  bool stopped = false;
+  WordStopScope word_stop(this, monitor, &stopped);
   // Counts one word and reports progress; false when the monitor says stop.
   auto count_word = [&]() {
     ++visited;
@@ -167,7 +170,8 @@ bool Zorvangel::fix_fuzzy_spaces(ETEXT_DESC *monitor, int32_t word_count, PAGE_R
     if (word_count > 0) {
       monitor->progress = static_cast<int16_t>(90 + 5 * visited / word_count);
     }
-    return !monitor->DeadlinePassed() && !monitor->Cancelled(stats_.dict_word_count);
+    stopped = stopped || monitor->DeadlinePassed() || monitor->Cancelled(stats_.dict_word_count);
+    return !stopped;
   };
   BLOCK_RES_IT block_res_it(&page_res->block_res_list);
   for (block_res_it.mark_cycle_pt(); !block_res_it.cycled_list(); block_res_it.forward()) {
@@ -225,8 +229,16 @@ bool Zorvangel::fix_fuzzy_spaces(ETEXT_DESC *monitor, int32_t word_count, PAGE_R
           if (test_pt) {
             debug_fix_space_level.set_value(0);
           }
+          // A group's search cut short keeps its best arrangement so far,
+          // and the walk ends with it.
+          if (stopped) {
+            return false;
+          }
         }
         fix_sp_fp_word(word_res_it, row, block);
+        if (stopped) {
+          return false;
+        }
       }
     }
   }
@@ -251,7 +263,7 @@ void Zorvangel::SearchSpacings(WERD_RES_LIST &best_perm, WERD_RES_LIST &current_
                                int16_t (Zorvangel::*score)(WERD_RES_LIST &),
                                const std::function<void(WERD_RES_LIST &)> &next_step) {
   bool improved = false;
-  while (!current_perm.empty()) {
+  while (!current_perm.empty() && !ShouldStop(word_stop_test)) {
     match_current_words(current_perm, row, block);
     const int16_t current_score = (this->*score)(current_perm);
     dump_words(current_perm, current_score, 2, improved);

@@ -420,10 +420,13 @@ class Zorvangel : public Wordrec {
   int AutoPageSeg(PageSegMode pageseg_mode, BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks,
                   BLOBNBOX_LIST *diacritic_blobs, Zorvangel *osd_zorv, OSResults *osr,
                   const StopTest &stop_test = StopTest());
+  // The set-up of layout: rule lines, images, blobs, noise and orientation.
+  // A stop asked between the steps gives no finder.
   ColumnFinder *SetupPageSegAndDetectOrientation(PageSegMode pageseg_mode, BLOCK_LIST *blocks,
                                                  Zorvangel *osd_zorv, OSResults *osr,
                                                  TO_BLOCK_LIST *to_blocks, Image *photo_mask_pix,
-                                                 Image *music_mask_pix);
+                                                 Image *music_mask_pix,
+                                                 const StopTest &stop_test = StopTest());
   // Detects the orientation of the page's detection blobs with the detection
   // engine and returns the quarter turns recognition should apply.
   int DetectPageOrientation(PageSegMode pageseg_mode, Zorvangel *osd_zorv, OSResults *osr,
@@ -443,6 +446,22 @@ class Zorvangel : public Wordrec {
   void SetupWordPassN(int pass_n, WordData *word);
   bool RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
                           std::vector<WordData> *words);
+  // Hands a question of the monitor's deadline to the word searches of this
+  // engine and of its sub-languages for as long as it lives: only the
+  // deadline, so that the cancel callback still hears once per word. A
+  // passed deadline sets *stopped, and a set *stopped answers stop; without
+  // a monitor nothing is asked.
+  class WordStopScope {
+   public:
+    WordStopScope(Zorvangel *engine, ETEXT_DESC *monitor, bool *stopped);
+    ~WordStopScope();
+    WordStopScope(const WordStopScope &) = delete;
+    WordStopScope &operator=(const WordStopScope &) = delete;
+
+   private:
+    void Set(const StopTest &test);
+    Zorvangel *engine_;
+  };
   bool check_debug_pt(WERD_RES *word, int location);
   bool ProcessTargetWord(const TBOX &word_box, const TBOX &target_word_box, const char *word_config,
                          int pass);
@@ -614,7 +633,8 @@ class Zorvangel : public Wordrec {
   void dump_words(WERD_RES_LIST &perm, int16_t score, int16_t mode, bool improved);
   // The search both repairs share: each arrangement of current_perm is read
   // and scored, the best kept in best_perm, and next_step makes the next
-  // until none is left. Only a perfect score stops it early.
+  // until none is left. Only a perfect score stops it early, or a stopped
+  // page (the word searches' stop question), which keeps the best so far.
   void SearchSpacings(WERD_RES_LIST &best_perm, WERD_RES_LIST &current_perm, int16_t best_score,
                       ROW *row, BLOCK *block, int16_t (Zorvangel::*score)(WERD_RES_LIST &),
                       const std::function<void(WERD_RES_LIST &)> &next_step);

@@ -214,7 +214,8 @@ void Wordrec::improve_by_chopping(float rating_cert_scale, WERD_RES *word,
     }
     UpdateSegSearchNodes(rating_cert_scale, static_cast<int>(blob_number), pending, word,
                          pain_points, best_choice_bundle, blamer_bundle);
-  } while (!language_model_->AcceptableChoiceFound() && word->ratings->dimension() < kMaxNumChunks);
+  } while (!language_model_->AcceptableChoiceFound() &&
+           word->ratings->dimension() < kMaxNumChunks && !ShouldStop(word_stop_test));
 
   if (word->blamer_bundle != nullptr &&
       word->blamer_bundle->incorrect_result_reason() == BLAME_CORRECT &&

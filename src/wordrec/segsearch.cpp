@@ -56,6 +56,10 @@ void Wordrec::SegSearch(WERD_RES *word_res, BestChoiceBundle *best_choice_bundle
   const int wildcard = getDict().getUnicharset().unichar_to_id(kWildcard);
   while (wordrec_enable_assoc &&
          (!done() || (blamer_bundle != nullptr && blamer_bundle->GuidedSegsearchStillGoing()))) {
+    // A stopped page ends the word here, as an empty queue would.
+    if (ShouldStop(word_stop_test)) {
+      break;
+    }
     LMPainPointsType pp_type;
     bool found_pain_point = false;
     while ((pp_type = pain_points.Deque(&pain_point, &pain_point_priority)) != LM_PPTYPE_NUM) {

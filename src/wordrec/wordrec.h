@@ -19,6 +19,7 @@
 #include "pain_points.h"
 #include "params.h"
 #include "rect.h"
+#include "stop_test.h"
 
 namespace zorvangel {
 
@@ -236,6 +237,12 @@ class Wordrec : public Classify {
   // The best choice of the previous word, not owned; the page result keeps
   // a pointer to this member.
   WERD_CHOICE *previous_word_choice = nullptr;
+  // Asked between the chops and the joins of one word's search, so that a
+  // page that runs out of time does not finish a long word first; set by
+  // the recognition passes while they run with a monitor (it asks the
+  // deadline only). A stopped search ends as one whose joins ran out: the
+  // word keeps its best choice so far.
+  StopTest word_stop_test;
 };
 
 } // namespace zorvangel

@@ -4,7 +4,9 @@
 // A page stopped in layout fails as a page stopped in recognition does.
 #include <allheaders.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -58,6 +60,16 @@ class LayoutStop : public testing::Test {
   std::string Text() {
     std::unique_ptr<char[]> text(api_.GetUTF8Text());
     return text == nullptr ? "(failed)" : std::string(text.get());
+  }
+
+  // Recognises the page set with a deadline of the given milliseconds;
+  // the seconds it took, and Recognize's result in *result.
+  double SecondsToRecognize(int deadline_ms, int *result) {
+    ETEXT_DESC monitor;
+    const auto start = std::chrono::steady_clock::now();
+    monitor.SetDeadlineAfter(deadline_ms);
+    *result = api_.Recognize(&monitor);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
   static ScopedTempDir *dir_;
@@ -150,13 +162,10 @@ Image SpeckledPage(int width, int count) {
 TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
   Image page = SpeckledPage(2500, 15000);
   api_.SetImage(page);
-  ETEXT_DESC monitor;
   constexpr int kDeadline = 500;
-  const auto start = std::chrono::steady_clock::now();
-  monitor.SetDeadlineAfter(kDeadline);
-  EXPECT_EQ(api_.Recognize(&monitor), -1);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int result = 0;
+  const double seconds = SecondsToRecognize(kDeadline, &result);
+  EXPECT_EQ(result, -1);
   // Generous for slow builds; the page runs far longer unstopped.
   EXPECT_LT(seconds, kDeadline / 1000.0 + 4.0);
   EXPECT_EQ(Text(), "");
@@ -236,6 +245,77 @@ TEST_F(LayoutStop, AStopAfterRecognitionEndsParagraphDetection) {
     // A new recognition reads the page whole again.
     EXPECT_EQ(api_.Recognize(nullptr), 0);
     EXPECT_EQ(Words(Text()), words);
+  }
+  page.destroy();
+}
+
+// The thread's processor time at each question to the monitor, from the
+// start of the page (processor time, so that a busy machine that holds the
+// thread back does not lengthen a stretch); answers stop at the first
+// question with words, that is at the first word of recognition, so that a
+// run covers layout alone.
+int64_t ThreadNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct QuestionTimes {
+  int64_t start = 0;
+  std::vector<int64_t> asked;
+};
+
+bool StopAtFirstWord(void *target, int words) {
+  auto *record = static_cast<QuestionTimes *>(target);
+  record->asked.push_back(ThreadNanoseconds());
+  return words > 0;
+}
+
+// The longest stretch without a question, from the start of the page to
+// the last question, over the whole of that time.
+double LongestStretchShare(const QuestionTimes &record) {
+  int64_t longest = 0;
+  int64_t last = record.start;
+  for (int64_t t : record.asked) {
+    longest = std::max(longest, t - last);
+    last = t;
+  }
+  return last > record.start ? static_cast<double>(longest) / (last - record.start) : 1.0;
+}
+
+// A dense ruled table keeps layout busy for long: the merge of its table
+// regions (which once ran for a quarter of layout without a question) and
+// the text ordering ask the monitor as they go, so that no stretch without
+// a question takes more than a small share of the page's layout, whatever
+// the machine's speed.
+TEST_F(LayoutStop, NoLongStretchWithoutAQuestionInTheLayoutOfADenseTable) {
+  Image page = RuledNumberGrid(50, 50, 50, 63, 16);
+  ASSERT_NE(page, nullptr);
+  api_.SetImage(page);
+  QuestionTimes record;
+  ETEXT_DESC monitor;
+  monitor.cancel = &StopAtFirstWord;
+  monitor.cancel_target = &record;
+  record.start = ThreadNanoseconds();
+  EXPECT_EQ(api_.Recognize(&monitor), -1);
+  ASSERT_GT(record.asked.size(), 100u);
+  EXPECT_LT(LongestStretchShare(record), 0.15);
+  page.destroy();
+}
+
+// Deadlines of one and two seconds on that table fail the page soon after
+// they pass.
+TEST_F(LayoutStop, ADeadlineStopsADenseTableSoonAfterItPasses) {
+  Image page = RuledNumberGrid(50, 50, 50, 63, 16);
+  ASSERT_NE(page, nullptr);
+  for (int deadline : {1000, 2000}) {
+    SCOPED_TRACE(std::to_string(deadline) + " ms");
+    api_.SetImage(page);
+    int result = 0;
+    const double seconds = SecondsToRecognize(deadline, &result);
+    EXPECT_EQ(result, -1);
+    // Generous for a loaded machine and slow builds.
+    EXPECT_LT(seconds, deadline / 1000.0 + 3.0);
   }
   page.destroy();
 }

@@ -190,20 +190,25 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   photo_mask_pix |= nontext_mask_;
   stroke_analyser_->FindLeaderPartitions(input_block, &part_grid_);
   stroke_analyser_->RemoveLineResidue(&large_parts_);
-  // The tab search and the grading take a second on a page of many specks:
-  // a stopped page skips them and ends below as any stopped page does.
+  // The tab search and the grading take seconds on a page of many specks:
+  // they ask between their steps, and a stopped page skips what is left and
+  // ends below as any stopped page does.
+  const StopTest stop_test = [this] { return Stopped(); };
   if (!Stopped()) {
-    FindInitialTabVectors(nullptr, min_gutter_, aligned_gap_fraction_, input_block);
+    FindInitialTabVectors(nullptr, min_gutter_, aligned_gap_fraction_, input_block, stop_test);
   }
-  SetBlockRuleEdges(input_block);
+  // Half-made vectors give no rule edges; a stopped page needs none.
+  if (!Stopped()) {
+    SetBlockRuleEdges(input_block);
+  }
   if (!Stopped()) {
     // The lines of a turned page are rated along the skew just found.
-    stroke_analyser_->GradeBlobsIntoPartitions(
-        pageseg_mode, rerotation_, input_block, nontext_mask_, denorm_, cjk_text_,
-        &line_projection_, diacritic_blobs, &part_grid_, &large_parts_, DeskewWithinLimit());
+    stroke_analyser_->GradeBlobsIntoPartitions(pageseg_mode, rerotation_, input_block,
+                                               nontext_mask_, denorm_, cjk_text_, &line_projection_,
+                                               diacritic_blobs, &part_grid_, &large_parts_,
+                                               DeskewWithinLimit(), stop_test);
   }
   if (!IsSparseMode(pageseg_mode) && !Stopped()) {
-    const StopTest stop_test = [this] { return Stopped(); };
     ImageFind::FindImagePartitions(photo_mask_pix, rotation_, rerotation_, input_block, this,
                                    pixa_debug, &part_grid_, &large_parts_, stop_test);
     if (!Stopped()) {

@@ -14,6 +14,7 @@
 #include "image.h"
 #include "points.h"
 #include "rect.h"
+#include "stop_test.h"
 
 namespace zorvangel {
 
@@ -102,10 +103,12 @@ class ColPartitionGrid : public BBGrid<ColPartition, ColPartition_CLIST, ColPart
   // One column spanning every chained text and image partition, or null.
   ColPartitionSet *MakeSingleColumnSet(const WidthCallback &cb);
 
-  // Region-type smoothing.
+  // Region-type smoothing. One pass over the grid; true when a type
+  // changed. stop_test is asked per partition (a pass over a page of many
+  // specks takes long); a stopped pass ends where it is.
 
   bool GridSmoothNeighbours(BlobTextFlowType source_type, Image nontext_map, const TBOX &im_box,
-                            const FCOORD &rerotation);
+                            const FCOORD &rerotation, const StopTest &stop_test = StopTest());
   bool SmoothRegionType(Image nontext_map, const TBOX &im_box, const FCOORD &rerotation, bool debug,
                         ColPartition *part);
   BlobRegionType SmoothInOneDirection(BlobNeighbourDir direction, Image nontext_map,

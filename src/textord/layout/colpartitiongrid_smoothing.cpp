@@ -38,12 +38,13 @@ int ClampToBoxRange(int value) {
 } // namespace
 
 bool ColPartitionGrid::GridSmoothNeighbours(BlobTextFlowType source_type, Image nontext_map,
-                                            const TBOX &im_box, const FCOORD &rerotation) {
+                                            const TBOX &im_box, const FCOORD &rerotation,
+                                            const StopTest &stop_test) {
   ColPartitionGridSearch gsearch(this);
   gsearch.StartFullSearch();
   ColPartition *part;
   bool any_changed = false;
-  while ((part = gsearch.NextFullSearch()) != nullptr) {
+  while (!ShouldStop(stop_test) && (part = gsearch.NextFullSearch()) != nullptr) {
     if (part->flow() != source_type || BLOBNBOX::IsLineType(part->blob_type())) {
       continue;
     }

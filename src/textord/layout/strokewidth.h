@@ -10,6 +10,7 @@
 #include "params.h"
 #include "points.h"
 #include "rect.h"
+#include "stop_test.h"
 
 namespace zorvangel {
 
@@ -90,12 +91,15 @@ class StrokeWidth : public BlobGrid {
   bool DetectAndRemoveNoise(int pre_overlap, const TBOX &grid_box, TO_BLOCK *block,
                             ColPartitionGrid *part_grid, BLOBNBOX_LIST *diacritic_blobs);
 
-  // Initial partitions from chains of neighbours.
+  // Initial partitions from chains of neighbours. stop_test is asked
+  // between the steps; a stopped page's partitions are left half made, to
+  // be dropped with the page.
   void GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation, TO_BLOCK *block,
                                 Image nontext_pix, const DENORM *denorm, bool cjk_script,
                                 TextlineProjection *projection, BLOBNBOX_LIST *diacritic_blobs,
                                 ColPartitionGrid *part_grid, ColPartition_LIST *big_parts,
-                                const FCOORD &deskew = FCOORD(1.0f, 0.0f));
+                                const FCOORD &deskew = FCOORD(1.0f, 0.0f),
+                                const StopTest &stop_test = StopTest());
   // Returns 0 when partitions were made, 2 when noise was found and the
   // diacritics taken out, so the caller should run again.
   int FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation, bool find_problems,
@@ -129,10 +133,16 @@ class StrokeWidth : public BlobGrid {
   // Chains of mutual neighbours above and below (vertical) or right and
   // left, each made a partition.
   void FindTextChains(bool vertical, ColPartitionGrid *part_grid);
-  // Smooths the partition types from source_type until nothing changes.
+  // Smooths the partition types from source_type until nothing changes or
+  // the page is stopped.
   void SmoothToFixedPoint(ColPartitionGrid *part_grid, BlobTextFlowType source_type,
                           const TBOX &grid_box, const FCOORD &rerotation);
 
+  // Whether the page is to stop; the grading's stop test is lent with the
+  // others.
+  bool Stopped() const { return stop_test_ != nullptr && ShouldStop(*stop_test_); }
+
+  const StopTest *stop_test_ = nullptr;
   Image nontext_map_ = nullptr;
   TextlineProjection *projection_ = nullptr;
   const DENORM *denorm_ = nullptr;

@@ -19,7 +19,9 @@ void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOOR
                                            bool cjk_script, TextlineProjection *projection,
                                            BLOBNBOX_LIST *diacritic_blobs,
                                            ColPartitionGrid *part_grid,
-                                           ColPartition_LIST *big_parts, const FCOORD &deskew) {
+                                           ColPartition_LIST *big_parts, const FCOORD &deskew,
+                                           const StopTest &stop_test) {
+  stop_test_ = &stop_test;
   nontext_map_ = nontext_pix;
   projection_ = projection;
   denorm_ = denorm;
@@ -30,15 +32,18 @@ void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOOR
     FixBrokenCJK(block);
   }
   FindTextlineFlowDirection(pageseg_mode, false);
-  projection_->ConstructProjection(block, rerotation, nontext_map_);
-  projection_->MoveNonTextlineBlobs(&block->blobs, &block->noise_blobs);
-  projection_->MoveNonTextlineBlobs(&block->small_blobs, &block->noise_blobs);
-  // The line trap is armed once the stray blobs are gone.
-  Clear();
-  InsertBlobs(block);
-  FindTextlineFlowDirection(pageseg_mode, true);
-  int result = FindInitialPartitions(pageseg_mode, rerotation, true, block, diacritic_blobs,
-                                     part_grid, big_parts, nullptr);
+  int result = 0;
+  if (!Stopped()) {
+    projection_->ConstructProjection(block, rerotation, nontext_map_);
+    projection_->MoveNonTextlineBlobs(&block->blobs, &block->noise_blobs);
+    projection_->MoveNonTextlineBlobs(&block->small_blobs, &block->noise_blobs);
+    // The line trap is armed once the stray blobs are gone.
+    Clear();
+    InsertBlobs(block);
+    FindTextlineFlowDirection(pageseg_mode, true);
+    result = FindInitialPartitions(pageseg_mode, rerotation, true, block, diacritic_blobs,
+                                   part_grid, big_parts, nullptr);
+  }
   if (result == 2) {
     tprintf("Detected %d diacritics\n", diacritic_blobs->length());
     Clear();
@@ -51,6 +56,7 @@ void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOOR
   projection_ = nullptr;
   denorm_ = nullptr;
   deskew_ = FCOORD(1.0f, 0.0f);
+  stop_test_ = nullptr;
 }
 
 int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation,
@@ -63,18 +69,28 @@ int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &r
   if (FindingHorizontalText(pageseg_mode)) {
     FindHorizontalTextChains(part_grid);
   }
+  // A stopped page leaves the rest undone: its partitions are dropped.
+  if (Stopped()) {
+    return 0;
+  }
   part_grid->SplitOverlappingPartitions(big_parts, deskew_);
   EasyMerges(part_grid);
   RemoveLargeUnusedBlobs(block, part_grid, big_parts);
   TBOX grid_box(bleft(), tright());
   SmoothToFixedPoint(part_grid, BTFT_CHAIN, grid_box, rerotation);
   SmoothToFixedPoint(part_grid, BTFT_NEIGHBOURS, grid_box, rerotation);
+  if (Stopped()) {
+    return 0;
+  }
   int pre_overlap = part_grid->ComputeTotalOverlap(nullptr);
   TestDiacritics(part_grid, block);
   MergeDiacritics(block, part_grid);
   if (find_problems && diacritic_blobs != nullptr &&
       DetectAndRemoveNoise(pre_overlap, grid_box, block, part_grid, diacritic_blobs)) {
     return 2;
+  }
+  if (Stopped()) {
+    return 0;
   }
   PartitionRemainingBlobs(pageseg_mode, part_grid);
   part_grid->SplitOverlappingPartitions(big_parts, deskew_);
@@ -87,7 +103,10 @@ int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &r
 
 void StrokeWidth::SmoothToFixedPoint(ColPartitionGrid *part_grid, BlobTextFlowType source_type,
                                      const TBOX &grid_box, const FCOORD &rerotation) {
-  while (part_grid->GridSmoothNeighbours(source_type, nontext_map_, grid_box, rerotation)) {
+  const StopTest no_stop;
+  const StopTest &stop_test = stop_test_ != nullptr ? *stop_test_ : no_stop;
+  while (!Stopped() && part_grid->GridSmoothNeighbours(source_type, nontext_map_, grid_box,
+                                                       rerotation, stop_test)) {
   }
 }
 

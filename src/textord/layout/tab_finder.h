@@ -11,6 +11,7 @@
 #include "points.h"
 #include "rect.h"
 #include "statistc.h"
+#include "stop_test.h"
 #include "tab_vectors.h"
 
 namespace zorvangel {
@@ -82,9 +83,11 @@ class TabFind : public AlignedBlob {
 
   // The first tab search of a page: candidates, vectors with the vertical
   // direction they show, merged, sorted and evaluated; uniquely vertical
-  // blobs become vertical text.
+  // blobs become vertical text. stop_test is asked between the steps: a
+  // stopped page's vectors are left half made, to be dropped with it.
   void FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
-                             double tabfind_aligned_gap_fraction, TO_BLOCK *block);
+                             double tabfind_aligned_gap_fraction, TO_BLOCK *block,
+                             const StopTest &stop_test = StopTest());
   // The page driver, once partitions exist: the tab search again, partner
   // vectors and column widths from the partitions, clean-up, deskew of the
   // page and of part_grid, and the vectors' end constraints. False when the

@@ -237,15 +237,25 @@ bool TabFind::NothingYOverlapsInBox(const TBOX &search_box, const TBOX &target_b
 }
 
 void TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
-                                    double tabfind_aligned_gap_fraction, TO_BLOCK *block) {
+                                    double tabfind_aligned_gap_fraction, TO_BLOCK *block,
+                                    const StopTest &stop_test) {
   if (image_blobs != nullptr) {
     InsertBlobsToGrid(true, false, image_blobs, this);
   }
   InsertBlobsToGrid(true, false, &block->blobs, this);
   FindTabBoxes(min_gutter_width, tabfind_aligned_gap_fraction);
+  if (ShouldStop(stop_test)) {
+    return;
+  }
   FindAllTabVectors(min_gutter_width);
+  if (ShouldStop(stop_test)) {
+    return;
+  }
   TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this);
   SortVectors();
+  if (ShouldStop(stop_test)) {
+    return;
+  }
   EvaluateTabs();
   MarkVerticalText();
 }

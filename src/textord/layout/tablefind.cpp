@@ -53,11 +53,17 @@ void TableFinder::LocateTables(ColPartitionGrid *grid, ColPartitionSet **all_col
     return;
   }
 
+  // A stopped search leaves the page without tables rather than with the
+  // half-merged ones, and goes no further: on a dense table each step
+  // costs long, even over half-merged regions.
   ColSegment_LIST column_blocks;
   GetColumnBlocks(all_columns, &column_blocks);
   SetColumnsType(&column_blocks);
   MoveColSegmentsToGrid(&column_blocks, &col_seg_grid_);
   GridMergeColumnBlocks();
+  if (Stopped()) {
+    return;
+  }
 
   ColSegment_LIST table_columns;
   GetTableColumns(&table_columns);
@@ -66,8 +72,17 @@ void TableFinder::LocateTables(ColPartitionGrid *grid, ColPartitionSet **all_col
   MoveColSegmentsToGrid(&table_regions, &table_grid_);
 
   GridMergeTableRegions();
+  if (Stopped()) {
+    return;
+  }
   AdjustTableBoundaries();
+  if (Stopped()) {
+    return;
+  }
   GridMergeTableRegions();
+  if (Stopped()) {
+    return;
+  }
 
   DeleteSingleColumnTables();
   if (textord_tablefind_recognize_tables && !Stopped()) {
@@ -75,8 +90,6 @@ void TableFinder::LocateTables(ColPartitionGrid *grid, ColPartitionSet **all_col
     GridMergeTableRegions();
     RecognizeTables();
   }
-  // A stopped search leaves the page without tables rather than with the
-  // half-merged ones.
   if (Stopped()) {
     return;
   }

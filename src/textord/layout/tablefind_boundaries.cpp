@@ -128,13 +128,14 @@ void TableFinder::AdjustTableBoundaries() {
   ColSegmentGridSearch gsearch(&table_grid_);
   gsearch.StartFullSearch();
   ColSegment *table = nullptr;
-  while ((table = gsearch.NextFullSearch()) != nullptr) {
+  // A stopped page's tables are dropped: the search ends, the tables not
+  // reached stay in the grid, which deletes them, and the grown ones are
+  // deleted (taking each table out of the grid costs long on a dense
+  // table).
+  while (!Stopped() && (table = gsearch.NextFullSearch()) != nullptr) {
     const TBOX table_box = table->bounding_box();
     TBOX grown_box = table_box;
-    // A stopped page's tables are dropped at the end: they need not grow.
-    if (!Stopped()) {
-      GrowTableBox(table_box, &grown_box);
-    }
+    GrowTableBox(table_box, &grown_box);
     if (!grown_box.null_box()) {
       auto *grown = new ColSegment();
       grown->InsertBox(grown_box);
@@ -142,6 +143,12 @@ void TableFinder::AdjustTableBoundaries() {
     }
     gsearch.RemoveBBox();
     delete table;
+  }
+  if (Stopped()) {
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      delete it.data();
+    }
+    return;
   }
   table_grid_.Clear();
   // Inserting thousands of overlapping tables takes long; once the page

@@ -47,11 +47,17 @@ void ForEachPartition(ColPartitionGrid *grid, Visit visit) {
   }
 }
 
+// How many neighbours a merge's search visits between two stop questions.
+const int kNeighboursPerStopQuestion = 64;
+
 // Grows every segment of the grid that wanted() accepts over its
 // neighbours in the box that search_box() gives for its current box: a
 // neighbour mostly inside absorb_box() is absorbed; one that joins() is
 // absorbed too and the search starts again from the grown box. A grown
-// segment is inserted again with its new box.
+// segment is inserted again with its new box. stop() is asked before each
+// segment and during its searches, since one segment can keep growing for
+// long on a dense table; a stop leaves every segment in the grid at its
+// current box.
 template <class Wanted, class SearchBox, class AbsorbBox, class Joins, class Stop>
 void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, AbsorbBox absorb_box,
                    Joins joins, Stop stop) {
@@ -70,7 +76,13 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
       ColSegmentGridSearch rsearch(grid);
       rsearch.StartRectSearch(box);
       ColSegment *neighbor = nullptr;
+      int visited = 0;
       while ((neighbor = rsearch.NextRectSearch()) != nullptr) {
+        // Asked now and then: one search can meet millions of neighbours.
+        if (++visited % kNeighboursPerStopQuestion == 0 && stop()) {
+          neighbor_found = false;
+          break;
+        }
         if (neighbor == seg) {
           continue;
         }
@@ -87,8 +99,14 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
         rsearch.RemoveBBox();
         gsearch.RepositionIterator();
         delete neighbor;
+        // Taking a large neighbour out of the grid costs as much as a
+        // search.
+        if (stop()) {
+          neighbor_found = false;
+          break;
+        }
       }
-    } while (neighbor_found);
+    } while (neighbor_found && !stop());
     if (modified) {
       gsearch.RemoveBBox();
       grid->InsertBBox(true, true, seg);

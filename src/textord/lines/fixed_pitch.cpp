@@ -68,16 +68,22 @@ bool is_text_block(const TO_BLOCK *block) {
 }
 
 void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *blocks, float gradient, FCOORD rotation,
-                         bool testing_on) {
+                         bool testing_on, const StopTest &stop_test) {
   TO_BLOCK_IT block_it(blocks);
   int32_t block_index = 1;
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
+    if (ShouldStop(stop_test)) {
+      return;
+    }
     compute_block_pitch(block_it.data(), rotation, block_index, testing_on);
     ++block_index;
   }
   try_doc_fixed(page_tr, blocks, gradient);
   block_index = 1;
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
+    if (ShouldStop(stop_test)) {
+      return;
+    }
     try_rows_fixed(block_it.data(), block_index, testing_on);
     ++block_index;
   }
@@ -90,6 +96,10 @@ void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *blocks, float gradient, 
     TO_ROW_IT row_it(&block->row_list);
     int32_t row_index = 1;
     for (row_it.mark_cycle_pt(); !row_it.cycled_list(); row_it.forward()) {
+      // A row's test compares it with every other row of the page.
+      if (ShouldStop(stop_test)) {
+        return;
+      }
       fix_row_pitch(row_it.data(), block, blocks, row_index, block_index);
       ++row_index;
     }

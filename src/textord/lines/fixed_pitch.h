@@ -9,6 +9,7 @@
 #include "ocrblock.h"
 #include "points.h"
 #include "statistc.h"
+#include "stop_test.h"
 
 namespace zorvangel {
 
@@ -31,9 +32,10 @@ inline bool is_prop_decision(int32_t decision) {
 // A block whose BLOCK has no polygon or a text polygon.
 bool is_text_block(const TO_BLOCK *block);
 
-// Page, block and row decisions.
+// Page, block and row decisions. stop_test is asked per block and per row;
+// a stopped page is left with its rows half decided, to be dropped.
 void compute_fixed_pitch(ICOORD page_tr, TO_BLOCK_LIST *port_blocks, float gradient,
-                         FCOORD rotation, bool testing_on);
+                         FCOORD rotation, bool testing_on, const StopTest &stop_test = StopTest());
 void compute_block_pitch(TO_BLOCK *block, FCOORD rotation, int32_t block_index, bool testing_on);
 bool compute_rows_pitch(TO_BLOCK *block, int32_t block_index, bool testing_on);
 bool try_doc_fixed(ICOORD page_tr, TO_BLOCK_LIST *port_blocks, float gradient);

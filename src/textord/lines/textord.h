@@ -16,6 +16,7 @@
 #include "points.h"
 #include "rect.h"
 #include "statistc.h"
+#include "stop_test.h"
 #include "werd.h"
 
 namespace zorvangel {
@@ -38,10 +39,12 @@ class Textord {
 
   // One page: blobs (traced here when to_blocks is empty), rows, baselines,
   // words, clean-up and diacritics, in the order the mode asks for.
+  // stop_test is asked between the stages; a stopped page is left half
+  // ordered, for the caller to drop.
   void TextordPage(PageSegMode pageseg_mode, const FCOORD &reskew, int width, int height,
                    Image binary_pix, Image thresholds_pix, Image grey_pix, bool use_box_bottoms,
                    BLOBNBOX_LIST *diacritic_blobs, BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks,
-                   float *gradient);
+                   float *gradient, const StopTest &stop_test = StopTest());
   // In the modes that find no rows, keeps only the words of the row with the
   // best mean certainty.
   void CleanupSingleRowResult(PageSegMode pageseg_mode, PAGE_RES *page_res);

@@ -46,7 +46,7 @@ void RotateBlobList(const FCOORD &rotation, BLOBNBOX_LIST *blobs) {
 void Textord::TextordPage(PageSegMode pageseg_mode, const FCOORD &reskew, int width, int height,
                           Image binary_pix, Image thresholds_pix, Image grey_pix,
                           bool use_box_bottoms, BLOBNBOX_LIST *diacritic_blobs, BLOCK_LIST *blocks,
-                          TO_BLOCK_LIST *to_blocks, float *gradient) {
+                          TO_BLOCK_LIST *to_blocks, float *gradient, const StopTest &stop_test) {
   const int mode = static_cast<int>(pageseg_mode);
   page_top_right_ = ICOORD(static_cast<int16_t>(width), static_cast<int16_t>(height));
   bool rows_from_layout = false;
@@ -66,6 +66,9 @@ void Textord::TextordPage(PageSegMode pageseg_mode, const FCOORD &reskew, int wi
   } else {
     rows_from_layout = true;
     *gradient = 0.0f;
+  }
+  if (ShouldStop(stop_test)) {
+    return;
   }
   if (!rows_from_layout) {
     ASSERT_HOST(!to_blocks->empty());
@@ -109,16 +112,25 @@ void Textord::TextordPage(PageSegMode pageseg_mode, const FCOORD &reskew, int wi
       *gradient = make_single_row(page_top_right_, mode != kModeRawLine, it.data(), to_blocks);
     }
   }
+  if (ShouldStop(stop_test)) {
+    return;
+  }
   BaselineDetect baseline_detector(textord_baseline_debug, reskew, to_blocks);
   baseline_detector.ComputeStraightBaselines(use_box_bottoms);
   baseline_detector.ComputeBaselineSplinesAndXheights(
       page_top_right_, mode != kModeRawLine, textord_heavy_nr, textord_show_final_rows, this);
+  if (ShouldStop(stop_test)) {
+    return;
+  }
   if (MakesWords(mode)) {
-    make_words(this, page_top_right_, *gradient, blocks, to_blocks);
+    make_words(this, page_top_right_, *gradient, blocks, to_blocks, stop_test);
   } else {
     TO_BLOCK_IT it(to_blocks);
     TO_BLOCK *to_block = it.data();
     make_single_word(mode == kModeSingleChar, &to_block->row_list, to_block->block->row_list());
+  }
+  if (ShouldStop(stop_test)) {
+    return;
   }
   cleanup_blocks(MakesWords(mode), blocks);
   TransferDiacriticsToBlockGroups(diacritic_blobs, blocks);

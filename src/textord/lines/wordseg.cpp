@@ -24,12 +24,15 @@ BOOL_VAR(textord_force_make_prop_words, false, "Force proportional word segmenta
 BOOL_VAR(textord_chopper_test, false, "Chopper is being tested.");
 
 void make_words(Textord *textord, ICOORD page_tr, float gradient, BLOCK_LIST * /*blocks*/,
-                TO_BLOCK_LIST *port_blocks) {
+                TO_BLOCK_LIST *port_blocks, const StopTest &stop_test) {
   if (textord->cjk_fixed_pitch()) {
     compute_fixed_pitch_cjk(page_tr, port_blocks);
   } else {
     compute_fixed_pitch(page_tr, port_blocks, gradient, FCOORD(0.0f, -1.0f),
-                        !textord_test_landscape);
+                        !textord_test_landscape, stop_test);
+  }
+  if (ShouldStop(stop_test)) {
+    return;
   }
   textord->to_spacing(page_tr, port_blocks);
   TO_BLOCK_IT block_it(port_blocks);
@@ -37,6 +40,9 @@ void make_words(Textord *textord, ICOORD page_tr, float gradient, BLOCK_LIST * /
     return;
   }
   for (block_it.mark_cycle_pt(); !block_it.cycled_list(); block_it.forward()) {
+    if (ShouldStop(stop_test)) {
+      return;
+    }
     make_real_words(textord, block_it.data(), FCOORD(1.0f, 0.0f));
   }
 }

@@ -9,6 +9,7 @@
 #include "ocrblock.h"
 #include "ocrrow.h"
 #include "params.h"
+#include "stop_test.h"
 #include "werd.h"
 
 namespace zorvangel {
@@ -19,9 +20,11 @@ BOOL_VAR_H(textord_chopper_test);
 class Textord;
 
 // The rows of every block become page rows of words: pitch, then spacing,
-// then each row cut by its own pitch.
+// then each row cut by its own pitch. stop_test is asked between the blocks
+// and within the pitch test; a stopped page is left half made, to be
+// dropped.
 void make_words(Textord *textord, ICOORD page_tr, float gradient, BLOCK_LIST *blocks,
-                TO_BLOCK_LIST *port_blocks);
+                TO_BLOCK_LIST *port_blocks, const StopTest &stop_test = StopTest());
 // The rows of one block.
 void make_real_words(Textord *textord, TO_BLOCK *block, FCOORD rotation);
 

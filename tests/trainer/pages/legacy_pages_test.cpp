@@ -581,9 +581,11 @@ struct StopAfter {
   int stop = 0;
 };
 
-bool StopWhenDone(void *target, int) {
+// Counts the word visits: the text ordering before the first word asks
+// with no words.
+bool StopWhenDone(void *target, int words) {
   auto *count = static_cast<StopAfter *>(target);
-  return ++count->seen > count->stop;
+  return words > 0 && ++count->seen > count->stop;
 }
 
 // A page cancelled after k word visits fails; stopped in pass 1 it keeps
