@@ -389,7 +389,8 @@ void ImageThresholder::ThresholdRectToPix(Image src_pix, int num_channels,
   const uint8_t *table = foreground.data() + used[0] * 256;
   const int first = used[0];
 #ifdef L_LITTLE_ENDIAN
-  if (num_channels == 1 && (rect_left_ & 3) == 0 && thresholds[0] < 255) {
+  // The byte test needs threshold + 1 to be a byte value.
+  if (num_channels == 1 && (rect_left_ & 3) == 0 && thresholds[0] >= -1 && thresholds[0] < 255) {
     ThresholdGreyRows(src_line, src_wpl, rect_left_, rect_width_, rect_height_, thresholds[0],
                       hi_values[0] != 0, out, out_wpl);
     return;

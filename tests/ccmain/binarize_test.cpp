@@ -178,6 +178,40 @@ TEST(OtsuThresholdTest, WordPassesMatchThePlainComputation) {
   }
 }
 
+// The threshold pass opened to a caller with thresholds of its own.
+class OpenThresholder : public ImageThresholder {
+ public:
+  using ImageThresholder::ThresholdRectToPix;
+};
+
+// A grey pixel is foreground when its value is above the threshold (or at
+// or below it, for hi-value 1), whatever the threshold: below every value,
+// above every value, or at the byte range's ends.
+TEST(OtsuThresholdTest, ThresholdPassTakesAnyThreshold) {
+  OwnedImage page(Noise(40, 3, 8, 7, false));
+  OpenThresholder thresholder;
+  thresholder.SetImage(page.pix);
+  for (int threshold : {INT_MIN, -1000, -2, -1, 0, 128, 254, 255, 256, 1000, INT_MAX}) {
+    for (int hi_value : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "threshold " << threshold << " hi " << hi_value);
+      Image out;
+      thresholder.ThresholdRectToPix(page.pix, 1, {threshold}, {hi_value}, &out);
+      OwnedImage binary(out);
+      ASSERT_NE(binary.pix, nullptr);
+      int wrong = 0;
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 40; ++x) {
+          l_uint32 value = 0;
+          pixGetPixel(page.pix, x, y, &value);
+          const bool foreground = (static_cast<int>(value) > threshold) == (hi_value == 0);
+          wrong += Black(binary.pix, x, y) != foreground ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 TEST(OtsuStatsTest, SplitsTwoPeaksAndRefusesOne) {
   int histogram[256] = {};
   histogram[20] = 10;
