@@ -1,7 +1,8 @@
 // ColPartition members (colpartition.h): the data model. Construction and
-// copies, blob membership and ownership, the limits and medians computed from
-// the blobs, the special-blob densities, the box order and printing. The
-// other members are in colpartition_*.cpp.
+// copies, the vertical overlap of two partitions' cores, blob membership and
+// ownership, the limits and medians computed from the blobs, the legality
+// check and reflection, the special-blob densities, the box order and
+// printing. The other members are in colpartition_*.cpp.
 #include "colpartition.h"
 
 #include <vector>

@@ -1,6 +1,8 @@
 // TabFind members (tab_finder.h): the tab search. Blobs are tested for
 // aligned and ragged tab edges, the candidates are chained into tab vectors
-// at growing search sizes, and the vectors are evaluated.
+// at growing search sizes, the vectors are evaluated, fitted to the vertical
+// skew and sorted, and vertical text blobs are marked; also the grid filled
+// without a search.
 #include "tab_finder.h"
 
 #include <algorithm>
