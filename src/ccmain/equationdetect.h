@@ -77,8 +77,8 @@ class EquationDetect : public EquationDetectBase {
   int CountAlignment(const std::vector<int> &sorted_vec, int val) const;
   IndentType IsIndented(ColPartition *part);
   void SplitCPHorLite(ColPartition *part, std::vector<TBOX> *splitted_boxes);
-  // Fills parts_splitted with new partitions the caller owns, deleting what
-  // it held.
+  // Deletes what parts_splitted held and fills it with new partitions the
+  // caller owns; a part without boxes or median width leaves it untouched.
   void SplitCPHor(ColPartition *part, std::vector<ColPartition *> *parts_splitted);
   void ComputeCPsSuperBBox();
   int EstimateTextPartLineSpacing();

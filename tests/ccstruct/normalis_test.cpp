@@ -68,6 +68,10 @@ TEST(DenormTest, RotatedStep) {
   DENORM copy(denorm);
   EXPECT_NE(copy.rotation(), denorm.rotation());
   EXPECT_EQ(Forward(copy, nullptr, TPOINT(1, 0)), TPOINT(0, 1));
+  // Assigning an unrotated step takes the rotation away with the rest.
+  copy = DENORM();
+  EXPECT_EQ(copy.rotation(), nullptr);
+  EXPECT_EQ(Forward(copy, nullptr, TPOINT(1, 0)), TPOINT(1, 64));
 }
 
 TEST(DenormTest, Chains) {
@@ -181,6 +185,12 @@ TEST(DenormTest, CopyOfANonLinearStepIsLinear) {
   DENORM assigned;
   assigned = denorm;
   EXPECT_EQ(assigned.x_map(), nullptr);
+  // Assigned over, the nonlinear step itself loses its tables.
+  denorm = copy;
+  EXPECT_EQ(denorm.x_map(), nullptr);
+  EXPECT_EQ(denorm.y_map(), nullptr);
+  denorm.LocalNormTransform(FCOORD(12.0f, 21.0f), &out);
+  EXPECT_EQ(out, FCOORD(2.0f * 2.0f + 1.0f, 1.0f * 3.0f + 2.0f));
 }
 
 TEST(DenormTest, PrintListsTheChain) {

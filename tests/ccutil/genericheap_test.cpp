@@ -117,6 +117,10 @@ TEST(KDPtrPairTest, OwnershipMovesWithThePairAndEndsWithIt) {
     EXPECT_EQ(10, b.data()->value);
     b.set_data(new Owned(11));
     EXPECT_EQ(1, Owned::live);
+    // Given back its own object, the pair keeps it.
+    b.set_data(b.data());
+    EXPECT_EQ(1, Owned::live);
+    EXPECT_EQ(11, b.data()->value);
     Owned *taken = b.extract_data();
     EXPECT_EQ(nullptr, b.data());
     delete taken;
