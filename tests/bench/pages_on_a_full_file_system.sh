@@ -3,18 +3,10 @@
 # but the last block of the last one, and checks that the run fails and
 # names a page it lost: the last bytes of a file are lost only when it is
 # closed.
-# Usage: pages_on_a_full_file_system.sh drawer work-folder
-# Exits 77 (skipped) where no file system can be mounted.
+# Usage: pages_on_a_full_file_system.sh drawer work-folder, run through
+# tests/common/in_mount_namespace.sh. Exits 77 (skipped) where no file
+# system can be mounted.
 set -u
-if [ "${1:-}" != --inside ]; then
-  # A mount namespace of its own: the mount goes with the test, however it ends.
-  if ! unshare --mount true 2>/dev/null; then
-    echo "no mount namespace here"
-    exit 77
-  fi
-  exec unshare --mount --propagation private sh "$0" --inside "$@"
-fi
-shift
 drawer=$1
 work=$2
 rm -rf "$work"
