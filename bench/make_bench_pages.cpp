@@ -16,6 +16,7 @@
 #include <allheaders.h>
 
 #include "page_drawer.h"
+#include "serialis.h"
 
 using namespace zorvangel;
 
@@ -272,8 +273,16 @@ bool Write(const std::string &dir, const char *name, Image page) {
     return false;
   }
   const std::string path = dir + "/" + name + ".png";
-  const bool ok = pixWrite(path.c_str(), page, IFF_PNG) == 0;
+  // Encoded in memory and saved with a checked close: Leptonica's own file
+  // writer does not check the close, where a full disk loses the last bytes.
+  l_uint8 *bytes = nullptr;
+  size_t size = 0;
+  bool ok = pixWriteMem(&bytes, &size, page, IFF_PNG) == 0;
   page.destroy();
+  if (ok) {
+    ok = SaveDataToFile(std::vector<char>(bytes, bytes + size), path.c_str());
+  }
+  lept_free(bytes);
   if (!ok) {
     fprintf(stderr, "Cannot write %s\n", path.c_str());
   }

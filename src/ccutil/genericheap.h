@@ -76,11 +76,15 @@ class GenericHeap {
   // Removes the entry that goes last among the possible leaves (those after
   // the parent of the last entry), scanning from the last entry backwards
   // and keeping the later one on a tie. Only meaningful on a heap whose top
-  // is its smallest key. False when the heap is empty.
-  bool PopWorst(Pair *entry) {
+  // is its smallest key. False when the heap is empty; *index (when not
+  // null) is where the entry was.
+  bool PopWorst(Pair *entry, int *index = nullptr) {
     int worst_index = IndexOfWorst();
     if (worst_index < 0) {
       return false;
+    }
+    if (index != nullptr) {
+      *index = worst_index;
     }
     if (entry != nullptr) {
       *entry = std::move(heap_[worst_index]);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "blobs.h"
 #include "seam.h"
@@ -58,17 +59,30 @@ bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
 
 // Makes room in a full queue for a seam of new_priority: the worst seam
 // leaves, and goes back when it is no worse than the new one. True when the
-// new seam is to be pushed.
-bool MakeRoomInQueue(float new_priority, SeamQueue *seams, bool debug) {
+// new seam is to be pushed. When it goes back, *worst_is_last (when not
+// null) tells whether the queue's last entry is now the one the next search
+// for the worst would find, so that a seam no better than it leaves the
+// queue as it is.
+bool MakeRoomInQueue(float new_priority, SeamQueue *seams, bool debug,
+                     bool *worst_is_last = nullptr) {
   if (seams->size() < kMaxNumSeams) {
     return true;
   }
   SeamPair old_pair;
-  if (seams->PopWorst(&old_pair) && old_pair.key() <= new_priority) {
+  int old_index = -1;
+  if (seams->PopWorst(&old_pair, &old_index) && old_pair.key() <= new_priority) {
     if (debug) {
       tprintf("Old seam staying with priority %g\n", old_pair.key());
     }
+    const SEAM *old_seam = old_pair.data();
     seams->Push(&old_pair);
+    if (worst_is_last != nullptr) {
+      // In heap order the old seam goes back last, and no leaf goes after
+      // it. A NaN key breaks the order: then the old seam may climb, or the
+      // entry that filled its place may be a parent that went after it.
+      const std::vector<SeamPair> &heap = seams->heap();
+      *worst_is_last = heap.back().data() == old_seam && !(heap.back() < heap[old_index]);
+    }
     return false;
   }
   if (debug) {
@@ -124,8 +138,8 @@ void Wordrec::add_seam_to_queue(float new_priority, SEAM *new_seam, SeamQueue *s
 }
 
 void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueue *seam_queue) {
-  // Set when the queue just turned a seam away: its worst seam went out and
-  // back in as its last entry, the worst of all, where another seam no
+  // Set when the queue just turned a seam away and its worst seam went out
+  // and back in as its last entry, the worst of all, where another seam no
   // better than it leaves everything as it is.
   bool worst_is_last = false;
   for (const SeamDecPair &entry : seam_pile.heap()) {
@@ -142,8 +156,7 @@ void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueu
         continue;
       }
       worst_is_last = false;
-      if (!MakeRoomInQueue(priority, seam_queue, false)) {
-        worst_is_last = true;
+      if (!MakeRoomInQueue(priority, seam_queue, false, &worst_is_last)) {
         continue;
       }
       auto *combined = new SEAM(*seam);

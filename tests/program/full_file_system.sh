@@ -2,18 +2,10 @@
 # Runs the program with its outputs on a file system that has no room left,
 # and checks that the run fails and names every output it lost.
 # Usage: full_file_system.sh program work-folder image options...
-# (the output base is work-folder/disk/out). Exits 77 (skipped) where no
-# file system can be mounted.
+# (the output base is work-folder/disk/out), run through
+# tests/common/in_mount_namespace.sh. Exits 77 (skipped) where no file
+# system can be mounted.
 set -u
-if [ "${1:-}" != --inside ]; then
-  # A mount namespace of its own: the mount goes with the test, however it ends.
-  if ! unshare --mount true 2>/dev/null; then
-    echo "no mount namespace here"
-    exit 77
-  fi
-  exec unshare --mount --propagation private sh "$0" --inside "$@"
-fi
-shift
 prog=$1
 work=$2
 image=$3

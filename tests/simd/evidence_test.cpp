@@ -4,6 +4,8 @@
 #include "evidence.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -41,15 +43,18 @@ struct Call {
   uint8_t config_evidence[kEvidenceConfigs] = {};
   int32_t config_totals[kEvidenceConfigs] = {};
   int sum = -1;
+  // Where the candidates go, when not in a vector of their own.
+  uint64_t *protos_at = nullptr;
 
   void Run(const EvidenceKernels &kernels, const std::vector<uint8_t> &lookup) {
-    std::vector<uint64_t> protos;
+    std::vector<uint64_t> protos(protos_at == nullptr ? params.size() : 0);
+    uint64_t *where = protos_at == nullptr ? protos.data() : protos_at;
     for (size_t k = 0; k < params.size(); ++k) {
-      protos.push_back(PackCandidate(params[k], configs[k]));
+      where[k] = PackCandidate(params[k], configs[k]);
     }
     FeatureCandidates candidates;
     candidates.count = static_cast<int>(params.size());
-    candidates.protos = protos.data();
+    candidates.protos = where;
     candidates.rows = rows.data();
     sum = kernels.feature(x, y, theta, lookup.data(), candidates, slots.data(), config_evidence,
                           config_totals);
@@ -226,6 +231,27 @@ TEST_P(EvidenceKernelTest, EvidenceAtTheEndsOfTheCurve) {
   got.Run(Kernels(), lookup_);
   ExpectSameResult(got, want, std::string(Kernels().name) + " clipped");
   EXPECT_EQ(got.sum, 0);
+}
+
+// Candidates that end where readable memory ends: no lane past the count
+// is read.
+TEST_P(EvidenceKernelTest, NothingPastTheLastCandidateIsRead) {
+  const long page = sysconf(_SC_PAGESIZE);
+  void *memory =
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, memory);
+  char *end = static_cast<char *>(memory) + page;
+  ASSERT_EQ(0, mprotect(end, page, PROT_NONE));
+  std::mt19937 rng(5);
+  for (int count = 1; count <= 17; ++count) {
+    Call want = RandomCall(rng, count);
+    Call got = want;
+    want.Run(kEvidenceGeneric, lookup_);
+    got.protos_at = reinterpret_cast<uint64_t *>(end) - count;
+    got.Run(Kernels(), lookup_);
+    ExpectSameResult(got, want, std::string(Kernels().name) + " count " + std::to_string(count));
+  }
+  munmap(memory, 2 * page);
 }
 
 TEST_P(EvidenceKernelTest, ProtoStepMatchesGeneric) {

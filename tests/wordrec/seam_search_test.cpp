@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../common/scoped_setting.h"
@@ -27,6 +31,37 @@ class SeamSearchTest : public ScriptedWordrecTest {
     EDGEPT *p1 = Corner(TPOINT(a.x - 1, a.y - 100), a, TPOINT(a.x + 1, a.y - 100));
     EDGEPT *p2 = Corner(TPOINT(b.x - 1, b.y + 100), b, TPOINT(b.x + 1, b.y + 100));
     return new SEAM(priority, (a + b) / 2, SPLIT(p1, p2));
+  }
+  // Every entry of the queue in storage order: key, priority, location and
+  // split count, exact (NaN included).
+  static std::vector<std::string> Layout(const SeamQueue &queue) {
+    std::vector<std::string> entries;
+    for (const auto &entry : queue.heap()) {
+      const SEAM *seam = entry.data();
+      char text[96];
+      snprintf(text, sizeof(text), "%a %a %d %d %d", entry.key(), seam->priority(),
+               seam->location().x, seam->location().y, seam->split_count());
+      entries.push_back(text);
+    }
+    return entries;
+  }
+  // Combines seam with the pile into a copy of the queue made by fill, once
+  // quietly and once with chop_debug, which offers every combination whole:
+  // the two queues must end the same.
+  void ExpectQuietCombiningLikeDebug(const std::function<void(SeamQueue *, SeamPile *)> &fill,
+                                     const SEAM &seam) {
+    SeamQueue quiet_queue;
+    SeamPile quiet_pile;
+    fill(&quiet_queue, &quiet_pile);
+    wordrec_.combine_seam(quiet_pile, &seam, &quiet_queue);
+    SeamQueue debug_queue;
+    SeamPile debug_pile;
+    fill(&debug_queue, &debug_pile);
+    {
+      ScopedSetting<IntParam> debug(wordrec_.chop_debug, 1);
+      wordrec_.combine_seam(debug_pile, &seam, &debug_queue);
+    }
+    EXPECT_EQ(Layout(debug_queue), Layout(quiet_queue));
   }
   std::vector<std::unique_ptr<TBLOB>> rings_;
 };
@@ -164,35 +199,51 @@ TEST_F(SeamSearchTest, CombiningIntoAFullQueueMovesItAsOfferingEachSeam) {
       pile->Push(&pair);
     }
   };
-  auto layout = [](const SeamQueue &queue) {
-    std::vector<std::vector<int>> entries;
-    for (const auto &entry : queue.heap()) {
-      const SEAM *seam = entry.data();
-      entries.push_back({static_cast<int>(entry.key() * 4), static_cast<int>(seam->priority() * 4),
-                         seam->location().x, seam->location().y, seam->split_count()});
-    }
-    return entries;
-  };
   std::unique_ptr<SEAM> seam(Seam(1.0f, TPOINT(3, 0), TPOINT(3, 10)));
+  ExpectQuietCombiningLikeDebug(fill, *seam);
   SeamQueue quiet_queue;
   SeamPile quiet_pile;
   fill(&quiet_queue, &quiet_pile);
   wordrec_.combine_seam(quiet_pile, seam.get(), &quiet_queue);
-  SeamQueue debug_queue;
-  SeamPile debug_pile;
-  fill(&debug_queue, &debug_pile);
-  {
-    ScopedSetting<IntParam> debug(wordrec_.chop_debug, 1);
-    wordrec_.combine_seam(debug_pile, seam.get(), &debug_queue);
-  }
   ASSERT_EQ(150, quiet_queue.size());
-  EXPECT_EQ(layout(debug_queue), layout(quiet_queue));
   // Some combinations went in: the sums of 1 with 9, 12, 13 and 14.
   int combined = 0;
   for (const auto &entry : quiet_queue.heap()) {
     combined += entry.data()->split_count() == 2 ? 1 : 0;
   }
   EXPECT_EQ(4, combined);
+}
+
+// A NaN key (absurd chop knobs can make one) leaves a seam queue out of
+// heap order: here a seam of 30 sits above the worst leaf, 20, beside a NaN.
+// Turning away a combination of 25 brings the 30 down among the leaves, so
+// the next one of 25 is no longer turned away as the last entry would say.
+TEST_F(SeamSearchTest, CombiningIntoAQueueLeftOutOfOrderByANaNMovesItAsOfferingEachSeam) {
+  auto fill = [&](SeamQueue *queue, SeamPile *pile) {
+    // Pushed in storage order, each key stays where it lands.
+    for (int i = 0; i < 150; ++i) {
+      float key = i == 0 ? 0.0f : i < 75 ? 10.0f : 15.0f;
+      const int path[] = {1, 3, 8, 17, 36, 73};
+      for (int level = 0; level < 6; ++level) {
+        key = i == path[level] ? static_cast<float>(level + 1) : key;
+      }
+      key = i == 147 ? std::numeric_limits<float>::quiet_NaN() : key;
+      key = i == 148 ? 20.0f : key;
+      wordrec_.add_seam_to_queue(key, Seam(1.0f, TPOINT(i, 0), TPOINT(i, 10)), queue);
+    }
+    // One more, then the pop moves it from the end to the root and down the
+    // path of small keys to entry 73, where the NaN beside the 20 stops it.
+    SeamPair last(30.0f, Seam(1.0f, TPOINT(150, 0), TPOINT(150, 10)));
+    queue->Push(&last);
+    SeamPair top;
+    queue->Pop(&top);
+    for (int i = 0; i < 2; ++i) {
+      SeamDecPair pair(24.0f, Seam(24.0f, TPOINT(2 * i, 20), TPOINT(2 * i, 30)));
+      pile->Push(&pair);
+    }
+  };
+  std::unique_ptr<SEAM> seam(Seam(1.0f, TPOINT(3, 0), TPOINT(3, 10)));
+  ExpectQuietCombiningLikeDebug(fill, *seam);
 }
 
 TEST_F(SeamSearchTest, WeakSplitIsQueuedButNotEvaluated) {
