@@ -179,6 +179,81 @@ TEST_F(LayoutStop, ASpeckledPageReadsInSingleColumnModeWithinSeconds) {
   page.destroy();
 }
 
+// The times the captured log says that layout found no columns.
+int EmptyLayouts(const std::string &log) {
+  int count = 0;
+  for (size_t at = log.find("Empty page!!"); at != std::string::npos;
+       at = log.find("Empty page!!", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A page on which layout finds nothing is analysed once: reading its text
+// afterwards, as the renderers do, and recognising it again give the same
+// empty result without a second analysis, which would run unbounded by the
+// first call's deadline and monitor. A new image or rectangle is analysed
+// afresh, and so is one whose layout was stopped.
+TEST_F(LayoutStop, APageWithoutBlocksIsAnalysedOnce) {
+  // Specks as dense as on a letter page of sixty thousand: no columns.
+  Pix *pix = pixCreate(1200, 1200, 1);
+  pixSetResolution(pix, 300, 300);
+  Image page(pix);
+  Speckles specks;
+  specks.count = 10000;
+  specks.min_size = 3;
+  specks.max_size = 3;
+  AddSpeckles(page, specks);
+  api_.SetPageSegMode(kPsmSingleColumn);
+  api_.SetImage(page);
+  CancelRecord record;
+  ETEXT_DESC monitor;
+  monitor.cancel = &CancelAt;
+  monitor.cancel_target = &record;
+  monitor.SetDeadlineAfter(600000);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api_.Recognize(&monitor), 0);
+  const int polls = record.asked;
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(api_.Recognize(&monitor), 0);
+  EXPECT_EQ(Text(), "");
+  std::unique_ptr<char[]> tsv(api_.GetTSVText(0));
+  ASSERT_NE(tsv, nullptr);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(EmptyLayouts(log), 1) << log;
+  EXPECT_GT(polls, 0);
+  EXPECT_EQ(record.asked, polls) << "the second recognition analysed the page again";
+
+  // What clears the page's results makes the next reading analyse it.
+  testing::internal::CaptureStderr();
+  api_.SetImage(page);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(Text(), "");
+  api_.SetRectangle(0, 0, 1200, 1200);
+  EXPECT_EQ(Text(), "");
+  api_.ClearAdaptiveClassifier();
+  api_.Clear();
+  api_.SetImage(page);
+  EXPECT_EQ(Text(), "");
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(EmptyLayouts(log), 3) << log;
+
+  // A stopped layout is not taken for an empty one.
+  api_.SetImage(page);
+  CancelRecord stop_record;
+  stop_record.stop = 1;
+  ETEXT_DESC stopping;
+  stopping.cancel = &CancelAt;
+  stopping.cancel_target = &stop_record;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api_.Recognize(&stopping), -1);
+  EXPECT_EQ(api_.Recognize(nullptr), 0);
+  EXPECT_EQ(Text(), "");
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(EmptyLayouts(log), 1) << log;
+  page.destroy();
+}
+
 // Asked once recognition is done, when the monitor reads 100 percent: with
 // pass_deadline the deadline is set to a moment past and the answer is no,
 // otherwise the answer is yes.
