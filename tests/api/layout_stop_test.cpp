@@ -5,7 +5,6 @@
 #include <allheaders.h>
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -166,16 +165,26 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
 // Sixty thousand specks on a letter page in single-column mode: image
 // finding merges thousands of them into images that span half the page.
 // Each merge once took such an image out of every cell and put it back:
-// 40 s of CPU in a release build. Now the page takes under 3 s, 10 s with
-// the address checks; the bound is generous for those and busy machines.
+// over 30 s of CPU in a release build, four times that with the address
+// checks. Now the page takes 3 s, 10 s with those checks; the deadline
+// stops the page only when that cost is back, and leaves room for a
+// machine loaded twice over.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSpeckledPageDeadline = 120000;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int kSpeckledPageDeadline = 60000;
+#else
+constexpr int kSpeckledPageDeadline = 15000;
+#endif
+
 TEST_F(LayoutStop, ASpeckledPageReadsInSingleColumnModeWithinSeconds) {
   Image page = SpeckledPage(2550, 60000);
   api_.SetPageSegMode(kPsmSingleColumn);
   api_.SetImage(page);
-  const std::clock_t start = std::clock();
-  EXPECT_EQ(api_.Recognize(nullptr), 0);
-  const double cpu_seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  EXPECT_LT(cpu_seconds, 25.0);
+  ETEXT_DESC monitor;
+  monitor.SetDeadlineAfter(kSpeckledPageDeadline);
+  EXPECT_EQ(api_.Recognize(&monitor), 0) << "stopped by the deadline";
+  EXPECT_EQ(Text(), "");
   page.destroy();
 }
 
