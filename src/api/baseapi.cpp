@@ -120,6 +120,8 @@ int ZorvBaseAPI::Init(const char *data, int data_size, const char *language, Ocr
   }
   if (!reuse) {
     engine_ = std::make_unique<Zorvangel>();
+    // An empty layout of another engine's is not kept.
+    layout_empty_ = false;
     if (reader != nullptr) {
       file_reader_ = reader;
     }

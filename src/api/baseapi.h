@@ -251,6 +251,10 @@ class ZorvBaseAPI {
   std::string init_languages_;
   OcrEngineMode last_engine_mode_ = kOemDefault;
   bool page_recognised_ = false;
+  // Layout analysis ran to its end on the current image and found no
+  // blocks: FindLines gives that result again rather than analysing anew,
+  // as it does when it found blocks.
+  bool layout_empty_ = false;
   int roi_left_ = 0;
   int roi_top_ = 0;
   int roi_width_ = 0;

@@ -222,6 +222,7 @@ void ZorvBaseAPI::ClearResults() {
   }
   page_results_.reset();
   page_recognised_ = false;
+  layout_empty_ = false;
   if (blocks_ == nullptr) {
     blocks_ = std::make_unique<BLOCK_LIST>();
   } else {
@@ -337,7 +338,7 @@ int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
   if (page_recognised_) {
     ClearResults();
   }
-  if (!blocks_->empty()) {
+  if (!blocks_->empty() || layout_empty_) {
     return 0; // Layout is done for this image.
   }
   if (engine_ == nullptr) {
@@ -406,6 +407,8 @@ int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
     return -1;
   }
   engine_->PrepareForZorvOCR(blocks_.get(), osd, &osr);
+  // A stopped layout may have found nothing only for want of time.
+  layout_empty_ = blocks_->empty() && !*stopped;
   return 0;
 }
 

@@ -175,16 +175,101 @@ TEST_F(LayoutStop, ADeadlineStopsASpeckledPageInLayout) {
 // Sixty thousand specks on a letter page in single-column mode: image
 // finding merges thousands of them into images that span half the page.
 // Each merge once took such an image out of every cell and put it back:
-// 40 s of CPU in a release build. Now the page takes under 3 s, 10 s with
-// the address checks; the bound is generous for those and busy machines.
+// over 30 s of CPU in a release build, four times that with the address
+// checks. Now the page takes 3 s, 10 s with those checks; the deadline
+// stops the page only when that cost is back, and leaves room for a
+// machine loaded twice over.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSpeckledPageDeadline = 120000;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int kSpeckledPageDeadline = 60000;
+#else
+constexpr int kSpeckledPageDeadline = 15000;
+#endif
+
 TEST_F(LayoutStop, ASpeckledPageReadsInSingleColumnModeWithinSeconds) {
   Image page = SpeckledPage(2550, 60000);
   api_.SetPageSegMode(kPsmSingleColumn);
   api_.SetImage(page);
-  const std::clock_t start = std::clock();
+  ETEXT_DESC monitor;
+  monitor.SetDeadlineAfter(kSpeckledPageDeadline);
+  EXPECT_EQ(api_.Recognize(&monitor), 0) << "stopped by the deadline";
+  EXPECT_EQ(Text(), "");
+  page.destroy();
+}
+
+// The times the captured log says that layout found no columns.
+int EmptyLayouts(const std::string &log) {
+  int count = 0;
+  for (size_t at = log.find("Empty page!!"); at != std::string::npos;
+       at = log.find("Empty page!!", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A page on which layout finds nothing is analysed once: reading its text
+// afterwards, as the renderers do, and recognising it again give the same
+// empty result without a second analysis, which would run unbounded by the
+// first call's deadline and monitor. A new image or rectangle is analysed
+// afresh, and so is one whose layout was stopped.
+TEST_F(LayoutStop, APageWithoutBlocksIsAnalysedOnce) {
+  // Specks as dense as on a letter page of sixty thousand: no columns.
+  Pix *pix = pixCreate(1200, 1200, 1);
+  pixSetResolution(pix, 300, 300);
+  Image page(pix);
+  Speckles specks;
+  specks.count = 10000;
+  specks.min_size = 3;
+  specks.max_size = 3;
+  AddSpeckles(page, specks);
+  api_.SetPageSegMode(kPsmSingleColumn);
+  api_.SetImage(page);
+  CancelRecord record;
+  ETEXT_DESC monitor;
+  monitor.cancel = &CancelAt;
+  monitor.cancel_target = &record;
+  monitor.SetDeadlineAfter(600000);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api_.Recognize(&monitor), 0);
+  const int polls = record.asked;
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(api_.Recognize(&monitor), 0);
+  EXPECT_EQ(Text(), "");
+  std::unique_ptr<char[]> tsv(api_.GetTSVText(0));
+  ASSERT_NE(tsv, nullptr);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(EmptyLayouts(log), 1) << log;
+  EXPECT_GT(polls, 0);
+  EXPECT_EQ(record.asked, polls) << "the second recognition analysed the page again";
+
+  // What clears the page's results makes the next reading analyse it.
+  testing::internal::CaptureStderr();
+  api_.SetImage(page);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(Text(), "");
+  api_.SetRectangle(0, 0, 1200, 1200);
+  EXPECT_EQ(Text(), "");
+  api_.ClearAdaptiveClassifier();
+  api_.Clear();
+  api_.SetImage(page);
+  EXPECT_EQ(Text(), "");
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(EmptyLayouts(log), 3) << log;
+
+  // A stopped layout is not taken for an empty one.
+  api_.SetImage(page);
+  CancelRecord stop_record;
+  stop_record.stop = 1;
+  ETEXT_DESC stopping;
+  stopping.cancel = &CancelAt;
+  stopping.cancel_target = &stop_record;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api_.Recognize(&stopping), -1);
   EXPECT_EQ(api_.Recognize(nullptr), 0);
-  const double cpu_seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  EXPECT_LT(cpu_seconds, 25.0);
+  EXPECT_EQ(Text(), "");
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(EmptyLayouts(log), 1) << log;
   page.destroy();
 }
 

@@ -12,6 +12,7 @@
 #include "layout_pages.h"
 #include "partition_fixture.h"
 #include "photo_mask.h"
+#include "stop_test.h"
 
 namespace zorvangel {
 namespace {
@@ -69,9 +70,9 @@ class ImagePage : public ::testing::Test {
     AddPart(part);
     return part;
   }
-  void Find() {
+  void Find(const StopTest &stop_test = nullptr) {
     ImageFind::FindImagePartitions(mask_.pix(), kNoRotation, kNoRotation, nullptr, nullptr, nullptr,
-                                   &grid_, &big_parts_);
+                                   &grid_, &big_parts_, stop_test);
   }
   // The grid's partitions of one region type, in full-search order.
   std::vector<ColPartition *> Parts(BlobRegionType type) {
@@ -319,7 +320,8 @@ struct SpeckledImagePage : ImagePage {
   using ImagePage::Find;
   using ImagePage::Parts;
   void TestBody() override {}
-  // Every cell's partitions in walk order, by box, type and flow.
+  // Every cell's partitions in walk order, by box, type, flow and the
+  // number of partners above and below.
   std::vector<std::vector<int>> Cells() {
     std::vector<std::vector<int>> cells;
     ColPartitionGridSearch search(&grid_);
@@ -328,7 +330,8 @@ struct SpeckledImagePage : ImagePage {
     while ((part = search.NextFullSearch()) != nullptr) {
       const TBOX &box = part->bounding_box();
       cells.push_back({search.GridX(), search.GridY(), box.left(), box.bottom(), box.right(),
-                       box.top(), part->blob_type(), part->flow()});
+                       box.top(), part->blob_type(), part->flow(), part->upper_partners()->length(),
+                       part->lower_partners()->length()});
     }
     return cells;
   }
@@ -354,20 +357,29 @@ struct SpeckledImagePage : ImagePage {
 
 // Finds the images of the page that draw makes on *quick, and on a page of
 // its own the plain way (the merging loop's debug level, its trace
-// dropped); true when every cell of the two ends the same.
+// dropped); true when every cell of the two ends the same and the stop
+// test was asked as often.
 bool EndsAsThePlainLoop(const std::function<void(SpeckledImagePage *)> &draw,
                         SpeckledImagePage *quick) {
+  int quick_asks = 0;
   draw(quick);
-  quick->Find();
+  quick->Find([&quick_asks] {
+    ++quick_asks;
+    return false;
+  });
+  int plain_asks = 0;
   SpeckledImagePage plain;
   draw(&plain);
   {
     ScopedParam<IntParam, int> show(textord_tabfind_show_images, 2);
     testing::internal::CaptureStderr();
-    plain.Find();
+    plain.Find([&plain_asks] {
+      ++plain_asks;
+      return false;
+    });
     testing::internal::GetCapturedStderr();
   }
-  return quick->Cells() == plain.Cells();
+  return quick->Cells() == plain.Cells() && quick_asks == plain_asks;
 }
 
 TEST(ImagePartitionsOfAPage, SpecksInAnImageAmongNoiseEndAsThePlainLoopLeavesThem) {
