@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "ambiguity_data.h"
 #include "classify.h"
@@ -75,6 +76,17 @@ TrainerSettings DefaultTrainerSettings() {
     thin.grey = true;
     thin.cut = 80;
     settings.scan_renders.push_back({size, thin});
+  }
+  // The letters also as a cheap scan blurs them, at 8 to 12 point: rough
+  // scans read with half the errors, small print better, clean pages the
+  // same. Only letters: the same look of marks and digits costs clean
+  // pages and lets specks pass as marks.
+  for (const auto &[size, cut] : {std::pair{42, 90}, std::pair{33, 100}, std::pair{50, 100}}) {
+    ScanLook blurred;
+    blurred.grey = true;
+    blurred.blur = 1;
+    blurred.cut = cut;
+    settings.scan_renders.push_back({size, blurred, true});
   }
   settings.characters = TrainerCharacters();
   settings.word_list = kWordListFile;
@@ -282,16 +294,19 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
     font.properties = renderer.Properties();
     font_ids[name] = classify.font_table_.push_back(font);
     // The clean renders at their sizes, then the scan renders.
-    std::vector<std::pair<int, const ScanLook *>> renders;
-    const ScanLook clean;
+    std::vector<TrainerSettings::ScanRender> renders;
     for (int size : settings.sizes) {
-      renders.emplace_back(size, &clean);
+      renders.push_back({size, ScanLook()});
     }
-    for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
-      renders.emplace_back(scan.size, &scan.look);
-    }
-    for (const auto &[size, look] : renders) {
+    renders.insert(renders.end(), settings.scan_renders.begin(), settings.scan_renders.end());
+    for (const TrainerSettings::ScanRender &render : renders) {
+      const int size = render.size;
+      const ScanLook *look = &render.look;
       for (const std::string &text : settings.characters) {
+        const int id = classify.unicharset.unichar_to_id(text.c_str());
+        if (render.letters_only && !classify.unicharset.get_isalpha(id)) {
+          continue;
+        }
         RenderedGlyph glyph;
         const uint32_t code = RenderedCodePoint(text);
         ScanLook seeded = *look;
@@ -306,7 +321,6 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
           glyph.baseline_y = glyph.ink_bottom_y;
           glyph.x_height = std::max(1, glyph.ink_top_y - glyph.ink_bottom_y);
         }
-        const int id = classify.unicharset.unichar_to_id(text.c_str());
         ranges.Add(id, glyph);
         GlyphWord word;
         if (word.Setup(glyph, classify.unicharset, text)) {
