@@ -99,11 +99,21 @@ TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponent
       }
     }
   }
+  // Every render of every glyph, the letters-only looks of the letters
+  // alone (the glyphs fonts lack are all letters).
+  const UNICHARSET charset = MakeTrainerCharset(settings.characters);
+  int letters = 0;
+  for (const std::string &text : settings.characters) {
+    letters += charset.get_isalpha(charset.unichar_to_id(text.c_str())) ? 1 : 0;
+  }
+  int renders = static_cast<int>(settings.sizes.size() * settings.characters.size());
+  for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
+    renders += scan.letters_only ? letters : static_cast<int>(settings.characters.size());
+  }
   const int renders_per_glyph =
       static_cast<int>(settings.sizes.size() + settings.scan_renders.size());
   EXPECT_EQ(report.samples + report.skipped,
-            static_cast<int>(settings.font_files.size() * settings.characters.size()) *
-                renders_per_glyph);
+            static_cast<int>(settings.font_files.size()) * renders);
   EXPECT_GE(report.skipped, lacking * renders_per_glyph);
   EXPECT_LE(report.skipped, lacking * renders_per_glyph + 4);
   EXPECT_EQ(report.norm_prototypes, static_cast<int>(settings.characters.size()));
