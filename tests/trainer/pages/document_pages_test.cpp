@@ -284,9 +284,9 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
   }
   const Bound bounds[] = {
       {kLigatureGlyphs, "ligature glyphs", 0.25, 1.2},
-      {kManual, "marks of manuals", 1.4, 4.2},
-      {kSmallPrint, "small print", 3.5, 9.5},
-      {kRoughScan, "rough scans", 7.0, 18.5},
+      {kManual, "marks of manuals", 1.2, 3.0},
+      {kSmallPrint, "small print", 3.3, 9.3},
+      {kRoughScan, "rough scans", 8.5, 20.5},
   };
   for (const Bound &bound : bounds) {
     const Errors &errors = pooled[bound.group];

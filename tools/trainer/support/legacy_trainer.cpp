@@ -77,11 +77,13 @@ TrainerSettings DefaultTrainerSettings() {
     thin.cut = 80;
     settings.scan_renders.push_back({size, thin});
   }
-  // The letters also as a cheap scan blurs them, at 8 to 12 point: rough
-  // scans read with half the errors, small print better, clean pages the
-  // same. Only letters: the same look of marks and digits costs clean
-  // pages and lets specks pass as marks.
-  for (const auto &[size, cut] : {std::pair{42, 90}, std::pair{33, 100}, std::pair{50, 100}}) {
+  // The letters also as a cheap scan blurs them, at 8 to 14 point: rough
+  // scans and small print read with fewer errors, clean pages the same
+  // (without the 14-point look the typewriter face's marks page reads
+  // worse). Only letters: the same look of marks and digits costs clean
+  // pages and lets specks pass as marks; the smaller sizes cost clean pages.
+  for (const auto &[size, cut] :
+       {std::pair{42, 90}, std::pair{33, 100}, std::pair{50, 100}, std::pair{58, 90}}) {
     ScanLook blurred;
     blurred.grey = true;
     blurred.blur = 1;
