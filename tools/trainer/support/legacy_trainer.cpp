@@ -69,8 +69,10 @@ TrainerSettings DefaultTrainerSettings() {
   // at the em heights of 8 and 10 point at 300 dpi: ligatures and marks in
   // unseen faces read better, clean pages no worse. Thinned glyphs at the
   // smaller sizes read rough scans better still but match specks of noise,
-  // which then read as marks instead of being rejected; thickened, blurred
-  // and noisy glyphs cost clean pages more than they won.
+  // which then read as marks instead of being rejected (so do the letters
+  // alone, thinned or cut as the engine cuts a light page, at 21 to 27
+  // pixels); thickened and noisy glyphs, and blurred marks and digits, cost
+  // clean pages more than they won.
   for (int size : {33, 42}) {
     ScanLook thin;
     thin.grey = true;
