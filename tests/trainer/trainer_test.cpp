@@ -86,36 +86,37 @@ TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponent
   ASSERT_TRUE(TrainLegacyData(settings, &again, &report));
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(again == *data_);
-  // At the smallest size a light face's full stop is too small for the
-  // training path, and the monospaced faces have no ff, ffi and ffl; every
-  // other render is learned.
-  int lacking = 0;
+  // Every render of every glyph, the letters-only looks of the letters
+  // alone. At the smallest size a light face's full stop is too small for
+  // the training path, and the monospaced faces have no ff, ffi and ffl;
+  // every other render is learned.
+  const UNICHARSET charset = MakeTrainerCharset(settings.characters);
+  auto renders_of = [&settings, &charset](const std::string &text) {
+    const bool letter = charset.get_isalpha(charset.unichar_to_id(text.c_str()));
+    int renders = static_cast<int>(settings.sizes.size());
+    for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
+      renders += !scan.letters_only || letter ? 1 : 0;
+    }
+    return renders;
+  };
+  int renders = 0;
+  for (const std::string &text : settings.characters) {
+    renders += renders_of(text);
+  }
+  int lacking_renders = 0;
   for (const std::string &file : settings.font_files) {
     GlyphRenderer renderer;
     ASSERT_TRUE(renderer.Open(file));
     for (const std::string &text : settings.characters) {
       if (renderer.Advance(RenderedCodePoint(text), 30) < 0) {
-        ++lacking;
+        lacking_renders += renders_of(text);
       }
     }
   }
-  // Every render of every glyph, the letters-only looks of the letters
-  // alone (the glyphs fonts lack are all letters).
-  const UNICHARSET charset = MakeTrainerCharset(settings.characters);
-  int letters = 0;
-  for (const std::string &text : settings.characters) {
-    letters += charset.get_isalpha(charset.unichar_to_id(text.c_str())) ? 1 : 0;
-  }
-  int renders = static_cast<int>(settings.sizes.size() * settings.characters.size());
-  for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
-    renders += scan.letters_only ? letters : static_cast<int>(settings.characters.size());
-  }
-  const int renders_per_glyph =
-      static_cast<int>(settings.sizes.size() + settings.scan_renders.size());
   EXPECT_EQ(report.samples + report.skipped,
             static_cast<int>(settings.font_files.size()) * renders);
-  EXPECT_GE(report.skipped, lacking * renders_per_glyph);
-  EXPECT_LE(report.skipped, lacking * renders_per_glyph + 4);
+  EXPECT_GE(report.skipped, lacking_renders);
+  EXPECT_LE(report.skipped, lacking_renders + 4);
   EXPECT_EQ(report.norm_prototypes, static_cast<int>(settings.characters.size()));
   EXPECT_GT(report.dictionary_words, 100000);
   ZorvdataManager manager;
