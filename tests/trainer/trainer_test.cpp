@@ -4,6 +4,7 @@
 // on every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -87,15 +88,17 @@ TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponent
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(again == *data_);
   // Every render of every glyph, the letters-only looks of the letters
-  // alone. At the smallest size a light face's full stop is too small for
-  // the training path, and the monospaced faces have no ff, ffi and ffl;
-  // every other render is learned.
+  // alone, less the characters a look leaves out. At the smallest size a
+  // light face's full stop is too small for the training path, and the
+  // monospaced faces have no ff, ffi and ffl; every other render is learned.
   const UNICHARSET charset = MakeTrainerCharset(settings.characters);
   auto renders_of = [&settings, &charset](const std::string &text) {
     const bool letter = charset.get_isalpha(charset.unichar_to_id(text.c_str()));
     int renders = static_cast<int>(settings.sizes.size());
     for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
-      renders += !scan.letters_only || letter ? 1 : 0;
+      const bool left_out =
+          std::find(scan.left_out.begin(), scan.left_out.end(), text) != scan.left_out.end();
+      renders += (!scan.letters_only || letter) && !left_out ? 1 : 0;
     }
     return renders;
   };

@@ -84,13 +84,17 @@ TrainerSettings DefaultTrainerSettings() {
   // (without the 14-point look the typewriter face's marks page reads
   // worse). Only letters: the same look of marks and digits costs clean
   // pages and lets specks pass as marks; the smaller sizes cost clean pages.
+  // Not l and I: blurred, their serifs fade and they take each other's and
+  // 1's place in an unseen typewriter face at 200 dpi ("counci1", "Iooks").
+  // Leaving the blurred look out of the monospaced faces, or moving the
+  // 33-pixel look to 37, did not mend that page.
   for (const auto &[size, cut] :
        {std::pair{42, 90}, std::pair{33, 100}, std::pair{50, 100}, std::pair{58, 90}}) {
     ScanLook blurred;
     blurred.grey = true;
     blurred.blur = 1;
     blurred.cut = cut;
-    settings.scan_renders.push_back({size, blurred, true});
+    settings.scan_renders.push_back({size, blurred, true, {"l", "I"}});
   }
   settings.characters = TrainerCharacters();
   settings.word_list = kWordListFile;
@@ -309,6 +313,10 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
       for (const std::string &text : settings.characters) {
         const int id = classify.unicharset.unichar_to_id(text.c_str());
         if (render.letters_only && !classify.unicharset.get_isalpha(id)) {
+          continue;
+        }
+        if (std::find(render.left_out.begin(), render.left_out.end(), text) !=
+            render.left_out.end()) {
           continue;
         }
         RenderedGlyph glyph;
