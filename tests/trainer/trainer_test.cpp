@@ -4,6 +4,7 @@
 // on every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -86,26 +87,39 @@ TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponent
   ASSERT_TRUE(TrainLegacyData(settings, &again, &report));
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(again == *data_);
-  // At the smallest size a light face's full stop is too small for the
-  // training path, and the monospaced faces have no ff, ffi and ffl; every
-  // other render is learned.
-  int lacking = 0;
+  // Every render of every glyph, the letters-only looks of the letters
+  // alone, less the characters a look leaves out. At the smallest size a
+  // light face's full stop is too small for the training path, and the
+  // monospaced faces have no ff, ffi and ffl; every other render is learned.
+  const UNICHARSET charset = MakeTrainerCharset(settings.characters);
+  auto renders_of = [&settings, &charset](const std::string &text) {
+    const bool letter = charset.get_isalpha(charset.unichar_to_id(text.c_str()));
+    int renders = static_cast<int>(settings.sizes.size());
+    for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
+      const bool left_out =
+          std::find(scan.left_out.begin(), scan.left_out.end(), text) != scan.left_out.end();
+      renders += (!scan.letters_only || letter) && !left_out ? 1 : 0;
+    }
+    return renders;
+  };
+  int renders = 0;
+  for (const std::string &text : settings.characters) {
+    renders += renders_of(text);
+  }
+  int lacking_renders = 0;
   for (const std::string &file : settings.font_files) {
     GlyphRenderer renderer;
     ASSERT_TRUE(renderer.Open(file));
     for (const std::string &text : settings.characters) {
       if (renderer.Advance(RenderedCodePoint(text), 30) < 0) {
-        ++lacking;
+        lacking_renders += renders_of(text);
       }
     }
   }
-  const int renders_per_glyph =
-      static_cast<int>(settings.sizes.size() + settings.scan_renders.size());
   EXPECT_EQ(report.samples + report.skipped,
-            static_cast<int>(settings.font_files.size() * settings.characters.size()) *
-                renders_per_glyph);
-  EXPECT_GE(report.skipped, lacking * renders_per_glyph);
-  EXPECT_LE(report.skipped, lacking * renders_per_glyph + 4);
+            static_cast<int>(settings.font_files.size()) * renders);
+  EXPECT_GE(report.skipped, lacking_renders);
+  EXPECT_LE(report.skipped, lacking_renders + 4);
   EXPECT_EQ(report.norm_prototypes, static_cast<int>(settings.characters.size()));
   EXPECT_GT(report.dictionary_words, 100000);
   ZorvdataManager manager;

@@ -55,7 +55,7 @@ std::string DejaVu(const char *file) {
 }
 
 // Which bound a page counts towards.
-enum Group { kUnseenClean, kUnseenHard, kStyles, kLearned };
+enum Group { kUnseenClean, kUnseenHard, kMono200, kStyles, kLearned };
 
 struct ProsePage {
   const char *name;
@@ -106,6 +106,10 @@ std::vector<ProsePage> Pages() {
       {"mono12", kUnseenClean, LinesInFont(Mill(), mono, Pixels(12, 300))},
       {"roman200", kUnseenHard, LinesInFont(Committee(), roman, Pixels(12, 200)), 200},
       {"roman150", kUnseenHard, LinesInFont(Mill(), roman, Pixels(12, 150)), 150},
+      // A typewriter face at 200 dpi: its l, 1 and I differ by a few
+      // pixels of serif.
+      {"mono200a", kMono200, LinesInFont(Committee(), mono, Pixels(11, 200)), 200},
+      {"mono200b", kMono200, LinesInFont(Mill(), mono, Pixels(11, 200)), 200},
       {"turned2", kUnseenHard, LinesInFont(Mill(), sans, Pixels(12, 300)), 300, 2.0},
       {"styles", kStyles, StyledLines(Committee(), Pixels(12, 300))},
       {"dejavu10", kLearned, LinesInFont(Mill(), DejaVu("DejaVuSerif.ttf"), Pixels(10, 300))},
@@ -169,6 +173,7 @@ TEST(ProsePages, TheDefaultDataReadsUnseenFacesItalicsAndDigits) {
   const Bound bounds[] = {
       {kUnseenClean, "unseen faces, 300 dpi", 0.15, 0.7},
       {kUnseenHard, "unseen faces, 200/150 dpi and turned", 0.5, 2.0},
+      {kMono200, "unseen monospaced face, 200 dpi", 0.3, 1.5},
       {kStyles, "bold and italic", 0.5, 2.0},
       {kLearned, "learned faces", 0.2, 1.5},
   };

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "ambiguity_data.h"
 #include "classify.h"
@@ -68,13 +69,32 @@ TrainerSettings DefaultTrainerSettings() {
   // at the em heights of 8 and 10 point at 300 dpi: ligatures and marks in
   // unseen faces read better, clean pages no worse. Thinned glyphs at the
   // smaller sizes read rough scans better still but match specks of noise,
-  // which then read as marks instead of being rejected; thickened, blurred
-  // and noisy glyphs cost clean pages more than they won.
+  // which then read as marks instead of being rejected (so do the letters
+  // alone, thinned or cut as the engine cuts a light page, at 21 to 27
+  // pixels); thickened and noisy glyphs, and blurred marks and digits, cost
+  // clean pages more than they won.
   for (int size : {33, 42}) {
     ScanLook thin;
     thin.grey = true;
     thin.cut = 80;
     settings.scan_renders.push_back({size, thin});
+  }
+  // The letters also as a cheap scan blurs them, at 8 to 14 point: rough
+  // scans and small print read with fewer errors, clean pages the same
+  // (without the 14-point look the typewriter face's marks page reads
+  // worse). Only letters: the same look of marks and digits costs clean
+  // pages and lets specks pass as marks; the smaller sizes cost clean pages.
+  // Not l and I: blurred, their serifs fade and they take each other's and
+  // 1's place in an unseen typewriter face at 200 dpi ("counci1", "Iooks").
+  // Leaving the blurred look out of the monospaced faces, or moving the
+  // 33-pixel look to 37, did not mend that page.
+  for (const auto &[size, cut] :
+       {std::pair{42, 90}, std::pair{33, 100}, std::pair{50, 100}, std::pair{58, 90}}) {
+    ScanLook blurred;
+    blurred.grey = true;
+    blurred.blur = 1;
+    blurred.cut = cut;
+    settings.scan_renders.push_back({size, blurred, true, {"l", "I"}});
   }
   settings.characters = TrainerCharacters();
   settings.word_list = kWordListFile;
@@ -282,16 +302,23 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
     font.properties = renderer.Properties();
     font_ids[name] = classify.font_table_.push_back(font);
     // The clean renders at their sizes, then the scan renders.
-    std::vector<std::pair<int, const ScanLook *>> renders;
-    const ScanLook clean;
+    std::vector<TrainerSettings::ScanRender> renders;
     for (int size : settings.sizes) {
-      renders.emplace_back(size, &clean);
+      renders.push_back({size, ScanLook()});
     }
-    for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
-      renders.emplace_back(scan.size, &scan.look);
-    }
-    for (const auto &[size, look] : renders) {
+    renders.insert(renders.end(), settings.scan_renders.begin(), settings.scan_renders.end());
+    for (const TrainerSettings::ScanRender &render : renders) {
+      const int size = render.size;
+      const ScanLook *look = &render.look;
       for (const std::string &text : settings.characters) {
+        const int id = classify.unicharset.unichar_to_id(text.c_str());
+        if (render.letters_only && !classify.unicharset.get_isalpha(id)) {
+          continue;
+        }
+        if (std::find(render.left_out.begin(), render.left_out.end(), text) !=
+            render.left_out.end()) {
+          continue;
+        }
         RenderedGlyph glyph;
         const uint32_t code = RenderedCodePoint(text);
         ScanLook seeded = *look;
@@ -306,7 +333,6 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
           glyph.baseline_y = glyph.ink_bottom_y;
           glyph.x_height = std::max(1, glyph.ink_top_y - glyph.ink_bottom_y);
         }
-        const int id = classify.unicharset.unichar_to_id(text.c_str());
         ranges.Add(id, glyph);
         GlyphWord word;
         if (word.Setup(glyph, classify.unicharset, text)) {

@@ -26,6 +26,12 @@ struct TrainerSettings {
   struct ScanRender {
     int size;
     ScanLook look;
+    // Only letters: rough punctuation and marks would match specks of
+    // noise, which then read as marks instead of being rejected, and rough
+    // digits take the place of letters ("cl0se").
+    bool letters_only = false;
+    // Characters this look leaves out.
+    std::vector<std::string> left_out;
   };
   std::vector<ScanRender> scan_renders;
   // Paper round each glyph, in pixels.
