@@ -469,6 +469,19 @@ TEST_F(LayoutPages, APageNumberUnderColumnsIsReadLast) {
       0.5, &Read);
 }
 
+// Draws each case's page and reads it both ways, within a point of the
+// blocks read one by one and below half a point.
+template <typename Case, typename Draw>
+void ExpectEachReadAsItsBlocks(const std::vector<Case> &cases, Draw draw,
+                               std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnPage page = draw(c);
+    ASSERT_TRUE(page.drawn);
+    ExpectReadAsItsBlocks(c.name, &page, 0.5, read);
+  }
+}
+
 struct SpannedHeadingCase {
   const char *name;
   const char *face;
@@ -479,12 +492,12 @@ struct SpannedHeadingCase {
 
 void ExpectSpannedHeadingOrder(const std::vector<SpannedHeadingCase> &cases,
                                std::string (*read)(Pix *, PageSegMode, const Block *)) {
-  for (const SpannedHeadingCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawnPage page = SpannedHeadingPage(c.face, c.points, c.gutter_inches, c.third_lines);
-    ASSERT_TRUE(page.drawn);
-    ExpectReadAsItsBlocks(c.name, &page, 0.5, read);
-  }
+  ExpectEachReadAsItsBlocks(
+      cases,
+      [](const SpannedHeadingCase &c) {
+        return SpannedHeadingPage(c.face, c.points, c.gutter_inches, c.third_lines);
+      },
+      read);
 }
 
 // A heading over the last two of three columns is as wide as a column
@@ -527,12 +540,10 @@ struct TableCase {
 
 void ExpectRowByRow(const std::vector<TableCase> &cases,
                     std::string (*read)(Pix *, PageSegMode, const Block *)) {
-  for (const TableCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawnPage page = TablePage(c.face, c.points, c.numbers, c.second_column);
-    ASSERT_TRUE(page.drawn);
-    ExpectReadAsItsBlocks(c.name, &page, 0.5, read);
-  }
+  ExpectEachReadAsItsBlocks(
+      cases,
+      [](const TableCase &c) { return TablePage(c.face, c.points, c.numbers, c.second_column); },
+      read);
 }
 
 // The cells' edges line up as a column's do, but the table's gaps are no
