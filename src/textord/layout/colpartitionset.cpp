@@ -426,7 +426,10 @@ void ColPartitionSet::ImproveColumnCandidate(const WidthCallback &cb,
         continue;
       }
       bool part_width_ok = cb(KeyWidth(*part, part_left, part_right));
-      if (col_left < part_left && col_left > prev_right) {
+      // A column that starts on a gutter keeps its left edge: a wider line
+      // above it, such as a heading over two columns, reaches across the
+      // gutter into the column beside it.
+      if (col_left < part_left && col_left > prev_right && !part->left_gutter()) {
         bool tab_width_ok = cb(KeyWidth(*part, col_left, part_right));
         bool box_width_ok = cb(KeyWidth(*part, col_part->BoxLeftKey(), part_right));
         if (tab_width_ok || !part_width_ok) {

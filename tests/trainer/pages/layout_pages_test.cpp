@@ -199,6 +199,42 @@ DrawnPage ColumnsPage(const ColumnsCase &c) {
   return page;
 }
 
+// Three columns, the first from the top of the page, a heading over the
+// second and third and the third column short: the heading crosses the
+// gutter between the second and third columns, and the third column has
+// one paragraph where the others have two.
+DrawnPage SpannedHeadingPage(const char *face, double points, double gutter_inches,
+                             int third_lines) {
+  constexpr int kMargin = 150;
+  constexpr int kWidth = 2400;
+  const int size = Pixels(points);
+  const int gutter = static_cast<int>(gutter_inches * kDpi + 0.5);
+  const int column_width = (kWidth - 2 * kMargin - 2 * gutter) / 3;
+  const int second = kMargin + column_width + gutter;
+  const int third = second + column_width + gutter;
+  DrawnPage page = NewPage(kWidth, 3300);
+  const int top = kMargin + size;
+  Block first;
+  DrawParagraphs(&page, &first, face, size, {kProse[0], kProse[1]}, kMargin, column_width, top);
+  page.blocks.push_back(first);
+  Block heading;
+  DrawLine(&page, &heading, face, size * 2, "News from the Towns of the Valley", second,
+           top + size);
+  page.blocks.push_back(heading);
+  const int below = top + size * 4;
+  Block middle;
+  DrawParagraphs(&page, &middle, face, size, {kProse[2], kProse[3]}, second, column_width, below);
+  page.blocks.push_back(middle);
+  Block last;
+  const std::vector<std::string> lines = WrapWords(kProse[4], face, size, column_width);
+  const int pitch = size * 6 / 5;
+  for (int i = 0; i < std::min(third_lines, static_cast<int>(lines.size())); ++i) {
+    DrawLine(&page, &last, face, size, lines[i], third, below + i * pitch);
+  }
+  page.blocks.push_back(last);
+  return page;
+}
+
 // A column of prose with a table in it, between two paragraphs: cells left
 // aligned, or names with right-aligned numbers. With a second column, the
 // table sits in the left one.
@@ -433,6 +469,67 @@ TEST_F(LayoutPages, APageNumberUnderColumnsIsReadLast) {
       0.5, &Read);
 }
 
+// Draws each case's page and reads it both ways, within a point of the
+// blocks read one by one and below half a point.
+template <typename Case, typename Draw>
+void ExpectEachReadAsItsBlocks(const std::vector<Case> &cases, Draw draw,
+                               std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnPage page = draw(c);
+    ASSERT_TRUE(page.drawn);
+    ExpectReadAsItsBlocks(c.name, &page, 0.5, read);
+  }
+}
+
+struct SpannedHeadingCase {
+  const char *name;
+  const char *face;
+  double points;
+  double gutter_inches;
+  int third_lines; // how many lines the short third column has
+};
+
+void ExpectSpannedHeadingOrder(const std::vector<SpannedHeadingCase> &cases,
+                               std::string (*read)(Pix *, PageSegMode, const Block *)) {
+  ExpectEachReadAsItsBlocks(
+      cases,
+      [](const SpannedHeadingCase &c) {
+        return SpannedHeadingPage(c.face, c.points, c.gutter_inches, c.third_lines);
+      },
+      read);
+}
+
+// A heading over the last two of three columns is as wide as a column
+// layout of its own; the columns under it keep the gutter between them and
+// read one after another, the heading before the second.
+TEST_F(LayoutPages, AHeadingOverTwoOfThreeColumns) {
+  ExpectSpannedHeadingOrder(
+      {
+          {"sans10 spanned heading 0.30in", kNimbusSans, 10, 0.30, 5},
+          {"roman11 spanned heading 0.25in", kNimbusRoman, 11, 0.25, 5},
+          {"libserif10 spanned heading 0.20in", kLiberationSerif, 10, 0.20, 6},
+          {"libsans11 spanned heading 0.25in", kLiberationSans, 11, 0.25, 4},
+          {"roman10 spanned heading 0.25in", kNimbusRoman, 10, 0.25, 9},
+      },
+      &Read);
+}
+
+// Still read across: a third column of two or three lines gives its left
+// edge too few aligned line starts for a tab vector (four are needed), so
+// no gutter is found there and the second and third columns' lines are
+// read together.
+TEST_F(LayoutPages, DISABLED_AHeadingOverTwoOfThreeColumnsOverAVeryShortColumn) {
+  ExpectSpannedHeadingOrder(
+      {
+          {"sans10 spanned heading 0.30in, 3 lines", kNimbusSans, 10, 0.30, 3},
+          {"libserif9 spanned heading 0.25in, 3 lines", kLiberationSerif, 9, 0.25, 3},
+          {"libsans9 spanned heading 0.35in, 3 lines", kLiberationSans, 9, 0.35, 3},
+          {"roman9 spanned heading 0.33in, 2 lines", kNimbusRoman, 9, 0.33, 2},
+      },
+      &Read);
+}
+
 struct TableCase {
   const char *name;
   const char *face;
@@ -443,12 +540,10 @@ struct TableCase {
 
 void ExpectRowByRow(const std::vector<TableCase> &cases,
                     std::string (*read)(Pix *, PageSegMode, const Block *)) {
-  for (const TableCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawnPage page = TablePage(c.face, c.points, c.numbers, c.second_column);
-    ASSERT_TRUE(page.drawn);
-    ExpectReadAsItsBlocks(c.name, &page, 0.5, read);
-  }
+  ExpectEachReadAsItsBlocks(
+      cases,
+      [](const TableCase &c) { return TablePage(c.face, c.points, c.numbers, c.second_column); },
+      read);
 }
 
 // The cells' edges line up as a column's do, but the table's gaps are no
