@@ -101,13 +101,7 @@ void LanguageModelState::Print(const char *msg) const {
 BestChoiceBundle::BestChoiceBundle(int matrix_dimension) {
   beam.reserve(matrix_dimension);
   for (int i = 0; i < matrix_dimension; ++i) {
-    beam.push_back(new LanguageModelState);
-  }
-}
-
-BestChoiceBundle::~BestChoiceBundle() {
-  for (LanguageModelState *state : beam) {
-    delete state;
+    beam.push_back(std::make_unique<LanguageModelState>());
   }
 }
 

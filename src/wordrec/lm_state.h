@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,14 +112,13 @@ struct LanguageModelState {
 // The search state of one word.
 struct BestChoiceBundle {
   explicit BestChoiceBundle(int matrix_dimension);
-  ~BestChoiceBundle();
   BestChoiceBundle(const BestChoiceBundle &) = delete;
   BestChoiceBundle &operator=(const BestChoiceBundle &) = delete;
 
   bool improved = false;
   std::vector<DANGERR_INFO> fixpt;
   // beam[i] holds the paths whose last character ends at chunk i.
-  std::vector<LanguageModelState *> beam;
+  std::vector<std::unique_ptr<LanguageModelState>> beam;
   ViterbiStateEntry *best_entry = nullptr;
 };
 
