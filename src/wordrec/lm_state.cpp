@@ -24,7 +24,7 @@ ViterbiStateEntry::ViterbiStateEntry(ViterbiStateEntry *parent, BLOB_CHOICE *cho
       associate_stats(stats),
       top_choice_flags(flags) {
   if (text != nullptr) {
-    path_text = new std::string();
+    path_text = std::make_unique<std::string>();
   }
   if (parent != nullptr) {
     ratings_sum += parent->ratings_sum;
@@ -43,11 +43,7 @@ ViterbiStateEntry::ViterbiStateEntry(ViterbiStateEntry *parent, BLOB_CHOICE *cho
   }
 }
 
-ViterbiStateEntry::~ViterbiStateEntry() {
-  delete dawg_info;
-  delete ngram_info;
-  delete path_text;
-}
+ViterbiStateEntry::~ViterbiStateEntry() = default;
 
 void ViterbiStateEntry::Print(const char *msg) const {
   tprintf("%s ViterbiStateEntry", msg);

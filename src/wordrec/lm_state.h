@@ -76,9 +76,9 @@ struct ViterbiStateEntry : public ELIST_LINK {
   BLOB_CHOICE *blob_choice;
   ViterbiStateEntry *parent_vse;
   ViterbiStateEntry *rival_vse = nullptr;
-  LMDawgInfo *dawg_info;
-  LMNgramInfo *ngram_info;
-  std::string *path_text = nullptr;
+  std::unique_ptr<LMDawgInfo> dawg_info;
+  std::unique_ptr<LMNgramInfo> ngram_info;
+  std::unique_ptr<std::string> path_text;
   float cost;
   float ratings_sum;
   float min_certainty;
