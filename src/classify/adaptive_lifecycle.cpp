@@ -4,6 +4,7 @@
 // the per-pass set-up.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "adapted_templates.h"
@@ -38,16 +39,15 @@ bool Classify::LoadStaticData(ZorvdataManager *mgr) {
     return false;
   }
   ForgetStaticResults();
-  StaticTemplates = ReadIntTemplates(&fp);
+  StaticTemplates.reset(ReadIntTemplates(&fp));
   if (StaticTemplates == nullptr) {
     return false;
   }
   if (mgr->GetComponent(ZORV_SHAPETABLE, &fp)) {
-    static_shape_table_ = new ShapeTable(unicharset);
+    static_shape_table_ = std::make_unique<ShapeTable>(unicharset);
     if (!static_shape_table_->DeSerialize(&fp)) {
       tprintf("Error loading shape table!\n");
-      delete static_shape_table_;
-      static_shape_table_ = nullptr;
+      static_shape_table_.reset();
     }
   }
   if (!mgr->GetComponent(ZORV_PFFMTABLE, &fp)) {
@@ -61,14 +61,14 @@ bool Classify::LoadStaticData(ZorvdataManager *mgr) {
     ReportMissing("mgr->GetComponent(ZORVDATA_NORMPROTO, &fp)");
     return false;
   }
-  NormPrototypes = ReadNormProtos(&fp);
+  NormPrototypes.reset(ReadNormProtos(&fp));
   if (NormPrototypes == nullptr) {
     return false;
   }
   if (!StaticDataConsistent()) {
     return false;
   }
-  static_shape_classifier_ = new ZorvClassifier(false, this);
+  static_shape_classifier_ = std::make_unique<ZorvClassifier>(false, this);
   return true;
 }
 
@@ -134,10 +134,10 @@ bool Classify::InitAdaptiveClassifier(ZorvdataManager *mgr) {
     return false;
   }
   InitIntegerFX();
-  ProtoMaskAll = new uint32_t[kProtoMaskWords];
-  ConfigMaskAll = new uint32_t[kConfigMaskWords];
-  ConfigMaskNone = new uint32_t[kConfigMaskWords];
-  ProtoMaskScratch = new uint32_t[kProtoMaskWords];
+  ProtoMaskAll = std::make_unique<uint32_t[]>(kProtoMaskWords);
+  ConfigMaskAll = std::make_unique<uint32_t[]>(kConfigMaskWords);
+  ConfigMaskNone = std::make_unique<uint32_t[]>(kConfigMaskWords);
+  ProtoMaskScratch = std::make_unique<uint32_t[]>(kProtoMaskWords);
   for (int i = 0; i < kProtoMaskWords; ++i) {
     ProtoMaskAll[i] = ~0u;
     ProtoMaskScratch[i] = 0;
@@ -147,21 +147,20 @@ bool Classify::InitAdaptiveClassifier(ZorvdataManager *mgr) {
     ConfigMaskNone[i] = 0;
   }
   memset(BaselineCutoffTable, 0, sizeof(BaselineCutoffTable));
-  delete AdaptedTemplates;
-  AdaptedTemplates = nullptr;
+  AdaptedTemplates.reset();
   if (classify_use_pre_adapted_templates) {
     std::string filename = image_file + kAdaptedTemplatesSuffix;
     TFile fp;
     if (fp.Open(filename.c_str(), nullptr)) {
       tprintf("\nReading pre-adapted templates from %s ...\n", filename.c_str());
       fflush(stdout);
-      AdaptedTemplates = ReadAdaptedTemplates(&fp);
+      AdaptedTemplates.reset(ReadAdaptedTemplates(&fp));
       if (AdaptedTemplates == nullptr) {
         // A refused file is treated as a missing one.
         tprintf("Refused the pre-adapted templates of %s; starting empty\n", filename.c_str());
       } else {
         tprintf("\n");
-        PrintAdaptedTemplates(stdout, AdaptedTemplates);
+        PrintAdaptedTemplates(stdout, AdaptedTemplates.get());
         for (uint32_t i = 0; i < AdaptedTemplates->IntTemplates->NumClasses; ++i) {
           BaselineCutoffTable[i] = CharNormCutoffTable[i];
         }
@@ -169,20 +168,16 @@ bool Classify::InitAdaptiveClassifier(ZorvdataManager *mgr) {
     }
   }
   if (AdaptedTemplates == nullptr) {
-    AdaptedTemplates = new ADAPT_TEMPLATES_STRUCT(unicharset);
+    AdaptedTemplates = std::make_unique<ADAPT_TEMPLATES_STRUCT>(unicharset);
   }
   return true;
 }
 
 void Classify::FreeMasks() {
-  delete[] ProtoMaskAll;
-  delete[] ConfigMaskAll;
-  delete[] ConfigMaskNone;
-  delete[] ProtoMaskScratch;
-  ProtoMaskAll = nullptr;
-  ConfigMaskAll = nullptr;
-  ConfigMaskNone = nullptr;
-  ProtoMaskScratch = nullptr;
+  ProtoMaskAll.reset();
+  ConfigMaskAll.reset();
+  ConfigMaskNone.reset();
+  ProtoMaskScratch.reset();
 }
 
 void Classify::EndAdaptiveClassifier() {
@@ -195,38 +190,31 @@ void Classify::EndAdaptiveClassifier() {
       } else {
         tprintf("\nSaving adapted templates to %s ...", filename.c_str());
         fflush(stdout);
-        WriteAdaptedTemplates(file, AdaptedTemplates);
+        WriteAdaptedTemplates(file, AdaptedTemplates.get());
         tprintf("\n");
         fclose(file);
       }
     }
-    delete AdaptedTemplates;
-    AdaptedTemplates = nullptr;
+    AdaptedTemplates.reset();
   }
-  delete BackupTemplates;
-  BackupTemplates = nullptr;
+  BackupTemplates.reset();
   ForgetStaticResults();
-  delete StaticTemplates;
-  StaticTemplates = nullptr;
+  StaticTemplates.reset();
   getDict().EndDangerousAmbigs();
   FreeNormProtos();
   if (ProtoMaskAll != nullptr) {
     FreeMasks();
   }
-  delete static_shape_table_;
-  static_shape_table_ = nullptr;
-  delete static_shape_classifier_;
-  static_shape_classifier_ = nullptr;
+  static_shape_table_.reset();
+  static_shape_classifier_.reset();
 }
 
 void Classify::ResetAdaptiveClassifierInternal() {
   if (classify_learning_debug_level > 0) {
     tprintf("Resetting adaptive classifier (NumAdaptationsFailed=%d)\n", NumAdaptationsFailed);
   }
-  delete AdaptedTemplates;
-  AdaptedTemplates = new ADAPT_TEMPLATES_STRUCT(unicharset);
-  delete BackupTemplates;
-  BackupTemplates = nullptr;
+  AdaptedTemplates = std::make_unique<ADAPT_TEMPLATES_STRUCT>(unicharset);
+  BackupTemplates.reset();
   NumAdaptationsFailed = 0;
 }
 
@@ -239,15 +227,12 @@ void Classify::SwitchAdaptiveClassifier() {
     tprintf("Switch to backup adaptive classifier (NumAdaptationsFailed=%d)\n",
             NumAdaptationsFailed);
   }
-  delete AdaptedTemplates;
-  AdaptedTemplates = BackupTemplates;
-  BackupTemplates = nullptr;
+  AdaptedTemplates = std::move(BackupTemplates);
   NumAdaptationsFailed = 0;
 }
 
 void Classify::StartBackupAdaptiveClassifier() {
-  delete BackupTemplates;
-  BackupTemplates = new ADAPT_TEMPLATES_STRUCT(unicharset);
+  BackupTemplates = std::make_unique<ADAPT_TEMPLATES_STRUCT>(unicharset);
 }
 
 void Classify::SetupPass1() {

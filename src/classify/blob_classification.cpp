@@ -102,7 +102,7 @@ void Classify::DoAdaptiveMatch(TBLOB *Blob, ADAPT_RESULTS *Results) {
     CharNormClassifier(Blob, *sample, Results);
   } else {
     int32_t *ambiguities =
-        BaselineClassifier(Blob, bl_features, fx_info, AdaptedTemplates, Results);
+        BaselineClassifier(Blob, bl_features, fx_info, AdaptedTemplates.get(), Results);
     if (Results->matches.empty()) {
       CharNormClassifier(Blob, *sample, Results);
     } else if (1.0f - Results->top_rating > static_cast<float>(matcher_reliable_adaptive_result) &&
@@ -110,7 +110,7 @@ void Classify::DoAdaptiveMatch(TBLOB *Blob, ADAPT_RESULTS *Results) {
       CharNormClassifier(Blob, *sample, Results);
     } else if (ambiguities != nullptr && ambiguities[0] >= 0 && !zorv_bn_matching &&
                StaticTemplates != nullptr) {
-      AmbigClassifier(bl_features, fx_info, Blob, StaticTemplates, AdaptedTemplates->Classes,
+      AmbigClassifier(bl_features, fx_info, Blob, StaticTemplates.get(), AdaptedTemplates->Classes,
                       ambiguities, Results);
     }
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "adapted_templates.h"
 #include "blobs.h"
 #include "errcode.h"
 #include "shape_classifier.h"
@@ -97,18 +98,15 @@ Classify::Classify()
 Classify::~Classify() {
   EndAdaptiveClassifier();
   // What the life cycle has not freed yet.
-  delete StaticTemplates;
-  StaticTemplates = nullptr;
+  StaticTemplates.reset();
   FreeNormProtos();
-  delete static_shape_table_;
-  static_shape_table_ = nullptr;
+  static_shape_table_.reset();
   // The font table frees each font's data through its clear callback when
   // it is destroyed.
 }
 
 void Classify::SetStaticClassifier(ShapeClassifier *classifier) {
-  delete static_shape_classifier_;
-  static_shape_classifier_ = classifier;
+  static_shape_classifier_.reset(classifier);
 }
 
 bool Classify::LargeSpeckle(const TBLOB &blob) {
@@ -137,7 +135,7 @@ void Classify::AddLargeSpeckleTo(int blob_length, BLOB_CHOICE_LIST *choices) {
 
 std::string Classify::ClassIDToDebugStr(const INT_TEMPLATES_STRUCT *templates, int class_id,
                                         int config_id) const {
-  if (templates == StaticTemplates && static_shape_table_ != nullptr) {
+  if (templates == StaticTemplates.get() && static_shape_table_ != nullptr) {
     int shape_id = ClassAndConfigIDToFontOrShapeID(class_id, config_id);
     return static_shape_table_->DebugStr(shape_id);
   }

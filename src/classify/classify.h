@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -211,19 +212,19 @@ class Classify : public CCStruct {
 
  protected:
   // Static templates from the language data; null until loaded.
-  INT_TEMPLATES_STRUCT *StaticTemplates = nullptr;
+  std::unique_ptr<INT_TEMPLATES_STRUCT> StaticTemplates;
   // The templates adapted to the document and their backup; the adaptive
   // life cycle makes and frees them.
-  ADAPT_TEMPLATES_STRUCT *AdaptedTemplates = nullptr;
-  ADAPT_TEMPLATES_STRUCT *BackupTemplates = nullptr;
+  std::unique_ptr<ADAPT_TEMPLATES_STRUCT> AdaptedTemplates;
+  std::unique_ptr<ADAPT_TEMPLATES_STRUCT> BackupTemplates;
   // The four masks: every proto, every configuration, no configuration,
   // and scratch space for adaptation. Null until initialised.
-  uint32_t *ProtoMaskAll = nullptr;
-  uint32_t *ConfigMaskAll = nullptr;
-  uint32_t *ConfigMaskNone = nullptr;
-  uint32_t *ProtoMaskScratch = nullptr;
+  std::unique_ptr<uint32_t[]> ProtoMaskAll;
+  std::unique_ptr<uint32_t[]> ConfigMaskAll;
+  std::unique_ptr<uint32_t[]> ConfigMaskNone;
+  std::unique_ptr<uint32_t[]> ProtoMaskScratch;
   // Character-normalisation prototypes; null until loaded.
-  NormProtoTable *NormPrototypes = nullptr;
+  std::unique_ptr<NormProtoTable> NormPrototypes;
 
   // The fonts the templates refer to; owns every font's data.
   FontInfoTable font_table_;
@@ -232,9 +233,9 @@ class Classify : public CCStruct {
   IntegerMatcher int_matcher_;
   FEATURE_DEFS_STRUCT feature_definitions_;
   // Owned; null when the language data has no shape table.
-  ShapeTable *static_shape_table_ = nullptr;
+  std::unique_ptr<ShapeTable> static_shape_table_;
   // Owned; classifies over the static templates.
-  ShapeClassifier *static_shape_classifier_ = nullptr;
+  std::unique_ptr<ShapeClassifier> static_shape_classifier_;
   // The training-feature text of a page.
   std::string tr_text_;
   // Shares the engine's character set and parameter registry.
@@ -404,8 +405,8 @@ class Classify : public CCStruct {
   void UpdateAmbigsGroup(int class_id, TBLOB *blob);
   int GetAdaptiveFeatures(TBLOB *blob, INT_FEATURE_STRUCT *int_features,
                           FEATURE_SET_STRUCT **float_features);
-  ADAPT_TEMPLATES_STRUCT *adapted_templates() const { return AdaptedTemplates; }
-  ADAPT_TEMPLATES_STRUCT *backup_templates() const { return BackupTemplates; }
+  ADAPT_TEMPLATES_STRUCT *adapted_templates() const { return AdaptedTemplates.get(); }
+  ADAPT_TEMPLATES_STRUCT *backup_templates() const { return BackupTemplates.get(); }
 };
 
 } // namespace zorvangel

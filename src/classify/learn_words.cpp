@@ -198,10 +198,10 @@ void Classify::LearnPieces(const char *fontname, int start, int length, float th
     }
     // Without an adaptive state there is nothing to adapt.
     if (AdaptedTemplates != nullptr) {
-      AdaptToChar(blob, class_id, font_id, threshold, AdaptedTemplates);
+      AdaptToChar(blob, class_id, font_id, threshold, AdaptedTemplates.get());
     }
     if (BackupTemplates != nullptr) {
-      AdaptToChar(blob, class_id, font_id, threshold, BackupTemplates);
+      AdaptToChar(blob, class_id, font_id, threshold, BackupTemplates.get());
     }
   } else if (classify_debug_level > 0) {
     tprintf("Can't adapt to %s not in unicharset\n", correct_text);
@@ -243,7 +243,7 @@ void Classify::AdaptToChar(TBLOB *blob, int class_id, int font_id, float thresho
     }
   }
   UnicharRating int_result;
-  int_matcher_.Match(int_class, ProtoMaskAll, config_mask, static_cast<int16_t>(num_features),
+  int_matcher_.Match(int_class, ProtoMaskAll.get(), config_mask, static_cast<int16_t>(num_features),
                      int_features, &int_result, classify_adapt_feature_threshold, 0,
                      matcher_debug_separate_windows);
   SetAdaptiveThreshold(threshold);
@@ -298,7 +298,7 @@ void Classify::InitAdaptedClass(TBLOB *blob, int class_id, int font_id,
   }
   auto *config = new TEMP_CONFIG_STRUCT(num_features - 1, font_id);
   adapted_class->Configs[0].Temp = config;
-  if (adaptive_templates == AdaptedTemplates) {
+  if (adaptive_templates == AdaptedTemplates.get()) {
     BaselineCutoffTable[class_id] = CharNormCutoffTable[class_id];
   }
   INT_CLASS_STRUCT *int_class = adaptive_templates->IntTemplates->Class[class_id];
@@ -322,7 +322,7 @@ void Classify::InitAdaptedClass(TBLOB *blob, int class_id, int font_id,
     adapted_class->TempProtoList = push(adapted_class->TempProtoList, temp_proto);
   }
   AddIntConfig(int_class);
-  ConvertConfig(ProtoMaskAll, 0, int_class);
+  ConvertConfig(ProtoMaskAll.get(), 0, int_class);
   if (classify_learning_debug_level > 0) {
     tprintf("Added new class '%s' with class id %d and %d protos.\n",
             unicharset.id_to_unichar(class_id), class_id, num_features);
@@ -347,18 +347,18 @@ int Classify::MakeNewTemporaryConfig(ADAPT_TEMPLATES_STRUCT *templates, int clas
   int old_max_proto_id = int_class->NumProtos - 1;
   int16_t good_protos[MAX_NUM_PROTOS];
   int num_old_protos = int_matcher_.FindGoodProtos(
-      int_class, ProtoMaskAll, ConfigMaskNone, static_cast<int16_t>(num_features), features,
-      good_protos, classify_adapt_proto_threshold, debug_level);
-  std::fill(ProtoMaskScratch, ProtoMaskScratch + kProtoMaskWords, 0u);
+      int_class, ProtoMaskAll.get(), ConfigMaskNone.get(), static_cast<int16_t>(num_features),
+      features, good_protos, classify_adapt_proto_threshold, debug_level);
+  std::fill(ProtoMaskScratch.get(), ProtoMaskScratch.get() + kProtoMaskWords, 0u);
   for (int i = 0; i < num_old_protos; ++i) {
-    SetBitOn(ProtoMaskScratch, good_protos[i]);
+    SetBitOn(ProtoMaskScratch.get(), good_protos[i]);
   }
   uint8_t bad_features[kMaxLearningFeatures];
   int num_bad_features = int_matcher_.FindBadFeatures(
-      int_class, ProtoMaskScratch, ConfigMaskAll, static_cast<int16_t>(num_features), features,
-      bad_features, classify_adapt_feature_threshold, debug_level);
+      int_class, ProtoMaskScratch.get(), ConfigMaskAll.get(), static_cast<int16_t>(num_features),
+      features, bad_features, classify_adapt_feature_threshold, debug_level);
   int max_proto_id = MakeNewTempProtos(float_features, num_bad_features, bad_features, int_class,
-                                       adapted_class, ProtoMaskScratch);
+                                       adapted_class, ProtoMaskScratch.get());
   if (max_proto_id < 0) {
     ++NumAdaptationsFailed;
     if (debug) {
@@ -367,10 +367,11 @@ int Classify::MakeNewTemporaryConfig(ADAPT_TEMPLATES_STRUCT *templates, int clas
     return -1;
   }
   int config_id = AddIntConfig(int_class);
-  ConvertConfig(ProtoMaskScratch, config_id, int_class);
+  ConvertConfig(ProtoMaskScratch.get(), config_id, int_class);
   auto *config = new TEMP_CONFIG_STRUCT(max_proto_id, font_id);
   adapted_class->Configs[config_id].Temp = config;
-  std::copy(ProtoMaskScratch, ProtoMaskScratch + config->ProtoWordCount, config->ProtoBits);
+  std::copy(ProtoMaskScratch.get(), ProtoMaskScratch.get() + config->ProtoWordCount,
+            config->ProtoBits);
   if (debug) {
     tprintf("Making new temp config %d fontinfo id %d using %d old and %d new protos.\n", config_id,
             config->FontInfoId, num_old_protos, max_proto_id - old_max_proto_id);
@@ -570,7 +571,7 @@ void Classify::UpdateAmbigsGroup(int class_id, TBLOB *blob) {
           tprintf("Making config %d of %s permanent\n", config_id,
                   getDict().getUnicharset().debug_str(ambig).c_str());
         }
-        MakePermanent(AdaptedTemplates, ambig, config_id, blob);
+        MakePermanent(AdaptedTemplates.get(), ambig, config_id, blob);
       }
     }
   }

@@ -112,9 +112,9 @@ int Classify::CharNormTrainingSample(bool pruner_only, int keep_this, const Trai
   int num_pruner_classes = std::max(num_chars, static_cast<int>(StaticTemplates->NumClasses));
   std::vector<uint8_t> pruner_norm_array(num_pruner_classes, 0);
   adapt_results->blob_length = static_cast<int>(ActualOutlineLength(norm_feature) * 20 + 0.5);
-  ComputeCharNormArrays(norm_feature, StaticTemplates, char_norm_array.data(),
+  ComputeCharNormArrays(norm_feature, StaticTemplates.get(), char_norm_array.data(),
                         pruner_norm_array.data());
-  PruneClasses(StaticTemplates, static_cast<int>(sample.num_features()), keep_this,
+  PruneClasses(StaticTemplates.get(), static_cast<int>(sample.num_features()), keep_this,
                sample.features(), pruner_norm_array.data(),
                static_shape_table_ != nullptr ? shape_cutoffs_.data() : CharNormCutoffTable,
                &adapt_results->pruner_results);
@@ -127,7 +127,7 @@ int Classify::CharNormTrainingSample(bool pruner_only, int keep_this, const Trai
       results->push_back(UnicharRating(result.class_id, 1.0f - result.cp_rating));
     }
   } else {
-    MasterMatcher(StaticTemplates, FeatureCount(sample.num_features()), sample.features(),
+    MasterMatcher(StaticTemplates.get(), FeatureCount(sample.num_features()), sample.features(),
                   char_norm_array.data(), nullptr, matcher_debug_flags,
                   classify_integer_matcher_multiplier, blob_box, adapt_results->pruner_results,
                   adapt_results.get());
@@ -192,7 +192,7 @@ void Classify::AmbigClassifier(const std::vector<INT_FEATURE_STRUCT> &int_featur
       continue;
     }
     int_result.unichar_id = class_id;
-    int_matcher_.Match(templates->Class[class_id], ProtoMaskAll, ConfigMaskAll,
+    int_matcher_.Match(templates->Class[class_id], ProtoMaskAll.get(), ConfigMaskAll.get(),
                        FeatureCount(int_features.size()), int_features.data(), &int_result,
                        classify_adapt_feature_threshold, 0, matcher_debug_separate_windows);
     ExpandShapesAndApplyCorrections(nullptr, debug, class_id, box.bottom(), box.top(), 0.0f,
@@ -213,8 +213,9 @@ void Classify::MasterMatcher(INT_TEMPLATES_STRUCT *templates, int16_t num_featur
   for (const CP_RESULT_STRUCT &result : results) {
     int class_id = result.class_id;
     int_result.unichar_id = class_id;
-    uint32_t *protos = classes != nullptr ? classes[class_id]->PermProtoBits : ProtoMaskAll;
-    uint32_t *configs = classes != nullptr ? classes[class_id]->PermConfigBits : ConfigMaskAll;
+    uint32_t *protos = classes != nullptr ? classes[class_id]->PermProtoBits : ProtoMaskAll.get();
+    uint32_t *configs =
+        classes != nullptr ? classes[class_id]->PermConfigBits : ConfigMaskAll.get();
     int_matcher_.Match(templates->Class[class_id], protos, configs, num_features, features,
                        &int_result, classify_adapt_feature_threshold, debug,
                        matcher_debug_separate_windows);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -61,25 +62,23 @@ FEATURE_SET_STRUCT *ExtractCharNormFeatures(const INT_FX_RESULT_STRUCT &fx_info)
 }
 
 NormProtoTable *Classify::ReadNormProtos(TFile *fp) {
-  auto *table = new NormProtoTable;
+  // Owned here until it is whole; a damaged file drops it.
+  auto table = std::make_unique<NormProtoTable>();
   table->class_count = unicharset.size();
   table->class_protos.assign(table->class_count, nullptr);
 
   uint16_t sample_size;
   if (!ReadSampleSize(fp, &sample_size)) {
-    delete table;
     return nullptr;
   }
   if (sample_size != kCharNormDimensions) {
     // The match reads the four "cn" dimensions of every prototype.
     tprintf("Damaged normproto: %u dimensions, not %d\n", sample_size, kCharNormDimensions);
-    delete table;
     return nullptr;
   }
   table->param_count = sample_size;
   table->param_desc = ReadParamDesc(fp, sample_size);
   if (table->param_desc == nullptr) {
-    delete table;
     return nullptr;
   }
 
@@ -97,7 +96,6 @@ NormProtoTable *Classify::ReadNormProtos(TFile *fp) {
       // Every prototype takes more than a byte of what is left.
       tprintf("Damaged normproto: %ld prototypes of %s, more than the data holds\n", count,
               text.c_str());
-      delete table;
       return nullptr;
     }
     int unichar_id = unicharset.contains_unichar(text.c_str())
@@ -110,7 +108,6 @@ NormProtoTable *Classify::ReadNormProtos(TFile *fp) {
       bool damaged = false;
       PROTOTYPE *proto = ReadPrototype(fp, sample_size, &damaged);
       if (damaged) {
-        delete table;
         return nullptr;
       }
       if (proto == nullptr) {
@@ -124,12 +121,11 @@ NormProtoTable *Classify::ReadNormProtos(TFile *fp) {
       }
     }
   }
-  return table;
+  return table.release();
 }
 
 void Classify::FreeNormProtos() {
-  delete NormPrototypes;
-  NormPrototypes = nullptr;
+  NormPrototypes.reset();
 }
 
 float Classify::ComputeNormMatch(int class_id, const FEATURE_STRUCT &feature, bool debug) {

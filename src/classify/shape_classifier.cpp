@@ -140,7 +140,7 @@ int ZorvClassifier::UnicharClassifySample(const TrainingSample &sample, Image /*
 }
 
 const ShapeTable *ZorvClassifier::GetShapeTable() const {
-  return classify_->static_shape_table_;
+  return classify_->static_shape_table_.get();
 }
 
 const UNICHARSET &ZorvClassifier::GetUnicharset() const {
@@ -151,7 +151,7 @@ int ZorvClassifier::DisplayClassifyAs(const TrainingSample & /*sample*/, Image /
                                       int unichar_id, int index,
                                       std::vector<ScrollView *> & /*windows*/) {
   if (unichar_id >= 0) {
-    const INT_TEMPLATES_STRUCT *templates = classify_->StaticTemplates;
+    const INT_TEMPLATES_STRUCT *templates = classify_->StaticTemplates.get();
     bool has_class = templates != nullptr && unichar_id < MAX_NUM_CLASSES &&
                      static_cast<uint32_t>(unichar_id) < templates->NumClasses &&
                      templates->Class[unichar_id] != nullptr;

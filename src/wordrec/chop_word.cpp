@@ -200,7 +200,7 @@ void Wordrec::improve_by_chopping(float rating_cert_scale, WERD_RES *word,
     }
     word->InsertSeam(static_cast<int>(blob_number), seam);
     best_choice_bundle->beam.insert(best_choice_bundle->beam.begin() + blob_number,
-                                    new LanguageModelState);
+                                    std::make_unique<LanguageModelState>());
     best_choice_bundle->fixpt.clear();
     pain_points->RemapForSplit(static_cast<int>(blob_number));
     pending->insert(pending->begin() + blob_number, SegSearchPending());

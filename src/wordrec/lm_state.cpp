@@ -24,7 +24,7 @@ ViterbiStateEntry::ViterbiStateEntry(ViterbiStateEntry *parent, BLOB_CHOICE *cho
       associate_stats(stats),
       top_choice_flags(flags) {
   if (text != nullptr) {
-    path_text = new std::string();
+    path_text = std::make_unique<std::string>();
   }
   if (parent != nullptr) {
     ratings_sum += parent->ratings_sum;
@@ -43,11 +43,7 @@ ViterbiStateEntry::ViterbiStateEntry(ViterbiStateEntry *parent, BLOB_CHOICE *cho
   }
 }
 
-ViterbiStateEntry::~ViterbiStateEntry() {
-  delete dawg_info;
-  delete ngram_info;
-  delete path_text;
-}
+ViterbiStateEntry::~ViterbiStateEntry() = default;
 
 void ViterbiStateEntry::Print(const char *msg) const {
   tprintf("%s ViterbiStateEntry", msg);
@@ -101,13 +97,7 @@ void LanguageModelState::Print(const char *msg) const {
 BestChoiceBundle::BestChoiceBundle(int matrix_dimension) {
   beam.reserve(matrix_dimension);
   for (int i = 0; i < matrix_dimension; ++i) {
-    beam.push_back(new LanguageModelState);
-  }
-}
-
-BestChoiceBundle::~BestChoiceBundle() {
-  for (LanguageModelState *state : beam) {
-    delete state;
+    beam.push_back(std::make_unique<LanguageModelState>());
   }
 }
 

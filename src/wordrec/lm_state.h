@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,9 @@ struct ViterbiStateEntry : public ELIST_LINK {
   BLOB_CHOICE *blob_choice;
   ViterbiStateEntry *parent_vse;
   ViterbiStateEntry *rival_vse = nullptr;
-  LMDawgInfo *dawg_info;
-  LMNgramInfo *ngram_info;
-  std::string *path_text = nullptr;
+  std::unique_ptr<LMDawgInfo> dawg_info;
+  std::unique_ptr<LMNgramInfo> ngram_info;
+  std::unique_ptr<std::string> path_text;
   float cost;
   float ratings_sum;
   float min_certainty;
@@ -111,14 +112,13 @@ struct LanguageModelState {
 // The search state of one word.
 struct BestChoiceBundle {
   explicit BestChoiceBundle(int matrix_dimension);
-  ~BestChoiceBundle();
   BestChoiceBundle(const BestChoiceBundle &) = delete;
   BestChoiceBundle &operator=(const BestChoiceBundle &) = delete;
 
   bool improved = false;
   std::vector<DANGERR_INFO> fixpt;
   // beam[i] holds the paths whose last character ends at chunk i.
-  std::vector<LanguageModelState *> beam;
+  std::vector<std::unique_ptr<LanguageModelState>> beam;
   ViterbiStateEntry *best_entry = nullptr;
 };
 

@@ -76,7 +76,7 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
   if (language_model_debug_level > 3 && parent_state != nullptr) {
     parent_state->Print("Parent viterbi list");
   }
-  LanguageModelState *curr_state = bundle->beam[curr_row];
+  LanguageModelState *curr_state = bundle->beam[curr_row].get();
   // Without the debug texts of the skipped steps, what cannot store an
   // entry is not tried: a full state takes nothing more, and a choice's
   // prunable parents past the budget are skipped unseen.

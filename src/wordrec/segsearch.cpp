@@ -148,7 +148,8 @@ void Wordrec::UpdateSegSearchNodes(float rating_cert_scale, int starting_col,
     }
     for (int row = first_row; row <= last_row; ++row) {
       BLOB_CHOICE_LIST *current_node = ratings->get(col, row);
-      LanguageModelState *parent_node = col == 0 ? nullptr : best_choice_bundle->beam[col - 1];
+      LanguageModelState *parent_node =
+          col == 0 ? nullptr : best_choice_bundle->beam[col - 1].get();
       if (current_node != nullptr &&
           language_model_->UpdateState((*pending)[col].RowJustClassified(row), col, row,
                                        current_node, parent_node, pain_points, word_res,
@@ -231,7 +232,7 @@ void Wordrec::ProcessSegSearchPainPoint(float pain_point_priority, const MATRIX_
 
 void Wordrec::ResetNGramSearch(WERD_RES *word_res, BestChoiceBundle *best_choice_bundle,
                                std::vector<SegSearchPending> *pending) {
-  for (LanguageModelState *state : best_choice_bundle->beam) {
+  for (auto &state : best_choice_bundle->beam) {
     state->Clear();
   }
   word_res->ClearWordChoices();

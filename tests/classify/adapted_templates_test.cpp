@@ -473,8 +473,8 @@ TEST_F(AdaptedFileTest, TemplatesInitialisedWithoutDataSaveAndReadBack) {
 
 TEST_F(AdaptedFileTest, LearnedTemplatesReadBackWithTheirCutoffs) {
   ASSERT_TRUE(first_.InitAdaptiveClassifier(nullptr));
-  AddLearnedConfig(&first_, first_.AdaptedTemplates, 4, SomeProtos(4, 0), false, 0);
-  AddLearnedConfig(&first_, first_.AdaptedTemplates, 5, SomeProtos(3, 2), true, 0, {4});
+  AddLearnedConfig(&first_, first_.AdaptedTemplates.get(), 4, SomeProtos(4, 0), false, 0);
+  AddLearnedConfig(&first_, first_.AdaptedTemplates.get(), 5, SomeProtos(3, 2), true, 0, {4});
   {
     ScopedSetting<BoolParam> save(first_.classify_save_adapted_templates, true);
     Run([&] { first_.InitAdaptiveClassifier(nullptr); }); // the implicit end saves

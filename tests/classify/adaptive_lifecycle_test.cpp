@@ -283,9 +283,9 @@ TEST_F(LifecycleDataTest, BackupsTrainAlongsideAndSwitchOrResetReplaceTheTemplat
   std::string err;
   ASSERT_TRUE(Load(PartsOf(data_), &classify, &err)) << err;
   ScopedSetting<IntParam> debug(classify.classify_learning_debug_level, 1);
-  ADAPT_TEMPLATES_STRUCT *first = classify.AdaptedTemplates;
+  ADAPT_TEMPLATES_STRUCT *first = classify.AdaptedTemplates.get();
   classify.StartBackupAdaptiveClassifier();
-  ADAPT_TEMPLATES_STRUCT *backup = classify.BackupTemplates;
+  ADAPT_TEMPLATES_STRUCT *backup = classify.BackupTemplates.get();
   ASSERT_NE(backup, nullptr);
   EXPECT_TRUE(classify.HasBackupTemplates());
   EXPECT_EQ(backup->IntTemplates->NumClasses, 7u);
@@ -294,13 +294,13 @@ TEST_F(LifecycleDataTest, BackupsTrainAlongsideAndSwitchOrResetReplaceTheTemplat
   classify.SwitchAdaptiveClassifier();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Switch to backup adaptive classifier (NumAdaptationsFailed=2)\n");
-  EXPECT_EQ(classify.AdaptedTemplates, backup);
-  EXPECT_NE(classify.AdaptedTemplates, first);
+  EXPECT_EQ(classify.AdaptedTemplates.get(), backup);
+  EXPECT_NE(classify.AdaptedTemplates.get(), first);
   EXPECT_EQ(classify.BackupTemplates, nullptr);
   EXPECT_EQ(classify.NumAdaptationsFailed, 0);
 
-  AddLearnedConfig(&classify, classify.AdaptedTemplates, 3, ProtosAlong(BlFeatures(*ring_.blob)),
-                   true, 0);
+  AddLearnedConfig(&classify, classify.AdaptedTemplates.get(), 3,
+                   ProtosAlong(BlFeatures(*ring_.blob)), true, 0);
   classify.StartBackupAdaptiveClassifier();
   testing::internal::CaptureStderr();
   classify.ResetAdaptiveClassifierInternal();

@@ -244,7 +244,7 @@ TEST_F(ResultRulesTest, ChoicesStopAtTheLimitAndKeepThePlaceForAWholeCharacter) 
   EXPECT_EQ(choices[9].id, classify_.Id("b"));
 
   // A shape table whose largest shape holds 8 characters allows 16.
-  classify_.static_shape_table_ = new ShapeTable(classify_.unicharset);
+  classify_.static_shape_table_.reset(new ShapeTable(classify_.unicharset));
   classify_.static_shape_table_->AddShape(3, 0);
   for (int id = 4; id < 11; ++id) {
     classify_.static_shape_table_->AddToShape(0, id, 0);
@@ -316,7 +316,7 @@ TEST_F(ResultRulesTest, ShapesExpandIntoOneAnswerPerCharacterWithAllTheirFonts) 
   shapes->AddToShape(0, b, 2);
   shapes->AddShape(b, 3); // shape 1 {b, c}
   shapes->AddToShape(1, c, 4);
-  classify_.static_shape_table_ = shapes;
+  classify_.static_shape_table_.reset(shapes);
   classify_.AddFontSet({0, 1});
   classify_.StaticTemplates->Class[a]->font_set_id = 0;
   classify_.unicharset.set_black_and_whitelist("c", nullptr, nullptr);
@@ -349,7 +349,7 @@ TEST_F(ResultRulesTest, ShapesExpandIntoOneAnswerPerCharacterWithAllTheirFonts) 
   EXPECT_TRUE(none.matches.empty());
 
   // Without a shape table a disabled class adds nothing either.
-  delete classify_.static_shape_table_;
+  classify_.static_shape_table_.reset();
   classify_.static_shape_table_ = nullptr;
   UnicharRating disabled(c, 0.9f);
   classify_.ExpandShapesAndApplyCorrections(nullptr, false, c, 0, 0, 0.1f, 10, 0, cn_factors.data(),
@@ -513,7 +513,7 @@ TEST_F(StaticClassificationTest, TheAdapterRaisesTheDebugLevelsOnlyForTheCall) {
 
 TEST_F(StaticClassificationTest, AdaptedAnswersAndTheAmbiguityMatcher) {
   // The adapted templates know the square as "a", confused once with "c".
-  AddLearnedConfig(&classify_, classify_.AdaptedTemplates, classify_.Id("a"),
+  AddLearnedConfig(&classify_, classify_.AdaptedTemplates.get(), classify_.Id("a"),
                    ProtosAlong(BlFeatures(*square_.blob)), true, 0, {classify_.Id("c")});
   ASSERT_EQ(classify_.AdaptedTemplates->PermClassCount, 1);
   std::vector<Choice> choices = Classified(square_.blob.get());
@@ -608,12 +608,12 @@ TEST_F(StaticClassificationTest, PreAdaptedTemplatesWhoseFontsDisagreeAreRefused
 // Damaged adapted templates that still read are matched by the adapted,
 // static and ambiguity matchers without reading outside any table.
 TEST_F(StaticClassificationTest, DamagedAdaptedTemplatesEitherFailOrStillClassify) {
-  AddLearnedConfig(&classify_, classify_.AdaptedTemplates, classify_.Id("a"),
+  AddLearnedConfig(&classify_, classify_.AdaptedTemplates.get(), classify_.Id("a"),
                    ProtosAlong(BlFeatures(*square_.blob)), true, 0, {classify_.Id("c")});
-  AddLearnedConfig(&classify_, classify_.AdaptedTemplates, classify_.Id("b"),
+  AddLearnedConfig(&classify_, classify_.AdaptedTemplates.get(), classify_.Id("b"),
                    ProtosAlong(BlFeatures(*ring_.blob)), false, 0);
   const std::string valid = WrittenBytes([&](FILE *fp) {
-    classify_.WriteAdaptedTemplates(fp, classify_.AdaptedTemplates);
+    classify_.WriteAdaptedTemplates(fp, classify_.AdaptedTemplates.get());
     return true;
   });
   // Every matcher path: the adapted one always runs, and a reliable adapted
@@ -629,8 +629,8 @@ TEST_F(StaticClassificationTest, DamagedAdaptedTemplatesEitherFailOrStillClassif
     ADAPT_TEMPLATES_STRUCT *read = classify_.ReadAdaptedTemplates(&fp);
     if (read != nullptr) {
       ++loaded;
-      delete classify_.AdaptedTemplates;
-      classify_.AdaptedTemplates = read;
+      classify_.AdaptedTemplates.reset();
+      classify_.AdaptedTemplates.reset(read);
       for (TBLOB *blob : {square_.blob.get(), ring_.blob.get(), bar_.blob.get()}) {
         EXPECT_FALSE(Classified(blob).empty());
       }

@@ -233,7 +233,7 @@ TEST_F(ClassPrunerTest, DisabledCharactersAndFragmentsAreLeftOut) {
     EXPECT_EQ(Ids(Prune(4)), (std::vector<int>{fragment, a}));
   }
   // With a shape table neither rule applies.
-  classify_.static_shape_table_ = new ShapeTable(classify_.unicharset);
+  classify_.static_shape_table_.reset(new ShapeTable(classify_.unicharset));
   EXPECT_EQ(Ids(Prune(4)), (std::vector<int>{fragment, c}));
 }
 

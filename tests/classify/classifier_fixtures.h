@@ -41,10 +41,9 @@ class TestClassify : public TableClassify {
   // Empty static templates of the character set's size, so that the
   // normalisation array covers every character.
   void UseEmptyStaticTemplates(int num_classes) {
-    delete StaticTemplates;
-    StaticTemplates = new INT_TEMPLATES_STRUCT;
+    StaticTemplates = std::make_unique<INT_TEMPLATES_STRUCT>();
     for (int c = 0; c < num_classes; ++c) {
-      AddIntClass(StaticTemplates, c, new INT_CLASS_STRUCT(0, 0));
+      AddIntClass(StaticTemplates.get(), c, new INT_CLASS_STRUCT(0, 0));
     }
   }
 };

@@ -327,16 +327,16 @@ TEST(ClassifyDebugText, ClassesNameTheirCharacterOrTheirShape) {
   EXPECT_EQ(classify.ClassAndConfigIDToFontOrShapeID(b, 0), -2);
   EXPECT_THROW(classify.ClassAndConfigIDToFontOrShapeID(a, 2), std::out_of_range);
 
-  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates, a, 1),
+  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates.get(), a, 1),
             classify.unicharset.debug_str(a));
   // With a shape table, static classes name the shape of the configuration.
   auto *shapes = new ShapeTable(classify.unicharset);
   for (int s = 0; s < 5; ++s) {
     shapes->AddShape(s % 2 == 0 ? a : b, s);
   }
-  classify.static_shape_table_ = shapes;
-  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates, a, 0), shapes->DebugStr(4));
-  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates, a, 1), shapes->DebugStr(1));
+  classify.static_shape_table_.reset(shapes);
+  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates.get(), a, 0), shapes->DebugStr(4));
+  EXPECT_EQ(classify.ClassIDToDebugStr(classify.StaticTemplates.get(), a, 1), shapes->DebugStr(1));
   EXPECT_NE(shapes->DebugStr(4), shapes->DebugStr(1));
   // Other templates still name the character.
   INT_TEMPLATES_STRUCT adapted;
@@ -366,7 +366,7 @@ TEST(ClassifyStaticClassifier, ReplacingDeletesTheOldOne) {
     StaticClassifierClassify classify;
     auto *first = new CountedClassifier(&first_deleted);
     classify.SetStaticClassifier(first);
-    EXPECT_EQ(classify.static_shape_classifier_, first);
+    EXPECT_EQ(classify.static_shape_classifier_.get(), first);
     classify.SetStaticClassifier(nullptr);
     EXPECT_EQ(first_deleted, 1);
     EXPECT_EQ(classify.static_shape_classifier_, nullptr);

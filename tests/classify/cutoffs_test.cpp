@@ -74,7 +74,7 @@ TEST_F(CutoffsTest, ACharacterOutsideTheSetFailsTheLoadNamingTheLine) {
 }
 
 TEST_F(CutoffsTest, WithAShapeTableShapeCutoffsComeFirst) {
-  classify_.static_shape_table_ = new ShapeTable(classify_.unicharset);
+  classify_.static_shape_table_.reset(new ShapeTable(classify_.unicharset));
   for (bool swap : {false, true}) {
     SCOPED_TRACE(swap);
     std::string err;
@@ -90,7 +90,7 @@ TEST_F(CutoffsTest, WithAShapeTableShapeCutoffsComeFirst) {
 }
 
 TEST_F(CutoffsTest, DamagedShapePartsAreReportedAndTheTextStillRead) {
-  classify_.static_shape_table_ = new ShapeTable(classify_.unicharset);
+  classify_.static_shape_table_.reset(new ShapeTable(classify_.unicharset));
   classify_.shape_cutoffs_ = {9, 9};
   struct Case {
     std::string bytes;

@@ -153,7 +153,7 @@ TEST_F(HostileInputTest, NormalisationPrototypes) {
     TFile fp;
     OpenText(bytes, &fp);
     classify.FreeNormProtos();
-    classify.NormPrototypes = classify.ReadNormProtos(&fp);
+    classify.NormPrototypes.reset(classify.ReadNormProtos(&fp));
     if (classify.NormPrototypes == nullptr) {
       return;
     }
@@ -183,8 +183,8 @@ TEST_F(HostileInputTest, ClassCutoffs) {
   const std::string text = "NULL 12\na 30\nb 41\nc 7\n";
   for (int shapes = 0; shapes < 3; ++shapes) {
     const bool swap = shapes == 2;
-    delete classify.static_shape_table_;
-    classify.static_shape_table_ = shapes > 0 ? new ShapeTable(classify.unicharset) : nullptr;
+    classify.static_shape_table_.reset();
+    classify.static_shape_table_.reset(shapes > 0 ? new ShapeTable(classify.unicharset) : nullptr);
     LayoutBytes b(swap);
     if (shapes > 0) {
       b.Put(uint32_t{3});

@@ -61,7 +61,7 @@ class LearnTest : public ::testing::Test {
   ADAPT_CLASS_STRUCT *Adapted(int id) { return classify_.AdaptedTemplates->Classes[id]; }
   INT_CLASS_STRUCT *Integer(int id) { return classify_.AdaptedTemplates->IntTemplates->Class[id]; }
   void Adapt(TBLOB *blob, int id, float threshold = 0.125f) {
-    classify_.AdaptToChar(blob, id, 0, threshold, classify_.AdaptedTemplates);
+    classify_.AdaptToChar(blob, id, 0, threshold, classify_.AdaptedTemplates.get());
   }
 
   LearningClassify classify_;
@@ -155,7 +155,7 @@ TEST_F(LearnTest, GoodMatchesMakeAConfigurationPermanent) {
   std::unique_ptr<TrainingSample> sample(BlobToTrainingSample(*box, false, &fx_info, &bl_features));
   ASSERT_NE(sample, nullptr);
   ADAPT_RESULTS results;
-  classify_.BaselineClassifier(box.get(), bl_features, fx_info, classify_.AdaptedTemplates,
+  classify_.BaselineClassifier(box.get(), bl_features, fx_info, classify_.AdaptedTemplates.get(),
                                &results);
   ASSERT_FALSE(results.matches.empty());
   EXPECT_EQ(results.top_unichar_id, a_);

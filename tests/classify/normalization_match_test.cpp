@@ -59,7 +59,7 @@ class NormProtoTest : public testing::Test {
     OpenText(text, &fp);
     testing::internal::CaptureStderr();
     classify_.FreeNormProtos();
-    classify_.NormPrototypes = classify_.ReadNormProtos(&fp);
+    classify_.NormPrototypes.reset(classify_.ReadNormProtos(&fp));
     return testing::internal::GetCapturedStderr();
   }
   static int ListSize(list_rec *list) {

@@ -395,7 +395,7 @@ TEST_F(LegacyComponents, EveryComponentReadsBackThroughItsLoader) {
 
   ASSERT_TRUE(manager.GetComponent(ZORV_NORMPROTO, &fp));
   testing::internal::CaptureStderr();
-  reader.NormPrototypes = reader.ReadNormProtos(&fp);
+  reader.NormPrototypes.reset(reader.ReadNormProtos(&fp));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_NE(reader.NormPrototypes, nullptr);
   int a_protos = 0;

@@ -66,7 +66,7 @@ class PathSearchTest : public WordrecTest {
                         static_cast<float>(wordrec_.segsearch_max_char_wh_ratio), scale);
     bundle_ = std::make_unique<BestChoiceBundle>(n);
     for (int col = 0; col < n; ++col) {
-      LanguageModelState *parent = col == 0 ? nullptr : bundle_->beam[col - 1];
+      LanguageModelState *parent = col == 0 ? nullptr : bundle_->beam[col - 1].get();
       for (int row = col; row < n; ++row) {
         BLOB_CHOICE_LIST *list = word_->ratings->get(col, row);
         if (list == nullptr || list->empty()) {
@@ -86,7 +86,7 @@ class PathSearchTest : public WordrecTest {
   }
   // The cheapest entry ending at the last chunk.
   ViterbiStateEntry *LastEntry() const {
-    LanguageModelState *state = bundle_->beam.back();
+    LanguageModelState *state = bundle_->beam.back().get();
     if (state->viterbi_state_entries.empty()) {
       return nullptr;
     }

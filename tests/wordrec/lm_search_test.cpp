@@ -281,7 +281,7 @@ TEST_F(SearchTest, EqualCostsListTheNewestFirstWithoutTheOldersFlags) {
   BLOB_CHOICE *e = Add(0, 0, "e", 1.0f, -0.5f);
   model().InitForWord(nullptr, false, 2.0f, -13.3f);
   bundle_ = std::make_unique<BestChoiceBundle>(1);
-  LanguageModelState *state = bundle_->beam[0];
+  LanguageModelState *state = bundle_->beam[0].get();
   ASSERT_TRUE(model().AddViterbiStateEntry(kTopRatingFlag | kXheightConsistentFlag, 1.0f, false, 0,
                                            0, c, state, nullptr, nullptr, word_.get(),
                                            bundle_.get(), nullptr));

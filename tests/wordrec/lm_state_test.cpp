@@ -201,7 +201,7 @@ TEST(LanguageModelState, ClearAndPrint) {
 TEST(BestChoiceBundle, OneEmptyStatePerChunk) {
   BestChoiceBundle bundle(4);
   ASSERT_EQ(bundle.beam.size(), 4u);
-  for (LanguageModelState *state : bundle.beam) {
+  for (auto &state : bundle.beam) {
     EXPECT_TRUE(state->viterbi_state_entries.empty());
   }
   EXPECT_EQ(bundle.best_entry, nullptr);

@@ -160,7 +160,7 @@ TEST_F(SegSearchTest, NgramRestartRebuildsEveryColumn) {
   wordrec_.ResetNGramSearch(word.get(), &bundle, &pending);
   EXPECT_EQ(nullptr, word->best_choice);
   EXPECT_EQ(nullptr, bundle.best_entry);
-  for (const LanguageModelState *state : bundle.beam) {
+  for (const auto &state : bundle.beam) {
     EXPECT_TRUE(state->viterbi_state_entries.empty());
   }
   EXPECT_TRUE(pending[0].RowJustClassified(INT32_MAX));

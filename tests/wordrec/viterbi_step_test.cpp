@@ -292,8 +292,8 @@ class StepShortcutsTest : public PathSearchTest {
       for (int row = col; row < n; ++row) {
         BLOB_CHOICE_LIST *list = word_->ratings->get(col, row);
         if (list != nullptr && !list->empty()) {
-          model().UpdateState(false, col, row, list, bundle_->beam[col - 1], nullptr, word_.get(),
-                              bundle_.get(), nullptr);
+          model().UpdateState(false, col, row, list, bundle_->beam[col - 1].get(), nullptr,
+                              word_.get(), bundle_.get(), nullptr);
         }
       }
     }

@@ -65,8 +65,7 @@ ColumnFinder::~ColumnFinder() {
     delete set;
   }
   column_candidates_.clear();
-  delete[] best_columns_;
-  best_columns_ = nullptr;
+  best_columns_.reset();
   stroke_analyser_.reset();
   nontext_mask_.destroy();
   while (denorm_ != nullptr) {
@@ -291,9 +290,9 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     InsertBlobsToGrid(false, false, &image_blobs_, this);
     InsertBlobsToGrid(true, true, &input_block->blobs, this);
 
-    part_grid_.GridFindMargins(best_columns_);
+    part_grid_.GridFindMargins(best_columns_.get());
     GridSplitPartitions();
-    part_grid_.GridFindMargins(best_columns_);
+    part_grid_.GridFindMargins(best_columns_.get());
     GridMergePartitions();
     if (Stopped()) {
       return StopPage();
@@ -301,13 +300,13 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     InsertRemainingNoise(input_block);
     GridInsertHLinePartitions();
     GridInsertVLinePartitions();
-    part_grid_.GridFindMargins(best_columns_);
+    part_grid_.GridFindMargins(best_columns_.get());
     SetPartitionTypes();
     if (Stopped()) {
       return StopPage();
     }
     if (equation_detector_ != nullptr) {
-      equation_detector_->FindEquationParts(&part_grid_, best_columns_);
+      equation_detector_->FindEquationParts(&part_grid_, best_columns_.get());
     }
     if (textord_tabfind_find_tables) {
       // Each table becomes one partition of the table type.
@@ -317,7 +316,7 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
       table_finder.set_left_to_right_language(!input_block->block->right_to_left());
       table_finder.set_stop_test([this] { return Stopped(); });
       table_finder.InsertCleanPartitions(&part_grid_, input_block);
-      table_finder.LocateTables(&part_grid_, best_columns_, width_callback(), reskew_);
+      table_finder.LocateTables(&part_grid_, best_columns_.get(), width_callback(), reskew_);
       if (Stopped()) {
         return StopPage();
       }

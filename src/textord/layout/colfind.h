@@ -134,7 +134,7 @@ class ColumnFinder : public TabFind {
   const DENORM *denorm() const { return denorm_; }
   ColPartitionGrid *part_grid() { return &part_grid_; }
   // One layout per grid row once columns are assigned, else null.
-  ColPartitionSet **best_columns() { return best_columns_; }
+  ColPartitionSet **best_columns() { return best_columns_.get(); }
   std::vector<ColPartitionSet *> *column_candidates() { return &column_candidates_; }
   ColPartition_LIST *consumed_parts() { return &consumed_parts_; }
   ColPartition_LIST *noise_parts() { return &noise_parts_; }
@@ -166,7 +166,7 @@ class ColumnFinder : public TabFind {
   FCOORD rerotation_;
   FCOORD text_rotation_;
   std::vector<ColPartitionSet *> column_candidates_;
-  ColPartitionSet **best_columns_ = nullptr;
+  std::unique_ptr<ColPartitionSet *[]> best_columns_;
   std::unique_ptr<StrokeWidth> stroke_analyser_;
   ColPartitionGrid part_grid_;
   ColPartition_LIST consumed_parts_;

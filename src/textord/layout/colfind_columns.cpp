@@ -61,8 +61,7 @@ bool ColumnFinder::MakeColumns(bool single_column) {
   if (has_columns) {
     if (single_column) {
       // The single-column layout, the only candidate, serves every row.
-      delete[] best_columns_;
-      best_columns_ = new ColPartitionSet *[gridheight()];
+      best_columns_ = std::make_unique<ColPartitionSet *[]>(gridheight());
       for (int y = 0; y < gridheight(); ++y) {
         best_columns_[y] = column_candidates_[0];
       }
@@ -123,11 +122,8 @@ void ColumnFinder::PrintColumnCandidates(const char *title) {
 bool ColumnFinder::AssignColumns(const std::vector<ColPartitionSet *> &part_sets) {
   const int set_count = static_cast<int>(part_sets.size());
   ASSERT_HOST(set_count == gridheight());
-  delete[] best_columns_;
-  best_columns_ = new ColPartitionSet *[set_count];
-  for (int y = 0; y < set_count; ++y) {
-    best_columns_[y] = nullptr;
-  }
+  // Every entry starts null.
+  best_columns_ = std::make_unique<ColPartitionSet *[]>(set_count);
   const int column_count = static_cast<int>(column_candidates_.size());
   std::vector<int> assigned(set_count, INT32_MAX);
   std::vector<char> possible_store(set_count, 0);
