@@ -179,14 +179,13 @@ void ColumnFinder::PushDenorm(const FCOORD *rotation, float x_scale) {
   denorm_ = new_denorm;
 }
 
-int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int scaled_factor,
-                             TO_BLOCK *input_block, Image photo_mask_pix, Image thresholds_pix,
-                             Image grey_pix, DebugPixa *pixa_debug, BLOCK_LIST *blocks,
-                             BLOBNBOX_LIST *diacritic_blobs, TO_BLOCK_LIST *to_blocks) {
-  // The scaled colour image is not needed by this layout road.
-  (void)scaled_color;
-  (void)scaled_factor;
-  photo_mask_pix |= nontext_mask_;
+// The first stretch of layout, before the column search: leaders and line
+// residue, the first tab search, grading of the blobs into partitions and
+// the image regions. It ends, stopped or not, with the image blobs handed
+// over and the large partitions let go, as an empty page ends.
+void ColumnFinder::GradeBlobsAndFindImages(PageSegMode pageseg_mode, TO_BLOCK *input_block,
+                                           Image photo_mask_pix, DebugPixa *pixa_debug,
+                                           BLOBNBOX_LIST *diacritic_blobs) {
   stroke_analyser_->FindLeaderPartitions(input_block, &part_grid_);
   stroke_analyser_->RemoveLineResidue(&large_parts_);
   // The tab search and the grading take seconds on a page of many specks:
@@ -229,6 +228,47 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
   }
   large_parts_.clear();
   stroke_analyser_.reset();
+}
+
+// The tab search of the partitions (or, in one column, the deskew alone),
+// with the skew it finds recorded.
+void ColumnFinder::FindTabsAndDeskew(PageSegMode pageseg_mode, bool input_is_rtl,
+                                     TO_BLOCK *input_block) {
+  if (IsAutoMode(pageseg_mode)) {
+    if (!input_is_rtl) {
+      part_grid_.MergeHangingLabels(input_block, width_callback());
+    }
+    SetBlockRuleEdges(input_block);
+    FCOORD deskew;
+    FCOORD reskew;
+    const bool deskewed =
+        TabFind::FindTabVectors(&hline_vectors_, &image_blobs_, input_block, min_gutter_,
+                                aligned_gap_fraction_, &part_grid_, &deskew, &reskew);
+    RecordDeskew(deskewed, deskew, reskew);
+  } else {
+    // One column finds no new tab stops, but a turned page is still laid
+    // out level, by the skew the first tab search found.
+    FCOORD deskew;
+    FCOORD reskew;
+    const bool deskewed = Deskew(&hline_vectors_, &image_blobs_, input_block, &deskew, &reskew);
+    if (deskewed) {
+      part_grid_.Deskew(deskew);
+    } else {
+      DontFindTabVectors(&image_blobs_, input_block, &deskew, &reskew);
+    }
+    RecordDeskew(deskewed, deskew, reskew);
+  }
+}
+
+int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int scaled_factor,
+                             TO_BLOCK *input_block, Image photo_mask_pix, Image thresholds_pix,
+                             Image grey_pix, DebugPixa *pixa_debug, BLOCK_LIST *blocks,
+                             BLOBNBOX_LIST *diacritic_blobs, TO_BLOCK_LIST *to_blocks) {
+  // The scaled colour image is not needed by this layout road.
+  (void)scaled_color;
+  (void)scaled_factor;
+  photo_mask_pix |= nontext_mask_;
+  GradeBlobsAndFindImages(pageseg_mode, input_block, photo_mask_pix, pixa_debug, diacritic_blobs);
   if (Stopped()) {
     return StopPage();
   }
@@ -248,30 +288,7 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     ReleaseBlobsAndCleanupUnused(input_block);
     part_grid_.ExtractPartitionsAsBlocks(blocks, to_blocks);
   } else {
-    if (IsAutoMode(pageseg_mode)) {
-      if (!input_is_rtl) {
-        part_grid_.MergeHangingLabels(input_block, width_callback());
-      }
-      SetBlockRuleEdges(input_block);
-      FCOORD deskew;
-      FCOORD reskew;
-      const bool deskewed =
-          TabFind::FindTabVectors(&hline_vectors_, &image_blobs_, input_block, min_gutter_,
-                                  aligned_gap_fraction_, &part_grid_, &deskew, &reskew);
-      RecordDeskew(deskewed, deskew, reskew);
-    } else {
-      // One column finds no new tab stops, but a turned page is still laid
-      // out level, by the skew the first tab search found.
-      FCOORD deskew;
-      FCOORD reskew;
-      const bool deskewed = Deskew(&hline_vectors_, &image_blobs_, input_block, &deskew, &reskew);
-      if (deskewed) {
-        part_grid_.Deskew(deskew);
-      } else {
-        DontFindTabVectors(&image_blobs_, input_block, &deskew, &reskew);
-      }
-      RecordDeskew(deskewed, deskew, reskew);
-    }
+    FindTabsAndDeskew(pageseg_mode, input_is_rtl, input_block);
     SetBlockRuleEdges(input_block);
     part_grid_.SetTabStops(this);
     if (Stopped()) {

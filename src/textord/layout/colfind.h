@@ -151,6 +151,12 @@ class ColumnFinder : public TabFind {
   void ReflectRuleLines();
   // Adds a level of transformation to the chain.
   void PushDenorm(const FCOORD *rotation, float x_scale);
+  // FindBlocks' steps: the first stretch of layout, and the tab search of
+  // the partitions with its deskew.
+  void GradeBlobsAndFindImages(PageSegMode pageseg_mode, TO_BLOCK *input_block,
+                               Image photo_mask_pix, DebugPixa *pixa_debug,
+                               BLOBNBOX_LIST *diacritic_blobs);
+  void FindTabsAndDeskew(PageSegMode pageseg_mode, bool input_is_rtl, TO_BLOCK *input_block);
   // Whether the stop test has said stop; it is not asked again after that.
   bool Stopped();
   // Ends a stopped page: deletes the partitions and returns -1.

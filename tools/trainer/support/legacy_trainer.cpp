@@ -266,6 +266,68 @@ PROTOTYPE *MeanPrototype(const std::vector<std::pair<int, const float *>> &vecto
   return proto;
 }
 
+// Renders every character of settings in every font, size and scan look
+// and learns each render; a font that cannot be opened fails the whole run.
+bool RenderAndLearn(const TrainerSettings &settings, TrainingClassify *classify,
+                    VerticalRanges *ranges, std::map<std::string, int> *font_ids,
+                    TrainerReport *report) {
+  for (const std::string &file : settings.font_files) {
+    GlyphRenderer renderer;
+    if (!renderer.Open(file)) {
+      return false;
+    }
+    const std::string name = TrainerFontName(file);
+    FontInfo font;
+    font.name = new char[name.size() + 1];
+    strcpy(font.name, name.c_str());
+    font.properties = renderer.Properties();
+    (*font_ids)[name] = classify->font_table_.push_back(font);
+    // The clean renders at their sizes, then the scan renders.
+    std::vector<TrainerSettings::ScanRender> renders;
+    for (int size : settings.sizes) {
+      renders.push_back({size, ScanLook()});
+    }
+    renders.insert(renders.end(), settings.scan_renders.begin(), settings.scan_renders.end());
+    for (const TrainerSettings::ScanRender &render : renders) {
+      const int size = render.size;
+      const ScanLook *look = &render.look;
+      for (const std::string &text : settings.characters) {
+        const int id = classify->unicharset.unichar_to_id(text.c_str());
+        if (render.letters_only && !classify->unicharset.get_isalpha(id)) {
+          continue;
+        }
+        if (std::find(render.left_out.begin(), render.left_out.end(), text) !=
+            render.left_out.end()) {
+          continue;
+        }
+        RenderedGlyph glyph;
+        const uint32_t code = RenderedCodePoint(text);
+        ScanLook seeded = *look;
+        // The noise differs from glyph to glyph, the same on every run.
+        seeded.seed = look->seed * 7919u + static_cast<unsigned>((*font_ids)[name]) * 104729u +
+                      static_cast<unsigned>(size) * 131u + code;
+        if (!renderer.Render(code, size, settings.margin, seeded, &glyph)) {
+          ++report->skipped;
+          continue;
+        }
+        if (settings.ink_box_rows) {
+          glyph.baseline_y = glyph.ink_bottom_y;
+          glyph.x_height = std::max(1, glyph.ink_top_y - glyph.ink_bottom_y);
+        }
+        ranges->Add(id, glyph);
+        GlyphWord word;
+        if (word.Setup(glyph, classify->unicharset, text)) {
+          classify->LearnWord(name.c_str(), word.word_res());
+        } else {
+          ++report->skipped;
+        }
+        glyph.pix.destroy();
+      }
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
@@ -290,59 +352,8 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
 
   // Render and learn every character in every font and size.
   std::map<std::string, int> font_ids;
-  for (const std::string &file : settings.font_files) {
-    GlyphRenderer renderer;
-    if (!renderer.Open(file)) {
-      return false;
-    }
-    const std::string name = TrainerFontName(file);
-    FontInfo font;
-    font.name = new char[name.size() + 1];
-    strcpy(font.name, name.c_str());
-    font.properties = renderer.Properties();
-    font_ids[name] = classify.font_table_.push_back(font);
-    // The clean renders at their sizes, then the scan renders.
-    std::vector<TrainerSettings::ScanRender> renders;
-    for (int size : settings.sizes) {
-      renders.push_back({size, ScanLook()});
-    }
-    renders.insert(renders.end(), settings.scan_renders.begin(), settings.scan_renders.end());
-    for (const TrainerSettings::ScanRender &render : renders) {
-      const int size = render.size;
-      const ScanLook *look = &render.look;
-      for (const std::string &text : settings.characters) {
-        const int id = classify.unicharset.unichar_to_id(text.c_str());
-        if (render.letters_only && !classify.unicharset.get_isalpha(id)) {
-          continue;
-        }
-        if (std::find(render.left_out.begin(), render.left_out.end(), text) !=
-            render.left_out.end()) {
-          continue;
-        }
-        RenderedGlyph glyph;
-        const uint32_t code = RenderedCodePoint(text);
-        ScanLook seeded = *look;
-        // The noise differs from glyph to glyph, the same on every run.
-        seeded.seed = look->seed * 7919u + static_cast<unsigned>(font_ids[name]) * 104729u +
-                      static_cast<unsigned>(size) * 131u + code;
-        if (!renderer.Render(code, size, settings.margin, seeded, &glyph)) {
-          ++report->skipped;
-          continue;
-        }
-        if (settings.ink_box_rows) {
-          glyph.baseline_y = glyph.ink_bottom_y;
-          glyph.x_height = std::max(1, glyph.ink_top_y - glyph.ink_bottom_y);
-        }
-        ranges.Add(id, glyph);
-        GlyphWord word;
-        if (word.Setup(glyph, classify.unicharset, text)) {
-          classify.LearnWord(name.c_str(), word.word_res());
-        } else {
-          ++report->skipped;
-        }
-        glyph.pix.destroy();
-      }
-    }
+  if (!RenderAndLearn(settings, &classify, &ranges, &font_ids, report)) {
+    return false;
   }
   ranges.StoreInto(&classify.unicharset);
 
