@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "aligned_runs.h"
+#include "box_smooth.h"
 #include "colpartition.h"
 #include "helpers.h"
 #include "image_rect.h"
@@ -55,11 +56,9 @@ void TextlineProjection::ConstructProjection(TO_BLOCK *input_block, const FCOORD
   pix_ = pixCreate(proj_width, proj_height, 8);
   ProjectBlobs(&input_block->blobs, rotation, image_box, nontext_map);
   ProjectBlobs(&input_block->large_blobs, rotation, image_box, nontext_map);
-  Image smoothed = pixBlockconv(pix_, 1, 1);
-  if (smoothed != nullptr) {
-    pix_.destroy();
-    pix_ = smoothed;
-  }
+  // Smoothed in place: Leptonica's block convolution would hold a 32-bit
+  // sum of the whole map besides a second map.
+  BoxSmoothInPlace(pix_, 1, 1);
 }
 
 void TextlineProjection::MoveNonTextlineBlobs(BLOBNBOX_LIST *blobs,
@@ -477,6 +476,18 @@ void TextlineProjection::ProjectBlobs(BLOBNBOX_LIST *blobs, const FCOORD &rotati
   }
 }
 
+namespace {
+
+// Adds 1 to pixel x of an 8-bit row, saturating at 255.
+void IncrementPixel(l_uint32 *line, int x) {
+  int value = GET_DATA_BYTE(line, x);
+  if (value < 255) {
+    SET_DATA_BYTE(line, x, value + 1);
+  }
+}
+
+} // namespace
+
 void TextlineProjection::IncrementRectangle8Bit(const TBOX &box) {
   if (pix_ == nullptr) {
     return;
@@ -487,13 +498,30 @@ void TextlineProjection::IncrementRectangle8Bit(const TBOX &box) {
   int scaled_bottom = ImageYToProjectionY(box.bottom());
   l_uint32 *data = pixGetData(pix_);
   int wpl = pixGetWpl(pix_);
+  // Whole words hold pixels 4k .. 4k + 3 in some byte order; as every byte
+  // of them is counted alike, they are counted as plain bytes, in a loop
+  // the compiler vectorises. Only the partial words at the ends go pixel by
+  // pixel.
+  int first_word = (scaled_left + 3) / 4;
+  int end_word = (scaled_right + 1) / 4;
   for (int y = scaled_top; y <= scaled_bottom; ++y) {
     l_uint32 *line = data + y * wpl;
-    for (int x = scaled_left; x <= scaled_right; ++x) {
-      int value = GET_DATA_BYTE(line, x);
-      if (value < 255) {
-        SET_DATA_BYTE(line, x, value + 1);
+    if (first_word >= end_word) {
+      for (int x = scaled_left; x <= scaled_right; ++x) {
+        IncrementPixel(line, x);
       }
+      continue;
+    }
+    for (int x = scaled_left; x < first_word * 4; ++x) {
+      IncrementPixel(line, x);
+    }
+    auto *bytes = reinterpret_cast<uint8_t *>(line + first_word);
+    int count = (end_word - first_word) * 4;
+    for (int i = 0; i < count; ++i) {
+      bytes[i] += bytes[i] != 255;
+    }
+    for (int x = end_word * 4; x <= scaled_right; ++x) {
+      IncrementPixel(line, x);
     }
   }
 }

@@ -1,6 +1,9 @@
 #include <allheaders.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,43 @@ TEST(TextlineProjectionMap, RectanglesCoverEdgesInclusivelyAndSaturate) {
   }
   EXPECT_EQ(projection.MapValue(2, 17), 255);
   EXPECT_EQ(projection.MapValue(7, 17), 1);
+}
+
+TEST(TextlineProjectionMap, RandomRectanglesCountAsOnePixelAtATime) {
+  // Odd widths put the rectangles' ends at every place in a word; counts
+  // past 255 check the saturation on both the word and the pixel paths.
+  std::mt19937 rng(5);
+  for (int width : {1, 3, 5, 9, 37, 70}) {
+    const int height = 13;
+    Page nontext(width, height);
+    TO_BLOCK block;
+    TextlineProjection projection(100);
+    projection.ConstructProjection(&block, FCOORD(1.0f, 0.0f), nontext.pix());
+    std::vector<int> expected(width * height, 0);
+    std::uniform_int_distribution<int> x_at(-3, width + 2);
+    std::uniform_int_distribution<int> y_at(-3, height + 2);
+    for (int i = 0; i < 2000; ++i) {
+      int x1 = x_at(rng), x2 = x_at(rng), y1 = y_at(rng), y2 = y_at(rng);
+      TBOX box(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+      projection.IncrementRectangle8Bit(box);
+      int left = projection.ImageXToProjectionX(box.left());
+      int right = projection.ImageXToProjectionX(box.right());
+      int top = projection.ImageYToProjectionY(box.top());
+      int bottom = projection.ImageYToProjectionY(box.bottom());
+      for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+          int &value = expected[y * width + x];
+          value = std::min(value + 1, 255);
+        }
+      }
+    }
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(projection.MapValue(x, y), expected[y * width + x])
+            << "width " << width << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 // Distances on a hand-set map: a band of value 1 over map rows 20..29 of a
