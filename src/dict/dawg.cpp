@@ -420,8 +420,22 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
 }
 
 bool SquishedDawg::Validate() const {
+  // A node is the start of a run of edges: an edge into the middle of a run
+  // would be read as a node of its own, which the writer cannot name, so
+  // saving would lose every word behind it. The runs are marked in the same
+  // pass as the records are checked; with no backward edge (checked below
+  // before the marks are used) they are exactly the nodes ForEachNode walks.
+  std::vector<uint8_t> run_start(num_edges_, 0);
+  bool in_run = false;
   for (int64_t e = 0; e < num_edges_; ++e) {
     EdgeRecord rec = edges_[e];
+    if (!in_run && occupied(e)) {
+      run_start[e] = 1;
+      in_run = true;
+    }
+    if (in_run && RecordHasMarker(rec)) {
+      in_run = false;
+    }
     if (RecordLetter(rec) >= unicharset_size_) {
       tprintf("Invalid dawg: edge %" PRId64 " has letter %d, the character set has %d\n", e,
               RecordLetter(rec), unicharset_size_);
@@ -442,14 +456,6 @@ bool SquishedDawg::Validate() const {
     tprintf("Invalid dawg: the last node has no last edge\n");
     return false;
   }
-  // A node is the start of a run of edges: an edge into the middle of a run
-  // would be read as a node of its own, which the writer cannot name, so
-  // saving would lose every word behind it.
-  std::vector<bool> run_start(num_edges_, false);
-  ForEachNode([&run_start](int64_t e, int) {
-    run_start[e] = true;
-    return true;
-  });
   for (int64_t e = 0; e < num_edges_; ++e) {
     NodeRef next = RecordNextNode(edges_[e]);
     if (next != 0 && !run_start[next]) {
