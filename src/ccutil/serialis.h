@@ -49,6 +49,8 @@ class TFile {
   bool Open(FILE *fp, int64_t end_offset);
 
   void set_swap(bool value) { swap_ = value; }
+  // True when the numbers read are of the other byte order and turned.
+  bool swap() const { return swap_; }
 
   // Plain numbers (integers of 8 to 64 bits, float, double). A stored bool is
   // one byte, read as true when it is not 0.

@@ -5,6 +5,7 @@
 // process.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -93,6 +94,11 @@ bool ReadClass(TFile *fp, int version, INT_CLASS_STRUCT *c) {
     }
   }
   int config_words = version < kWideConfigs ? 1 : kConfigWords;
+  // A set's prototypes are read as one block, four bytes and the
+  // configuration words each, and taken apart here: a read per field made
+  // most of the cost of loading the templates.
+  const size_t proto_bytes = 4 + config_words * sizeof(uint32_t);
+  std::vector<char> block(PROTOS_PER_PROTO_SET * proto_bytes);
   for (int s = 0; s < num_sets; ++s) {
     c->ProtoSets[s] = new PROTO_SET_STRUCT{};
     c->NumProtoSets = static_cast<uint8_t>(s + 1);
@@ -101,12 +107,21 @@ bool ReadClass(TFile *fp, int version, INT_CLASS_STRUCT *c) {
       tprintf("Bad read of inttemp!\n");
       return false;
     }
+    if (fp->FRead(block.data(), 1, block.size()) != block.size()) {
+      tprintf("Bad read of inttemp!\n");
+      return false;
+    }
+    const char *at = block.data();
     for (INT_PROTO_STRUCT &proto : set->Protos) {
-      if (!fp->DeSerialize(&proto.A) || !fp->DeSerialize(&proto.B) || !fp->DeSerialize(&proto.C) ||
-          !fp->DeSerialize(&proto.Angle) || !fp->DeSerialize(proto.Configs, config_words)) {
-        tprintf("Bad read of inttemp!\n");
-        return false;
+      proto.A = static_cast<int8_t>(at[0]);
+      proto.B = static_cast<uint8_t>(at[1]);
+      proto.C = static_cast<int8_t>(at[2]);
+      proto.Angle = static_cast<uint8_t>(at[3]);
+      memcpy(proto.Configs, at + 4, config_words * sizeof(uint32_t));
+      if (fp->swap()) {
+        ReverseItems(reinterpret_cast<char *>(proto.Configs), sizeof(uint32_t), config_words);
       }
+      at += proto_bytes;
     }
   }
   if (version < kFontTables) {
