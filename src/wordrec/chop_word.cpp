@@ -131,6 +131,8 @@ SEAM *CheckSeam(int blob_number, TWERD *word, TBLOB *blob, TBLOB *other_blob,
 } // namespace
 
 void Wordrec::chop_word_main(WERD_RES *word) {
+  // A word's blobs are its own: the blobs of earlier words do not return.
+  blobs_without_seam_.clear();
   int num_blobs = word->chopped_word->NumBlobs();
   if (word->ratings == nullptr) {
     // A band below one piece would make every cell unreachable.

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "blobs.h"
@@ -23,6 +24,13 @@ constexpr int kMaxNumSeams = 150;
 constexpr int kMaxCandidatePoints = 50;
 // Seams whose locations differ by this much in x are not combined.
 constexpr int kMaxCombineDistance = 20;
+// The most blobs remembered as having no seam; a word rarely has more.
+constexpr size_t kMaxBlobsWithoutSeam = 1000;
+
+template <typename T>
+void AppendValue(const T &value, std::string *key) {
+  key->append(reinterpret_cast<const char *>(&value), sizeof(value));
+}
 
 // Inclusive y ranges of the two splits share a y.
 bool splits_overlap_in_y(const SPLIT &a, const SPLIT &b) {
@@ -282,7 +290,54 @@ void Wordrec::try_vertical_splits(EDGEPT *points[], int16_t num_points, EDGEPT_C
   }
 }
 
+std::string Wordrec::SeamSearchKey(const TBLOB &blob) const {
+  std::string key;
+  const int32_t ints[] = {chop_vertical_creep ? 1 : 0, chop_split_length,
+                          chop_same_distance,          chop_min_outline_points,
+                          chop_seam_pile_size,         chop_new_seam_pile ? 1 : 0,
+                          chop_inside_angle,           chop_min_outline_area,
+                          chop_centered_maxwidth,      chop_x_y_weight};
+  const double doubles[] = {chop_split_dist_knob, chop_overlap_knob,      chop_center_knob,
+                            chop_sharpness_knob,  chop_width_change_knob, chop_ok_split,
+                            chop_good_split};
+  AppendValue(ints, &key);
+  AppendValue(doubles, &key);
+  for (const ZORVLINE *outline = blob.outlines; outline != nullptr; outline = outline->next) {
+    AppendValue(outline->top_left, &key);
+    AppendValue(outline->bottom_right, &key);
+    AppendValue(outline->start, &key);
+    AppendValue(outline->is_hole, &key);
+    const EDGEPT *pt = outline->loop;
+    do {
+      AppendValue(pt->pos, &key);
+      AppendValue(pt->vec, &key);
+      AppendValue(pt->hidden, &key);
+      AppendValue(pt->run_length, &key);
+      AppendValue(pt->dir, &key);
+      AppendValue(pt->fixed, &key);
+      AppendValue(pt->keep_mark, &key);
+      AppendValue(pt->chop_mark, &key);
+      AppendValue(pt->source_outline, &key);
+      AppendValue(pt->start_step, &key);
+      AppendValue(pt->step_count, &key);
+      pt = pt->next;
+    } while (pt != outline->loop);
+    // The end of one ring, so that two rings never read as one.
+    key.push_back('\0');
+  }
+  return key;
+}
+
 SEAM *Wordrec::pick_good_seam(TBLOB *blob) {
+  // The search is a function of its key alone; the trace has to show every
+  // search.
+  std::string key;
+  if (!chop_debug) {
+    key = SeamSearchKey(*blob);
+    if (blobs_without_seam_.count(key) != 0) {
+      return nullptr;
+    }
+  }
   PointHeap point_heap;
   SeamPile seam_pile(chop_seam_pile_size);
   EDGEPT_CLIST new_points;
@@ -315,6 +370,14 @@ SEAM *Wordrec::pick_good_seam(TBLOB *blob) {
       }
       remove_edgept(inserted_point);
     }
+  }
+  // Remembered only when the search put back every point it inserted, so
+  // that an answer from memory leaves the blob as the search would.
+  if (seam == nullptr && !chop_debug && SeamSearchKey(*blob) == key) {
+    if (blobs_without_seam_.size() >= kMaxBlobsWithoutSeam) {
+      blobs_without_seam_.clear();
+    }
+    blobs_without_seam_.insert(std::move(key));
   }
   if (seam != nullptr && seam->priority() > chop_ok_split) {
     delete seam;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "blobs.h"
@@ -171,6 +172,8 @@ class Wordrec : public Classify {
   float split_priority(SPLIT *split) { return grade_split_length(split) + grade_sharpness(split); }
   // The weighted squared length of a cut between two points.
   int weighted_edgept_dist(const EDGEPT *a, const EDGEPT *b) const;
+  // Everything the seam search reads of a blob and of the parameters.
+  std::string SeamSearchKey(const TBLOB &blob) const;
 
   // Word chopping driver.
   void chop_word_main(WERD_RES *word);
@@ -234,6 +237,10 @@ class Wordrec : public Classify {
   std::unique_ptr<LanguageModel> language_model_;
   // chop_ok_split as configured when the language was loaded.
   float pass2_chop_ok_split = 0.0f;
+  // The seam search's keys of the blobs it found no seam in and left as
+  // they were: after each cut the word's worst pieces are offered again, and
+  // most of them are the same unchoppable blobs. Emptied for each word.
+  std::unordered_set<std::string> blobs_without_seam_;
   // The best choice of the previous word, not owned; the page result keeps
   // a pointer to this member.
   WERD_CHOICE *previous_word_choice = nullptr;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,117 @@ TEST_F(SeamSearchTest, BestSeamOfABlobKeepsOnlyThePointsItUses) {
     }
     EXPECT_LE(ring.size(), original.size() + 1);
   }
+}
+
+// A blob of the given box whose floor and roof have notches of random
+// places, widths and depths: some have a seam, some none.
+std::vector<TPOINT> NotchedBlob(std::mt19937 *random, int width, int height) {
+  auto pick = [random](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(*random);
+  };
+  auto p = [](int x, int y) { return TPOINT(static_cast<int16_t>(x), static_cast<int16_t>(y)); };
+  std::vector<TPOINT> ring;
+  ring.push_back(p(0, 0));
+  for (int x = pick(8, 30); x + 12 < width; x += pick(14, 40)) {
+    const int w = pick(2, 10);
+    const int depth = pick(1, height / 2);
+    ring.push_back(p(x, 0));
+    ring.push_back(p(x + pick(-2, 2), depth));
+    ring.push_back(p(x + w, depth + pick(-2, 2)));
+    ring.push_back(p(x + w, 0));
+  }
+  ring.push_back(p(width, 0));
+  ring.push_back(p(width, height));
+  for (int x = width - pick(8, 30); x - 12 > 0; x -= pick(14, 40)) {
+    const int w = pick(2, 10);
+    const int depth = pick(3, height / 2);
+    ring.push_back(p(x, height));
+    ring.push_back(p(x, height - depth));
+    ring.push_back(p(x - w, height - depth));
+    ring.push_back(p(x - w, height));
+  }
+  ring.push_back(p(0, height));
+  return ring;
+}
+
+// What pick_good_seam gave and left: the seam exactly, and the ring after.
+std::string SearchResult(Wordrec *wordrec, TBLOB *blob) {
+  std::unique_ptr<SEAM> seam(wordrec->pick_good_seam(blob));
+  std::string text;
+  if (seam != nullptr) {
+    char line[96];
+    snprintf(line, sizeof(line), "%a %d %d %d:", seam->priority(), seam->location().x,
+             seam->location().y, seam->split_count());
+    text += line;
+    for (int s = 0; s < seam->split_count(); ++s) {
+      const SPLIT &split = seam->split(s);
+      snprintf(line, sizeof(line), " %d,%d-%d,%d", split.point1->pos.x, split.point1->pos.y,
+               split.point2->pos.x, split.point2->pos.y);
+      text += line;
+    }
+  }
+  text += " ring";
+  for (const auto &pos : RingPositions(*blob->outlines)) {
+    text += " " + std::to_string(pos.first) + "," + std::to_string(pos.second);
+  }
+  return text;
+}
+
+TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
+  // Every blob has the same box, so that only the whole outline tells them
+  // apart; the limits change between rounds.
+  std::mt19937 random(69);
+  std::vector<std::vector<TPOINT>> shapes;
+  for (int i = 0; i < 60; ++i) {
+    shapes.push_back(NotchedBlob(&random, 100, 80));
+  }
+  struct Round {
+    int min_area;
+    double ok_split;
+  };
+  const Round rounds[] = {{2000, 100.0}, {100, 100.0}, {100, 40.0}, {2000, 25.0}};
+  int found = 0;
+  int none = 0;
+  wordrec_.blobs_without_seam_.clear();
+  for (const Round &round : rounds) {
+    ScopedSetting<IntParam> area(wordrec_.chop_min_outline_area, round.min_area);
+    ScopedSetting<DoubleParam> ok(wordrec_.chop_ok_split, round.ok_split);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      // Searched with all that the earlier searches remember, twice over...
+      std::unique_ptr<TBLOB> warm(PolyBlob({shapes[i]}));
+      std::unique_ptr<TBLOB> again(PolyBlob({shapes[i]}));
+      const std::string warm_result = SearchResult(&wordrec_, warm.get());
+      const std::string again_result = SearchResult(&wordrec_, again.get());
+      // ...and with nothing remembered.
+      const auto remembered = wordrec_.blobs_without_seam_;
+      wordrec_.blobs_without_seam_.clear();
+      std::unique_ptr<TBLOB> fresh(PolyBlob({shapes[i]}));
+      const std::string fresh_result = SearchResult(&wordrec_, fresh.get());
+      wordrec_.blobs_without_seam_ = remembered;
+      EXPECT_EQ(fresh_result, warm_result) << "blob " << i;
+      EXPECT_EQ(fresh_result, again_result) << "blob " << i;
+      ++(fresh_result.rfind(" ring", 0) == 0 ? none : found);
+    }
+  }
+  // Both answers occur, in every round taken together.
+  EXPECT_GT(found, 20);
+  EXPECT_GT(none, 20);
+}
+
+TEST_F(SeamSearchTest, ABlobWithoutASeamIsSearchedAfreshUnderOtherLimits) {
+  // The "m" has a cut, but none good enough for a strict limit; the same
+  // blob, unchanged, has it again once the limit is back.
+  std::unique_ptr<TBLOB> blob(
+      PolyBlob({{TPOINT(0, 0), TPOINT(50, 0), TPOINT(50, 30), TPOINT(56, 30), TPOINT(56, 0),
+                 TPOINT(106, 0), TPOINT(106, 100), TPOINT(0, 100)}}));
+  wordrec_.blobs_without_seam_.clear();
+  {
+    ScopedSetting<DoubleParam> ok(wordrec_.chop_ok_split, 1.0);
+    ASSERT_EQ(nullptr, wordrec_.pick_good_seam(blob.get()));
+    ASSERT_EQ(nullptr, wordrec_.pick_good_seam(blob.get()));
+  }
+  std::unique_ptr<SEAM> seam(wordrec_.pick_good_seam(blob.get()));
+  EXPECT_NE(nullptr, seam);
 }
 
 } // namespace
