@@ -347,6 +347,23 @@ bool ColPartitionSet::CompatibleColumns(bool debug, ColPartitionSet *other,
   return true;
 }
 
+bool ColPartitionSet::GutterInsideAColumn(ColPartitionSet *other) {
+  ColPartition_IT it(&other->parts_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    ColPartition *part = it.data();
+    if (!IsTextBlobType(part->blob_type()) || !part->left_gutter()) {
+      continue;
+    }
+    const int y = part->MidY();
+    const int left = part->LeftAtY(y);
+    const ColPartition *column = ColumnContaining(left, y);
+    if (column != nullptr && column->LeftAtY(y) + 1 < left) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void ColPartitionSet::AddToColumnSetsIfUnique(std::vector<ColPartitionSet *> *column_sets,
                                               const WidthCallback &cb) {
   bool debug =
@@ -379,7 +396,10 @@ void ColPartitionSet::AddToColumnSetsIfUnique(std::vector<ColPartitionSet *> *co
       column_sets->insert(column_sets->begin() + i, this);
       return;
     }
-    if (columns->CompatibleColumns(false, this, cb)) {
+    // A set whose column starts on a gutter that a wider column here
+    // reaches across, such as the second of two columns under a heading
+    // across the page, is another layout, not a copy of this one.
+    if (columns->CompatibleColumns(false, this, cb) && !columns->GutterInsideAColumn(this)) {
       if (debug) {
         tprintf("Duplicate\n");
       }

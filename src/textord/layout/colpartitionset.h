@@ -61,6 +61,9 @@ class ColPartitionSet : public ELIST_LINK {
                          ColPartition_LIST *used_parts, WorkingPartSet_LIST *working_set_list);
 
  private:
+  // Whether a text part of other starts on a gutter inside one of these
+  // columns, right of where that column starts.
+  bool GutterInsideAColumn(ColPartitionSet *other);
   void AddPartition(ColPartition *new_part, ColPartition_IT *it);
   void ComputeCoverage();
   void AddPartitionCoverageAndBox(const ColPartition &part);

@@ -189,6 +189,44 @@ TEST(ColumnSet, RankingKeepsBestFirstAndDropsDuplicates) {
   }
 }
 
+// A column that starts on a gutter inside a wider stored column is another
+// layout, such as the second of two columns under an intro across the
+// page; one on a plain tab, or on a gutter where the wide column starts
+// too, is a copy.
+TEST(ColumnSet, RankingKeepsAColumnOnAGutterInsideAWiderOne) {
+  TabVector gutter;
+  gutter.set_sort_key(1240);
+  gutter.set_divides_columns(true);
+  TabVector plain;
+  plain.set_sort_key(1240);
+  TabVector margin_gutter;
+  margin_gutter.set_sort_key(100);
+  margin_gutter.set_divides_columns(true);
+  struct Case {
+    const char *name;
+    TabVector *tab;
+    size_t sets;
+  };
+  const Case cases[] = {
+      {"on a gutter inside the column", &gutter, 2},
+      {"on a plain tab inside the column", &plain, 1},
+      {"on a gutter where the column starts", &margin_gutter, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ColPartitionSet *> sets;
+    Columns({{100, 2240}}).release()->AddToColumnSetsIfUnique(&sets, kNoWidth);
+    ColPartition *column = Column(c.tab->sort_key(), 2240);
+    column->SetLeftTab(c.tab);
+    ASSERT_TRUE(column->left_gutter() == c.tab->divides_columns());
+    (new ColPartitionSet(column))->AddToColumnSetsIfUnique(&sets, kNoWidth);
+    EXPECT_EQ(sets.size(), c.sets);
+    for (ColPartitionSet *set : sets) {
+      delete set;
+    }
+  }
+}
+
 TEST(ColumnSet, ImprovingAddsMissingColumnsAndWidensEdges) {
   auto candidate = Columns({{1000, 2000}});
   auto source = Columns({{900, 2000}, {2200, 3000}});

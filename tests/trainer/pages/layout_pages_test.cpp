@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -126,17 +127,17 @@ void DrawJustified(DrawnPage *page, Block *block, const std::string &face, int s
 }
 
 // Paragraphs wrapped to width from baseline down, a blank line between
-// them; returns the baseline after the last line.
+// them, up to max_lines lines; returns the baseline after the last line.
 int DrawParagraphs(DrawnPage *page, Block *block, const std::string &face, int size,
                    const std::vector<const char *> &paragraphs, int left, int width, int baseline,
-                   bool justified = false) {
+                   bool justified = false, int max_lines = INT_MAX) {
   const int pitch = size * 6 / 5;
-  for (size_t p = 0; p < paragraphs.size(); ++p) {
+  for (size_t p = 0; p < paragraphs.size() && max_lines > 0; ++p) {
     if (p > 0) {
       baseline += pitch / 2;
     }
     const std::vector<std::string> lines = WrapWords(paragraphs[p], face, size, width);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size() && max_lines > 0; ++i, --max_lines) {
       if (justified && i + 1 < lines.size()) {
         DrawJustified(page, block, face, size, lines[i], left, width, baseline);
       } else {
@@ -155,8 +156,9 @@ struct ColumnsCase {
   int columns;
   double gutter_inches;
   bool justified = false;
-  bool heading = false;     // a heading and an intro across the columns
-  bool page_number = false; // a lone page number centred at the foot
+  bool heading = false;      // a heading and an intro across the columns
+  bool page_number = false;  // a lone page number centred at the foot
+  int first_lines = INT_MAX; // the first column stops after this many lines
 };
 
 // Columns of kProse paragraphs side by side on a page 2400 px wide.
@@ -186,9 +188,10 @@ DrawnPage ColumnsPage(const ColumnsCase &c) {
       paragraphs.push_back(kProse[column * per_column + p]);
     }
     Block block;
-    bottom = std::max(bottom, DrawParagraphs(&page, &block, c.face, size, paragraphs,
-                                             kMargin + column * (column_width + gutter),
-                                             column_width, top, c.justified));
+    bottom =
+        std::max(bottom, DrawParagraphs(&page, &block, c.face, size, paragraphs,
+                                        kMargin + column * (column_width + gutter), column_width,
+                                        top, c.justified, column == 0 ? c.first_lines : INT_MAX));
     page.blocks.push_back(block);
   }
   if (c.page_number) {
@@ -453,6 +456,42 @@ TEST_F(LayoutPages, ColumnsReadInColumnOrder) {
           {"libserif10 justified three 0.30in", kLiberationSerif, 10, 3, 0.30, true},
           {"roman11 heading and intro", kNimbusRoman, 11, 2, 0.30, false, true},
           {"libserif11 heading and page number", kLiberationSerif, 11, 2, 0.25, false, true, true},
+      },
+      0.5, &Read);
+}
+
+// A heading and intro across the page over two columns where the right
+// column's lines reach the intro's right edge: the right column then has
+// tab vectors on both sides, the left column (ragged, and short here) has
+// none on its right, and the layout first found holds only the intro's
+// wide column and the right column, which that wide column could hold.
+// The right column starts on a gutter, so it stays a layout of its own and
+// takes in the left column's lines.
+TEST_F(LayoutPages, AHeadingAndIntroOverTwoColumns) {
+  ExpectColumnOrder(
+      {
+          {"roman10 heading, left 4 lines 0.30in", kNimbusRoman, 10, 2, 0.30, false, true, false,
+           4},
+          {"roman10 heading, left 6 lines 0.40in", kNimbusRoman, 10, 2, 0.40, false, true, false,
+           6},
+          {"roman11 heading, left 6 lines 0.20in", kNimbusRoman, 11, 2, 0.20, false, true, false,
+           6},
+          {"roman12 heading, left 8 lines 0.60in", kNimbusRoman, 12, 2, 0.60, false, true, false,
+           8},
+          {"roman9 heading, left 4 lines 0.25in", kNimbusRoman, 9, 2, 0.25, false, true, false, 4},
+          {"libserif11 heading, left 6 lines 0.30in", kLiberationSerif, 11, 2, 0.30, false, true,
+           false, 6},
+          {"libserif9 heading, left 8 lines 0.60in", kLiberationSerif, 9, 2, 0.60, false, true,
+           false, 8},
+          {"sans10 heading, left 4 lines 0.20in", kNimbusSans, 10, 2, 0.20, false, true, false, 4},
+          {"libsans11 heading, left 6 lines 0.20in", kLiberationSans, 11, 2, 0.20, false, true,
+           false, 6},
+          // The left column the longer.
+          {"roman10 heading 0.40in", kNimbusRoman, 10, 2, 0.40, false, true},
+          {"roman9 heading 0.20in", kNimbusRoman, 9, 2, 0.20, false, true},
+          {"libserif11 heading 0.40in", kLiberationSerif, 11, 2, 0.40, false, true},
+          {"roman12 heading, left 14 lines 0.30in", kNimbusRoman, 12, 2, 0.30, false, true, false,
+           14},
       },
       0.5, &Read);
 }
