@@ -156,8 +156,147 @@ void ProtoEvidenceAVX2(int count, const uint16_t *ids, const uint8_t *lengths,
   }
 }
 
+// Two pruner words as one: bit k for prototype k of the set.
+inline uint64_t PairWord(const uint32_t *words) {
+  return static_cast<uint64_t>(words[0]) | static_cast<uint64_t>(words[1]) << 32;
+}
+
+// Appends set's candidates to words (narrowed) and their rows' byte
+// offsets to offsets; returns the new count.
+inline int GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t *protos, int stride,
+                            uint32_t row_base, uint32_t spare_offset, uint64_t *words,
+                            uint32_t *offsets, int count) {
+  const bool all_inside = (candidates & ~inside) == 0;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    int k = __builtin_ctzll(candidates);
+    uint64_t word;
+    __builtin_memcpy(&word, protos + k * stride, sizeof(word));
+    // One loop for both stores: split in two it walks the bits twice.
+    __asm__ volatile("" : "+r"(word));
+    words[count] = word;
+    offsets[count] = all_inside || ((inside >> k) & 1) != 0
+                         ? (row_base + static_cast<uint32_t>(k)) * sizeof(EvidenceRow)
+                         : spare_offset;
+    ++count;
+  }
+  return count;
+}
+
+// The feature step of every feature in one call: the constants, the
+// configuration totals and a padded copy of the lookup stay put, the
+// evidences of eight candidates come from one gather, and no candidate
+// takes a branch.
+int MatchPassAVX2(const MatchPass &pass) {
+  constexpr int kPrunerTable = 2 * kPassBuckets;
+  constexpr int kMostCandidates = 64 * 8;
+  // A batch reads eight words: the tail past the count is zero.
+  alignas(32) uint64_t words[kMostCandidates + 8];
+  uint32_t offsets[kMostCandidates];
+  alignas(32) uint32_t values[8];
+  alignas(32) uint32_t configs[8];
+  // Indexes beyond the table meet the zeros after it; the gather reads four
+  // bytes at the last of them.
+  alignas(32) uint8_t table[kEvidenceLookupLimit + 1 + 32];
+  for (uint32_t i = 0; i <= kEvidenceLookupLimit; i += 32) {
+    _mm256_store_si256(reinterpret_cast<__m256i *>(table + i),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pass.lookup + i)));
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i *>(table + kEvidenceLookupLimit + 1),
+                     _mm256_setzero_si256());
+  const int num_sets = pass.num_sets < 8 ? pass.num_sets : 8;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i spread = SpreadBytes();
+  const __m256i select = SelectBits();
+  const __m256i first = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i beyond = _mm256_set1_epi32(static_cast<int>(kEvidenceLookupLimit + 1));
+  const __m256i low_byte = _mm256_set1_epi32(0xff);
+  const __m256i narrow = _mm256_set1_epi32(static_cast<int>(pass.narrow >> 32));
+  const uint32_t spare_offset = static_cast<uint32_t>(pass.spare_row) * sizeof(EvidenceRow);
+  auto *totals_at = reinterpret_cast<__m256i *>(pass.config_totals);
+  __m256i totals[4];
+  for (int j = 0; j < 4; ++j) {
+    totals[j] = _mm256_loadu_si256(totals_at + j);
+  }
+  auto *rows = reinterpret_cast<uint8_t *>(pass.rows);
+  int misses = 0;
+  for (int f = 0; f < pass.num_features; ++f) {
+    const uint8_t *at = pass.features + 4 * f;
+    const int x = at[0];
+    const int y = at[1];
+    const int theta = at[2];
+    const int x_at = 2 * (x >> 2);
+    const int y_at = kPrunerTable + 2 * (y >> 2);
+    const int theta_at = 2 * kPrunerTable + 2 * (theta >> 2);
+    int count = 0;
+    for (int s = 0; s < num_sets; ++s) {
+      const PassSet &set = pass.sets[s];
+      uint64_t candidates = PairWord(set.pruner + x_at) & PairWord(set.pruner + y_at) &
+                            PairWord(set.pruner + theta_at) & set.allowed;
+      if (candidates == 0) {
+        continue;
+      }
+      const uint32_t row_base = 64 * static_cast<uint32_t>(s);
+      uint64_t fresh = candidates & set.inside & ~pass.touched[s];
+      pass.touched[s] |= fresh;
+      for (; fresh != 0; fresh &= fresh - 1) {
+        _mm256_store_si256(reinterpret_cast<__m256i *>(rows + (row_base + __builtin_ctzll(fresh)) *
+                                                                  sizeof(EvidenceRow)),
+                           zero);
+      }
+      count = GatherCandidates(candidates, set.inside, set.protos, pass.proto_stride, row_base,
+                               spare_offset, words, offsets, count);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count + 4), zero);
+    const __m256i weights = _mm256_set1_epi32(static_cast<int>(
+        (static_cast<uint32_t>(2 * (x - 128)) & 0xffff) | static_cast<uint32_t>(128 - y) << 16));
+    const __m256i theta_lanes = _mm256_set1_epi32(theta);
+    __m256i best = zero;
+    for (int start = 0; start < count; start += 8) {
+      const auto *where = reinterpret_cast<const __m256i *>(words + start);
+      __m256 first_four = _mm256_castsi256_ps(_mm256_load_si256(where));
+      __m256 last_four = _mm256_castsi256_ps(_mm256_load_si256(where + 1));
+      // The low and the high words of the eight, in order.
+      __m256i batch = _mm256_permute4x64_epi64(
+          _mm256_castps_si256(_mm256_shuffle_ps(first_four, last_four, _MM_SHUFFLE(2, 0, 2, 0))),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      __m256i high = _mm256_permute4x64_epi64(
+          _mm256_castps_si256(_mm256_shuffle_ps(first_four, last_four, _MM_SHUFFLE(3, 1, 3, 1))),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      __m256i indexes = _mm256_min_epu32(LookupIndexes(batch, weights, theta_lanes), beyond);
+      __m256i evidences = _mm256_and_si256(
+          _mm256_i32gather_epi32(reinterpret_cast<const int *>(table), indexes, 1), low_byte);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(values), evidences);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(configs), _mm256_and_si256(high, narrow));
+      // Read back one at a time as broadcasts, not taken apart lane by lane.
+      __asm__ volatile("" ::: "memory");
+      const int n = count - start < 8 ? count - start : 8;
+      const uint32_t *batch_offsets = offsets + start;
+      // A zero evidence raises nothing and changes no row.
+      for (int k = 0; k < n; ++k) {
+        __m256i value = _mm256_set1_epi8(static_cast<char>(values[k]));
+        best =
+            _mm256_max_epu8(best, _mm256_and_si256(ExpandBits(configs[k], spread, select), value));
+        Insert(reinterpret_cast<EvidenceRow *>(rows + batch_offsets[k]), value, first);
+      }
+    }
+    __m128i halves[2] = {_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1)};
+    for (int j = 0; j < 4; ++j) {
+      __m128i bytes = (j & 1) != 0 ? _mm_srli_si128(halves[j / 2], 8) : halves[j / 2];
+      totals[j] = _mm256_add_epi32(totals[j], _mm256_cvtepu8_epi32(bytes));
+    }
+    misses += _mm256_testz_si256(best, best);
+  }
+  for (int j = 0; j < 4; ++j) {
+    _mm256_storeu_si256(totals_at + j, totals[j]);
+  }
+  return misses;
+}
+
 } // namespace
 
-const EvidenceKernels kEvidenceAVX2 = {"avx2", FeatureEvidenceAVX2, ProtoEvidenceAVX2};
+const EvidenceKernels kEvidenceAVX2 = {"avx2", FeatureEvidenceAVX2, ProtoEvidenceAVX2,
+                                       MatchPassAVX2};
 
 } // namespace zorvangel

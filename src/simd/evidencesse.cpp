@@ -163,8 +163,12 @@ void ProtoEvidenceSSE(int count, const uint16_t *ids, const uint8_t *lengths,
   }
 }
 
+int MatchPassSSE(const MatchPass &pass) {
+  return RunMatchPass(pass, FeatureEvidenceSSE);
+}
+
 } // namespace
 
-const EvidenceKernels kEvidenceSSE = {"sse", FeatureEvidenceSSE, ProtoEvidenceSSE};
+const EvidenceKernels kEvidenceSSE = {"sse", FeatureEvidenceSSE, ProtoEvidenceSSE, MatchPassSSE};
 
 } // namespace zorvangel
