@@ -84,6 +84,23 @@ void ScratchEvidence::Clear(const INT_CLASS_STRUCT * /*class_template*/) {
 void ScratchEvidence::UpdateSumOfProtoEvidences(const INT_CLASS_STRUCT *class_template,
                                                 const uint32_t *config_mask) {
   const uint32_t config_word = config_mask[0] & ConfigWordMask(class_template);
+  if (kProtoIsCandidate) {
+    PassSet sets[MAX_NUM_PROTO_SETS];
+    for (int s = 0; s < ProtoSetCount(class_template); ++s) {
+      sets[s].protos = reinterpret_cast<const uint8_t *>(class_template->ProtoSets[s]->Protos);
+    }
+    ProtoPass pass;
+    pass.sets = sets;
+    pass.num_sets = ProtoSetCount(class_template);
+    pass.proto_stride = sizeof(INT_PROTO_STRUCT);
+    pass.touched = touched;
+    pass.lengths = class_template->ProtoLengths.data();
+    pass.config_word = config_word;
+    pass.rows = proto_slots;
+    pass.config_totals = config_totals;
+    evidence_kernels->proto_pass(pass);
+    return;
+  }
   // Only the reached prototypes have evidence, and only those of some
   // configuration add it anywhere.
   int count = 0;

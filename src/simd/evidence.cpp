@@ -72,7 +72,35 @@ int MatchPassGeneric(const MatchPass &pass) {
   return RunMatchPass(pass, FeatureEvidenceGeneric);
 }
 
+void ProtoPassGeneric(const ProtoPass &pass) {
+  RunProtoPass(pass, ProtoEvidenceGeneric);
+}
+
 } // namespace
+
+void RunProtoPass(const ProtoPass &pass, ProtoEvidenceKernel protos) {
+  uint16_t ids[64 * 8];
+  uint8_t lengths[64 * 8];
+  uint32_t configs[64 * 8];
+  int count = 0;
+  const int num_sets = std::min(pass.num_sets, 8);
+  for (int s = 0; s < num_sets; ++s) {
+    for (uint64_t bits = pass.touched[s]; bits != 0; bits &= bits - 1) {
+      int k = __builtin_ctzll(bits);
+      uint32_t word;
+      memcpy(&word, pass.sets[s].protos + k * pass.proto_stride + 4, sizeof(word));
+      word &= pass.config_word;
+      if (word == 0) {
+        continue;
+      }
+      ids[count] = static_cast<uint16_t>(64 * s + k);
+      lengths[count] = pass.lengths[64 * s + k];
+      configs[count] = word;
+      ++count;
+    }
+  }
+  protos(count, ids, lengths, configs, pass.rows, pass.config_totals);
+}
 
 int RunMatchPass(const MatchPass &pass, FeatureEvidenceKernel feature) {
   constexpr int kPrunerTable = 2 * kPassBuckets;
@@ -118,7 +146,7 @@ int RunMatchPass(const MatchPass &pass, FeatureEvidenceKernel feature) {
 }
 
 const EvidenceKernels kEvidenceGeneric = {"generic", FeatureEvidenceGeneric, ProtoEvidenceGeneric,
-                                          MatchPassGeneric};
+                                          MatchPassGeneric, ProtoPassGeneric};
 
 // Constant-initialised, so a match before detection runs the generic kernels.
 const EvidenceKernels *evidence_kernels = &kEvidenceGeneric;

@@ -136,11 +136,31 @@ using MatchEvidenceKernel = int (*)(const MatchPass &pass);
 // pass of their own.
 int RunMatchPass(const MatchPass &pass, FeatureEvidenceKernel feature);
 
+// The prototype step over every row a match pass reached: for each bit k
+// of touched[s] whose candidate word's configurations (its high half) meet
+// config_word, the sum of the first min(lengths[64 s + k], kEvidenceSlots)
+// slots of rows[64 s + k] is added to config_totals[c] for every bit c they
+// share.
+struct ProtoPass {
+  const PassSet *sets = nullptr;
+  int num_sets = 0;
+  int proto_stride = 0;
+  const uint64_t *touched = nullptr;
+  const uint8_t *lengths = nullptr;
+  uint32_t config_word = 0;
+  const EvidenceRow *rows = nullptr;
+  int32_t *config_totals = nullptr;
+};
+using ProtoPassKernel = void (*)(const ProtoPass &pass);
+// The step through protos, for kernels that have no pass of their own.
+void RunProtoPass(const ProtoPass &pass, ProtoEvidenceKernel protos);
+
 struct EvidenceKernels {
   const char *name;
   FeatureEvidenceKernel feature;
   ProtoEvidenceKernel protos;
   MatchEvidenceKernel match;
+  ProtoPassKernel proto_pass;
 };
 
 extern const EvidenceKernels kEvidenceGeneric;

@@ -294,9 +294,46 @@ int MatchPassAVX2(const MatchPass &pass) {
   return misses;
 }
 
+// Walks the reached rows itself; nearly every prototype serves one
+// configuration, so its total goes in without spreading the bits.
+void ProtoPassAVX2(const ProtoPass &pass) {
+  // A load at 32 - n gives n bytes of 0xff, then zeros.
+  alignas(32) static const uint8_t kKeep[64] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  const int num_sets = pass.num_sets < 8 ? pass.num_sets : 8;
+  int32_t *totals = pass.config_totals;
+  for (int s = 0; s < num_sets; ++s) {
+    const uint8_t *protos = pass.sets[s].protos + 4;
+    const uint8_t *lengths = pass.lengths + 64 * s;
+    const EvidenceRow *rows = pass.rows + 64 * s;
+    for (uint64_t bits = pass.touched[s]; bits != 0; bits &= bits - 1) {
+      int k = __builtin_ctzll(bits);
+      uint32_t configs;
+      __builtin_memcpy(&configs, protos + k * pass.proto_stride, sizeof(configs));
+      configs &= pass.config_word;
+      if (configs == 0) {
+        continue;
+      }
+      int filled = lengths[k] < kEvidenceSlots ? lengths[k] : kEvidenceSlots;
+      __m256i slots = _mm256_and_si256(
+          _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[k].slots)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kKeep + 32 - filled)));
+      __m256i sums = _mm256_sad_epu8(slots, _mm256_setzero_si256());
+      __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+      sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+      int total = _mm_cvtsi128_si32(sum);
+      for (; configs != 0; configs &= configs - 1) {
+        totals[__builtin_ctz(configs)] += total;
+      }
+    }
+  }
+}
+
 } // namespace
 
 const EvidenceKernels kEvidenceAVX2 = {"avx2", FeatureEvidenceAVX2, ProtoEvidenceAVX2,
-                                       MatchPassAVX2};
+                                       MatchPassAVX2, ProtoPassAVX2};
 
 } // namespace zorvangel

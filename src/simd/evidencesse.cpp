@@ -167,8 +167,13 @@ int MatchPassSSE(const MatchPass &pass) {
   return RunMatchPass(pass, FeatureEvidenceSSE);
 }
 
+void ProtoPassSSE(const ProtoPass &pass) {
+  RunProtoPass(pass, ProtoEvidenceSSE);
+}
+
 } // namespace
 
-const EvidenceKernels kEvidenceSSE = {"sse", FeatureEvidenceSSE, ProtoEvidenceSSE, MatchPassSSE};
+const EvidenceKernels kEvidenceSSE = {"sse", FeatureEvidenceSSE, ProtoEvidenceSSE, MatchPassSSE,
+                                      ProtoPassSSE};
 
 } // namespace zorvangel

@@ -426,6 +426,57 @@ TEST_P(EvidenceKernelTest, MatchPassMatchesGenericOnRandomSets) {
   }
 }
 
+TEST_P(EvidenceKernelTest, ProtoPassMatchesGeneric) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<uint32_t> word;
+  std::uniform_int_distribution<int> length(0, 255);
+  for (int num_sets : {0, 1, 3, 8}) {
+    for (int trial = 0; trial < 5; ++trial) {
+      Pass pass = RandomPass(rng, num_sets, 0, 4);
+      for (size_t s = 0; s < pass.sets.size(); ++s) {
+        pass.sets[s].protos = pass.protos[s].data();
+        // Some prototypes of several configurations, most of one.
+        for (int k = 0; k < 64; ++k) {
+          uint32_t configs = k % 5 == 0 ? word(rng) : 1u << (word(rng) % 32);
+          memcpy(&pass.protos[s][k * Pass::kStride + 4], &configs, sizeof(configs));
+        }
+        pass.touched[s] = trial == 0 ? ~0ull : static_cast<uint64_t>(word(rng)) << 32 | word(rng);
+      }
+      std::vector<uint8_t> lengths(8 * 64);
+      for (size_t p = 0; p < lengths.size(); ++p) {
+        // Lengths below, at and above the slots kept.
+        lengths[p] = static_cast<uint8_t>(p < kEvidenceSlots + 2 ? p : length(rng));
+      }
+      for (EvidenceRow &row : pass.rows) {
+        // Pad bytes hold what the kernels left there; they must not count.
+        for (int i = kEvidenceSlots; i < 32; ++i) {
+          row.slots[i] = 200;
+        }
+      }
+      ProtoPass proto_pass;
+      proto_pass.sets = pass.sets.data();
+      proto_pass.num_sets = num_sets;
+      proto_pass.proto_stride = Pass::kStride;
+      proto_pass.touched = pass.touched;
+      proto_pass.lengths = lengths.data();
+      proto_pass.config_word = trial == 1 ? ~0u : word(rng);
+      proto_pass.rows = pass.rows.data();
+      int32_t want[kEvidenceConfigs];
+      int32_t got[kEvidenceConfigs];
+      for (int c = 0; c < kEvidenceConfigs; ++c) {
+        want[c] = got[c] = c * 1000;
+      }
+      proto_pass.config_totals = want;
+      kEvidenceGeneric.proto_pass(proto_pass);
+      proto_pass.config_totals = got;
+      Kernels().proto_pass(proto_pass);
+      for (int c = 0; c < kEvidenceConfigs; ++c) {
+        EXPECT_EQ(got[c], want[c]) << Kernels().name << " " << num_sets << " sets, config " << c;
+      }
+    }
+  }
+}
+
 // The generic pass is the feature step feature by feature.
 TEST(EvidenceGenericTest, MatchPassIsTheFeatureStepPerFeature) {
   std::mt19937 rng(13);
