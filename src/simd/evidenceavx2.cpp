@@ -161,11 +161,25 @@ inline uint64_t PairWord(const uint32_t *words) {
   return static_cast<uint64_t>(words[0]) | static_cast<uint64_t>(words[1]) << 32;
 }
 
-// Appends set's candidates to words (narrowed) and their rows' byte
-// offsets to offsets; returns the new count.
+// Insert with ones all 0xff: its byte 15 moves into slot 0, in place of
+// the mask.
+inline void InsertBelowOnes(EvidenceRow *row, __m256i value, __m256i ones) {
+  auto *where = reinterpret_cast<__m256i *>(row->slots);
+  __m256i slots = _mm256_load_si256(where);
+  __m256i before = _mm256_alignr_epi8(slots, _mm256_permute2x128_si256(slots, ones, 0x02), 15);
+  _mm256_store_si256(where, _mm256_max_epu8(slots, _mm256_min_epu8(before, value)));
+}
+
+// Appends set's candidates to words and their rows' byte offsets to
+// offsets; returns the new count. A fixed stride (not 0) saves the
+// multiply.
+template <int kFixedStride>
 inline int GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t *protos, int stride,
                             uint32_t row_base, uint32_t spare_offset, uint64_t *words,
                             uint32_t *offsets, int count) {
+  if (kFixedStride != 0) {
+    stride = kFixedStride;
+  }
   const bool all_inside = (candidates & ~inside) == 0;
   for (; candidates != 0; candidates &= candidates - 1) {
     int k = __builtin_ctzll(candidates);
@@ -207,8 +221,7 @@ int MatchPassAVX2(const MatchPass &pass) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i spread = SpreadBytes();
   const __m256i select = SelectBits();
-  const __m256i first = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i ones = _mm256_set1_epi8(-1);
   const __m256i beyond = _mm256_set1_epi32(static_cast<int>(kEvidenceLookupLimit + 1));
   const __m256i low_byte = _mm256_set1_epi32(0xff);
   const __m256i narrow = _mm256_set1_epi32(static_cast<int>(pass.narrow >> 32));
@@ -244,8 +257,12 @@ int MatchPassAVX2(const MatchPass &pass) {
                                                                   sizeof(EvidenceRow)),
                            zero);
       }
-      count = GatherCandidates(candidates, set.inside, set.protos, pass.proto_stride, row_base,
-                               spare_offset, words, offsets, count);
+      // Twelve bytes: the matcher's prototypes.
+      count = pass.proto_stride == 12
+                  ? GatherCandidates<12>(candidates, set.inside, set.protos, 12, row_base,
+                                         spare_offset, words, offsets, count)
+                  : GatherCandidates<0>(candidates, set.inside, set.protos, pass.proto_stride,
+                                        row_base, spare_offset, words, offsets, count);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count), zero);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count + 4), zero);
@@ -278,7 +295,7 @@ int MatchPassAVX2(const MatchPass &pass) {
         __m256i value = _mm256_set1_epi8(static_cast<char>(values[k]));
         best =
             _mm256_max_epu8(best, _mm256_and_si256(ExpandBits(configs[k], spread, select), value));
-        Insert(reinterpret_cast<EvidenceRow *>(rows + batch_offsets[k]), value, first);
+        InsertBelowOnes(reinterpret_cast<EvidenceRow *>(rows + batch_offsets[k]), value, ones);
       }
     }
     __m128i halves[2] = {_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1)};
