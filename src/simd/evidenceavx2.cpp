@@ -197,19 +197,18 @@ inline int GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t 
 }
 
 // The feature step of every feature in one call: the constants, the
-// configuration totals and a padded copy of the lookup stay put, the
-// evidences of eight candidates come from one gather, and no candidate
-// takes a branch.
+// configuration totals and a padded copy of the lookup stay put, and no
+// candidate takes a branch. The lookups are scalar loads: a vector gather
+// costs more than the eight of them on the processors measured.
 int MatchPassAVX2(const MatchPass &pass) {
   constexpr int kPrunerTable = 2 * kPassBuckets;
   constexpr int kMostCandidates = 64 * 8;
   // A batch reads eight words: the tail past the count is zero.
   alignas(32) uint64_t words[kMostCandidates + 8];
   uint32_t offsets[kMostCandidates];
-  alignas(32) uint32_t values[8];
+  alignas(32) uint32_t lookup_at[8];
   alignas(32) uint32_t configs[8];
-  // Indexes beyond the table meet the zeros after it; the gather reads four
-  // bytes at the last of them.
+  // Indexes beyond the table, clamped to its end, meet the zero after it.
   alignas(32) uint8_t table[kEvidenceLookupLimit + 1 + 32];
   for (uint32_t i = 0; i <= kEvidenceLookupLimit; i += 32) {
     _mm256_store_si256(reinterpret_cast<__m256i *>(table + i),
@@ -223,7 +222,6 @@ int MatchPassAVX2(const MatchPass &pass) {
   const __m256i select = SelectBits();
   const __m256i ones = _mm256_set1_epi8(-1);
   const __m256i beyond = _mm256_set1_epi32(static_cast<int>(kEvidenceLookupLimit + 1));
-  const __m256i low_byte = _mm256_set1_epi32(0xff);
   const __m256i narrow = _mm256_set1_epi32(static_cast<int>(pass.narrow >> 32));
   const uint32_t spare_offset = static_cast<uint32_t>(pass.spare_row) * sizeof(EvidenceRow);
   auto *totals_at = reinterpret_cast<__m256i *>(pass.config_totals);
@@ -282,9 +280,7 @@ int MatchPassAVX2(const MatchPass &pass) {
           _mm256_castps_si256(_mm256_shuffle_ps(first_four, last_four, _MM_SHUFFLE(3, 1, 3, 1))),
           _MM_SHUFFLE(3, 1, 2, 0));
       __m256i indexes = _mm256_min_epu32(LookupIndexes(batch, weights, theta_lanes), beyond);
-      __m256i evidences = _mm256_and_si256(
-          _mm256_i32gather_epi32(reinterpret_cast<const int *>(table), indexes, 1), low_byte);
-      _mm256_store_si256(reinterpret_cast<__m256i *>(values), evidences);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(lookup_at), indexes);
       _mm256_store_si256(reinterpret_cast<__m256i *>(configs), _mm256_and_si256(high, narrow));
       // Read back one at a time as broadcasts, not taken apart lane by lane.
       __asm__ volatile("" ::: "memory");
@@ -292,7 +288,7 @@ int MatchPassAVX2(const MatchPass &pass) {
       const uint32_t *batch_offsets = offsets + start;
       // A zero evidence raises nothing and changes no row.
       for (int k = 0; k < n; ++k) {
-        __m256i value = _mm256_set1_epi8(static_cast<char>(values[k]));
+        __m256i value = _mm256_set1_epi8(static_cast<char>(table[lookup_at[k]]));
         best =
             _mm256_max_epu8(best, _mm256_and_si256(ExpandBits(configs[k], spread, select), value));
         InsertBelowOnes(reinterpret_cast<EvidenceRow *>(rows + batch_offsets[k]), value, ones);
