@@ -48,6 +48,15 @@ uint64_t ProtosInSet(int num_protos, int s) {
   int n = num_protos - s * PROTOS_PER_PROTO_SET;
   return n >= PROTOS_PER_PROTO_SET ? ~0ull : n <= 0 ? 0 : (1ull << n) - 1;
 }
+// The match pass reads features as four bytes and pruners as its own
+// tables.
+static_assert(sizeof(INT_FEATURE_STRUCT) == 4 && offsetof(INT_FEATURE_STRUCT, X) == 0 &&
+                  offsetof(INT_FEATURE_STRUCT, Y) == 1 && offsetof(INT_FEATURE_STRUCT, Theta) == 2,
+              "features must be four bytes: x, y, theta");
+static_assert(NUM_PP_BUCKETS == kPassBuckets && kProtoPrunerWords == 2 &&
+                  sizeof(PROTO_SET_STRUCT::ProtoPruner) ==
+                      kProtoPrunerParams * NUM_PP_BUCKETS * kProtoPrunerWords * sizeof(uint32_t),
+              "proto pruners must be the pass's tables");
 int SlotSum(const ScratchEvidence &tables, const INT_CLASS_STRUCT *c, int p) {
   if (((tables.touched[ProtoSetIndex(p)] >> ProtoIndexInSet(p)) & 1) == 0) {
     return 0;
@@ -75,6 +84,23 @@ void ScratchEvidence::Clear(const INT_CLASS_STRUCT * /*class_template*/) {
 void ScratchEvidence::UpdateSumOfProtoEvidences(const INT_CLASS_STRUCT *class_template,
                                                 const uint32_t *config_mask) {
   const uint32_t config_word = config_mask[0] & ConfigWordMask(class_template);
+  if (kProtoIsCandidate) {
+    PassSet sets[MAX_NUM_PROTO_SETS];
+    for (int s = 0; s < ProtoSetCount(class_template); ++s) {
+      sets[s].protos = reinterpret_cast<const uint8_t *>(class_template->ProtoSets[s]->Protos);
+    }
+    ProtoPass pass;
+    pass.sets = sets;
+    pass.num_sets = ProtoSetCount(class_template);
+    pass.proto_stride = sizeof(INT_PROTO_STRUCT);
+    pass.touched = touched;
+    pass.lengths = class_template->ProtoLengths.data();
+    pass.config_word = config_word;
+    pass.rows = proto_slots;
+    pass.config_totals = config_totals;
+    evidence_kernels->proto_pass(pass);
+    return;
+  }
   // Only the reached prototypes have evidence, and only those of some
   // configuration add it anywhere.
   int count = 0;
@@ -257,6 +283,39 @@ void IntegerMatcher::ScoreFeatures(
   }
 }
 
+bool IntegerMatcher::CanPass(int debug) {
+  // Debug output is written feature by feature, by the plain path.
+  return kProtoIsCandidate && (debug & 8) == 0 && evidence_kernels->match != nullptr;
+}
+
+int IntegerMatcher::PassFeatures(const INT_CLASS_STRUCT *class_template, const uint32_t *proto_mask,
+                                 const uint32_t *config_mask, int16_t num_features,
+                                 const INT_FEATURE_STRUCT *features, ScratchEvidence *tables) {
+  tables->Clear(class_template);
+  const ClassBounds bounds = BoundsOf(class_template, config_mask);
+  PassSet sets[MAX_NUM_PROTO_SETS];
+  for (int s = 0; s < bounds.num_proto_sets; ++s) {
+    const PROTO_SET_STRUCT *proto_set = class_template->ProtoSets[s];
+    sets[s].pruner = &proto_set->ProtoPruner[0][0][0];
+    sets[s].protos = reinterpret_cast<const uint8_t *>(proto_set->Protos);
+    sets[s].allowed = Word64(proto_mask + s * kProtoPrunerWords);
+    sets[s].inside = ProtosInSet(bounds.num_protos, s);
+  }
+  MatchPass pass;
+  pass.features = reinterpret_cast<const uint8_t *>(features);
+  pass.num_features = num_features;
+  pass.sets = sets;
+  pass.num_sets = bounds.num_proto_sets;
+  pass.proto_stride = sizeof(INT_PROTO_STRUCT);
+  pass.narrow = PackCandidate(~0u, bounds.config_word);
+  pass.lookup = evidence_lookup;
+  pass.rows = tables->proto_slots;
+  pass.spare_row = kSpareRow;
+  pass.touched = tables->touched;
+  pass.config_totals = tables->config_totals;
+  return evidence_kernels->match(pass);
+}
+
 void IntegerMatcher::Match(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask,
                            uint32_t *config_mask, int16_t num_features,
                            const INT_FEATURE_STRUCT *features, UnicharRating *result,
@@ -269,14 +328,19 @@ void IntegerMatcher::Match(INT_CLASS_STRUCT *class_template, uint32_t *proto_mas
   // Only the rows of the class are cleared and read: no zero-filled
   // allocation per call.
   ScratchEvidence tables;
-  ScoreFeatures(
-      class_template, proto_mask, config_mask, num_features, features, debug,
-      [result](int, int sum, const ScratchEvidence &) {
-        if (sum == 0) {
-          result->feature_misses++;
-        }
-      },
-      &tables);
+  if (CanPass(debug)) {
+    result->feature_misses =
+        PassFeatures(class_template, proto_mask, config_mask, num_features, features, &tables);
+  } else {
+    ScoreFeatures(
+        class_template, proto_mask, config_mask, num_features, features, debug,
+        [result](int, int sum, const ScratchEvidence &) {
+          if (sum == 0) {
+            result->feature_misses++;
+          }
+        },
+        &tables);
+  }
   tables.UpdateSumOfProtoEvidences(class_template, config_mask);
   tables.NormalizeSums(class_template, num_features);
   FindBestMatch(class_template, tables, result);
@@ -290,8 +354,12 @@ int IntegerMatcher::FindGoodProtos(INT_CLASS_STRUCT *class_template, uint32_t *p
     tprintf("Find Good Protos -------------------------------------------\n");
   }
   ScratchEvidence tables;
-  ScoreFeatures(class_template, proto_mask, config_mask, num_features, features, debug, nullptr,
-                &tables);
+  if (CanPass(debug)) {
+    PassFeatures(class_template, proto_mask, config_mask, num_features, features, &tables);
+  } else {
+    ScoreFeatures(class_template, proto_mask, config_mask, num_features, features, debug, nullptr,
+                  &tables);
+  }
   int count = 0;
   for (int p = 0; p < ProtoCount(class_template); ++p) {
     int length = class_template->ProtoLengths[p];

@@ -89,6 +89,13 @@ class IntegerMatcher {
                      int16_t num_features, const INT_FEATURE_STRUCT *features, int debug,
                      const std::function<void(int, int, const ScratchEvidence &)> &after_feature,
                      ScratchEvidence *tables);
+  // Whether the kernels' match pass may take every feature at once.
+  static bool CanPass(int debug);
+  // Clears tables and puts every feature's evidence in them through the
+  // match pass; returns the features that gave no configuration evidence.
+  int PassFeatures(const INT_CLASS_STRUCT *class_template, const uint32_t *proto_mask,
+                   const uint32_t *config_mask, int16_t num_features,
+                   const INT_FEATURE_STRUCT *features, ScratchEvidence *tables);
   int FindBestMatch(INT_CLASS_STRUCT *class_template, const ScratchEvidence &tables,
                     UnicharRating *result);
 

@@ -57,9 +57,96 @@ void ProtoEvidenceGeneric(int count, const uint16_t *ids, const uint8_t *lengths
   }
 }
 
+uint64_t LoadWord(const void *where) {
+  uint64_t word;
+  memcpy(&word, where, sizeof(word));
+  return word;
+}
+
+// Two pruner words as one: bit k for prototype k of the set.
+uint64_t PairWord(const uint32_t *words) {
+  return static_cast<uint64_t>(words[0]) | static_cast<uint64_t>(words[1]) << 32;
+}
+
+int MatchPassGeneric(const MatchPass &pass) {
+  return RunMatchPass(pass, FeatureEvidenceGeneric);
+}
+
+void ProtoPassGeneric(const ProtoPass &pass) {
+  RunProtoPass(pass, ProtoEvidenceGeneric);
+}
+
 } // namespace
 
-const EvidenceKernels kEvidenceGeneric = {"generic", FeatureEvidenceGeneric, ProtoEvidenceGeneric};
+void RunProtoPass(const ProtoPass &pass, ProtoEvidenceKernel protos) {
+  uint16_t ids[64 * 8];
+  uint8_t lengths[64 * 8];
+  uint32_t configs[64 * 8];
+  int count = 0;
+  const int num_sets = std::min(pass.num_sets, 8);
+  for (int s = 0; s < num_sets; ++s) {
+    for (uint64_t bits = pass.touched[s]; bits != 0; bits &= bits - 1) {
+      int k = __builtin_ctzll(bits);
+      uint32_t word;
+      memcpy(&word, pass.sets[s].protos + k * pass.proto_stride + 4, sizeof(word));
+      word &= pass.config_word;
+      if (word == 0) {
+        continue;
+      }
+      ids[count] = static_cast<uint16_t>(64 * s + k);
+      lengths[count] = pass.lengths[64 * s + k];
+      configs[count] = word;
+      ++count;
+    }
+  }
+  protos(count, ids, lengths, configs, pass.rows, pass.config_totals);
+}
+
+int RunMatchPass(const MatchPass &pass, FeatureEvidenceKernel feature) {
+  constexpr int kPrunerTable = 2 * kPassBuckets;
+  uint64_t words[64 * 8];
+  uint16_t rows[64 * 8];
+  uint8_t config_evidence[kEvidenceConfigs];
+  const int num_sets = std::min(pass.num_sets, 8);
+  int misses = 0;
+  for (int f = 0; f < pass.num_features; ++f) {
+    const uint8_t *at = pass.features + 4 * f;
+    const int x = at[0];
+    const int y = at[1];
+    const int theta = at[2];
+    int count = 0;
+    for (int s = 0; s < num_sets; ++s) {
+      const PassSet &set = pass.sets[s];
+      uint64_t candidates =
+          PairWord(set.pruner + 2 * (x >> 2)) & PairWord(set.pruner + kPrunerTable + 2 * (y >> 2)) &
+          PairWord(set.pruner + 2 * kPrunerTable + 2 * (theta >> 2)) & set.allowed;
+      uint64_t fresh = candidates & set.inside & ~pass.touched[s];
+      pass.touched[s] |= fresh;
+      for (; fresh != 0; fresh &= fresh - 1) {
+        memset(&pass.rows[64 * s + __builtin_ctzll(fresh)], 0, sizeof(EvidenceRow));
+      }
+      for (; candidates != 0; candidates &= candidates - 1) {
+        int k = __builtin_ctzll(candidates);
+        words[count] = LoadWord(set.protos + k * pass.proto_stride) & pass.narrow;
+        rows[count] =
+            static_cast<uint16_t>(((set.inside >> k) & 1) != 0 ? 64 * s + k : pass.spare_row);
+        ++count;
+      }
+    }
+    FeatureCandidates candidates;
+    candidates.count = count;
+    candidates.protos = words;
+    candidates.rows = rows;
+    if (feature(x, y, theta, pass.lookup, candidates, pass.rows, config_evidence,
+                pass.config_totals) == 0) {
+      ++misses;
+    }
+  }
+  return misses;
+}
+
+const EvidenceKernels kEvidenceGeneric = {"generic", FeatureEvidenceGeneric, ProtoEvidenceGeneric,
+                                          MatchPassGeneric, ProtoPassGeneric};
 
 // Constant-initialised, so a match before detection runs the generic kernels.
 const EvidenceKernels *evidence_kernels = &kEvidenceGeneric;

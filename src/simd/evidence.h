@@ -95,10 +95,72 @@ using ProtoEvidenceKernel = void (*)(int count, const uint16_t *ids, const uint8
                                      const uint32_t *configs, const EvidenceRow *rows,
                                      int32_t *config_totals);
 
+// One prototype set as the match pass reads it: its pruner, three tables
+// (x, y, direction) of kPassBuckets buckets of two words, bit k of the pair
+// for prototype k; and its 64 prototypes, stride bytes apart, whose first
+// eight bytes are each one's candidate word (see PackCandidate) before the
+// narrowing.
+constexpr int kPassBuckets = 64;
+struct PassSet {
+  const uint32_t *pruner = nullptr;
+  const uint8_t *protos = nullptr;
+  // The prototypes the match may compare, and those that keep evidence in
+  // their own row (the others share the spare row).
+  uint64_t allowed = 0;
+  uint64_t inside = 0;
+};
+
+// Every feature of one match against every set. A feature is four bytes
+// (x, y, theta, unused); its bucket in each table is its value / 4.
+// Candidate k of set s keeps its evidences in rows[64 s + k] when inside,
+// else in rows[spare_row]; a row inside is cleared when a feature first
+// reaches it, and touched[s] gets its bit. Each feature's configuration
+// evidences are added into config_totals[0..31].
+struct MatchPass {
+  const uint8_t *features = nullptr;
+  int num_features = 0;
+  const PassSet *sets = nullptr;
+  int num_sets = 0;
+  int proto_stride = 0;
+  // Anded with every candidate word: the match's configurations.
+  uint64_t narrow = 0;
+  const uint8_t *lookup = nullptr;
+  EvidenceRow *rows = nullptr;
+  int spare_row = 0;
+  uint64_t *touched = nullptr;
+  int32_t *config_totals = nullptr;
+};
+// Returns the number of features that gave no configuration any evidence.
+using MatchEvidenceKernel = int (*)(const MatchPass &pass);
+// The pass one feature at a time through feature, for kernels that have no
+// pass of their own.
+int RunMatchPass(const MatchPass &pass, FeatureEvidenceKernel feature);
+
+// The prototype step over every row a match pass reached: for each bit k
+// of touched[s] whose candidate word's configurations (its high half) meet
+// config_word, the sum of the first min(lengths[64 s + k], kEvidenceSlots)
+// slots of rows[64 s + k] is added to config_totals[c] for every bit c they
+// share.
+struct ProtoPass {
+  const PassSet *sets = nullptr;
+  int num_sets = 0;
+  int proto_stride = 0;
+  const uint64_t *touched = nullptr;
+  const uint8_t *lengths = nullptr;
+  uint32_t config_word = 0;
+  const EvidenceRow *rows = nullptr;
+  int32_t *config_totals = nullptr;
+};
+using ProtoPassKernel = void (*)(const ProtoPass &pass);
+// The step through protos, for kernels that have no pass of their own.
+void RunProtoPass(const ProtoPass &pass, ProtoEvidenceKernel protos);
+
 struct EvidenceKernels {
   const char *name;
   FeatureEvidenceKernel feature;
   ProtoEvidenceKernel protos;
+  MatchEvidenceKernel match;
+  ProtoPassKernel proto_pass;
 };
 
 extern const EvidenceKernels kEvidenceGeneric;

@@ -156,8 +156,197 @@ void ProtoEvidenceAVX2(int count, const uint16_t *ids, const uint8_t *lengths,
   }
 }
 
+// Two pruner words as one: bit k for prototype k of the set.
+inline uint64_t PairWord(const uint32_t *words) {
+  return static_cast<uint64_t>(words[0]) | static_cast<uint64_t>(words[1]) << 32;
+}
+
+// Insert with ones all 0xff: its byte 15 moves into slot 0, in place of
+// the mask.
+inline void InsertBelowOnes(EvidenceRow *row, __m256i value, __m256i ones) {
+  auto *where = reinterpret_cast<__m256i *>(row->slots);
+  __m256i slots = _mm256_load_si256(where);
+  __m256i before = _mm256_alignr_epi8(slots, _mm256_permute2x128_si256(slots, ones, 0x02), 15);
+  _mm256_store_si256(where, _mm256_max_epu8(slots, _mm256_min_epu8(before, value)));
+}
+
+// Appends set's candidates to words and their rows' byte offsets to
+// offsets; returns the new count. A fixed stride (not 0) saves the
+// multiply.
+template <int kFixedStride>
+inline int GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t *protos, int stride,
+                            uint32_t row_base, uint32_t spare_offset, uint64_t *words,
+                            uint32_t *offsets, int count) {
+  if (kFixedStride != 0) {
+    stride = kFixedStride;
+  }
+  const bool all_inside = (candidates & ~inside) == 0;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    int k = __builtin_ctzll(candidates);
+    uint64_t word;
+    __builtin_memcpy(&word, protos + k * stride, sizeof(word));
+    // One loop for both stores: split in two it walks the bits twice.
+    __asm__ volatile("" : "+r"(word));
+    words[count] = word;
+    offsets[count] = all_inside || ((inside >> k) & 1) != 0
+                         ? (row_base + static_cast<uint32_t>(k)) * sizeof(EvidenceRow)
+                         : spare_offset;
+    ++count;
+  }
+  return count;
+}
+
+// The feature step of every feature in one call: the constants, the
+// configuration totals and a padded copy of the lookup stay put, and no
+// candidate takes a branch. The lookups are scalar loads: a vector gather
+// costs more than the eight of them on the processors measured.
+int MatchPassAVX2(const MatchPass &pass) {
+  constexpr int kPrunerTable = 2 * kPassBuckets;
+  constexpr int kMostCandidates = 64 * 8;
+  // A batch reads eight words: the tail past the count is zero.
+  alignas(32) uint64_t words[kMostCandidates + 8];
+  uint32_t offsets[kMostCandidates];
+  alignas(32) uint32_t lookup_at[8];
+  alignas(32) uint32_t configs[8];
+  // Indexes beyond the table, clamped to its end, meet the zero after it.
+  alignas(32) uint8_t table[kEvidenceLookupLimit + 1 + 32];
+  for (uint32_t i = 0; i <= kEvidenceLookupLimit; i += 32) {
+    _mm256_store_si256(reinterpret_cast<__m256i *>(table + i),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pass.lookup + i)));
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i *>(table + kEvidenceLookupLimit + 1),
+                     _mm256_setzero_si256());
+  const int num_sets = pass.num_sets < 8 ? pass.num_sets : 8;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i spread = SpreadBytes();
+  const __m256i select = SelectBits();
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const __m256i beyond = _mm256_set1_epi32(static_cast<int>(kEvidenceLookupLimit + 1));
+  const __m256i narrow = _mm256_set1_epi32(static_cast<int>(pass.narrow >> 32));
+  const uint32_t spare_offset = static_cast<uint32_t>(pass.spare_row) * sizeof(EvidenceRow);
+  auto *totals_at = reinterpret_cast<__m256i *>(pass.config_totals);
+  __m256i totals[4];
+  for (int j = 0; j < 4; ++j) {
+    totals[j] = _mm256_loadu_si256(totals_at + j);
+  }
+  auto *rows = reinterpret_cast<uint8_t *>(pass.rows);
+  int misses = 0;
+  for (int f = 0; f < pass.num_features; ++f) {
+    const uint8_t *at = pass.features + 4 * f;
+    const int x = at[0];
+    const int y = at[1];
+    const int theta = at[2];
+    const int x_at = 2 * (x >> 2);
+    const int y_at = kPrunerTable + 2 * (y >> 2);
+    const int theta_at = 2 * kPrunerTable + 2 * (theta >> 2);
+    int count = 0;
+    for (int s = 0; s < num_sets; ++s) {
+      const PassSet &set = pass.sets[s];
+      uint64_t candidates = PairWord(set.pruner + x_at) & PairWord(set.pruner + y_at) &
+                            PairWord(set.pruner + theta_at) & set.allowed;
+      if (candidates == 0) {
+        continue;
+      }
+      const uint32_t row_base = 64 * static_cast<uint32_t>(s);
+      uint64_t fresh = candidates & set.inside & ~pass.touched[s];
+      pass.touched[s] |= fresh;
+      for (; fresh != 0; fresh &= fresh - 1) {
+        _mm256_store_si256(reinterpret_cast<__m256i *>(rows + (row_base + __builtin_ctzll(fresh)) *
+                                                                  sizeof(EvidenceRow)),
+                           zero);
+      }
+      // Twelve bytes: the matcher's prototypes.
+      count = pass.proto_stride == 12
+                  ? GatherCandidates<12>(candidates, set.inside, set.protos, 12, row_base,
+                                         spare_offset, words, offsets, count)
+                  : GatherCandidates<0>(candidates, set.inside, set.protos, pass.proto_stride,
+                                        row_base, spare_offset, words, offsets, count);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count + 4), zero);
+    const __m256i weights = _mm256_set1_epi32(static_cast<int>(
+        (static_cast<uint32_t>(2 * (x - 128)) & 0xffff) | static_cast<uint32_t>(128 - y) << 16));
+    const __m256i theta_lanes = _mm256_set1_epi32(theta);
+    __m256i best = zero;
+    for (int start = 0; start < count; start += 8) {
+      const auto *where = reinterpret_cast<const __m256i *>(words + start);
+      __m256 first_four = _mm256_castsi256_ps(_mm256_load_si256(where));
+      __m256 last_four = _mm256_castsi256_ps(_mm256_load_si256(where + 1));
+      // The low and the high words of the eight, in order.
+      __m256i batch = _mm256_permute4x64_epi64(
+          _mm256_castps_si256(_mm256_shuffle_ps(first_four, last_four, _MM_SHUFFLE(2, 0, 2, 0))),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      __m256i high = _mm256_permute4x64_epi64(
+          _mm256_castps_si256(_mm256_shuffle_ps(first_four, last_four, _MM_SHUFFLE(3, 1, 3, 1))),
+          _MM_SHUFFLE(3, 1, 2, 0));
+      __m256i indexes = _mm256_min_epu32(LookupIndexes(batch, weights, theta_lanes), beyond);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(lookup_at), indexes);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(configs), _mm256_and_si256(high, narrow));
+      // Read back one at a time as broadcasts, not taken apart lane by lane.
+      __asm__ volatile("" ::: "memory");
+      const int n = count - start < 8 ? count - start : 8;
+      const uint32_t *batch_offsets = offsets + start;
+      // A zero evidence raises nothing and changes no row.
+      for (int k = 0; k < n; ++k) {
+        __m256i value = _mm256_set1_epi8(static_cast<char>(table[lookup_at[k]]));
+        best =
+            _mm256_max_epu8(best, _mm256_and_si256(ExpandBits(configs[k], spread, select), value));
+        InsertBelowOnes(reinterpret_cast<EvidenceRow *>(rows + batch_offsets[k]), value, ones);
+      }
+    }
+    __m128i halves[2] = {_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1)};
+    for (int j = 0; j < 4; ++j) {
+      __m128i bytes = (j & 1) != 0 ? _mm_srli_si128(halves[j / 2], 8) : halves[j / 2];
+      totals[j] = _mm256_add_epi32(totals[j], _mm256_cvtepu8_epi32(bytes));
+    }
+    misses += _mm256_testz_si256(best, best);
+  }
+  for (int j = 0; j < 4; ++j) {
+    _mm256_storeu_si256(totals_at + j, totals[j]);
+  }
+  return misses;
+}
+
+// Walks the reached rows itself; nearly every prototype serves one
+// configuration, so its total goes in without spreading the bits.
+void ProtoPassAVX2(const ProtoPass &pass) {
+  // A load at 32 - n gives n bytes of 0xff, then zeros.
+  alignas(32) static const uint8_t kKeep[64] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  const int num_sets = pass.num_sets < 8 ? pass.num_sets : 8;
+  int32_t *totals = pass.config_totals;
+  for (int s = 0; s < num_sets; ++s) {
+    const uint8_t *protos = pass.sets[s].protos + 4;
+    const uint8_t *lengths = pass.lengths + 64 * s;
+    const EvidenceRow *rows = pass.rows + 64 * s;
+    for (uint64_t bits = pass.touched[s]; bits != 0; bits &= bits - 1) {
+      int k = __builtin_ctzll(bits);
+      uint32_t configs;
+      __builtin_memcpy(&configs, protos + k * pass.proto_stride, sizeof(configs));
+      configs &= pass.config_word;
+      if (configs == 0) {
+        continue;
+      }
+      int filled = lengths[k] < kEvidenceSlots ? lengths[k] : kEvidenceSlots;
+      __m256i slots = _mm256_and_si256(
+          _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[k].slots)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kKeep + 32 - filled)));
+      __m256i sums = _mm256_sad_epu8(slots, _mm256_setzero_si256());
+      __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+      sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+      int total = _mm_cvtsi128_si32(sum);
+      for (; configs != 0; configs &= configs - 1) {
+        totals[__builtin_ctz(configs)] += total;
+      }
+    }
+  }
+}
+
 } // namespace
 
-const EvidenceKernels kEvidenceAVX2 = {"avx2", FeatureEvidenceAVX2, ProtoEvidenceAVX2};
+const EvidenceKernels kEvidenceAVX2 = {"avx2", FeatureEvidenceAVX2, ProtoEvidenceAVX2,
+                                       MatchPassAVX2, ProtoPassAVX2};
 
 } // namespace zorvangel

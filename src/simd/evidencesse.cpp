@@ -163,8 +163,17 @@ void ProtoEvidenceSSE(int count, const uint16_t *ids, const uint8_t *lengths,
   }
 }
 
+int MatchPassSSE(const MatchPass &pass) {
+  return RunMatchPass(pass, FeatureEvidenceSSE);
+}
+
+void ProtoPassSSE(const ProtoPass &pass) {
+  RunProtoPass(pass, ProtoEvidenceSSE);
+}
+
 } // namespace
 
-const EvidenceKernels kEvidenceSSE = {"sse", FeatureEvidenceSSE, ProtoEvidenceSSE};
+const EvidenceKernels kEvidenceSSE = {"sse", FeatureEvidenceSSE, ProtoEvidenceSSE, MatchPassSSE,
+                                      ProtoPassSSE};
 
 } // namespace zorvangel

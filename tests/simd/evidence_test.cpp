@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -289,6 +290,247 @@ TEST_P(EvidenceKernelTest, ProtoStepMatchesGeneric) {
       EXPECT_EQ(got[c], want[c]) << Kernels().name << " count " << count << " config " << c;
     }
   }
+}
+
+// Everything one match pass reads and writes: sets of 64 prototypes of
+// twelve bytes, as the matcher lays them out.
+struct Pass {
+  static constexpr int kStride = 12;
+  static constexpr int kSpareRow = 8 * 64;
+  std::vector<uint8_t> features;
+  std::vector<std::vector<uint32_t>> pruners;
+  std::vector<std::vector<uint8_t>> protos;
+  std::vector<PassSet> sets;
+  uint64_t narrow = ~0ull;
+  std::vector<EvidenceRow> rows = std::vector<EvidenceRow>(kSpareRow + 1);
+  uint64_t touched[8] = {};
+  int32_t config_totals[kEvidenceConfigs] = {};
+  int misses = -1;
+
+  void Run(const EvidenceKernels &kernels, const std::vector<uint8_t> &lookup) {
+    for (size_t s = 0; s < sets.size(); ++s) {
+      sets[s].pruner = pruners[s].data();
+      sets[s].protos = protos[s].data();
+    }
+    MatchPass pass;
+    pass.features = features.data();
+    pass.num_features = static_cast<int>(features.size() / 4);
+    pass.sets = sets.data();
+    pass.num_sets = static_cast<int>(sets.size());
+    pass.proto_stride = kStride;
+    pass.narrow = narrow;
+    pass.lookup = lookup.data();
+    pass.rows = rows.data();
+    pass.spare_row = kSpareRow;
+    pass.touched = touched;
+    pass.config_totals = config_totals;
+    misses = kernels.match(pass);
+  }
+};
+
+// num_sets sets whose pruner bits are set with the given chance in 8; the
+// last set may be partly outside the class.
+Pass RandomPass(std::mt19937 &rng, int num_sets, int num_features, int density) {
+  Pass pass;
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> eighth(0, 7);
+  std::uniform_int_distribution<int> near(-6, 6);
+  std::uniform_int_distribution<uint32_t> word;
+  for (int f = 0; f < num_features; ++f) {
+    bool centre = f % 4 != 0;
+    pass.features.push_back(static_cast<uint8_t>(centre ? 128 + near(rng) * 4 : byte(rng)));
+    pass.features.push_back(static_cast<uint8_t>(centre ? 128 + near(rng) * 4 : byte(rng)));
+    pass.features.push_back(static_cast<uint8_t>(byte(rng)));
+    // The fourth byte is not part of the feature.
+    pass.features.push_back(static_cast<uint8_t>(byte(rng)));
+  }
+  for (int s = 0; s < num_sets; ++s) {
+    std::vector<uint32_t> pruner(3 * kPassBuckets * 2, 0);
+    for (uint32_t &w : pruner) {
+      for (int b = 0; b < 32; ++b) {
+        w |= static_cast<uint32_t>(eighth(rng) < density) << b;
+      }
+    }
+    pass.pruners.push_back(pruner);
+    std::vector<uint8_t> protos(64 * Pass::kStride);
+    for (int k = 0; k < 64; ++k) {
+      uint8_t *p = &protos[k * Pass::kStride];
+      for (int i = 0; i < Pass::kStride; ++i) {
+        p[i] = static_cast<uint8_t>(byte(rng));
+      }
+      if (k % 3 != 0) {
+        // Near the centre's lines, where evidences are mostly non-zero.
+        p[0] = static_cast<uint8_t>(near(rng));
+        p[1] = static_cast<uint8_t>(near(rng) + 8);
+        p[2] = static_cast<uint8_t>(near(rng) / 3);
+      }
+    }
+    pass.protos.push_back(protos);
+    PassSet set;
+    set.allowed = s % 3 == 1 ? (static_cast<uint64_t>(word(rng)) << 32 | word(rng)) : ~0ull;
+    set.inside = s + 1 < num_sets ? ~0ull : (1ull << (1 + word(rng) % 63)) - 1;
+    pass.sets.push_back(set);
+  }
+  pass.narrow = PackCandidate(~0u, word(rng) | word(rng));
+  // Rows no feature reaches keep what they held.
+  for (size_t r = 0; r < pass.rows.size(); ++r) {
+    pass.rows[r] = FilledRow(rng, static_cast<int>(r % (kEvidenceSlots + 1)), 0);
+  }
+  for (int32_t &total : pass.config_totals) {
+    total = static_cast<int32_t>(word(rng) % 100000);
+  }
+  return pass;
+}
+
+void ExpectSamePass(const Pass &got, const Pass &want, const std::string &where) {
+  EXPECT_EQ(got.misses, want.misses) << where;
+  for (int c = 0; c < kEvidenceConfigs; ++c) {
+    EXPECT_EQ(got.config_totals[c], want.config_totals[c]) << where << " config " << c;
+  }
+  for (int s = 0; s < 8; ++s) {
+    EXPECT_EQ(got.touched[s], want.touched[s]) << where << " set " << s;
+  }
+  for (size_t r = 0; r < want.rows.size(); ++r) {
+    for (int i = 0; i < kEvidenceSlots; ++i) {
+      ASSERT_EQ(got.rows[r].slots[i], want.rows[r].slots[i])
+          << where << " row " << r << " slot " << i;
+    }
+  }
+}
+
+TEST_P(EvidenceKernelTest, MatchPassMatchesGenericOnRandomSets) {
+  std::mt19937 rng(29);
+  struct Case {
+    int sets;
+    int features;
+    int density;
+  };
+  // No sets, no features, sparse and dense pruners, every prototype of the
+  // largest class a candidate of every feature.
+  const Case cases[] = {{0, 10, 4},  {1, 0, 4},  {1, 1, 4},   {1, 90, 1}, {2, 60, 3},
+                        {5, 120, 2}, {6, 40, 6}, {8, 200, 4}, {8, 30, 8}};
+  for (const Case &k : cases) {
+    for (int trial = 0; trial < 4; ++trial) {
+      Pass want = RandomPass(rng, k.sets, k.features, k.density);
+      Pass got = want;
+      want.Run(kEvidenceGeneric, lookup_);
+      got.Run(Kernels(), lookup_);
+      ExpectSamePass(got, want,
+                     std::string(Kernels().name) + " " + std::to_string(k.sets) + " sets, " +
+                         std::to_string(k.features) + " features, density " +
+                         std::to_string(k.density));
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+}
+
+TEST_P(EvidenceKernelTest, ProtoPassMatchesGeneric) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<uint32_t> word;
+  std::uniform_int_distribution<int> length(0, 255);
+  for (int num_sets : {0, 1, 3, 8}) {
+    for (int trial = 0; trial < 5; ++trial) {
+      Pass pass = RandomPass(rng, num_sets, 0, 4);
+      for (size_t s = 0; s < pass.sets.size(); ++s) {
+        pass.sets[s].protos = pass.protos[s].data();
+        // Some prototypes of several configurations, most of one.
+        for (int k = 0; k < 64; ++k) {
+          uint32_t configs = k % 5 == 0 ? word(rng) : 1u << (word(rng) % 32);
+          memcpy(&pass.protos[s][k * Pass::kStride + 4], &configs, sizeof(configs));
+        }
+        pass.touched[s] = trial == 0 ? ~0ull : static_cast<uint64_t>(word(rng)) << 32 | word(rng);
+      }
+      std::vector<uint8_t> lengths(8 * 64);
+      for (size_t p = 0; p < lengths.size(); ++p) {
+        // Lengths below, at and above the slots kept.
+        lengths[p] = static_cast<uint8_t>(p < kEvidenceSlots + 2 ? p : length(rng));
+      }
+      for (EvidenceRow &row : pass.rows) {
+        // Pad bytes hold what the kernels left there; they must not count.
+        for (int i = kEvidenceSlots; i < 32; ++i) {
+          row.slots[i] = 200;
+        }
+      }
+      ProtoPass proto_pass;
+      proto_pass.sets = pass.sets.data();
+      proto_pass.num_sets = num_sets;
+      proto_pass.proto_stride = Pass::kStride;
+      proto_pass.touched = pass.touched;
+      proto_pass.lengths = lengths.data();
+      proto_pass.config_word = trial == 1 ? ~0u : word(rng);
+      proto_pass.rows = pass.rows.data();
+      int32_t want[kEvidenceConfigs];
+      int32_t got[kEvidenceConfigs];
+      for (int c = 0; c < kEvidenceConfigs; ++c) {
+        want[c] = got[c] = c * 1000;
+      }
+      proto_pass.config_totals = want;
+      kEvidenceGeneric.proto_pass(proto_pass);
+      proto_pass.config_totals = got;
+      Kernels().proto_pass(proto_pass);
+      for (int c = 0; c < kEvidenceConfigs; ++c) {
+        EXPECT_EQ(got[c], want[c]) << Kernels().name << " " << num_sets << " sets, config " << c;
+      }
+    }
+  }
+}
+
+// The generic pass is the feature step feature by feature.
+TEST(EvidenceGenericTest, MatchPassIsTheFeatureStepPerFeature) {
+  std::mt19937 rng(13);
+  const std::vector<uint8_t> lookup = Lookup();
+  Pass pass = RandomPass(rng, 3, 50, 3);
+  Pass want = pass;
+  int misses = 0;
+  for (size_t f = 0; f < want.features.size() / 4; ++f) {
+    const uint8_t *at = &want.features[4 * f];
+    Call call;
+    call.x = at[0];
+    call.y = at[1];
+    call.theta = at[2];
+    for (size_t s = 0; s < want.sets.size(); ++s) {
+      for (int k = 0; k < 64; ++k) {
+        bool on = true;
+        for (int param = 0; param < 3; ++param) {
+          int bucket = at[param] / 4;
+          uint32_t w = want.pruners[s][param * 2 * kPassBuckets + 2 * bucket + k / 32];
+          on = on && ((w >> (k % 32)) & 1) != 0;
+        }
+        if (!on || ((want.sets[s].allowed >> k) & 1) == 0) {
+          continue;
+        }
+        bool inside = ((want.sets[s].inside >> k) & 1) != 0;
+        int row = inside ? static_cast<int>(64 * s) + k : Pass::kSpareRow;
+        if (inside && ((want.touched[s] >> k) & 1) == 0) {
+          want.touched[s] |= 1ull << k;
+          want.rows[row] = EvidenceRow{};
+        }
+        uint64_t word;
+        memcpy(&word, &want.protos[s][k * Pass::kStride], sizeof(word));
+        word &= want.narrow;
+        call.params.push_back(static_cast<uint32_t>(word));
+        call.configs.push_back(static_cast<uint32_t>(word >> 32));
+        call.rows.push_back(static_cast<uint16_t>(row));
+      }
+    }
+    // The feature step on the pass's own rows and totals.
+    FeatureCandidates candidates;
+    std::vector<uint64_t> words;
+    for (size_t i = 0; i < call.params.size(); ++i) {
+      words.push_back(PackCandidate(call.params[i], call.configs[i]));
+    }
+    candidates.count = static_cast<int>(words.size());
+    candidates.protos = words.data();
+    candidates.rows = call.rows.data();
+    uint8_t config_evidence[kEvidenceConfigs];
+    misses += kEvidenceGeneric.feature(call.x, call.y, call.theta, lookup.data(), candidates,
+                                       want.rows.data(), config_evidence, want.config_totals) == 0;
+  }
+  want.misses = misses;
+  pass.Run(kEvidenceGeneric, lookup);
+  ExpectSamePass(pass, want, "generic");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EvidenceKernelTest, ::testing::ValuesIn(kKernels),
