@@ -515,17 +515,20 @@ TEST_F(LayoutPages, AHeadingOverTwoOfThreeColumns) {
       &Read);
 }
 
-// Still read across: a third column of two or three lines gives its left
-// edge too few aligned line starts for a tab vector (four are needed), so
-// no gutter is found there and the second and third columns' lines are
-// read together.
-TEST_F(LayoutPages, DISABLED_AHeadingOverTwoOfThreeColumnsOverAVeryShortColumn) {
+// A third column of two or three lines has too few aligned line starts for
+// a tab vector of its own (four are needed); the white band beside it, down
+// the whole second column, gives it its edge, and the second and third
+// columns' lines are not read together.
+TEST_F(LayoutPages, AHeadingOverTwoOfThreeColumnsOverAVeryShortColumn) {
   ExpectSpannedHeadingOrder(
       {
           {"sans10 spanned heading 0.30in, 3 lines", kNimbusSans, 10, 0.30, 3},
           {"libserif9 spanned heading 0.25in, 3 lines", kLiberationSerif, 9, 0.25, 3},
           {"libsans9 spanned heading 0.35in, 3 lines", kLiberationSans, 9, 0.35, 3},
           {"roman9 spanned heading 0.33in, 2 lines", kNimbusRoman, 9, 0.33, 2},
+          {"libserif12 spanned heading 0.20in, 2 lines", kLiberationSerif, 12, 0.20, 2},
+          {"sans12 spanned heading 0.60in, 3 lines", kNimbusSans, 12, 0.60, 3},
+          {"libsans10 spanned heading 0.30in, 2 lines", kLiberationSans, 10, 0.30, 2},
       },
       &Read);
 }
