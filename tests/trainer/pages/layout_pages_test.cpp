@@ -288,6 +288,36 @@ DrawnPage TablePage(const char *face, double points, bool numbers, bool second_c
   return page;
 }
 
+// A paragraph, then rows of two cells of a few words each, as short as a
+// very short column and starting on one x: at the foot of the page, or
+// with a second paragraph under them.
+DrawnPage ProseCellsPage(const char *face, double points, int rows, bool paragraph_after) {
+  constexpr int kMargin = 150;
+  const int size = Pixels(points);
+  const int pitch = size * 6 / 5;
+  DrawnPage page = NewPage(2400, 3300);
+  Block block;
+  int baseline =
+      DrawParagraphs(&page, &block, face, size, {kProse[0]}, kMargin, 1800, kMargin + size) +
+      pitch / 2;
+  static const char *const kCells[][2] = {
+      {"the mill by the river bank", "ground the grain of the district"},
+      {"the school on the hill top", "looks over the whole green valley"},
+      {"the ferry near the church", "carries people across every day"},
+  };
+  for (int row = 0; row < rows; ++row) {
+    DrawLine(&page, &block, face, size, kCells[row][0], kMargin, baseline, false);
+    DrawLine(&page, &block, face, size, kCells[row][1], kMargin + 900, baseline, false);
+    block.text += std::string(kCells[row][0]) + " " + kCells[row][1] + "\n";
+    baseline += pitch;
+  }
+  if (paragraph_after) {
+    DrawParagraphs(&page, &block, face, size, {kProse[1]}, kMargin, 1800, baseline + pitch / 2);
+  }
+  page.blocks.push_back(block);
+  return page;
+}
+
 // A list whose labels hang in the left margin, the entries indented, some
 // one line long: letters A. to O. or numbers 1. to 12.
 const char *const kEntries[] = {
@@ -567,6 +597,27 @@ TEST_F(LayoutPages, TablesInsideAColumnReadRowByRow) {
 // in its longer lines, for they start on the same gutter.
 TEST_F(LayoutPages, ATableOfNumbersBesideAColumnReadsRowByRow) {
   ExpectRowByRow({{"numbers, beside a column", kLiberationSerif, 10, true, true}}, &Read);
+}
+
+// Rows of cells of a few words start on one x across a wide white band
+// like a very short column, but the prose beside them is no column: they
+// read row by row.
+TEST_F(LayoutPages, ShortRowsOfProseCellsReadRowByRow) {
+  struct Case {
+    const char *name;
+    const char *face;
+    double points;
+    int rows;
+    bool paragraph_after;
+  };
+  ExpectEachReadAsItsBlocks(
+      std::vector<Case>{
+          {"two rows at the foot", kNimbusRoman, 10, 2, false},
+          {"three rows at the foot", kLiberationSans, 11, 3, false},
+          {"three rows between paragraphs", kLiberationSerif, 10, 3, true},
+      },
+      [](const Case &c) { return ProseCellsPage(c.face, c.points, c.rows, c.paragraph_after); },
+      &Read);
 }
 
 // How many of the labels the reading holds in their order: each is looked
