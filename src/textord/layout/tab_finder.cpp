@@ -329,6 +329,7 @@ bool TabFind::FindTabVectors(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs,
                              int min_gutter_width, double tabfind_aligned_gap_fraction,
                              ColPartitionGrid *part_grid, FCOORD *deskew, FCOORD *reskew) {
   FindInitialTabVectors(image_blobs, min_gutter_width, tabfind_aligned_gap_fraction, block);
+  AddShortColumnEdges(part_grid);
   ComputeColumnWidths(nullptr, part_grid);
   TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this);
   SortVectors();

@@ -16,6 +16,7 @@
 
 namespace zorvangel {
 
+class ColPartition;
 class ColPartitionGrid;
 class DebugWindow;
 
@@ -134,6 +135,14 @@ class TabFind : public AlignedBlob {
   };
   TabSides MeasureTabSides(const TabVector &v, int reach, ColPartitionGrid *part_grid);
   void KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector *> *kept);
+  // New left tabs, marked as dividing columns, for columns of too few lines
+  // for an aligned run that start across a gutter from a column of prose.
+  void AddShortColumnEdges(ColPartitionGrid *part_grid);
+  // When the lines of chain start across a gutter from a column of prose:
+  // a left tab at their start and, unless one runs there, a ragged right
+  // tab at the end of the prose column's lines, appended to edges.
+  bool ShortColumnEdges(const std::vector<ColPartition *> &chain, ColPartitionGrid *part_grid,
+                        std::vector<TabVector *> *edges);
   // Ties the ends of partner vectors together.
   void ApplyTabConstraints();
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "colpartitiongrid.h"
 
@@ -23,6 +24,65 @@ const int kMinGutterLines = 4;
 // A table inside a column is bracketed: lines of the column cross the tab
 // just above and just below it, within this many line heights.
 const int kBracketLineHeights = 3;
+// A column of two or three lines is too short for an aligned run (four
+// line starts are needed) and gets its left tab from the gutter instead.
+const int kMinShortColumnLines = 2;
+const int kMaxShortColumnLines = 3;
+// The lines of one column follow each other within this many line heights.
+const int kColumnLinkHeights = 2;
+// The white between a short column and the prose to its left is at least
+// this many line heights wide over the whole region.
+const double kMinShortGutterHeights = 1.5;
+
+bool TextLine(const ColPartition *part) {
+  return part->blob_type() == BRT_TEXT && part->median_bottom() != INT32_MAX;
+}
+
+// The blob of the line furthest out on the given side.
+BLOBNBOX *EdgeBlob(ColPartition *line, bool right) {
+  BLOBNBOX *edge = nullptr;
+  BLOBNBOX_C_IT blob_it(line->boxes());
+  for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {
+    const TBOX &box = blob_it.data()->bounding_box();
+    if (edge == nullptr || (right ? box.right() > edge->bounding_box().right()
+                                  : box.left() < edge->bounding_box().left())) {
+      edge = blob_it.data();
+    }
+  }
+  return edge;
+}
+
+// The text line starting within tolerance of x next above (or below) from,
+// at most link away, or null.
+ColPartition *NextLineStartingAt(ColPartitionGrid *part_grid, int x, int tolerance, int link,
+                                 const ColPartition *from, bool below) {
+  const TBOX &from_box = from->bounding_box();
+  const int near_y = below ? from_box.bottom() : from_box.top();
+  ColPartitionGridSearch rsearch(part_grid);
+  rsearch.SetUniqueReturns(true);
+  rsearch.StartRectSearch(below ? TBOX(x - tolerance, near_y - link, x + tolerance, near_y)
+                                : TBOX(x - tolerance, near_y, x + tolerance, near_y + link));
+  ColPartition *best = nullptr;
+  int best_gap = 0;
+  ColPartition *part;
+  while ((part = rsearch.NextRectSearch()) != nullptr) {
+    const TBOX &box = part->bounding_box();
+    if (part == from || !TextLine(part) || std::abs(box.left() - x) > tolerance) {
+      continue;
+    }
+    // The gap between the two lines; a small overlap counts as none.
+    const int gap = below ? near_y - box.top() : box.bottom() - near_y;
+    const bool beyond = below ? box.top() < from_box.top() : box.bottom() > from_box.bottom();
+    if (!beyond || gap > link || gap < -link / 2) {
+      continue;
+    }
+    if (best == nullptr || gap < best_gap) {
+      best = part;
+      best_gap = gap;
+    }
+  }
+  return best;
+}
 
 } // namespace
 
@@ -108,6 +168,10 @@ void TabFind::KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector
     if (v->IsSeparator() || v->alignment() != TA_LEFT_ALIGNED) {
       continue;
     }
+    if (v->divides_columns()) {
+      kept->push_back(v); // a short column's edge, measured when it was made
+      continue;
+    }
     const TabSides sides = MeasureTabSides(*v, reach, part_grid);
     if (sides.crossed || sides.bracketed || !Prose(sides.right_lines, sides.right_blobs)) {
       continue;
@@ -132,6 +196,189 @@ void TabFind::KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector
         break;
       }
     }
+  }
+}
+
+// The left tab of a short column: the lines of chain start on one x, and
+// over the whole region between the lines that cross that x above and
+// below them, a white band at least a gutter wide separates them from a
+// column of prose on their left, whose lines all end before it. Neither a
+// table (short cells, bracketed by the lines of its column) nor hanging
+// labels (no prose on the left) pass.
+bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
+                               ColPartitionGrid *part_grid, std::vector<TabVector *> *edges) {
+  const int tolerance = static_cast<int>(resolution_ * 0.03125 + 0.5);
+  const int x = chain.front()->bounding_box().left();
+  int top = chain.front()->bounding_box().top();
+  int bottom = chain.back()->bounding_box().bottom();
+  int height = 1;
+  int chain_blobs = 0;
+  for (ColPartition *part : chain) {
+    height = std::max(height, part->median_height());
+    chain_blobs += part->boxes_count();
+  }
+  if (chain_blobs < kMinGutterProseBlobs * static_cast<int>(chain.size())) {
+    return false;
+  }
+  // A left tab there already makes the column's edge.
+  TabVector_IT it(&vectors_);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    const TabVector *v = it.data();
+    if (v->IsLeftTab() && v->VerticalOverlap(top, bottom) > 0 &&
+        std::abs(v->XAtY((top + bottom) / 2) - x) <= tolerance) {
+      return false;
+    }
+  }
+  // The region: up to the nearest line above that crosses x, and down to
+  // the nearest below. A line crossing x beside the chain is no gutter.
+  int region_top = part_grid->tright().y();
+  int region_bottom = part_grid->bleft().y();
+  ColPartitionGridSearch rsearch(part_grid);
+  rsearch.SetUniqueReturns(true);
+  rsearch.StartRectSearch(
+      TBOX(x - tolerance, part_grid->bleft().y(), x + tolerance, part_grid->tright().y()));
+  ColPartition *part;
+  while ((part = rsearch.NextRectSearch()) != nullptr) {
+    const TBOX &box = part->bounding_box();
+    if (!TextLine(part) || box.left() >= x - tolerance || box.right() < x - tolerance) {
+      continue;
+    }
+    if (box.bottom() >= top) {
+      region_top = std::min(region_top, static_cast<int>(box.bottom()));
+    } else if (box.top() <= bottom) {
+      region_bottom = std::max(region_bottom, static_cast<int>(box.top()));
+    } else {
+      return false;
+    }
+  }
+  const int reach = kBracketLineHeights * height;
+  if (region_top <= top + reach && region_bottom >= bottom - reach) {
+    return false;
+  }
+  // The column on the left: beside each line of the chain the nearest line
+  // ending before x; the column's lines reach right of the leftmost start
+  // of those.
+  int column_left = x;
+  for (ColPartition *line : chain) {
+    const TBOX &box = line->bounding_box();
+    const ColPartition *nearest = nullptr;
+    rsearch.StartRectSearch(TBOX(part_grid->bleft().x(), box.bottom(), x - tolerance, box.top()));
+    while ((part = rsearch.NextRectSearch()) != nullptr) {
+      const TBOX &left_box = part->bounding_box();
+      if (TextLine(part) && left_box.right() < x - tolerance &&
+          left_box.y_overlap_fraction(box) >= 0.5 &&
+          (nearest == nullptr || left_box.right() > nearest->bounding_box().right())) {
+        nearest = part;
+      }
+    }
+    if (nearest == nullptr) {
+      return false;
+    }
+    column_left = std::min(column_left, static_cast<int>(nearest->bounding_box().left()));
+  }
+  int column_right = column_left;
+  int column_lines = 0;
+  int column_blobs = 0;
+  std::vector<ColPartition *> column;
+  rsearch.StartRectSearch(TBOX(column_left, region_bottom, x - tolerance, region_top));
+  while ((part = rsearch.NextRectSearch()) != nullptr) {
+    const TBOX &box = part->bounding_box();
+    if (TextLine(part) && box.right() < x - tolerance && box.right() > column_left &&
+        box.bottom() >= region_bottom && box.top() <= region_top) {
+      column_right = std::max(column_right, static_cast<int>(box.right()));
+      ++column_lines;
+      column_blobs += part->boxes_count();
+      column.push_back(part);
+    }
+  }
+  if (!Prose(column_lines, column_blobs) || x - column_right < kMinShortGutterHeights * height) {
+    return false;
+  }
+  // The tab through the lines' first blobs, judged as any aligned tab is.
+  BLOBNBOX_CLIST points;
+  BLOBNBOX_C_IT point_it(&points);
+  for (auto line = chain.rbegin(); line != chain.rend(); ++line) {
+    point_it.add_to_end(EdgeBlob(*line, false));
+  }
+  auto v = std::make_unique<TabVector>(bottom, top, TA_LEFT_ALIGNED, &points);
+  if (!v->Fit(vertical_skew_, true)) {
+    return false;
+  }
+  v->Evaluate(vertical_skew_, this);
+  if (v->BoxCount() != static_cast<int>(chain.size())) {
+    return false;
+  }
+  v->set_divides_columns(true);
+  edges->push_back(v.release());
+  // The other side of the gutter: the ragged right edge of the column on
+  // the left, unless a right tab runs there already beside the chain.
+  std::sort(column.begin(), column.end(), [](const ColPartition *a, const ColPartition *b) {
+    return a->bounding_box().bottom() < b->bounding_box().bottom();
+  });
+  const int column_bottom = column.front()->bounding_box().bottom();
+  int column_top = column_bottom;
+  for (const ColPartition *line : column) {
+    column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
+  }
+  auto runs_there = [&](const TabVector *right) {
+    return right->IsRightTab() && right->VerticalOverlap(top, bottom) > 0 &&
+           std::abs(right->XAtY((top + bottom) / 2) - column_right) <= tolerance;
+  };
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (runs_there(it.data())) {
+      return true;
+    }
+  }
+  if (std::any_of(edges->begin(), edges->end(), runs_there)) {
+    return true;
+  }
+  for (ColPartition *line : column) {
+    point_it.add_to_end(EdgeBlob(line, true));
+  }
+  auto ragged = std::make_unique<TabVector>(column_bottom, column_top, TA_RIGHT_RAGGED, &points);
+  if (ragged->Fit(vertical_skew_, true)) {
+    edges->push_back(ragged.release());
+  }
+  return true;
+}
+
+// Columns of two or three lines: each chain of lines starting on one x,
+// from its top line down, is offered to ShortColumnEdges.
+void TabFind::AddShortColumnEdges(ColPartitionGrid *part_grid) {
+  const int tolerance = static_cast<int>(resolution_ * 0.03125 + 0.5);
+  std::vector<TabVector *> edges;
+  ColPartitionGridSearch gsearch(part_grid);
+  gsearch.StartFullSearch();
+  ColPartition *part;
+  while ((part = gsearch.NextFullSearch()) != nullptr) {
+    if (!TextLine(part)) {
+      continue;
+    }
+    const TBOX &box = part->bounding_box();
+    const int x = box.left();
+    const int link = kColumnLinkHeights * std::max(part->median_height(), 1);
+    if (NextLineStartingAt(part_grid, x, tolerance, link, part, false) != nullptr) {
+      continue; // not the top line of its chain
+    }
+    std::vector<ColPartition *> chain{part};
+    while (static_cast<int>(chain.size()) <= kMaxShortColumnLines) {
+      ColPartition *next = NextLineStartingAt(part_grid, x, tolerance, link, chain.back(), true);
+      if (next == nullptr) {
+        break;
+      }
+      chain.push_back(next);
+    }
+    if (static_cast<int>(chain.size()) < kMinShortColumnLines ||
+        static_cast<int>(chain.size()) > kMaxShortColumnLines) {
+      continue;
+    }
+    ShortColumnEdges(chain, part_grid, &edges);
+  }
+  for (TabVector *edge : edges) {
+    vectors_.add_sorted(TabVector::SortVectorsByKey, false, edge);
+  }
+  if (!edges.empty()) {
+    ResetVectorIterator();
   }
 }
 

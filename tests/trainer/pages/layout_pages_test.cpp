@@ -291,6 +291,36 @@ DrawnPage TablePage(const char *face, double points, bool numbers, bool second_c
   return page;
 }
 
+// A paragraph, then rows of two cells of a few words each, as short as a
+// very short column and starting on one x: at the foot of the page, or
+// with a second paragraph under them.
+DrawnPage ProseCellsPage(const char *face, double points, int rows, bool paragraph_after) {
+  constexpr int kMargin = 150;
+  const int size = Pixels(points);
+  const int pitch = size * 6 / 5;
+  DrawnPage page = NewPage(2400, 3300);
+  Block block;
+  int baseline =
+      DrawParagraphs(&page, &block, face, size, {kProse[0]}, kMargin, 1800, kMargin + size) +
+      pitch / 2;
+  static const char *const kCells[][2] = {
+      {"the mill by the river bank", "ground the grain of the district"},
+      {"the school on the hill top", "looks over the whole green valley"},
+      {"the ferry near the church", "carries people across every day"},
+  };
+  for (int row = 0; row < rows; ++row) {
+    DrawLine(&page, &block, face, size, kCells[row][0], kMargin, baseline, false);
+    DrawLine(&page, &block, face, size, kCells[row][1], kMargin + 900, baseline, false);
+    block.text += std::string(kCells[row][0]) + " " + kCells[row][1] + "\n";
+    baseline += pitch;
+  }
+  if (paragraph_after) {
+    DrawParagraphs(&page, &block, face, size, {kProse[1]}, kMargin, 1800, baseline + pitch / 2);
+  }
+  page.blocks.push_back(block);
+  return page;
+}
+
 // A list whose labels hang in the left margin, the entries indented, some
 // one line long: letters A. to O. or numbers 1. to 12.
 const char *const kEntries[] = {
@@ -554,17 +584,20 @@ TEST_F(LayoutPages, AHeadingOverTwoOfThreeColumns) {
       &Read);
 }
 
-// Still read across: a third column of two or three lines gives its left
-// edge too few aligned line starts for a tab vector (four are needed), so
-// no gutter is found there and the second and third columns' lines are
-// read together.
-TEST_F(LayoutPages, DISABLED_AHeadingOverTwoOfThreeColumnsOverAVeryShortColumn) {
+// A third column of two or three lines has too few aligned line starts for
+// a tab vector of its own (four are needed); the white band beside it, down
+// the whole second column, gives it its edge, and the second and third
+// columns' lines are not read together.
+TEST_F(LayoutPages, AHeadingOverTwoOfThreeColumnsOverAVeryShortColumn) {
   ExpectSpannedHeadingOrder(
       {
           {"sans10 spanned heading 0.30in, 3 lines", kNimbusSans, 10, 0.30, 3},
           {"libserif9 spanned heading 0.25in, 3 lines", kLiberationSerif, 9, 0.25, 3},
           {"libsans9 spanned heading 0.35in, 3 lines", kLiberationSans, 9, 0.35, 3},
           {"roman9 spanned heading 0.33in, 2 lines", kNimbusRoman, 9, 0.33, 2},
+          {"libserif12 spanned heading 0.20in, 2 lines", kLiberationSerif, 12, 0.20, 2},
+          {"sans12 spanned heading 0.60in, 3 lines", kNimbusSans, 12, 0.60, 3},
+          {"libsans10 spanned heading 0.30in, 2 lines", kLiberationSans, 10, 0.30, 2},
       },
       &Read);
 }
@@ -603,6 +636,27 @@ TEST_F(LayoutPages, TablesInsideAColumnReadRowByRow) {
 // in its longer lines, for they start on the same gutter.
 TEST_F(LayoutPages, ATableOfNumbersBesideAColumnReadsRowByRow) {
   ExpectRowByRow({{"numbers, beside a column", kLiberationSerif, 10, true, true}}, &Read);
+}
+
+// Rows of cells of a few words start on one x across a wide white band
+// like a very short column, but the prose beside them is no column: they
+// read row by row.
+TEST_F(LayoutPages, ShortRowsOfProseCellsReadRowByRow) {
+  struct Case {
+    const char *name;
+    const char *face;
+    double points;
+    int rows;
+    bool paragraph_after;
+  };
+  ExpectEachReadAsItsBlocks(
+      std::vector<Case>{
+          {"two rows at the foot", kNimbusRoman, 10, 2, false},
+          {"three rows at the foot", kLiberationSans, 11, 3, false},
+          {"three rows between paragraphs", kLiberationSerif, 10, 3, true},
+      },
+      [](const Case &c) { return ProseCellsPage(c.face, c.points, c.rows, c.paragraph_after); },
+      &Read);
 }
 
 // How many of the labels the reading holds in their order: each is looked
