@@ -47,8 +47,9 @@ bool BoxSmoothInPlace(Image pix, int half_width, int half_height) {
   }
 
   // The mean of a full box is a function of its sum alone: for the usual
-  // small kernels it is looked up.
-  const uint32_t max_sum = 255u * full_width * full_height;
+  // small kernels it is looked up. The largest sum is taken in 64 bits: in
+  // 32 it wraps for a huge kernel and would pass for a small one.
+  const uint64_t max_sum = 255ull * full_width * full_height;
   std::vector<uint8_t> mean_of;
   if (max_sum < (1u << 16)) {
     mean_of.resize(max_sum + 1);

@@ -73,6 +73,34 @@ TEST(BoxSmoothTest, MatchesLeptonicaOnRandomImagesAndKernels) {
   }
 }
 
+TEST(BoxSmoothTest, AHugeKernelWhoseLargestSumPassesThirtyTwoBitsStillMatches) {
+  // 255 * 3979 * 4233 is 24989 past 2^32: a largest box sum taken in 32
+  // bits looks small enough for a table of means, which the real sums then
+  // index far beyond. Values of 0 to 3 keep every sum exact in 32 bits, so
+  // that Leptonica's own result is sound to compare with.
+  const int width = 3979;
+  const int height = 4233;
+  Image pix = pixCreate(width, height, 8);
+  ASSERT_NE(pix, nullptr);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> value(0, 3);
+  const int wpl = pixGetWpl(pix);
+  for (int y = 0; y < height; ++y) {
+    l_uint32 *line = pixGetData(pix) + y * wpl;
+    for (int x = 0; x < width; ++x) {
+      SET_DATA_BYTE(line, x, value(rng));
+    }
+  }
+  const int half_width = (width - 1) / 2;
+  const int half_height = (height - 1) / 2;
+  Image expected = pixBlockconv(pix, half_width, half_height);
+  ASSERT_NE(expected, nullptr);
+  ASSERT_TRUE(BoxSmoothInPlace(pix, half_width, half_height));
+  EXPECT_EQ(FirstDifference(pix, expected), "");
+  expected.destroy();
+  pix.destroy();
+}
+
 TEST(BoxSmoothTest, RefusesWhatItCannotSmooth) {
   EXPECT_FALSE(BoxSmoothInPlace(nullptr, 1, 1));
   Image binary = pixCreate(10, 10, 1);
