@@ -420,72 +420,93 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
 }
 
 bool SquishedDawg::Validate() const {
-  for (int64_t e = 0; e < num_edges_; ++e) {
-    EdgeRecord rec = edges_[e];
-    if (RecordLetter(rec) >= unicharset_size_) {
+  // The layout in locals: the marks below are bytes, and a store through a
+  // byte may alias the members, which would be read again every record.
+  const EdgeRecord *edges = edges_;
+  const int64_t count = num_edges_;
+  const int set_size = unicharset_size_;
+  const uint64_t letter_mask = letter_mask_;
+  const uint64_t next_mask = next_node_mask_;
+  const int next_shift = next_node_shift_;
+  const uint64_t marker = static_cast<uint64_t>(kMarkerBit) << flag_shift_;
+  const uint64_t backward = static_cast<uint64_t>(kBackwardBit) << flag_shift_;
+  auto next_of = [next_mask, next_shift](EdgeRecord rec) {
+    return static_cast<NodeRef>((rec & next_mask) >> next_shift);
+  };
+  // One pass checks every record and marks where the runs start, as
+  // ForEachNode would find them (there are no backward edges once this pass
+  // holds): a run starts at the first occupied record after a marker.
+  std::vector<uint8_t> run_start(count, 0);
+  uint8_t *marks = run_start.data();
+  bool at_start = true;
+  for (int64_t e = 0; e < count; ++e) {
+    EdgeRecord rec = edges[e];
+    if (static_cast<UNICHAR_ID>(rec & letter_mask) >= set_size) {
       tprintf("Invalid dawg: edge %" PRId64 " has letter %d, the character set has %d\n", e,
               RecordLetter(rec), unicharset_size_);
       return false;
     }
-    if (RecordIsBackward(rec)) {
+    if ((rec & backward) != 0) {
       tprintf("Invalid dawg: edge %" PRId64 " is a backward edge\n", e);
       return false;
     }
-    NodeRef next = RecordNextNode(rec);
-    if (next >= num_edges_) {
+    NodeRef next = next_of(rec);
+    if (next >= count) {
       tprintf("Invalid dawg: edge %" PRId64 " leads to node %" PRId64 " of %d edges\n", e, next,
               num_edges_);
       return false;
     }
+    if (at_start && rec != next_mask) {
+      marks[e] = 1;
+      at_start = false;
+    }
+    if ((rec & marker) != 0) {
+      at_start = true;
+    }
   }
-  if (!RecordHasMarker(edges_[num_edges_ - 1])) {
+  if ((edges[count - 1] & marker) == 0) {
     tprintf("Invalid dawg: the last node has no last edge\n");
     return false;
   }
   // A node is the start of a run of edges: an edge into the middle of a run
   // would be read as a node of its own, which the writer cannot name, so
   // saving would lose every word behind it.
-  std::vector<bool> run_start(num_edges_, false);
-  ForEachNode([&run_start](int64_t e, int) {
-    run_start[e] = true;
-    return true;
-  });
-  for (int64_t e = 0; e < num_edges_; ++e) {
-    NodeRef next = RecordNextNode(edges_[e]);
-    if (next != 0 && !run_start[next]) {
+  for (int64_t e = 0; e < count; ++e) {
+    NodeRef next = next_of(edges[e]);
+    if (next != 0 && marks[next] == 0) {
       tprintf("Invalid dawg: edge %" PRId64 " leads to %" PRId64 ", which starts no node\n", e,
               next);
       return false;
     }
   }
   // The walks follow edges until a word ends: a cycle would never end.
-  // Depth-first search from the root over the nodes the edges name.
-  std::vector<uint8_t> state(num_edges_, 0); // 0 unseen, 1 on the path, 2 done
+  // Depth-first search from the root over the nodes the edges name; the
+  // marks of run starts are reused, 1 unseen, 2 on the path, 3 done.
   struct Frame {
     int64_t edge;
-    int64_t end;
     int64_t node;
   };
   std::vector<Frame> stack;
-  stack.push_back({0, RunEnd(0), 0});
-  state[0] = 1;
+  stack.push_back({0, 0});
+  marks[0] = 2;
   while (!stack.empty()) {
     Frame &frame = stack.back();
-    if (frame.edge >= frame.end) {
-      state[frame.node] = 2;
+    // A run ends past its marker record (the last record has one).
+    if (frame.edge > frame.node && (edges[frame.edge - 1] & marker) != 0) {
+      marks[frame.node] = 3;
       stack.pop_back();
       continue;
     }
-    NodeRef next = RecordNextNode(edges_[frame.edge++]);
-    if (next == 0 || state[next] == 2) {
+    NodeRef next = next_of(edges[frame.edge++]);
+    if (next == 0 || marks[next] == 3) {
       continue;
     }
-    if (state[next] == 1) {
+    if (marks[next] == 2) {
       tprintf("Invalid dawg: the edges of node %" PRId64 " lead back into it\n", next);
       return false;
     }
-    state[next] = 1;
-    stack.push_back({next, RunEnd(next), next});
+    marks[next] = 2;
+    stack.push_back({next, next});
   }
   return true;
 }
