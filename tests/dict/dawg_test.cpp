@@ -275,6 +275,75 @@ TEST_F(DawgTest, LoaderAgreesWithThePlainReadingOnRandomFiles) {
   EXPECT_LT(loaded, 19000);
 }
 
+// The root's search as it reads: a binary search by letter over the root's
+// records, where a record without the word end asked for ranks above.
+EdgeRef PlainRootSearch(const std::vector<uint64_t> &root, int f, UNICHAR_ID id, bool word_end) {
+  int lo = 0;
+  int hi = static_cast<int>(root.size()) - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) >> 1;
+    int32_t letter = static_cast<int32_t>(root[mid] & ((uint64_t{1} << f) - 1));
+    bool ends = ((root[mid] >> f) & kWordEndBit) != 0;
+    if (id > letter) {
+      lo = mid + 1;
+    } else if (id < letter || (word_end && !ends)) {
+      hi = mid - 1;
+    } else {
+      return mid;
+    }
+  }
+  return NO_EDGE;
+}
+
+// Roots of random letters, rising, repeated or in any order, some ending
+// words: the lookup at the root answers as the plain search does for every
+// letter in and out of the set, loaded from a file or made in memory.
+TEST_F(DawgTest, RootLookupAgreesWithThePlainSearch) {
+  int32_t size = set_.size();
+  LayoutProbe layout(size);
+  int f = layout.flag_shift();
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 400; ++trial) {
+    int count = 1 + static_cast<int>(random() % 12);
+    std::vector<uint64_t> root;
+    for (int i = 0; i < count; ++i) {
+      uint64_t letter = random() % static_cast<uint32_t>(size);
+      uint64_t flags = random() % 2 == 0 ? kWordEndBit : 0;
+      root.push_back(letter | (flags << f));
+    }
+    if (trial % 3 != 0) {
+      std::sort(root.begin(), root.end(), [f](uint64_t a, uint64_t b) {
+        return (a & ((uint64_t{1} << f) - 1)) < (b & ((uint64_t{1} << f) - 1));
+      });
+    }
+    if (trial % 3 == 1) {
+      auto same = [f](uint64_t a, uint64_t b) {
+        return (a & ((uint64_t{1} << f) - 1)) == (b & ((uint64_t{1} << f) - 1));
+      };
+      root.erase(std::unique(root.begin(), root.end(), same), root.end());
+    }
+    std::vector<uint64_t> records = root;
+    records.back() |= uint64_t{kMarkerBit} << f;
+    bool ok = false;
+    auto loaded = Read(RawFile(42, size, static_cast<int32_t>(records.size()), records), nullptr,
+                       &ok);
+    ASSERT_TRUE(ok) << trial;
+    auto *edges = new EdgeRecord[records.size()];
+    std::copy(records.begin(), records.end(), edges);
+    SquishedDawg made(edges, static_cast<int>(records.size()), DAWG_KIND_WORD, "tst",
+                      PERM_SYSTEM_DICT, size, 0);
+    for (UNICHAR_ID id = -2; id < size + 2; ++id) {
+      for (bool word_end : {false, true}) {
+        EdgeRef expected = PlainRootSearch(root, f, id, word_end);
+        ASSERT_EQ(loaded->edge_char_of(0, id, word_end), expected)
+            << trial << " id " << id << " word_end " << word_end;
+        ASSERT_EQ(made.edge_char_of(0, id, word_end), expected)
+            << trial << " id " << id << " word_end " << word_end;
+      }
+    }
+  }
+}
+
 // What loads saves every word it holds: an edge to the start of the run
 // 1..2 keeps both words behind it through a second load.
 TEST_F(DawgTest, EdgeToARunStartKeepsItsWordsThroughSaving) {
