@@ -185,21 +185,17 @@ TEST_F(DawgTest, DamagedFilesFailTheLoadWithAMessage) {
   }
 }
 
-// The letter of a record in a layout whose flags start at bit f.
-int32_t LetterOf(uint64_t rec, int f) {
-  return static_cast<int32_t>(rec & ((uint64_t{1} << f) - 1));
-}
-
 // The plain reading of a valid file, to set the loader's single pass
 // against: every record checked in turn, runs starting at 0 and after each
 // marker, every edge into a run start, no cycle reachable from the root.
 // Returns the message expected, or "" for a file that loads.
 std::string PlainVerdict(const std::vector<uint64_t> &recs, int set_size, int f) {
   const int64_t n = static_cast<int64_t>(recs.size());
+  auto letter = [f](uint64_t r) { return static_cast<int>(r & ((uint64_t{1} << f) - 1)); };
   auto flags = [f](uint64_t r) { return static_cast<int>((r >> f) & 7); };
   auto next = [f](uint64_t r) { return static_cast<int64_t>(r >> (f + 3)); };
   for (int64_t e = 0; e < n; ++e) {
-    if (LetterOf(recs[e], f) >= set_size) {
+    if (letter(recs[e]) >= set_size) {
       return "edge " + std::to_string(e) + " has letter";
     }
     if (flags(recs[e]) & kBackwardBit) {
@@ -286,7 +282,7 @@ EdgeRef PlainRootSearch(const std::vector<uint64_t> &root, int f, UNICHAR_ID id,
   int hi = static_cast<int>(root.size()) - 1;
   while (lo <= hi) {
     int mid = (lo + hi) >> 1;
-    int32_t letter = LetterOf(root[mid], f);
+    int32_t letter = static_cast<int32_t>(root[mid] & ((uint64_t{1} << f) - 1));
     bool ends = ((root[mid] >> f) & kWordEndBit) != 0;
     if (id > letter) {
       lo = mid + 1;
@@ -315,19 +311,22 @@ TEST_F(DawgTest, RootLookupAgreesWithThePlainSearch) {
       uint64_t flags = random() % 2 == 0 ? kWordEndBit : 0;
       root.push_back(letter | (flags << f));
     }
-    auto below = [f](uint64_t a, uint64_t b) { return LetterOf(a, f) < LetterOf(b, f); };
-    auto same = [f](uint64_t a, uint64_t b) { return LetterOf(a, f) == LetterOf(b, f); };
     if (trial % 3 != 0) {
-      std::sort(root.begin(), root.end(), below);
+      std::sort(root.begin(), root.end(), [f](uint64_t a, uint64_t b) {
+        return (a & ((uint64_t{1} << f) - 1)) < (b & ((uint64_t{1} << f) - 1));
+      });
     }
     if (trial % 3 == 1) {
+      auto same = [f](uint64_t a, uint64_t b) {
+        return (a & ((uint64_t{1} << f) - 1)) == (b & ((uint64_t{1} << f) - 1));
+      };
       root.erase(std::unique(root.begin(), root.end(), same), root.end());
     }
     std::vector<uint64_t> records = root;
     records.back() |= uint64_t{kMarkerBit} << f;
     bool ok = false;
-    auto loaded =
-        Read(RawFile(42, size, static_cast<int32_t>(records.size()), records), nullptr, &ok);
+    auto loaded = Read(RawFile(42, size, static_cast<int32_t>(records.size()), records), nullptr,
+                       &ok);
     ASSERT_TRUE(ok) << trial;
     auto *edges = new EdgeRecord[records.size()];
     std::copy(records.begin(), records.end(), edges);
