@@ -226,40 +226,7 @@ int64_t SquishedDawg::RunEnd(int64_t edge) const {
   return num_edges_;
 }
 
-void SquishedDawg::set_root_edge_count() {
-  root_edge_count_ = num_forward_edges(0);
-  root_index_.clear();
-  // Past this size the index would outweigh what it saves.
-  constexpr int kMaxIndexedSet = 1 << 16;
-  if (unicharset_size_ <= 0 || unicharset_size_ > kMaxIndexedSet) {
-    return;
-  }
-  for (int i = 0; i < root_edge_count_; ++i) {
-    int32_t letter = RecordLetter(edges_[i]);
-    if (letter < 0 || letter >= unicharset_size_ ||
-        (i > 0 && letter <= RecordLetter(edges_[i - 1]))) {
-      return;
-    }
-  }
-  // With distinct rising letters the search below finds a letter's one
-  // record or none, so the index answers the same.
-  root_index_.assign(unicharset_size_, -1);
-  for (int i = 0; i < root_edge_count_; ++i) {
-    root_index_[RecordLetter(edges_[i])] = i;
-  }
-}
-
 EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const {
-  if (node == 0 && !root_index_.empty()) {
-    if (static_cast<size_t>(static_cast<uint32_t>(unichar_id)) >= root_index_.size()) {
-      return NO_EDGE;
-    }
-    int32_t edge = root_index_[unichar_id];
-    if (edge < 0 || (word_end && !RecordEndsWord(edges_[edge]))) {
-      return NO_EDGE;
-    }
-    return edge;
-  }
   if (node == 0) {
     int lo = 0;
     int hi = root_edge_count_ - 1;
@@ -432,7 +399,6 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
     return false;
   }
   init(size);
-  root_index_.clear();
   delete[] edges_;
   edges_ = new EdgeRecord[count];
   num_edges_ = count;

@@ -171,9 +171,7 @@ class SquishedDawg : public Dawg {
 
   int NumEdges() const { return num_edges_; }
   int root_edge_count() const { return root_edge_count_; }
-  // Counts the root's records, and indexes them by letter when their
-  // letters rise strictly.
-  void set_root_edge_count();
+  void set_root_edge_count() { root_edge_count_ = num_forward_edges(0); }
 
   EdgeRef edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const override;
   void unichar_ids_of(NodeRef node, NodeChildVector *vec, bool word_end) const override;
@@ -211,10 +209,6 @@ class SquishedDawg : public Dawg {
   EdgeRecord *edges_ = nullptr;
   int num_edges_ = 0;
   int root_edge_count_ = 0;
-  // For each letter, its record among the root's (-1 for none), where the
-  // root's letters rise strictly and the set is not too large; else empty,
-  // and the root is searched.
-  std::vector<int32_t> root_index_;
 };
 
 } // namespace zorvangel
