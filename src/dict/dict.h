@@ -279,6 +279,17 @@ class Dict {
     return index >= 0 && index < static_cast<int>(dawg_list.size()) ? dawg_list[index] : nullptr;
   }
 
+  // The single characters an n-gram character spells (encode_string of its
+  // text), kept per id with the text and the set's size they were found
+  // for: the permuter asks for them at every step through the character.
+  const std::vector<UNICHAR_ID> &UnigramsOf(const UNICHARSET &unicharset, UNICHAR_ID id);
+  struct UnigramRecord {
+    int set_size = -1;
+    std::string text;
+    std::vector<UNICHAR_ID> unigrams;
+  };
+  std::vector<UnigramRecord> unigram_records_;
+
   CCUtil *bound_ccutil;
   // The ambiguous-words file could not be opened; not tried again.
   bool ambig_words_file_failed_ = false;

@@ -164,6 +164,24 @@ bool Dict::fragment_state_okay(UNICHAR_ID curr_unichar_id, float curr_rating, fl
   return true;
 }
 
+const std::vector<UNICHAR_ID> &Dict::UnigramsOf(const UNICHARSET &unicharset, UNICHAR_ID id) {
+  const int size = unicharset.size();
+  if (unigram_records_.size() < static_cast<size_t>(size)) {
+    unigram_records_.resize(size);
+  }
+  UnigramRecord &record = unigram_records_[id];
+  const char *text = unicharset.id_to_unichar(id);
+  if (record.set_size != size || record.text != text) {
+    record.set_size = -1;
+    record.unigrams.clear();
+    bool encoded = unicharset.encode_string(text, true, &record.unigrams, nullptr, nullptr);
+    ASSERT_HOST(encoded);
+    record.set_size = size;
+    record.text = text;
+  }
+  return record.unigrams;
+}
+
 void Dict::go_deeper_dawg_fxn(const char *debug, const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
                               int blob_index, const CHAR_FRAGMENT_INFO *prev, bool /*word_ending*/,
                               WERD_CHOICE *word, float certainties[], float *limit,
@@ -182,10 +200,7 @@ void Dict::go_deeper_dawg_fxn(const char *debug, const BLOB_CHOICE_LIST_VECTOR &
       tprintf("checking unigrams in an ngram %s\n", unicharset.debug_str(orig_uch_id).c_str());
     }
     word->remove_last_unichar_id();
-    std::vector<UNICHAR_ID> unigrams;
-    bool encoded = unicharset.encode_string(unicharset.id_to_unichar(orig_uch_id), true, &unigrams,
-                                            nullptr, nullptr);
-    ASSERT_HOST(encoded);
+    const std::vector<UNICHAR_ID> &unigrams = UnigramsOf(unicharset, orig_uch_id);
     DawgPositionVector unigram_active(*more_args->active_positions);
     DawgPositionVector unigram_updated;
     DawgArgs unigram_args(&unigram_active, &unigram_updated, more_args->permuter);

@@ -81,6 +81,12 @@ void LanguageModel::InitForWord(const WERD_CHOICE *prev_word, bool fixed_pitch_w
   max_char_wh_ratio = max_ratio;
   rating_cert_scale = rating_cert_scale_word;
   acceptable_choice_found = false;
+  const UNICHARSET &set = dict->getUnicharset();
+  single_normed.resize(set.size());
+  for (int id = 0; id < set.size(); ++id) {
+    const std::vector<UNICHAR_ID> &normed = set.normed_ids(id);
+    single_normed[id] = normed.size() == 1 ? normed[0] : kNoSingleNormed;
+  }
 
   // A word hyphenated at the end of the previous line continues here.
   word_start_dawgs.clear();

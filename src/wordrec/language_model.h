@@ -67,8 +67,15 @@ class LanguageModel {
   }
 
   // The character's normalised form is exactly the one id (never for the
-  // invalid id).
-  bool NormedIs(UNICHAR_ID id, UNICHAR_ID target) const;
+  // invalid id). Read from single_normed where InitForWord filled it.
+  bool NormedIs(UNICHAR_ID id, UNICHAR_ID target) const {
+    if (static_cast<size_t>(static_cast<uint32_t>(id)) < single_normed.size()) {
+      return single_normed[id] == target && target != kNoSingleNormed;
+    }
+    return NormedIsPlain(id, target);
+  }
+  // The same from the character set itself.
+  bool NormedIsPlain(UNICHAR_ID id, UNICHAR_ID target) const;
   // A hyphen or a slash: the mark between the parts of a compound.
   bool IsCompoundMarker(UNICHAR_ID id) const {
     return NormedIs(id, dict->hyphen_unichar_id()) || NormedIs(id, dict->slash_unichar_id());
@@ -180,6 +187,10 @@ class LanguageModel {
   DawgPositionVector word_start_dawgs;
   DawgPositionVector compound_restart_dawgs;
   bool acceptable_choice_found = false;
+  // For each id of the character set, its normalised form when that is a
+  // single id, else kNoSingleNormed: the steps ask it for every choice.
+  static constexpr UNICHAR_ID kNoSingleNormed = INT32_MIN;
+  std::vector<UNICHAR_ID> single_normed;
   // MarkCaseRivals' table, all null between calls.
   std::vector<ViterbiStateEntry *> first_entry_of_id;
   // One step's parents, and for each index the first at or after it that

@@ -12,7 +12,7 @@
 
 namespace zorvangel {
 
-bool LanguageModel::NormedIs(UNICHAR_ID id, UNICHAR_ID target) const {
+bool LanguageModel::NormedIsPlain(UNICHAR_ID id, UNICHAR_ID target) const {
   const UNICHARSET &set = dict->getUnicharset();
   if (id == INVALID_UNICHAR_ID || !set.contains_unichar_id(id)) {
     return false;

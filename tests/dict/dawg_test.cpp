@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <set>
+#include <string>
 
 #include "dict_fixtures.h"
 #include "scoped_temp_dir.h"
@@ -180,6 +183,96 @@ TEST_F(DawgTest, DamagedFilesFailTheLoadWithAMessage) {
     EXPECT_EQ(dawg->NumEdges(), 0) << c.name;
     EXPECT_EQ(dawg->edge_char_of(0, 3, false), NO_EDGE) << c.name;
   }
+}
+
+// The plain reading of a valid file, to set the loader's single pass
+// against: every record checked in turn, runs starting at 0 and after each
+// marker, every edge into a run start, no cycle reachable from the root.
+// Returns the message expected, or "" for a file that loads.
+std::string PlainVerdict(const std::vector<uint64_t> &recs, int set_size, int f) {
+  const int64_t n = static_cast<int64_t>(recs.size());
+  auto letter = [f](uint64_t r) { return static_cast<int>(r & ((uint64_t{1} << f) - 1)); };
+  auto flags = [f](uint64_t r) { return static_cast<int>((r >> f) & 7); };
+  auto next = [f](uint64_t r) { return static_cast<int64_t>(r >> (f + 3)); };
+  for (int64_t e = 0; e < n; ++e) {
+    if (letter(recs[e]) >= set_size) {
+      return "edge " + std::to_string(e) + " has letter";
+    }
+    if (flags(recs[e]) & kBackwardBit) {
+      return "edge " + std::to_string(e) + " is a backward edge";
+    }
+    if (next(recs[e]) >= n) {
+      return "edge " + std::to_string(e) + " leads to node";
+    }
+  }
+  if (!(flags(recs[n - 1]) & kMarkerBit)) {
+    return "no last edge";
+  }
+  std::vector<bool> start(n, false);
+  for (int64_t e = 0; e < n; ++e) {
+    start[e] = e == 0 || (flags(recs[e - 1]) & kMarkerBit);
+  }
+  for (int64_t e = 0; e < n; ++e) {
+    if (next(recs[e]) != 0 && !start[next(recs[e])]) {
+      return "edge " + std::to_string(e) + " leads to " + std::to_string(next(recs[e]));
+    }
+  }
+  std::vector<int> seen(n, 0);
+  std::string found;
+  std::function<void(int64_t)> visit = [&](int64_t node) {
+    seen[node] = 1;
+    for (int64_t e = node; found.empty(); ++e) {
+      int64_t to = next(recs[e]);
+      if (to != 0 && seen[to] == 1) {
+        found = "edges of node " + std::to_string(to) + " lead back";
+      } else if (to != 0 && seen[to] == 0) {
+        visit(to);
+      }
+      if (flags(recs[e]) & kMarkerBit) {
+        break;
+      }
+    }
+    seen[node] = 2;
+  };
+  visit(0);
+  return found;
+}
+
+// Small random files, most of them damaged in one way or another: the
+// loader accepts exactly those the plain reading accepts, and names the
+// same fault.
+TEST_F(DawgTest, LoaderAgreesWithThePlainReadingOnRandomFiles) {
+  int32_t size = set_.size();
+  LayoutProbe layout(size);
+  int f = layout.flag_shift();
+  std::mt19937 random(69);
+  int loaded = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    int count = 1 + static_cast<int>(random() % 7);
+    std::vector<uint64_t> recs;
+    for (int i = 0; i < count; ++i) {
+      uint64_t letter = random() % 50 == 0 ? size : random() % 4;
+      uint64_t flags = random() % 2 == 0 ? kMarkerBit : 0;
+      flags |= random() % 2 == 0 ? kWordEndBit : 0;
+      flags |= random() % 60 == 0 ? kBackwardBit : 0;
+      uint64_t next = random() % 3 == 0 ? 0 : random() % (count + (random() % 30 == 0));
+      recs.push_back(letter | (flags << f) | (next << (f + 3)));
+    }
+    std::string expected = PlainVerdict(recs, size, f);
+    std::string log;
+    bool ok = false;
+    Read(RawFile(42, size, count, recs), &log, &ok);
+    EXPECT_EQ(ok, expected.empty()) << trial << ": " << log;
+    if (expected.empty()) {
+      ++loaded;
+      EXPECT_EQ(log, "") << trial;
+    } else {
+      EXPECT_THAT(log, testing::HasSubstr(expected)) << trial;
+    }
+  }
+  // Both verdicts are well represented.
+  EXPECT_GT(loaded, 1000);
+  EXPECT_LT(loaded, 19000);
 }
 
 // What loads saves every word it holds: an edge to the start of the run

@@ -179,5 +179,35 @@ TEST_F(PermuteTest, NgramIsCheckedLetterByLetter) {
   EXPECT_EQ(best->permuter(), PERM_SYSTEM_DICT);
 }
 
+// The letters of each n-gram character are found once and kept per
+// character: two n-grams, one a word and one not, judged in turn and again
+// after the set has grown, each keep their own verdict.
+TEST_F(PermuteTest, EachNgramKeepsItsOwnLetters) {
+  set_->unichar_insert("an", OldUncleanUnichars::kTrue);
+  set_->unichar_insert("zq", OldUncleanUnichars::kTrue);
+  UNICHAR_ID word = set_->unichar_to_id("an");
+  UNICHAR_ID other = set_->unichar_to_id("zq");
+  ASSERT_NE(word, INVALID_UNICHAR_ID);
+  ASSERT_NE(other, INVALID_UNICHAR_ID);
+  set_->set_isngram(word, true);
+  set_->set_isngram(other, true);
+  auto judge = [&](UNICHAR_ID id) {
+    BLOB_CHOICE_LIST_VECTOR lists;
+    auto *list = new BLOB_CHOICE_LIST;
+    BLOB_CHOICE_IT it(list);
+    it.add_to_end(new BLOB_CHOICE(id, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
+    lists.push_back(list);
+    std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists, 10.0f));
+    delete list;
+    return best->length() == 1 && best->unichar_id(0) == id ? best->permuter() : -1;
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(judge(word), PERM_SYSTEM_DICT) << round;
+    EXPECT_EQ(judge(other), -1) << round;
+    EXPECT_EQ(judge(word), PERM_SYSTEM_DICT) << round;
+    set_->unichar_insert("qz", OldUncleanUnichars::kTrue);
+  }
+}
+
 } // namespace
 } // namespace zorvangel

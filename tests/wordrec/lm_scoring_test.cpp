@@ -44,6 +44,40 @@ TEST_F(ScoringTest, DenominatorOfACell) {
   model().language_model_use_sigmoidal_certainty.set_value(false);
 }
 
+// The normalised-form table InitForWord fills answers as the character set
+// does, for ids in and out of the set and every target, also for a
+// character whose normalised form is two ids or none; and before any word.
+TEST_F(ScoringTest, NormedFormTableAgreesWithTheCharacterSet) {
+  SetUpRecogniser(false);
+  UNICHARSET &set = wordrec_.unicharset;
+  const int size = set.size();
+  auto agree = [&](const char *when) {
+    for (int id = -2; id < size + 2; ++id) {
+      for (int target = -2; target < size + 2; ++target) {
+        ASSERT_EQ(model().NormedIs(id, target), model().NormedIsPlain(id, target))
+            << when << ": id " << id << " target " << target;
+      }
+      ASSERT_FALSE(model().NormedIs(id, LanguageModel::kNoSingleNormed)) << when;
+    }
+  };
+  agree("before any word");
+  // A hyphen that normalises to a dash, a ligature to two letters, and a
+  // character with no normalised form at all.
+  set.set_normed(Id("-"), "a");
+  set.set_normed_ids(Id("-"));
+  set.set_normed(Id("b"), "ab");
+  set.set_normed_ids(Id("b"));
+  set.set_normed(Id("c"), "");
+  set.set_normed_ids(Id("c"));
+  ASSERT_EQ(set.normed_ids(Id("b")).size(), 2u);
+  model().InitForWord(nullptr, false, 2.0f, -13.3f);
+  agree("after InitForWord");
+  EXPECT_TRUE(model().NormedIs(Id("-"), Id("a")));
+  EXPECT_FALSE(model().NormedIs(Id("b"), Id("a")));
+  EXPECT_FALSE(model().NormedIs(Id("c"), Id("c")));
+  EXPECT_TRUE(model().NormedIs(Id("d"), Id("d")));
+}
+
 TEST_F(ScoringTest, TheDefaultProbabilityHookPrunesEveryNgramPath) {
   SetUpRecogniser(false);
   model().language_model_ngram_on.set_value(true);
