@@ -358,14 +358,34 @@ std::string SearchResult(Wordrec *wordrec, TBLOB *blob) {
   return text;
 }
 
-TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
-  // Every blob has the same box, so that only the whole outline tells them
-  // apart; the limits change between rounds.
-  std::mt19937 random(69);
+bool HasSeam(const std::string &result) {
+  return result.rfind(" ring", 0) != 0;
+}
+
+// Notched blobs of one box, so that only the whole outline tells them apart.
+std::vector<std::vector<TPOINT>> NotchedBlobs(unsigned seed, int count) {
+  std::mt19937 random(seed);
   std::vector<std::vector<TPOINT>> shapes;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < count; ++i) {
     shapes.push_back(NotchedBlob(&random, 100, 80));
   }
+  return shapes;
+}
+
+// The search of a new blob of the shape with nothing remembered; what was
+// remembered before is back afterwards.
+std::string FreshResult(Wordrec *wordrec, const std::vector<TPOINT> &shape) {
+  const auto remembered = wordrec->blobs_without_seam_;
+  wordrec->blobs_without_seam_.clear();
+  std::unique_ptr<TBLOB> fresh(PolyBlob({shape}));
+  const std::string result = SearchResult(wordrec, fresh.get());
+  wordrec->blobs_without_seam_ = remembered;
+  return result;
+}
+
+TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
+  // The limits change between rounds.
+  const std::vector<std::vector<TPOINT>> shapes = NotchedBlobs(69, 60);
   struct Round {
     int min_area;
     double ok_split;
@@ -384,14 +404,10 @@ TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
       const std::string warm_result = SearchResult(&wordrec_, warm.get());
       const std::string again_result = SearchResult(&wordrec_, again.get());
       // ...and with nothing remembered.
-      const auto remembered = wordrec_.blobs_without_seam_;
-      wordrec_.blobs_without_seam_.clear();
-      std::unique_ptr<TBLOB> fresh(PolyBlob({shapes[i]}));
-      const std::string fresh_result = SearchResult(&wordrec_, fresh.get());
-      wordrec_.blobs_without_seam_ = remembered;
+      const std::string fresh_result = FreshResult(&wordrec_, shapes[i]);
       EXPECT_EQ(fresh_result, warm_result) << "blob " << i;
       EXPECT_EQ(fresh_result, again_result) << "blob " << i;
-      ++(fresh_result.rfind(" ring", 0) == 0 ? none : found);
+      ++(HasSeam(fresh_result) ? found : none);
     }
   }
   // Both answers occur, in every round taken together.
@@ -403,11 +419,7 @@ TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
 // without a seam under one value is searched again under another, both ways
 // round.
 TEST_F(SeamSearchTest, EverySettingThatDecidesASeamTellsRememberedBlobsApart) {
-  std::mt19937 random(4);
-  std::vector<std::vector<TPOINT>> shapes;
-  for (int i = 0; i < 40; ++i) {
-    shapes.push_back(NotchedBlob(&random, 100, 80));
-  }
+  const std::vector<std::vector<TPOINT>> shapes = NotchedBlobs(4, 40);
   struct Case {
     const char *name;
     const char *value;
@@ -456,13 +468,9 @@ TEST_F(SeamSearchTest, EverySettingThatDecidesASeamTellsRememberedBlobsApart) {
         for (size_t i = 0; i < shapes.size(); ++i) {
           std::unique_ptr<TBLOB> warm(PolyBlob({shapes[i]}));
           const std::string warm_result = SearchResult(&wordrec_, warm.get());
-          const auto remembered = wordrec_.blobs_without_seam_;
-          wordrec_.blobs_without_seam_.clear();
-          std::unique_ptr<TBLOB> fresh(PolyBlob({shapes[i]}));
-          const std::string fresh_result = SearchResult(&wordrec_, fresh.get());
-          wordrec_.blobs_without_seam_ = remembered;
+          const std::string fresh_result = FreshResult(&wordrec_, shapes[i]);
           EXPECT_EQ(fresh_result, warm_result) << c.name << "=" << c.value << " blob " << i;
-          has_seam[use_case_value ? 1 : 0].push_back(fresh_result.rfind(" ring", 0) != 0);
+          has_seam[use_case_value ? 1 : 0].push_back(HasSeam(fresh_result));
         }
       }
     }
@@ -499,8 +507,8 @@ TEST_F(SeamSearchTest, MarkedAndUnmarkedOutlinesAreRememberedApart) {
     std::unique_ptr<TBLOB> blob(blob_of(marked));
     fresh[marked ? 1 : 0] = SearchResult(&wordrec_, blob.get());
   }
-  ASSERT_NE(0u, fresh[0].rfind(" ring", 0)) << "the unmarked blob has a seam";
-  ASSERT_EQ(0u, fresh[1].rfind(" ring", 0)) << "the marked blob has none";
+  ASSERT_TRUE(HasSeam(fresh[0])) << "the unmarked blob has a seam";
+  ASSERT_FALSE(HasSeam(fresh[1])) << "the marked blob has none";
   // Each searched after the other has been, twice.
   for (const bool marked : {false, true}) {
     wordrec_.blobs_without_seam_.clear();
