@@ -308,7 +308,9 @@ std::string Wordrec::SeamSearchKey(const TBLOB &blob) const {
     AppendValue(outline->start, &key);
     AppendValue(outline->is_hole, &key);
     const EDGEPT *pt = outline->loop;
+    int32_t num_points = 0;
     do {
+      ++num_points;
       AppendValue(pt->pos, &key);
       AppendValue(pt->vec, &key);
       AppendValue(pt->hidden, &key);
@@ -322,8 +324,9 @@ std::string Wordrec::SeamSearchKey(const TBLOB &blob) const {
       AppendValue(pt->step_count, &key);
       pt = pt->next;
     } while (pt != outline->loop);
-    // The end of one ring, so that two rings never read as one.
-    key.push_back('\0');
+    // Each ring ends in its length: read from the end, the key gives back
+    // every ring whole, so that no two blobs share one.
+    AppendValue(num_points, &key);
   }
   return key;
 }

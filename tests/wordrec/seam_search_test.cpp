@@ -14,6 +14,7 @@
 
 #include "../common/scoped_setting.h"
 #include "blobs.h"
+#include "params.h"
 #include "scripted_wordrec.h"
 #include "seam.h"
 
@@ -357,14 +358,34 @@ std::string SearchResult(Wordrec *wordrec, TBLOB *blob) {
   return text;
 }
 
-TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
-  // Every blob has the same box, so that only the whole outline tells them
-  // apart; the limits change between rounds.
-  std::mt19937 random(69);
+bool HasSeam(const std::string &result) {
+  return result.rfind(" ring", 0) != 0;
+}
+
+// Notched blobs of one box, so that only the whole outline tells them apart.
+std::vector<std::vector<TPOINT>> NotchedBlobs(unsigned seed, int count) {
+  std::mt19937 random(seed);
   std::vector<std::vector<TPOINT>> shapes;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < count; ++i) {
     shapes.push_back(NotchedBlob(&random, 100, 80));
   }
+  return shapes;
+}
+
+// The search of a new blob of the shape with nothing remembered; what was
+// remembered before is back afterwards.
+std::string FreshResult(Wordrec *wordrec, const std::vector<TPOINT> &shape) {
+  const auto remembered = wordrec->blobs_without_seam_;
+  wordrec->blobs_without_seam_.clear();
+  std::unique_ptr<TBLOB> fresh(PolyBlob({shape}));
+  const std::string result = SearchResult(wordrec, fresh.get());
+  wordrec->blobs_without_seam_ = remembered;
+  return result;
+}
+
+TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
+  // The limits change between rounds.
+  const std::vector<std::vector<TPOINT>> shapes = NotchedBlobs(69, 60);
   struct Round {
     int min_area;
     double ok_split;
@@ -383,19 +404,122 @@ TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
       const std::string warm_result = SearchResult(&wordrec_, warm.get());
       const std::string again_result = SearchResult(&wordrec_, again.get());
       // ...and with nothing remembered.
-      const auto remembered = wordrec_.blobs_without_seam_;
-      wordrec_.blobs_without_seam_.clear();
-      std::unique_ptr<TBLOB> fresh(PolyBlob({shapes[i]}));
-      const std::string fresh_result = SearchResult(&wordrec_, fresh.get());
-      wordrec_.blobs_without_seam_ = remembered;
+      const std::string fresh_result = FreshResult(&wordrec_, shapes[i]);
       EXPECT_EQ(fresh_result, warm_result) << "blob " << i;
       EXPECT_EQ(fresh_result, again_result) << "blob " << i;
-      ++(fresh_result.rfind(" ring", 0) == 0 ? none : found);
+      ++(HasSeam(fresh_result) ? found : none);
     }
   }
   // Both answers occur, in every round taken together.
   EXPECT_GT(found, 20);
   EXPECT_GT(none, 20);
+}
+
+// Every setting the search reads is part of what it remembers: a blob found
+// without a seam under one value is searched again under another, both ways
+// round.
+TEST_F(SeamSearchTest, EverySettingThatDecidesASeamTellsRememberedBlobsApart) {
+  const std::vector<std::vector<TPOINT>> shapes = NotchedBlobs(4, 40);
+  struct Case {
+    const char *name;
+    const char *value;
+    // A second setting held for both values; the little-chunk test needs
+    // both of its limits before either tells.
+    const char *with_name;
+    const char *with_value;
+  };
+  const Case cases[] = {
+      {"chop_split_length", "300", nullptr, nullptr},
+      {"chop_same_distance", "12", nullptr, nullptr},
+      {"chop_min_outline_points", "100", "chop_min_outline_area", "12000"},
+      {"chop_min_outline_area", "12000", "chop_min_outline_points", "100"},
+      {"chop_inside_angle", "-200", nullptr, nullptr},
+      {"chop_split_dist_knob", "2", nullptr, nullptr},
+      {"chop_overlap_knob", "5", nullptr, nullptr},
+      {"chop_center_knob", "2", nullptr, nullptr},
+      {"chop_centered_maxwidth", "0", nullptr, nullptr},
+      {"chop_sharpness_knob", "0.3", nullptr, nullptr},
+      {"chop_width_change_knob", "-5", nullptr, nullptr},
+      {"chop_ok_split", "60", nullptr, nullptr},
+      {"chop_x_y_weight", "40", nullptr, nullptr},
+  };
+  // A limit that leaves some of the blobs without a seam, so that a
+  // setting may tip them either way.
+  ScopedSetting<DoubleParam> ok(wordrec_.chop_ok_split, 30.0);
+  ParamsVectors *params = wordrec_.params();
+  auto set = [params](const char *name, const std::string &value) {
+    return ParamUtils::SetParam(name, value.c_str(), SPC_NONE, params);
+  };
+  for (const Case &c : cases) {
+    std::string standing;
+    std::string with_standing;
+    ASSERT_TRUE(ParamUtils::GetParamAsString(c.name, params, &standing)) << c.name;
+    if (c.with_name != nullptr) {
+      ASSERT_TRUE(ParamUtils::GetParamAsString(c.with_name, params, &with_standing));
+      ASSERT_TRUE(set(c.with_name, c.with_value));
+    }
+    // Whether each blob has a seam under the standing value [0] and the
+    // case's [1], each found with all that the other value left remembered.
+    std::vector<bool> has_seam[2];
+    for (const bool case_value_first : {true, false}) {
+      wordrec_.blobs_without_seam_.clear();
+      for (const bool use_case_value : {case_value_first, !case_value_first}) {
+        ASSERT_TRUE(set(c.name, use_case_value ? c.value : standing));
+        for (size_t i = 0; i < shapes.size(); ++i) {
+          std::unique_ptr<TBLOB> warm(PolyBlob({shapes[i]}));
+          const std::string warm_result = SearchResult(&wordrec_, warm.get());
+          const std::string fresh_result = FreshResult(&wordrec_, shapes[i]);
+          EXPECT_EQ(fresh_result, warm_result) << c.name << "=" << c.value << " blob " << i;
+          has_seam[use_case_value ? 1 : 0].push_back(HasSeam(fresh_result));
+        }
+      }
+    }
+    ASSERT_TRUE(set(c.name, standing));
+    if (c.with_name != nullptr) {
+      ASSERT_TRUE(set(c.with_name, with_standing));
+    }
+    // The case tells only where some blob has a seam under one value and
+    // none under the other.
+    EXPECT_NE(has_seam[0], has_seam[1]) << c.name << "=" << c.value;
+  }
+}
+
+// The chopper's marks on the points steer the search: no cut is projected
+// onto a marked edge. A blob remembered without a seam says nothing of the
+// same outline marked otherwise.
+TEST_F(SeamSearchTest, MarkedAndUnmarkedOutlinesAreRememberedApart) {
+  // A notch in the floor only: the one good cut runs from its tip straight
+  // up to a point projected onto the flat roof.
+  const std::vector<TPOINT> shape = {TPOINT(0, 0),   TPOINT(48, 0),   TPOINT(50, 40), TPOINT(52, 0),
+                                     TPOINT(100, 0), TPOINT(100, 80), TPOINT(0, 80)};
+  auto blob_of = [&shape](bool marked) {
+    std::unique_ptr<TBLOB> blob(PolyBlob({shape}));
+    EDGEPT *pt = blob->outlines->loop;
+    do {
+      pt->chop_mark = marked ? 1 : 0;
+      pt = pt->next;
+    } while (pt != blob->outlines->loop);
+    return blob;
+  };
+  std::string fresh[2];
+  for (const bool marked : {false, true}) {
+    wordrec_.blobs_without_seam_.clear();
+    std::unique_ptr<TBLOB> blob(blob_of(marked));
+    fresh[marked ? 1 : 0] = SearchResult(&wordrec_, blob.get());
+  }
+  ASSERT_TRUE(HasSeam(fresh[0])) << "the unmarked blob has a seam";
+  ASSERT_FALSE(HasSeam(fresh[1])) << "the marked blob has none";
+  // Each searched after the other has been, twice.
+  for (const bool marked : {false, true}) {
+    wordrec_.blobs_without_seam_.clear();
+    for (int round = 0; round < 2; ++round) {
+      for (const bool which : {!marked, marked}) {
+        std::unique_ptr<TBLOB> blob(blob_of(which));
+        EXPECT_EQ(fresh[which ? 1 : 0], SearchResult(&wordrec_, blob.get()))
+            << (which ? "marked" : "unmarked") << " round " << round;
+      }
+    }
+  }
 }
 
 TEST_F(SeamSearchTest, ABlobWithoutASeamIsSearchedAfreshUnderOtherLimits) {
