@@ -88,36 +88,40 @@ TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponent
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(again == *data_);
   // Every render of every glyph, the letters-only looks of the letters
-  // alone, less the characters a look leaves out. At the smallest size a
-  // light face's full stop is too small for the training path, and the
+  // alone, the looks limited to some characters or fonts of those alone,
+  // less the characters a look leaves out. At the smallest size a light
+  // face's full stop is too small for the training path, and the
   // monospaced faces have no ff, ffi and ffl; every other render is learned.
   const UNICHARSET charset = MakeTrainerCharset(settings.characters);
-  auto renders_of = [&settings, &charset](const std::string &text) {
+  auto renders_of = [&settings, &charset](const std::string &text, const std::string &font) {
+    auto holds = [](const std::vector<std::string> &list, const std::string &item) {
+      return std::find(list.begin(), list.end(), item) != list.end();
+    };
     const bool letter = charset.get_isalpha(charset.unichar_to_id(text.c_str()));
     int renders = static_cast<int>(settings.sizes.size());
     for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
-      const bool left_out =
-          std::find(scan.left_out.begin(), scan.left_out.end(), text) != scan.left_out.end();
-      renders += (!scan.letters_only || letter) && !left_out ? 1 : 0;
+      renders += (!scan.letters_only || letter) && !holds(scan.left_out, text) &&
+                         (scan.only.empty() || holds(scan.only, text)) &&
+                         (scan.fonts.empty() || holds(scan.fonts, font))
+                     ? 1
+                     : 0;
     }
     return renders;
   };
   int renders = 0;
-  for (const std::string &text : settings.characters) {
-    renders += renders_of(text);
-  }
   int lacking_renders = 0;
   for (const std::string &file : settings.font_files) {
     GlyphRenderer renderer;
     ASSERT_TRUE(renderer.Open(file));
     for (const std::string &text : settings.characters) {
+      const int of_text = renders_of(text, TrainerFontName(file));
+      renders += of_text;
       if (renderer.Advance(RenderedCodePoint(text), 30) < 0) {
-        lacking_renders += renders_of(text);
+        lacking_renders += of_text;
       }
     }
   }
-  EXPECT_EQ(report.samples + report.skipped,
-            static_cast<int>(settings.font_files.size()) * renders);
+  EXPECT_EQ(report.samples + report.skipped, renders);
   EXPECT_GE(report.skipped, lacking_renders);
   EXPECT_LE(report.skipped, lacking_renders + 4);
   EXPECT_EQ(report.norm_prototypes, static_cast<int>(settings.characters.size()));

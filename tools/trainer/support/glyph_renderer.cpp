@@ -205,6 +205,9 @@ bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, Rend
 
 bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, const ScanLook &look,
                            RenderedGlyph *glyph) {
+  if (look.drawn_large) {
+    return RenderLarge(code_point, pixel_size, margin, look, glyph);
+  }
   FT_Face face = Face(face_);
   if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
     return false;
@@ -284,6 +287,69 @@ bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, cons
   glyph->pen_left = x0 - slot->bitmap_left;
   glyph->ink_top_y = height - ink_top_row;
   glyph->ink_bottom_y = height - (ink_top_row + ink_rows);
+  return true;
+}
+
+bool GlyphRenderer::RenderLarge(uint32_t code_point, int pixel_size, int margin,
+                                const ScanLook &look, RenderedGlyph *glyph) {
+  RenderedGlyph large;
+  if (!Render(code_point, 4 * pixel_size, 4 * margin, ScanLook(), &large)) {
+    return false;
+  }
+  // Paper above and to the right so that the baseline and the page's edges
+  // fall on the four-pixel grid.
+  const int top = (4 - large.baseline_row % 4) % 4 + (look.phase_row & 3);
+  const int left = look.phase_column & 3;
+  const int width = (left + pixGetWidth(large.pix) + 3) / 4 * 4;
+  const int height = (top + pixGetHeight(large.pix) + 3) / 4 * 4;
+  Pix *padded = pixCreate(width, height, 1);
+  pixRasterop(padded, left, top, pixGetWidth(large.pix), pixGetHeight(large.pix), PIX_SRC,
+              large.pix, 0, 0);
+  large.pix.destroy();
+  Pix *grey = pixScaleToGray4(padded);
+  pixDestroy(&padded);
+  if (grey == nullptr) {
+    return false;
+  }
+  if (look.blur > 0) {
+    Pix *blurred = pixBlockconv(grey, look.blur, look.blur);
+    pixDestroy(&grey);
+    grey = blurred;
+    if (grey == nullptr) {
+      return false;
+    }
+  }
+  if (look.noise > 0.0) {
+    AddScanNoise(grey, look.noise, look.seed);
+  }
+  Pix *pix = pixThresholdToBinary(grey, look.cut);
+  pixDestroy(&grey);
+  Box *box = nullptr;
+  if (pix == nullptr || pixClipBoxToForeground(pix, nullptr, nullptr, &box) != 0 ||
+      box == nullptr) {
+    pixDestroy(&pix);
+    return false;
+  }
+  l_int32 bx = 0;
+  l_int32 bw = 0;
+  l_int32 ink_top_row = 0;
+  l_int32 ink_rows = 0;
+  boxGetGeometry(box, &bx, &ink_top_row, &bw, &ink_rows);
+  boxDestroy(&box);
+  const int rows = pixGetHeight(pix);
+  glyph->pix = pix;
+  glyph->baseline_row = (top + large.baseline_row) / 4;
+  glyph->baseline_y = rows - glyph->baseline_row;
+  // XHeight may measure an x at the face's current size: set it back.
+  if (FT_Set_Pixel_Sizes(Face(face_), 0, static_cast<FT_UInt>(pixel_size)) != 0) {
+    pixDestroy(&pix);
+    return false;
+  }
+  glyph->x_height = XHeight(pixel_size);
+  glyph->advance = (large.advance + 2) / 4;
+  glyph->pen_left = (left + large.pen_left) / 4;
+  glyph->ink_top_y = rows - ink_top_row;
+  glyph->ink_bottom_y = rows - (ink_top_row + ink_rows);
   return true;
 }
 
