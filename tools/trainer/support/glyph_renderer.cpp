@@ -84,20 +84,9 @@ void AddScanNoise(Pix *grey, double spread, unsigned seed) {
 
 namespace {
 
-// The glyph's coverage (covered(row, column), 0 to 255) drawn dark on white
-// paper in a width by height page at (x0, y0), blurred, with seeded
-// noise, and cut to 1 bit; null when nothing is left.
-template <typename Covered>
-Pix *ScannedGlyph(int width, int height, int x0, int y0, unsigned rows, unsigned columns,
-                  Covered covered, const ScanLook &look) {
-  Pix *grey = pixCreate(width, height, 8);
-  pixSetAllArbitrary(grey, 255);
-  for (unsigned r = 0; r < rows; ++r) {
-    for (unsigned c = 0; c < columns; ++c) {
-      pixSetPixel(grey, x0 + static_cast<int>(c), y0 + static_cast<int>(r),
-                  static_cast<l_uint32>(255 - covered(r, c)));
-    }
-  }
+// The grey glyph (taken and destroyed) blurred, given seeded noise and cut
+// to 1 bit as the look says; null when Leptonica fails.
+Pix *CutGrey(Pix *grey, const ScanLook &look) {
   if (look.blur > 0) {
     Pix *blurred = pixBlockconv(grey, look.blur, look.blur);
     pixDestroy(&grey);
@@ -112,6 +101,23 @@ Pix *ScannedGlyph(int width, int height, int x0, int y0, unsigned rows, unsigned
   Pix *binary = pixThresholdToBinary(grey, look.cut);
   pixDestroy(&grey);
   return binary;
+}
+
+// The glyph's coverage (covered(row, column), 0 to 255) drawn dark on white
+// paper in a width by height page at (x0, y0), blurred, with seeded
+// noise, and cut to 1 bit; null when nothing is left.
+template <typename Covered>
+Pix *ScannedGlyph(int width, int height, int x0, int y0, unsigned rows, unsigned columns,
+                  Covered covered, const ScanLook &look) {
+  Pix *grey = pixCreate(width, height, 8);
+  pixSetAllArbitrary(grey, 255);
+  for (unsigned r = 0; r < rows; ++r) {
+    for (unsigned c = 0; c < columns; ++c) {
+      pixSetPixel(grey, x0 + static_cast<int>(c), y0 + static_cast<int>(r),
+                  static_cast<l_uint32>(255 - covered(r, c)));
+    }
+  }
+  return CutGrey(grey, look);
 }
 
 } // namespace
@@ -311,19 +317,7 @@ bool GlyphRenderer::RenderLarge(uint32_t code_point, int pixel_size, int margin,
   if (grey == nullptr) {
     return false;
   }
-  if (look.blur > 0) {
-    Pix *blurred = pixBlockconv(grey, look.blur, look.blur);
-    pixDestroy(&grey);
-    grey = blurred;
-    if (grey == nullptr) {
-      return false;
-    }
-  }
-  if (look.noise > 0.0) {
-    AddScanNoise(grey, look.noise, look.seed);
-  }
-  Pix *pix = pixThresholdToBinary(grey, look.cut);
-  pixDestroy(&grey);
+  Pix *pix = CutGrey(grey, look);
   Box *box = nullptr;
   if (pix == nullptr || pixClipBoxToForeground(pix, nullptr, nullptr, &box) != 0 ||
       box == nullptr) {
