@@ -309,6 +309,10 @@ bool GlyphRenderer::RenderLarge(uint32_t code_point, int pixel_size, int margin,
   const int width = (left + pixGetWidth(large.pix) + 3) / 4 * 4;
   const int height = (top + pixGetHeight(large.pix) + 3) / 4 * 4;
   Pix *padded = pixCreate(width, height, 1);
+  if (padded == nullptr) {
+    large.pix.destroy();
+    return false;
+  }
   pixRasterop(padded, left, top, pixGetWidth(large.pix), pixGetHeight(large.pix), PIX_SRC,
               large.pix, 0, 0);
   large.pix.destroy();
@@ -330,15 +334,15 @@ bool GlyphRenderer::RenderLarge(uint32_t code_point, int pixel_size, int margin,
   l_int32 ink_rows = 0;
   boxGetGeometry(box, &bx, &ink_top_row, &bw, &ink_rows);
   boxDestroy(&box);
-  const int rows = pixGetHeight(pix);
-  glyph->pix = pix;
-  glyph->baseline_row = (top + large.baseline_row) / 4;
-  glyph->baseline_y = rows - glyph->baseline_row;
   // XHeight may measure an x at the face's current size: set it back.
   if (FT_Set_Pixel_Sizes(Face(face_), 0, static_cast<FT_UInt>(pixel_size)) != 0) {
     pixDestroy(&pix);
     return false;
   }
+  const int rows = pixGetHeight(pix);
+  glyph->pix = pix;
+  glyph->baseline_row = (top + large.baseline_row) / 4;
+  glyph->baseline_y = rows - glyph->baseline_row;
   glyph->x_height = XHeight(pixel_size);
   glyph->advance = (large.advance + 2) / 4;
   glyph->pen_left = (left + large.pen_left) / 4;
