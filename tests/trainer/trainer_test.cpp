@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -380,6 +381,48 @@ TEST_F(TrainedData, GlyphsOfAnUntrainedSizeAreRecognised) {
   printf("Trained legacy data: %d of %d glyphs right (%.1f %%); wrong: %s\n", right, total,
          100.0 * accuracy, mistakes.c_str());
   EXPECT_GE(accuracy, 0.95) << mistakes;
+}
+
+// A look limited to some faces names trained faces, never the tests'
+// unseen ones; one that names none of the trainer's faces fails the run
+// instead of learning nothing.
+TEST(TrainerSettings, LooksLimitedToFacesNameTrainedFaces) {
+  const TrainerSettings settings = DefaultTrainerSettings();
+  std::vector<std::string> trained;
+  for (const std::string &file : settings.font_files) {
+    trained.push_back(TrainerFontName(file));
+  }
+  int limited = 0;
+  for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
+    limited += scan.fonts.empty() ? 0 : 1;
+    for (const std::string &font : scan.fonts) {
+      SCOPED_TRACE(font);
+      EXPECT_EQ(font.rfind("Nimbus", 0), std::string::npos);
+      EXPECT_EQ(font.rfind("Liberation", 0), std::string::npos);
+      if (std::find(trained.begin(), trained.end(), font) == trained.end()) {
+        // Only a URW face may be missing, where the package is not installed.
+        EXPECT_FALSE(std::filesystem::exists(std::string(kUrwFolder) + font + ".otf"));
+        EXPECT_NE(font.rfind("DejaVu", 0), 0u);
+      }
+    }
+  }
+  EXPECT_GT(limited, 0);
+
+  TrainerSettings misspelt;
+  misspelt.font_files = {std::string(kDejaVuFolder) + "DejaVuSerif.ttf"};
+  misspelt.sizes = {30};
+  misspelt.characters = {"e", "o"};
+  ScanLook look;
+  look.grey = true;
+  misspelt.scan_renders.push_back({21, look, false, {}, {}, {"DejaVu-Serif", "C059Roman"}});
+  std::vector<char> data;
+  TrainerReport report;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(TrainLegacyData(misspelt, &data, &report));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("names none of the trained fonts: DejaVu-Serif C059Roman"), std::string::npos)
+      << err;
+  EXPECT_TRUE(data.empty());
 }
 
 // The orientation data: letters and digits only, each with its script,

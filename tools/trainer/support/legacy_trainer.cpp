@@ -296,6 +296,24 @@ PROTOTYPE *MeanPrototype(const std::vector<std::pair<int, const float *>> &vecto
 bool RenderAndLearn(const TrainerSettings &settings, TrainingClassify *classify,
                     VerticalRanges *ranges, std::map<std::string, int> *font_ids,
                     TrainerReport *report) {
+  // A look limited to faces none of which is trained would learn nothing
+  // without a word: a misspelt or renamed face.
+  for (const TrainerSettings::ScanRender &render : settings.scan_renders) {
+    const bool named = render.fonts.empty() ||
+                       std::any_of(settings.font_files.begin(), settings.font_files.end(),
+                                   [&render](const std::string &file) {
+                                     return std::find(render.fonts.begin(), render.fonts.end(),
+                                                      TrainerFontName(file)) != render.fonts.end();
+                                   });
+    if (!named) {
+      fprintf(stderr, "A scan look at %d pixels names none of the trained fonts:", render.size);
+      for (const std::string &font : render.fonts) {
+        fprintf(stderr, " %s", font.c_str());
+      }
+      fprintf(stderr, "\n");
+      return false;
+    }
+  }
   for (const std::string &file : settings.font_files) {
     GlyphRenderer renderer;
     if (!renderer.Open(file)) {
