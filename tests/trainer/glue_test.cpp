@@ -281,6 +281,30 @@ TEST(GlyphRenderer, DrawnLargeLookKeepsTheGlyphsPlaceAndFollowsItsGrid) {
   }
 }
 
+// Flat-bottomed letters drawn large stand exactly on the baseline where
+// the drawing's baseline falls within a quarter pixel of a row boundary:
+// the vertical ranges and the features learn where the ink sits.
+TEST(GlyphRenderer, DrawnLargeFlatLettersStandOnTheBaseline) {
+  GlyphRenderer renderer;
+  ASSERT_TRUE(renderer.Open(std::string(kFontDir) + "DejaVuSerif.ttf"));
+  for (const char letter : {'x', 'n', 'z', 'm'}) {
+    for (int phase = 0; phase < 2; ++phase) {
+      SCOPED_TRACE(std::string(1, letter) + " at " + std::to_string(phase));
+      ScanLook look;
+      look.grey = true;
+      look.drawn_large = true;
+      look.cut = 96;
+      look.phase_row = phase;
+      look.phase_column = 2;
+      RenderedGlyph glyph;
+      ASSERT_TRUE(renderer.Render(letter, 21, 6, look, &glyph));
+      EXPECT_EQ(glyph.ink_bottom_y, glyph.baseline_y);
+      EXPECT_EQ(pixGetHeight(glyph.pix) - glyph.baseline_row, glyph.baseline_y);
+      glyph.pix.destroy();
+    }
+  }
+}
+
 TEST(TrainerCharset, VerticalRangesFromRenders) {
   UNICHARSET set = MakeTrainerCharset({"x", "p"});
   GlyphRenderer renderer;
