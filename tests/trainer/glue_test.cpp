@@ -218,6 +218,93 @@ TEST(GlyphRenderer, ScanLooksThinThickenAndRepeatWithTheirSeed) {
   EXPECT_FALSE(renderer.Render('e', 30, 6, none, &empty));
 }
 
+// The drawn-large look: the glyph drawn at four times the size and scaled
+// down lands where the plain render has it (baseline, ink box, advance) at
+// every place on the grid, the place changes the pixels, the same place
+// gives the same pixels, and a lower cut thins it.
+TEST(GlyphRenderer, DrawnLargeLookKeepsTheGlyphsPlaceAndFollowsItsGrid) {
+  GlyphRenderer renderer;
+  ASSERT_TRUE(renderer.Open(std::string(kFontDir) + "DejaVuSerif.ttf"));
+  RenderedGlyph clean;
+  ASSERT_TRUE(renderer.Render('e', 21, 6, &clean));
+  ScanLook large;
+  large.grey = true;
+  large.drawn_large = true;
+  large.cut = 160;
+  auto render = [&renderer](const ScanLook &look) {
+    RenderedGlyph glyph;
+    EXPECT_TRUE(renderer.Render('e', 21, 6, look, &glyph));
+    return glyph;
+  };
+  std::vector<RenderedGlyph> placed;
+  for (int phase = 0; phase < 4; ++phase) {
+    SCOPED_TRACE(phase);
+    ScanLook look = large;
+    look.phase_row = phase;
+    look.phase_column = 3 - phase;
+    placed.push_back(render(look));
+    const RenderedGlyph &glyph = placed.back();
+    ASSERT_NE(glyph.pix, nullptr);
+    EXPECT_EQ(glyph.x_height, clean.x_height);
+    EXPECT_NEAR(glyph.advance, clean.advance, 1);
+    EXPECT_NEAR(glyph.ink_bottom_y - glyph.baseline_y, clean.ink_bottom_y - clean.baseline_y, 1);
+    EXPECT_NEAR(glyph.ink_top_y - glyph.baseline_y, clean.ink_top_y - clean.baseline_y, 1);
+    EXPECT_NEAR(glyph.baseline_row, clean.baseline_row, 2);
+    EXPECT_NEAR(pixGetWidth(glyph.pix), pixGetWidth(clean.pix), 2);
+  }
+  int differing = 0;
+  for (size_t i = 1; i < placed.size(); ++i) {
+    l_int32 same = 0;
+    pixEqual(placed[0].pix, placed[i].pix, &same);
+    differing += same == 0 ? 1 : 0;
+  }
+  EXPECT_GT(differing, 0);
+  ScanLook first = large;
+  first.phase_column = 3;
+  RenderedGlyph again = render(first);
+  l_int32 same = 0;
+  pixEqual(placed[0].pix, again.pix, &same);
+  EXPECT_EQ(same, 1);
+  ScanLook light = first;
+  light.cut = 60;
+  RenderedGlyph thin = render(light);
+  l_int32 thin_ink = 0;
+  l_int32 full_ink = 0;
+  pixCountPixels(thin.pix, &thin_ink, nullptr);
+  pixCountPixels(again.pix, &full_ink, nullptr);
+  EXPECT_LT(thin_ink, full_ink);
+  for (RenderedGlyph *glyph : {&clean, &again, &thin}) {
+    glyph->pix.destroy();
+  }
+  for (RenderedGlyph &glyph : placed) {
+    glyph.pix.destroy();
+  }
+}
+
+// Flat-bottomed letters drawn large stand exactly on the baseline where
+// the drawing's baseline falls within a quarter pixel of a row boundary:
+// the vertical ranges and the features learn where the ink sits.
+TEST(GlyphRenderer, DrawnLargeFlatLettersStandOnTheBaseline) {
+  GlyphRenderer renderer;
+  ASSERT_TRUE(renderer.Open(std::string(kFontDir) + "DejaVuSerif.ttf"));
+  for (const char letter : {'x', 'n', 'z', 'm'}) {
+    for (int phase = 0; phase < 2; ++phase) {
+      SCOPED_TRACE(std::string(1, letter) + " at " + std::to_string(phase));
+      ScanLook look;
+      look.grey = true;
+      look.drawn_large = true;
+      look.cut = 96;
+      look.phase_row = phase;
+      look.phase_column = 2;
+      RenderedGlyph glyph;
+      ASSERT_TRUE(renderer.Render(letter, 21, 6, look, &glyph));
+      EXPECT_EQ(glyph.ink_bottom_y, glyph.baseline_y);
+      EXPECT_EQ(pixGetHeight(glyph.pix) - glyph.baseline_row, glyph.baseline_y);
+      glyph.pix.destroy();
+    }
+  }
+}
+
 TEST(TrainerCharset, VerticalRangesFromRenders) {
   UNICHARSET set = MakeTrainerCharset({"x", "p"});
   GlyphRenderer renderer;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,36 +89,40 @@ TEST_F(TrainedData, EveryRenderIsLearnedTheBytesAreTheSameEachRunAndAllComponent
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(again == *data_);
   // Every render of every glyph, the letters-only looks of the letters
-  // alone, less the characters a look leaves out. At the smallest size a
-  // light face's full stop is too small for the training path, and the
+  // alone, the looks limited to some characters or fonts of those alone,
+  // less the characters a look leaves out. At the smallest size a light
+  // face's full stop is too small for the training path, and the
   // monospaced faces have no ff, ffi and ffl; every other render is learned.
   const UNICHARSET charset = MakeTrainerCharset(settings.characters);
-  auto renders_of = [&settings, &charset](const std::string &text) {
+  auto renders_of = [&settings, &charset](const std::string &text, const std::string &font) {
+    auto holds = [](const std::vector<std::string> &list, const std::string &item) {
+      return std::find(list.begin(), list.end(), item) != list.end();
+    };
     const bool letter = charset.get_isalpha(charset.unichar_to_id(text.c_str()));
     int renders = static_cast<int>(settings.sizes.size());
     for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
-      const bool left_out =
-          std::find(scan.left_out.begin(), scan.left_out.end(), text) != scan.left_out.end();
-      renders += (!scan.letters_only || letter) && !left_out ? 1 : 0;
+      renders += (!scan.letters_only || letter) && !holds(scan.left_out, text) &&
+                         (scan.only.empty() || holds(scan.only, text)) &&
+                         (scan.fonts.empty() || holds(scan.fonts, font))
+                     ? 1
+                     : 0;
     }
     return renders;
   };
   int renders = 0;
-  for (const std::string &text : settings.characters) {
-    renders += renders_of(text);
-  }
   int lacking_renders = 0;
   for (const std::string &file : settings.font_files) {
     GlyphRenderer renderer;
     ASSERT_TRUE(renderer.Open(file));
     for (const std::string &text : settings.characters) {
+      const int of_text = renders_of(text, TrainerFontName(file));
+      renders += of_text;
       if (renderer.Advance(RenderedCodePoint(text), 30) < 0) {
-        lacking_renders += renders_of(text);
+        lacking_renders += of_text;
       }
     }
   }
-  EXPECT_EQ(report.samples + report.skipped,
-            static_cast<int>(settings.font_files.size()) * renders);
+  EXPECT_EQ(report.samples + report.skipped, renders);
   EXPECT_GE(report.skipped, lacking_renders);
   EXPECT_LE(report.skipped, lacking_renders + 4);
   EXPECT_EQ(report.norm_prototypes, static_cast<int>(settings.characters.size()));
@@ -376,6 +381,48 @@ TEST_F(TrainedData, GlyphsOfAnUntrainedSizeAreRecognised) {
   printf("Trained legacy data: %d of %d glyphs right (%.1f %%); wrong: %s\n", right, total,
          100.0 * accuracy, mistakes.c_str());
   EXPECT_GE(accuracy, 0.95) << mistakes;
+}
+
+// A look limited to some faces names trained faces, never the tests'
+// unseen ones; one that names none of the trainer's faces fails the run
+// instead of learning nothing.
+TEST(TrainerSettings, LooksLimitedToFacesNameTrainedFaces) {
+  const TrainerSettings settings = DefaultTrainerSettings();
+  std::vector<std::string> trained;
+  for (const std::string &file : settings.font_files) {
+    trained.push_back(TrainerFontName(file));
+  }
+  int limited = 0;
+  for (const TrainerSettings::ScanRender &scan : settings.scan_renders) {
+    limited += scan.fonts.empty() ? 0 : 1;
+    for (const std::string &font : scan.fonts) {
+      SCOPED_TRACE(font);
+      EXPECT_EQ(font.rfind("Nimbus", 0), std::string::npos);
+      EXPECT_EQ(font.rfind("Liberation", 0), std::string::npos);
+      if (std::find(trained.begin(), trained.end(), font) == trained.end()) {
+        // Only a URW face may be missing, where the package is not installed.
+        EXPECT_FALSE(std::filesystem::exists(std::string(kUrwFolder) + font + ".otf"));
+        EXPECT_NE(font.rfind("DejaVu", 0), 0u);
+      }
+    }
+  }
+  EXPECT_GT(limited, 0);
+
+  TrainerSettings misspelt;
+  misspelt.font_files = {std::string(kDejaVuFolder) + "DejaVuSerif.ttf"};
+  misspelt.sizes = {30};
+  misspelt.characters = {"e", "o"};
+  ScanLook look;
+  look.grey = true;
+  misspelt.scan_renders.push_back({21, look, false, {}, {}, {"DejaVu-Serif", "C059Roman"}});
+  std::vector<char> data;
+  TrainerReport report;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(TrainLegacyData(misspelt, &data, &report));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("names none of the trained fonts: DejaVu-Serif C059Roman"), std::string::npos)
+      << err;
+  EXPECT_TRUE(data.empty());
 }
 
 // The orientation data: letters and digits only, each with its script,

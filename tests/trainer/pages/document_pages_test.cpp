@@ -285,8 +285,8 @@ TEST(DocumentPages, TheDefaultDataReadsLigaturesMarksSmallPrintAndRoughScans) {
   const Bound bounds[] = {
       {kLigatureGlyphs, "ligature glyphs", 0.25, 1.2},
       {kManual, "marks of manuals", 1.2, 3.0},
-      {kSmallPrint, "small print", 3.3, 9.3},
-      {kRoughScan, "rough scans", 8.5, 20.5},
+      {kSmallPrint, "small print", 2.9, 8.5},
+      {kRoughScan, "rough scans", 5.6, 15.5},
   };
   for (const Bound &bound : bounds) {
     const Errors &errors = pooled[bound.group];

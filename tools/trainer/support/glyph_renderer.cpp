@@ -84,20 +84,9 @@ void AddScanNoise(Pix *grey, double spread, unsigned seed) {
 
 namespace {
 
-// The glyph's coverage (covered(row, column), 0 to 255) drawn dark on white
-// paper in a width by height page at (x0, y0), blurred, with seeded
-// noise, and cut to 1 bit; null when nothing is left.
-template <typename Covered>
-Pix *ScannedGlyph(int width, int height, int x0, int y0, unsigned rows, unsigned columns,
-                  Covered covered, const ScanLook &look) {
-  Pix *grey = pixCreate(width, height, 8);
-  pixSetAllArbitrary(grey, 255);
-  for (unsigned r = 0; r < rows; ++r) {
-    for (unsigned c = 0; c < columns; ++c) {
-      pixSetPixel(grey, x0 + static_cast<int>(c), y0 + static_cast<int>(r),
-                  static_cast<l_uint32>(255 - covered(r, c)));
-    }
-  }
+// The grey glyph (taken and destroyed) blurred, given seeded noise and cut
+// to 1 bit as the look says; null when Leptonica fails.
+Pix *CutGrey(Pix *grey, const ScanLook &look) {
   if (look.blur > 0) {
     Pix *blurred = pixBlockconv(grey, look.blur, look.blur);
     pixDestroy(&grey);
@@ -112,6 +101,23 @@ Pix *ScannedGlyph(int width, int height, int x0, int y0, unsigned rows, unsigned
   Pix *binary = pixThresholdToBinary(grey, look.cut);
   pixDestroy(&grey);
   return binary;
+}
+
+// The glyph's coverage (covered(row, column), 0 to 255) drawn dark on white
+// paper in a width by height page at (x0, y0), blurred, with seeded
+// noise, and cut to 1 bit; null when nothing is left.
+template <typename Covered>
+Pix *ScannedGlyph(int width, int height, int x0, int y0, unsigned rows, unsigned columns,
+                  Covered covered, const ScanLook &look) {
+  Pix *grey = pixCreate(width, height, 8);
+  pixSetAllArbitrary(grey, 255);
+  for (unsigned r = 0; r < rows; ++r) {
+    for (unsigned c = 0; c < columns; ++c) {
+      pixSetPixel(grey, x0 + static_cast<int>(c), y0 + static_cast<int>(r),
+                  static_cast<l_uint32>(255 - covered(r, c)));
+    }
+  }
+  return CutGrey(grey, look);
 }
 
 } // namespace
@@ -205,6 +211,9 @@ bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, Rend
 
 bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, const ScanLook &look,
                            RenderedGlyph *glyph) {
+  if (look.drawn_large) {
+    return RenderLarge(code_point, pixel_size, margin, look, glyph);
+  }
   FT_Face face = Face(face_);
   if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
     return false;
@@ -284,6 +293,61 @@ bool GlyphRenderer::Render(uint32_t code_point, int pixel_size, int margin, cons
   glyph->pen_left = x0 - slot->bitmap_left;
   glyph->ink_top_y = height - ink_top_row;
   glyph->ink_bottom_y = height - (ink_top_row + ink_rows);
+  return true;
+}
+
+bool GlyphRenderer::RenderLarge(uint32_t code_point, int pixel_size, int margin,
+                                const ScanLook &look, RenderedGlyph *glyph) {
+  RenderedGlyph large;
+  if (!Render(code_point, 4 * pixel_size, 4 * margin, ScanLook(), &large)) {
+    return false;
+  }
+  // Paper above and to the right so that the baseline and the page's edges
+  // fall on the four-pixel grid.
+  const int top = (4 - large.baseline_row % 4) % 4 + (look.phase_row & 3);
+  const int left = look.phase_column & 3;
+  const int width = (left + pixGetWidth(large.pix) + 3) / 4 * 4;
+  const int height = (top + pixGetHeight(large.pix) + 3) / 4 * 4;
+  Pix *padded = pixCreate(width, height, 1);
+  if (padded == nullptr) {
+    large.pix.destroy();
+    return false;
+  }
+  pixRasterop(padded, left, top, pixGetWidth(large.pix), pixGetHeight(large.pix), PIX_SRC,
+              large.pix, 0, 0);
+  large.pix.destroy();
+  Pix *grey = pixScaleToGray4(padded);
+  pixDestroy(&padded);
+  if (grey == nullptr) {
+    return false;
+  }
+  Pix *pix = CutGrey(grey, look);
+  Box *box = nullptr;
+  if (pix == nullptr || pixClipBoxToForeground(pix, nullptr, nullptr, &box) != 0 ||
+      box == nullptr) {
+    pixDestroy(&pix);
+    return false;
+  }
+  l_int32 bx = 0;
+  l_int32 bw = 0;
+  l_int32 ink_top_row = 0;
+  l_int32 ink_rows = 0;
+  boxGetGeometry(box, &bx, &ink_top_row, &bw, &ink_rows);
+  boxDestroy(&box);
+  // XHeight may measure an x at the face's current size: set it back.
+  if (FT_Set_Pixel_Sizes(Face(face_), 0, static_cast<FT_UInt>(pixel_size)) != 0) {
+    pixDestroy(&pix);
+    return false;
+  }
+  const int rows = pixGetHeight(pix);
+  glyph->pix = pix;
+  glyph->baseline_row = (top + large.baseline_row) / 4;
+  glyph->baseline_y = rows - glyph->baseline_row;
+  glyph->x_height = XHeight(pixel_size);
+  glyph->advance = (large.advance + 2) / 4;
+  glyph->pen_left = (left + large.pen_left) / 4;
+  glyph->ink_top_y = rows - ink_top_row;
+  glyph->ink_bottom_y = rows - (ink_top_row + ink_rows);
   return true;
 }
 

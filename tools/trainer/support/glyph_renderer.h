@@ -38,6 +38,15 @@ struct ScanLook {
   int blur = 0;       // half-width of a box blur, pixels
   double noise = 0.0; // spread of the noise, grey levels
   unsigned seed = 1;
+  // Drawn in monochrome at four times the size and scaled to grey by
+  // averaging, as a page drawn large and scaled to grey gives it (the
+  // strokes' grey differs from the hinted anti-aliased render's), then
+  // blurred, noised and cut as above.
+  bool drawn_large = false;
+  // Where the large drawing falls on the four-pixel grid: paper added
+  // above and to the left of it, 0 to 3 large pixels.
+  int phase_row = 0;
+  int phase_column = 0;
 };
 
 // Adds seeded noise of the spread (grey levels, about Gaussian) to every
@@ -76,6 +85,9 @@ class GlyphRenderer {
 
  private:
   int XHeight(int pixel_size);
+  // The drawn-large look of Render.
+  bool RenderLarge(uint32_t code_point, int pixel_size, int margin, const ScanLook &look,
+                   RenderedGlyph *glyph);
 
   void *library_ = nullptr; // FT_Library
   void *face_ = nullptr;    // FT_Face

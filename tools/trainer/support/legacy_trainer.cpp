@@ -77,7 +77,7 @@ TrainerSettings DefaultTrainerSettings() {
     ScanLook thin;
     thin.grey = true;
     thin.cut = 80;
-    settings.scan_renders.push_back({size, thin});
+    settings.scan_renders.push_back({size, thin, false, {}, {}, {}});
   }
   // The letters also as a cheap scan blurs them, at 8 to 14 point: rough
   // scans and small print read with fewer errors, clean pages the same
@@ -94,10 +94,35 @@ TrainerSettings DefaultTrainerSettings() {
     blurred.grey = true;
     blurred.blur = 1;
     blurred.cut = cut;
-    settings.scan_renders.push_back({size, blurred, true, {"l", "I"}});
+    settings.scan_renders.push_back({size, blurred, true, {"l", "I"}, {}, {}});
   }
   settings.characters = TrainerCharacters();
   settings.word_list = kWordListFile;
+  // The letters whose hairlines a light page at 150 dpi loses (e's bar,
+  // t's cross, the joins of a, s, c, n, m and o) also as that page gives
+  // them: drawn large, scaled to grey and cut where the engine's threshold
+  // cuts such a page, at 10 point, once for each of four places on the
+  // scaling grid (where a hairline falls decides whether it survives).
+  // Only in the upright roman serif faces nearest the print of such pages:
+  // small print and rough scans read better, clean pages the same. The look
+  // in every face (or in the italic and light faces too), or of every
+  // letter, lets the specks of a noisy patch pass as letters, and of every
+  // letter it also costs clean print.
+  for (const auto &[row, column] :
+       {std::pair{0, 0}, std::pair{1, 3}, std::pair{2, 2}, std::pair{3, 1}}) {
+    ScanLook light;
+    light.grey = true;
+    light.drawn_large = true;
+    light.cut = 96;
+    light.phase_row = row;
+    light.phase_column = column;
+    settings.scan_renders.push_back({21,
+                                     light,
+                                     false,
+                                     {},
+                                     {"e", "t", "s", "a", "c", "n", "m", "o"},
+                                     {"C059-Roman", "P052-Roman", "DejaVuSerif"}});
+  }
   return settings;
 }
 
@@ -271,6 +296,24 @@ PROTOTYPE *MeanPrototype(const std::vector<std::pair<int, const float *>> &vecto
 bool RenderAndLearn(const TrainerSettings &settings, TrainingClassify *classify,
                     VerticalRanges *ranges, std::map<std::string, int> *font_ids,
                     TrainerReport *report) {
+  // A look limited to faces none of which is trained would learn nothing
+  // without a word: a misspelt or renamed face.
+  for (const TrainerSettings::ScanRender &render : settings.scan_renders) {
+    const bool named = render.fonts.empty() ||
+                       std::any_of(settings.font_files.begin(), settings.font_files.end(),
+                                   [&render](const std::string &file) {
+                                     return std::find(render.fonts.begin(), render.fonts.end(),
+                                                      TrainerFontName(file)) != render.fonts.end();
+                                   });
+    if (!named) {
+      fprintf(stderr, "A scan look at %d pixels names none of the trained fonts:", render.size);
+      for (const std::string &font : render.fonts) {
+        fprintf(stderr, " %s", font.c_str());
+      }
+      fprintf(stderr, "\n");
+      return false;
+    }
+  }
   for (const std::string &file : settings.font_files) {
     GlyphRenderer renderer;
     if (!renderer.Open(file)) {
@@ -285,10 +328,14 @@ bool RenderAndLearn(const TrainerSettings &settings, TrainingClassify *classify,
     // The clean renders at their sizes, then the scan renders.
     std::vector<TrainerSettings::ScanRender> renders;
     for (int size : settings.sizes) {
-      renders.push_back({size, ScanLook()});
+      renders.push_back({size, ScanLook(), false, {}, {}, {}});
     }
     renders.insert(renders.end(), settings.scan_renders.begin(), settings.scan_renders.end());
     for (const TrainerSettings::ScanRender &render : renders) {
+      if (!render.fonts.empty() &&
+          std::find(render.fonts.begin(), render.fonts.end(), name) == render.fonts.end()) {
+        continue;
+      }
       const int size = render.size;
       const ScanLook *look = &render.look;
       for (const std::string &text : settings.characters) {
@@ -298,6 +345,10 @@ bool RenderAndLearn(const TrainerSettings &settings, TrainingClassify *classify,
         }
         if (std::find(render.left_out.begin(), render.left_out.end(), text) !=
             render.left_out.end()) {
+          continue;
+        }
+        if (!render.only.empty() &&
+            std::find(render.only.begin(), render.only.end(), text) == render.only.end()) {
           continue;
         }
         RenderedGlyph glyph;

@@ -32,6 +32,11 @@ struct TrainerSettings {
     bool letters_only = false;
     // Characters this look leaves out.
     std::vector<std::string> left_out;
+    // When not empty, the only characters this look renders.
+    std::vector<std::string> only;
+    // When not empty, the only fonts (by the trainer's font names) this look
+    // renders in.
+    std::vector<std::string> fonts;
   };
   std::vector<ScanRender> scan_renders;
   // Paper round each glyph, in pixels.
