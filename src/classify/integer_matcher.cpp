@@ -54,6 +54,7 @@ static_assert(sizeof(INT_FEATURE_STRUCT) == 4 && offsetof(INT_FEATURE_STRUCT, X)
                   offsetof(INT_FEATURE_STRUCT, Y) == 1 && offsetof(INT_FEATURE_STRUCT, Theta) == 2,
               "features must be four bytes: x, y, theta");
 static_assert(NUM_PP_BUCKETS == kPassBuckets && kProtoPrunerWords == 2 &&
+                  PROTOS_PER_PROTO_SET == 64 && MAX_NUM_PROTO_SETS <= kPassSets &&
                   sizeof(PROTO_SET_STRUCT::ProtoPruner) ==
                       kProtoPrunerParams * NUM_PP_BUCKETS * kProtoPrunerWords * sizeof(uint32_t),
               "proto pruners must be the pass's tables");

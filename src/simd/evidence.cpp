@@ -79,11 +79,11 @@ void ProtoPassGeneric(const ProtoPass &pass) {
 } // namespace
 
 void RunProtoPass(const ProtoPass &pass, ProtoEvidenceKernel protos) {
-  uint16_t ids[64 * 8];
-  uint8_t lengths[64 * 8];
-  uint32_t configs[64 * 8];
+  uint16_t ids[64 * kPassSets];
+  uint8_t lengths[64 * kPassSets];
+  uint32_t configs[64 * kPassSets];
   int count = 0;
-  const int num_sets = std::min(pass.num_sets, 8);
+  const int num_sets = std::min(pass.num_sets, kPassSets);
   for (int s = 0; s < num_sets; ++s) {
     for (uint64_t bits = pass.touched[s]; bits != 0; bits &= bits - 1) {
       int k = __builtin_ctzll(bits);
@@ -104,10 +104,10 @@ void RunProtoPass(const ProtoPass &pass, ProtoEvidenceKernel protos) {
 
 int RunMatchPass(const MatchPass &pass, FeatureEvidenceKernel feature) {
   constexpr int kPrunerTable = 2 * kPassBuckets;
-  uint64_t words[64 * 8];
-  uint16_t rows[64 * 8];
+  uint64_t words[64 * kPassSets];
+  uint16_t rows[64 * kPassSets];
   uint8_t config_evidence[kEvidenceConfigs];
-  const int num_sets = std::min(pass.num_sets, 8);
+  const int num_sets = std::min(pass.num_sets, kPassSets);
   int misses = 0;
   for (int f = 0; f < pass.num_features; ++f) {
     const uint8_t *at = pass.features + 4 * f;

@@ -101,6 +101,9 @@ using ProtoEvidenceKernel = void (*)(int count, const uint16_t *ids, const uint8
 // eight bytes are each one's candidate word (see PackCandidate) before the
 // narrowing.
 constexpr int kPassBuckets = 64;
+// The most sets a pass takes: more would be dropped, so a caller's sets
+// must never exceed it.
+constexpr int kPassSets = 8;
 struct PassSet {
   const uint32_t *pruner = nullptr;
   const uint8_t *protos = nullptr;

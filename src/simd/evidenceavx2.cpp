@@ -202,7 +202,7 @@ inline int GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t 
 // costs more than the eight of them on the processors measured.
 int MatchPassAVX2(const MatchPass &pass) {
   constexpr int kPrunerTable = 2 * kPassBuckets;
-  constexpr int kMostCandidates = 64 * 8;
+  constexpr int kMostCandidates = 64 * kPassSets;
   // A batch reads eight words: the tail past the count is zero.
   alignas(32) uint64_t words[kMostCandidates + 8];
   uint32_t offsets[kMostCandidates];
@@ -216,7 +216,7 @@ int MatchPassAVX2(const MatchPass &pass) {
   }
   _mm256_store_si256(reinterpret_cast<__m256i *>(table + kEvidenceLookupLimit + 1),
                      _mm256_setzero_si256());
-  const int num_sets = pass.num_sets < 8 ? pass.num_sets : 8;
+  const int num_sets = pass.num_sets < kPassSets ? pass.num_sets : kPassSets;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i spread = SpreadBytes();
   const __m256i select = SelectBits();
@@ -315,7 +315,7 @@ void ProtoPassAVX2(const ProtoPass &pass) {
                                                 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                                 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                                 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-  const int num_sets = pass.num_sets < 8 ? pass.num_sets : 8;
+  const int num_sets = pass.num_sets < kPassSets ? pass.num_sets : kPassSets;
   int32_t *totals = pass.config_totals;
   for (int s = 0; s < num_sets; ++s) {
     const uint8_t *protos = pass.sets[s].protos + 4;

@@ -28,6 +28,9 @@ const char kNimbusRoman[] = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Re
 const char kNimbusSans[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 const char kLiberationSerif[] = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
 const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char kNimbusSansNarrow[] =
+    "/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Regular.otf";
+const char kLiberationMono[] = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
 
 constexpr int kDpi = 300;
 
@@ -516,6 +519,11 @@ TEST_F(LayoutPages, AHeadingAndIntroOverTwoColumns) {
           {"sans10 heading, left 4 lines 0.20in", kNimbusSans, 10, 2, 0.20, false, true, false, 4},
           {"libsans11 heading, left 6 lines 0.20in", kLiberationSans, 11, 2, 0.20, false, true,
            false, 6},
+          // A condensed face and one of fixed pitch.
+          {"narrow9.5 heading, left 5 lines 0.35in", kNimbusSansNarrow, 9.5, 2, 0.35, false, true,
+           false, 5},
+          {"libmono12 heading, left 5 lines 0.35in", kLiberationMono, 12, 2, 0.35, false, true,
+           false, 5},
           // The left column the longer.
           {"roman10 heading 0.40in", kNimbusRoman, 10, 2, 0.40, false, true},
           {"roman9 heading 0.20in", kNimbusRoman, 9, 2, 0.20, false, true},
