@@ -159,6 +159,25 @@ struct ColumnsCase {
   bool page_number = false; // a lone page number centred at the foot
 };
 
+// The baseline the columns start from, under a heading and an intro across
+// the page when heading is set.
+int PageTop(DrawnPage *page, const char *face, int size, bool heading) {
+  constexpr int kMargin = 150;
+  const int width = pixGetWidth(page->pix);
+  int top = kMargin + size;
+  if (heading) {
+    Block title;
+    DrawLine(page, &title, face, size * 2, "Life in the Valley", kMargin, top + size);
+    page->blocks.push_back(title);
+    Block intro;
+    top = DrawParagraphs(page, &intro, face, size, {kProse[5]}, kMargin, width - 2 * kMargin,
+                         top + size * 3);
+    page->blocks.push_back(intro);
+    top += size;
+  }
+  return top;
+}
+
 // Columns of kProse paragraphs side by side on a page 2400 px wide.
 DrawnPage ColumnsPage(const ColumnsCase &c) {
   constexpr int kMargin = 150;
@@ -167,17 +186,7 @@ DrawnPage ColumnsPage(const ColumnsCase &c) {
   const int gutter = static_cast<int>(c.gutter_inches * kDpi + 0.5);
   const int column_width = (kWidth - 2 * kMargin - (c.columns - 1) * gutter) / c.columns;
   DrawnPage page = NewPage(kWidth, 3300);
-  int top = kMargin + size;
-  if (c.heading) {
-    Block heading;
-    DrawLine(&page, &heading, c.face, size * 2, "Life in the Valley", kMargin, top + size);
-    page.blocks.push_back(heading);
-    Block intro;
-    top = DrawParagraphs(&page, &intro, c.face, size, {kProse[5]}, kMargin, kWidth - 2 * kMargin,
-                         top + size * 3);
-    page.blocks.push_back(intro);
-    top += size;
-  }
+  const int top = PageTop(&page, c.face, size, c.heading);
   int bottom = top;
   const int per_column = 6 / c.columns;
   for (int column = 0; column < c.columns; ++column) {
@@ -496,17 +505,7 @@ DrawnPage LoneLastLinePage(const LoneLastLineCase &c) {
   const int gutter = static_cast<int>(c.gutter_inches * kDpi + 0.5);
   const int column_width = (kWidth - 2 * kMargin - (c.columns - 1) * gutter) / c.columns;
   DrawnPage page = NewPage(kWidth, 3300);
-  int top = kMargin + size;
-  if (c.heading) {
-    Block heading;
-    DrawLine(&page, &heading, c.face, size * 2, "Life in the Valley", kMargin, top + size);
-    page.blocks.push_back(heading);
-    Block intro;
-    top = DrawParagraphs(&page, &intro, c.face, size, {kProse[5]}, kMargin, kWidth - 2 * kMargin,
-                         top + size * 3);
-    page.blocks.push_back(intro);
-    top += size;
-  }
+  const int top = PageTop(&page, c.face, size, c.heading);
   // The lone column: two paragraphs, then the first line of the next.
   const int lone_left = kMargin + c.lone_column * (column_width + gutter);
   std::vector<Block> columns(c.columns);
