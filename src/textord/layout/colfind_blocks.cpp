@@ -36,11 +36,44 @@ bool OneLineOfText(TO_BLOCK *to_block) {
          to_block->block->pdblk.bounding_box().height() <= kLoneLineHeights * tallest;
 }
 
+// Whether the one-line block goes on a column above it rather than standing
+// alone at the foot: the nearest text block above that it overlaps across
+// holds it between its left and right edges, it starts at that block's left
+// edge (or an indent of a few line heights) and the gap between them is
+// within about a line. A page number or a running foot is further down, or
+// is centred or set at a margin away from any column's left edge.
+const int kIndentHeights = 3;
+const int kGapPerHeight10 = 15; // the gap allowed, in tenths of the line's height
+
+bool EndsAColumnAbove(const TO_BLOCK *line, const std::vector<TO_BLOCK *> &order) {
+  const TBOX &box = line->block->pdblk.bounding_box();
+  const int height = box.height();
+  const TO_BLOCK *above = nullptr;
+  for (const TO_BLOCK *other : order) {
+    const TBOX &other_box = other->block->pdblk.bounding_box();
+    if (other == line || other_box.bottom() < box.top() || other_box.x_gap(box) >= 0) {
+      continue;
+    }
+    if (above == nullptr || other_box.bottom() < above->block->pdblk.bounding_box().bottom()) {
+      above = other;
+    }
+  }
+  if (above == nullptr) {
+    return false;
+  }
+  const POLY_BLOCK *poly = above->block->pdblk.poly_block();
+  const TBOX &column = above->block->pdblk.bounding_box();
+  return poly != nullptr && poly->IsText() && box.left() >= column.left() - height &&
+         box.left() <= column.left() + kIndentHeights * height &&
+         box.right() <= column.right() + height &&
+         (column.bottom() - box.top()) * 10 <= kGapPerHeight10 * height;
+}
+
 // Blocks come out as their columns end, so a line alone at the foot of a
 // page of columns (a page number, a footer) is met when the first column
 // ends and read before the next column; one at the head can come after the
-// first column. A line of text wholly below every other block goes last, one
-// wholly above them first.
+// first column. A line of text wholly below every other block goes last,
+// unless it is a column's own last line; one wholly above them goes first.
 void PutLoneLinesAtTheEnds(BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks) {
   std::vector<TO_BLOCK *> order;
   TO_BLOCK_IT to_it(to_blocks);
@@ -76,7 +109,8 @@ void PutLoneLinesAtTheEnds(BLOCK_LIST *blocks, TO_BLOCK_LIST *to_blocks) {
   std::vector<TO_BLOCK *> middle;
   std::vector<TO_BLOCK *> feet;
   for (TO_BLOCK *to_block : order) {
-    if (OneLineOfText(to_block) && beyond_all(to_block, true)) {
+    if (OneLineOfText(to_block) && beyond_all(to_block, true) &&
+        !EndsAColumnAbove(to_block, order)) {
       feet.push_back(to_block);
     } else if (OneLineOfText(to_block) && beyond_all(to_block, false)) {
       heads.push_back(to_block);

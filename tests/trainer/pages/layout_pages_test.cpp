@@ -164,6 +164,25 @@ struct ColumnsCase {
   int first_lines = INT_MAX; // the first column stops after this many lines
 };
 
+// The baseline the columns start from, under a heading and an intro across
+// the page when heading is set.
+int PageTop(DrawnPage *page, const char *face, int size, bool heading) {
+  constexpr int kMargin = 150;
+  const int width = pixGetWidth(page->pix);
+  int top = kMargin + size;
+  if (heading) {
+    Block title;
+    DrawLine(page, &title, face, size * 2, "Life in the Valley", kMargin, top + size);
+    page->blocks.push_back(title);
+    Block intro;
+    top = DrawParagraphs(page, &intro, face, size, {kProse[5]}, kMargin, width - 2 * kMargin,
+                         top + size * 3);
+    page->blocks.push_back(intro);
+    top += size;
+  }
+  return top;
+}
+
 // Columns of kProse paragraphs side by side on a page 2400 px wide.
 DrawnPage ColumnsPage(const ColumnsCase &c) {
   constexpr int kMargin = 150;
@@ -172,17 +191,7 @@ DrawnPage ColumnsPage(const ColumnsCase &c) {
   const int gutter = static_cast<int>(c.gutter_inches * kDpi + 0.5);
   const int column_width = (kWidth - 2 * kMargin - (c.columns - 1) * gutter) / c.columns;
   DrawnPage page = NewPage(kWidth, 3300);
-  int top = kMargin + size;
-  if (c.heading) {
-    Block heading;
-    DrawLine(&page, &heading, c.face, size * 2, "Life in the Valley", kMargin, top + size);
-    page.blocks.push_back(heading);
-    Block intro;
-    top = DrawParagraphs(&page, &intro, c.face, size, {kProse[5]}, kMargin, kWidth - 2 * kMargin,
-                         top + size * 3);
-    page.blocks.push_back(intro);
-    top += size;
-  }
+  const int top = PageTop(&page, c.face, size, c.heading);
   int bottom = top;
   const int per_column = 6 / c.columns;
   for (int column = 0; column < c.columns; ++column) {
@@ -544,6 +553,108 @@ TEST_F(LayoutPages, APageNumberUnderColumnsIsReadLast) {
           {"libserif9 three 0.25in page number", kLiberationSerif, 9, 3, 0.25, false, false, true},
       },
       0.5, &Read);
+}
+
+// Where a page number stands at the foot, if there is one.
+enum class Number { kNone, kCentre, kLeft, kRight };
+
+struct LoneLastLineCase {
+  const char *name;
+  const char *face;
+  double points;
+  int columns;
+  double gutter_inches;
+  bool heading;                  // a heading and an intro across the columns
+  int lone_column;               // this column ends with the first line of a new paragraph
+  int shorter_by;                // the other columns end this many lines higher still
+  Number number = Number::kNone; // a page number three sizes below the lowest line
+};
+
+// Columns whose lowest line is a column's own: the lone first line of a
+// third paragraph in lone_column, below the ends of the other columns. It
+// must be read with its column, not after the last column as a page
+// number is.
+DrawnPage LoneLastLinePage(const LoneLastLineCase &c) {
+  constexpr int kMargin = 150;
+  constexpr int kWidth = 2400;
+  const int size = Pixels(c.points);
+  const int pitch = size * 6 / 5;
+  const int gutter = static_cast<int>(c.gutter_inches * kDpi + 0.5);
+  const int column_width = (kWidth - 2 * kMargin - (c.columns - 1) * gutter) / c.columns;
+  DrawnPage page = NewPage(kWidth, 3300);
+  const int top = PageTop(&page, c.face, size, c.heading);
+  // The lone column: two paragraphs, then the first line of the next.
+  const int lone_left = kMargin + c.lone_column * (column_width + gutter);
+  std::vector<Block> columns(c.columns);
+  const int lone_baseline = DrawParagraphs(&page, &columns[c.lone_column], c.face, size,
+                                           {kProse[0], kProse[1]}, lone_left, column_width, top) +
+                            pitch / 2;
+  DrawLine(&page, &columns[c.lone_column], c.face, size,
+           WrapWords(kProse[2], c.face, size, column_width)[0], lone_left, lone_baseline);
+  const int lone_lines = (lone_baseline - top - pitch) / pitch;
+  // The others: lines of two more paragraphs, shorter_by fewer than the
+  // lone column's two paragraphs.
+  int other = 0;
+  for (int column = 0; column < c.columns; ++column) {
+    if (column == c.lone_column) {
+      continue;
+    }
+    std::vector<std::string> lines = WrapWords(kProse[3 + other], c.face, size, column_width);
+    const std::vector<std::string> more = WrapWords(kProse[4 + other], c.face, size, column_width);
+    lines.insert(lines.end(), more.begin(), more.end());
+    ++other;
+    const int left = kMargin + column * (column_width + gutter);
+    const int count = std::min(static_cast<int>(lines.size()), lone_lines - c.shorter_by);
+    for (int i = 0; i < count; ++i) {
+      DrawLine(&page, &columns[column], c.face, size, lines[i], left, top + i * pitch);
+    }
+  }
+  for (const Block &block : columns) {
+    page.blocks.push_back(block);
+  }
+  if (c.number != Number::kNone) {
+    const int width = TextWidth(c.face, size, "17");
+    const int left = c.number == Number::kCentre ? (kWidth - width) / 2
+                     : c.number == Number::kLeft ? kMargin
+                                                 : kWidth - kMargin - width;
+    Block number;
+    DrawLine(&page, &number, c.face, size, "17", left, lone_baseline + size * 3);
+    page.blocks.push_back(number);
+  }
+  return page;
+}
+
+// A column's own last line below the other columns' ends is read with its
+// column; a page number below it still comes last.
+TEST_F(LayoutPages, AColumnsLoneLastLineIsReadWithItsColumn) {
+  const LoneLastLineCase cases[] = {
+      {"roman11 heading, left lone 0.30in", kNimbusRoman, 11, 2, 0.30, true, 0, 1},
+      {"libserif10 heading, left lone 0.25in", kLiberationSerif, 10, 2, 0.25, true, 0, 1},
+      {"sans12 heading, left lone 0.40in", kNimbusSans, 12, 2, 0.40, true, 0, 1},
+      {"libsans9 left lone 0.20in", kLiberationSans, 9, 2, 0.20, false, 0, 1},
+      {"roman10 left lone, right shorter 0.60in", kNimbusRoman, 10, 2, 0.60, false, 0, 4},
+      {"libserif11 right shorter 0.33in", kLiberationSerif, 11, 2, 0.33, false, 0, 3},
+      {"sans10 three, first lone 0.25in", kNimbusSans, 10, 3, 0.25, false, 0, 1},
+      {"libserif9 three, middle lone 0.30in", kLiberationSerif, 9, 3, 0.30, false, 1, 2},
+      {"roman11 heading, left lone, number 0.30in", kNimbusRoman, 11, 2, 0.30, true, 0, 1,
+       Number::kCentre},
+      {"libsans10 left lone, number at left 0.25in", kLiberationSans, 10, 2, 0.25, false, 0, 2,
+       Number::kLeft},
+      {"roman10 left lone, number at right 0.40in", kNimbusRoman, 10, 2, 0.40, false, 0, 5,
+       Number::kRight},
+      {"libserif10 three, middle lone, number 0.25in", kLiberationSerif, 10, 3, 0.25, false, 1, 1,
+       Number::kCentre},
+  };
+  for (const LoneLastLineCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnPage page = LoneLastLinePage(c);
+    ASSERT_TRUE(page.drawn);
+    const Readings r = ExpectReadAsItsBlocks(c.name, &page, 0.5, &Read);
+    if (c.number != Number::kNone) {
+      const std::vector<std::string> words = Words(r.read);
+      EXPECT_TRUE(!words.empty() && words.back() == "17") << r.read;
+    }
+  }
 }
 
 // Draws each case's page and reads it both ways, within a point of the
