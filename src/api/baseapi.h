@@ -213,6 +213,16 @@ class ZorvBaseAPI {
  protected:
   virtual bool Threshold(Pix **pix);
   bool InternalSetImage();
+  // SetImage; with share the engine keeps the caller's pixels, not a copy,
+  // so the caller must not write to them while the engine holds them.
+  void SetPageImage(Pix *pix, bool share);
+  // ProcessPage for a page the caller read for this call alone and frees
+  // straight after: its pixels are shared, not copied.
+  bool ProcessReadPage(Pix *pix, int page_index, const char *filename, const char *retry_config,
+                       int timeout_millisec, ZorvResultRenderer *renderer);
+  bool ProcessPageImage(Pix *pix, bool share, int page_index, const char *filename,
+                        const char *retry_config, int timeout_millisec,
+                        ZorvResultRenderer *renderer);
   void ClearResults();
   int FindLines();
   // The same, with layout polling the monitor (when given) as recognition

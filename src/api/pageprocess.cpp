@@ -168,6 +168,10 @@ void ZorvBaseAPI::SetImage(const unsigned char *imagedata, int width, int height
 }
 
 void ZorvBaseAPI::SetImage(Pix *pix) {
+  SetPageImage(pix, false);
+}
+
+void ZorvBaseAPI::SetPageImage(Pix *pix, bool share) {
   if (!InternalSetImage()) {
     return;
   }
@@ -178,7 +182,11 @@ void ZorvBaseAPI::SetImage(Pix *pix) {
     pixCopy(pix, opaque);
     pixDestroy(&opaque);
   }
-  image_thresholder_->SetImage(pix);
+  if (share) {
+    image_thresholder_->ShareImage(pix);
+  } else {
+    image_thresholder_->SetImage(pix);
+  }
   SetInputImage(image_thresholder_->GetPixRect());
 }
 
@@ -629,7 +637,7 @@ bool ZorvBaseAPI::ProcessPagesInternal(const char *filename, const char *retry_c
       pixDestroy(&pix);
       return false;
     }
-    ok = ProcessPage(pix, 0, filename, retry_config, timeout_millisec, renderer);
+    ok = ProcessReadPage(pix, 0, filename, retry_config, timeout_millisec, renderer);
     pixDestroy(&pix);
   }
   if (!ok) {
@@ -690,7 +698,7 @@ bool ZorvBaseAPI::ProcessPagesFileList(FILE *fp, std::string *buf, const char *r
       return false;
     }
     tprintf("Page %u : %s\n", static_cast<unsigned>(page), line.c_str());
-    bool ok = ProcessPage(pix, page, line.c_str(), retry_config, timeout_millisec, renderer);
+    bool ok = ProcessReadPage(pix, page, line.c_str(), retry_config, timeout_millisec, renderer);
     pixDestroy(&pix);
     if (!ok) {
       return false;
@@ -738,7 +746,7 @@ bool ZorvBaseAPI::ProcessPagesMultipageTiff(const unsigned char *data, size_t si
       tprintf("Page %d\n", page + 1);
     }
     SetVariable("applybox_page", std::to_string(page).c_str());
-    bool ok = ProcessPage(pix, page, filename, retry_config, timeout_millisec, renderer);
+    bool ok = ProcessReadPage(pix, page, filename, retry_config, timeout_millisec, renderer);
     pixDestroy(&pix);
     if (!ok) {
       return false;
@@ -756,8 +764,22 @@ bool ZorvBaseAPI::ProcessPagesMultipageTiff(const unsigned char *data, size_t si
 bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
                               const char *retry_config, int timeout_millisec,
                               ZorvResultRenderer *renderer) {
+  return ProcessPageImage(pix, false, page_index, filename, retry_config, timeout_millisec,
+                          renderer);
+}
+
+bool ZorvBaseAPI::ProcessReadPage(Pix *pix, int page_index, const char *filename,
+                                  const char *retry_config, int timeout_millisec,
+                                  ZorvResultRenderer *renderer) {
+  return ProcessPageImage(pix, true, page_index, filename, retry_config, timeout_millisec,
+                          renderer);
+}
+
+bool ZorvBaseAPI::ProcessPageImage(Pix *pix, bool share, int page_index, const char *filename,
+                                   const char *retry_config, int timeout_millisec,
+                                   ZorvResultRenderer *renderer) {
   SetInputName(filename);
-  SetImage(pix);
+  SetPageImage(pix, share);
   if (engine_ == nullptr) {
     return false; // SetImage has said why.
   }
@@ -824,7 +846,7 @@ bool ZorvBaseAPI::ProcessPage(Pix *pix, int page_index, const char *filename,
     if (!names.empty()) {
       ParamUtils::ReadParamsFromFp(SPC_NON_INIT_ONLY, &fp, engine_->params());
     }
-    SetImage(pix);
+    SetPageImage(pix, share);
     Recognize(nullptr);
     saved.Restore();
   }

@@ -142,6 +142,14 @@ void ImageThresholder::SetImage(const unsigned char *imagedata, int width, int h
 }
 
 void ImageThresholder::SetImage(Image pix) {
+  Take(pix, false);
+}
+
+void ImageThresholder::ShareImage(Image pix) {
+  Take(pix, true);
+}
+
+void ImageThresholder::Take(Image pix, bool share) {
   pix_.destroy();
   if (pix == nullptr) {
     image_width_ = 0;
@@ -157,7 +165,9 @@ void ImageThresholder::SetImage(Image pix) {
   if (depth > 1 && depth < 8) {
     pix_ = pixConvertTo8(pix, false);
   } else {
-    pix_ = pixCopy(nullptr, pix);
+    // Nothing here writes to the held image, so a shared one stays as the
+    // caller left it.
+    pix_ = share ? pix.clone() : Image(pixCopy(nullptr, pix));
   }
   pix_channels_ = pix_ != nullptr ? pixGetDepth(pix_) / 8 : 0;
   scale_ = 1;

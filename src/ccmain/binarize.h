@@ -51,6 +51,10 @@ class ImageThresholder {
   // resolution, and the whole image as the rectangle. The caller keeps its
   // image. A null image leaves the thresholder empty.
   void SetImage(Image pix);
+  // The same without the copy: the thresholder keeps a reference to the
+  // caller's pixels, for a caller that will not write to them again. Saves
+  // a whole page of memory.
+  void ShareImage(Image pix);
   // Builds an image from raw rows (bytes per pixel 0 for 1-bit with set
   // bits as background, 1 grey, 3 RGB, 4 packed words) and takes it as
   // above.
@@ -87,6 +91,7 @@ class ImageThresholder {
  protected:
   // The rectangle becomes the whole image.
   virtual void Init();
+  void Take(Image pix, bool share);
 
   void OtsuThresholdRectToPix(Image src_pix, Image *out_pix) const;
   void ThresholdRectToPix(Image src_pix, int num_channels, const std::vector<int> &thresholds,

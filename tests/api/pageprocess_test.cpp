@@ -566,6 +566,49 @@ TEST_F(PageProcessTest, InitFromMemoryRecordsTheLanguageAsItsPath) {
   EXPECT_STREQ(text.get(), "abc oe\n");
 }
 
+// Pages read from files are held without a copy, pages handed in by the
+// caller with one: neither the caller's later writes nor the engine's work
+// on the binary page (line removal writes to it) reach the input image.
+TEST_F(PageProcessTest, TheInputImageStaysThePageAsGiven) {
+  auto same = [](Pix *a, Pix *b) {
+    l_int32 equal = 0;
+    return a != nullptr && b != nullptr && pixEqual(a, b, &equal) == 0 && equal != 0;
+  };
+  Image given = TinyGlyphPage({kWords});
+  pixSetResolution(given, 300, 300);
+  Image kept = pixCopy(nullptr, given);
+  api_.SetImage(given);
+  pixSetAll(given);
+  given.destroy();
+  std::unique_ptr<char[]> text(api_.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+  EXPECT_TRUE(same(api_.GetInputImage(), kept));
+  kept.destroy();
+
+  // A ruled page in the full layout mode, then a second page in its turn.
+  Image ruled = TinyGlyphPage({kWords, "", "", kWords});
+  const int width = pixGetWidth(ruled);
+  const int y = pixGetHeight(ruled) / 2;
+  pixRenderLine(ruled, 2, y, width - 3, y, 3, L_SET_PIXELS);
+  pixSetResolution(ruled, 300, 300);
+  const std::string ruled_path = dir_.Path("ruled.png");
+  pixWrite(ruled_path.c_str(), ruled, IFF_PNG);
+  api_.SetPageSegMode(kPsmAuto);
+  for (const std::string &name : {ruled_path, dir_.Path("blank.png"), ruled_path}) {
+    std::string out;
+    ASSERT_TRUE(Run(name, &out)) << name;
+    Pix *read = pixRead(name.c_str());
+    EXPECT_TRUE(same(api_.GetInputImage(), read)) << name;
+    Pix *binary = api_.GetThresholdedImage();
+    ASSERT_NE(binary, nullptr);
+    EXPECT_NE(pixGetData(binary), pixGetData(api_.GetInputImage()));
+    pixDestroy(&binary);
+    pixDestroy(&read);
+  }
+  ruled.destroy();
+}
+
 TEST_F(PageProcessTest, MemberSettingsOfABareEngineDoNotSurviveInit) {
   ScopedSetting<StringParam> title(document_title, "");
   ZorvBaseAPI api;

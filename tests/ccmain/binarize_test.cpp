@@ -487,6 +487,58 @@ TEST(ImageThresholderTest, SetImageKeepsOrWidensTheDepth) {
   }
 }
 
+// A shared image is held without a copy where no conversion is needed, and
+// no method's binary image writes through to the caller's pixels.
+TEST(ImageThresholderTest, SharedImageIsHeldAsItIsAndNeverWritten) {
+  struct Case {
+    int depth;
+    bool held_as_given;
+  };
+  const Case cases[] = {{1, true}, {2, false}, {8, true}, {32, true}};
+  ThresholdParams params;
+  for (const Case &c : cases) {
+    OwnedImage page(pixCreate(40, 30, c.depth));
+    const l_uint32 white = c.depth == 1 ? 0 : (c.depth == 32 ? 0xffffff00 : (1u << c.depth) - 1);
+    pixSetAllArbitrary(page.pix, white);
+    // A dark block: ink at every depth (1-bit ink is set, the others dark).
+    for (int y = 10; y < 20; ++y) {
+      for (int x = 5; x < 25; ++x) {
+        pixSetPixel(page.pix, x, y, c.depth == 1 ? 1 : 0);
+      }
+    }
+    OwnedImage before(pixCopy(nullptr, page.pix));
+    ImageThresholder thresholder;
+    thresholder.ShareImage(page.pix);
+    {
+      OwnedImage rect(thresholder.GetPixRect());
+      EXPECT_EQ(pixGetData(rect.pix) == pixGetData(page.pix), c.held_as_given) << c.depth;
+    }
+    OwnedImage method0(ThresholdMethod0(&thresholder));
+    ASSERT_NE(method0.pix, nullptr) << c.depth;
+    EXPECT_TRUE(Black(method0.pix, 10, 15)) << c.depth;
+    EXPECT_NE(pixGetData(method0.pix), pixGetData(page.pix)) << c.depth;
+    // Layout writes to the binary image (line removal): the page stays.
+    pixSetAll(method0.pix);
+    for (ThresholdMethod method : {ThresholdMethod::LeptonicaOtsu, ThresholdMethod::Sauvola}) {
+      ThresholdResult result = thresholder.Threshold(params.params(), method);
+      ASSERT_TRUE(result.ok) << c.depth;
+      EXPECT_NE(pixGetData(result.binary), pixGetData(page.pix)) << c.depth;
+      pixSetAll(result.binary);
+      result.grey.destroy();
+      result.binary.destroy();
+      result.thresholds.destroy();
+    }
+    l_int32 same = 0;
+    pixEqual(page.pix, before.pix, &same);
+    EXPECT_TRUE(same) << c.depth;
+    // The held image does not change either: thresholding again gives the
+    // first binary image.
+    OwnedImage again(ThresholdMethod0(&thresholder));
+    EXPECT_TRUE(Black(again.pix, 10, 15)) << c.depth;
+    EXPECT_FALSE(Black(again.pix, 30, 25)) << c.depth;
+  }
+}
+
 TEST(ImageThresholderTest, RawRowsOfEachPixelSize) {
   ImageThresholder thresholder;
   // One bit per pixel, set bits are paper; the row has a padding byte.
