@@ -251,5 +251,33 @@ TEST_F(PermuteTest, NgramLettersFollowAReloadedSet) {
   EXPECT_EQ(judge(ngram), PERM_SYSTEM_DICT);
 }
 
+// An n-gram whose second letter is not in the set spells itself; once the
+// letter is added, the same n-gram spells two letters and the word made of
+// the n-gram alone is no longer found.
+TEST_F(PermuteTest, NgramLettersFollowASetThatGrows) {
+  set_->unichar_insert("a~", OldUncleanUnichars::kTrue);
+  const UNICHAR_ID ngram = set_->unichar_to_id("a~");
+  ASSERT_NE(ngram, INVALID_UNICHAR_ID);
+  set_->set_isngram(ngram, true);
+  ZorvdataManager mgr;
+  MakeContainer(&mgr, "mem3", {{ZORV_WORD_DAWG, DawgBytes(*PackWords({"a~"}, *set_))}});
+  dict_->SetupForLoad(nullptr);
+  dict_->Load("tst", &mgr);
+  dict_->FinishLoad();
+  auto judge = [&] {
+    BLOB_CHOICE_LIST_VECTOR lists;
+    auto *list = new BLOB_CHOICE_LIST;
+    BLOB_CHOICE_IT it(list);
+    it.add_to_end(new BLOB_CHOICE(ngram, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
+    lists.push_back(list);
+    std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists, 10.0f));
+    delete list;
+    return best->length() == 1 && best->unichar_id(0) == ngram ? best->permuter() : -1;
+  };
+  EXPECT_EQ(judge(), PERM_SYSTEM_DICT);
+  set_->unichar_insert("~");
+  EXPECT_EQ(judge(), -1);
+}
+
 } // namespace
 } // namespace zorvangel
