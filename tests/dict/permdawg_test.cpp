@@ -50,6 +50,19 @@ class PermuteTest : public testing::Test {
     return text;
   }
 
+  // The permuter's verdict on a word of the one character id: its permuter
+  // when the best word is that character, else -1.
+  int JudgeOne(UNICHAR_ID id) {
+    BLOB_CHOICE_LIST_VECTOR lists;
+    auto *list = new BLOB_CHOICE_LIST;
+    BLOB_CHOICE_IT it(list);
+    it.add_to_end(new BLOB_CHOICE(id, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
+    lists.push_back(list);
+    std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists, 10.0f));
+    delete list;
+    return best->length() == 1 && best->unichar_id(0) == id ? best->permuter() : -1;
+  }
+
   CCUtil ccutil_;
   UNICHARSET *set_ = nullptr;
   ZorvdataManager mgr_;
@@ -191,20 +204,10 @@ TEST_F(PermuteTest, EachNgramKeepsItsOwnLetters) {
   ASSERT_NE(other, INVALID_UNICHAR_ID);
   set_->set_isngram(word, true);
   set_->set_isngram(other, true);
-  auto judge = [&](UNICHAR_ID id) {
-    BLOB_CHOICE_LIST_VECTOR lists;
-    auto *list = new BLOB_CHOICE_LIST;
-    BLOB_CHOICE_IT it(list);
-    it.add_to_end(new BLOB_CHOICE(id, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
-    lists.push_back(list);
-    std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists, 10.0f));
-    delete list;
-    return best->length() == 1 && best->unichar_id(0) == id ? best->permuter() : -1;
-  };
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(judge(word), PERM_SYSTEM_DICT) << round;
-    EXPECT_EQ(judge(other), -1) << round;
-    EXPECT_EQ(judge(word), PERM_SYSTEM_DICT) << round;
+    EXPECT_EQ(JudgeOne(word), PERM_SYSTEM_DICT) << round;
+    EXPECT_EQ(JudgeOne(other), -1) << round;
+    EXPECT_EQ(JudgeOne(word), PERM_SYSTEM_DICT) << round;
     set_->unichar_insert("qz", OldUncleanUnichars::kTrue);
   }
 }
@@ -218,20 +221,10 @@ TEST_F(PermuteTest, NgramLettersFollowAReloadedSet) {
     set_->set_isngram(id, true);
     return id;
   };
-  auto judge = [&](UNICHAR_ID id) {
-    BLOB_CHOICE_LIST_VECTOR lists;
-    auto *list = new BLOB_CHOICE_LIST;
-    BLOB_CHOICE_IT it(list);
-    it.add_to_end(new BLOB_CHOICE(id, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
-    lists.push_back(list);
-    std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists, 10.0f));
-    delete list;
-    return best->length() == 1 && best->unichar_id(0) == id ? best->permuter() : -1;
-  };
   const UNICHAR_ID ngram = add_ngram();
   const int size = set_->size();
   const UNICHAR_ID old_a = set_->unichar_to_id("a");
-  EXPECT_EQ(judge(ngram), PERM_SYSTEM_DICT);
+  EXPECT_EQ(JudgeOne(ngram), PERM_SYSTEM_DICT);
 
   // The same characters with "n" first: every letter up to "n" moves.
   *set_ = UNICHARSET();
@@ -248,7 +241,7 @@ TEST_F(PermuteTest, NgramLettersFollowAReloadedSet) {
   dict_->SetupForLoad(nullptr);
   dict_->Load("tst", &reloaded);
   dict_->FinishLoad();
-  EXPECT_EQ(judge(ngram), PERM_SYSTEM_DICT);
+  EXPECT_EQ(JudgeOne(ngram), PERM_SYSTEM_DICT);
 }
 
 // An n-gram whose second letter is not in the set spells itself; once the
@@ -264,19 +257,9 @@ TEST_F(PermuteTest, NgramLettersFollowASetThatGrows) {
   dict_->SetupForLoad(nullptr);
   dict_->Load("tst", &mgr);
   dict_->FinishLoad();
-  auto judge = [&] {
-    BLOB_CHOICE_LIST_VECTOR lists;
-    auto *list = new BLOB_CHOICE_LIST;
-    BLOB_CHOICE_IT it(list);
-    it.add_to_end(new BLOB_CHOICE(ngram, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
-    lists.push_back(list);
-    std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists, 10.0f));
-    delete list;
-    return best->length() == 1 && best->unichar_id(0) == ngram ? best->permuter() : -1;
-  };
-  EXPECT_EQ(judge(), PERM_SYSTEM_DICT);
+  EXPECT_EQ(JudgeOne(ngram), PERM_SYSTEM_DICT);
   set_->unichar_insert("~");
-  EXPECT_EQ(judge(), -1);
+  EXPECT_EQ(JudgeOne(ngram), -1);
 }
 
 } // namespace
