@@ -256,6 +256,8 @@ bool Dict::FinishLoad() {
 }
 
 void Dict::End() {
+  // The next load may bring a set of the same size with other contents.
+  unigram_records_.clear();
   if (dawg_list.empty()) {
     // Nothing loaded; a cache made for this load goes all the same.
     if (owns_shared_cache) {

@@ -282,6 +282,7 @@ class Dict {
   // The single characters an n-gram character spells (encode_string of its
   // text), kept per id with the text and the set's size they were found
   // for: the permuter asks for them at every step through the character.
+  // End forgets them all.
   const std::vector<UNICHAR_ID> &UnigramsOf(const UNICHARSET &unicharset, UNICHAR_ID id);
   struct UnigramRecord {
     int set_size = -1;

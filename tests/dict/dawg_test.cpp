@@ -214,7 +214,8 @@ std::string PlainVerdict(const std::vector<uint64_t> &recs, int set_size, int f)
   }
   for (int64_t e = 0; e < n; ++e) {
     if (next(recs[e]) != 0 && !start[next(recs[e])]) {
-      return "edge " + std::to_string(e) + " leads to " + std::to_string(next(recs[e]));
+      return "edge " + std::to_string(e) + " leads to " + std::to_string(next(recs[e])) +
+             ", which starts no node";
     }
   }
   std::vector<int> seen(n, 0);
@@ -247,6 +248,9 @@ TEST_F(DawgTest, LoaderAgreesWithThePlainReadingOnRandomFiles) {
   int f = layout.flag_shift();
   std::mt19937 random(69);
   int loaded = 0;
+  std::vector<std::pair<std::string, int>> kinds = {
+      {"has letter", 0},   {"is a backward edge", 0}, {"leads to node", 0},
+      {"no last edge", 0}, {"starts no node", 0},     {"lead back", 0}};
   for (int trial = 0; trial < 20000; ++trial) {
     int count = 1 + static_cast<int>(random() % 7);
     std::vector<uint64_t> recs;
@@ -268,11 +272,17 @@ TEST_F(DawgTest, LoaderAgreesWithThePlainReadingOnRandomFiles) {
       EXPECT_EQ(log, "") << trial;
     } else {
       EXPECT_THAT(log, testing::HasSubstr(expected)) << trial;
+      for (auto &kind : kinds) {
+        kind.second += expected.find(kind.first) != std::string::npos;
+      }
     }
   }
-  // Both verdicts are well represented.
+  // Both verdicts are well represented, and every fault is met.
   EXPECT_GT(loaded, 1000);
   EXPECT_LT(loaded, 19000);
+  for (const auto &kind : kinds) {
+    EXPECT_GT(kind.second, 20) << kind.first;
+  }
 }
 
 // What loads saves every word it holds: an edge to the start of the run

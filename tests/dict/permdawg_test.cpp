@@ -50,6 +50,19 @@ class PermuteTest : public testing::Test {
     return text;
   }
 
+  // The permuter's verdict on a word of the one character id: its permuter
+  // when the best word is that character, else -1.
+  int JudgeOne(UNICHAR_ID id) {
+    BLOB_CHOICE_LIST_VECTOR lists;
+    auto *list = new BLOB_CHOICE_LIST;
+    BLOB_CHOICE_IT it(list);
+    it.add_to_end(new BLOB_CHOICE(id, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
+    lists.push_back(list);
+    std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists, 10.0f));
+    delete list;
+    return best->length() == 1 && best->unichar_id(0) == id ? best->permuter() : -1;
+  }
+
   CCUtil ccutil_;
   UNICHARSET *set_ = nullptr;
   ZorvdataManager mgr_;
@@ -191,22 +204,62 @@ TEST_F(PermuteTest, EachNgramKeepsItsOwnLetters) {
   ASSERT_NE(other, INVALID_UNICHAR_ID);
   set_->set_isngram(word, true);
   set_->set_isngram(other, true);
-  auto judge = [&](UNICHAR_ID id) {
-    BLOB_CHOICE_LIST_VECTOR lists;
-    auto *list = new BLOB_CHOICE_LIST;
-    BLOB_CHOICE_IT it(list);
-    it.add_to_end(new BLOB_CHOICE(id, 1.0f, -1.0f, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC));
-    lists.push_back(list);
-    std::unique_ptr<WERD_CHOICE> best(dict_->dawg_permute_and_select(lists, 10.0f));
-    delete list;
-    return best->length() == 1 && best->unichar_id(0) == id ? best->permuter() : -1;
-  };
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(judge(word), PERM_SYSTEM_DICT) << round;
-    EXPECT_EQ(judge(other), -1) << round;
-    EXPECT_EQ(judge(word), PERM_SYSTEM_DICT) << round;
+    EXPECT_EQ(JudgeOne(word), PERM_SYSTEM_DICT) << round;
+    EXPECT_EQ(JudgeOne(other), -1) << round;
+    EXPECT_EQ(JudgeOne(word), PERM_SYSTEM_DICT) << round;
     set_->unichar_insert("qz", OldUncleanUnichars::kTrue);
   }
+}
+
+// A reload gives the set new contents of the same size, with the n-gram
+// at its old id but its letters elsewhere: the letters are found anew.
+TEST_F(PermuteTest, NgramLettersFollowAReloadedSet) {
+  auto add_ngram = [&] {
+    set_->unichar_insert("an", OldUncleanUnichars::kTrue);
+    UNICHAR_ID id = set_->unichar_to_id("an");
+    set_->set_isngram(id, true);
+    return id;
+  };
+  const UNICHAR_ID ngram = add_ngram();
+  const int size = set_->size();
+  const UNICHAR_ID old_a = set_->unichar_to_id("a");
+  EXPECT_EQ(JudgeOne(ngram), PERM_SYSTEM_DICT);
+
+  // The same characters with "n" first: every letter up to "n" moves.
+  *set_ = UNICHARSET();
+  set_->unichar_insert("n");
+  FillCharset(set_);
+  set_->unichar_insert("|m|0|2");
+  set_->unichar_insert("|m|1|2");
+  ASSERT_EQ(add_ngram(), ngram);
+  ASSERT_EQ(set_->size(), size);
+  ASSERT_NE(set_->unichar_to_id("a"), old_a);
+  ZorvdataManager reloaded;
+  MakeContainer(&reloaded, "mem2",
+                {{ZORV_WORD_DAWG, DawgBytes(*PackWords({"an", "on", "am"}, *set_))}});
+  dict_->SetupForLoad(nullptr);
+  dict_->Load("tst", &reloaded);
+  dict_->FinishLoad();
+  EXPECT_EQ(JudgeOne(ngram), PERM_SYSTEM_DICT);
+}
+
+// An n-gram whose second letter is not in the set spells itself; once the
+// letter is added, the same n-gram spells two letters and the word made of
+// the n-gram alone is no longer found.
+TEST_F(PermuteTest, NgramLettersFollowASetThatGrows) {
+  set_->unichar_insert("a~", OldUncleanUnichars::kTrue);
+  const UNICHAR_ID ngram = set_->unichar_to_id("a~");
+  ASSERT_NE(ngram, INVALID_UNICHAR_ID);
+  set_->set_isngram(ngram, true);
+  ZorvdataManager mgr;
+  MakeContainer(&mgr, "mem3", {{ZORV_WORD_DAWG, DawgBytes(*PackWords({"a~"}, *set_))}});
+  dict_->SetupForLoad(nullptr);
+  dict_->Load("tst", &mgr);
+  dict_->FinishLoad();
+  EXPECT_EQ(JudgeOne(ngram), PERM_SYSTEM_DICT);
+  set_->unichar_insert("~");
+  EXPECT_EQ(JudgeOne(ngram), -1);
 }
 
 } // namespace

@@ -46,7 +46,8 @@ TEST_F(ScoringTest, DenominatorOfACell) {
 
 // The normalised-form table InitForWord fills answers as the character set
 // does, for ids in and out of the set and every target, also for a
-// character whose normalised form is two ids or none; and before any word.
+// character whose normalised form is two ids or none; before any word, and
+// for each word after the set has changed.
 TEST_F(ScoringTest, NormedFormTableAgreesWithTheCharacterSet) {
   SetUpRecogniser(false);
   UNICHARSET &set = wordrec_.unicharset;
@@ -61,7 +62,9 @@ TEST_F(ScoringTest, NormedFormTableAgreesWithTheCharacterSet) {
     }
   };
   agree("before any word");
-  // A hyphen that normalises to a dash, a ligature to two letters, and a
+  model().InitForWord(nullptr, false, 2.0f, -13.3f);
+  agree("after a first word");
+  // Between words, a hyphen that normalises to a dash, a ligature to two letters, and a
   // character with no normalised form at all.
   set.set_normed(Id("-"), "a");
   set.set_normed_ids(Id("-"));
@@ -71,11 +74,18 @@ TEST_F(ScoringTest, NormedFormTableAgreesWithTheCharacterSet) {
   set.set_normed_ids(Id("c"));
   ASSERT_EQ(set.normed_ids(Id("b")).size(), 2u);
   model().InitForWord(nullptr, false, 2.0f, -13.3f);
-  agree("after InitForWord");
+  agree("after the next InitForWord");
   EXPECT_TRUE(model().NormedIs(Id("-"), Id("a")));
   EXPECT_FALSE(model().NormedIs(Id("b"), Id("a")));
   EXPECT_FALSE(model().NormedIs(Id("c"), Id("c")));
   EXPECT_TRUE(model().NormedIs(Id("d"), Id("d")));
+  // A character added while the word is searched is read from the set.
+  set.unichar_insert("~");
+  ASSERT_EQ(Id("~"), size);
+  set.set_normed(Id("~"), "~");
+  set.set_normed_ids(Id("~"));
+  agree("after an insertion");
+  EXPECT_TRUE(model().NormedIs(Id("~"), Id("~")));
 }
 
 TEST_F(ScoringTest, TheDefaultProbabilityHookPrunesEveryNgramPath) {
