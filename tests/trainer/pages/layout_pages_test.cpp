@@ -27,6 +27,8 @@ const char kNimbusRoman[] = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Re
 const char kNimbusSans[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 const char kLiberationSerif[] = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
 const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char kLiberationMono[] = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
+const char kNimbusMono[] = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf";
 
 constexpr int kDpi = 300;
 
@@ -156,7 +158,8 @@ struct ColumnsCase {
   double gutter_inches;
   bool justified = false;
   bool heading = false;     // a heading and an intro across the columns
-  bool page_number = false; // a lone page number centred at the foot
+  bool page_number = false; // a lone page number at the foot
+  int number_side = 0;      // the page number left (-1), centred (0) or right (1)
 };
 
 // Columns of kProse paragraphs side by side on a page 2400 px wide.
@@ -173,8 +176,9 @@ DrawnPage ColumnsPage(const ColumnsCase &c) {
     DrawLine(&page, &heading, c.face, size * 2, "Life in the Valley", kMargin, top + size);
     page.blocks.push_back(heading);
     Block intro;
+    // A justified page justifies its intro too.
     top = DrawParagraphs(&page, &intro, c.face, size, {kProse[5]}, kMargin, kWidth - 2 * kMargin,
-                         top + size * 3);
+                         top + size * 3, c.justified);
     page.blocks.push_back(intro);
     top += size;
   }
@@ -193,7 +197,10 @@ DrawnPage ColumnsPage(const ColumnsCase &c) {
   }
   if (c.page_number) {
     Block number;
-    DrawLine(&page, &number, c.face, size, "17", kWidth / 2 - size / 2, bottom + size * 3);
+    const int number_left = c.number_side < 0   ? kMargin
+                            : c.number_side > 0 ? kWidth - kMargin - TextWidth(c.face, size, "17")
+                                                : kWidth / 2 - size / 2;
+    DrawLine(&page, &number, c.face, size, "17", number_left, bottom + size * 3);
     page.blocks.push_back(number);
   }
   return page;
@@ -467,6 +474,50 @@ TEST_F(LayoutPages, APageNumberUnderColumnsIsReadLast) {
           {"libserif9 three 0.25in page number", kLiberationSerif, 9, 3, 0.25, false, false, true},
       },
       0.5, &Read);
+}
+
+// Justified columns under a heading and a justified intro, with a page
+// number at the foot, in proportional faces.
+TEST_F(LayoutPages, JustifiedColumnsUnderAnIntroWithAPageNumber) {
+  ExpectColumnOrder(
+      {
+          {"roman10 justified intro 0.22in", kNimbusRoman, 10, 2, 0.22, true, true, true},
+          {"libserif9.5 justified intro 0.22in", kLiberationSerif, 9.5, 2, 0.22, true, true, true},
+          {"libsans11 justified intro 0.30in", kLiberationSans, 11, 2, 0.30, true, true, true},
+          {"sans12 justified intro 0.40in", kNimbusSans, 12, 2, 0.40, true, true, true},
+      },
+      0.5, &Read);
+}
+
+// Still read out of order (automatic 2-9 % against 0.5-0.7 % block by
+// block), with or without the page number: in a monospaced face the
+// justified intro is already in pieces before the columns are found.
+// Every first word of three letters ("The", "and", "the") ends at the same
+// x, so the line starts of the left column give a right-aligned tab vector
+// at x=219 whose top reaches into the intro and cuts its last line's "The"
+// off; the intro's first two lines come apart at the wide gap after
+// "river." and after "books,", where a justified monospaced line leaves a
+// glyph cell's blank, a space and the spread. The pieces make blocks of
+// their own and read before or after the rest of their lines. A page
+// number in the gutter adds a ragged right tab vector from the number up
+// the gutter into the right column's last lines (8.5 % against 5.3 %
+// without it at 9.5 pt and 0.22 in).
+TEST_F(LayoutPages, DISABLED_JustifiedMonospacedColumnsUnderAnIntroWithAPageNumber) {
+  ExpectColumnOrder(
+      {
+          {"libmono9.5 justified intro 0.22in", kLiberationMono, 9.5, 2, 0.22, true, true, true},
+          {"libmono9.5 justified intro 0.22in, no page number", kLiberationMono, 9.5, 2, 0.22, true,
+           true, false},
+          {"libmono9.5 justified intro 0.22in, page number left", kLiberationMono, 9.5, 2, 0.22,
+           true, true, true, -1},
+          {"libmono9.5 justified intro 0.22in, page number right", kLiberationMono, 9.5, 2, 0.22,
+           true, true, true, 1},
+          {"libmono11 justified intro 0.20in", kLiberationMono, 11, 2, 0.20, true, true, true},
+          {"libmono9 justified intro 0.40in", kLiberationMono, 9, 2, 0.40, true, true, true},
+          {"nimbusmono10 justified intro 0.25in", kNimbusMono, 10, 2, 0.25, true, true, true},
+          {"nimbusmono12 justified intro 0.30in", kNimbusMono, 12, 2, 0.30, true, true, true},
+      },
+      1.0, &Read);
 }
 
 // Draws each case's page and reads it both ways, within a point of the
