@@ -31,6 +31,7 @@ const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationS
 const char kNimbusSansNarrow[] =
     "/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Regular.otf";
 const char kLiberationMono[] = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
+const char kNimbusMono[] = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf";
 
 constexpr int kDpi = 300;
 
@@ -160,13 +161,14 @@ struct ColumnsCase {
   double gutter_inches;
   bool justified = false;
   bool heading = false;      // a heading and an intro across the columns
-  bool page_number = false;  // a lone page number centred at the foot
+  bool page_number = false;  // a lone page number at the foot
   int first_lines = INT_MAX; // the first column stops after this many lines
+  int number_side = 0;       // the page number left (-1), centred (0) or right (1)
 };
 
 // The baseline the columns start from, under a heading and an intro across
-// the page when heading is set.
-int PageTop(DrawnPage *page, const char *face, int size, bool heading) {
+// the page when heading is set; the intro justified when justified is set.
+int PageTop(DrawnPage *page, const char *face, int size, bool heading, bool justified = false) {
   constexpr int kMargin = 150;
   const int width = pixGetWidth(page->pix);
   int top = kMargin + size;
@@ -176,7 +178,7 @@ int PageTop(DrawnPage *page, const char *face, int size, bool heading) {
     page->blocks.push_back(title);
     Block intro;
     top = DrawParagraphs(page, &intro, face, size, {kProse[5]}, kMargin, width - 2 * kMargin,
-                         top + size * 3);
+                         top + size * 3, justified);
     page->blocks.push_back(intro);
     top += size;
   }
@@ -191,7 +193,8 @@ DrawnPage ColumnsPage(const ColumnsCase &c) {
   const int gutter = static_cast<int>(c.gutter_inches * kDpi + 0.5);
   const int column_width = (kWidth - 2 * kMargin - (c.columns - 1) * gutter) / c.columns;
   DrawnPage page = NewPage(kWidth, 3300);
-  const int top = PageTop(&page, c.face, size, c.heading);
+  // A justified page justifies its intro too.
+  const int top = PageTop(&page, c.face, size, c.heading, c.justified);
   int bottom = top;
   const int per_column = 6 / c.columns;
   for (int column = 0; column < c.columns; ++column) {
@@ -208,7 +211,10 @@ DrawnPage ColumnsPage(const ColumnsCase &c) {
   }
   if (c.page_number) {
     Block number;
-    DrawLine(&page, &number, c.face, size, "17", kWidth / 2 - size / 2, bottom + size * 3);
+    const int number_left = c.number_side < 0   ? kMargin
+                            : c.number_side > 0 ? kWidth - kMargin - TextWidth(c.face, size, "17")
+                                                : kWidth / 2 - size / 2;
+    DrawLine(&page, &number, c.face, size, "17", number_left, bottom + size * 3);
     page.blocks.push_back(number);
   }
   return page;
@@ -655,6 +661,50 @@ TEST_F(LayoutPages, AColumnsLoneLastLineIsReadWithItsColumn) {
       EXPECT_TRUE(!words.empty() && words.back() == "17") << r.read;
     }
   }
+}
+
+// Justified columns under a heading and a justified intro, with a page
+// number at the foot, in proportional faces.
+TEST_F(LayoutPages, JustifiedColumnsUnderAnIntroWithAPageNumber) {
+  ExpectColumnOrder(
+      {
+          {"roman10 justified intro 0.22in", kNimbusRoman, 10, 2, 0.22, true, true, true},
+          {"libserif9.5 justified intro 0.22in", kLiberationSerif, 9.5, 2, 0.22, true, true, true},
+          {"libsans11 justified intro 0.30in", kLiberationSans, 11, 2, 0.30, true, true, true},
+          {"sans12 justified intro 0.40in", kNimbusSans, 12, 2, 0.40, true, true, true},
+      },
+      0.5, &Read);
+}
+
+// Still read out of order (automatic 2-9 % against 0.5-0.7 % block by
+// block), with or without the page number: in a monospaced face the
+// justified intro is already in pieces before the columns are found.
+// Every first word of three letters ("The", "and", "the") ends at the same
+// x, so the line starts of the left column give a right-aligned tab vector
+// at x=219 whose top reaches into the intro and cuts its last line's "The"
+// off; the intro's first two lines come apart at the wide gap after
+// "river." and after "books,", where a justified monospaced line leaves a
+// glyph cell's blank, a space and the spread. The pieces make blocks of
+// their own and read before or after the rest of their lines. A page
+// number in the gutter adds a ragged right tab vector from the number up
+// the gutter into the right column's last lines (8.5 % against 5.3 %
+// without it at 9.5 pt and 0.22 in).
+TEST_F(LayoutPages, DISABLED_JustifiedMonospacedColumnsUnderAnIntroWithAPageNumber) {
+  ExpectColumnOrder(
+      {
+          {"libmono9.5 justified intro 0.22in", kLiberationMono, 9.5, 2, 0.22, true, true, true},
+          {"libmono9.5 justified intro 0.22in, no page number", kLiberationMono, 9.5, 2, 0.22, true,
+           true, false},
+          {"libmono9.5 justified intro 0.22in, page number left", kLiberationMono, 9.5, 2, 0.22,
+           true, true, true, INT_MAX, -1},
+          {"libmono9.5 justified intro 0.22in, page number right", kLiberationMono, 9.5, 2, 0.22,
+           true, true, true, INT_MAX, 1},
+          {"libmono11 justified intro 0.20in", kLiberationMono, 11, 2, 0.20, true, true, true},
+          {"libmono9 justified intro 0.40in", kLiberationMono, 9, 2, 0.40, true, true, true},
+          {"nimbusmono10 justified intro 0.25in", kNimbusMono, 10, 2, 0.25, true, true, true},
+          {"nimbusmono12 justified intro 0.30in", kNimbusMono, 12, 2, 0.30, true, true, true},
+      },
+      1.0, &Read);
 }
 
 // Draws each case's page and reads it both ways, within a point of the
