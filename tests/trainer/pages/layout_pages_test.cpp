@@ -290,8 +290,11 @@ DrawnPage TablePage(const char *face, double points, bool numbers, bool second_c
 
 // A paragraph, then rows of two cells of a few words each, as short as a
 // very short column and starting on one x: at the foot of the page, or
-// with a second paragraph under them.
-DrawnPage ProseCellsPage(const char *face, double points, int rows, bool paragraph_after) {
+// with a second paragraph under them. With right_rows set, only that many
+// rows from the top have a right cell; with short_cells, a right cell is a
+// distance of a word or two.
+DrawnPage ProseCellsPage(const char *face, double points, int rows, bool paragraph_after,
+                         int right_rows = -1, bool short_cells = false) {
   constexpr int kMargin = 150;
   const int size = Pixels(points);
   const int pitch = size * 6 / 5;
@@ -300,15 +303,21 @@ DrawnPage ProseCellsPage(const char *face, double points, int rows, bool paragra
   int baseline =
       DrawParagraphs(&page, &block, face, size, {kProse[0]}, kMargin, 1800, kMargin + size) +
       pitch / 2;
-  static const char *const kCells[][2] = {
-      {"the mill by the river bank", "ground the grain of the district"},
-      {"the school on the hill top", "looks over the whole green valley"},
-      {"the ferry near the church", "carries people across every day"},
+  static const char *const kCells[][3] = {
+      {"the mill by the river bank", "ground the grain of the district", "two miles"},
+      {"the school on the hill top", "looks over the whole green valley", "one mile"},
+      {"the ferry near the church", "carries people across every day", "half a mile"},
+      {"the inn at the crossroads", "feeds the travellers on the road", "three miles"},
   };
   for (int row = 0; row < rows; ++row) {
     DrawLine(&page, &block, face, size, kCells[row][0], kMargin, baseline, false);
-    DrawLine(&page, &block, face, size, kCells[row][1], kMargin + 900, baseline, false);
-    block.text += std::string(kCells[row][0]) + " " + kCells[row][1] + "\n";
+    block.text += kCells[row][0];
+    if (right_rows < 0 || row < right_rows) {
+      const char *right = kCells[row][short_cells ? 2 : 1];
+      DrawLine(&page, &block, face, size, right, kMargin + 900, baseline, false);
+      block.text += std::string(" ") + right;
+    }
+    block.text += "\n";
     baseline += pitch;
   }
   if (paragraph_after) {
@@ -600,8 +609,10 @@ TEST_F(LayoutPages, ATableOfNumbersBesideAColumnReadsRowByRow) {
 }
 
 // Rows of cells of a few words start on one x across a wide white band
-// like a very short column, but the prose beside them is no column: they
-// read row by row.
+// like a very short column, but they are a table: the prose beside them is
+// no column; or four left cells are, but the paragraphs cross the band
+// just above and below the rows, or the right cells are a word or two.
+// They read row by row.
 TEST_F(LayoutPages, ShortRowsOfProseCellsReadRowByRow) {
   struct Case {
     const char *name;
@@ -609,14 +620,23 @@ TEST_F(LayoutPages, ShortRowsOfProseCellsReadRowByRow) {
     double points;
     int rows;
     bool paragraph_after;
+    int right_rows = -1; // every row
+    bool short_cells = false;
   };
   ExpectEachReadAsItsBlocks(
       std::vector<Case>{
           {"two rows at the foot", kNimbusRoman, 10, 2, false},
           {"three rows at the foot", kLiberationSans, 11, 3, false},
           {"three rows between paragraphs", kLiberationSerif, 10, 3, true},
+          {"three of four right cells between paragraphs", kNimbusRoman, 10, 4, true, 3},
+          {"two of four right cells between paragraphs", kLiberationSans, 11, 4, true, 2},
+          {"short right cells at the foot", kLiberationSerif, 10, 4, false, 3, true},
+          {"two short right cells at the foot", kNimbusSans, 11, 4, false, 2, true},
       },
-      [](const Case &c) { return ProseCellsPage(c.face, c.points, c.rows, c.paragraph_after); },
+      [](const Case &c) {
+        return ProseCellsPage(c.face, c.points, c.rows, c.paragraph_after, c.right_rows,
+                              c.short_cells);
+      },
       &Read);
 }
 
