@@ -235,6 +235,29 @@ DrawnPage SpannedHeadingPage(const char *face, double points, double gutter_inch
   return page;
 }
 
+// Two columns with nothing over them, the second of only a few lines
+// beside the top of the first.
+DrawnPage ShortSecondColumnPage(const char *face, double points, double gutter_inches,
+                                int second_lines) {
+  constexpr int kMargin = 150;
+  constexpr int kFirstWidth = 1000;
+  const int size = Pixels(points);
+  const int second = kMargin + kFirstWidth + static_cast<int>(gutter_inches * kDpi + 0.5);
+  DrawnPage page = NewPage(2400, 3300);
+  const int top = kMargin + size;
+  Block first;
+  DrawParagraphs(&page, &first, face, size, {kProse[0], kProse[1]}, kMargin, kFirstWidth, top);
+  page.blocks.push_back(first);
+  Block last;
+  const std::vector<std::string> lines = WrapWords(kProse[2], face, size, 2400 - kMargin - second);
+  const int pitch = size * 6 / 5;
+  for (int i = 0; i < std::min(second_lines, static_cast<int>(lines.size())); ++i) {
+    DrawLine(&page, &last, face, size, lines[i], second, top + i * pitch);
+  }
+  page.blocks.push_back(last);
+  return page;
+}
+
 // A column of prose with a table in it, between two paragraphs: cells left
 // aligned, or names with right-aligned numbers. With a second column, the
 // table sits in the left one.
@@ -568,6 +591,29 @@ TEST_F(LayoutPages, AHeadingOverTwoOfThreeColumnsOverAVeryShortColumn) {
           {"libserif12 spanned heading 0.20in, 2 lines", kLiberationSerif, 12, 0.20, 2},
           {"sans12 spanned heading 0.60in, 3 lines", kNimbusSans, 12, 0.60, 3},
           {"libsans10 spanned heading 0.30in, 2 lines", kLiberationSans, 10, 0.30, 2},
+      },
+      &Read);
+}
+
+// The same with no heading: a second column of two or three lines beside
+// the top of a long first one is read after it, not line by line with it.
+TEST_F(LayoutPages, AVeryShortColumnBesideALongOne) {
+  struct Case {
+    const char *name;
+    const char *face;
+    double points;
+    double gutter_inches;
+    int second_lines;
+  };
+  ExpectEachReadAsItsBlocks(
+      std::vector<Case>{
+          {"roman10 short second 0.25in, 2 lines", kNimbusRoman, 10, 0.25, 2},
+          {"libsans11 short second 0.50in, 3 lines", kLiberationSans, 11, 0.50, 3},
+          {"libserif9 short second 0.33in, 3 lines", kLiberationSerif, 9, 0.33, 3},
+          {"sans12 short second 1.00in, 2 lines", kNimbusSans, 12, 1.00, 2},
+      },
+      [](const Case &c) {
+        return ShortSecondColumnPage(c.face, c.points, c.gutter_inches, c.second_lines);
       },
       &Read);
 }
