@@ -306,6 +306,15 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
       region_bottom >= std::min(bottom, column_bottom) - reach) {
     return false;
   }
+  // A short column sits beside a small part of a column; the right cells
+  // of a table fill most of its rows, even when a few are left empty.
+  const auto beyond_chain =
+      std::count_if(column.begin(), column.end(), [&](const ColPartition *line) {
+        return line->bounding_box().top() < bottom || line->bounding_box().bottom() > top;
+      });
+  if (beyond_chain < kMinGutterLines) {
+    return false;
+  }
   // The tab through the lines' first blobs, judged as any aligned tab is.
   BLOBNBOX_CLIST points;
   BLOBNBOX_C_IT point_it(&points);

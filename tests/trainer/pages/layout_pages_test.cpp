@@ -657,8 +657,8 @@ TEST_F(LayoutPages, ATableOfNumbersBesideAColumnReadsRowByRow) {
 // Rows of cells of a few words start on one x across a wide white band
 // like a very short column, but they are a table: the prose beside them is
 // no column; or four left cells are, but the paragraphs cross the band
-// just above and below the rows, or the right cells are a word or two.
-// They read row by row.
+// just above and below the rows, the right cells are a word or two, or
+// they fill all but one of the rows. They read row by row.
 TEST_F(LayoutPages, ShortRowsOfProseCellsReadRowByRow) {
   struct Case {
     const char *name;
@@ -678,6 +678,7 @@ TEST_F(LayoutPages, ShortRowsOfProseCellsReadRowByRow) {
           {"two of four right cells between paragraphs", kLiberationSans, 11, 4, true, 2},
           {"short right cells at the foot", kLiberationSerif, 10, 4, false, 3, true},
           {"two short right cells at the foot", kNimbusSans, 11, 4, false, 2, true},
+          {"three of four right cells at the foot", kNimbusRoman, 10, 4, false, 3},
       },
       [](const Case &c) {
         return ProseCellsPage(c.face, c.points, c.rows, c.paragraph_after, c.right_rows,
