@@ -233,6 +233,9 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
   // the nearest below. A line crossing x beside the chain is no gutter.
   int region_top = part_grid->tright().y();
   int region_bottom = part_grid->bleft().y();
+  // Whether lines close the region, not the page's edges.
+  bool closed_above = false;
+  bool closed_below = false;
   ColPartitionGridSearch rsearch(part_grid);
   rsearch.SetUniqueReturns(true);
   rsearch.StartRectSearch(
@@ -245,8 +248,10 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
     }
     if (box.bottom() >= top) {
       region_top = std::min(region_top, static_cast<int>(box.bottom()));
+      closed_above = true;
     } else if (box.top() <= bottom) {
       region_bottom = std::max(region_bottom, static_cast<int>(box.top()));
+      closed_below = true;
     } else {
       return false;
     }
@@ -302,7 +307,7 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
     column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
   }
   const int reach = kBracketLineHeights * height;
-  if (region_top <= std::max(top, column_top) + reach &&
+  if (closed_above && region_top <= std::max(top, column_top) + reach && closed_below &&
       region_bottom >= std::min(bottom, column_bottom) - reach) {
     return false;
   }

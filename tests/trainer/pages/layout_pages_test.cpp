@@ -236,15 +236,16 @@ DrawnPage SpannedHeadingPage(const char *face, double points, double gutter_inch
 }
 
 // Two columns with nothing over them, the second of only a few lines
-// beside the top of the first.
+// beside the top of the first; the page ends margin below and above the
+// text.
 DrawnPage ShortSecondColumnPage(const char *face, double points, double gutter_inches,
-                                int second_lines) {
+                                int second_lines, int margin = 150) {
   constexpr int kMargin = 150;
   constexpr int kFirstWidth = 1000;
   const int size = Pixels(points);
   const int second = kMargin + kFirstWidth + static_cast<int>(gutter_inches * kDpi + 0.5);
   DrawnPage page = NewPage(2400, 3300);
-  const int top = kMargin + size;
+  const int top = margin + size;
   Block first;
   DrawParagraphs(&page, &first, face, size, {kProse[0], kProse[1]}, kMargin, kFirstWidth, top);
   page.blocks.push_back(first);
@@ -255,6 +256,11 @@ DrawnPage ShortSecondColumnPage(const char *face, double points, double gutter_i
     DrawLine(&page, &last, face, size, lines[i], second, top + i * pitch);
   }
   page.blocks.push_back(last);
+  BOX *kept = boxCreate(0, 0, 2400, std::min(first.bottom + margin, 3300));
+  Image clipped = pixClipRectangle(page.pix, kept, nullptr);
+  boxDestroy(&kept);
+  page.pix.destroy();
+  page.pix = clipped;
   return page;
 }
 
@@ -596,7 +602,8 @@ TEST_F(LayoutPages, AHeadingOverTwoOfThreeColumnsOverAVeryShortColumn) {
 }
 
 // The same with no heading: a second column of two or three lines beside
-// the top of a long first one is read after it, not line by line with it.
+// the top of a long first one is read after it, not line by line with it,
+// also on a page cropped close to the text, whose edges are no lines.
 TEST_F(LayoutPages, AVeryShortColumnBesideALongOne) {
   struct Case {
     const char *name;
@@ -604,6 +611,7 @@ TEST_F(LayoutPages, AVeryShortColumnBesideALongOne) {
     double points;
     double gutter_inches;
     int second_lines;
+    int margin = 150;
   };
   ExpectEachReadAsItsBlocks(
       std::vector<Case>{
@@ -611,9 +619,11 @@ TEST_F(LayoutPages, AVeryShortColumnBesideALongOne) {
           {"libsans11 short second 0.50in, 3 lines", kLiberationSans, 11, 0.50, 3},
           {"libserif9 short second 0.33in, 3 lines", kLiberationSerif, 9, 0.33, 3},
           {"sans12 short second 1.00in, 2 lines", kNimbusSans, 12, 1.00, 2},
+          {"roman10 short second 0.25in, 2 lines, cropped", kNimbusRoman, 10, 0.25, 2, 30},
+          {"libsans11 short second 0.50in, 3 lines, cropped", kLiberationSans, 11, 0.50, 3, 40},
       },
       [](const Case &c) {
-        return ShortSecondColumnPage(c.face, c.points, c.gutter_inches, c.second_lines);
+        return ShortSecondColumnPage(c.face, c.points, c.gutter_inches, c.second_lines, c.margin);
       },
       &Read);
 }
