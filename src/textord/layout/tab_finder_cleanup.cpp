@@ -233,6 +233,9 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
   // the nearest below. A line crossing x beside the chain is no gutter.
   int region_top = part_grid->tright().y();
   int region_bottom = part_grid->bleft().y();
+  // Whether lines close the region, not the page's edges.
+  bool closed_above = false;
+  bool closed_below = false;
   ColPartitionGridSearch rsearch(part_grid);
   rsearch.SetUniqueReturns(true);
   rsearch.StartRectSearch(
@@ -245,15 +248,13 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
     }
     if (box.bottom() >= top) {
       region_top = std::min(region_top, static_cast<int>(box.bottom()));
+      closed_above = true;
     } else if (box.top() <= bottom) {
       region_bottom = std::max(region_bottom, static_cast<int>(box.top()));
+      closed_below = true;
     } else {
       return false;
     }
-  }
-  const int reach = kBracketLineHeights * height;
-  if (region_top <= top + reach && region_bottom >= bottom - reach) {
-    return false;
   }
   // The column on the left: beside each line of the chain the nearest line
   // ending before x; the column's lines reach right of the leftmost start
@@ -294,6 +295,31 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
   if (!Prose(column_lines, column_blobs) || x - column_right < kMinShortGutterHeights * height) {
     return false;
   }
+  // Lines crossing x just above and just below the chain and the column
+  // beside it bracket a table inside a column, whose first rows alone may
+  // have a right cell.
+  std::sort(column.begin(), column.end(), [](const ColPartition *a, const ColPartition *b) {
+    return a->bounding_box().bottom() < b->bounding_box().bottom();
+  });
+  const int column_bottom = column.front()->bounding_box().bottom();
+  int column_top = column_bottom;
+  for (const ColPartition *line : column) {
+    column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
+  }
+  const int reach = kBracketLineHeights * height;
+  if (closed_above && region_top <= std::max(top, column_top) + reach && closed_below &&
+      region_bottom >= std::min(bottom, column_bottom) - reach) {
+    return false;
+  }
+  // A short column sits beside a small part of a column; the right cells
+  // of a table fill most of its rows, even when a few are left empty.
+  const auto beyond_chain =
+      std::count_if(column.begin(), column.end(), [&](const ColPartition *line) {
+        return line->bounding_box().top() < bottom || line->bounding_box().bottom() > top;
+      });
+  if (beyond_chain < kMinGutterLines) {
+    return false;
+  }
   // The tab through the lines' first blobs, judged as any aligned tab is.
   BLOBNBOX_CLIST points;
   BLOBNBOX_C_IT point_it(&points);
@@ -312,14 +338,6 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
   edges->push_back(v.release());
   // The other side of the gutter: the ragged right edge of the column on
   // the left, unless a right tab runs there already beside the chain.
-  std::sort(column.begin(), column.end(), [](const ColPartition *a, const ColPartition *b) {
-    return a->bounding_box().bottom() < b->bounding_box().bottom();
-  });
-  const int column_bottom = column.front()->bounding_box().bottom();
-  int column_top = column_bottom;
-  for (const ColPartition *line : column) {
-    column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
-  }
   auto runs_there = [&](const TabVector *right) {
     return right->IsRightTab() && right->VerticalOverlap(top, bottom) > 0 &&
            std::abs(right->XAtY((top + bottom) / 2) - column_right) <= tolerance;

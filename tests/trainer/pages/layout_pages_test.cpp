@@ -256,6 +256,35 @@ DrawnPage SpannedHeadingPage(const char *face, double points, double gutter_inch
   return page;
 }
 
+// Two columns with nothing over them, the second of only a few lines
+// beside the top of the first; the page ends margin below and above the
+// text.
+DrawnPage ShortSecondColumnPage(const char *face, double points, double gutter_inches,
+                                int second_lines, int margin = 150) {
+  constexpr int kMargin = 150;
+  constexpr int kFirstWidth = 1000;
+  const int size = Pixels(points);
+  const int second = kMargin + kFirstWidth + static_cast<int>(gutter_inches * kDpi + 0.5);
+  DrawnPage page = NewPage(2400, 3300);
+  const int top = margin + size;
+  Block first;
+  DrawParagraphs(&page, &first, face, size, {kProse[0], kProse[1]}, kMargin, kFirstWidth, top);
+  page.blocks.push_back(first);
+  Block last;
+  const std::vector<std::string> lines = WrapWords(kProse[2], face, size, 2400 - kMargin - second);
+  const int pitch = size * 6 / 5;
+  for (int i = 0; i < std::min(second_lines, static_cast<int>(lines.size())); ++i) {
+    DrawLine(&page, &last, face, size, lines[i], second, top + i * pitch);
+  }
+  page.blocks.push_back(last);
+  BOX *kept = boxCreate(0, 0, 2400, std::min(first.bottom + margin, 3300));
+  Image clipped = pixClipRectangle(page.pix, kept, nullptr);
+  boxDestroy(&kept);
+  page.pix.destroy();
+  page.pix = clipped;
+  return page;
+}
+
 // A column of prose with a table in it, between two paragraphs: cells left
 // aligned, or names with right-aligned numbers. With a second column, the
 // table sits in the left one.
@@ -311,8 +340,11 @@ DrawnPage TablePage(const char *face, double points, bool numbers, bool second_c
 
 // A paragraph, then rows of two cells of a few words each, as short as a
 // very short column and starting on one x: at the foot of the page, or
-// with a second paragraph under them.
-DrawnPage ProseCellsPage(const char *face, double points, int rows, bool paragraph_after) {
+// with a second paragraph under them. With right_rows set, only that many
+// rows from the top have a right cell; with short_cells, a right cell is a
+// distance of a word or two.
+DrawnPage ProseCellsPage(const char *face, double points, int rows, bool paragraph_after,
+                         int right_rows = -1, bool short_cells = false) {
   constexpr int kMargin = 150;
   const int size = Pixels(points);
   const int pitch = size * 6 / 5;
@@ -321,15 +353,21 @@ DrawnPage ProseCellsPage(const char *face, double points, int rows, bool paragra
   int baseline =
       DrawParagraphs(&page, &block, face, size, {kProse[0]}, kMargin, 1800, kMargin + size) +
       pitch / 2;
-  static const char *const kCells[][2] = {
-      {"the mill by the river bank", "ground the grain of the district"},
-      {"the school on the hill top", "looks over the whole green valley"},
-      {"the ferry near the church", "carries people across every day"},
+  static const char *const kCells[][3] = {
+      {"the mill by the river bank", "ground the grain of the district", "two miles"},
+      {"the school on the hill top", "looks over the whole green valley", "one mile"},
+      {"the ferry near the church", "carries people across every day", "half a mile"},
+      {"the inn at the crossroads", "feeds the travellers on the road", "three miles"},
   };
   for (int row = 0; row < rows; ++row) {
     DrawLine(&page, &block, face, size, kCells[row][0], kMargin, baseline, false);
-    DrawLine(&page, &block, face, size, kCells[row][1], kMargin + 900, baseline, false);
-    block.text += std::string(kCells[row][0]) + " " + kCells[row][1] + "\n";
+    block.text += kCells[row][0];
+    if (right_rows < 0 || row < right_rows) {
+      const char *right = kCells[row][short_cells ? 2 : 1];
+      DrawLine(&page, &block, face, size, right, kMargin + 900, baseline, false);
+      block.text += std::string(" ") + right;
+    }
+    block.text += "\n";
     baseline += pitch;
   }
   if (paragraph_after) {
@@ -771,6 +809,33 @@ TEST_F(LayoutPages, AHeadingOverTwoOfThreeColumnsOverAVeryShortColumn) {
       &Read);
 }
 
+// The same with no heading: a second column of two or three lines beside
+// the top of a long first one is read after it, not line by line with it,
+// also on a page cropped close to the text, whose edges are no lines.
+TEST_F(LayoutPages, AVeryShortColumnBesideALongOne) {
+  struct Case {
+    const char *name;
+    const char *face;
+    double points;
+    double gutter_inches;
+    int second_lines;
+    int margin = 150;
+  };
+  ExpectEachReadAsItsBlocks(
+      std::vector<Case>{
+          {"roman10 short second 0.25in, 2 lines", kNimbusRoman, 10, 0.25, 2},
+          {"libsans11 short second 0.50in, 3 lines", kLiberationSans, 11, 0.50, 3},
+          {"libserif9 short second 0.33in, 3 lines", kLiberationSerif, 9, 0.33, 3},
+          {"sans12 short second 1.00in, 2 lines", kNimbusSans, 12, 1.00, 2},
+          {"roman10 short second 0.25in, 2 lines, cropped", kNimbusRoman, 10, 0.25, 2, 30},
+          {"libsans11 short second 0.50in, 3 lines, cropped", kLiberationSans, 11, 0.50, 3, 40},
+      },
+      [](const Case &c) {
+        return ShortSecondColumnPage(c.face, c.points, c.gutter_inches, c.second_lines, c.margin);
+      },
+      &Read);
+}
+
 struct TableCase {
   const char *name;
   const char *face;
@@ -808,8 +873,10 @@ TEST_F(LayoutPages, ATableOfNumbersBesideAColumnReadsRowByRow) {
 }
 
 // Rows of cells of a few words start on one x across a wide white band
-// like a very short column, but the prose beside them is no column: they
-// read row by row.
+// like a very short column, but they are a table: the prose beside them is
+// no column; or four left cells are, but the paragraphs cross the band
+// just above and below the rows, the right cells are a word or two, or
+// they fill all but one of the rows. They read row by row.
 TEST_F(LayoutPages, ShortRowsOfProseCellsReadRowByRow) {
   struct Case {
     const char *name;
@@ -817,14 +884,24 @@ TEST_F(LayoutPages, ShortRowsOfProseCellsReadRowByRow) {
     double points;
     int rows;
     bool paragraph_after;
+    int right_rows = -1; // every row
+    bool short_cells = false;
   };
   ExpectEachReadAsItsBlocks(
       std::vector<Case>{
           {"two rows at the foot", kNimbusRoman, 10, 2, false},
           {"three rows at the foot", kLiberationSans, 11, 3, false},
           {"three rows between paragraphs", kLiberationSerif, 10, 3, true},
+          {"three of four right cells between paragraphs", kNimbusRoman, 10, 4, true, 3},
+          {"two of four right cells between paragraphs", kLiberationSans, 11, 4, true, 2},
+          {"short right cells at the foot", kLiberationSerif, 10, 4, false, 3, true},
+          {"two short right cells at the foot", kNimbusSans, 11, 4, false, 2, true},
+          {"three of four right cells at the foot", kNimbusRoman, 10, 4, false, 3},
       },
-      [](const Case &c) { return ProseCellsPage(c.face, c.points, c.rows, c.paragraph_after); },
+      [](const Case &c) {
+        return ProseCellsPage(c.face, c.points, c.rows, c.paragraph_after, c.right_rows,
+                              c.short_cells);
+      },
       &Read);
 }
 
