@@ -612,6 +612,7 @@ struct LoneLastLineCase {
   int lone_column;               // this column ends with the first line of a new paragraph
   int shorter_by;                // the other columns end this many lines higher still
   Number number = Number::kNone; // a page number three sizes below the lowest line
+  int indent = 0;                // the lone line starts this many sizes in
 };
 
 // Columns whose lowest line is a column's own: the lone first line of a
@@ -633,8 +634,10 @@ DrawnPage LoneLastLinePage(const LoneLastLineCase &c) {
   const int lone_baseline = DrawParagraphs(&page, &columns[c.lone_column], c.face, size,
                                            {kProse[0], kProse[1]}, lone_left, column_width, top) +
                             pitch / 2;
+  const int indent = c.indent * size;
   DrawLine(&page, &columns[c.lone_column], c.face, size,
-           WrapWords(kProse[2], c.face, size, column_width)[0], lone_left, lone_baseline);
+           WrapWords(kProse[2], c.face, size, column_width - indent)[0], lone_left + indent,
+           lone_baseline);
   const int lone_lines = (lone_baseline - top - pitch) / pitch;
   // The others: lines of two more paragraphs, shorter_by fewer than the
   // lone column's two paragraphs.
@@ -688,6 +691,10 @@ TEST_F(LayoutPages, AColumnsLoneLastLineIsReadWithItsColumn) {
        Number::kRight},
       {"libserif10 three, middle lone, number 0.25in", kLiberationSerif, 10, 3, 0.25, false, 1, 1,
        Number::kCentre},
+      {"roman10 left lone indented 0.30in", kNimbusRoman, 10, 2, 0.30, false, 0, 1, Number::kNone,
+       2},
+      {"libsans11 heading, three, middle lone indented 0.25in", kLiberationSans, 11, 3, 0.25, true,
+       1, 2, Number::kNone, 2},
   };
   for (const LoneLastLineCase &c : cases) {
     SCOPED_TRACE(c.name);
