@@ -587,10 +587,13 @@ TEST_F(PageProcessTest, TheInputImageStaysThePageAsGiven) {
   kept.destroy();
 
   // A ruled page in the full layout mode, then a second page in its turn.
+  // The rules cross: a lone horizontal one is not taken for a line, and
+  // the page would not be written to at all.
   Image ruled = TinyGlyphPage({kWords, "", "", kWords});
   const int width = pixGetWidth(ruled);
-  const int y = pixGetHeight(ruled) / 2;
-  pixRenderLine(ruled, 2, y, width - 3, y, 3, L_SET_PIXELS);
+  const int height = pixGetHeight(ruled);
+  pixRenderLine(ruled, 2, height / 2, width - 3, height / 2, 3, L_SET_PIXELS);
+  pixRenderLine(ruled, width / 2, 2, width / 2, height - 3, 3, L_SET_PIXELS);
   pixSetResolution(ruled, 300, 300);
   const std::string ruled_path = dir_.Path("ruled.png");
   pixWrite(ruled_path.c_str(), ruled, IFF_PNG);
@@ -603,6 +606,14 @@ TEST_F(PageProcessTest, TheInputImageStaysThePageAsGiven) {
     Pix *binary = api_.GetThresholdedImage();
     ASSERT_NE(binary, nullptr);
     EXPECT_NE(pixGetData(binary), pixGetData(api_.GetInputImage()));
+    if (name == ruled_path) {
+      // The rules went from the binary page, so it was written to.
+      l_int32 binary_ink = 0;
+      l_int32 read_ink = 0;
+      pixCountPixels(binary, &binary_ink, nullptr);
+      pixCountPixels(read, &read_ink, nullptr);
+      EXPECT_LT(binary_ink, read_ink);
+    }
     pixDestroy(&binary);
     pixDestroy(&read);
   }
