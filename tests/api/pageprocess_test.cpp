@@ -328,6 +328,29 @@ TEST_F(PageProcessTest, ARetryLeavesEveryParameterAsItWas) {
       << "no user file is overwritten";
 }
 
+// A page read from a file is held without a copy, and its retry takes the
+// same pixels again: the retry reads the page whole, and the engine keeps
+// it after the reader has let it go.
+TEST_F(PageProcessTest, ARetryOfAPageReadFromAFileReadsItWhole) {
+  ASSERT_TRUE(api_.SetVariable("interactive_display_mode", "1"));
+  const std::string retry = dir_.Path("retry.config");
+  WriteFileText(retry, "interactive_display_mode 0\n");
+  const std::string page = dir_.Path("page.png");
+  testing::internal::CaptureStderr();
+  const bool ok = api_.ProcessPages(page.c_str(), retry.c_str(), 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(ok) << "the retry's text is never the page's result";
+  std::unique_ptr<char[]> text(api_.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+  Pix *read = pixRead(page.c_str());
+  l_int32 same = 0;
+  ASSERT_NE(api_.GetInputImage(), nullptr);
+  pixEqual(api_.GetInputImage(), read, &same);
+  EXPECT_TRUE(same);
+  pixDestroy(&read);
+}
+
 // Engines on threads, each retrying its page with a configuration that
 // names only its own parameters: each comes back to its settings, and no
 // retry writes a global parameter that the other engines read meanwhile (a
