@@ -328,6 +328,29 @@ TEST_F(PageProcessTest, ARetryLeavesEveryParameterAsItWas) {
       << "no user file is overwritten";
 }
 
+// A page read from a file is held without a copy, and its retry takes the
+// same pixels again: the retry reads the page whole, and the engine keeps
+// it after the reader has let it go.
+TEST_F(PageProcessTest, ARetryOfAPageReadFromAFileReadsItWhole) {
+  ASSERT_TRUE(api_.SetVariable("interactive_display_mode", "1"));
+  const std::string retry = dir_.Path("retry.config");
+  WriteFileText(retry, "interactive_display_mode 0\n");
+  const std::string page = dir_.Path("page.png");
+  testing::internal::CaptureStderr();
+  const bool ok = api_.ProcessPages(page.c_str(), retry.c_str(), 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(ok) << "the retry's text is never the page's result";
+  std::unique_ptr<char[]> text(api_.GetUTF8Text());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "abc oe\n");
+  Pix *read = pixRead(page.c_str());
+  l_int32 same = 0;
+  ASSERT_NE(api_.GetInputImage(), nullptr);
+  pixEqual(api_.GetInputImage(), read, &same);
+  EXPECT_TRUE(same);
+  pixDestroy(&read);
+}
+
 // Engines on threads, each retrying its page with a configuration that
 // names only its own parameters: each comes back to its settings, and no
 // retry writes a global parameter that the other engines read meanwhile (a
@@ -587,10 +610,13 @@ TEST_F(PageProcessTest, TheInputImageStaysThePageAsGiven) {
   kept.destroy();
 
   // A ruled page in the full layout mode, then a second page in its turn.
+  // The rules cross: a lone horizontal one is not taken for a line, and
+  // the page would not be written to at all.
   Image ruled = TinyGlyphPage({kWords, "", "", kWords});
   const int width = pixGetWidth(ruled);
-  const int y = pixGetHeight(ruled) / 2;
-  pixRenderLine(ruled, 2, y, width - 3, y, 3, L_SET_PIXELS);
+  const int height = pixGetHeight(ruled);
+  pixRenderLine(ruled, 2, height / 2, width - 3, height / 2, 3, L_SET_PIXELS);
+  pixRenderLine(ruled, width / 2, 2, width / 2, height - 3, 3, L_SET_PIXELS);
   pixSetResolution(ruled, 300, 300);
   const std::string ruled_path = dir_.Path("ruled.png");
   pixWrite(ruled_path.c_str(), ruled, IFF_PNG);
@@ -603,6 +629,14 @@ TEST_F(PageProcessTest, TheInputImageStaysThePageAsGiven) {
     Pix *binary = api_.GetThresholdedImage();
     ASSERT_NE(binary, nullptr);
     EXPECT_NE(pixGetData(binary), pixGetData(api_.GetInputImage()));
+    if (name == ruled_path) {
+      // The rules went from the binary page, so it was written to.
+      l_int32 binary_ink = 0;
+      l_int32 read_ink = 0;
+      pixCountPixels(binary, &binary_ink, nullptr);
+      pixCountPixels(read, &read_ink, nullptr);
+      EXPECT_LT(binary_ink, read_ink);
+    }
     pixDestroy(&binary);
     pixDestroy(&read);
   }
