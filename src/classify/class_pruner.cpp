@@ -93,7 +93,7 @@ struct PrunerSlots {
 
 struct PrunerScratch {
   PrunerSlots slots;
-  std::vector<uint64_t> lanes;
+  std::vector<int> cell_offsets;
   std::vector<int> count;
   std::vector<int> norm;
   std::vector<int> sort_key;
@@ -133,26 +133,28 @@ void LaySlots(const INT_TEMPLATES_STRUCT *int_templates, int num_classes, int nu
 // counts: the same integers, an eighth of the additions.
 void SumFeatureLevels(const std::vector<std::pair<const CLASS_PRUNER_STRUCT *, int>> &filled,
                       const INT_FEATURE_STRUCT *features, int num_features,
-                      std::vector<uint64_t> &lanes, std::vector<int> &count) {
+                      std::vector<int> &cell_offsets, std::vector<int> &count) {
   if (num_features <= 0 || filled.empty()) {
     return;
   }
-  lanes.resize(filled.size() * kLaneWordsPerPruner);
-  for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
-    int end = std::min(num_features, start + kFeaturesPerLaneSum);
-    std::fill(lanes.begin(), lanes.end(), 0u);
-    for (int f = start; f < end; ++f) {
-      for (size_t k = 0; k < filled.size(); ++k) {
-        uint64_t word = CellWord(FeatureCell(filled[k].first, features[f]));
-        uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
+  // Every pruner is laid out alike: a feature's cell is found once.
+  cell_offsets.resize(num_features);
+  for (int f = 0; f < num_features; ++f) {
+    cell_offsets[f] = static_cast<int>(FeatureCell(filled[0].first, features[f]) -
+                                       &filled[0].first->p[0][0][0][0]);
+  }
+  for (const auto &[pruner, first_slot] : filled) {
+    const uint32_t *cells = &pruner->p[0][0][0][0];
+    int *class_count = &count[first_slot];
+    for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
+      const int end = std::min(num_features, start + kFeaturesPerLaneSum);
+      uint64_t lane[kLaneWordsPerPruner] = {0, 0, 0, 0};
+      for (int f = start; f < end; ++f) {
+        const uint64_t word = CellWord(cells + cell_offsets[f]);
         for (int j = 0; j < kLaneWordsPerPruner; ++j) {
           lane[j] += (word >> (2 * j)) & kLevelBytes;
         }
       }
-    }
-    for (size_t k = 0; k < filled.size(); ++k) {
-      int *class_count = &count[filled[k].second];
-      const uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
       for (int i = 0; i < CLASSES_PER_CP; ++i) {
         class_count[i] += static_cast<int>((lane[i % 4] >> (8 * (i / 4))) & 0xff);
       }
@@ -285,7 +287,7 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   sort_key.assign(num_slots + 1, 0);
   sort_index.assign(num_slots + 1, 0);
 
-  SumFeatureLevels(slots.filled, features, num_features, scratch.lanes, count);
+  SumFeatureLevels(slots.filled, features, num_features, scratch.cell_offsets, count);
   const Corrections corrections{&unicharset,
                                 num_classes,
                                 expected_num_features,
