@@ -134,6 +134,28 @@ TEST_F(ClassPrunerTest, RandomLevelsOverManyFeaturesAddUp) {
   }
 }
 
+TEST_F(ClassPrunerTest, FullLevelsOverLongRunsOfFeaturesDoNotCarry) {
+  // Every class at level 3 on every feature: a byte lane summed over one
+  // feature too many passes 255 and carries into its neighbour's byte.
+  const UNICHARSET &set = classify_.unicharset;
+  int scored = 0;
+  for (int c = 0; c < num_classes_; ++c) {
+    scored += set.get_enabled(c) && set.get_fragment(c) == nullptr;
+  }
+  ScopedSetting<IntParam> threshold(classify_.classify_class_pruner_threshold, 0);
+  for (int num_features : {85, 86, 170, 171, 255, 300}) {
+    SCOPED_TRACE(std::to_string(num_features) + " features");
+    for (int c = 0; c < num_classes_; ++c) {
+      SetLevels(c, std::vector<int>(num_features, 3));
+    }
+    std::vector<CP_RESULT_STRUCT> results = Prune(num_features);
+    ASSERT_EQ(static_cast<int>(results.size()), scored);
+    for (const CP_RESULT_STRUCT &r : results) {
+      EXPECT_EQ(r.cp_rating, 0.0f) << "class " << r.class_id;
+    }
+  }
+}
+
 TEST_F(ClassPrunerTest, TheCutOffIsAFractionOfTheBest) {
   // 34 features: the best class scores 100, the cut-off is 89.
   SetCount(10, 100, 34);
