@@ -91,14 +91,24 @@ struct PrunerSlots {
   std::vector<std::pair<const CLASS_PRUNER_STRUCT *, int>> filled;
 };
 
+struct PrunerScratch {
+  PrunerSlots slots;
+  std::vector<int> cell_offsets;
+  std::vector<int> count;
+  std::vector<int> norm;
+  std::vector<int> sort_key;
+  std::vector<int> sort_index;
+};
+
 // The classes of a pruner of zeros (a null one, or one past the last) count
 // 0 through the corrections, and their penalty can only lower that: they
 // never raise the best score above 0, and never reach the cut-off, which is
 // at least 1. Only a class to keep is taken from them, unless skip_blank is
 // false.
-PrunerSlots LaySlots(const INT_TEMPLATES_STRUCT *int_templates, int num_classes, int num_pruners,
-                     int num_blocks, bool skip_blank, int keep_this) {
-  PrunerSlots slots;
+void LaySlots(const INT_TEMPLATES_STRUCT *int_templates, int num_classes, int num_pruners,
+              int num_blocks, bool skip_blank, int keep_this, PrunerSlots &slots) {
+  slots.slot_class.clear();
+  slots.filled.clear();
   slots.block_slot.assign(num_blocks, -1);
   for (int k = 0; k < num_blocks; ++k) {
     const CLASS_PRUNER_STRUCT *pruner = k < num_pruners ? int_templates->ClassPruners[k] : nullptr;
@@ -116,7 +126,6 @@ PrunerSlots LaySlots(const INT_TEMPLATES_STRUCT *int_templates, int num_classes,
       slots.slot_class.push_back(keep_this);
     }
   }
-  return slots;
 }
 
 // Adds to count the 2-bit levels of every filled pruner over the features.
@@ -124,46 +133,30 @@ PrunerSlots LaySlots(const INT_TEMPLATES_STRUCT *int_templates, int num_classes,
 // counts: the same integers, an eighth of the additions.
 void SumFeatureLevels(const std::vector<std::pair<const CLASS_PRUNER_STRUCT *, int>> &filled,
                       const INT_FEATURE_STRUCT *features, int num_features,
-                      std::vector<int> &count) {
+                      std::vector<int> &cell_offsets, std::vector<int> &count) {
   if (num_features <= 0 || filled.empty()) {
     return;
   }
-  std::vector<uint64_t> lanes(filled.size() * kLaneWordsPerPruner);
-  for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
-    int end = std::min(num_features, start + kFeaturesPerLaneSum);
-    std::fill(lanes.begin(), lanes.end(), 0u);
-    for (int f = start; f < end; ++f) {
-      for (size_t k = 0; k < filled.size(); ++k) {
-        uint64_t word = CellWord(FeatureCell(filled[k].first, features[f]));
-        uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
+  // Every pruner is laid out alike: a feature's cell is found once.
+  cell_offsets.resize(num_features);
+  for (int f = 0; f < num_features; ++f) {
+    cell_offsets[f] = static_cast<int>(FeatureCell(filled[0].first, features[f]) -
+                                       &filled[0].first->p[0][0][0][0]);
+  }
+  for (const auto &[pruner, first_slot] : filled) {
+    const uint32_t *cells = &pruner->p[0][0][0][0];
+    int *class_count = &count[first_slot];
+    for (int start = 0; start < num_features; start += kFeaturesPerLaneSum) {
+      const int end = std::min(num_features, start + kFeaturesPerLaneSum);
+      uint64_t lane[kLaneWordsPerPruner] = {0, 0, 0, 0};
+      for (int f = start; f < end; ++f) {
+        const uint64_t word = CellWord(cells + cell_offsets[f]);
         for (int j = 0; j < kLaneWordsPerPruner; ++j) {
           lane[j] += (word >> (2 * j)) & kLevelBytes;
         }
       }
-    }
-    for (size_t k = 0; k < filled.size(); ++k) {
-      int *class_count = &count[filled[k].second];
-      const uint64_t *lane = &lanes[k * kLaneWordsPerPruner];
       for (int i = 0; i < CLASSES_PER_CP; ++i) {
         class_count[i] += static_cast<int>((lane[i % 4] >> (8 * (i / 4))) & 0xff);
-      }
-    }
-  }
-}
-
-// Lowers the count of a class that expects more features than the blob has.
-void PenalizeMissingFeatures(const std::vector<int> &slot_class, int num_classes,
-                             const uint16_t *expected_num_features, int num_features, int strength,
-                             std::vector<int> &count) {
-  const int num_slots = static_cast<int>(slot_class.size());
-  for (int s = 0; s < num_slots; ++s) {
-    const int c = slot_class[s];
-    int expected = c < num_classes ? expected_num_features[c] : 0;
-    if (expected > num_features) {
-      int deficit = expected - num_features;
-      int64_t divisor = static_cast<int64_t>(num_features) * strength + deficit;
-      if (divisor != 0) {
-        count[s] -= static_cast<int>(static_cast<int64_t>(count[s]) * deficit / divisor);
       }
     }
   }
@@ -175,53 +168,65 @@ bool IsFragment(const UNICHARSET &unicharset, int c) {
   return c >= unicharset.size() || unicharset.get_fragment(c) != nullptr;
 }
 
-// Disabled characters and, when asked, fragments score nothing. Classes the
-// character set does not hold neither.
-void ZeroUnusableClasses(const UNICHARSET &unicharset, const std::vector<int> &slot_class,
-                         int num_classes, bool disable_fragments, std::vector<int> &count) {
-  const int num_slots = static_cast<int>(slot_class.size());
-  for (int s = 0; s < num_slots; ++s) {
-    const int c = slot_class[s];
-    if (c < num_classes && (c >= unicharset.size() || !unicharset.get_enabled(c))) {
-      count[s] = 0;
-    }
-  }
-  if (disable_fragments) {
-    for (int s = 0; s < num_slots; ++s) {
-      const int c = slot_class[s];
-      if (c < num_classes && IsFragment(unicharset, c)) {
-        count[s] = 0;
-      }
-    }
-  }
-}
+// What turns the raw counts into the scores that are compared.
+struct Corrections {
+  const UNICHARSET *unicharset;
+  int num_classes;
+  const uint16_t *expected_num_features;
+  int num_features;
+  int strength;
+  // Disabled characters and, when asked, fragments score nothing; classes
+  // the character set does not hold neither. Not with a shape table.
+  bool zero_unusable;
+  bool disable_fragments;
+  const uint8_t *normalization_factors;
+  int multiplier;
+  // With a shape table the best class sets the cut-off, else the best
+  // whole character.
+  bool shape_table;
+};
 
-// The counts less the character-normalisation penalty.
-void NormalizeCounts(const std::vector<int> &slot_class, int num_classes,
-                     const uint8_t *normalization_factors, int multiplier,
-                     const std::vector<int> &count, std::vector<int> &norm) {
-  const int num_slots = static_cast<int>(slot_class.size());
-  for (int s = 0; s < num_slots; ++s) {
-    const int c = slot_class[s];
-    norm[s] = count[s];
-    if (normalization_factors != nullptr && c < num_classes) {
-      norm[s] -= (multiplier * normalization_factors[c]) >> 8;
-    }
-  }
-}
-
-// The cut-off, relative to the best whole character (with a shape table,
-// the best class); at least 1.
-int CutOff(const UNICHARSET &unicharset, const std::vector<int> &slot_class, int num_classes,
-           bool shape_table, const std::vector<int> &norm, int threshold_share) {
+// One pass over the slots: a class that expects more features than the blob
+// has loses count, unusable classes score nothing, the normalisation penalty
+// comes off. Returns the best score the cut-off is relative to.
+int CorrectCounts(const Corrections &k, const std::vector<int> &slot_class, std::vector<int> &count,
+                  std::vector<int> &norm) {
   const int num_slots = static_cast<int>(slot_class.size());
   int max_count = 0;
   for (int s = 0; s < num_slots; ++s) {
     const int c = slot_class[s];
-    if (c < num_classes && norm[s] > max_count && (shape_table || !IsFragment(unicharset, c))) {
+    if (c >= k.num_classes) {
+      // Padding past the last class: counts 0 and is never selected.
+      norm[s] = count[s];
+      continue;
+    }
+    int expected = k.expected_num_features[c];
+    if (expected > k.num_features) {
+      int deficit = expected - k.num_features;
+      int64_t divisor = static_cast<int64_t>(k.num_features) * k.strength + deficit;
+      if (divisor != 0) {
+        count[s] -= static_cast<int>(static_cast<int64_t>(count[s]) * deficit / divisor);
+      }
+    }
+    if (k.zero_unusable) {
+      if (c >= k.unicharset->size() || !k.unicharset->get_enabled(c) ||
+          (k.disable_fragments && IsFragment(*k.unicharset, c))) {
+        count[s] = 0;
+      }
+    }
+    norm[s] = count[s];
+    if (k.normalization_factors != nullptr) {
+      norm[s] -= (k.multiplier * k.normalization_factors[c]) >> 8;
+    }
+    if (norm[s] > max_count && (k.shape_table || !IsFragment(*k.unicharset, c))) {
       max_count = norm[s];
     }
   }
+  return max_count;
+}
+
+// The cut-off relative to the best score; at least 1.
+int CutOff(int max_count, int threshold_share) {
   int threshold = (max_count * threshold_share) >> 8;
   if (threshold < 1) {
     threshold = 1;
@@ -265,24 +270,35 @@ int Classify::PruneClasses(const INT_TEMPLATES_STRUCT *int_templates, int num_fe
   // A negative multiplier would turn the penalty into a bonus, so then
   // every class is scored.
   const bool skip_blank = normalization_factors == nullptr || multiplier >= 0;
-  const PrunerSlots slots =
-      LaySlots(int_templates, num_classes, num_pruners, num_blocks, skip_blank, keep_this);
+  // Kept from call to call: a page prunes thousands of times, and the
+  // buffers are all the same few sizes.
+  thread_local PrunerScratch scratch;
+  PrunerSlots &slots = scratch.slots;
+  LaySlots(int_templates, num_classes, num_pruners, num_blocks, skip_blank, keep_this, slots);
   const std::vector<int> &slot_class = slots.slot_class;
   const std::vector<int> &block_slot = slots.block_slot;
   const int num_slots = static_cast<int>(slot_class.size());
-  std::vector<int> count(num_slots, 0);
-  std::vector<int> norm(num_slots, 0);
-  std::vector<int> sort_key(num_slots + 1, 0);
-  std::vector<int> sort_index(num_slots + 1, 0);
+  std::vector<int> &count = scratch.count;
+  std::vector<int> &norm = scratch.norm;
+  std::vector<int> &sort_key = scratch.sort_key;
+  std::vector<int> &sort_index = scratch.sort_index;
+  count.assign(num_slots, 0);
+  norm.assign(num_slots, 0);
+  sort_key.assign(num_slots + 1, 0);
+  sort_index.assign(num_slots + 1, 0);
 
-  SumFeatureLevels(slots.filled, features, num_features, count);
-  PenalizeMissingFeatures(slot_class, num_classes, expected_num_features, num_features,
-                          classify_cp_cutoff_strength, count);
-  if (!shape_table) {
-    ZeroUnusableClasses(unicharset, slot_class, num_classes, disable_character_fragments, count);
-  }
-  NormalizeCounts(slot_class, num_classes, normalization_factors, multiplier, count, norm);
-  const int threshold = CutOff(unicharset, slot_class, num_classes, shape_table, norm,
+  SumFeatureLevels(slots.filled, features, num_features, scratch.cell_offsets, count);
+  const Corrections corrections{&unicharset,
+                                num_classes,
+                                expected_num_features,
+                                num_features,
+                                static_cast<int>(classify_cp_cutoff_strength),
+                                !shape_table,
+                                disable_character_fragments,
+                                normalization_factors,
+                                multiplier,
+                                shape_table};
+  const int threshold = CutOff(CorrectCounts(corrections, slot_class, count, norm),
                                static_cast<int>(classify_class_pruner_threshold));
   int n = SelectClasses(slot_class, num_classes, keep_this, norm, threshold, sort_key, sort_index);
 

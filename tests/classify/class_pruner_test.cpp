@@ -3,10 +3,12 @@
 // leaves out, the order of equal scores and its debug text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classifier_fixtures.h"
@@ -129,6 +131,28 @@ TEST_F(ClassPrunerTest, RandomLevelsOverManyFeaturesAddUp) {
   for (const CP_RESULT_STRUCT &r : results) {
     EXPECT_FLOAT_EQ(r.cp_rating, 1.0f - static_cast<float>(want[r.class_id]) / (3.0f * 200))
         << "class " << r.class_id;
+  }
+}
+
+TEST_F(ClassPrunerTest, FullLevelsOverLongRunsOfFeaturesDoNotCarry) {
+  // Every class at level 3 on every feature: a byte lane summed over one
+  // feature too many passes 255 and carries into its neighbour's byte.
+  const UNICHARSET &set = classify_.unicharset;
+  int scored = 0;
+  for (int c = 0; c < num_classes_; ++c) {
+    scored += set.get_enabled(c) && set.get_fragment(c) == nullptr;
+  }
+  ScopedSetting<IntParam> threshold(classify_.classify_class_pruner_threshold, 0);
+  for (int num_features : {85, 86, 170, 171, 255, 300}) {
+    SCOPED_TRACE(std::to_string(num_features) + " features");
+    for (int c = 0; c < num_classes_; ++c) {
+      SetLevels(c, std::vector<int>(num_features, 3));
+    }
+    std::vector<CP_RESULT_STRUCT> results = Prune(num_features);
+    ASSERT_EQ(static_cast<int>(results.size()), scored);
+    for (const CP_RESULT_STRUCT &r : results) {
+      EXPECT_EQ(r.cp_rating, 0.0f) << "class " << r.class_id;
+    }
   }
 }
 
@@ -352,6 +376,122 @@ TEST(ClassPrunerOverBlankPruners, SkippingThemChangesNothing) {
                               &full);
         EXPECT_EQ(sparse_text, testing::internal::GetCapturedStderr());
       }
+    }
+  }
+}
+
+// The pruner's plain sum: every class of every cell counted, corrected and
+// cut off one by one. The order of equal scores is the heap sort's, so the
+// results are compared as (score, class) sets plus the descending order.
+std::vector<std::pair<float, int>> PlainPrune(const TestClassify &classify,
+                                              const INT_TEMPLATES_STRUCT &templates,
+                                              const std::vector<INT_FEATURE_STRUCT> &features,
+                                              int keep, const uint8_t *factors,
+                                              const std::vector<uint16_t> &expected) {
+  const UNICHARSET &set = classify.unicharset;
+  const int num_classes = static_cast<int>(templates.NumClasses);
+  const int num_features = static_cast<int>(features.size());
+  const int multiplier = classify.classify_class_pruner_multiplier;
+  std::vector<int> norm(num_classes, 0);
+  int best = 0;
+  for (int c = 0; c < num_classes; ++c) {
+    const CLASS_PRUNER_STRUCT *pruner = templates.ClassPruners[c / CLASSES_PER_CP];
+    int count = 0;
+    for (const INT_FEATURE_STRUCT &f : features) {
+      if (pruner != nullptr) {
+        uint32_t word = pruner->p[(f.X * NUM_CP_BUCKETS) >> 8][(f.Y * NUM_CP_BUCKETS) >> 8]
+                                 [(f.Theta * NUM_CP_BUCKETS) >> 8][ClassPrunerWord(c)];
+        count += static_cast<int>((word >> ClassPrunerShift(c)) & 3u);
+      }
+    }
+    if (expected[c] > num_features) {
+      int deficit = expected[c] - num_features;
+      count -= count * deficit / (num_features * classify.classify_cp_cutoff_strength + deficit);
+    }
+    bool fragment = set.get_fragment(c) != nullptr;
+    if (!set.get_enabled(c) || (classify.disable_character_fragments && fragment)) {
+      count = 0;
+    }
+    norm[c] = count - (factors != nullptr ? (multiplier * factors[c]) >> 8 : 0);
+    if (!fragment) {
+      best = std::max(best, norm[c]);
+    }
+  }
+  const int threshold = std::max(1, (best * classify.classify_class_pruner_threshold) >> 8);
+  std::vector<std::pair<float, int>> selected;
+  for (int c = 0; c < num_classes; ++c) {
+    if (norm[c] >= threshold || c == keep) {
+      float rating =
+          num_features > 0 ? 1.0f - static_cast<float>(norm[c]) / (3.0f * num_features) : 1.0f;
+      selected.emplace_back(rating, c);
+    }
+  }
+  std::sort(selected.begin(), selected.end());
+  return selected;
+}
+
+TEST(ClassPrunerAgainstAPlainSum, RandomPrunersFeaturesAndCorrections) {
+  TestClassify classify;
+  std::vector<std::string> names;
+  for (int i = 0; i < 32 * 4 + 11; ++i) {
+    names.push_back(i % 19 == 6 ? "|y|" + std::to_string(i) + "|3" : "v" + std::to_string(i));
+  }
+  classify.UseCharset(names);
+  classify.unicharset.set_black_and_whitelist("v9v77", nullptr, nullptr);
+  const int num_classes = classify.unicharset.size();
+  const int num_blocks = (num_classes + CLASSES_PER_CP - 1) / CLASSES_PER_CP;
+  std::mt19937 rng(29);
+  auto random = [&rng](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(rng);
+  };
+  for (int layout = 0; layout < 6; ++layout) {
+    INT_TEMPLATES_STRUCT templates;
+    for (int c = 0; c < num_classes; ++c) {
+      AddIntClass(&templates, c, new INT_CLASS_STRUCT(1, 1));
+    }
+    for (int k = 0; k < num_blocks; ++k) {
+      if (layout == 0 || random(0, 2) != 0) {
+        uint32_t *words = &WritableClassPruner(&templates, k * CLASSES_PER_CP)->p[0][0][0][0];
+        for (size_t w = 0; w < sizeof(CLASS_PRUNER_STRUCT) / sizeof(uint32_t); ++w) {
+          words[w] = random(0, 2) == 0 ? static_cast<uint32_t>(rng()) : 0u;
+        }
+      }
+    }
+    for (int round = 0; round < 30; ++round) {
+      std::vector<INT_FEATURE_STRUCT> features(std::vector<int>{0, 1, 5, 40, 86, 300}[round % 6]);
+      for (INT_FEATURE_STRUCT &f : features) {
+        f = INT_FEATURE_STRUCT(random(0, 255), random(0, 255), random(0, 255));
+      }
+      std::vector<uint16_t> expected(num_classes);
+      for (uint16_t &e : expected) {
+        e = static_cast<uint16_t>(random(0, 2) == 0 ? random(0, 400) : 0);
+      }
+      std::vector<uint8_t> factors(num_classes);
+      for (uint8_t &f : factors) {
+        f = static_cast<uint8_t>(random(0, 255));
+      }
+      const int keep = std::vector<int>{-1, 0, 45, num_classes - 1}[round % 4];
+      ScopedSetting<IntParam> m(classify.classify_class_pruner_multiplier,
+                                std::vector<int>{15, 0, -15, 255}[round % 4]);
+      ScopedSetting<IntParam> t(classify.classify_class_pruner_threshold,
+                                std::vector<int>{229, 0, 128}[round % 3]);
+      ScopedSetting<IntParam> strength(classify.classify_cp_cutoff_strength, 7 + round % 3);
+      ScopedSetting<BoolParam> fragments(classify.disable_character_fragments, round % 5 != 0);
+      const uint8_t *f = round % 2 == 0 ? factors.data() : nullptr;
+      SCOPED_TRACE("layout " + std::to_string(layout) + ", round " + std::to_string(round));
+      std::vector<CP_RESULT_STRUCT> results;
+      int n = classify.PruneClasses(&templates, static_cast<int>(features.size()), keep,
+                                    features.data(), f, expected.data(), &results);
+      ASSERT_EQ(n, static_cast<int>(results.size()));
+      std::vector<std::pair<float, int>> got;
+      for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+          EXPECT_LE(results[i - 1].cp_rating, results[i].cp_rating) << "at " << i;
+        }
+        got.emplace_back(results[i].cp_rating, results[i].class_id);
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, PlainPrune(classify, templates, features, keep, f, expected));
     }
   }
 }
