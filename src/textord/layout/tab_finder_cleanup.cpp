@@ -34,6 +34,7 @@ const int kColumnLinkHeights = 2;
 // this many line heights wide over the whole region.
 const double kMinShortGutterHeights = 1.5;
 
+// A text line with a known median: the only kind the gutter measures count.
 bool TextLine(const ColPartition *part) {
   return part->blob_type() == BRT_TEXT && part->median_bottom() != INT32_MAX;
 }
@@ -105,7 +106,7 @@ TabFind::TabSides TabFind::MeasureTabSides(const TabVector &v, int reach,
   rsearch.StartRectSearch(band);
   ColPartition *part;
   while ((part = rsearch.NextRectSearch()) != nullptr) {
-    if (part->blob_type() != BRT_TEXT || part->median_bottom() == INT32_MAX) {
+    if (!TextLine(part)) {
       continue;
     }
     const TBOX &box = part->bounding_box();
@@ -156,7 +157,7 @@ void TabFind::KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector
   gsearch.StartFullSearch();
   ColPartition *part;
   while ((part = gsearch.NextFullSearch()) != nullptr) {
-    if (part->blob_type() == BRT_TEXT && part->median_bottom() != INT32_MAX) {
+    if (TextLine(part)) {
       tallest = std::max(tallest, part->median_height());
     }
   }
