@@ -2,7 +2,6 @@
 // The cut-point programme: one record per column of a stretch of a row, each
 // holding the best path of roughly pitch-wide cells that ends there.
 #include <algorithm>
-#include <bitset>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -89,6 +88,17 @@ int32_t InkColumns::Mismatches(int32_t left, int32_t right) const {
   return result;
 }
 
+int32_t InkColumns::ShortMismatches(int32_t left, int32_t right) const {
+  const int32_t span = right - left;
+  const int32_t pairs = span > 0 ? (span + 1) / 2 : 0;
+  uint64_t differ = bits_at(forward_.data(), left - first_) ^
+                    bits_at(backward_.data(), first_ + count_ - 1 - right);
+  if (pairs < 64) {
+    differ &= (uint64_t{1} << pairs) - 1;
+  }
+  return count_bits(differ);
+}
+
 void FPCUTPT::setup(FPCUTPT *array, int16_t array_origin, STATS *projection, int16_t zero_count,
                     int16_t pitch, int16_t x, int16_t offset) {
   const int32_t half = half_pitch(pitch);
@@ -143,8 +153,12 @@ void FPCUTPT::reset(int16_t new_x, bool faking) {
   width_sq_sum = 0.0;
 }
 
-double FPCUTPT::path_cost(const FPCUTPT &candidate, int16_t new_x, int16_t residue, int16_t pitch,
-                          double *new_sum, double *new_squares) {
+namespace {
+
+// The cost of the path through candidate to new_x with the given residue,
+// and its sums of widths and squares.
+inline double path_cost(const FPCUTPT &candidate, int32_t new_x, int16_t residue, int16_t pitch,
+                        double *new_sum, double *new_squares) {
   const int32_t dist = new_x - candidate.x;
   const int32_t cells = candidate.cell_count + 1;
   *new_sum = candidate.width_sum + dist;
@@ -154,69 +168,106 @@ double FPCUTPT::path_cost(const FPCUTPT &candidate, int16_t new_x, int16_t resid
   return *new_squares / cells - mean * mean + (mean - pitch) * (mean - pitch);
 }
 
-void FPCUTPT::consider(const FPCUTPT &candidate, int16_t new_x, bool faking, bool mid_cut,
-                       int16_t offset, int32_t balance, float projection_scale, int16_t pitch,
-                       bool take) {
-  int16_t penalty = 0;
-  if (textord_balance_factor > 0) {
-    penalty = to_int16(balance * textord_balance_factor / projection_scale);
+// The penalty of a balance count with the current factor.
+int16_t balance_penalty(int32_t balance, float projection_scale) {
+  return to_int16(balance * textord_balance_factor / projection_scale);
+}
+
+// Whether a penalty can only be 0 or above, so that a residue never falls
+// below the offset it is made from.
+bool penalty_not_negative(float projection_scale) {
+  const double factor = textord_balance_factor;
+  return factor <= 0 ||
+         (std::isfinite(factor) && projection_scale > 0 && std::isfinite(projection_scale));
+}
+
+} // namespace
+
+CutSettings::CutSettings(STATS *projection, int16_t zero_count, int32_t first, int32_t count,
+                         int16_t pitch, int16_t pitch_error, float projection_scale)
+    : ink(projection, zero_count, first, count),
+      balanced(textord_balance_factor > 0),
+      fast(textord_fast_pitch_test),
+      bounded(penalty_not_negative(projection_scale)),
+      projection_scale(projection_scale) {
+  if (balanced) {
+    // A cell is at most pitch + pitch_error wide; a bit pattern holds at
+    // most 32 columns.
+    const int32_t most = std::max<int32_t>((pitch + pitch_error + 1) / 2, 32);
+    penalties_.resize(static_cast<size_t>(most) + 1);
+    for (int32_t balance = 0; balance <= most; ++balance) {
+      penalties_[balance] = count_penalty(balance);
+    }
   }
-  const int32_t cells = candidate.cell_count + 1;
-  const int16_t residue = to_int16(static_cast<double>(penalty) + offset);
-  double new_sum;
-  double new_squares;
-  const double new_cost = path_cost(candidate, new_x, residue, pitch, &new_sum, &new_squares);
+}
+
+int16_t CutSettings::count_penalty(int32_t balance) const {
+  return balance_penalty(balance, projection_scale);
+}
+
+void FPCUTPT::consider(const FPCUTPT &candidate, bool faking, bool mid_cut, double new_cost,
+                       double new_sum, double new_squares, bool take) {
   if (take || (new_cost < cost && faking + candidate.fake_count <= fake_count)) {
     cost = new_cost;
     width_sum = new_sum;
     width_sq_sum = new_squares;
     prev = const_cast<FPCUTPT *>(&candidate);
     fake_count = static_cast<int16_t>(std::min(faking + candidate.fake_count, INT16_MAX - 1));
-    cell_count = static_cast<int16_t>(std::min(cells, INT16_MAX + 0));
+    cell_count = static_cast<int16_t>(std::min(candidate.cell_count + 1, INT16_MAX + 0));
     mid_cuts = static_cast<int16_t>(std::min(mid_cut + candidate.mid_cuts, INT16_MAX + 0));
   }
 }
 
 void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool faking, bool mid_cut,
                      int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,
-                     int16_t pitch, int16_t pitch_error, const InkColumns *ink) {
+                     int16_t pitch, int16_t pitch_error, const CutSettings *settings) {
   x = new_x;
-  follow_ink(array, array_origin, projection, zero_count, pitch);
+  // The settings are read once a run when given, else once a column.
+  const bool balanced = settings != nullptr ? settings->balanced : textord_balance_factor > 0;
+  const bool fast = settings != nullptr ? settings->fast : textord_fast_pitch_test;
+  if (settings == nullptr || fast) {
+    follow_ink(array, array_origin, projection, zero_count, pitch);
+  }
   reset(new_x, faking);
-  int32_t first = std::max<int32_t>(new_x - pitch - pitch_error, array_origin);
-  // The settings are read once, not once a candidate.
-  const bool balanced = textord_balance_factor > 0;
-  const bool fast = textord_fast_pitch_test;
+  const int32_t first = std::max<int32_t>(new_x - pitch - pitch_error, array_origin);
+  const int32_t last = new_x - pitch + pitch_error;
   // The cost without a penalty bounds the cost with one from below when
   // the penalty can only be 0 or raise a residue of at least 0 (the cost
-  // rises with the residue's square, rounding included).
-  const double factor = textord_balance_factor;
-  const bool bounded = !balanced || (offset >= 0 && std::isfinite(factor) && projection_scale > 0 &&
-                                     std::isfinite(projection_scale));
-  for (int32_t index = first; index <= new_x - pitch + pitch_error; ++index) {
+  // rises with the residue's square, rounding included); a candidate that
+  // cannot beat the best even so needs no balance.
+  const bool bounded =
+      (settings != nullptr ? settings->bounded : penalty_not_negative(projection_scale)) &&
+      (!balanced || offset >= 0);
+  const bool short_cells = pitch + pitch_error <= 127;
+  for (int32_t index = first; index <= last; ++index) {
     const FPCUTPT &candidate = array[index - array_origin];
     if (candidate.is_end || candidate.fake_count == INT16_MAX) {
       continue;
     }
-    // A candidate that cannot be taken whatever its balance needs none:
-    // one that would add too many fakes, or one whose path costs no less
-    // than the best even without a balance penalty.
+    // One that would add too many fakes cannot be taken.
     if (faking + candidate.fake_count > fake_count) {
       continue;
     }
-    if (bounded) {
-      double sum;
-      double squares;
-      if (!(path_cost(candidate, new_x, offset, pitch, &sum, &squares) < cost)) {
+    double sum = 0.0;
+    double squares = 0.0;
+    double new_cost = 0.0;
+    // Before a first taker nothing is pruned: every cost beats the start.
+    bool costed = false;
+    if (bounded && prev != nullptr) {
+      new_cost = path_cost(candidate, new_x, offset, pitch, &sum, &squares);
+      if (!(new_cost < cost)) {
         continue;
       }
+      costed = true;
     }
-    int32_t balance = 0;
+    int16_t penalty = 0;
     if (balanced) {
+      int32_t balance = 0;
       if (fast) {
-        balance = static_cast<int32_t>(std::bitset<32>(candidate.ahead_ink ^ back_ink).count());
-      } else if (ink != nullptr) {
-        balance = ink->Mismatches(index, new_x);
+        balance = count_bits(candidate.ahead_ink ^ back_ink);
+      } else if (settings != nullptr) {
+        balance = short_cells ? settings->ink.ShortMismatches(index, new_x)
+                              : settings->ink.Mismatches(index, new_x);
       } else {
         for (int32_t left = index, right = new_x; left < right; ++left, --right) {
           if (inked(projection, left, zero_count) != inked(projection, right, zero_count)) {
@@ -224,8 +275,14 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
           }
         }
       }
+      penalty = settings != nullptr ? settings->penalty(balance)
+                                    : balance_penalty(balance, projection_scale);
     }
-    consider(candidate, new_x, faking, mid_cut, offset, balance, projection_scale, pitch, false);
+    const int16_t residue = to_int16(static_cast<double>(penalty) + offset);
+    if (!costed || residue != offset) {
+      new_cost = path_cost(candidate, new_x, residue, pitch, &sum, &squares);
+    }
+    consider(candidate, faking, mid_cut, new_cost, sum, squares, false);
   }
 }
 
@@ -243,8 +300,15 @@ void FPCUTPT::assign_cheap(FPCUTPT *array, int16_t array_origin, int16_t new_x, 
   if (candidate.is_end || candidate.fake_count == INT16_MAX) {
     return;
   }
-  auto balance = static_cast<int32_t>(std::bitset<32>(candidate.ahead_ink ^ back_ink).count());
-  consider(candidate, new_x, faking, mid_cut, offset, balance, projection_scale, pitch, true);
+  int16_t penalty = 0;
+  if (textord_balance_factor > 0) {
+    penalty = balance_penalty(count_bits(candidate.ahead_ink ^ back_ink), projection_scale);
+  }
+  const int16_t residue = to_int16(static_cast<double>(penalty) + offset);
+  double sum;
+  double squares;
+  const double new_cost = path_cost(candidate, new_x, residue, pitch, &sum, &squares);
+  consider(candidate, faking, mid_cut, new_cost, sum, squares, true);
 }
 
 namespace {
@@ -252,15 +316,16 @@ namespace {
 // The array of records over [left_edge - pitch, right_edge + pitch], with
 // the projection's ink over the same columns.
 struct CutArray {
-  CutArray(int32_t left_edge, int32_t right_edge, int16_t pitch, STATS *projection,
-           int16_t zero_count)
+  CutArray(int32_t left_edge, int32_t right_edge, int16_t pitch, int16_t pitch_error,
+           STATS *projection, int16_t zero_count, float projection_scale)
       : origin(static_cast<int16_t>(left_edge - pitch)),
         cuts(static_cast<size_t>(right_edge - left_edge + 2 * pitch + 1)),
-        ink(projection, zero_count, origin, static_cast<int32_t>(cuts.size())) {}
+        settings(projection, zero_count, origin, static_cast<int32_t>(cuts.size()), pitch,
+                 pitch_error, projection_scale) {}
   FPCUTPT &at(int32_t x) { return cuts[x - origin]; }
   int16_t origin;
   std::vector<FPCUTPT> cuts;
-  InkColumns ink;
+  CutSettings settings;
 };
 
 // Start points up to the left edge and a little beyond it.
@@ -292,7 +357,7 @@ double finish_path(CutArray &array, int32_t right_edge, STATS *projection, float
     FPCUTPT &point = array.at(x);
     point.assign(array.cuts.data(), array.origin, static_cast<int16_t>(x), false, false,
                  static_cast<int16_t>(offset), projection, projection_scale, zero_count, pitch,
-                 pitch_error, &array.ink);
+                 pitch_error, &array.settings);
     point.is_end = true;
     if (point.fake_count + point.cell_count <= best_fake + best_count) {
       if (point.fake_count < best_fake ||
@@ -371,7 +436,7 @@ double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch
     return check_pitch_sync3(projection_left, projection_right, 0, pitch, pitch_error, projection,
                              projection_scale, occupation_count, seg_list, start, end);
   }
-  CutArray array(left_edge, right_edge, pitch, projection, 0);
+  CutArray array(left_edge, right_edge, pitch, pitch_error, projection, 0, projection_scale);
   set_start_points(array, left_edge, projection, 0, pitch, pitch_error);
 
   BLOBNBOX_IT this_it = *blob_it;
@@ -407,7 +472,7 @@ double check_pitch_sync2(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch
     }
     array.at(x).assign(array.cuts.data(), array.origin, static_cast<int16_t>(x), faking, mid_cut,
                        to_int16(offset), projection, projection_scale, 0, pitch, pitch_error,
-                       &array.ink);
+                       &array.settings);
   }
   if (this_box.right() == textord_test_x && this_box.top() == textord_test_y) {
     for (int32_t x = array.origin; x < right_edge + pitch; ++x) {
@@ -429,7 +494,8 @@ double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int1
   int32_t left_edge;
   int32_t right_edge;
   trim_edges(projection, projection_left, projection_right, left_edge, right_edge);
-  CutArray array(left_edge, right_edge, pitch, projection, zero_count);
+  CutArray array(left_edge, right_edge, pitch, pitch_error, projection, zero_count,
+                 projection_scale);
   set_start_points(array, left_edge, projection, zero_count, pitch, pitch_error);
 
   auto empty = [&](int32_t col) { return projection->pile_count(col) <= zero_count; };
@@ -490,7 +556,7 @@ double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int1
     } else {
       point.assign(array.cuts.data(), array.origin, static_cast<int16_t>(x), faking, mid_cut,
                    to_int16(offset), projection, projection_scale, zero_count, pitch, pitch_error,
-                   &array.ink);
+                   &array.settings);
     }
     const int32_t next_x = x + 1;
     if (next_zero < next_x || next_zero == next_x + zero_run) {

@@ -51,6 +51,8 @@ class InkColumns {
   // The number of k >= 0 with left + k < right - k whose columns left + k and
   // right - k differ in ink; both columns must lie in the stretch.
   int32_t Mismatches(int32_t left, int32_t right) const;
+  // Mismatches for a cell of at most 127 columns, in one word.
+  int32_t ShortMismatches(int32_t left, int32_t right) const;
 
  private:
   int32_t first_;
@@ -59,17 +61,47 @@ class InkColumns {
   std::vector<uint64_t> backward_; // bit k: column first + count - 1 - k
 };
 
+// What every column of one run of the programme reads: the settings, the
+// projection's ink over the run's array and the penalty of each balance
+// count, found once instead of once a candidate.
+class CutSettings {
+ public:
+  // The array's columns first .. first + count - 1, for cells of up to
+  // pitch + pitch_error columns.
+  CutSettings(STATS *projection, int16_t zero_count, int32_t first, int32_t count, int16_t pitch,
+              int16_t pitch_error, float projection_scale);
+  // The penalty of a balance count, as a candidate's consideration finds it.
+  int16_t penalty(int32_t balance) const {
+    return balance >= 0 && balance < static_cast<int32_t>(penalties_.size())
+               ? penalties_[balance]
+               : count_penalty(balance);
+  }
+
+  InkColumns ink;
+  bool balanced; // a balance factor above 0
+  bool fast;     // textord_fast_pitch_test
+  // The penalty is never below 0: a cost without it bounds the cost with it.
+  bool bounded;
+  float projection_scale;
+
+ private:
+  int16_t count_penalty(int32_t balance) const;
+  std::vector<int16_t> penalties_;
+};
+
 // One column's record in the cut-point programme.
 class FPCUTPT {
  public:
   // A start point at x.
   void setup(FPCUTPT *array, int16_t array_origin, STATS *projection, int16_t zero_count,
              int16_t pitch, int16_t x, int16_t offset);
-  // Takes the best predecessor within pitch +- pitch_error. ink, when
-  // given, holds the projection's ink over the whole array.
+  // Takes the best predecessor within pitch +- pitch_error. settings, when
+  // given, were made for the whole array with the same projection, zero
+  // count, pitch, error and scale; without the fast test they leave the ink
+  // patterns unset, since only that test reads them.
   void assign(FPCUTPT *array, int16_t array_origin, int16_t x, bool faking, bool mid_cut,
               int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,
-              int16_t pitch, int16_t pitch_error, const InkColumns *ink = nullptr);
+              int16_t pitch, int16_t pitch_error, const CutSettings *settings = nullptr);
   // Takes the predecessor exactly one pitch back, if it is reachable.
   void assign_cheap(FPCUTPT *array, int16_t array_origin, int16_t x, bool faking, bool mid_cut,
                     int16_t offset, STATS *projection, float projection_scale, int16_t zero_count,
@@ -94,14 +126,10 @@ class FPCUTPT {
                   int16_t pitch);
   // Starts a record at x that has no predecessor yet.
   void reset(int16_t x, bool faking);
-  // The cost of the path through candidate to new_x with the given residue,
-  // and its sums of widths and squares.
-  static double path_cost(const FPCUTPT &candidate, int16_t new_x, int16_t residue, int16_t pitch,
-                          double *new_sum, double *new_squares);
-  // The path through candidate and its cost, taken when take is set or when
-  // it beats the current one.
-  void consider(const FPCUTPT &candidate, int16_t x, bool faking, bool mid_cut, int16_t offset,
-                int32_t balance, float projection_scale, int16_t pitch, bool take);
+  // The path through candidate, of new_cost and the given sums, taken when
+  // take is set or when it beats the current one.
+  void consider(const FPCUTPT &candidate, bool faking, bool mid_cut, double new_cost,
+                double new_sum, double new_squares, bool take);
 };
 
 // The stage-by-stage search over one word of blob_count boxes; the cuts go to
