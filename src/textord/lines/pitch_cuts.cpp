@@ -88,15 +88,12 @@ int32_t InkColumns::Mismatches(int32_t left, int32_t right) const {
   return result;
 }
 
-int32_t InkColumns::ShortMismatches(int32_t left, int32_t right) const {
-  const int32_t span = right - left;
-  const int32_t pairs = span > 0 ? (span + 1) / 2 : 0;
-  uint64_t differ = bits_at(forward_.data(), left - first_) ^
-                    bits_at(backward_.data(), first_ + count_ - 1 - right);
-  if (pairs < 64) {
-    differ &= (uint64_t{1} << pairs) - 1;
-  }
-  return count_bits(differ);
+uint64_t InkColumns::Ahead(int32_t x) const {
+  return bits_at(forward_.data(), x - first_);
+}
+
+uint64_t InkColumns::Back(int32_t x) const {
+  return bits_at(backward_.data(), first_ + count_ - 1 - x);
 }
 
 void FPCUTPT::setup(FPCUTPT *array, int16_t array_origin, STATS *projection, int16_t zero_count,
@@ -205,8 +202,8 @@ int16_t CutSettings::count_penalty(int32_t balance) const {
   return balance_penalty(balance, projection_scale);
 }
 
-void FPCUTPT::consider(const FPCUTPT &candidate, bool faking, bool mid_cut, double new_cost,
-                       double new_sum, double new_squares, bool take) {
+inline void FPCUTPT::consider(const FPCUTPT &candidate, bool faking, bool mid_cut, double new_cost,
+                              double new_sum, double new_squares, bool take) {
   if (take || (new_cost < cost && faking + candidate.fake_count <= fake_count)) {
     cost = new_cost;
     width_sum = new_sum;
@@ -238,7 +235,17 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
   const bool bounded =
       (settings != nullptr ? settings->bounded : penalty_not_negative(projection_scale)) &&
       (!balanced || offset >= 0);
-  const bool short_cells = pitch + pitch_error <= 127;
+  // Every candidate's pairs of columns within one word of ink each way:
+  // the word back from x serves them all, the word ahead from the first
+  // serves each after a shift.
+  const bool short_cells = settings != nullptr && balanced && !fast &&
+                           (pitch + pitch_error + 1) / 2 + 2 * pitch_error <= 64;
+  uint64_t ahead = 0;
+  uint64_t back = 0;
+  if (short_cells) {
+    ahead = settings->ink.Ahead(first);
+    back = settings->ink.Back(new_x);
+  }
   for (int32_t index = first; index <= last; ++index) {
     const FPCUTPT &candidate = array[index - array_origin];
     if (candidate.is_end || candidate.fake_count == INT16_MAX) {
@@ -265,9 +272,16 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
       int32_t balance = 0;
       if (fast) {
         balance = count_bits(candidate.ahead_ink ^ back_ink);
+      } else if (short_cells) {
+        const int32_t span = new_x - index;
+        const int32_t pairs = span > 0 ? (span + 1) / 2 : 0;
+        uint64_t differ = (ahead >> (index - first)) ^ back;
+        if (pairs < 64) {
+          differ &= (uint64_t{1} << pairs) - 1;
+        }
+        balance = count_bits(differ);
       } else if (settings != nullptr) {
-        balance = short_cells ? settings->ink.ShortMismatches(index, new_x)
-                              : settings->ink.Mismatches(index, new_x);
+        balance = settings->ink.Mismatches(index, new_x);
       } else {
         for (int32_t left = index, right = new_x; left < right; ++left, --right) {
           if (inked(projection, left, zero_count) != inked(projection, right, zero_count)) {

@@ -51,8 +51,11 @@ class InkColumns {
   // The number of k >= 0 with left + k < right - k whose columns left + k and
   // right - k differ in ink; both columns must lie in the stretch.
   int32_t Mismatches(int32_t left, int32_t right) const;
-  // Mismatches for a cell of at most 127 columns, in one word.
-  int32_t ShortMismatches(int32_t left, int32_t right) const;
+  // The ink of the 64 columns from x on rightwards, bit k for column x + k,
+  // and leftwards, bit k for column x - k; x must lie in the stretch, and
+  // columns past its ends read as empty.
+  uint64_t Ahead(int32_t x) const;
+  uint64_t Back(int32_t x) const;
 
  private:
   int32_t first_;
