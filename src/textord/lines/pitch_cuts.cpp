@@ -137,7 +137,7 @@ void FPCUTPT::follow_ink(FPCUTPT *array, int16_t array_origin, STATS *projection
   }
 }
 
-void FPCUTPT::reset(int16_t new_x, bool faking) {
+inline void FPCUTPT::reset(int16_t new_x, bool faking) {
   x = new_x;
   faked = faking;
   is_end = false;
