@@ -187,6 +187,7 @@ CutSettings::CutSettings(STATS *projection, int16_t zero_count, int32_t first, i
       fast(textord_fast_pitch_test),
       bounded(penalty_not_negative(projection_scale)),
       projection_scale(projection_scale) {
+  short_cells = balanced && !fast && (pitch + pitch_error + 1) / 2 + 2 * pitch_error <= 64;
   if (balanced) {
     // A cell is at most pitch + pitch_error wide; a bit pattern holds at
     // most 32 columns.
@@ -238,8 +239,7 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
   // Every candidate's pairs of columns within one word of ink each way:
   // the word back from x serves them all, the word ahead from the first
   // serves each after a shift.
-  const bool short_cells = settings != nullptr && balanced && !fast &&
-                           (pitch + pitch_error + 1) / 2 + 2 * pitch_error <= 64;
+  const bool short_cells = settings != nullptr && settings->short_cells;
   uint64_t ahead = 0;
   uint64_t back = 0;
   if (short_cells) {

@@ -85,6 +85,9 @@ class CutSettings {
   bool fast;     // textord_fast_pitch_test
   // The penalty is never below 0: a cost without it bounds the cost with it.
   bool bounded;
+  // Every cell's pairs of columns fit a word of ink each way, with room for
+  // the shift from the first candidate to the last.
+  bool short_cells;
   float projection_scale;
 
  private:
