@@ -30,17 +30,26 @@ uint32_t Bits(uint32_t word) {
   return (word * 0x01010101u) >> 24;
 }
 
+// The part of the rectangle on the 1-bit image, columns left .. right - 1
+// and rows top .. bottom - 1; false when it is empty or there is no 1-bit
+// image.
+bool ClipToImage(Image pix, int x, int y, int width, int height, int *left, int *top, int *right,
+                 int *bottom) {
+  if (pix == nullptr || pixGetDepth(pix) != 1) {
+    return false;
+  }
+  *left = std::max(x, 0);
+  *top = std::max(y, 0);
+  *right = std::min(static_cast<long>(x) + width, static_cast<long>(pixGetWidth(pix)));
+  *bottom = std::min(static_cast<long>(y) + height, static_cast<long>(pixGetHeight(pix)));
+  return *left < *right && *top < *bottom;
+}
+
 } // namespace
 
 int CountPixelsInRect(Image pix, int x, int y, int width, int height) {
-  if (pix == nullptr || pixGetDepth(pix) != 1) {
-    return 0;
-  }
-  int left = std::max(x, 0);
-  int top = std::max(y, 0);
-  int right = std::min(static_cast<long>(x) + width, static_cast<long>(pixGetWidth(pix)));
-  int bottom = std::min(static_cast<long>(y) + height, static_cast<long>(pixGetHeight(pix)));
-  if (left >= right || top >= bottom) {
+  int left, top, right, bottom;
+  if (!ClipToImage(pix, x, y, width, height, &left, &top, &right, &bottom)) {
     return 0;
   }
   const uint32_t *data = pixGetData(pix);
@@ -63,6 +72,31 @@ int CountPixelsInRect(Image pix, int x, int y, int width, int height) {
     count += row_count;
   }
   return static_cast<int>(count);
+}
+
+bool AnyPixelInRect(Image pix, int x, int y, int width, int height) {
+  int left, top, right, bottom;
+  if (!ClipToImage(pix, x, y, width, height, &left, &top, &right, &bottom)) {
+    return false;
+  }
+  const uint32_t *data = pixGetData(pix);
+  size_t wpl = pixGetWpl(pix);
+  int first_word = left >> 5;
+  int last_word = (right - 1) >> 5;
+  uint32_t first_mask = ColumnMask(first_word, left, right);
+  uint32_t last_mask = ColumnMask(last_word, left, right);
+  for (int row = top; row < bottom; ++row) {
+    const uint32_t *line = data + row * wpl;
+    uint32_t any = line[first_word] & first_mask;
+    any |= line[last_word] & last_mask;
+    for (int w = first_word + 1; w < last_word; ++w) {
+      any |= line[w];
+    }
+    if (any != 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Leptonica's answer, for rectangles partly or wholly off the image.
