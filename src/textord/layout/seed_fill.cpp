@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace zorvangel {
 
@@ -19,20 +20,33 @@ uint32_t SpreadInWord(uint32_t word, uint32_t mask) {
   return word;
 }
 
-// One pass over the rows in direction step (1: top down, left to right;
+// The words of a row that hold any of the mask: first .. end - 1.
+struct WordSpan {
+  int first = 0;
+  int end = 0;
+};
+
+// One pass over the rows in direction kStep (1: top down, left to right;
 // -1: bottom up, right to left), each word taking what its already visited
-// neighbours (the row before and the word before) reach. True when a word
-// changed.
-bool FillPass(int step, uint32_t *fill, const uint32_t *mask, int wpl, int height) {
+// neighbours (the row before and the word before) reach. Only the words of
+// each row's span are visited: elsewhere the mask, and so the fill, is
+// clear. True when a word changed.
+template <int kStep>
+bool FillPass(uint32_t *fill, const uint32_t *mask, const std::vector<WordSpan> &spans, int wpl,
+              int height) {
   bool changed = false;
-  int first_row = step > 0 ? 0 : height - 1;
-  for (int row = first_row; row >= 0 && row < height; row += step) {
+  for (int r = 0; r < height; ++r) {
+    int row = kStep > 0 ? r : height - 1 - r;
+    const WordSpan &span = spans[row];
+    if (span.first == span.end) {
+      continue;
+    }
     uint32_t *line = fill + static_cast<size_t>(row) * wpl;
     const uint32_t *mask_line = mask + static_cast<size_t>(row) * wpl;
-    bool has_before = step > 0 ? row > 0 : row + 1 < height;
-    const uint32_t *before = line - static_cast<ptrdiff_t>(step) * wpl;
-    for (int i = 0; i < wpl; ++i) {
-      int w = step > 0 ? i : wpl - 1 - i;
+    bool has_before = r > 0;
+    const uint32_t *before = line - static_cast<ptrdiff_t>(kStep) * wpl;
+    for (int i = span.first; i < span.end; ++i) {
+      int w = kStep > 0 ? i : span.end - 1 - (i - span.first);
       uint32_t m = mask_line[w];
       if (m == 0) {
         continue;
@@ -48,9 +62,9 @@ bool FillPass(int step, uint32_t *fill, const uint32_t *mask, int wpl, int heigh
           word |= before[w + 1] >> 31;
         }
       }
-      if (step > 0 && w > 0) {
+      if (kStep > 0 && w > 0) {
         word |= line[w - 1] << 31;
-      } else if (step < 0 && w + 1 < wpl) {
+      } else if (kStep < 0 && w + 1 < wpl) {
         word |= line[w + 1] >> 31;
       }
       word &= m;
@@ -85,17 +99,31 @@ void SeedFill8(Image seed, Image mask) {
   pixSetPadBits(mask, 0);
   uint32_t *fill = pixGetData(seed);
   const uint32_t *mask_data = pixGetData(mask);
-  size_t words = static_cast<size_t>(wpl) * height;
-  for (size_t i = 0; i < words; ++i) {
-    uint32_t word = fill[i] & mask_data[i];
-    fill[i] = word != 0 ? SpreadInWord(word, mask_data[i]) : 0;
+  std::vector<WordSpan> spans(height);
+  for (int row = 0; row < height; ++row) {
+    uint32_t *line = fill + static_cast<size_t>(row) * wpl;
+    const uint32_t *mask_line = mask_data + static_cast<size_t>(row) * wpl;
+    WordSpan &span = spans[row];
+    for (int w = 0; w < wpl; ++w) {
+      uint32_t m = mask_line[w];
+      if (m == 0) {
+        line[w] = 0;
+        continue;
+      }
+      if (span.first == span.end) {
+        span.first = w;
+      }
+      span.end = w + 1;
+      uint32_t word = line[w] & m;
+      line[w] = word != 0 ? SpreadInWord(word, m) : 0;
+    }
   }
   // Each pair of passes carries the fill along every path that turns
   // back at most once; the fill is whole when a pair changes nothing.
   bool changed = true;
   while (changed) {
-    changed = FillPass(1, fill, mask_data, wpl, height);
-    changed = FillPass(-1, fill, mask_data, wpl, height) || changed;
+    changed = FillPass<1>(fill, mask_data, spans, wpl, height);
+    changed = FillPass<-1>(fill, mask_data, spans, wpl, height) || changed;
   }
 }
 

@@ -31,9 +31,8 @@ void ExpectSameFill(Image seed, Image mask, const std::string &what) {
   SeedFill8(got, our_mask);
   l_int32 same = 0;
   pixEqual(expected, got, &same);
-  EXPECT_TRUE(same && SameWords(expected, got))
-      << what << " " << pixGetWidth(seed) << "x" << pixGetHeight(seed)
-      << (same ? " (padding)" : "");
+  EXPECT_TRUE(same && SameWords(expected, got)) << what << " " << pixGetWidth(seed) << "x"
+                                                << pixGetHeight(seed) << (same ? " (padding)" : "");
   EXPECT_TRUE(SameWords(leptonica_mask, our_mask)) << what << ": the mask";
   expected.destroy();
   got.destroy();
@@ -46,18 +45,18 @@ TEST(SeedFillTest, RandomImagesMatchLeptonica) {
   struct Case {
     int width, height, seed_per_mille, mask_per_mille;
   } cases[] = {
-      {1, 1, 500, 900},    {1, 40, 50, 800},    {40, 1, 50, 800},   {31, 17, 20, 450},
-      {32, 32, 10, 550},   {33, 29, 30, 600},   {64, 64, 5, 500},   {65, 70, 5, 420},
-      {95, 41, 2, 650},    {128, 96, 3, 380},   {200, 150, 1, 450}, {257, 99, 1, 520},
-      {300, 200, 0, 600},  {150, 150, 1000, 300},
+      {1, 1, 500, 900},   {1, 40, 50, 800},      {40, 1, 50, 800},   {31, 17, 20, 450},
+      {32, 32, 10, 550},  {33, 29, 30, 600},     {64, 64, 5, 500},   {65, 70, 5, 420},
+      {95, 41, 2, 650},   {128, 96, 3, 380},     {200, 150, 1, 450}, {257, 99, 1, 520},
+      {300, 200, 0, 600}, {150, 150, 1000, 300},
   };
   for (const Case &c : cases) {
     for (int round = 0; round < 4; ++round) {
       Image seed = RandomPix(&rng, c.width, c.height, c.seed_per_mille);
       Image mask = RandomPix(&rng, c.width, c.height, c.mask_per_mille);
-      ExpectSameFill(seed, mask,
-                     "random " + std::to_string(c.seed_per_mille) + "/" +
-                         std::to_string(c.mask_per_mille));
+      ExpectSameFill(
+          seed, mask,
+          "random " + std::to_string(c.seed_per_mille) + "/" + std::to_string(c.mask_per_mille));
       seed.destroy();
       mask.destroy();
     }
@@ -118,7 +117,8 @@ TEST(SeedFillTest, DiagonalsJoinAndPaddingDoesNot) {
     // Dirty padding: every bit set in the mask's and the seed's last words.
     int wpl = pixGetWpl(mask);
     for (int row = 0; row < 12; ++row) {
-      pixGetData(mask)[row * wpl + wpl - 1] |= (width & 31) != 0 ? ~(~0u << (32 - (width & 31))) : 0;
+      pixGetData(mask)[row * wpl + wpl - 1] |=
+          (width & 31) != 0 ? ~(~0u << (32 - (width & 31))) : 0;
     }
     pixGetData(seed)[5 * wpl + wpl - 1] |= 1u;
     ExpectSameFill(seed, mask, "dirty padding");
