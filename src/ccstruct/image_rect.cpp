@@ -30,43 +30,55 @@ uint32_t Bits(uint32_t word) {
   return (word * 0x01010101u) >> 24;
 }
 
-// The part of the rectangle on the 1-bit image, columns left .. right - 1
-// and rows top .. bottom - 1; false when it is empty or there is no 1-bit
-// image.
-bool ClipToImage(Image pix, int x, int y, int width, int height, int *left, int *top, int *right,
-                 int *bottom) {
+// The words of the part of a rectangle on a 1-bit image: rows top ..
+// bottom - 1, words first_word .. last_word of each, the two end words cut
+// to the rectangle's columns by their masks.
+struct RectWords {
+  const uint32_t *data;
+  size_t wpl;
+  int top, bottom;
+  int first_word, last_word;
+  uint32_t first_mask, last_mask;
+};
+
+// False when the part is empty or there is no 1-bit image.
+bool WordsOfRect(Image pix, int x, int y, int width, int height, RectWords *rect) {
   if (pix == nullptr || pixGetDepth(pix) != 1) {
     return false;
   }
-  *left = std::max(x, 0);
-  *top = std::max(y, 0);
-  *right = std::min(static_cast<long>(x) + width, static_cast<long>(pixGetWidth(pix)));
-  *bottom = std::min(static_cast<long>(y) + height, static_cast<long>(pixGetHeight(pix)));
-  return *left < *right && *top < *bottom;
+  int left = std::max(x, 0);
+  int right = std::min(static_cast<long>(x) + width, static_cast<long>(pixGetWidth(pix)));
+  rect->top = std::max(y, 0);
+  rect->bottom = std::min(static_cast<long>(y) + height, static_cast<long>(pixGetHeight(pix)));
+  if (left >= right || rect->top >= rect->bottom) {
+    return false;
+  }
+  rect->data = pixGetData(pix);
+  rect->wpl = pixGetWpl(pix);
+  rect->first_word = left >> 5;
+  rect->last_word = (right - 1) >> 5;
+  rect->first_mask = ColumnMask(rect->first_word, left, right);
+  rect->last_mask = ColumnMask(rect->last_word, left, right);
+  return true;
 }
 
 } // namespace
 
 int CountPixelsInRect(Image pix, int x, int y, int width, int height) {
-  int left, top, right, bottom;
-  if (!ClipToImage(pix, x, y, width, height, &left, &top, &right, &bottom)) {
+  RectWords r;
+  if (!WordsOfRect(pix, x, y, width, height, &r)) {
     return 0;
   }
-  const uint32_t *data = pixGetData(pix);
-  size_t wpl = pixGetWpl(pix);
-  int first_word = left >> 5;
-  int last_word = (right - 1) >> 5;
-  uint32_t first_mask = ColumnMask(first_word, left, right);
-  uint32_t last_mask = ColumnMask(last_word, left, right);
   long count = 0;
-  for (int row = top; row < bottom; ++row) {
-    const uint32_t *line = data + row * wpl;
-    if (first_word == last_word) {
-      count += Bits(line[first_word] & first_mask & last_mask);
+  for (int row = r.top; row < r.bottom; ++row) {
+    const uint32_t *line = r.data + row * r.wpl;
+    if (r.first_word == r.last_word) {
+      count += Bits(line[r.first_word] & r.first_mask & r.last_mask);
       continue;
     }
-    uint32_t row_count = Bits(line[first_word] & first_mask) + Bits(line[last_word] & last_mask);
-    for (int w = first_word + 1; w < last_word; ++w) {
+    uint32_t row_count =
+        Bits(line[r.first_word] & r.first_mask) + Bits(line[r.last_word] & r.last_mask);
+    for (int w = r.first_word + 1; w < r.last_word; ++w) {
       row_count += Bits(line[w]);
     }
     count += row_count;
@@ -75,21 +87,15 @@ int CountPixelsInRect(Image pix, int x, int y, int width, int height) {
 }
 
 bool AnyPixelInRect(Image pix, int x, int y, int width, int height) {
-  int left, top, right, bottom;
-  if (!ClipToImage(pix, x, y, width, height, &left, &top, &right, &bottom)) {
+  RectWords r;
+  if (!WordsOfRect(pix, x, y, width, height, &r)) {
     return false;
   }
-  const uint32_t *data = pixGetData(pix);
-  size_t wpl = pixGetWpl(pix);
-  int first_word = left >> 5;
-  int last_word = (right - 1) >> 5;
-  uint32_t first_mask = ColumnMask(first_word, left, right);
-  uint32_t last_mask = ColumnMask(last_word, left, right);
-  for (int row = top; row < bottom; ++row) {
-    const uint32_t *line = data + row * wpl;
-    uint32_t any = line[first_word] & first_mask;
-    any |= line[last_word] & last_mask;
-    for (int w = first_word + 1; w < last_word; ++w) {
+  for (int row = r.top; row < r.bottom; ++row) {
+    const uint32_t *line = r.data + row * r.wpl;
+    // With one word the two masks are the same.
+    uint32_t any = (line[r.first_word] & r.first_mask) | (line[r.last_word] & r.last_mask);
+    for (int w = r.first_word + 1; w < r.last_word; ++w) {
       any |= line[w];
     }
     if (any != 0) {
