@@ -10,6 +10,9 @@ namespace zorvangel {
 
 namespace {
 
+// Leptonica stops after this many pairs of passes, whole or not.
+constexpr int kMostPassPairs = 40;
+
 // Spreads word's set bits sideways along the runs of mask within the word.
 uint32_t SpreadInWord(uint32_t word, uint32_t mask) {
   uint32_t before;
@@ -121,7 +124,7 @@ void SeedFill8(Image seed, Image mask) {
   // Each pair of passes carries the fill along every path that turns
   // back at most once; the fill is whole when a pair changes nothing.
   bool changed = true;
-  while (changed) {
+  for (int pair = 0; changed && pair < kMostPassPairs; ++pair) {
     changed = FillPass<1>(fill, mask_data, spans, wpl, height);
     changed = FillPass<-1>(fill, mask_data, spans, wpl, height) || changed;
   }

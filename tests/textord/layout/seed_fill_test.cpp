@@ -64,9 +64,16 @@ TEST(SeedFillTest, RandomImagesMatchLeptonica) {
 }
 
 // A corridor winding down, up and down again, left to right: the fill has to
-// turn back many times, more than one pair of passes can follow.
-TEST(SeedFillTest, WindingCorridorIsFilledToItsEnd) {
-  for (int width : {61, 64, 97}) {
+// turn back at every bar, more often than one pair of passes can follow.
+// Leptonica gives up after 40 pairs of passes; so does ours, with the same
+// bits, so that a long corridor ends unfilled in both.
+TEST(SeedFillTest, WindingCorridorIsFilledAsFarAsLeptonicaFillsIt) {
+  struct Case {
+    int width;
+    bool reaches_end;
+  } cases[] = {{61, true}, {64, true}, {97, true}, {201, true}, {401, false}, {801, false}};
+  for (const Case &c : cases) {
+    int width = c.width;
     Image mask = pixCreate(width, 40, 1);
     int end = width - 3; // bars stop short of the last three columns
     int last_bar = 1;
@@ -89,7 +96,7 @@ TEST(SeedFillTest, WindingCorridorIsFilledToItsEnd) {
     l_uint32 apart = 0;
     pixGetPixel(got, last_bar, 20, &far_end);
     pixGetPixel(got, width - 1, 20, &apart);
-    EXPECT_EQ(far_end, 1u) << width;
+    EXPECT_EQ(far_end, c.reaches_end ? 1u : 0u) << width;
     EXPECT_EQ(apart, 0u) << width;
     seed.destroy();
     mask.destroy();
