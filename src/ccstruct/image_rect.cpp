@@ -30,39 +30,79 @@ uint32_t Bits(uint32_t word) {
   return (word * 0x01010101u) >> 24;
 }
 
+// The words of the part of a rectangle on a 1-bit image: rows top ..
+// bottom - 1, words first_word .. last_word of each, the two end words cut
+// to the rectangle's columns by their masks.
+struct RectWords {
+  const uint32_t *data;
+  size_t wpl;
+  int top, bottom;
+  int first_word, last_word;
+  uint32_t first_mask, last_mask;
+};
+
+// False when the part is empty or there is no 1-bit image.
+bool WordsOfRect(Image pix, int x, int y, int width, int height, RectWords *rect) {
+  if (pix == nullptr || pixGetDepth(pix) != 1) {
+    return false;
+  }
+  int left = std::max(x, 0);
+  int right = std::min(static_cast<long>(x) + width, static_cast<long>(pixGetWidth(pix)));
+  rect->top = std::max(y, 0);
+  rect->bottom = std::min(static_cast<long>(y) + height, static_cast<long>(pixGetHeight(pix)));
+  if (left >= right || rect->top >= rect->bottom) {
+    return false;
+  }
+  rect->data = pixGetData(pix);
+  rect->wpl = pixGetWpl(pix);
+  rect->first_word = left >> 5;
+  rect->last_word = (right - 1) >> 5;
+  rect->first_mask = ColumnMask(rect->first_word, left, right);
+  rect->last_mask = ColumnMask(rect->last_word, left, right);
+  return true;
+}
+
 } // namespace
 
 int CountPixelsInRect(Image pix, int x, int y, int width, int height) {
-  if (pix == nullptr || pixGetDepth(pix) != 1) {
+  RectWords r;
+  if (!WordsOfRect(pix, x, y, width, height, &r)) {
     return 0;
   }
-  int left = std::max(x, 0);
-  int top = std::max(y, 0);
-  int right = std::min(static_cast<long>(x) + width, static_cast<long>(pixGetWidth(pix)));
-  int bottom = std::min(static_cast<long>(y) + height, static_cast<long>(pixGetHeight(pix)));
-  if (left >= right || top >= bottom) {
-    return 0;
-  }
-  const uint32_t *data = pixGetData(pix);
-  size_t wpl = pixGetWpl(pix);
-  int first_word = left >> 5;
-  int last_word = (right - 1) >> 5;
-  uint32_t first_mask = ColumnMask(first_word, left, right);
-  uint32_t last_mask = ColumnMask(last_word, left, right);
   long count = 0;
-  for (int row = top; row < bottom; ++row) {
-    const uint32_t *line = data + row * wpl;
-    if (first_word == last_word) {
-      count += Bits(line[first_word] & first_mask & last_mask);
+  for (int row = r.top; row < r.bottom; ++row) {
+    const uint32_t *line = r.data + row * r.wpl;
+    if (r.first_word == r.last_word) {
+      count += Bits(line[r.first_word] & r.first_mask & r.last_mask);
       continue;
     }
-    uint32_t row_count = Bits(line[first_word] & first_mask) + Bits(line[last_word] & last_mask);
-    for (int w = first_word + 1; w < last_word; ++w) {
+    uint32_t row_count =
+        Bits(line[r.first_word] & r.first_mask) + Bits(line[r.last_word] & r.last_mask);
+    for (int w = r.first_word + 1; w < r.last_word; ++w) {
       row_count += Bits(line[w]);
     }
     count += row_count;
   }
   return static_cast<int>(count);
+}
+
+bool AnyPixelInRect(Image pix, int x, int y, int width, int height) {
+  RectWords r;
+  if (!WordsOfRect(pix, x, y, width, height, &r)) {
+    return false;
+  }
+  for (int row = r.top; row < r.bottom; ++row) {
+    const uint32_t *line = r.data + row * r.wpl;
+    // With one word the two masks are the same.
+    uint32_t any = (line[r.first_word] & r.first_mask) | (line[r.last_word] & r.last_mask);
+    for (int w = r.first_word + 1; w < r.last_word; ++w) {
+      any |= line[w];
+    }
+    if (any != 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Leptonica's answer, for rectangles partly or wholly off the image.

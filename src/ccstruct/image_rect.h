@@ -12,6 +12,10 @@ namespace zorvangel {
 // off the image counting none. 0 for a null image or another depth.
 int CountPixelsInRect(Image pix, int x, int y, int width, int height);
 
+// Whether CountPixelsInRect would be above 0, without counting: a blank
+// rectangle costs an OR per word, one with ink stops at its first inked row.
+bool AnyPixelInRect(Image pix, int x, int y, int width, int height);
+
 // The smallest rectangle holding every set pixel of the 1-bit image inside
 // the given one: exactly Leptonica's pixClipBoxToForeground for the box
 // boxCreate(x, y, width, height), which it still answers for rectangles

@@ -50,7 +50,9 @@ TEST(ImageRectTest, CountsAndBoundsMatchLeptonicaOnRandomRectangles) {
       int h = side(rng) / 2;
       SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " rect " << x << "," << y
                                       << " " << w << "x" << h);
-      EXPECT_EQ(CountPixelsInRect(pix, x, y, w, h), CutOutCount(pix, x, y, w, h));
+      int count = CutOutCount(pix, x, y, w, h);
+      EXPECT_EQ(CountPixelsInRect(pix, x, y, w, h), count);
+      EXPECT_EQ(AnyPixelInRect(pix, x, y, w, h), count > 0);
       int ex = -1, ey = -1, ew = -1, eh = -1;
       Box *rect = boxCreate(x, y, w, h);
       Box *ink = nullptr;
@@ -73,12 +75,34 @@ TEST(ImageRectTest, CountsAndBoundsMatchLeptonicaOnRandomRectangles) {
   }
 }
 
+// One pixel at each place a rectangle's edge can cut a word: inside it is
+// found, one column or row outside it is not.
+TEST(ImageRectTest, AnyPixelSeesExactlyTheRectangle) {
+  for (int px : {0, 1, 30, 31, 32, 33, 63, 64, 70}) {
+    Image pix = pixCreate(72, 5, 1);
+    pixSetPixel(pix, px, 2, 1);
+    for (int left : {px - 33, px - 1, px, px + 1}) {
+      for (int right : {px, px + 1, px + 2, px + 40}) { // one past
+        SCOPED_TRACE(testing::Message() << "pixel " << px << " columns " << left << ".." << right);
+        bool inside = left <= px && px < right;
+        EXPECT_EQ(AnyPixelInRect(pix, left, 0, right - left, 5), inside);
+        EXPECT_EQ(AnyPixelInRect(pix, left, 2, right - left, 1), inside);
+        EXPECT_FALSE(AnyPixelInRect(pix, left, 3, right - left, 2));
+        EXPECT_FALSE(AnyPixelInRect(pix, left, 0, right - left, 2));
+      }
+    }
+    pix.destroy();
+  }
+}
+
 TEST(ImageRectTest, NoImageOrAnotherDepthHoldsNothing) {
   Image gray = pixCreate(10, 10, 8);
   pixSetAll(gray);
   int x = 7;
   EXPECT_EQ(CountPixelsInRect(nullptr, 0, 0, 5, 5), 0);
   EXPECT_EQ(CountPixelsInRect(gray, 0, 0, 5, 5), 0);
+  EXPECT_FALSE(AnyPixelInRect(nullptr, 0, 0, 5, 5));
+  EXPECT_FALSE(AnyPixelInRect(gray, 0, 0, 5, 5));
   EXPECT_FALSE(ForegroundInRect(gray, 0, 0, 5, 5, &x, &x, &x, &x));
   EXPECT_FALSE(ForegroundInRect(nullptr, 0, 0, 5, 5, &x, &x, &x, &x));
   EXPECT_EQ(x, 7);

@@ -159,7 +159,7 @@ BlobRegionType ColPartitionGrid::SmoothInOneDirection(BlobNeighbourDir direction
   TBOX search_box(ClampToBoxRange(left), ClampToBoxRange(bottom), ClampToBoxRange(right),
                   ClampToBoxRange(top));
   int image_bias = 0;
-  if (ImageFind::CountPixelsInRotatedBox(search_box, im_box, rerotation, nontext_map) > 0) {
+  if (ImageFind::AnyPixelInRotatedBox(search_box, im_box, rerotation, nontext_map)) {
     image_bias = kImageBias;
   }
   std::vector<int> dists[NK_COUNT];

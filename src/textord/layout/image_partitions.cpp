@@ -294,7 +294,7 @@ static void CutBoxFromImageParts(const TBOX &box, const TBOX &im_box, const FCOO
       slices.push_back(slice);
     }
     for (TBOX &slice : slices) {
-      if (ImageFind::CountPixelsInRotatedBox(slice, im_box, rerotation, image_pix) > 0) {
+      if (ImageFind::AnyPixelInRotatedBox(slice, im_box, rerotation, image_pix)) {
         ImageFind::AttemptToShrinkBox(rotation, rerotation, im_box, image_pix, &slice);
         it.add_to_end(ColPartition::FakePartition(slice, PBT_UNKNOWN, BRT_POLYIMAGE, BTFT_NONTEXT));
       }

@@ -93,17 +93,40 @@ bool ImageFind::BoundsWithinRect(Image pix, int *x_start, int *y_start, int *x_e
   return true;
 }
 
-int ImageFind::CountPixelsInRotatedBox(TBOX box, const TBOX &im_box, const FCOORD &rotation,
-                                       Image pix) {
+// The box's rectangle in pix, which covers im_box after rotation; false when
+// the box misses im_box.
+static bool RectInRotatedImage(TBOX box, const TBOX &im_box, const FCOORD &rotation, int *x, int *y,
+                               int *width, int *height) {
   box &= im_box;
   if (box.null_box()) {
-    return 0;
+    return false;
   }
   box.rotate(rotation);
   TBOX rotated_im_box(im_box);
   rotated_im_box.rotate(rotation);
-  return CountPixelsInRect(pix, box.left() - rotated_im_box.left(),
-                           rotated_im_box.top() - box.top(), box.width(), box.height());
+  *x = box.left() - rotated_im_box.left();
+  *y = rotated_im_box.top() - box.top();
+  *width = box.width();
+  *height = box.height();
+  return true;
+}
+
+int ImageFind::CountPixelsInRotatedBox(TBOX box, const TBOX &im_box, const FCOORD &rotation,
+                                       Image pix) {
+  int x, y, width, height;
+  if (!RectInRotatedImage(box, im_box, rotation, &x, &y, &width, &height)) {
+    return 0;
+  }
+  return CountPixelsInRect(pix, x, y, width, height);
+}
+
+bool ImageFind::AnyPixelInRotatedBox(TBOX box, const TBOX &im_box, const FCOORD &rotation,
+                                     Image pix) {
+  int x, y, width, height;
+  if (!RectInRotatedImage(box, im_box, rotation, &x, &y, &width, &height)) {
+    return false;
+  }
+  return AnyPixelInRect(pix, x, y, width, height);
 }
 
 bool ImageFind::BlankImageInBetween(const TBOX &box1, const TBOX &box2, const TBOX &im_box,
@@ -125,7 +148,7 @@ bool ImageFind::BlankImageInBetween(const TBOX &box1, const TBOX &box2, const TB
     search_box.set_top(std::max(box1.bottom(), box2.bottom()));
     search_box.set_bottom(std::min(box1.top(), box2.top()));
   }
-  return CountPixelsInRotatedBox(search_box, im_box, rotation, pix) == 0;
+  return !AnyPixelInRotatedBox(search_box, im_box, rotation, pix);
 }
 
 double ImageFind::ColorDistanceFromLine(const unsigned char *colour1, const unsigned char *colour2,

@@ -36,6 +36,8 @@ class ImageFind {
   // The set pixels of pix inside box, where pix covers im_box after rotation.
   static int CountPixelsInRotatedBox(TBOX box, const TBOX &im_box, const FCOORD &rotation,
                                      Image pix);
+  // Whether CountPixelsInRotatedBox would be above 0, found without counting.
+  static bool AnyPixelInRotatedBox(TBOX box, const TBOX &im_box, const FCOORD &rotation, Image pix);
   // Whether no set pixel lies in the gap between the two boxes.
   static bool BlankImageInBetween(const TBOX &box1, const TBOX &box2, const TBOX &im_box,
                                   const FCOORD &rotation, Image pix);

@@ -11,6 +11,7 @@
 #include "image_rect.h"
 #include "morphology.h"
 #include "ocrblock.h"
+#include "seed_fill.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -257,7 +258,7 @@ static void EraseLinesAndResidue(Image line_mask, Image nonline_mask, Image page
   Image residue =
       nonline_mask != nullptr ? Image(pixSubtract(nullptr, page, nonline_mask)) : page.copy();
   Image fat_lines = DilateRect(line_mask, kResidueBrickSize, kResidueBrickSize);
-  pixSeedfillBinary(fat_lines, fat_lines, residue, 8);
+  SeedFill8(fat_lines, residue);
   pixSubtract(page, page, fat_lines);
   fat_lines.destroy();
   residue.destroy();
@@ -325,7 +326,7 @@ static Image MaskMusicStaves(int resolution, Image closed, Image vline_mask, Ima
   if (music_mask == nullptr) {
     return nullptr;
   }
-  pixSeedfillBinary(music_mask, music_mask, closed, 8);
+  SeedFill8(music_mask, closed);
   boxa = pixConnComp(music_mask, nullptr, 8);
   nboxes = boxa != nullptr ? boxaGetCount(boxa) : 0;
   for (int i = 0; i < nboxes; ++i) {
@@ -394,7 +395,7 @@ static void MakeLineMasks(int resolution, Image page, Image *vline_mask, Image *
       vline_part = pixSubtract(nullptr, *vline_mask, *crossings);
     }
     *non_vline_mask = ErodeRect(nonlines, kResidueWidth, 1);
-    pixSeedfillBinary(*non_vline_mask, *non_vline_mask, nonlines, 8);
+    SeedFill8(*non_vline_mask, nonlines);
     if (!h_empty) {
       *non_vline_mask |= *hline_mask;
       pixSubtract(*non_vline_mask, *non_vline_mask, *crossings);
@@ -413,7 +414,7 @@ static void MakeLineMasks(int resolution, Image page, Image *vline_mask, Image *
     hline_mask->destroy();
   } else {
     *non_hline_mask = ErodeRect(nonlines, 1, kResidueWidth);
-    pixSeedfillBinary(*non_hline_mask, *non_hline_mask, nonlines, 8);
+    SeedFill8(*non_hline_mask, nonlines);
     if (vline_part != nullptr) {
       *non_hline_mask |= vline_part;
     }
@@ -480,7 +481,7 @@ void LineFinder::FindAndRemoveLines(int resolution, bool debug, Image page, int 
     crossings.destroy();
     crossings = vline_mask & hline_mask;
     Image joins = DilateRect(crossings, kJoinBrickSize, kJoinBrickSize);
-    pixSeedfillBinary(joins, joins, page, 8);
+    SeedFill8(joins, page);
     pixSubtract(page, page, joins);
     joins.destroy();
   }

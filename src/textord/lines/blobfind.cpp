@@ -3,6 +3,7 @@
 
 #include <allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +29,57 @@ static bool IsTextBlock(const BLOCK *block) {
   return poly == nullptr || poly->IsText();
 }
 
+bool DistancesInRect(Image pix, int x, int y, int width, int height, int *clip_width,
+                     int *clip_height, std::vector<uint8_t> *distances) {
+  if (pix == nullptr || pixGetDepth(pix) != 1) {
+    return false;
+  }
+  int left = std::max(x, 0);
+  int top = std::max(y, 0);
+  int right =
+      static_cast<int>(std::min(static_cast<long>(x) + width, static_cast<long>(pixGetWidth(pix))));
+  int bottom = static_cast<int>(
+      std::min(static_cast<long>(y) + height, static_cast<long>(pixGetHeight(pix))));
+  if (left >= right || top >= bottom) {
+    return false;
+  }
+  int w = right - left;
+  int h = bottom - top;
+  *clip_width = w;
+  *clip_height = h;
+  distances->assign(static_cast<size_t>(w) * h, 0);
+  uint8_t *d = distances->data();
+  const l_uint32 *data = pixGetData(pix);
+  int wpl = pixGetWpl(pix);
+  // Forward: one more than the least of the pixel above and the one to the
+  // left, held at 255.
+  for (int row = 0; row < h; ++row) {
+    const l_uint32 *line = data + static_cast<size_t>(top + row) * wpl;
+    uint8_t *out = d + static_cast<size_t>(row) * w;
+    const uint8_t *above = row > 0 ? out - w : nullptr;
+    for (int col = 0; col < w; ++col) {
+      if (GET_DATA_BIT(line, left + col) == 0) {
+        continue;
+      }
+      int least = std::min(above != nullptr ? above[col] : 0, col > 0 ? out[col - 1] : 0);
+      out[col] = static_cast<uint8_t>(std::min(least + 1, 255));
+    }
+  }
+  // Backward: no more than one past the pixel below or to the right.
+  for (int row = h - 1; row >= 0; --row) {
+    uint8_t *out = d + static_cast<size_t>(row) * w;
+    const uint8_t *below = row + 1 < h ? out + w : nullptr;
+    for (int col = w - 1; col >= 0; --col) {
+      if (out[col] == 0) {
+        continue;
+      }
+      int least = std::min(below != nullptr ? below[col] : 0, col + 1 < w ? out[col + 1] : 0);
+      out[col] = static_cast<uint8_t>(std::min<int>(out[col], least + 1));
+    }
+  }
+  return true;
+}
+
 void SetBlobStrokeWidth(Image pix, BLOBNBOX *blob) {
   const TBOX &box = blob->bounding_box();
   int width = box.width();
@@ -38,25 +90,14 @@ void SetBlobStrokeWidth(Image pix, BLOBNBOX *blob) {
     return;
   }
   int pix_height = pixGetHeight(pix);
-  Box *clip_box = boxCreate(box.left(), pix_height - box.top(), width, height);
-  Pix *blob_pix = pixClipRectangle(pix, clip_box, nullptr);
-  boxDestroy(&clip_box);
-  if (blob_pix == nullptr) {
-    return;
-  }
-  Pix *dist_pix = pixDistanceFunction(blob_pix, 4, 8, L_BOUNDARY_BG);
-  pixDestroy(&blob_pix);
-  if (dist_pix == nullptr) {
-    return;
-  }
+  std::vector<uint8_t> distances;
   // The clip may be smaller than the box where the box passes the image.
-  width = pixGetWidth(dist_pix);
-  height = pixGetHeight(dist_pix);
-  const l_uint32 *data = pixGetData(dist_pix);
-  int wpl = pixGetWpl(dist_pix);
-  auto value = [&](int x, int y) -> int {
-    return GET_DATA_BYTE(data + static_cast<size_t>(y) * wpl, x);
-  };
+  if (!DistancesInRect(pix, box.left(), pix_height - box.top(), width, height, &width, &height,
+                       &distances)) {
+    return;
+  }
+  const uint8_t *dist = distances.data();
+  auto value = [&](int x, int y) -> int { return dist[static_cast<size_t>(y) * width + x]; };
   // Horizontal runs: a ridge pixel, or a ridge two pixels wide, that is
   // level with its neighbours across the run.
   STATS h_stats(0, width + 1);
@@ -97,7 +138,6 @@ void SetBlobStrokeWidth(Image pix, BLOBNBOX *blob) {
       pixel = next;
     }
   }
-  pixDestroy(&dist_pix);
   int quorum = (box.width() + box.height()) / 4;
   if (h_stats.get_total() >= quorum) {
     blob->set_horz_stroke_width(static_cast<float>(h_stats.ile(0.5)));

@@ -1,3 +1,7 @@
+#include <leptonica/allheaders.h>
+
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +10,8 @@
 #include "../textord_fixture.h"
 #include "blobfind.h"
 #include "ocrblock.h"
+#include "quiet_stderr.h"
+#include "random_pix.h"
 #include "rowmaking.h"
 #include "scoped_setting.h"
 
@@ -152,6 +158,83 @@ TEST(FindComponents, RefusesImagesTooLarge) {
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(to_blocks.empty());
   EXPECT_NE(err.find("Input image too large! (40000, 4)"), std::string::npos);
+}
+
+} // namespace
+} // namespace zorvangel
+
+namespace zorvangel {
+namespace {
+
+// Leptonica's distances of the rectangle cut out of the image, row by row;
+// empty when the rectangle misses the image.
+std::vector<uint8_t> LeptonicaDistances(Pix *pix, int x, int y, int w, int h) {
+  std::vector<uint8_t> values;
+  Box *box = boxCreate(x, y, w, h);
+  Pix *clip = box != nullptr ? pixClipRectangle(pix, box, nullptr) : nullptr;
+  boxDestroy(&box);
+  Pix *dist = clip != nullptr ? pixDistanceFunction(clip, 4, 8, L_BOUNDARY_BG) : nullptr;
+  if (dist != nullptr) {
+    for (int row = 0; row < static_cast<int>(pixGetHeight(dist)); ++row) {
+      for (int col = 0; col < static_cast<int>(pixGetWidth(dist)); ++col) {
+        l_uint32 v = 0;
+        pixGetPixel(dist, col, row, &v);
+        values.push_back(static_cast<uint8_t>(v));
+      }
+    }
+  }
+  pixDestroy(&dist);
+  pixDestroy(&clip);
+  return values;
+}
+
+void ExpectSameDistances(Pix *pix, int x, int y, int w, int h) {
+  SCOPED_TRACE(testing::Message() << "rect " << x << "," << y << " " << w << "x" << h << " of "
+                                  << pixGetWidth(pix) << "x" << pixGetHeight(pix));
+  std::vector<uint8_t> expected = LeptonicaDistances(pix, x, y, w, h);
+  std::vector<uint8_t> got;
+  int clip_w = 0;
+  int clip_h = 0;
+  bool found = DistancesInRect(pix, x, y, w, h, &clip_w, &clip_h, &got);
+  EXPECT_EQ(found, !expected.empty());
+  if (found) {
+    EXPECT_EQ(static_cast<size_t>(clip_w) * clip_h, got.size());
+    EXPECT_TRUE(got == expected);
+  }
+}
+
+TEST(DistancesInRect, RandomRectanglesMatchLeptonica) {
+  // Leptonica complains of every rectangle off the image.
+  QuietStderr quiet;
+  std::mt19937 rng(29);
+  for (int per_mille : {300, 700, 930}) {
+    Pix *pix = RandomPix(&rng, 90, 70, per_mille);
+    std::uniform_int_distribution<int> at(-20, 95);
+    std::uniform_int_distribution<int> side(1, 60);
+    for (int i = 0; i < 150; ++i) {
+      ExpectSameDistances(pix, at(rng), at(rng), side(rng), side(rng));
+    }
+    pixDestroy(&pix);
+  }
+}
+
+TEST(DistancesInRect, SolidBlocksHoldAt255AndEdgesTouchTheOutside) {
+  QuietStderr quiet;
+  // A block too thick for a byte, and strokes touching the image's edges.
+  Pix *pix = pixCreate(620, 560, 1);
+  pixRasterop(pix, 0, 0, 600, 540, PIX_SET, nullptr, 0, 0);
+  pixRasterop(pix, 605, 0, 15, 560, PIX_SET, nullptr, 0, 0);
+  ExpectSameDistances(pix, 0, 0, 620, 560);
+  ExpectSameDistances(pix, 40, 30, 570, 520);
+  ExpectSameDistances(pix, 600, -5, 40, 600);
+  pixDestroy(&pix);
+  Pix *gray = pixCreate(10, 10, 8);
+  std::vector<uint8_t> got;
+  int w = 0;
+  int h = 0;
+  EXPECT_FALSE(DistancesInRect(gray, 0, 0, 5, 5, &w, &h, &got));
+  EXPECT_FALSE(DistancesInRect(nullptr, 0, 0, 5, 5, &w, &h, &got));
+  pixDestroy(&gray);
 }
 
 } // namespace
