@@ -4,6 +4,7 @@
 // by a legacy engine from pass 1 to the end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +287,65 @@ TEST_F(LegacyPageTest, ALegacyPageRunsItsPassesAndPostPasses) {
     EXPECT_NE(word->blamer_bundle, nullptr);
     EXPECT_EQ(word->reject_map.length(), static_cast<int>(word->best_choice->length()));
   }
+}
+
+// Everything a page's words end with, floats to the bit.
+std::string WordResults(PAGE_RES *page) {
+  std::string out;
+  const auto boxes = [&out](const char *name, const BoxWord *word) {
+    out += name;
+    if (word == nullptr) {
+      out += " none";
+      return;
+    }
+    for (unsigned i = 0; i < word->length(); ++i) {
+      const TBOX &box = word->BlobBox(i);
+      out += " " + std::to_string(box.left()) + "," + std::to_string(box.bottom()) + "," +
+             std::to_string(box.right()) + "," + std::to_string(box.top());
+    }
+  };
+  PAGE_RES_IT it(page);
+  for (WERD_RES *word = it.word(); word != nullptr; word = it.forward()) {
+    char numbers[128];
+    const WERD_CHOICE *best = word->best_choice;
+    snprintf(numbers, sizeof(numbers), " %a %a %a %d%d%d ", best != nullptr ? best->rating() : 0.0f,
+             best != nullptr ? best->certainty() : 0.0f, word->x_height, word->done ? 1 : 0,
+             word->zorv_accepted ? 1 : 0, word->zorv_failed ? 1 : 0);
+    out += (best != nullptr ? best->text_string() : "<none>") + numbers;
+    for (int i = 0; i < word->reject_map.length(); ++i) {
+      out += word->reject_map[i].display_char();
+    }
+    boxes(" bln", word->bln_boxes);
+    boxes(" box", word->box_word);
+    out += "\n";
+  }
+  return out;
+}
+
+// Pass 1 builds each word's normalised copy once, in its result, instead
+// of twice; the page must end exactly as with both copies built.
+TEST_F(LegacyPageTest, PassOneSetUpThroughTheResultReadsTheSame) {
+  ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
+  std::string results[2];
+  for (bool copy_only : {true, false}) {
+    SCOPED_TRACE(copy_only);
+    engine_.pass1_word_copy_only = copy_only;
+    PAGE_RES *page = Page();
+    std::vector<WordData> words;
+    engine_.SetupAllWordsPassN(1, nullptr, nullptr, page, &words);
+    ASSERT_EQ(words.size(), 2u);
+    for (const WordData &data : words) {
+      // The short road leaves the word's own copy unbuilt but its boxes set.
+      EXPECT_EQ(data.word->chopped_word == nullptr, copy_only);
+      ASSERT_NE(data.word->bln_boxes, nullptr);
+      EXPECT_EQ(data.word->bln_boxes->length(), data.word->word->cblob_list()->length());
+    }
+    ASSERT_TRUE(engine_.recog_all_words(page, nullptr, nullptr, nullptr, 0));
+    results[copy_only ? 0 : 1] = WordResults(page);
+  }
+  engine_.pass1_word_copy_only = true;
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0].find(" bln none"), std::string::npos);
 }
 
 TEST_F(LegacyPageTest, AStopInPassTwoKeepsPassOnesReadings) {
