@@ -4,7 +4,6 @@
 // by a legacy engine from pass 1 to the end.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "progress.h"
 #include "trie.h"
 #include "werd.h"
+#include "word_results.h"
 #include "zorvangelclass.h"
 
 namespace zorvangel {
@@ -287,39 +287,6 @@ TEST_F(LegacyPageTest, ALegacyPageRunsItsPassesAndPostPasses) {
     EXPECT_NE(word->blamer_bundle, nullptr);
     EXPECT_EQ(word->reject_map.length(), static_cast<int>(word->best_choice->length()));
   }
-}
-
-// Everything a page's words end with, floats to the bit.
-std::string WordResults(PAGE_RES *page) {
-  std::string out;
-  const auto boxes = [&out](const char *name, const BoxWord *word) {
-    out += name;
-    if (word == nullptr) {
-      out += " none";
-      return;
-    }
-    for (unsigned i = 0; i < word->length(); ++i) {
-      const TBOX &box = word->BlobBox(i);
-      out += " " + std::to_string(box.left()) + "," + std::to_string(box.bottom()) + "," +
-             std::to_string(box.right()) + "," + std::to_string(box.top());
-    }
-  };
-  PAGE_RES_IT it(page);
-  for (WERD_RES *word = it.word(); word != nullptr; word = it.forward()) {
-    char numbers[128];
-    const WERD_CHOICE *best = word->best_choice;
-    snprintf(numbers, sizeof(numbers), " %a %a %a %d%d%d ", best != nullptr ? best->rating() : 0.0f,
-             best != nullptr ? best->certainty() : 0.0f, word->x_height, word->done ? 1 : 0,
-             word->zorv_accepted ? 1 : 0, word->zorv_failed ? 1 : 0);
-    out += (best != nullptr ? best->text_string() : "<none>") + numbers;
-    for (int i = 0; i < word->reject_map.length(); ++i) {
-      out += word->reject_map[i].display_char();
-    }
-    boxes(" bln", word->bln_boxes);
-    boxes(" box", word->box_word);
-    out += "\n";
-  }
-  return out;
 }
 
 // Pass 1 builds each word's normalised copy once, in its result, instead
