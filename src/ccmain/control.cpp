@@ -20,6 +20,7 @@
 #include <allheaders.h>
 
 #include "adapted_templates.h"
+#include "boxword.h"
 #include "errcode.h"
 #include "lstmrecognizer.h"
 #include "params.h"
@@ -343,10 +344,30 @@ void Zorvangel::SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, cons
 }
 
 void Zorvangel::SetupWordPassN(int pass_n, WordData *word) {
+  // In pass 1 the primary language's result is set up from the same word
+  // with the same settings, and its recognition takes over every result
+  // of the word but the normalised boxes. So the word itself, when it is
+  // not a placeholder, gets only the fields that result copies from it,
+  // and the boxes come from the result once it is set up.
+  bool copy_only = false;
   if (pass_n == 1) {
-    word->word->SetupForRecognition(unicharset, this, BestPageImage(), zorvedit_ocr_engine_mode,
-                                    nullptr, classify_bln_numeric_mode, textord_use_cjk_fp_model,
-                                    poly_allow_detailed_fx, word->row, word->block);
+    WERD_RES *own = word->word;
+    const POLY_BLOCK *poly = word->block != nullptr ? word->block->pdblk.poly_block() : nullptr;
+    copy_only = pass1_word_copy_only && sub_langs_.empty() &&
+                static_cast<int>(zorvedit_ocr_engine_mode) == kOemLegacyOnly &&
+                zorvedit_parallelize == 0 && own->blamer_bundle == nullptr &&
+                !own->word->cblob_list()->empty() && (poly == nullptr || poly->IsText());
+    if (copy_only) {
+      own->engine = this;
+      own->ClearResults();
+      own->SetupWordScript(unicharset);
+      own->blob_row = word->row;
+      own->zorv_failed = false;
+    } else {
+      own->SetupForRecognition(unicharset, this, BestPageImage(), zorvedit_ocr_engine_mode, nullptr,
+                               classify_bln_numeric_mode, textord_use_cjk_fp_model,
+                               poly_allow_detailed_fx, word->row, word->block);
+    }
   } else {
     if (word->word->done) {
       return;
@@ -371,6 +392,9 @@ void Zorvangel::SetupWordPassN(int pass_n, WordData *word) {
                                     lang->classify_bln_numeric_mode, lang->textord_use_cjk_fp_model,
                                     lang->poly_allow_detailed_fx, word->row, word->block);
     }
+  }
+  if (copy_only && word->language_results.back()->bln_boxes != nullptr) {
+    word->word->bln_boxes = new BoxWord(*word->language_results.back()->bln_boxes);
   }
 }
 
@@ -642,6 +666,14 @@ void Zorvangel::classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it, WordD
     ASSERT_HOST(word_data->word->box_word != nullptr);
   } else {
     tprintf("no best words!!\n");
+    if (pass_n == 1 && word_data->word->chopped_word == nullptr) {
+      // The word was left to its result (see SetupWordPassN); with no
+      // result taken it keeps a set-up of its own.
+      word_data->word->SetupForRecognition(
+          unicharset, this, BestPageImage(), zorvedit_ocr_engine_mode, nullptr,
+          classify_bln_numeric_mode, textord_use_cjk_fp_model, poly_allow_detailed_fx,
+          word_data->row, word_data->block);
+    }
   }
   if (zorvedit_timing_debug) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(

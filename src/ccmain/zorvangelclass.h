@@ -444,6 +444,9 @@ class Zorvangel : public Wordrec {
   void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
                           PAGE_RES *page_res, std::vector<WordData> *words);
   void SetupWordPassN(int pass_n, WordData *word);
+  // Whether pass 1 may leave a word's own normalised copy unbuilt (see
+  // SetupWordPassN); tests clear it to compare with the full set-up.
+  bool pass1_word_copy_only = true;
   bool RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
                           std::vector<WordData> *words);
   // Hands a question of the monitor's deadline to the word searches of this

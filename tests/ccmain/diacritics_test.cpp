@@ -17,6 +17,7 @@
 #include "pass_types.h"
 #include "stepblob.h"
 #include "werd.h"
+#include "word_results.h"
 #include "zorvangelclass.h"
 
 namespace zorvangel {
@@ -400,6 +401,26 @@ TEST_F(DiacriticsTest, ThePassLoopReadsTheWordWithItsDiacritics) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"i", "l.", "l"}));
   EXPECT_EQ(fuzzy, (std::vector<bool>{false, false, true}));
+}
+
+// The trial words of the reassignment are set up as pass 1 sets up a page
+// word; every pass must end as with each word's own copy built too.
+TEST_F(DiacriticsTest, ThePassesReadTheSameWithTheWordsOwnCopiesBuilt) {
+  engine_.with_noise = {"i", 1.0f, -5.0f};
+  engine_.speck = {".", 1.0f, -1.0f};
+  ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
+  std::string results[2];
+  for (bool copy_only : {true, false}) {
+    SCOPED_TRACE(copy_only);
+    engine_.pass1_word_copy_only = copy_only;
+    PAGE_RES *page =
+        Page({{{Stem(10)}, {DotAbove(10)}}, {{Stem(40)}, {TBOX(50, 0, 53, 3)}}, {{Stem(80)}, {}}});
+    ASSERT_TRUE(engine_.recog_all_words(page, nullptr, nullptr, nullptr, 0));
+    results[copy_only ? 0 : 1] = WordResults(page);
+  }
+  engine_.pass1_word_copy_only = true;
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0].find(" bln none"), std::string::npos);
 }
 
 } // namespace

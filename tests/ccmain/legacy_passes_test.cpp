@@ -20,6 +20,7 @@
 #include "progress.h"
 #include "trie.h"
 #include "werd.h"
+#include "word_results.h"
 #include "zorvangelclass.h"
 
 namespace zorvangel {
@@ -286,6 +287,32 @@ TEST_F(LegacyPageTest, ALegacyPageRunsItsPassesAndPostPasses) {
     EXPECT_NE(word->blamer_bundle, nullptr);
     EXPECT_EQ(word->reject_map.length(), static_cast<int>(word->best_choice->length()));
   }
+}
+
+// Pass 1 builds each word's normalised copy once, in its result, instead
+// of twice; the page must end exactly as with both copies built.
+TEST_F(LegacyPageTest, PassOneSetUpThroughTheResultReadsTheSame) {
+  ScopedSetting mode(engine_.zorvedit_ocr_engine_mode, 0);
+  std::string results[2];
+  for (bool copy_only : {true, false}) {
+    SCOPED_TRACE(copy_only);
+    engine_.pass1_word_copy_only = copy_only;
+    PAGE_RES *page = Page();
+    std::vector<WordData> words;
+    engine_.SetupAllWordsPassN(1, nullptr, nullptr, page, &words);
+    ASSERT_EQ(words.size(), 2u);
+    for (const WordData &data : words) {
+      // The short road leaves the word's own copy unbuilt but its boxes set.
+      EXPECT_EQ(data.word->chopped_word == nullptr, copy_only);
+      ASSERT_NE(data.word->bln_boxes, nullptr);
+      EXPECT_EQ(data.word->bln_boxes->length(), data.word->word->cblob_list()->length());
+    }
+    ASSERT_TRUE(engine_.recog_all_words(page, nullptr, nullptr, nullptr, 0));
+    results[copy_only ? 0 : 1] = WordResults(page);
+  }
+  engine_.pass1_word_copy_only = true;
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0].find(" bln none"), std::string::npos);
 }
 
 TEST_F(LegacyPageTest, AStopInPassTwoKeepsPassOnesReadings) {
