@@ -56,22 +56,25 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
   BLOB_CHOICE *first_digit = nullptr;
   bool has_alnum_mix = false;
   if (parent_state != nullptr) {
-    int result = SetTopParentLowerUpperDigit(parent_state);
-    if (result < 0) {
+    if (parent_state->viterbi_state_entries.empty()) {
       if (language_model_debug_level > 0) {
         tprintf("No parents found to process\n");
       }
       return false;
     }
-    if (GetTopLowerUpperDigit(choices, &first_lower, &first_upper, &first_digit) && result > 0) {
+    // Marking again what is marked changes nothing: the flags are only
+    // added to, the rivals found again.
+    if (!parent_state->parent_marks_set) {
+      parent_state->parent_marks_mixed = SetTopParentLowerUpperDigit(parent_state) > 0;
+      MarkCaseRivals(parent_state);
+      parent_state->parent_marks_set = true;
+    }
+    if (GetTopLowerUpperDigit(choices, &first_lower, &first_upper, &first_digit) &&
+        parent_state->parent_marks_mixed) {
       has_alnum_mix = true;
     }
   } else {
     GetTopLowerUpperDigit(choices, &first_lower, &first_upper, &first_digit);
-  }
-
-  if (parent_state != nullptr) {
-    MarkCaseRivals(parent_state);
   }
   if (language_model_debug_level > 3 && parent_state != nullptr) {
     parent_state->Print("Parent viterbi list");
@@ -549,6 +552,7 @@ void LanguageModel::PlaceViterbiStateEntry(ViterbiStateEntry *entry, LanguageMod
     vit.add_to_end(entry);
   }
   ++state->viterbi_state_entries_length;
+  state->parent_marks_set = false;
   if (PrunablePath(*entry)) {
     ++state->viterbi_state_entries_prunable_length;
   }
