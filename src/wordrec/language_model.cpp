@@ -81,7 +81,6 @@ void LanguageModel::InitForWord(const WERD_CHOICE *prev_word, bool fixed_pitch_w
   max_char_wh_ratio = max_ratio;
   rating_cert_scale = rating_cert_scale_word;
   acceptable_choice_found = false;
-  letter_memo.Clear();
   const UNICHARSET &set = dict->getUnicharset();
   single_normed.resize(set.size());
   for (int id = 0; id < set.size(); ++id) {

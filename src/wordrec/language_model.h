@@ -14,7 +14,6 @@
 #include "dict.h"
 #include "fontinfo.h"
 #include "lm_consistency.h"
-#include "lm_memo.h"
 #include "lm_state.h"
 #include "params.h"
 #include "params_model.h"
@@ -171,8 +170,6 @@ class LanguageModel {
   // The argument record of every dictionary letter test; owns the vector
   // of reached positions.
   DawgArgs dawg_args;
-  // The letter test's answers for the word at hand.
-  LetterMemo letter_memo;
   // Turns a choice's rating-to-certainty ratio into an outline length.
   float rating_cert_scale = 0.0f;
   // The classifier's fonts, not owned.

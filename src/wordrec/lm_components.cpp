@@ -90,7 +90,7 @@ LMDawgInfo *LanguageModel::GenerateDawgInfo(bool word_end, int curr_col, int /*c
     if (language_model_debug_level > 2) {
       tprintf("Test Letter OK for unichar %d, normed %d\n", id, normed[i]);
     }
-    letter_memo.LetterIsOkay(*dict, &dawg_args, set, normed[i], word_end && i == normed.size() - 1);
+    dict->LetterIsOkay(&dawg_args, set, normed[i], word_end && i == normed.size() - 1);
     if (dawg_args.permuter == PERM_NONE) {
       break;
     }
