@@ -85,6 +85,8 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
   // prunable parents past the budget are skipped unseen.
   const bool quiet = language_model_debug_level <= 1;
   const int max_prunable = language_model_viterbi_list_max_num_prunable;
+  // Each parent considered is printed at this level.
+  const bool verbose_parents = language_model_debug_level > 2;
   if (parent_state != nullptr) {
     CollectParents(just_classified, parent_state);
   }
@@ -126,6 +128,7 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
       continue;
     }
     const size_t count = usable_parents.size();
+    const CharKind choice_kind = KindOf(set, id);
     int prunable_counter = 0;
     for (size_t i = 0; i < count; ++i) {
       // Once the budget is spent every prunable parent is skipped.
@@ -136,8 +139,14 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
         }
       }
       ViterbiStateEntry *parent = usable_parents[i];
+      const CharKind parent_kind = usable_parent_kinds[i];
       TopChoiceFlags parent_flags = 0;
-      if (!ParentUsable(has_alnum_mix, choice, flags, set, word_res, parent, &parent_flags)) {
+      if (verbose_parents) {
+        if (!ParentUsable(has_alnum_mix, choice, flags, set, word_res, parent, &parent_flags)) {
+          continue;
+        }
+      } else if (!ParentFits(has_alnum_mix, choice, choice_kind, flags, set, word_res, parent,
+                             parent_kind, &parent_flags)) {
         continue;
       }
       if (PrunablePath(*parent)) {
@@ -148,7 +157,7 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
         }
       }
       // Nor does a character that follows a non-alphanumeric one.
-      if (!parent->EndsInAlnum(set) && HasBetterCaseVariant(set, choice, choices)) {
+      if (!parent_kind.alpha && !parent_kind.digit && HasBetterCaseVariant(set, choice, choices)) {
         continue;
       }
       new_changed |=
@@ -319,11 +328,14 @@ int LanguageModel::SetTopParentLowerUpperDigit(LanguageModelState *parent_state)
 }
 
 void LanguageModel::CollectParents(bool just_classified, LanguageModelState *parent_state) {
+  const UNICHARSET &set = dict->getUnicharset();
   usable_parents.clear();
+  usable_parent_kinds.clear();
   ViterbiStateEntry_IT vit(&parent_state->viterbi_state_entries);
   for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
     if (just_classified || vit.data()->changed) {
       usable_parents.push_back(vit.data());
+      usable_parent_kinds.push_back(KindOf(set, vit.data()->blob_choice->unichar_id()));
     }
   }
   next_kept_parent.resize(usable_parents.size() + 1);
@@ -344,38 +356,27 @@ bool LanguageModel::ParentUsable(bool mixed_alnum, const BLOB_CHOICE *choice,
   if (language_model_debug_level > 2) {
     parent->Print("Considering");
   }
-  *flags = blob_flags;
-  if ((blob_flags & kTopUpperFlag) && !parent->EndsInAlnum(unicharset)) {
-    *flags |= kTopLowerFlag;
-  }
-  *flags &= parent->top_choice_flags;
-  UNICHAR_ID unichar_id = choice->unichar_id();
+  return ParentFits(mixed_alnum, choice, KindOf(unicharset, choice->unichar_id()), blob_flags,
+                    unicharset, word_res, parent,
+                    KindOf(unicharset, parent->blob_choice->unichar_id()), flags);
+}
+
+bool LanguageModel::RivalLetsPass(const BLOB_CHOICE *choice, const UNICHARSET &unicharset,
+                                  WERD_RES *word_res, const ViterbiStateEntry *parent) const {
   const BLOB_CHOICE *parent_choice = parent->blob_choice;
   UNICHAR_ID parent_id = parent_choice->unichar_id();
-  // Letters and digits bind to their own kind.
-  if (unicharset.get_isdigit(unichar_id) && unicharset.get_isalpha(parent_id) &&
-      (mixed_alnum || *flags == 0)) {
-    return false;
+  const BLOB_CHOICE *rival_choice = parent->rival_vse->blob_choice;
+  UNICHAR_ID rival_id = rival_choice->unichar_id();
+  if (language_model_debug_level > 4) {
+    tprintf("Parent %s has competition %s\n", unicharset.id_to_unichar(parent_id),
+            unicharset.id_to_unichar(rival_id));
   }
-  if (unicharset.get_isalpha(unichar_id) && unicharset.get_isdigit(parent_id) &&
-      (mixed_alnum || *flags == 0)) {
-    return false;
-  }
-  // A parent whose other case fits this character better gives way.
-  if (parent->rival_vse != nullptr) {
-    const BLOB_CHOICE *rival_choice = parent->rival_vse->blob_choice;
-    UNICHAR_ID rival_id = rival_choice->unichar_id();
-    if (language_model_debug_level > 4) {
-      tprintf("Parent %s has competition %s\n", unicharset.id_to_unichar(parent_id),
-              unicharset.id_to_unichar(rival_id));
-    }
-    if (unicharset.SizesDistinct(parent_id, rival_id)) {
-      bool debug = language_model_debug_level > 4;
-      bool rival_agrees = choice->PosAndSizeAgree(*rival_choice, word_res->x_height, debug);
-      bool parent_agrees = choice->PosAndSizeAgree(*parent_choice, word_res->x_height, debug);
-      if (rival_agrees && !parent_agrees) {
-        return false;
-      }
+  if (unicharset.SizesDistinct(parent_id, rival_id)) {
+    bool debug = language_model_debug_level > 4;
+    bool rival_agrees = choice->PosAndSizeAgree(*rival_choice, word_res->x_height, debug);
+    bool parent_agrees = choice->PosAndSizeAgree(*parent_choice, word_res->x_height, debug);
+    if (rival_agrees && !parent_agrees) {
+      return false;
     }
   }
   return true;
