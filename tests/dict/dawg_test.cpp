@@ -121,6 +121,113 @@ TEST_F(DawgTest, RootSearchWithWordEndNeedsTheWordEndBit) {
   EXPECT_EQ(dawg->edge_char_of(NO_EDGE, a, false), NO_EDGE);
 }
 
+// The letter lookup by the plain rules: a binary search of the root's
+// records, else a walk of the node's run to its last record.
+EdgeRef PlainEdge(const std::vector<uint64_t> &recs, int f, int root_count, NodeRef node,
+                  UNICHAR_ID id, bool word_end) {
+  auto letter = [f](uint64_t rec) {
+    return static_cast<UNICHAR_ID>(rec & ((uint64_t{1} << f) - 1));
+  };
+  auto ends = [f](uint64_t rec) { return ((rec >> f) & kWordEndBit) != 0; };
+  if (node == 0) {
+    int lo = 0;
+    int hi = root_count - 1;
+    while (lo <= hi) {
+      int mid = (lo + hi) / 2;
+      if (id > letter(recs[mid])) {
+        lo = mid + 1;
+      } else if (id < letter(recs[mid]) || (word_end && !ends(recs[mid]))) {
+        hi = mid - 1;
+      } else {
+        return mid;
+      }
+    }
+    return NO_EDGE;
+  }
+  const uint64_t unoccupied = ~uint64_t{0} << (f + 3);
+  if (node < 0 || node >= static_cast<NodeRef>(recs.size()) || recs[node] == unoccupied) {
+    return NO_EDGE;
+  }
+  for (size_t e = node; e < recs.size(); ++e) {
+    if (letter(recs[e]) == id && (!word_end || ends(recs[e]))) {
+      return static_cast<EdgeRef>(e);
+    }
+    if (((recs[e] >> f) & kMarkerBit) != 0) {
+      break;
+    }
+  }
+  return NO_EDGE;
+}
+
+// Every (node, letter, word end) of random automata: hand-made files whose
+// root may hold letters out of order or twice, and packed random word
+// lists; a file read over another drops what was known of the first.
+TEST_F(DawgTest, LetterLookupAgreesWithThePlainRulesOnRandomFiles) {
+  int32_t size = set_.size();
+  LayoutProbe layout(size);
+  int f = layout.flag_shift();
+  std::mt19937 random(1869);
+  int compared = 0;
+  int rereads = 0;
+  auto compare = [&](const SquishedDawg &dawg, const std::vector<uint64_t> &recs,
+                     const std::string &what) {
+    for (NodeRef node = -1; node <= static_cast<NodeRef>(recs.size()); ++node) {
+      for (UNICHAR_ID id = -1; id <= size; ++id) {
+        for (bool end : {false, true}) {
+          ASSERT_EQ(dawg.edge_char_of(node, id, end),
+                    PlainEdge(recs, f, dawg.root_edge_count(), node, id, end))
+              << what << " node " << node << " id " << id << " end " << end;
+          ++compared;
+        }
+      }
+    }
+  };
+  std::unique_ptr<SquishedDawg> previous;
+  for (int trial = 0; trial < 600; ++trial) {
+    std::vector<uint64_t> recs;
+    if (trial % 2 == 0) {
+      int count = 1 + static_cast<int>(random() % 9);
+      for (int i = 0; i < count; ++i) {
+        uint64_t letter = random() % 6;
+        uint64_t flags = random() % 3 == 0 || i + 1 == count ? kMarkerBit : 0;
+        flags |= random() % 2 == 0 ? kWordEndBit : 0;
+        recs.push_back(letter | (flags << f));
+      }
+    } else {
+      std::vector<std::string> words;
+      for (int w = 1 + static_cast<int>(random() % 12); w > 0; --w) {
+        std::string word;
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
+          word += static_cast<char>("abcdeAB1-"[random() % 9]);
+        }
+        words.push_back(word);
+      }
+      std::vector<char> bytes = DawgBytes(*PackWords(words, set_));
+      recs.resize((bytes.size() - 10) / 8);
+      memcpy(recs.data(), &bytes[10], 8 * recs.size());
+    }
+    std::vector<char> file = RawFile(42, size, static_cast<int32_t>(recs.size()), recs);
+    bool ok = false;
+    std::unique_ptr<SquishedDawg> dawg = Read(file, nullptr, &ok);
+    if (!ok) {
+      continue;
+    }
+    compare(*dawg, recs, "trial " + std::to_string(trial));
+    // Read over the previous automaton, with no new count of its root
+    // (within the new records: the plain search would read past them).
+    if (previous != nullptr && previous->root_edge_count() <= static_cast<int>(recs.size())) {
+      TFile again;
+      again.Open(file.data(), file.size());
+      ASSERT_TRUE(previous->read_squished_dawg(&again));
+      compare(*previous, recs, "reread " + std::to_string(trial));
+      ++rereads;
+    }
+    previous = std::move(dawg);
+  }
+  EXPECT_GT(compared, 100000);
+  EXPECT_GT(rereads, 100);
+}
+
 TEST_F(DawgTest, IterateReportsShorterWordsFirst) {
   auto dawg = PackWords({"ab", "a"}, set_);
   EXPECT_THAT(AllWords(*dawg, set_), testing::ElementsAre("a", "ab"));
