@@ -226,41 +226,7 @@ int64_t SquishedDawg::RunEnd(int64_t edge) const {
   return num_edges_;
 }
 
-void SquishedDawg::set_root_edge_count() {
-  root_edge_count_ = num_forward_edges(0);
-  root_index_.clear();
-  root_indexed_ = false;
-  if (root_edge_count_ <= 0) {
-    return;
-  }
-  // Equal or falling letters leave the answer to the search, which may
-  // then find another edge than the first of a letter.
-  int32_t top = -1;
-  for (int e = 0; e < root_edge_count_; ++e) {
-    int32_t letter = RecordLetter(edges_[e]);
-    if (letter <= top) {
-      return;
-    }
-    top = letter;
-  }
-  root_index_.assign(static_cast<size_t>(top) + 1, -1);
-  for (int e = 0; e < root_edge_count_; ++e) {
-    root_index_[RecordLetter(edges_[e])] = e;
-  }
-  root_indexed_ = true;
-}
-
 EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const {
-  if (node == 0 && root_indexed_) {
-    if (unichar_id < 0 || static_cast<size_t>(unichar_id) >= root_index_.size()) {
-      return NO_EDGE;
-    }
-    int32_t edge = root_index_[unichar_id];
-    if (edge < 0 || (word_end && !RecordEndsWord(edges_[edge]))) {
-      return NO_EDGE;
-    }
-    return edge;
-  }
   if (node == 0) {
     int lo = 0;
     int hi = root_edge_count_ - 1;
@@ -284,24 +250,12 @@ EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool wor
   if (node == NO_EDGE || node < 0 || node >= num_edges_ || !occupied(node)) {
     return NO_EDGE;
   }
-  // Letters are never negative. The fields are read through masks held in
-  // locals: the records could alias the members, which the compiler would
-  // otherwise load again for every record.
-  if (unichar_id < 0) {
-    return NO_EDGE;
-  }
-  const uint64_t letter_mask = letter_mask_;
-  const uint64_t want = static_cast<uint64_t>(unichar_id);
-  const uint64_t marker = static_cast<uint64_t>(kMarkerBit) << flag_shift_;
-  const uint64_t word_end_bit = word_end ? static_cast<uint64_t>(kWordEndBit) << flag_shift_ : 0;
-  const EdgeRecord *edges = edges_;
-  const EdgeRef end = num_edges_;
-  for (EdgeRef edge = node; edge < end; ++edge) {
-    const EdgeRecord rec = edges[edge];
-    if ((rec & letter_mask) == want && (rec & word_end_bit) == word_end_bit) {
+  for (EdgeRef edge = node; edge < num_edges_; ++edge) {
+    EdgeRecord rec = edges_[edge];
+    if (RecordLetter(rec) == unichar_id && (!word_end || RecordEndsWord(rec))) {
       return edge;
     }
-    if ((rec & marker) != 0) {
+    if (RecordHasMarker(rec)) {
       break;
     }
   }
@@ -445,7 +399,6 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
     return false;
   }
   init(size);
-  root_indexed_ = false;
   delete[] edges_;
   edges_ = new EdgeRecord[count];
   num_edges_ = count;

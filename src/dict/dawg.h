@@ -171,8 +171,7 @@ class SquishedDawg : public Dawg {
 
   int NumEdges() const { return num_edges_; }
   int root_edge_count() const { return root_edge_count_; }
-  // Counts the root's edges and indexes them by letter.
-  void set_root_edge_count();
+  void set_root_edge_count() { root_edge_count_ = num_forward_edges(0); }
 
   EdgeRef edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const override;
   void unichar_ids_of(NodeRef node, NodeChildVector *vec, bool word_end) const override;
@@ -210,11 +209,6 @@ class SquishedDawg : public Dawg {
   EdgeRecord *edges_ = nullptr;
   int num_edges_ = 0;
   int root_edge_count_ = 0;
-  // The root's edge of each letter, -1 for none, when the root's letters
-  // strictly ascend (as the writer leaves them); else the root is searched.
-  // Made by set_root_edge_count for the records then held; a read drops it.
-  std::vector<int32_t> root_index_;
-  bool root_indexed_ = false;
 };
 
 } // namespace zorvangel
