@@ -537,19 +537,30 @@ void LanguageModel::PlaceViterbiStateEntry(ViterbiStateEntry *entry, LanguageMod
   // (a NaN cost is never equal or higher, so it never stops the walk): when
   // the last entry is cheaper than the new one, no entry is of equal or
   // higher cost. Most entries of a long list go to its end.
-  ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
-  const ViterbiStateEntry *last = state->viterbi_state_entries.last();
+  // The walk follows the links themselves, the previous one in hand: an
+  // entry placed before another leaves the list's last entry as it is.
+  using Links = RingLinks<ELIST_LINK>;
+  ViterbiStateEntry *last = state->viterbi_state_entries.last();
   bool placed = false;
-  if (last == nullptr || !(last->cost < entry->cost)) {
-    for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
-      if (vit.data()->cost >= entry->cost) {
-        vit.add_before_then_move(entry);
+  if (last != nullptr && !(last->cost < entry->cost)) {
+    ELIST_LINK *prev = last;
+    ELIST_LINK *link = Links::next(last);
+    for (;;) {
+      if (static_cast<ViterbiStateEntry *>(link)->cost >= entry->cost) {
+        Links::Join(prev, entry);
+        Links::Join(entry, link);
         placed = true;
         break;
       }
+      if (link == last) {
+        break;
+      }
+      prev = link;
+      link = Links::next(link);
     }
   }
   if (!placed) {
+    ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
     vit.add_to_end(entry);
   }
   ++state->viterbi_state_entries_length;
