@@ -37,26 +37,6 @@ bool DawgPositionVector::append_if_new(const DawgPosition &position, bool debug,
   return true;
 }
 
-NodeRef Dict::StartNode(const Dawg *dawg, EdgeRef edge) {
-  if (edge == NO_EDGE) {
-    return 0;
-  }
-  NodeRef node = dawg->next_node(edge);
-  return node == 0 ? NO_EDGE : node;
-}
-
-bool Dict::EndsWord(const Dawg *dawg, EdgeRef edge) {
-  return edge != NO_EDGE && dawg->end_of_word(edge);
-}
-
-UNICHAR_ID Dict::char_for_dawg(const UNICHARSET &unicharset, UNICHAR_ID ch,
-                               const Dawg *dawg) const {
-  if (dawg->type() == DAWG_KIND_NUMBER && unicharset.get_isdigit(ch)) {
-    return kClassUnicharId;
-  }
-  return ch;
-}
-
 void Dict::default_dawgs(DawgPositionVector *dawg_pos_vec, bool suppress_patterns) const {
   bool punc_dawg_available = punctuation_dawg != nullptr &&
                              punctuation_dawg->edge_char_of(0, kClassUnicharId, true) != NO_EDGE;
@@ -103,7 +83,10 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
     return PERM_NONE;
   }
   ASSERT_HOST(unicharset.contains_unichar_id(unichar_id));
-  if (dawg_debug_level >= 3) {
+  // Read once: the steps below ask it for every active position.
+  const int debug_level = dawg_debug_level;
+  const bool trace = debug_level >= 3;
+  if (trace) {
     zorverr << "def_letter_is_okay: current unichar=" << unicharset.debug_str(unichar_id)
             << " word_end=" << word_end
             << " num active dawgs=" << dawg_args->active_positions->size() << '\n';
@@ -115,7 +98,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
   int curr_perm = PERM_NONE;
   dawg_args->updated_positions->clear();
   dawg_args->word_can_end = false;
-  bool debug = dawg_debug_level > 0;
+  bool debug = debug_level > 0;
   for (const DawgPosition &pos : *dawg_args->active_positions) {
     const Dawg *punc_dawg = pos.punc_number >= 0 ? dawg_at(pos.punc_number) : nullptr;
     const Dawg *dawg = pos.dawg_number >= 0 ? dawg_at(pos.dawg_number) : nullptr;
@@ -134,7 +117,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
           UNICHAR_ID ch = char_for_dawg(unicharset, unichar_id, sdawg);
           EdgeRef dawg_edge = sdawg->edge_char_of(0, ch, word_end);
           if (dawg_edge != NO_EDGE) {
-            if (dawg_debug_level >= 3) {
+            if (trace) {
               tprintf("Letter found in dawg %d\n", s);
             }
             dawg_args->updated_positions->append_if_new(
@@ -151,7 +134,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
       }
       EdgeRef punc_edge = punc_dawg->edge_char_of(punc_node, unichar_id, word_end);
       if (punc_edge != NO_EDGE) {
-        if (dawg_debug_level >= 3) {
+        if (trace) {
           tprintf("Letter found in punctuation dawg\n");
         }
         dawg_args->updated_positions->append_if_new(
@@ -193,24 +176,24 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
     }
     NodeRef node = StartNode(dawg, pos.dawg_edge);
     if (node == NO_EDGE) {
-      if (dawg_debug_level >= 3) {
+      if (trace) {
         tprintf("Active dawg: [%d, %" PRId64 "] edge=%" PRId64 "\n", pos.dawg_number, NO_EDGE,
                 NO_EDGE);
       }
       continue;
     }
     EdgeRef edge = dawg->edge_char_of(node, char_for_dawg(unicharset, unichar_id, dawg), word_end);
-    if (dawg_debug_level >= 3) {
+    if (trace) {
       tprintf("Active dawg: [%d, %" PRId64 "] edge=%" PRId64 "\n", pos.dawg_number, node, edge);
     }
     if (edge == NO_EDGE) {
       continue;
     }
-    if (dawg_debug_level >= 3) {
+    if (trace) {
       tprintf("Letter found in dawg %d\n", pos.dawg_number);
     }
     if (word_end && punc_dawg != nullptr && !EndsWord(punc_dawg, pos.punc_edge)) {
-      if (dawg_debug_level >= 3) {
+      if (trace) {
         tprintf("Punctuation constraint not satisfied at end of word.\n");
       }
       continue;
@@ -231,7 +214,7 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
       (curr_perm != PERM_PUNCTUATION && dawg_args->permuter != PERM_COMPOUND)) {
     dawg_args->permuter = curr_perm;
   }
-  if (dawg_debug_level >= 2) {
+  if (debug_level >= 2) {
     tprintf("Returning %d for permuter code for this character.\n", dawg_args->permuter);
   }
   return dawg_args->permuter;

@@ -267,12 +267,28 @@ class Dict {
   void RecordAlternativeAmbigs(const WERD_CHOICE &word, const WERD_CHOICE &alt_word,
                                std::vector<DANGERR_INFO> *fixpt) const;
   // The starting node of an edge reference in a dawg (0 for NO_EDGE, and
-  // NO_EDGE when the word ended at the edge).
-  static NodeRef StartNode(const Dawg *dawg, EdgeRef edge);
+  // NO_EDGE when the word ended at the edge). Inline: the letter test asks
+  // it for every active position.
+  static NodeRef StartNode(const Dawg *dawg, EdgeRef edge) {
+    if (edge == NO_EDGE) {
+      return 0;
+    }
+    NodeRef node = dawg->next_node(edge);
+    return node == 0 ? NO_EDGE : node;
+  }
   // The edge's word-end bit; false for NO_EDGE, which packed dawgs cannot
   // look up.
-  static bool EndsWord(const Dawg *dawg, EdgeRef edge);
-  UNICHAR_ID char_for_dawg(const UNICHARSET &unicharset, UNICHAR_ID ch, const Dawg *dawg) const;
+  static bool EndsWord(const Dawg *dawg, EdgeRef edge) {
+    return edge != NO_EDGE && dawg->end_of_word(edge);
+  }
+  // The id a dawg knows the character by: the class id for a digit in a
+  // number dawg.
+  UNICHAR_ID char_for_dawg(const UNICHARSET &unicharset, UNICHAR_ID ch, const Dawg *dawg) const {
+    if (dawg->type() == DAWG_KIND_NUMBER && unicharset.get_isdigit(ch)) {
+      return kClassUnicharId;
+    }
+    return ch;
+  }
   // Loads the user-words or user-patterns trie when its file is named.
   void LoadUserTries(const std::string &lang);
   const Dawg *dawg_at(int index) const {

@@ -95,6 +95,39 @@ class LanguageModel {
   bool ParentUsable(bool mixed_alnum, const BLOB_CHOICE *choice, TopChoiceFlags blob_flags,
                     const UNICHARSET &unicharset, WERD_RES *word_res,
                     const ViterbiStateEntry *parent, TopChoiceFlags *flags) const;
+  // Whether a character is a letter, a digit: what the test of a parent
+  // asks of the choice and of the parent's own choice.
+  struct CharKind {
+    bool alpha;
+    bool digit;
+  };
+  static CharKind KindOf(const UNICHARSET &unicharset, UNICHAR_ID id) {
+    return {unicharset.get_isalpha(id), unicharset.get_isdigit(id)};
+  }
+  // The test itself, without the debug text, the kinds given: the step
+  // finds each choice's kind once and each parent's once.
+  bool ParentFits(bool mixed_alnum, const BLOB_CHOICE *choice, CharKind choice_kind,
+                  TopChoiceFlags blob_flags, const UNICHARSET &unicharset, WERD_RES *word_res,
+                  const ViterbiStateEntry *parent, CharKind parent_kind,
+                  TopChoiceFlags *flags) const {
+    *flags = blob_flags;
+    if ((blob_flags & kTopUpperFlag) && !parent_kind.alpha && !parent_kind.digit) {
+      *flags |= kTopLowerFlag;
+    }
+    *flags &= parent->top_choice_flags;
+    // Letters and digits bind to their own kind.
+    if (choice_kind.digit && parent_kind.alpha && (mixed_alnum || *flags == 0)) {
+      return false;
+    }
+    if (choice_kind.alpha && parent_kind.digit && (mixed_alnum || *flags == 0)) {
+      return false;
+    }
+    return parent->rival_vse == nullptr || RivalLetsPass(choice, unicharset, word_res, parent);
+  }
+  // False when the parent's other case fits the choice better: the parent
+  // then gives way.
+  bool RivalLetsPass(const BLOB_CHOICE *choice, const UNICHARSET &unicharset, WERD_RES *word_res,
+                     const ViterbiStateEntry *parent) const;
   ViterbiStateEntry *GetNextParentVSE(bool just_classified, bool mixed_alnum,
                                       const BLOB_CHOICE *choice, TopChoiceFlags blob_flags,
                                       const UNICHARSET &unicharset, WERD_RES *word_res,
@@ -197,6 +230,8 @@ class LanguageModel {
   // is not prunable (the size when none is).
   std::vector<ViterbiStateEntry *> usable_parents;
   std::vector<size_t> next_kept_parent;
+  // The kind of each usable parent's choice.
+  std::vector<CharKind> usable_parent_kinds;
   // The path-cost weights; Wordrec selects the pass, the engine loads them.
   ParamsModel params_model;
 };

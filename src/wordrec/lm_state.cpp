@@ -81,6 +81,7 @@ void LanguageModelState::Clear() {
   viterbi_state_entries_prunable_length = 0;
   viterbi_state_entries_prunable_max_cost = FLT_MAX;
   viterbi_state_entries_length = 0;
+  parent_marks_set = false;
 }
 
 void LanguageModelState::Print(const char *msg) const {

@@ -107,6 +107,12 @@ struct LanguageModelState {
   int32_t viterbi_state_entries_prunable_length = 0;
   float viterbi_state_entries_prunable_max_cost = FLT_MAX;
   int32_t viterbi_state_entries_length = 0;
+  // The parents' marks (top-choice flags by class and case rivals) are set
+  // on the entries as they stand, with whether letters and digits mix
+  // among them: a state serves as parent for every row of the next column,
+  // unchanged. Storing an entry or clearing the state unsets it.
+  bool parent_marks_set = false;
+  bool parent_marks_mixed = false;
 };
 
 // The search state of one word.

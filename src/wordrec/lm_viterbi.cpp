@@ -56,22 +56,25 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
   BLOB_CHOICE *first_digit = nullptr;
   bool has_alnum_mix = false;
   if (parent_state != nullptr) {
-    int result = SetTopParentLowerUpperDigit(parent_state);
-    if (result < 0) {
+    if (parent_state->viterbi_state_entries.empty()) {
       if (language_model_debug_level > 0) {
         tprintf("No parents found to process\n");
       }
       return false;
     }
-    if (GetTopLowerUpperDigit(choices, &first_lower, &first_upper, &first_digit) && result > 0) {
+    // Marking again what is marked changes nothing: the flags are only
+    // added to, the rivals found again.
+    if (!parent_state->parent_marks_set) {
+      parent_state->parent_marks_mixed = SetTopParentLowerUpperDigit(parent_state) > 0;
+      MarkCaseRivals(parent_state);
+      parent_state->parent_marks_set = true;
+    }
+    if (GetTopLowerUpperDigit(choices, &first_lower, &first_upper, &first_digit) &&
+        parent_state->parent_marks_mixed) {
       has_alnum_mix = true;
     }
   } else {
     GetTopLowerUpperDigit(choices, &first_lower, &first_upper, &first_digit);
-  }
-
-  if (parent_state != nullptr) {
-    MarkCaseRivals(parent_state);
   }
   if (language_model_debug_level > 3 && parent_state != nullptr) {
     parent_state->Print("Parent viterbi list");
@@ -82,6 +85,8 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
   // prunable parents past the budget are skipped unseen.
   const bool quiet = language_model_debug_level <= 1;
   const int max_prunable = language_model_viterbi_list_max_num_prunable;
+  // Each parent considered is printed at this level.
+  const bool verbose_parents = language_model_debug_level > 2;
   if (parent_state != nullptr) {
     CollectParents(just_classified, parent_state);
   }
@@ -123,6 +128,7 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
       continue;
     }
     const size_t count = usable_parents.size();
+    const CharKind choice_kind = KindOf(set, id);
     int prunable_counter = 0;
     for (size_t i = 0; i < count; ++i) {
       // Once the budget is spent every prunable parent is skipped.
@@ -133,8 +139,14 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
         }
       }
       ViterbiStateEntry *parent = usable_parents[i];
+      const CharKind parent_kind = usable_parent_kinds[i];
       TopChoiceFlags parent_flags = 0;
-      if (!ParentUsable(has_alnum_mix, choice, flags, set, word_res, parent, &parent_flags)) {
+      if (verbose_parents) {
+        if (!ParentUsable(has_alnum_mix, choice, flags, set, word_res, parent, &parent_flags)) {
+          continue;
+        }
+      } else if (!ParentFits(has_alnum_mix, choice, choice_kind, flags, set, word_res, parent,
+                             parent_kind, &parent_flags)) {
         continue;
       }
       if (PrunablePath(*parent)) {
@@ -145,7 +157,7 @@ bool LanguageModel::UpdateState(bool just_classified, int curr_col, int curr_row
         }
       }
       // Nor does a character that follows a non-alphanumeric one.
-      if (!parent->EndsInAlnum(set) && HasBetterCaseVariant(set, choice, choices)) {
+      if (!parent_kind.alpha && !parent_kind.digit && HasBetterCaseVariant(set, choice, choices)) {
         continue;
       }
       new_changed |=
@@ -316,11 +328,14 @@ int LanguageModel::SetTopParentLowerUpperDigit(LanguageModelState *parent_state)
 }
 
 void LanguageModel::CollectParents(bool just_classified, LanguageModelState *parent_state) {
+  const UNICHARSET &set = dict->getUnicharset();
   usable_parents.clear();
+  usable_parent_kinds.clear();
   ViterbiStateEntry_IT vit(&parent_state->viterbi_state_entries);
   for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
     if (just_classified || vit.data()->changed) {
       usable_parents.push_back(vit.data());
+      usable_parent_kinds.push_back(KindOf(set, vit.data()->blob_choice->unichar_id()));
     }
   }
   next_kept_parent.resize(usable_parents.size() + 1);
@@ -341,38 +356,27 @@ bool LanguageModel::ParentUsable(bool mixed_alnum, const BLOB_CHOICE *choice,
   if (language_model_debug_level > 2) {
     parent->Print("Considering");
   }
-  *flags = blob_flags;
-  if ((blob_flags & kTopUpperFlag) && !parent->EndsInAlnum(unicharset)) {
-    *flags |= kTopLowerFlag;
-  }
-  *flags &= parent->top_choice_flags;
-  UNICHAR_ID unichar_id = choice->unichar_id();
+  return ParentFits(mixed_alnum, choice, KindOf(unicharset, choice->unichar_id()), blob_flags,
+                    unicharset, word_res, parent,
+                    KindOf(unicharset, parent->blob_choice->unichar_id()), flags);
+}
+
+bool LanguageModel::RivalLetsPass(const BLOB_CHOICE *choice, const UNICHARSET &unicharset,
+                                  WERD_RES *word_res, const ViterbiStateEntry *parent) const {
   const BLOB_CHOICE *parent_choice = parent->blob_choice;
   UNICHAR_ID parent_id = parent_choice->unichar_id();
-  // Letters and digits bind to their own kind.
-  if (unicharset.get_isdigit(unichar_id) && unicharset.get_isalpha(parent_id) &&
-      (mixed_alnum || *flags == 0)) {
-    return false;
+  const BLOB_CHOICE *rival_choice = parent->rival_vse->blob_choice;
+  UNICHAR_ID rival_id = rival_choice->unichar_id();
+  if (language_model_debug_level > 4) {
+    tprintf("Parent %s has competition %s\n", unicharset.id_to_unichar(parent_id),
+            unicharset.id_to_unichar(rival_id));
   }
-  if (unicharset.get_isalpha(unichar_id) && unicharset.get_isdigit(parent_id) &&
-      (mixed_alnum || *flags == 0)) {
-    return false;
-  }
-  // A parent whose other case fits this character better gives way.
-  if (parent->rival_vse != nullptr) {
-    const BLOB_CHOICE *rival_choice = parent->rival_vse->blob_choice;
-    UNICHAR_ID rival_id = rival_choice->unichar_id();
-    if (language_model_debug_level > 4) {
-      tprintf("Parent %s has competition %s\n", unicharset.id_to_unichar(parent_id),
-              unicharset.id_to_unichar(rival_id));
-    }
-    if (unicharset.SizesDistinct(parent_id, rival_id)) {
-      bool debug = language_model_debug_level > 4;
-      bool rival_agrees = choice->PosAndSizeAgree(*rival_choice, word_res->x_height, debug);
-      bool parent_agrees = choice->PosAndSizeAgree(*parent_choice, word_res->x_height, debug);
-      if (rival_agrees && !parent_agrees) {
-        return false;
-      }
+  if (unicharset.SizesDistinct(parent_id, rival_id)) {
+    bool debug = language_model_debug_level > 4;
+    bool rival_agrees = choice->PosAndSizeAgree(*rival_choice, word_res->x_height, debug);
+    bool parent_agrees = choice->PosAndSizeAgree(*parent_choice, word_res->x_height, debug);
+    if (rival_agrees && !parent_agrees) {
+      return false;
     }
   }
   return true;
@@ -533,22 +537,34 @@ void LanguageModel::PlaceViterbiStateEntry(ViterbiStateEntry *entry, LanguageMod
   // (a NaN cost is never equal or higher, so it never stops the walk): when
   // the last entry is cheaper than the new one, no entry is of equal or
   // higher cost. Most entries of a long list go to its end.
-  ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
-  const ViterbiStateEntry *last = state->viterbi_state_entries.last();
+  // The walk follows the links themselves, the previous one in hand: an
+  // entry placed before another leaves the list's last entry as it is.
+  using Links = RingLinks<ELIST_LINK>;
+  ViterbiStateEntry *last = state->viterbi_state_entries.last();
   bool placed = false;
-  if (last == nullptr || !(last->cost < entry->cost)) {
-    for (vit.mark_cycle_pt(); !vit.cycled_list(); vit.forward()) {
-      if (vit.data()->cost >= entry->cost) {
-        vit.add_before_then_move(entry);
+  if (last != nullptr && !(last->cost < entry->cost)) {
+    ELIST_LINK *prev = last;
+    ELIST_LINK *link = Links::next(last);
+    for (;;) {
+      if (static_cast<ViterbiStateEntry *>(link)->cost >= entry->cost) {
+        Links::Join(prev, entry);
+        Links::Join(entry, link);
         placed = true;
         break;
       }
+      if (link == last) {
+        break;
+      }
+      prev = link;
+      link = Links::next(link);
     }
   }
   if (!placed) {
+    ViterbiStateEntry_IT vit(&state->viterbi_state_entries);
     vit.add_to_end(entry);
   }
   ++state->viterbi_state_entries_length;
+  state->parent_marks_set = false;
   if (PrunablePath(*entry)) {
     ++state->viterbi_state_entries_prunable_length;
   }

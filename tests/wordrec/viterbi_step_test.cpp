@@ -4,6 +4,7 @@
 // wanted, against the same step with the debug level that tries it all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -302,6 +303,75 @@ class StepShortcutsTest : public PathSearchTest {
     return Outcome();
   }
 };
+
+// The parents' marks are kept from one step to the next while their state
+// stands; a search that forgets them before every step is the plain form.
+// After the column-by-column search the cells are stepped again in random
+// order, so that states gain entries after serving as parents.
+class ParentMarksTest : public StepShortcutsTest {
+ protected:
+  void Step(bool just_classified, int col, int row, bool forget) {
+    BLOB_CHOICE_LIST *list = word_->ratings->get(col, row);
+    if (list == nullptr || list->empty()) {
+      return;
+    }
+    LanguageModelState *parent = col == 0 ? nullptr : bundle_->beam[col - 1].get();
+    if (forget && parent != nullptr) {
+      parent->parent_marks_set = false;
+    }
+    model().UpdateState(just_classified, col, row, list, parent, nullptr, word_.get(),
+                        bundle_.get(), nullptr);
+  }
+
+  std::string RunMarks(std::mt19937 random, bool forget) {
+    int n = word_->ratings->dimension();
+    float scale = static_cast<float>(-dict().certainty_scale / wordrec_.rating_scale);
+    model().InitForWord(nullptr, false, static_cast<float>(wordrec_.segsearch_max_char_wh_ratio),
+                        scale);
+    bundle_ = std::make_unique<BestChoiceBundle>(n);
+    std::vector<std::pair<int, int>> cells;
+    for (int col = 0; col < n; ++col) {
+      for (int row = col; row < n; ++row) {
+        Step(true, col, row, forget);
+        cells.emplace_back(col, row);
+      }
+    }
+    for (int sweep = 0; sweep < 2; ++sweep) {
+      for (int col = 0; col < n; ++col) {
+        ViterbiStateEntry_IT it(&bundle_->beam[col]->viterbi_state_entries);
+        for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+          it.data()->changed = random() % 3 == 0;
+        }
+      }
+      std::shuffle(cells.begin(), cells.end(), random);
+      for (const auto &cell : cells) {
+        Step(random() % 4 == 0, cell.first, cell.second, forget);
+      }
+    }
+    return Outcome();
+  }
+};
+
+TEST_F(ParentMarksTest, KeptMarksGiveThePlainOutcome) {
+  SetUpRecogniser(true);
+  std::mt19937 random(4242);
+  for (int max_size : {500, 6}) {
+    model().language_model_viterbi_list_max_size.set_value(max_size);
+    for (int round = 0; round < 60; ++round) {
+      int n = 2 + static_cast<int>(random() % 6);
+      uint32_t lattice_seed = random();
+      uint32_t sweep_seed = random();
+      std::mt19937 lattice(lattice_seed);
+      RandomWord(&lattice, n);
+      std::string kept = RunMarks(std::mt19937(sweep_seed), false);
+      lattice.seed(lattice_seed);
+      RandomWord(&lattice, n);
+      std::string plain = RunMarks(std::mt19937(sweep_seed), true);
+      ASSERT_EQ(kept, plain) << "size " << max_size << " round " << round;
+    }
+  }
+  model().language_model_viterbi_list_max_size.set_value(500);
+}
 
 // The parents a step may extend: all of them for a new cell, else the
 // changed ones; and where the next one that is not prunable stands.
