@@ -3,6 +3,9 @@
 #ifndef ZORVANGEL_CCUTIL_UNICHARMAP_H_
 #define ZORVANGEL_CCUTIL_UNICHARMAP_H_
 
+#include <cstdint>
+#include <vector>
+
 #include "unichar.h"
 
 namespace zorvangel {
@@ -10,7 +13,6 @@ namespace zorvangel {
 class UNICHARMAP {
  public:
   UNICHARMAP() = default;
-  ~UNICHARMAP();
   UNICHARMAP(const UNICHARMAP &) = delete;
   UNICHARMAP &operator=(const UNICHARMAP &) = delete;
 
@@ -37,20 +39,19 @@ class UNICHARMAP {
 
  private:
   struct UNICHARMAP_NODE {
-    UNICHARMAP_NODE() = default;
-    ~UNICHARMAP_NODE();
-    UNICHARMAP_NODE(const UNICHARMAP_NODE &) = delete;
-    UNICHARMAP_NODE &operator=(const UNICHARMAP_NODE &) = delete;
-
-    UNICHARMAP_NODE *children = nullptr; // Next level of 256 nodes; owned.
-    UNICHAR_ID id = INVALID_UNICHAR_ID;  // Id of the text ending here.
+    // Number of the level of 256 nodes below this one; 0 (the top level,
+    // never a child) when there is none.
+    uint32_t children = 0;
+    UNICHAR_ID id = INVALID_UNICHAR_ID; // Id of the text ending here.
   };
 
   // The node of the last byte considered of the first length bytes, or null
   // when the path leaves the stored levels.
   const UNICHARMAP_NODE *Find(const char *unichar_repr, int length) const;
 
-  UNICHARMAP_NODE *nodes = nullptr; // Top level of 256 nodes; owned.
+  // Level n is nodes[256 n] to nodes[256 n + 255]; empty when nothing is
+  // stored.
+  std::vector<UNICHARMAP_NODE> nodes;
 };
 
 } // namespace zorvangel
