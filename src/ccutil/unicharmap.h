@@ -3,8 +3,9 @@
 #ifndef ZORVANGEL_CCUTIL_UNICHARMAP_H_
 #define ZORVANGEL_CCUTIL_UNICHARMAP_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "unichar.h"
 
@@ -38,20 +39,29 @@ class UNICHARMAP {
   void clear();
 
  private:
+  // All zero bytes is an empty node, so that a level is made by memset.
   struct UNICHARMAP_NODE {
     // Number of the level of 256 nodes below this one; 0 (the top level,
     // never a child) when there is none.
-    uint32_t children = 0;
-    UNICHAR_ID id = INVALID_UNICHAR_ID; // Id of the text ending here.
+    uint32_t children;
+    // The complement of the id of the text ending here: 0 is
+    // INVALID_UNICHAR_ID.
+    uint32_t inverted_id;
+    UNICHAR_ID id() const { return static_cast<UNICHAR_ID>(~inverted_id); }
   };
 
   // The node of the last byte considered of the first length bytes, or null
   // when the path leaves the stored levels.
   const UNICHARMAP_NODE *Find(const char *unichar_repr, int length) const;
 
-  // Level n is nodes[256 n] to nodes[256 n + 255]; empty when nothing is
-  // stored.
-  std::vector<UNICHARMAP_NODE> nodes;
+  // Appends a level of empty nodes; its number.
+  uint32_t AddLevel();
+
+  // Level n is nodes[256 n] to nodes[256 n + 255], of levels in use out of
+  // capacity; null when nothing is stored.
+  std::unique_ptr<UNICHARMAP_NODE[]> nodes;
+  size_t levels = 0;
+  size_t capacity = 0;
 };
 
 } // namespace zorvangel
