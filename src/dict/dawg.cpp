@@ -460,6 +460,12 @@ bool SquishedDawg::Validate() const {
       in_run = false;
     }
     const auto letter = static_cast<UNICHAR_ID>(rec & letter_mask);
+    const NodeRef next = next_of(rec);
+    // One test for the common record with no fault; the faults are then
+    // told apart in the order they are reported.
+    if (letter < size && !flag(rec, kBackwardBit) && next < count) {
+      continue;
+    }
     if (letter >= size) {
       tprintf("Invalid dawg: edge %" PRId64 " has letter %d, the character set has %d\n", e, letter,
               size);
@@ -469,7 +475,6 @@ bool SquishedDawg::Validate() const {
       tprintf("Invalid dawg: edge %" PRId64 " is a backward edge\n", e);
       return false;
     }
-    const NodeRef next = next_of(rec);
     if (next >= count) {
       tprintf("Invalid dawg: edge %" PRId64 " leads to node %" PRId64 " of %" PRId64 " edges\n", e,
               next, count);
@@ -501,13 +506,20 @@ bool SquishedDawg::Validate() const {
   state[0] = 1;
   while (!stack.empty()) {
     Frame &frame = stack.back();
-    if (frame.edge >= frame.end) {
+    // Passes over the edges that lead nowhere new in one tight loop.
+    NodeRef next = 0;
+    int64_t e = frame.edge;
+    while (e < frame.end) {
+      next = next_of(edges[e++]);
+      if (next != 0 && state[next] != 2) {
+        break;
+      }
+      next = 0;
+    }
+    frame.edge = e;
+    if (next == 0) {
       state[frame.node] = 2;
       stack.pop_back();
-      continue;
-    }
-    const NodeRef next = next_of(edges[frame.edge++]);
-    if (next == 0 || state[next] == 2) {
       continue;
     }
     if (state[next] == 1) {
