@@ -5,7 +5,9 @@
 
 namespace zorvangel {
 
-DebugPixa::DebugPixa() : pixa_(pixaCreate(0)), fonts_(bmfCreate(nullptr, 14)) {}
+// The font is drawn from its built-in strings, which costs more than the rest
+// of an engine's construction; it waits for the first caption.
+DebugPixa::DebugPixa() : pixa_(pixaCreate(0)) {}
 
 DebugPixa::~DebugPixa() {
   pixaDestroy(&pixa_);
@@ -15,6 +17,9 @@ DebugPixa::~DebugPixa() {
 void DebugPixa::AddPix(Image pix, const char *caption) {
   if (pix == nullptr || pixa_ == nullptr) {
     return;
+  }
+  if (fonts_ == nullptr) {
+    fonts_ = bmfCreate(nullptr, 14);
   }
   // A caption colour that shows on each kind of image: black on binary and
   // grey images, red on colour ones.

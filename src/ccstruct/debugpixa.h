@@ -12,7 +12,8 @@ namespace zorvangel {
 
 class DebugPixa {
  public:
-  // An empty image array and the built-in bitmap font of size 14.
+  // An empty image array; the built-in bitmap font of size 14 is made for
+  // the first image.
   DebugPixa();
   ~DebugPixa();
   DebugPixa(const DebugPixa &) = delete;
@@ -35,7 +36,7 @@ class DebugPixa {
 
  private:
   Pixa *pixa_;
-  L_Bmf *fonts_;
+  L_Bmf *fonts_ = nullptr;
 };
 
 } // namespace zorvangel

@@ -3,6 +3,10 @@
 #ifndef ZORVANGEL_CCUTIL_UNICHARMAP_H_
 #define ZORVANGEL_CCUTIL_UNICHARMAP_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
 #include "unichar.h"
 
 namespace zorvangel {
@@ -10,7 +14,6 @@ namespace zorvangel {
 class UNICHARMAP {
  public:
   UNICHARMAP() = default;
-  ~UNICHARMAP();
   UNICHARMAP(const UNICHARMAP &) = delete;
   UNICHARMAP &operator=(const UNICHARMAP &) = delete;
 
@@ -36,21 +39,29 @@ class UNICHARMAP {
   void clear();
 
  private:
+  // All zero bytes is an empty node, so that a level is made by memset.
   struct UNICHARMAP_NODE {
-    UNICHARMAP_NODE() = default;
-    ~UNICHARMAP_NODE();
-    UNICHARMAP_NODE(const UNICHARMAP_NODE &) = delete;
-    UNICHARMAP_NODE &operator=(const UNICHARMAP_NODE &) = delete;
-
-    UNICHARMAP_NODE *children = nullptr; // Next level of 256 nodes; owned.
-    UNICHAR_ID id = INVALID_UNICHAR_ID;  // Id of the text ending here.
+    // Number of the level of 256 nodes below this one; 0 (the top level,
+    // never a child) when there is none.
+    uint32_t children;
+    // The complement of the id of the text ending here: 0 is
+    // INVALID_UNICHAR_ID.
+    uint32_t inverted_id;
+    UNICHAR_ID id() const { return static_cast<UNICHAR_ID>(~inverted_id); }
   };
 
   // The node of the last byte considered of the first length bytes, or null
   // when the path leaves the stored levels.
   const UNICHARMAP_NODE *Find(const char *unichar_repr, int length) const;
 
-  UNICHARMAP_NODE *nodes = nullptr; // Top level of 256 nodes; owned.
+  // Appends a level of empty nodes; its number.
+  uint32_t AddLevel();
+
+  // Level n is nodes[256 n] to nodes[256 n + 255], of levels in use out of
+  // capacity; null when nothing is stored.
+  std::unique_ptr<UNICHARMAP_NODE[]> nodes;
+  size_t levels = 0;
+  size_t capacity = 0;
 };
 
 } // namespace zorvangel

@@ -67,8 +67,12 @@ bool ZorvdataManager::LoadMemBuffer(const char *name, const char *data, int size
     tprintf("Language data %s: invalid buffer of size %d\n", shown, size);
     return false;
   }
+  // Only the header is read through the file; the largest one fits in
+  // this many bytes, and copying the whole buffer for it would cost as much
+  // as the entries.
+  constexpr int kMaxHeaderSize = sizeof(uint32_t) + kMaxNumEntries * sizeof(int64_t);
   TFile fp;
-  fp.Open(data, static_cast<size_t>(size));
+  fp.Open(data, static_cast<size_t>(std::min(size, kMaxHeaderSize)));
   uint32_t num_entries;
   if (!fp.DeSerialize(&num_entries)) {
     tprintf("Language data %s: too short for an entry count\n", shown);
@@ -115,14 +119,9 @@ bool ZorvdataManager::LoadMemBuffer(const char *name, const char *data, int size
               size);
       return false;
     }
-    const auto entry_size = static_cast<size_t>(end - offset);
-    entries_[i].resize(entry_size);
-    if (entry_size > 0 && fp.FRead(entries_[i].data(), 1, entry_size) != entry_size) {
-      // Cannot happen after the checks above; kept so that a short read is
-      // never taken for a whole entry.
-      tprintf("Language data %s: entry %u (%s) is cut short\n", shown, i, kZorvdataFileSuffixes[i]);
-      return false;
-    }
+    // Copied straight from the checked range: sizing the entry first would
+    // write every byte twice.
+    entries_[i].assign(data + offset, data + end);
     position = end;
   }
   if (entries_[ZORV_VERSION].empty()) {

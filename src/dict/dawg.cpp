@@ -420,44 +420,73 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
 }
 
 bool SquishedDawg::Validate() const {
+  // The record layout in locals: the byte-sized marks written below may
+  // alias anything, so fields read through this would be loaded again for
+  // every record.
+  const EdgeRecord *const edges = edges_;
+  const int64_t count = num_edges_;
+  const int flag_shift = flag_shift_;
+  const int next_shift = next_node_shift_;
+  const uint64_t next_mask = next_node_mask_;
+  const uint64_t letter_mask = letter_mask_;
+  const int size = unicharset_size_;
+  auto flag = [flag_shift](EdgeRecord rec, int bit) { return ((rec >> flag_shift) & bit) != 0; };
+  auto next_of = [next_mask, next_shift](EdgeRecord rec) {
+    return static_cast<NodeRef>((rec & next_mask) >> next_shift);
+  };
+  auto run_end = [edges, count, &flag](int64_t edge) {
+    while (edge < count) {
+      if (flag(edges[edge], kMarkerBit)) {
+        return edge + 1;
+      }
+      ++edge;
+    }
+    return count;
+  };
   // A node is the start of a run of edges: an edge into the middle of a run
   // would be read as a node of its own, which the writer cannot name, so
   // saving would lose every word behind it. The runs are marked in the same
   // pass as the records are checked; with no backward edge (checked below
   // before the marks are used) they are exactly the nodes ForEachNode walks.
-  std::vector<uint8_t> run_start(num_edges_, 0);
+  std::vector<uint8_t> run_start(count, 0);
   bool in_run = false;
-  for (int64_t e = 0; e < num_edges_; ++e) {
-    EdgeRecord rec = edges_[e];
-    if (!in_run && occupied(e)) {
+  for (int64_t e = 0; e < count; ++e) {
+    const EdgeRecord rec = edges[e];
+    if (!in_run && rec != next_mask) {
       run_start[e] = 1;
       in_run = true;
     }
-    if (in_run && RecordHasMarker(rec)) {
+    if (in_run && flag(rec, kMarkerBit)) {
       in_run = false;
     }
-    if (RecordLetter(rec) >= unicharset_size_) {
-      tprintf("Invalid dawg: edge %" PRId64 " has letter %d, the character set has %d\n", e,
-              RecordLetter(rec), unicharset_size_);
+    const auto letter = static_cast<UNICHAR_ID>(rec & letter_mask);
+    const NodeRef next = next_of(rec);
+    // One test for the common record with no fault; the faults are then
+    // told apart in the order they are reported.
+    if (letter < size && !flag(rec, kBackwardBit) && next < count) {
+      continue;
+    }
+    if (letter >= size) {
+      tprintf("Invalid dawg: edge %" PRId64 " has letter %d, the character set has %d\n", e, letter,
+              size);
       return false;
     }
-    if (RecordIsBackward(rec)) {
+    if (flag(rec, kBackwardBit)) {
       tprintf("Invalid dawg: edge %" PRId64 " is a backward edge\n", e);
       return false;
     }
-    NodeRef next = RecordNextNode(rec);
-    if (next >= num_edges_) {
-      tprintf("Invalid dawg: edge %" PRId64 " leads to node %" PRId64 " of %d edges\n", e, next,
-              num_edges_);
+    if (next >= count) {
+      tprintf("Invalid dawg: edge %" PRId64 " leads to node %" PRId64 " of %" PRId64 " edges\n", e,
+              next, count);
       return false;
     }
   }
-  if (!RecordHasMarker(edges_[num_edges_ - 1])) {
+  if (!flag(edges[count - 1], kMarkerBit)) {
     tprintf("Invalid dawg: the last node has no last edge\n");
     return false;
   }
-  for (int64_t e = 0; e < num_edges_; ++e) {
-    NodeRef next = RecordNextNode(edges_[e]);
+  for (int64_t e = 0; e < count; ++e) {
+    const NodeRef next = next_of(edges[e]);
     if (next != 0 && !run_start[next]) {
       tprintf("Invalid dawg: edge %" PRId64 " leads to %" PRId64 ", which starts no node\n", e,
               next);
@@ -466,24 +495,31 @@ bool SquishedDawg::Validate() const {
   }
   // The walks follow edges until a word ends: a cycle would never end.
   // Depth-first search from the root over the nodes the edges name.
-  std::vector<uint8_t> state(num_edges_, 0); // 0 unseen, 1 on the path, 2 done
+  std::vector<uint8_t> state(count, 0); // 0 unseen, 1 on the path, 2 done
   struct Frame {
     int64_t edge;
     int64_t end;
     int64_t node;
   };
   std::vector<Frame> stack;
-  stack.push_back({0, RunEnd(0), 0});
+  stack.push_back({0, run_end(0), 0});
   state[0] = 1;
   while (!stack.empty()) {
     Frame &frame = stack.back();
-    if (frame.edge >= frame.end) {
+    // Passes over the edges that lead nowhere new in one tight loop.
+    NodeRef next = 0;
+    int64_t e = frame.edge;
+    while (e < frame.end) {
+      next = next_of(edges[e++]);
+      if (next != 0 && state[next] != 2) {
+        break;
+      }
+      next = 0;
+    }
+    frame.edge = e;
+    if (next == 0) {
       state[frame.node] = 2;
       stack.pop_back();
-      continue;
-    }
-    NodeRef next = RecordNextNode(edges_[frame.edge++]);
-    if (next == 0 || state[next] == 2) {
       continue;
     }
     if (state[next] == 1) {
@@ -491,7 +527,7 @@ bool SquishedDawg::Validate() const {
       return false;
     }
     state[next] = 1;
-    stack.push_back({next, RunEnd(next), next});
+    stack.push_back({next, run_end(next), next});
   }
   return true;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace zorvangel {
 namespace {
@@ -76,6 +80,103 @@ TEST(UnicharmapBytesTest, HighBytesIndexAsUnsigned) {
   EXPECT_EQ(map.unichar_to_id(euro.c_str(), 3), 5);
   EXPECT_TRUE(map.contains(last.c_str(), 30));
   EXPECT_EQ(map.minmatch((euro + "x").c_str()), 3);
+}
+
+// The documented behaviour over a plain ordered map, to hold the trie to.
+class PlainMap {
+ public:
+  void insert(const std::string &text, UNICHAR_ID id) {
+    if (!text.empty()) {
+      ids_[text] = id;
+    }
+  }
+  UNICHAR_ID unichar_to_id(const char *text, int length) const {
+    if (length < 1 || *text == '\0') {
+      return INVALID_UNICHAR_ID;
+    }
+    auto it = ids_.find(Prefix(text, length));
+    return it == ids_.end() ? INVALID_UNICHAR_ID : it->second;
+  }
+  bool contains(const char *text, int length) const {
+    if (*text == '\0' || length < 1 || length > kMaxUnicharLen) {
+      return false;
+    }
+    auto it = ids_.find(Prefix(text, length));
+    return it != ids_.end() && it->second >= 0;
+  }
+  int minmatch(const char *text) const {
+    const int size = static_cast<int>(strlen(text));
+    for (int n = 1; n <= size; ++n) {
+      auto it = ids_.find(std::string(text, n));
+      if (it != ids_.end() && it->second >= 0) {
+        return n;
+      }
+    }
+    return 0;
+  }
+  const std::map<std::string, UNICHAR_ID> &ids() const { return ids_; }
+
+ private:
+  static std::string Prefix(const char *text, int length) {
+    return std::string(text, strnlen(text, static_cast<size_t>(length)));
+  }
+  std::map<std::string, UNICHAR_ID> ids_;
+};
+
+// Texts from a few bytes, so that they share prefixes and extend each other;
+// the high bytes check the unsigned indexing.
+std::string RandomText(std::mt19937 *rng, int max_length) {
+  static const char kBytes[] = {'a', 'b', 'c', '\x01', '\x7F', '\x80', '\xC3', '\xFF'};
+  std::uniform_int_distribution<int> length(1, max_length);
+  std::uniform_int_distribution<size_t> byte(0, sizeof(kBytes) - 1);
+  std::string text(static_cast<size_t>(length(*rng)), ' ');
+  for (char &c : text) {
+    c = kBytes[byte(*rng)];
+  }
+  return text;
+}
+
+void ExpectSameAnswers(const UNICHARMAP &map, const PlainMap &plain, const std::string &text,
+                       int length) {
+  SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes, length " << length);
+  EXPECT_EQ(map.unichar_to_id(text.c_str(), length), plain.unichar_to_id(text.c_str(), length));
+  EXPECT_EQ(map.contains(text.c_str(), length), plain.contains(text.c_str(), length));
+  EXPECT_EQ(map.minmatch(text.c_str()), plain.minmatch(text.c_str()));
+}
+
+TEST(UnicharmapRandomTest, AgreesWithAPlainMapOnRandomSets) {
+  std::mt19937 rng(69);
+  for (int round = 0; round < 40; ++round) {
+    UNICHARMAP map;
+    PlainMap plain;
+    std::uniform_int_distribution<int> count(0, 300);
+    std::uniform_int_distribution<int> id(-2, 5000);
+    // Some sets go past the longest character so the walk meets deep levels.
+    const int max_length = round % 4 == 0 ? kMaxUnicharLen + 4 : 6;
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+      const int n = count(rng);
+      for (int i = 0; i < n; ++i) {
+        const std::string text = RandomText(&rng, max_length);
+        const UNICHAR_ID value = id(rng);
+        map.insert(text.c_str(), value);
+        plain.insert(text, value);
+      }
+      for (const auto &[text, value] : plain.ids()) {
+        ASSERT_EQ(map.unichar_to_id(text.c_str(), static_cast<int>(text.size())), value);
+        for (int length : {1, static_cast<int>(text.size()), static_cast<int>(text.size()) + 3}) {
+          ExpectSameAnswers(map, plain, text, length);
+        }
+      }
+      std::uniform_int_distribution<int> length(-1, kMaxUnicharLen + 2);
+      for (int i = 0; i < 300; ++i) {
+        ExpectSameAnswers(map, plain, RandomText(&rng, max_length + 2), length(rng));
+      }
+      // Cleared and filled again, nothing of the first set may remain.
+      map.clear();
+      plain = PlainMap();
+      ExpectSameAnswers(map, plain, "a", 1);
+    }
+  }
 }
 
 } // namespace

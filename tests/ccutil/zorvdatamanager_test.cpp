@@ -252,6 +252,23 @@ TEST(ZorvdataManagerTest, EntriesBeyondTheKnownTypesOnlyEndThePreviousOne) {
   EXPECT_EQ(PresentEntries(mgr), 2); // lstm and the default version text
 }
 
+// The header of the largest entry count is read whole, in either byte order,
+// and refused when one byte of it is missing.
+TEST(ZorvdataManagerTest, TheLargestTableIsReadWhole) {
+  std::vector<size_t> sizes(1000, 0);
+  sizes[ZORV_LSTM] = 4;
+  sizes[999] = 6;
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "native");
+    std::vector<char> image = RawContainer(1000, OffsetsFor(sizes), "lstmfuture", reversed);
+    ZorvdataManager mgr;
+    ASSERT_TRUE(mgr.LoadMemBuffer("wide", image.data(), static_cast<int>(image.size())));
+    EXPECT_EQ(ComponentText(&mgr, ZORV_LSTM), "lstm");
+    const std::vector<char> cut(image.begin(), image.begin() + 4 + 8 * 1000 - 1);
+    EXPECT_FALSE(mgr.LoadMemBuffer("cut", cut.data(), static_cast<int>(cut.size())));
+  }
+}
+
 TEST(ZorvdataManagerTest, OnlyTheVersionPresent) {
   std::vector<size_t> sizes(24, 0);
   sizes[ZORV_VERSION] = 5;
