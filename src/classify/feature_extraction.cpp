@@ -187,7 +187,9 @@ void ExtractFeaturesFromRun(const EDGEPT *startpt, const EDGEPT *lastpt, const D
 }
 
 // Room for about the features a blob of the summary's outline length and
-// spread makes, so that the vectors seldom grow feature by feature.
+// spread makes, so that the vectors seldom grow feature by feature. Only an
+// empty vector is given room: one that gathers many blobs keeps its own
+// doubling.
 void ReserveFeatures(const INT_FX_RESULT_STRUCT &fx_info, std::vector<INT_FEATURE_STRUCT> *bl,
                      std::vector<INT_FEATURE_STRUCT> *cn) {
   constexpr size_t kMostReserved = 4096;
@@ -199,8 +201,12 @@ void ReserveFeatures(const INT_FX_RESULT_STRUCT &fx_info, std::vector<INT_FEATUR
       std::min<double>(kMostReserved, length / kStandardFeatureLength * 1.25 + 8));
   const auto cn_guess = static_cast<size_t>(
       std::min<double>(kMostReserved, length * 51.2 / spread / kStandardFeatureLength * 1.25 + 8));
-  bl->reserve(bl->size() + bl_guess);
-  cn->reserve(cn->size() + cn_guess);
+  if (bl->empty()) {
+    bl->reserve(bl_guess);
+  }
+  if (cn->empty()) {
+    cn->reserve(cn_guess);
+  }
 }
 
 } // namespace
