@@ -66,16 +66,32 @@ uint8_t PenaltyByte(float penalty) {
 // ComputeNormMatch for characters 0..matched-1 as array bytes, with the
 // prototypes read from the flat table: the same operations in the same
 // order, so the same bits.
-void ComputeFlatCharNormArray(const NormProtoTable &table, float y, float length, float rx,
-                              float ry, double midpoint, double curl, int matched,
-                              uint8_t *char_norm_array) {
+void ComputeFlatCharNormArray(NormProtoTable &table, float y, float length, float rx, float ry,
+                              double midpoint, double curl, int matched, uint8_t *char_norm_array) {
   const float unknown_match = static_cast<float>(
       (length * length * 500.0f + rx * rx * 8000.0f + ry * ry * 8000.0f) / midpoint);
   const uint8_t unknown_byte = PenaltyByte(CurlPenalty(unknown_match, curl));
   const uint8_t empty_byte = PenaltyByte(1.0f);
   const int known = std::min(matched, static_cast<int>(table.class_count));
-  const NormProtoTable::MatchEntry *entries = table.entries.data();
   const int32_t *start = table.entry_start.data();
+  // Every entry's distance in one pass, then each character's least.
+  const size_t count = static_cast<size_t>(start[known > 0 ? known : 0]);
+  float *distances = table.distances.data();
+  const float *mean_y = table.mean_y.data();
+  const float *mean_rx = table.mean_rx.data();
+  const float *mean_ry = table.mean_ry.data();
+  const float *weight_y = table.weight_y.data();
+  const float *weight_rx = table.weight_rx.data();
+  const float *weight_ry = table.weight_ry.data();
+  for (size_t e = 0; e < count; ++e) {
+    float delta = y - mean_y[e];
+    float distance = delta * delta * weight_y[e];
+    delta = rx - mean_rx[e];
+    distance += delta * delta * weight_rx[e];
+    delta = ry - mean_ry[e];
+    distance += delta * delta * weight_ry[e] * 0.125f;
+    distances[e] = distance;
+  }
   for (int i = 0; i < matched; ++i) {
     if (i == 0 || i >= known) {
       char_norm_array[i] = unknown_byte;
@@ -89,15 +105,8 @@ void ComputeFlatCharNormArray(const NormProtoTable &table, float y, float length
     }
     float best = FLT_MAX;
     for (int32_t e = first; e < last; ++e) {
-      const NormProtoTable::MatchEntry &entry = entries[e];
-      float delta = y - entry.mean_y;
-      float distance = delta * delta * entry.weight_y;
-      delta = rx - entry.mean_rx;
-      distance += delta * delta * entry.weight_rx;
-      delta = ry - entry.mean_ry;
-      distance += delta * delta * entry.weight_ry * 0.125f;
-      if (distance < best) {
-        best = distance;
+      if (distances[e] < best) {
+        best = distances[e];
       }
     }
     char_norm_array[i] = PenaltyByte(CurlPenalty(static_cast<float>(best / midpoint), curl));
@@ -108,21 +117,30 @@ void ComputeFlatCharNormArray(const NormProtoTable &table, float y, float length
 
 void NormProtoTable::Flatten() {
   last_array.valid = false;
-  entries.clear();
+  std::vector<float> *arrays[] = {&mean_y,    &mean_rx,   &mean_ry,  &weight_y,
+                                  &weight_rx, &weight_ry, &distances};
+  for (std::vector<float> *array : arrays) {
+    array->clear();
+  }
   entry_start.clear();
   if (class_count < 0 || class_protos.size() < static_cast<size_t>(class_count)) {
     return; // not flat: the match reads the lists
   }
   entry_start.reserve(static_cast<size_t>(class_count) + 1);
   for (int32_t c = 0; c < class_count; ++c) {
-    entry_start.push_back(static_cast<int32_t>(entries.size()));
+    entry_start.push_back(static_cast<int32_t>(mean_y.size()));
     for (list_rec *cell = class_protos[c]; cell != nullptr; cell = cell->next) {
       const auto *proto = static_cast<const PROTOTYPE *>(cell->node);
-      entries.push_back({proto->mean[0], proto->mean[2], proto->mean[3], DimensionWeight(proto, 0),
-                         DimensionWeight(proto, 2), DimensionWeight(proto, 3)});
+      mean_y.push_back(proto->mean[0]);
+      mean_rx.push_back(proto->mean[2]);
+      mean_ry.push_back(proto->mean[3]);
+      weight_y.push_back(DimensionWeight(proto, 0));
+      weight_rx.push_back(DimensionWeight(proto, 2));
+      weight_ry.push_back(DimensionWeight(proto, 3));
     }
   }
-  entry_start.push_back(static_cast<int32_t>(entries.size()));
+  entry_start.push_back(static_cast<int32_t>(mean_y.size()));
+  distances.resize(mean_y.size());
 }
 
 NormProtoTable::~NormProtoTable() {
@@ -277,7 +295,7 @@ void Classify::ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature,
       StaticTemplates != nullptr ? static_cast<int>(StaticTemplates->NumClasses) : 0;
   const int size = unicharset.size();
   const int matched = std::min(size, num_classes);
-  const NormProtoTable *table = NormPrototypes.get();
+  NormProtoTable *table = NormPrototypes.get();
   if (table == nullptr || !table->IsFlat()) {
     for (int i = 0; i < matched; ++i) {
       char_norm_array[i] = PenaltyByte(ComputeNormMatch(i, norm_feature, false));
