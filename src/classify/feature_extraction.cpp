@@ -186,6 +186,29 @@ void ExtractFeaturesFromRun(const EDGEPT *startpt, const EDGEPT *lastpt, const D
   }
 }
 
+// Room for about the features a blob of the summary's outline length and
+// spread makes, so that the vectors seldom grow feature by feature. Only an
+// empty vector is given room: one that gathers many blobs keeps its own
+// doubling.
+void ReserveFeatures(const INT_FX_RESULT_STRUCT &fx_info, std::vector<INT_FEATURE_STRUCT> *bl,
+                     std::vector<INT_FEATURE_STRUCT> *cn) {
+  constexpr size_t kMostReserved = 4096;
+  const double length = std::max(0, fx_info.Length);
+  // Baseline space keeps the outline's length; the character space scales
+  // the smaller spread to 51.2.
+  const double spread = std::max<int>(1, std::min(fx_info.Rx, fx_info.Ry));
+  const auto bl_guess = static_cast<size_t>(
+      std::min<double>(kMostReserved, length / kStandardFeatureLength * 1.25 + 8));
+  const auto cn_guess = static_cast<size_t>(
+      std::min<double>(kMostReserved, length * 51.2 / spread / kStandardFeatureLength * 1.25 + 8));
+  if (bl->empty()) {
+    bl->reserve(bl_guess);
+  }
+  if (cn->empty()) {
+    cn->reserve(cn_guess);
+  }
+}
+
 } // namespace
 
 void InitIntegerFX() {
@@ -266,6 +289,7 @@ void Classify::ExtractFeatures(const TBLOB &blob, bool nonlinear_norm,
   DENORM bl_denorm;
   DENORM cn_denorm;
   SetupBLCNDenorms(blob, nonlinear_norm, &bl_denorm, &cn_denorm, results);
+  ReserveFeatures(*results, bl_features, cn_features);
   if (outline_cn_counts != nullptr) {
     outline_cn_counts->clear();
   }

@@ -37,7 +37,111 @@ float DimensionWeight(const PROTOTYPE *proto, int d) {
   return proto->style == kSpherical ? proto->weight.value : proto->weight.values[d];
 }
 
+// The penalty of a match: 1 - 1 / (1 + match^curl).
+float CurlPenalty(float match, double curl) {
+  float e;
+  if (curl == 3.0) {
+    e = match * match * match;
+  } else if (curl == 2.0) {
+    e = match * match;
+  } else {
+    e = static_cast<float>(pow(match, curl));
+  }
+  return 1.0f - 1.0f / (1.0f + e);
+}
+
+// The array's byte for a penalty, clipped before the cast; a value that is
+// no number is the worst.
+uint8_t PenaltyByte(float penalty) {
+  float value = penalty * 256.0f;
+  if (!(value < 255.0f)) {
+    return 255;
+  }
+  if (value < 0.0f) {
+    return 0;
+  }
+  return static_cast<uint8_t>(value);
+}
+
+// ComputeNormMatch for characters 0..matched-1 as array bytes, with the
+// prototypes read from the flat table: the same operations in the same
+// order, so the same bits.
+void ComputeFlatCharNormArray(NormProtoTable &table, float y, float length, float rx, float ry,
+                              double midpoint, double curl, int matched, uint8_t *char_norm_array) {
+  const float unknown_match = static_cast<float>(
+      (length * length * 500.0f + rx * rx * 8000.0f + ry * ry * 8000.0f) / midpoint);
+  const uint8_t unknown_byte = PenaltyByte(CurlPenalty(unknown_match, curl));
+  const uint8_t empty_byte = PenaltyByte(1.0f);
+  const int known = std::min(matched, static_cast<int>(table.class_count));
+  const int32_t *start = table.entry_start.data();
+  // Every entry's distance in one pass, then each character's least.
+  const size_t count = static_cast<size_t>(start[known > 0 ? known : 0]);
+  float *distances = table.distances.data();
+  const float *mean_y = table.mean_y.data();
+  const float *mean_rx = table.mean_rx.data();
+  const float *mean_ry = table.mean_ry.data();
+  const float *weight_y = table.weight_y.data();
+  const float *weight_rx = table.weight_rx.data();
+  const float *weight_ry = table.weight_ry.data();
+  for (size_t e = 0; e < count; ++e) {
+    float delta = y - mean_y[e];
+    float distance = delta * delta * weight_y[e];
+    delta = rx - mean_rx[e];
+    distance += delta * delta * weight_rx[e];
+    delta = ry - mean_ry[e];
+    distance += delta * delta * weight_ry[e] * 0.125f;
+    distances[e] = distance;
+  }
+  for (int i = 0; i < matched; ++i) {
+    if (i == 0 || i >= known) {
+      char_norm_array[i] = unknown_byte;
+      continue;
+    }
+    int32_t first = start[i];
+    int32_t last = start[i + 1];
+    if (first == last) {
+      char_norm_array[i] = empty_byte;
+      continue;
+    }
+    float best = FLT_MAX;
+    for (int32_t e = first; e < last; ++e) {
+      if (distances[e] < best) {
+        best = distances[e];
+      }
+    }
+    char_norm_array[i] = PenaltyByte(CurlPenalty(static_cast<float>(best / midpoint), curl));
+  }
+}
+
 } // namespace
+
+void NormProtoTable::Flatten() {
+  last_array.valid = false;
+  std::vector<float> *arrays[] = {&mean_y,    &mean_rx,   &mean_ry,  &weight_y,
+                                  &weight_rx, &weight_ry, &distances};
+  for (std::vector<float> *array : arrays) {
+    array->clear();
+  }
+  entry_start.clear();
+  if (class_count < 0 || class_protos.size() < static_cast<size_t>(class_count)) {
+    return; // not flat: the match reads the lists
+  }
+  entry_start.reserve(static_cast<size_t>(class_count) + 1);
+  for (int32_t c = 0; c < class_count; ++c) {
+    entry_start.push_back(static_cast<int32_t>(mean_y.size()));
+    for (list_rec *cell = class_protos[c]; cell != nullptr; cell = cell->next) {
+      const auto *proto = static_cast<const PROTOTYPE *>(cell->node);
+      mean_y.push_back(proto->mean[0]);
+      mean_rx.push_back(proto->mean[2]);
+      mean_ry.push_back(proto->mean[3]);
+      weight_y.push_back(DimensionWeight(proto, 0));
+      weight_rx.push_back(DimensionWeight(proto, 2));
+      weight_ry.push_back(DimensionWeight(proto, 3));
+    }
+  }
+  entry_start.push_back(static_cast<int32_t>(mean_y.size()));
+  distances.resize(mean_y.size());
+}
 
 NormProtoTable::~NormProtoTable() {
   for (list_rec *&protos : class_protos) {
@@ -121,6 +225,7 @@ NormProtoTable *Classify::ReadNormProtos(TFile *fp) {
       }
     }
   }
+  table->Flatten();
   return table.release();
 }
 
@@ -181,16 +286,7 @@ float Classify::ComputeNormMatch(int class_id, const FEATURE_STRUCT &feature, bo
     match = static_cast<float>(best / midpoint);
   }
 
-  const double curl = classify_norm_adj_curl;
-  float e;
-  if (curl == 3.0) {
-    e = match * match * match;
-  } else if (curl == 2.0) {
-    e = match * match;
-  } else {
-    e = static_cast<float>(pow(match, curl));
-  }
-  return 1.0f - 1.0f / (1.0f + e);
+  return CurlPenalty(match, classify_norm_adj_curl);
 }
 
 void Classify::ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature,
@@ -199,15 +295,34 @@ void Classify::ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature,
       StaticTemplates != nullptr ? static_cast<int>(StaticTemplates->NumClasses) : 0;
   const int size = unicharset.size();
   const int matched = std::min(size, num_classes);
-  for (int i = 0; i < matched; ++i) {
-    float value = ComputeNormMatch(i, norm_feature, false) * 256.0f;
-    // Clipped before the cast; a value that is no number is the worst.
-    if (!(value < 255.0f)) {
-      char_norm_array[i] = 255;
-    } else if (value < 0.0f) {
-      char_norm_array[i] = 0;
+  NormProtoTable *table = NormPrototypes.get();
+  if (table == nullptr || !table->IsFlat()) {
+    for (int i = 0; i < matched; ++i) {
+      char_norm_array[i] = PenaltyByte(ComputeNormMatch(i, norm_feature, false));
+    }
+  } else {
+    // The settings are read once.
+    const float y = norm_feature.Params[0];
+    const float length = norm_feature.Params[1];
+    const float rx = norm_feature.Params[2];
+    const float ry = norm_feature.Params[3];
+    const double midpoint = classify_norm_adj_midpoint;
+    const double curl = classify_norm_adj_curl;
+    uint32_t key[8];
+    memcpy(&key[0], norm_feature.Params.data(), 4 * sizeof(float));
+    uint64_t setting_bits[2];
+    memcpy(&setting_bits[0], &midpoint, sizeof(double));
+    memcpy(&setting_bits[1], &curl, sizeof(double));
+    memcpy(&key[4], setting_bits, sizeof(setting_bits));
+    NormProtoTable::LastArray &last = NormPrototypes->last_array;
+    if (last.valid && last.bytes.size() == static_cast<size_t>(matched) &&
+        memcmp(last.key, key, sizeof(key)) == 0) {
+      memcpy(char_norm_array, last.bytes.data(), last.bytes.size());
     } else {
-      char_norm_array[i] = static_cast<uint8_t>(value);
+      ComputeFlatCharNormArray(*table, y, length, rx, ry, midpoint, curl, matched, char_norm_array);
+      memcpy(last.key, key, sizeof(key));
+      last.bytes.assign(char_norm_array, char_norm_array + matched);
+      last.valid = true;
     }
   }
   // Characters the static templates lack fit worst.

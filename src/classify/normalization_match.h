@@ -24,6 +24,39 @@ struct NormProtoTable {
   PARAM_DESC *param_desc = nullptr; // owned, param_count entries
   // One list of owned PROTOTYPEs per character id; null when empty.
   std::vector<list_rec *> class_protos;
+
+  // What the match reads of the prototypes, the lists laid out flat in list
+  // order, one array per quantity so that the distances vectorise: the
+  // means and weights of y, rx and ry. The entries of character c are
+  // [entry_start[c], entry_start[c + 1]). Empty until Flatten() runs (the
+  // reader runs it).
+  std::vector<float> mean_y, mean_rx, mean_ry;
+  std::vector<float> weight_y, weight_rx, weight_ry;
+  std::vector<int32_t> entry_start;
+  // Lays the lists out again; call after any change to them.
+  void Flatten(); // also forgets last_array
+  // The last penalty array made from the flat table and what it was made
+  // of (the feature's bits and the settings'): the classifier asks for the
+  // same blob's array more than once in a row.
+  struct LastArray {
+    uint32_t key[8] = {};
+    bool valid = false;
+    std::vector<uint8_t> bytes;
+  } last_array;
+  // Room for the distance of every entry.
+  std::vector<float> distances;
+  // Whether the flat arrays match the lists' count of characters and each
+  // other.
+  bool IsFlat() const {
+    if (class_count < 0 || entry_start.size() != static_cast<size_t>(class_count) + 1 ||
+        class_protos.size() < static_cast<size_t>(class_count)) {
+      return false;
+    }
+    const size_t count = static_cast<size_t>(entry_start.back());
+    return mean_y.size() == count && mean_rx.size() == count && mean_ry.size() == count &&
+           weight_y.size() == count && weight_rx.size() == count && weight_ry.size() == count &&
+           distances.size() == count;
+  }
 };
 
 // The dimensions of a "cn" feature.

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "classifier_fixtures.h"
@@ -171,6 +175,125 @@ TEST_F(NormProtoTest, PenaltyArrayCoversTheCharacterSet) {
   EXPECT_EQ(array[0], 0);
   classify_.ClearCharNormArray(array.data());
   EXPECT_EQ(array, std::vector<uint8_t>(size, 0));
+}
+
+// The penalty array reads the prototypes from a flat table; every byte must
+// be the one ComputeNormMatch gives, for random tables, features and
+// settings, and also when the table was never laid out flat.
+TEST_F(NormProtoTest, PenaltyArrayMatchesTheMatchOfEachCharacter) {
+  const std::vector<std::string> letters = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+  classify_.UseCharset(letters);
+  const int size = classify_.unicharset.size();
+  std::mt19937 rng(69);
+  std::uniform_real_distribution<float> coord(-1.0f, 1.5f);
+  std::uniform_real_distribution<float> weight(0.5f, 80.0f);
+  auto number = [](float v) {
+    char buffer[32];
+    snprintf(buffer, sizeof(buffer), "%.6f", v);
+    return std::string(buffer);
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string text = kDimensions;
+    std::vector<std::vector<float>> means;
+    for (const std::string &letter : letters) {
+      int count = static_cast<int>(rng() % 4); // 0 leaves the character without prototypes
+      text += letter + " " + std::to_string(count) + "\n";
+      for (int p = 0; p < count; ++p) {
+        bool spherical = rng() % 3 == 0;
+        text += spherical ? "significant spherical 5\n" : "significant elliptical 5\n";
+        std::vector<float> mean;
+        for (int d = 0; d < 4; ++d) {
+          mean.push_back(coord(rng));
+          text += " " + number(mean.back());
+        }
+        means.push_back(mean);
+        text += "\n";
+        for (int d = 0; d < (spherical ? 1 : 4); ++d) {
+          text += " " + number(1.0f / weight(rng));
+        }
+        text += "\n";
+      }
+    }
+    ASSERT_EQ(Load(text), "");
+    ASSERT_NE(classify_.NormPrototypes, nullptr);
+    classify_.UseEmptyStaticTemplates(round % 5 == 0 ? size - 4 : size);
+    ScopedSetting<DoubleParam> curl(classify_norm_adj_curl, round % 3 == 0   ? 2.0
+                                                            : round % 3 == 1 ? 3.0
+                                                                             : 0.7);
+    ScopedSetting<DoubleParam> midpoint(classify_norm_adj_midpoint, round % 2 == 0 ? 32.0 : 5.5);
+    for (int f = 0; f < 25; ++f) {
+      std::vector<float> params = {coord(rng), coord(rng), coord(rng), coord(rng)};
+      if (f % 5 == 0 && !means.empty()) {
+        params = means[rng() % means.size()]; // at a prototype: distance 0
+      }
+      if (f == 24) {
+        params[2] = std::numeric_limits<float>::quiet_NaN();
+      }
+      auto feature = Cn(params[0], params[1], params[2], params[3]);
+      std::vector<uint8_t> expected(size, 255);
+      int matched = std::min<int>(size, classify_.StaticTemplates->NumClasses);
+      for (int c = 0; c < matched; ++c) {
+        float value = classify_.ComputeNormMatch(c, *feature, false) * 256.0f;
+        expected[c] = !(value < 255.0f) ? 255 : value < 0.0f ? 0 : static_cast<uint8_t>(value);
+      }
+      std::vector<uint8_t> flat(size, 7);
+      classify_.ComputeIntCharNormArray(*feature, flat.data());
+      EXPECT_EQ(flat, expected);
+      // A table that was not laid out flat is read through its lists.
+      classify_.NormPrototypes->entry_start.clear();
+      std::vector<uint8_t> lists(size, 7);
+      classify_.ComputeIntCharNormArray(*feature, lists.data());
+      EXPECT_EQ(lists, expected);
+      classify_.NormPrototypes->Flatten();
+    }
+  }
+}
+
+// The array remembers the last one it made; any change of the feature, the
+// settings or the number of static classes must make it anew.
+TEST_F(NormProtoTest, PenaltyArrayIsMadeAnewWhenAnInputChanges) {
+  Load(std::string(kDimensions) + kPrototypes);
+  const int size = classify_.unicharset.size();
+  classify_.UseEmptyStaticTemplates(size);
+  auto check = [&](const FEATURE_STRUCT &feature) {
+    std::vector<uint8_t> expected(size, 255);
+    int matched = std::min<int>(size, classify_.StaticTemplates->NumClasses);
+    for (int c = 0; c < matched; ++c) {
+      float value = classify_.ComputeNormMatch(c, feature, false) * 256.0f;
+      expected[c] = !(value < 255.0f) ? 255 : value < 0.0f ? 0 : static_cast<uint8_t>(value);
+    }
+    std::vector<uint8_t> array(size, 7);
+    classify_.ComputeIntCharNormArray(feature, array.data());
+    EXPECT_EQ(array, expected);
+  };
+  auto base = Cn(0.9f, 0.3f, 0.6f, 0.8f);
+  check(*base);
+  check(*base); // the remembered array
+  for (int p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p);
+    auto changed = Cn(0.9f, 0.3f, 0.6f, 0.8f);
+    changed->Params[p] += 0.25f;
+    check(*changed);
+    check(*base);
+  }
+  {
+    ScopedSetting<DoubleParam> midpoint(classify_norm_adj_midpoint, 8.0);
+    check(*base);
+  }
+  check(*base);
+  {
+    ScopedSetting<DoubleParam> curl(classify_norm_adj_curl, 3.0);
+    check(*base);
+  }
+  check(*base);
+  classify_.UseEmptyStaticTemplates(size - 1); // fewer classes
+  check(*base);
+  classify_.UseEmptyStaticTemplates(size);
+  check(*base);
+  // A new table: the same feature reads the new prototypes.
+  Load(std::string(kDimensions) + "a 1\nsignificant spherical 3\n0.9 0.3 0.6 0.8\n0.03125\n");
+  check(*base);
 }
 
 TEST_F(NormProtoTest, DamagedComponentsFailTheLoad) {
