@@ -438,6 +438,42 @@ struct Settings {
   double balance;
 };
 
+// One random row of the projection-only form against the plain programme,
+// with the settings in force; true when they agree.
+bool ProjectionRowMatches(std::mt19937 &rng, const Settings &s, int trial, float scale) {
+  // Mostly ordinary pitches; some tiny, some wider than a word of ink.
+  int pitch = std::uniform_int_distribution<int>(4, 60)(rng);
+  if (trial % 10 == 0) {
+    pitch = std::uniform_int_distribution<int>(1, 3)(rng);
+  } else if (trial % 10 == 1) {
+    pitch = std::uniform_int_distribution<int>(100, 150)(rng);
+  }
+  const int pitch_error = trial % 7 == 0 ? std::uniform_int_distribution<int>(0, 4)(rng) : 2;
+  const int zero_count = trial % 5 == 0 ? 1 : 0;
+  RandomRow row(rng, pitch);
+  int start = 0;
+  int end = 0;
+  if (s.fast && trial % 2 == 0) {
+    start = std::uniform_int_distribution<int>(0, pitch)(rng);
+    end = start + std::uniform_int_distribution<int>(0, 3 * pitch)(rng);
+  }
+  std::ostringstream label;
+  label << "fast " << s.fast << " balance " << s.balance << " trial " << trial << " pitch " << pitch
+        << " error " << pitch_error << " zero " << zero_count << " scale " << scale << " start "
+        << start << " end " << end;
+  const Result plain = PlainSync3(row.left, row.right, zero_count, pitch, pitch_error,
+                                  &row.projection, scale, start, end);
+  FPSEGPT_LIST seg_list;
+  int16_t occupation = 0;
+  const double rating =
+      check_pitch_sync3(static_cast<int16_t>(row.left), static_cast<int16_t>(row.right),
+                        static_cast<int16_t>(zero_count), static_cast<int16_t>(pitch),
+                        static_cast<int16_t>(pitch_error), &row.projection, scale, occupation,
+                        &seg_list, static_cast<int16_t>(start), static_cast<int16_t>(end));
+  ExpectSame(plain, &seg_list, rating, occupation, label.str());
+  return !::testing::Test::HasFatalFailure();
+}
+
 TEST(PitchProgramme, ProjectionFormMatchesThePlainProgramme) {
   std::mt19937 rng(69);
   const Settings settings[] = {{false, 1.0}, {false, 0.0}, {false, 2.5}, {true, 1.0}, {true, 0.0}};
@@ -447,44 +483,33 @@ TEST(PitchProgramme, ProjectionFormMatchesThePlainProgramme) {
     ScopedSetting fast(textord_fast_pitch_test, s.fast);
     ScopedSetting balance(textord_balance_factor, s.balance);
     for (int trial = 0; trial < 120; ++trial) {
-      // Mostly ordinary pitches; some tiny, some wider than a word of ink.
-      int pitch = std::uniform_int_distribution<int>(4, 60)(rng);
-      if (trial % 10 == 0) {
-        pitch = std::uniform_int_distribution<int>(1, 3)(rng);
-      } else if (trial % 10 == 1) {
-        pitch = std::uniform_int_distribution<int>(100, 150)(rng);
-      }
-      const int pitch_error = trial % 7 == 0 ? std::uniform_int_distribution<int>(0, 4)(rng) : 2;
-      const int zero_count = trial % 5 == 0 ? 1 : 0;
-      const float scale = scales[trial % 4];
-      RandomRow row(rng, pitch);
-      int start = 0;
-      int end = 0;
-      if (s.fast && trial % 2 == 0) {
-        start = std::uniform_int_distribution<int>(0, pitch)(rng);
-        end = start + std::uniform_int_distribution<int>(0, 3 * pitch)(rng);
-      }
-      std::ostringstream label;
-      label << "fast " << s.fast << " balance " << s.balance << " trial " << trial << " pitch "
-            << pitch << " error " << pitch_error << " zero " << zero_count << " scale " << scale
-            << " start " << start << " end " << end;
-      const Result plain = PlainSync3(row.left, row.right, zero_count, pitch, pitch_error,
-                                      &row.projection, scale, start, end);
-      FPSEGPT_LIST seg_list;
-      int16_t occupation = 0;
-      const double rating =
-          check_pitch_sync3(static_cast<int16_t>(row.left), static_cast<int16_t>(row.right),
-                            static_cast<int16_t>(zero_count), static_cast<int16_t>(pitch),
-                            static_cast<int16_t>(pitch_error), &row.projection, scale, occupation,
-                            &seg_list, static_cast<int16_t>(start), static_cast<int16_t>(end));
-      ExpectSame(plain, &seg_list, rating, occupation, label.str());
-      if (HasFatalFailure()) {
+      if (!ProjectionRowMatches(rng, s, trial, scales[trial % 4])) {
         return;
       }
       ++rows;
     }
   }
   EXPECT_EQ(rows, 600);
+}
+
+// A scale of 0 or below, or a factor or scale that is not finite, makes
+// penalties that can lower a residue: a candidate whose cost without its
+// penalty does not beat the best may still win with it, so nothing may be
+// pruned on that bound.
+TEST(PitchProgramme, ProjectionFormMatchesThePlainProgrammeWithOddScales) {
+  std::mt19937 rng(71);
+  const Settings settings[] = {{false, 1.0},      {false, 2.5}, {true, 1.0},
+                               {false, INFINITY}, {false, NAN}, {true, -1.0}};
+  const float scales[] = {-4.0f, -0.3f, 0.0f, INFINITY, NAN};
+  for (const Settings &s : settings) {
+    ScopedSetting fast(textord_fast_pitch_test, s.fast);
+    ScopedSetting balance(textord_balance_factor, s.balance);
+    for (int trial = 0; trial < 60; ++trial) {
+      if (!ProjectionRowMatches(rng, s, trial, scales[trial % 5])) {
+        return;
+      }
+    }
+  }
 }
 
 TEST(PitchProgramme, BlobFormMatchesThePlainProgramme) {
