@@ -92,6 +92,7 @@ class PlainProgramme {
   }
 
   bool Inked(int x) const { return projection_->pile_count(x) > zero_count_; }
+  const PlainCut &Record(int x) const { return cuts_[x - origin_]; }
 
   void Assign(int x, const Column &column) {
     PlainCut &cut = Follow(x);
@@ -507,6 +508,90 @@ TEST(PitchProgramme, ProjectionFormMatchesThePlainProgrammeWithOddScales) {
     for (int trial = 0; trial < 60; ++trial) {
       if (!ProjectionRowMatches(rng, s, trial, scales[trial % 5])) {
         return;
+      }
+    }
+  }
+}
+
+// Every record of the array, not only those on the chosen path, after
+// assign with a run's settings and after assign without them, against the
+// plain programme: costs, sums, counts and predecessors, and the ink
+// patterns wherever the fast test reads them.
+TEST(PitchProgramme, EveryRecordMatchesThePlainProgramme) {
+  std::mt19937 rng(72);
+  const Settings settings[] = {{false, 1.0}, {false, 0.0}, {true, 1.0}, {false, 1.5}};
+  const float scales[] = {4.0f, 0.3f, -2.0f};
+  for (const Settings &s : settings) {
+    ScopedSetting fast(textord_fast_pitch_test, s.fast);
+    ScopedSetting balance(textord_balance_factor, s.balance);
+    for (int trial = 0; trial < 60; ++trial) {
+      int pitch = std::uniform_int_distribution<int>(3, 60)(rng);
+      if (trial % 6 == 1) {
+        pitch = std::uniform_int_distribution<int>(100, 150)(rng);
+      }
+      int pitch_error = std::uniform_int_distribution<int>(0, 4)(rng);
+      Clamp(pitch, pitch_error);
+      const int zero_count = trial % 5 == 0 ? 1 : 0;
+      const float scale = scales[trial % 3];
+      RandomRow row(rng, pitch);
+      int left_edge;
+      int right_edge;
+      Trim(&row.projection, row.left, row.right, left_edge, right_edge);
+      PlainProgramme plain(&row.projection, zero_count, pitch, pitch_error, scale, left_edge,
+                           right_edge);
+      const int origin = left_edge - pitch;
+      const int count = right_edge - left_edge + 2 * pitch + 1;
+      const CutSettings run(&row.projection, static_cast<int16_t>(zero_count), origin, count,
+                            static_cast<int16_t>(pitch), static_cast<int16_t>(pitch_error), scale);
+      std::vector<FPCUTPT> with(count);
+      std::vector<FPCUTPT> without(count);
+      for (std::vector<FPCUTPT> *cuts : {&with, &without}) {
+        for (int x = origin; x <= left_edge + pitch_error; ++x) {
+          const int offset = x < left_edge ? 0 : x - left_edge;
+          (*cuts)[x - origin].setup(cuts->data(), static_cast<int16_t>(origin), &row.projection,
+                                    static_cast<int16_t>(zero_count), static_cast<int16_t>(pitch),
+                                    static_cast<int16_t>(x), static_cast<int16_t>(offset));
+        }
+      }
+      std::uniform_int_distribution<int> percent(0, 99);
+      for (int x = left_edge + pitch_error + 1; x < origin + count; ++x) {
+        // Random flags and offsets, large ones among them.
+        Column column;
+        column.faking = percent(rng) < 15;
+        column.mid_cut = !column.faking && percent(rng) < 15;
+        column.offset =
+            static_cast<int16_t>(percent(rng) < 10 ? std::uniform_int_distribution<int>(0, 400)(rng)
+                                                   : std::uniform_int_distribution<int>(0, 4)(rng));
+        plain.Assign(x, column);
+        for (std::vector<FPCUTPT> *cuts : {&with, &without}) {
+          (*cuts)[x - origin].assign(
+              cuts->data(), static_cast<int16_t>(origin), static_cast<int16_t>(x), column.faking,
+              column.mid_cut, column.offset, &row.projection, scale,
+              static_cast<int16_t>(zero_count), static_cast<int16_t>(pitch),
+              static_cast<int16_t>(pitch_error), cuts == &with ? &run : nullptr);
+        }
+        const PlainCut &want = plain.Record(x);
+        for (std::vector<FPCUTPT> *cuts : {&with, &without}) {
+          const FPCUTPT &got = (*cuts)[x - origin];
+          std::ostringstream label;
+          label << (cuts == &with ? "with" : "without") << " settings, fast " << s.fast
+                << " balance " << s.balance << " trial " << trial << " pitch " << pitch << " error "
+                << pitch_error << " scale " << scale << " at " << x;
+          ASSERT_EQ(got.x, want.x) << label.str();
+          ASSERT_EQ(got.faked, want.faked) << label.str();
+          ASSERT_EQ(got.fake_count, want.fake_count) << label.str();
+          ASSERT_EQ(got.cell_count, want.cell_count) << label.str();
+          ASSERT_EQ(got.mid_cuts, want.mid_cuts) << label.str();
+          ASSERT_EQ(got.prev == nullptr ? -1 : static_cast<int>(got.prev - cuts->data()), want.prev)
+              << label.str();
+          ASSERT_EQ(got.width_sum, want.width_sum) << label.str();
+          ASSERT_EQ(got.width_sq_sum, want.width_sq_sum) << label.str();
+          ASSERT_EQ(got.cost, want.cost) << label.str();
+          if (s.fast || cuts == &without) {
+            ASSERT_EQ(got.back_ink, want.back_ink) << label.str();
+            ASSERT_EQ(got.ahead_ink, want.ahead_ink) << label.str();
+          }
+        }
       }
     }
   }
