@@ -92,6 +92,7 @@ class PlainProgramme {
   }
 
   bool Inked(int x) const { return projection_->pile_count(x) > zero_count_; }
+  const PlainCut &Record(int x) const { return cuts_[x - origin_]; }
 
   void Assign(int x, const Column &column) {
     PlainCut &cut = Follow(x);
@@ -438,6 +439,42 @@ struct Settings {
   double balance;
 };
 
+// One random row of the projection-only form against the plain programme,
+// with the settings in force; true when they agree.
+bool ProjectionRowMatches(std::mt19937 &rng, const Settings &s, int trial, float scale) {
+  // Mostly ordinary pitches; some tiny, some wider than a word of ink.
+  int pitch = std::uniform_int_distribution<int>(4, 60)(rng);
+  if (trial % 10 == 0) {
+    pitch = std::uniform_int_distribution<int>(1, 3)(rng);
+  } else if (trial % 10 == 1) {
+    pitch = std::uniform_int_distribution<int>(100, 150)(rng);
+  }
+  const int pitch_error = trial % 7 == 0 ? std::uniform_int_distribution<int>(0, 4)(rng) : 2;
+  const int zero_count = trial % 5 == 0 ? 1 : 0;
+  RandomRow row(rng, pitch);
+  int start = 0;
+  int end = 0;
+  if (s.fast && trial % 2 == 0) {
+    start = std::uniform_int_distribution<int>(0, pitch)(rng);
+    end = start + std::uniform_int_distribution<int>(0, 3 * pitch)(rng);
+  }
+  std::ostringstream label;
+  label << "fast " << s.fast << " balance " << s.balance << " trial " << trial << " pitch " << pitch
+        << " error " << pitch_error << " zero " << zero_count << " scale " << scale << " start "
+        << start << " end " << end;
+  const Result plain = PlainSync3(row.left, row.right, zero_count, pitch, pitch_error,
+                                  &row.projection, scale, start, end);
+  FPSEGPT_LIST seg_list;
+  int16_t occupation = 0;
+  const double rating =
+      check_pitch_sync3(static_cast<int16_t>(row.left), static_cast<int16_t>(row.right),
+                        static_cast<int16_t>(zero_count), static_cast<int16_t>(pitch),
+                        static_cast<int16_t>(pitch_error), &row.projection, scale, occupation,
+                        &seg_list, static_cast<int16_t>(start), static_cast<int16_t>(end));
+  ExpectSame(plain, &seg_list, rating, occupation, label.str());
+  return !::testing::Test::HasFatalFailure();
+}
+
 TEST(PitchProgramme, ProjectionFormMatchesThePlainProgramme) {
   std::mt19937 rng(69);
   const Settings settings[] = {{false, 1.0}, {false, 0.0}, {false, 2.5}, {true, 1.0}, {true, 0.0}};
@@ -447,44 +484,117 @@ TEST(PitchProgramme, ProjectionFormMatchesThePlainProgramme) {
     ScopedSetting fast(textord_fast_pitch_test, s.fast);
     ScopedSetting balance(textord_balance_factor, s.balance);
     for (int trial = 0; trial < 120; ++trial) {
-      // Mostly ordinary pitches; some tiny, some wider than a word of ink.
-      int pitch = std::uniform_int_distribution<int>(4, 60)(rng);
-      if (trial % 10 == 0) {
-        pitch = std::uniform_int_distribution<int>(1, 3)(rng);
-      } else if (trial % 10 == 1) {
-        pitch = std::uniform_int_distribution<int>(100, 150)(rng);
-      }
-      const int pitch_error = trial % 7 == 0 ? std::uniform_int_distribution<int>(0, 4)(rng) : 2;
-      const int zero_count = trial % 5 == 0 ? 1 : 0;
-      const float scale = scales[trial % 4];
-      RandomRow row(rng, pitch);
-      int start = 0;
-      int end = 0;
-      if (s.fast && trial % 2 == 0) {
-        start = std::uniform_int_distribution<int>(0, pitch)(rng);
-        end = start + std::uniform_int_distribution<int>(0, 3 * pitch)(rng);
-      }
-      std::ostringstream label;
-      label << "fast " << s.fast << " balance " << s.balance << " trial " << trial << " pitch "
-            << pitch << " error " << pitch_error << " zero " << zero_count << " scale " << scale
-            << " start " << start << " end " << end;
-      const Result plain = PlainSync3(row.left, row.right, zero_count, pitch, pitch_error,
-                                      &row.projection, scale, start, end);
-      FPSEGPT_LIST seg_list;
-      int16_t occupation = 0;
-      const double rating =
-          check_pitch_sync3(static_cast<int16_t>(row.left), static_cast<int16_t>(row.right),
-                            static_cast<int16_t>(zero_count), static_cast<int16_t>(pitch),
-                            static_cast<int16_t>(pitch_error), &row.projection, scale, occupation,
-                            &seg_list, static_cast<int16_t>(start), static_cast<int16_t>(end));
-      ExpectSame(plain, &seg_list, rating, occupation, label.str());
-      if (HasFatalFailure()) {
+      if (!ProjectionRowMatches(rng, s, trial, scales[trial % 4])) {
         return;
       }
       ++rows;
     }
   }
   EXPECT_EQ(rows, 600);
+}
+
+// A scale of 0 or below, or a factor or scale that is not finite, makes
+// penalties that can lower a residue: a candidate whose cost without its
+// penalty does not beat the best may still win with it, so nothing may be
+// pruned on that bound.
+TEST(PitchProgramme, ProjectionFormMatchesThePlainProgrammeWithOddScales) {
+  std::mt19937 rng(71);
+  const Settings settings[] = {{false, 1.0},      {false, 2.5}, {true, 1.0},
+                               {false, INFINITY}, {false, NAN}, {true, -1.0}};
+  const float scales[] = {-4.0f, -0.3f, 0.0f, INFINITY, NAN};
+  for (const Settings &s : settings) {
+    ScopedSetting fast(textord_fast_pitch_test, s.fast);
+    ScopedSetting balance(textord_balance_factor, s.balance);
+    for (int trial = 0; trial < 60; ++trial) {
+      if (!ProjectionRowMatches(rng, s, trial, scales[trial % 5])) {
+        return;
+      }
+    }
+  }
+}
+
+// Every record of the array, not only those on the chosen path, after
+// assign with a run's settings and after assign without them, against the
+// plain programme: costs, sums, counts and predecessors, and the ink
+// patterns wherever the fast test reads them.
+TEST(PitchProgramme, EveryRecordMatchesThePlainProgramme) {
+  std::mt19937 rng(72);
+  const Settings settings[] = {{false, 1.0}, {false, 0.0}, {true, 1.0}, {false, 1.5}};
+  const float scales[] = {4.0f, 0.3f, -2.0f};
+  for (const Settings &s : settings) {
+    ScopedSetting fast(textord_fast_pitch_test, s.fast);
+    ScopedSetting balance(textord_balance_factor, s.balance);
+    for (int trial = 0; trial < 60; ++trial) {
+      int pitch = std::uniform_int_distribution<int>(3, 60)(rng);
+      if (trial % 6 == 1) {
+        pitch = std::uniform_int_distribution<int>(100, 150)(rng);
+      }
+      int pitch_error = std::uniform_int_distribution<int>(0, 4)(rng);
+      Clamp(pitch, pitch_error);
+      const int zero_count = trial % 5 == 0 ? 1 : 0;
+      const float scale = scales[trial % 3];
+      RandomRow row(rng, pitch);
+      int left_edge;
+      int right_edge;
+      Trim(&row.projection, row.left, row.right, left_edge, right_edge);
+      PlainProgramme plain(&row.projection, zero_count, pitch, pitch_error, scale, left_edge,
+                           right_edge);
+      const int origin = left_edge - pitch;
+      const int count = right_edge - left_edge + 2 * pitch + 1;
+      const CutSettings run(&row.projection, static_cast<int16_t>(zero_count), origin, count,
+                            static_cast<int16_t>(pitch), static_cast<int16_t>(pitch_error), scale);
+      std::vector<FPCUTPT> with(count);
+      std::vector<FPCUTPT> without(count);
+      for (std::vector<FPCUTPT> *cuts : {&with, &without}) {
+        for (int x = origin; x <= left_edge + pitch_error; ++x) {
+          const int offset = x < left_edge ? 0 : x - left_edge;
+          (*cuts)[x - origin].setup(cuts->data(), static_cast<int16_t>(origin), &row.projection,
+                                    static_cast<int16_t>(zero_count), static_cast<int16_t>(pitch),
+                                    static_cast<int16_t>(x), static_cast<int16_t>(offset));
+        }
+      }
+      std::uniform_int_distribution<int> percent(0, 99);
+      for (int x = left_edge + pitch_error + 1; x < origin + count; ++x) {
+        // Random flags and offsets, large ones among them.
+        Column column;
+        column.faking = percent(rng) < 15;
+        column.mid_cut = !column.faking && percent(rng) < 15;
+        column.offset =
+            static_cast<int16_t>(percent(rng) < 10 ? std::uniform_int_distribution<int>(0, 400)(rng)
+                                                   : std::uniform_int_distribution<int>(0, 4)(rng));
+        plain.Assign(x, column);
+        for (std::vector<FPCUTPT> *cuts : {&with, &without}) {
+          (*cuts)[x - origin].assign(
+              cuts->data(), static_cast<int16_t>(origin), static_cast<int16_t>(x), column.faking,
+              column.mid_cut, column.offset, &row.projection, scale,
+              static_cast<int16_t>(zero_count), static_cast<int16_t>(pitch),
+              static_cast<int16_t>(pitch_error), cuts == &with ? &run : nullptr);
+        }
+        const PlainCut &want = plain.Record(x);
+        for (std::vector<FPCUTPT> *cuts : {&with, &without}) {
+          const FPCUTPT &got = (*cuts)[x - origin];
+          std::ostringstream label;
+          label << (cuts == &with ? "with" : "without") << " settings, fast " << s.fast
+                << " balance " << s.balance << " trial " << trial << " pitch " << pitch << " error "
+                << pitch_error << " scale " << scale << " at " << x;
+          ASSERT_EQ(got.x, want.x) << label.str();
+          ASSERT_EQ(got.faked, want.faked) << label.str();
+          ASSERT_EQ(got.fake_count, want.fake_count) << label.str();
+          ASSERT_EQ(got.cell_count, want.cell_count) << label.str();
+          ASSERT_EQ(got.mid_cuts, want.mid_cuts) << label.str();
+          ASSERT_EQ(got.prev == nullptr ? -1 : static_cast<int>(got.prev - cuts->data()), want.prev)
+              << label.str();
+          ASSERT_EQ(got.width_sum, want.width_sum) << label.str();
+          ASSERT_EQ(got.width_sq_sum, want.width_sq_sum) << label.str();
+          ASSERT_EQ(got.cost, want.cost) << label.str();
+          if (s.fast || cuts == &without) {
+            ASSERT_EQ(got.back_ink, want.back_ink) << label.str();
+            ASSERT_EQ(got.ahead_ink, want.ahead_ink) << label.str();
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(PitchProgramme, BlobFormMatchesThePlainProgramme) {
