@@ -18,7 +18,8 @@ void assign_blobs_to_blocks2(Image pix, BLOCK_LIST *blocks, TO_BLOCK_LIST *port_
 
 // The part of the rectangle (Leptonica's coordinates) on the 1-bit image,
 // and for each of its pixels, row by row, the 4-connected distance to the
-// nearest clear pixel, outside the image counting as clear, held at 255:
+// nearest clear pixel, everything outside that part counting as clear (ink
+// of the page just past the rectangle too), held at 255:
 // the values of Leptonica's pixDistanceFunction(clip, 4, 8, L_BOUNDARY_BG)
 // of the clipped rectangle, without cutting out the clip. False, with
 // nothing set, when the rectangle misses the image or there is no 1-bit

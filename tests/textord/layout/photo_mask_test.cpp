@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "debugpixa.h"
 #include "layout_fixture.h"
 #include "layout_pages.h"
 #include "params.h"
 #include "photo_mask.h"
+#include "random_pix.h"
 
 namespace zorvangel {
 
@@ -118,6 +121,33 @@ TEST(ImageFindGeometry, CountAndBlankBetweenBoxes) {
                                               upright, page.pix()));
   EXPECT_TRUE(ImageFind::BlankImageInBetween(TBOX(0, 0, 20, 20), TBOX(50, 0, 70, 20), im_box,
                                              upright, page.pix()));
+}
+
+// The yes-or-no question the blank tests ask must have the count's answer
+// for every box, rotation and cut of the box at the image's edge: a sparse
+// image, so that most boxes hold no pixel or one near their edge.
+TEST(ImageFindGeometry, AnyPixelInRotatedBoxAgreesWithTheCount) {
+  std::mt19937 rng(7);
+  Image pix = RandomPix(&rng, 90, 90, 4);
+  TBOX im_box(0, 0, 90, 90);
+  std::uniform_int_distribution<int> at(-15, 95);
+  std::uniform_int_distribution<int> side(0, 25);
+  int with_ink = 0;
+  for (FCOORD rotation :
+       {FCOORD(1.0f, 0.0f), FCOORD(0.0f, 1.0f), FCOORD(-1.0f, 0.0f), FCOORD(0.0f, -1.0f)}) {
+    for (int i = 0; i < 400; ++i) {
+      int left = at(rng);
+      int bottom = at(rng);
+      TBOX box(left, bottom, left + side(rng), bottom + side(rng));
+      int count = ImageFind::CountPixelsInRotatedBox(box, im_box, rotation, pix);
+      with_ink += count > 0;
+      ASSERT_EQ(ImageFind::AnyPixelInRotatedBox(box, im_box, rotation, pix), count > 0)
+          << "box " << left << "," << bottom << " " << box.width() << "x" << box.height()
+          << " rotation " << rotation.x() << "," << rotation.y() << " count " << count;
+    }
+  }
+  EXPECT_GT(with_ink, 100); // the image is not so sparse that every box is blank
+  pix.destroy();
 }
 
 TEST(ImageFindGeometry, ColourDistanceFromLine) {

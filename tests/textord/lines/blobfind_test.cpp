@@ -160,12 +160,6 @@ TEST(FindComponents, RefusesImagesTooLarge) {
   EXPECT_NE(err.find("Input image too large! (40000, 4)"), std::string::npos);
 }
 
-} // namespace
-} // namespace zorvangel
-
-namespace zorvangel {
-namespace {
-
 // Leptonica's distances of the rectangle cut out of the image, row by row;
 // empty when the rectangle misses the image.
 std::vector<uint8_t> LeptonicaDistances(Pix *pix, int x, int y, int w, int h) {
