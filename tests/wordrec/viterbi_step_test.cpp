@@ -421,6 +421,98 @@ TEST_F(CaseRivalsTest, AStepCollectsItsParentsAndWhereTheNextKeptOneStands) {
   }
 }
 
+// Whether a parent takes a choice, and the flags the path keeps: the test
+// that finds the kinds itself and the one given them, alike. 'o' and 'O'
+// differ in size, 'c' and 'C' do not; a rival that the choice fits better
+// by position and size makes its parent give way.
+TEST_F(CaseRivalsTest, AParentTakesAChoiceByKindFlagsAndCaseRival) {
+  SetUpRecogniser(false);
+  UNICHARSET &set = wordrec_.unicharset;
+  set.set_top_bottom(Id("o"), 0, 0, 150, 170);
+  set.set_top_bottom(Id("O"), 0, 0, 190, 210);
+  set.set_top_bottom(Id("c"), 0, 0, 150, 200);
+  set.set_top_bottom(Id("C"), 0, 0, 160, 210);
+  const TopChoiceFlags kRating = kTopRatingFlag;
+  const TopChoiceFlags kLower = kTopLowerFlag;
+  const TopChoiceFlags kUpper = kTopUpperFlag;
+  const TopChoiceFlags kDigit = kTopDigitFlag;
+  struct Case {
+    const char *what;
+    const char *choice;
+    const char *parent;
+    const char *rival; // nullptr for none; its x-height range is 50..70
+    float choice_low;  // the choice's x-height range; the parent's is 20..40
+    TopChoiceFlags blob_flags;
+    TopChoiceFlags parent_flags;
+    bool mixed;
+    bool usable;
+    TopChoiceFlags flags;
+  };
+  const Case cases[] = {
+      {"a letter after a letter, no flag shared", "a", "b", nullptr, 20, kLower, 0, true, true, 0},
+      {"a digit after a letter on a shared flag", "1", "a", nullptr, 20, kRating | kDigit, kRating,
+       false, true, kRating},
+      {"a digit after a letter, no flag shared", "1", "a", nullptr, 20, kDigit, kLower, false,
+       false, 0},
+      {"a digit after a letter where kinds mix", "1", "a", nullptr, 20, kRating, kRating, true,
+       false, kRating},
+      {"a letter after a digit on a shared flag", "a", "1", nullptr, 20, kRating, kRating, false,
+       true, kRating},
+      {"a letter after a digit, no flag shared", "a", "1", nullptr, 20, kLower, kDigit, false,
+       false, 0},
+      {"a letter after a digit where kinds mix", "a", "1", nullptr, 20, kRating, kRating, true,
+       false, kRating},
+      {"a top upper after punctuation is a top lower too", "A", ".", nullptr, 20, kUpper, kLower,
+       false, true, kLower},
+      {"a top upper after punctuation keeps its own", "A", ".", nullptr, 20, kUpper, kUpper, false,
+       true, kUpper},
+      {"a top upper after a letter is not", "A", "a", nullptr, 20, kUpper, kLower, false, true, 0},
+      {"a top upper after a digit is not: the kinds bind", "A", "1", nullptr, 20, kUpper, kLower,
+       false, false, 0},
+      {"a digit after punctuation where kinds mix", "1", ".", nullptr, 20, 0, 0, true, true, 0},
+      {"punctuation after a letter where kinds mix", ".", "a", nullptr, 20, kRating, 0, true, true,
+       0},
+      {"a choice that fits the parent", "x", "o", "O", 20, kRating, kRating, false, true, kRating},
+      {"a choice that fits the rival only", "x", "o", "O", 50, kRating, kRating, false, false,
+       kRating},
+      {"a rival of the same size", "x", "c", "C", 50, kRating, kRating, false, true, kRating},
+      {"a choice that fits both", "x", "o", "O", 35, kRating, kRating, false, true, kRating},
+  };
+  WERD_RES word;
+  word.x_height = 64.0f;
+  for (const Case &c : cases) {
+    state_.Clear();
+    choices_.clear();
+    ViterbiStateEntry_IT it(&state_.viterbi_state_entries);
+    auto add = [&](const char *text, float low) {
+      choices_.emplace_back(Id(text), 1.0f, -1.0f, 0, low, low + 20.0f, 0.0f, CLASSIFIER_STATIC);
+      auto *entry =
+          new ViterbiStateEntry(nullptr, &choices_.back(), 0.0f, 0.0f, LMConsistencyInfo(nullptr),
+                                AssociateStats(), 0, nullptr, nullptr, nullptr);
+      it.add_to_end(entry);
+      return entry;
+    };
+    ViterbiStateEntry *parent = add(c.parent, 20.0f);
+    parent->top_choice_flags = c.parent_flags;
+    if (c.rival != nullptr) {
+      parent->rival_vse = add(c.rival, 50.0f);
+    }
+    BLOB_CHOICE choice(Id(c.choice), 1.0f, -1.0f, 0, c.choice_low, c.choice_low + 20.0f, 0.0f,
+                       CLASSIFIER_STATIC);
+    TopChoiceFlags plain_flags = 0xff;
+    bool plain =
+        model().ParentUsable(c.mixed, &choice, c.blob_flags, set, &word, parent, &plain_flags);
+    TopChoiceFlags fast_flags = 0xff;
+    bool fast = model().ParentFits(c.mixed, &choice, LanguageModel::KindOf(set, Id(c.choice)),
+                                   c.blob_flags, set, &word, parent,
+                                   LanguageModel::KindOf(set, Id(c.parent)), &fast_flags);
+    EXPECT_EQ(plain, c.usable) << c.what;
+    EXPECT_EQ(fast, c.usable) << c.what;
+    EXPECT_EQ(plain_flags, c.flags) << c.what;
+    EXPECT_EQ(fast_flags, c.flags) << c.what;
+  }
+}
+
 TEST_F(StepShortcutsTest, TheQuietStepStoresWhatTheVerboseStepStores) {
   SetUpRecogniser(true);
   struct Limits {
