@@ -336,6 +336,25 @@ TEST_F(NormProtoTest, PenaltyArrayOfCharactersBeyondTheTable) {
   }
 }
 
+// Without static classes every character fits worst, asked once or twice.
+TEST_F(NormProtoTest, PenaltyArrayWithoutStaticClasses) {
+  Load(std::string(kDimensions) + kPrototypes);
+  const int size = classify_.unicharset.size();
+  auto feature = Cn(0.0f, 0.1f, 0.01f, 0.02f);
+  for (bool empty_templates : {true, false}) {
+    if (empty_templates) {
+      classify_.UseEmptyStaticTemplates(0);
+    } else {
+      classify_.StaticTemplates.reset();
+    }
+    for (int ask = 0; ask < 2; ++ask) {
+      std::vector<uint8_t> array(size, 7);
+      classify_.ComputeIntCharNormArray(*feature, array.data());
+      EXPECT_EQ(array, std::vector<uint8_t>(size, 255));
+    }
+  }
+}
+
 TEST_F(NormProtoTest, DamagedComponentsFailTheLoad) {
   const std::string dims(kDimensions);
   const std::string body = dims.substr(dims.find('\n') + 1);
