@@ -317,7 +317,7 @@ void Classify::ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature,
     NormProtoTable::LastArray &last = NormPrototypes->last_array;
     if (last.valid && last.bytes.size() == static_cast<size_t>(matched) &&
         memcmp(last.key, key, sizeof(key)) == 0) {
-      memcpy(char_norm_array, last.bytes.data(), last.bytes.size());
+      std::copy(last.bytes.begin(), last.bytes.end(), char_norm_array); // may be empty
     } else {
       ComputeFlatCharNormArray(*table, y, length, rx, ry, midpoint, curl, matched, char_norm_array);
       memcpy(last.key, key, sizeof(key));

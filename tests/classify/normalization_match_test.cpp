@@ -267,33 +267,92 @@ TEST_F(NormProtoTest, PenaltyArrayIsMadeAnewWhenAnInputChanges) {
     classify_.ComputeIntCharNormArray(feature, array.data());
     EXPECT_EQ(array, expected);
   };
+  // The second base is small enough that the space's byte, the only one
+  // the length moves, is not clipped at 255.
+  const std::vector<float> bases[] = {{0.9f, 0.3f, 0.6f, 0.8f}, {0.0f, 0.1f, 0.01f, 0.02f}};
+  for (const std::vector<float> &b : bases) {
+    SCOPED_TRACE(b[0]);
+    auto base = Cn(b[0], b[1], b[2], b[3]);
+    check(*base);
+    check(*base); // the remembered array
+    for (int p = 0; p < 4; ++p) {
+      SCOPED_TRACE(p);
+      auto changed = Cn(b[0], b[1], b[2], b[3]);
+      changed->Params[p] += 0.25f;
+      check(*changed);
+      check(*base);
+    }
+    {
+      ScopedSetting<DoubleParam> midpoint(classify_norm_adj_midpoint, 8.0);
+      check(*base);
+    }
+    check(*base);
+    {
+      ScopedSetting<DoubleParam> curl(classify_norm_adj_curl, 3.0);
+      check(*base);
+    }
+    check(*base);
+    classify_.UseEmptyStaticTemplates(size - 1); // fewer classes
+    check(*base);
+    classify_.UseEmptyStaticTemplates(size);
+    check(*base);
+  }
   auto base = Cn(0.9f, 0.3f, 0.6f, 0.8f);
   check(*base);
-  check(*base); // the remembered array
-  for (int p = 0; p < 4; ++p) {
-    SCOPED_TRACE(p);
-    auto changed = Cn(0.9f, 0.3f, 0.6f, 0.8f);
-    changed->Params[p] += 0.25f;
-    check(*changed);
-    check(*base);
-  }
-  {
-    ScopedSetting<DoubleParam> midpoint(classify_norm_adj_midpoint, 8.0);
-    check(*base);
-  }
-  check(*base);
-  {
-    ScopedSetting<DoubleParam> curl(classify_norm_adj_curl, 3.0);
-    check(*base);
-  }
-  check(*base);
-  classify_.UseEmptyStaticTemplates(size - 1); // fewer classes
-  check(*base);
-  classify_.UseEmptyStaticTemplates(size);
+  // Lists changed and laid out again: the remembered array is forgotten.
+  auto *moved =
+      static_cast<PROTOTYPE *>(classify_.NormPrototypes->class_protos[classify_.Id("a")]->node);
+  moved->mean[0] = 0.9f;
+  moved->mean[2] = 0.6f;
+  moved->mean[3] = 0.8f;
+  classify_.NormPrototypes->Flatten();
   check(*base);
   // A new table: the same feature reads the new prototypes.
   Load(std::string(kDimensions) + "a 1\nsignificant spherical 3\n0.9 0.3 0.6 0.8\n0.03125\n");
   check(*base);
+}
+
+// Characters added to the character set after the table was read lie
+// beyond it: they get the space's judgement, the same as ComputeNormMatch
+// gives them, and the table is not read past its end.
+TEST_F(NormProtoTest, PenaltyArrayOfCharactersBeyondTheTable) {
+  Load(std::string(kDimensions) + kPrototypes);
+  const int class_count = classify_.NormPrototypes->class_count;
+  classify_.UseCharset({"a", "b", "c", "d", "e", "f"});
+  const int size = classify_.unicharset.size();
+  ASSERT_GT(size, class_count + 1);
+  classify_.UseEmptyStaticTemplates(size);
+  // Small enough that the space's byte is not clipped at 255.
+  auto feature = Cn(0.0f, 0.1f, 0.01f, 0.02f);
+  std::vector<uint8_t> array(size, 7);
+  classify_.ComputeIntCharNormArray(*feature, array.data());
+  const uint8_t space = array[0];
+  EXPECT_LT(space, 255);
+  for (int c = class_count; c < size; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(array[c], space);
+    EXPECT_EQ(array[c],
+              static_cast<uint8_t>(classify_.ComputeNormMatch(c, *feature, false) * 256.0f));
+  }
+}
+
+// Without static classes every character fits worst, asked once or twice.
+TEST_F(NormProtoTest, PenaltyArrayWithoutStaticClasses) {
+  Load(std::string(kDimensions) + kPrototypes);
+  const int size = classify_.unicharset.size();
+  auto feature = Cn(0.0f, 0.1f, 0.01f, 0.02f);
+  for (bool empty_templates : {true, false}) {
+    if (empty_templates) {
+      classify_.UseEmptyStaticTemplates(0);
+    } else {
+      classify_.StaticTemplates.reset();
+    }
+    for (int ask = 0; ask < 2; ++ask) {
+      std::vector<uint8_t> array(size, 7);
+      classify_.ComputeIntCharNormArray(*feature, array.data());
+      EXPECT_EQ(array, std::vector<uint8_t>(size, 255));
+    }
+  }
 }
 
 TEST_F(NormProtoTest, DamagedComponentsFailTheLoad) {
