@@ -409,6 +409,9 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
     root_edge_count_ = 0;
     return false;
   }
+  // The loader sets it again; a count kept from an earlier, longer array
+  // would send the root's search past this one.
+  set_root_edge_count();
   if (debug_level_ > 2) {
     tprintf("type: %d lang: %s perm: %d unicharset_size: %d num_edges: %d\n", kind_, lang_.c_str(),
             permuter_, unicharset_size_, num_edges_);

@@ -180,8 +180,9 @@ class SquishedDawg : public Dawg {
   UNICHAR_ID edge_letter(EdgeRef edge) const override { return RecordLetter(edges_[edge]); }
   void print_node(NodeRef node, int max_edges) const override;
 
-  // Reads the stored form. False, with a message for damage, when it is not
-  // a valid automaton; the object then holds no records.
+  // Reads the stored form and sets the root's search range from it. False,
+  // with a message for damage, when it is not a valid automaton; the object
+  // then holds no records.
   bool read_squished_dawg(TFile *file);
   bool write_squished_dawg(TFile *file) const;
   // Per record, the index its node's first record takes in the written

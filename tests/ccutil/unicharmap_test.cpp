@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <map>
 #include <random>
@@ -80,6 +81,36 @@ TEST(UnicharmapBytesTest, HighBytesIndexAsUnsigned) {
   EXPECT_EQ(map.unichar_to_id(euro.c_str(), 3), 5);
   EXPECT_TRUE(map.contains(last.c_str(), 30));
   EXPECT_EQ(map.minmatch((euro + "x").c_str()), 3);
+}
+
+// The ids at the ends of their range come back as stored; the negative ones
+// are kept but count as absent.
+TEST(UnicharmapIdsTest, ExtremeIdsComeBackAsStored) {
+  const struct {
+    const char *text;
+    UNICHAR_ID id;
+    bool present;
+  } kCases[] = {
+      {"a", 0, true},
+      {"ab", 1, true},
+      {"b", INT_MAX, true},
+      {"ba", INT_MAX - 1, true},
+      {"c", -2, false},
+      {"ca", INT_MIN, false},
+      {"d", INVALID_UNICHAR_ID, false},
+  };
+  UNICHARMAP map;
+  for (const auto &c : kCases) {
+    map.insert(c.text, c.id);
+  }
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.text);
+    const int length = static_cast<int>(strlen(c.text));
+    EXPECT_EQ(map.unichar_to_id(c.text, length), c.id);
+    EXPECT_EQ(map.contains(c.text, length), c.present);
+  }
+  EXPECT_EQ(map.minmatch("ca"), 0);
+  EXPECT_EQ(map.minmatch("ba"), 1);
 }
 
 // The documented behaviour over a plain ordered map, to hold the trie to.

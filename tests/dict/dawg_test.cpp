@@ -121,6 +121,28 @@ TEST_F(DawgTest, RootSearchWithWordEndNeedsTheWordEndBit) {
   EXPECT_EQ(dawg->edge_char_of(NO_EDGE, a, false), NO_EDGE);
 }
 
+// Reading again into the same object: the root's search range is the new
+// file's, never the old one's, which would reach past the shorter array.
+TEST_F(DawgTest, ReadingAgainTakesTheNewRootRange) {
+  std::vector<std::string> words;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    words.emplace_back(1, c);
+  }
+  const std::vector<char> wide = DawgBytes(*PackWords(words, set_));
+  const std::vector<char> narrow = DawgBytes(*PackWords({"a"}, set_));
+  SquishedDawg dawg(DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, 0);
+  TFile file;
+  file.Open(wide.data(), wide.size());
+  ASSERT_TRUE(dawg.read_squished_dawg(&file));
+  dawg.set_root_edge_count(); // as the engine's loader does
+  ASSERT_EQ(dawg.root_edge_count(), 26);
+  file.Open(narrow.data(), narrow.size());
+  ASSERT_TRUE(dawg.read_squished_dawg(&file));
+  EXPECT_EQ(dawg.root_edge_count(), 1);
+  EXPECT_NE(dawg.edge_char_of(0, set_.unichar_to_id("a"), true), NO_EDGE);
+  EXPECT_EQ(dawg.edge_char_of(0, set_.unichar_to_id("z"), false), NO_EDGE);
+}
+
 TEST_F(DawgTest, IterateReportsShorterWordsFirst) {
   auto dawg = PackWords({"ab", "a"}, set_);
   EXPECT_THAT(AllWords(*dawg, set_), testing::ElementsAre("a", "ab"));
