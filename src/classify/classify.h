@@ -335,7 +335,7 @@ class Classify : public CCStruct {
                      const INT_FEATURE_STRUCT *features, const uint8_t *norm_factors,
                      ADAPT_CLASS_STRUCT **classes, int debug, int matcher_multiplier,
                      const TBOX &blob_box, const std::vector<CP_RESULT_STRUCT> &results,
-                     ADAPT_RESULTS *final_results);
+                     ADAPT_RESULTS *final_results, const uint8_t *class_factors = nullptr);
   // Whether AddNewResult drops a result of this rating as too far below
   // the best whole character so far.
   bool BelowTopRating(float rating, const ADAPT_RESULTS &results) const;
@@ -346,11 +346,13 @@ class Classify : public CCStruct {
                       int matcher_multiplier) const;
   // Whether every answer the class could give, at the best rating its
   // match could reach, would be dropped by AddNewResult as below the top
-  // rating.
+  // rating. class_factor, when not negative, is the least normalisation
+  // factor of the class's characters (as the pruner takes it): it decides
+  // most classes at once.
   bool ClassIsHopeless(ADAPT_CLASS_STRUCT **classes, int class_id,
                        const INT_CLASS_STRUCT *class_template, int16_t num_features, int bottom,
                        int top, float cp_rating, int blob_length, int matcher_multiplier,
-                       const uint8_t *cn_factors, const ADAPT_RESULTS &results);
+                       const uint8_t *cn_factors, int class_factor, const ADAPT_RESULTS &results);
   // The same for a class whose match rates at most best_match.
   bool ClassIsHopelessAt(ADAPT_CLASS_STRUCT **classes, int class_id,
                          const INT_CLASS_STRUCT *class_template, double best_match, int bottom,

@@ -130,7 +130,7 @@ int Classify::CharNormTrainingSample(bool pruner_only, int keep_this, const Trai
     MasterMatcher(StaticTemplates.get(), FeatureCount(sample.num_features()), sample.features(),
                   char_norm_array.data(), nullptr, matcher_debug_flags,
                   classify_integer_matcher_multiplier, blob_box, adapt_results->pruner_results,
-                  adapt_results.get());
+                  adapt_results.get(), pruner_norm_array.data());
     *results = adapt_results->matches;
     std::sort(results->begin(), results->end(), SortDescendingRating);
   }
@@ -155,7 +155,7 @@ int32_t *Classify::BaselineClassifier(TBLOB *Blob,
   }
   MasterMatcher(Templates->IntTemplates, FeatureCount(int_features.size()), int_features.data(),
                 char_norm_array.data(), Templates->Classes, matcher_debug_flags, 0,
-                Blob->bounding_box(), Results->pruner_results, Results);
+                Blob->bounding_box(), Results->pruner_results, Results, char_norm_array.data());
   if (Results->top_unichar_id == -1 || Results->top_match_index < 0) {
     return nullptr;
   }
@@ -196,7 +196,7 @@ void Classify::AmbigClassifier(const std::vector<INT_FEATURE_STRUCT> &int_featur
     if (may_skip && ClassIsHopeless(nullptr, class_id, templates->Class[class_id],
                                     FeatureCount(int_features.size()), box.bottom(), box.top(),
                                     0.0f, results->blob_length, classify_integer_matcher_multiplier,
-                                    char_norm_array.data(), *results)) {
+                                    char_norm_array.data(), -1, *results)) {
       continue;
     }
     int_result.unichar_id = class_id;
@@ -213,7 +213,7 @@ void Classify::MasterMatcher(INT_TEMPLATES_STRUCT *templates, int16_t num_featur
                              const INT_FEATURE_STRUCT *features, const uint8_t *norm_factors,
                              ADAPT_CLASS_STRUCT **classes, int debug, int matcher_multiplier,
                              const TBOX &blob_box, const std::vector<CP_RESULT_STRUCT> &results,
-                             ADAPT_RESULTS *final_results) {
+                             ADAPT_RESULTS *final_results, const uint8_t *class_factors) {
   int top = blob_box.top();
   int bottom = blob_box.bottom();
   bool correction_debug = matcher_debug_level >= 2 || classify_debug_level > 1;
@@ -222,9 +222,11 @@ void Classify::MasterMatcher(INT_TEMPLATES_STRUCT *templates, int16_t num_featur
   UnicharRating int_result;
   for (const CP_RESULT_STRUCT &result : results) {
     int class_id = result.class_id;
-    if (may_skip && ClassIsHopeless(classes, class_id, templates->Class[class_id], num_features,
-                                    bottom, top, result.cp_rating, final_results->blob_length,
-                                    matcher_multiplier, norm_factors, *final_results)) {
+    if (may_skip &&
+        ClassIsHopeless(classes, class_id, templates->Class[class_id], num_features, bottom, top,
+                        result.cp_rating, final_results->blob_length, matcher_multiplier,
+                        norm_factors, class_factors != nullptr ? class_factors[class_id] : -1,
+                        *final_results)) {
       continue;
     }
     int_result.unichar_id = class_id;
@@ -250,11 +252,21 @@ bool Classify::MaySkipClasses(int debug, bool correction_debug, int blob_length,
 bool Classify::ClassIsHopeless(ADAPT_CLASS_STRUCT **classes, int class_id,
                                const INT_CLASS_STRUCT *class_template, int16_t num_features,
                                int bottom, int top, float cp_rating, int blob_length,
-                               int matcher_multiplier, const uint8_t *cn_factors,
+                               int matcher_multiplier, const uint8_t *cn_factors, int class_factor,
                                const ADAPT_RESULTS &results) {
   // The top rating only rises and no corrected rating is below 0.
   if (class_template == nullptr || !BelowTopRating(0.0f, results)) {
     return false;
+  }
+  // A perfect match with the class's least factor and no position
+  // penalty: the quick test that keeps most classes. Only those it finds
+  // hopeless go on to the full test.
+  if (class_factor >= 0) {
+    double cn_corrected =
+        int_matcher_.ApplyCNCorrection(0.0f, blob_length, class_factor, matcher_multiplier);
+    if (!BelowTopRating(static_cast<float>(std::max(0.0, 1.0 - cn_corrected)), results)) {
+      return false;
+    }
   }
   // Most classes have hope at a perfect match: the bound's own cost is
   // then saved.

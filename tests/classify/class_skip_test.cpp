@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../dict/dict_fixtures.h"
 #include "classification_results.h"
 #include "matching_fixtures.h"
 #include "scoped_setting.h"
@@ -70,17 +69,8 @@ class ClassSkipTest : public testing::Test {
     }
     data_ = MakeStaticData(letters_, known);
     classify_.UseCharset(letters_);
-    classify_.data_path_prefix = "tst.";
-    MakeContainer(
-        &mgr_, "tst.traineddata",
-        {{ZORV_UNICHARSET, data_.unicharset},
-         {ZORV_INTTEMP, data_.inttemp},
-         {ZORV_PFFMTABLE, std::vector<char>(data_.pffmtable.begin(), data_.pffmtable.end())},
-         {ZORV_NORMPROTO, std::vector<char>(data_.normproto.begin(), data_.normproto.end())}});
-    testing::internal::CaptureStderr();
-    bool ok = classify_.InitAdaptiveClassifier(&mgr_);
-    std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ok) << err;
+    std::string err;
+    ASSERT_TRUE(InitFromStaticData(data_, &mgr_, &classify_, &err)) << err;
     // The pruner passes every class with features, so that many are
     // matched per sample.
     classify_.classify_class_pruner_threshold.set_value(0);
