@@ -268,8 +268,9 @@ bool Classify::ClassIsHopeless(ADAPT_CLASS_STRUCT **classes, int class_id,
       return false;
     }
   }
-  // Most classes have hope at a perfect match: the bound's own cost is
-  // then saved.
+  // Then every character at a perfect match, and only for a class still
+  // hopeless there at its own bound, which costs a pass over its
+  // prototypes.
   if (!ClassIsHopelessAt(classes, class_id, class_template, 1.0, bottom, top, cp_rating,
                          blob_length, matcher_multiplier, cn_factors, results) ||
       !ClassIsHopelessAt(classes, class_id, class_template,
