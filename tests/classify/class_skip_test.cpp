@@ -112,6 +112,26 @@ class ClassSkipTest : public testing::Test {
     return samples;
   }
 
+  // Class k names shape k, which holds its own character and the next,
+  // and the characters of one shape of another font.
+  void UseShapes() {
+    const int count = static_cast<int>(blobs_.size());
+    auto *shapes = new ShapeTable(classify_.unicharset);
+    for (int k = 0; k < count; ++k) {
+      int id = classify_.Id(letters_[k].c_str());
+      shapes->AddShape(id, 0);
+      shapes->AddToShape(k, classify_.Id(letters_[(k + 1) % count].c_str()), 1);
+      classify_.AddFontSet({k});
+      classify_.StaticTemplates->Class[id]->font_set_id = classify_.fontset_table_.size() - 1;
+    }
+    classify_.static_shape_table_.reset(shapes);
+    // The pruner reads a cutoff per class from the shapes' table.
+    classify_.shape_cutoffs_.assign(classify_.StaticTemplates->NumClasses, 0);
+    for (uint32_t c = 0; c < classify_.StaticTemplates->NumClasses; ++c) {
+      classify_.shape_cutoffs_[c] = classify_.CharNormCutoffTable[c];
+    }
+  }
+
   // Runs every sample through static matching with and without leaving
   // classes out, under several pads and multipliers; returns the classes
   // left out.
@@ -180,23 +200,7 @@ TEST_F(ClassSkipTest, AClassIsLeftOutOnlyStrictlyBelowTheTopLessThePad) {
 }
 
 TEST_F(ClassSkipTest, ShapeAnswersAreThoseOfMatchingEveryClass) {
-  // Class k names shape k, which holds its own character and the next,
-  // and the characters of one shape of another font.
-  const int count = static_cast<int>(blobs_.size());
-  auto *shapes = new ShapeTable(classify_.unicharset);
-  for (int k = 0; k < count; ++k) {
-    int id = classify_.Id(letters_[k].c_str());
-    shapes->AddShape(id, 0);
-    shapes->AddToShape(k, classify_.Id(letters_[(k + 1) % count].c_str()), 1);
-    classify_.AddFontSet({k});
-    classify_.StaticTemplates->Class[id]->font_set_id = classify_.fontset_table_.size() - 1;
-  }
-  classify_.static_shape_table_.reset(shapes);
-  // The pruner reads a cutoff per class from the shapes' table.
-  classify_.shape_cutoffs_.assign(classify_.StaticTemplates->NumClasses, 0);
-  for (uint32_t c = 0; c < classify_.StaticTemplates->NumClasses; ++c) {
-    classify_.shape_cutoffs_[c] = classify_.CharNormCutoffTable[c];
-  }
+  UseShapes();
   // A disabled character is never an answer.
   classify_.unicharset.set_black_and_whitelist("c", nullptr, nullptr);
   EXPECT_GT(CompareStatic(), 100);
@@ -271,6 +275,97 @@ TEST_F(ClassSkipTest, AdaptedAndAmbiguityAnswersAreThoseOfMatchingEveryClass) {
       EXPECT_EQ(all.top_unichar_id, some.top_unichar_id);
       EXPECT_EQ(all.has_whole_char, some.has_whole_char);
     }
+  }
+}
+
+// The ambiguity matcher has no pruner factors to decide a class at once:
+// every character is bounded with its own factor and position penalty,
+// with and without shapes.
+TEST_F(ClassSkipTest, AmbiguityAnswersAreThoseOfMatchingEveryClass) {
+  std::vector<int32_t> every_class;
+  for (size_t k = 0; k < blobs_.size(); ++k) {
+    every_class.push_back(classify_.Id(letters_[k].c_str()));
+  }
+  every_class.push_back(-1);
+  // Three characters that pay for sitting outside their heights.
+  ScopedSetting<DoubleParam> junk(classify_.classify_misfit_junk_penalty, 0.3);
+  for (const char *misfit : {"h", "i", "j"}) {
+    classify_.unicharset.set_isalpha(classify_.Id(misfit), false);
+    classify_.unicharset.set_top_bottom(classify_.Id(misfit), 0, 30, 40, 90);
+  }
+  // Each drawn blob with its own features, and random features in boxes
+  // of every height, some near a drawn blob's.
+  struct Case {
+    const TBLOB *blob;
+    INT_FX_RESULT_STRUCT fx;
+    std::vector<INT_FEATURE_STRUCT> features;
+  };
+  std::vector<Case> cases;
+  for (const HeldBlob &held : blobs_) {
+    Case c{held.blob.get(), {}, {}};
+    std::unique_ptr<TrainingSample> sample(
+        BlobToTrainingSample(*held.blob, false, &c.fx, &c.features));
+    ASSERT_NE(sample, nullptr);
+    cases.push_back(c);
+  }
+  std::mt19937 rng(69);
+  std::vector<HeldBlob> boxes;
+  for (int i = 0; i < 16; ++i) {
+    int bottom = static_cast<int>(rng() % 100) - 10;
+    boxes.push_back(RectBlob(100, bottom, 105 + static_cast<int>(rng() % 100),
+                             bottom + 5 + static_cast<int>(rng() % 110)));
+  }
+  const size_t drawn = cases.size();
+  for (int i = 0; i < 400; ++i) {
+    Case c = cases[rng() % drawn];
+    c.blob = boxes[rng() % boxes.size()].blob.get();
+    // Short outlines, where the normalisation weighs most.
+    c.fx.Length = static_cast<int32_t>(rng() % 600 + 20);
+    c.fx.Ymean = static_cast<int16_t>(rng() % 200);
+    c.fx.Rx = static_cast<int16_t>(rng() % 300);
+    c.fx.Ry = static_cast<int16_t>(rng() % 300);
+    if (i % 4 == 0) {
+      c.features.resize(rng() % 90 + 1);
+    }
+    for (INT_FEATURE_STRUCT &f : c.features) {
+      if (i % 4 == 0 || rng() % 8 == 0) {
+        f.X = static_cast<uint8_t>(rng());
+        f.Y = static_cast<uint8_t>(rng());
+        f.Theta = static_cast<uint8_t>(rng());
+      }
+    }
+    cases.push_back(c);
+  }
+  for (bool shaped : {false, true}) {
+    if (shaped) {
+      UseShapes();
+    }
+    int64_t skipped_before = classify_.hopeless_classes_skipped();
+    for (double pad : {0.0, 0.1, 0.4}) {
+      for (int multiplier : {10, 30}) {
+        ScopedSetting<DoubleParam> pad_setting(classify_.matcher_bad_match_pad, pad);
+        ScopedSetting<IntParam> multiplier_setting(classify_.classify_integer_matcher_multiplier,
+                                                   multiplier);
+        for (size_t i = 0; i < cases.size(); ++i) {
+          SCOPED_TRACE(std::string(shaped ? "shapes" : "classes") + " pad " + std::to_string(pad) +
+                       " multiplier " + std::to_string(multiplier) + " case " + std::to_string(i));
+          const Case &c = cases[i];
+          ADAPT_RESULTS all;
+          ADAPT_RESULTS some;
+          classify_.set_skip_hopeless_classes(false);
+          classify_.AmbigClassifier(c.features, c.fx, c.blob, classify_.StaticTemplates.get(),
+                                    nullptr, every_class.data(), &all);
+          classify_.set_skip_hopeless_classes(true);
+          classify_.AmbigClassifier(c.features, c.fx, c.blob, classify_.StaticTemplates.get(),
+                                    nullptr, every_class.data(), &some);
+          EXPECT_EQ(Difference(all.matches, some.matches), "");
+          EXPECT_EQ(all.top_rating, some.top_rating);
+          EXPECT_EQ(all.top_unichar_id, some.top_unichar_id);
+        }
+      }
+    }
+    // Otherwise the comparison would show nothing.
+    EXPECT_GT(classify_.hopeless_classes_skipped() - skipped_before, 50);
   }
 }
 
