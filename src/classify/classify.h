@@ -248,6 +248,10 @@ class Classify : public CCStruct {
   // Whether matching leaves out classes that cannot add a result.
   bool skip_hopeless_classes_ = true;
   int64_t hopeless_classes_skipped_ = 0;
+  // For tests: false matches every class the pruner passes; the count of
+  // classes left out so far.
+  void set_skip_hopeless_classes(bool skip) { skip_hopeless_classes_ = skip; }
+  int64_t hopeless_classes_skipped() const { return hopeless_classes_skipped_; }
 
  public:
   // Adaptation failures since the adapted templates were last reset or
@@ -358,10 +362,6 @@ class Classify : public CCStruct {
                          const INT_CLASS_STRUCT *class_template, double best_match, int bottom,
                          int top, float cp_rating, int blob_length, int matcher_multiplier,
                          const uint8_t *cn_factors, const ADAPT_RESULTS &results);
-  // For tests: false matches every class the pruner passes; the count of
-  // classes left out so far.
-  void set_skip_hopeless_classes(bool skip) { skip_hopeless_classes_ = skip; }
-  int64_t hopeless_classes_skipped() const { return hopeless_classes_skipped_; }
   void ExpandShapesAndApplyCorrections(ADAPT_CLASS_STRUCT **classes, bool debug, int class_id,
                                        int bottom, int top, float cp_rating, int blob_length,
                                        int matcher_multiplier, const uint8_t *cn_factors,

@@ -38,8 +38,10 @@ class MatchClassify : public TestClassify {
   using Classify::BackupTemplates;
   using Classify::BaselineCutoffTable;
   using Classify::ConfigMaskAll;
+  using Classify::hopeless_classes_skipped;
   using Classify::int_matcher_;
   using Classify::ProtoMaskAll;
+  using Classify::set_skip_hopeless_classes;
   using Classify::static_shape_classifier_;
 };
 
