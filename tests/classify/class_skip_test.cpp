@@ -141,7 +141,7 @@ class ClassSkipTest : public testing::Test {
     const struct {
       double pad;
       int multiplier;
-    } settings[] = {{0.0, 10}, {0.02, 10}, {0.15, 10}, {0.4, 10}, {0.1, 30}, {0.1, 0}};
+    } settings[] = {{0.0, 10}, {0.02, 10}, {0.15, 10}, {0.4, 10}, {0.1, 30}, {0.1, 0}, {0.1, -30}};
     for (const auto &setting : settings) {
       ScopedSetting<DoubleParam> pad(classify_.matcher_bad_match_pad, setting.pad);
       ScopedSetting<IntParam> multiplier(classify_.classify_integer_matcher_multiplier,
