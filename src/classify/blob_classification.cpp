@@ -137,10 +137,14 @@ bool Classify::LooksLikeGarbage(TBLOB *blob) {
   return true;
 }
 
+bool Classify::BelowTopRating(float rating, const ADAPT_RESULTS &results) const {
+  return results.top_rating > rating + matcher_bad_match_pad;
+}
+
 void Classify::AddNewResult(const UnicharRating &new_result, ADAPT_RESULTS *results) {
   int old_match = FindScoredUnichar(new_result.unichar_id, *results);
   bool exists = old_match < static_cast<int>(results->matches.size());
-  if (results->top_rating > new_result.rating + matcher_bad_match_pad ||
+  if (BelowTopRating(new_result.rating, *results) ||
       (exists && results->matches[old_match].rating >= new_result.rating)) {
     return;
   }

@@ -245,6 +245,13 @@ class Classify : public CCStruct {
   // Static results by the sample they came from: the segmentation search
   // and the second pass ask again for pieces already classified.
   std::unordered_map<std::string, std::vector<UnicharRating>> static_results_;
+  // Whether matching leaves out classes that cannot add a result.
+  bool skip_hopeless_classes_ = true;
+  int64_t hopeless_classes_skipped_ = 0;
+  // For tests: false matches every class the pruner passes; the count of
+  // classes left out so far.
+  void set_skip_hopeless_classes(bool skip) { skip_hopeless_classes_ = skip; }
+  int64_t hopeless_classes_skipped() const { return hopeless_classes_skipped_; }
 
  public:
   // Adaptation failures since the adapted templates were last reset or
@@ -332,7 +339,29 @@ class Classify : public CCStruct {
                      const INT_FEATURE_STRUCT *features, const uint8_t *norm_factors,
                      ADAPT_CLASS_STRUCT **classes, int debug, int matcher_multiplier,
                      const TBOX &blob_box, const std::vector<CP_RESULT_STRUCT> &results,
-                     ADAPT_RESULTS *final_results);
+                     ADAPT_RESULTS *final_results, const uint8_t *class_factors = nullptr);
+  // Whether AddNewResult drops a result of this rating as too far below
+  // the best whole character so far.
+  bool BelowTopRating(float rating, const ADAPT_RESULTS &results) const;
+  // Whether a match may be left out when it is proven useless: never with
+  // output per class, a negative pad or scale, or a correction that need
+  // not fall as the matcher's rating falls.
+  bool MaySkipClasses(int debug, bool correction_debug, int blob_length,
+                      int matcher_multiplier) const;
+  // Whether every answer the class could give, at the best rating its
+  // match could reach, would be dropped by AddNewResult as below the top
+  // rating. class_factor, when not negative, is the least normalisation
+  // factor of the class's characters (as the pruner takes it): it decides
+  // most classes at once.
+  bool ClassIsHopeless(ADAPT_CLASS_STRUCT **classes, int class_id,
+                       const INT_CLASS_STRUCT *class_template, int16_t num_features, int bottom,
+                       int top, float cp_rating, int blob_length, int matcher_multiplier,
+                       const uint8_t *cn_factors, int class_factor, const ADAPT_RESULTS &results);
+  // The same for a class whose match rates at most best_match.
+  bool ClassIsHopelessAt(ADAPT_CLASS_STRUCT **classes, int class_id,
+                         const INT_CLASS_STRUCT *class_template, double best_match, int bottom,
+                         int top, float cp_rating, int blob_length, int matcher_multiplier,
+                         const uint8_t *cn_factors, const ADAPT_RESULTS &results);
   void ExpandShapesAndApplyCorrections(ADAPT_CLASS_STRUCT **classes, bool debug, int class_id,
                                        int bottom, int top, float cp_rating, int blob_length,
                                        int matcher_multiplier, const uint8_t *cn_factors,

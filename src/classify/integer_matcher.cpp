@@ -403,6 +403,39 @@ int IntegerMatcher::FindBadFeatures(INT_CLASS_STRUCT *class_template, uint32_t *
   return count;
 }
 
+int IntegerMatcher::RatedConfigs(const INT_CLASS_STRUCT *class_template) {
+  return ConfigCount(class_template);
+}
+
+float IntegerMatcher::RatingBound(const INT_CLASS_STRUCT *class_template, int16_t num_features) {
+  // Per configuration, the evidences its prototypes can add, as
+  // UpdateSumOfProtoEvidences counts them.
+  int64_t counted[MAX_NUM_CONFIGS] = {};
+  const uint32_t config_word = ConfigWordMask(class_template);
+  const int num_protos = ProtoCount(class_template);
+  for (int p = 0; p < num_protos; ++p) {
+    const INT_PROTO_STRUCT &proto =
+        class_template->ProtoSets[ProtoSetIndex(p)]->Protos[ProtoIndexInSet(p)];
+    int length = std::min<int>(class_template->ProtoLengths[p], kEvidenceSlots);
+    for (uint32_t bits = proto.Configs[0] & config_word; bits != 0; bits &= bits - 1) {
+      counted[__builtin_ctz(bits)] += length;
+    }
+  }
+  // NormalizeSums and FindBestMatch on the largest totals: both only grow
+  // with a total.
+  int best = 0;
+  for (int c = 0; c < ConfigCount(class_template); ++c) {
+    // Totals are never negative: a divisor below 1 gives at most 0.
+    int64_t divisor = num_features + class_template->ConfigLengths[c];
+    if (divisor <= 0) {
+      continue;
+    }
+    int64_t scaled = 255 * (std::max<int64_t>(num_features, 0) + counted[c]) * 256 / divisor;
+    best = std::max(best, static_cast<int>(ClipToRange<int64_t>(scaled, INT32_MIN, INT32_MAX)));
+  }
+  return best / 65536.0f;
+}
+
 float IntegerMatcher::ApplyCNCorrection(float rating, int blob_length, int normalization_factor,
                                         int matcher_multiplier) {
   int divisor = blob_length + matcher_multiplier;

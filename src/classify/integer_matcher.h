@@ -67,6 +67,12 @@ class IntegerMatcher {
   int FindBadFeatures(INT_CLASS_STRUCT *class_template, uint32_t *proto_mask, uint32_t *config_mask,
                       int16_t num_features, INT_FEATURE_STRUCT *features, uint8_t *feature_array,
                       int adapt_feature_threshold, int debug);
+  // The configurations a match rates, one font each in its result.
+  static int RatedConfigs(const INT_CLASS_STRUCT *class_template);
+  // At least the rating Match gives the class for any num_features
+  // features: each feature adds at most 255 to a configuration and each
+  // of its prototypes at most 255 per counted evidence.
+  static float RatingBound(const INT_CLASS_STRUCT *class_template, int16_t num_features);
   // A distance blended with the character-normalisation factor.
   float ApplyCNCorrection(float rating, int blob_length, int normalization_factor,
                           int matcher_multiplier);

@@ -130,7 +130,7 @@ int Classify::CharNormTrainingSample(bool pruner_only, int keep_this, const Trai
     MasterMatcher(StaticTemplates.get(), FeatureCount(sample.num_features()), sample.features(),
                   char_norm_array.data(), nullptr, matcher_debug_flags,
                   classify_integer_matcher_multiplier, blob_box, adapt_results->pruner_results,
-                  adapt_results.get());
+                  adapt_results.get(), pruner_norm_array.data());
     *results = adapt_results->matches;
     std::sort(results->begin(), results->end(), SortDescendingRating);
   }
@@ -155,7 +155,7 @@ int32_t *Classify::BaselineClassifier(TBLOB *Blob,
   }
   MasterMatcher(Templates->IntTemplates, FeatureCount(int_features.size()), int_features.data(),
                 char_norm_array.data(), Templates->Classes, matcher_debug_flags, 0,
-                Blob->bounding_box(), Results->pruner_results, Results);
+                Blob->bounding_box(), Results->pruner_results, Results, char_norm_array.data());
   if (Results->top_unichar_id == -1 || Results->top_match_index < 0) {
     return nullptr;
   }
@@ -183,12 +183,20 @@ void Classify::AmbigClassifier(const std::vector<INT_FEATURE_STRUCT> &int_featur
     tprintf("AM Matches =  ");
   }
   TBOX box = blob->bounding_box();
+  bool may_skip =
+      MaySkipClasses(0, debug, results->blob_length, classify_integer_matcher_multiplier);
   UnicharRating int_result;
   for (; *ambiguities >= 0; ++ambiguities) {
     int class_id = *ambiguities;
     // A list read from a file may name a class the static templates lack.
     if (static_cast<uint32_t>(class_id) >= templates->NumClasses ||
         templates->Class[class_id] == nullptr) {
+      continue;
+    }
+    if (may_skip && ClassIsHopeless(nullptr, class_id, templates->Class[class_id],
+                                    FeatureCount(int_features.size()), box.bottom(), box.top(),
+                                    0.0f, results->blob_length, classify_integer_matcher_multiplier,
+                                    char_norm_array.data(), -1, *results)) {
       continue;
     }
     int_result.unichar_id = class_id;
@@ -205,13 +213,22 @@ void Classify::MasterMatcher(INT_TEMPLATES_STRUCT *templates, int16_t num_featur
                              const INT_FEATURE_STRUCT *features, const uint8_t *norm_factors,
                              ADAPT_CLASS_STRUCT **classes, int debug, int matcher_multiplier,
                              const TBOX &blob_box, const std::vector<CP_RESULT_STRUCT> &results,
-                             ADAPT_RESULTS *final_results) {
+                             ADAPT_RESULTS *final_results, const uint8_t *class_factors) {
   int top = blob_box.top();
   int bottom = blob_box.bottom();
   bool correction_debug = matcher_debug_level >= 2 || classify_debug_level > 1;
+  bool may_skip =
+      MaySkipClasses(debug, correction_debug, final_results->blob_length, matcher_multiplier);
   UnicharRating int_result;
   for (const CP_RESULT_STRUCT &result : results) {
     int class_id = result.class_id;
+    if (may_skip &&
+        ClassIsHopeless(classes, class_id, templates->Class[class_id], num_features, bottom, top,
+                        result.cp_rating, final_results->blob_length, matcher_multiplier,
+                        norm_factors, class_factors != nullptr ? class_factors[class_id] : -1,
+                        *final_results)) {
+      continue;
+    }
     int_result.unichar_id = class_id;
     uint32_t *protos = classes != nullptr ? classes[class_id]->PermProtoBits : ProtoMaskAll.get();
     uint32_t *configs =
@@ -223,6 +240,90 @@ void Classify::MasterMatcher(INT_TEMPLATES_STRUCT *templates, int16_t num_featur
                                     result.cp_rating, final_results->blob_length,
                                     matcher_multiplier, norm_factors, &int_result, final_results);
   }
+}
+
+bool Classify::MaySkipClasses(int debug, bool correction_debug, int blob_length,
+                              int matcher_multiplier) const {
+  return skip_hopeless_classes_ && debug == 0 && !correction_debug &&
+         matcher_bad_match_pad >= 0.0 && zorvedit_class_miss_scale >= 0.0 && blob_length >= 0 &&
+         matcher_multiplier >= 0;
+}
+
+bool Classify::ClassIsHopeless(ADAPT_CLASS_STRUCT **classes, int class_id,
+                               const INT_CLASS_STRUCT *class_template, int16_t num_features,
+                               int bottom, int top, float cp_rating, int blob_length,
+                               int matcher_multiplier, const uint8_t *cn_factors, int class_factor,
+                               const ADAPT_RESULTS &results) {
+  // The top rating only rises and no corrected rating is below 0.
+  if (class_template == nullptr || !BelowTopRating(0.0f, results)) {
+    return false;
+  }
+  // A perfect match with the class's least factor and no position
+  // penalty: the quick test that keeps most classes. Only those it finds
+  // hopeless go on to the full test.
+  if (class_factor >= 0) {
+    double cn_corrected =
+        int_matcher_.ApplyCNCorrection(0.0f, blob_length, class_factor, matcher_multiplier);
+    if (!BelowTopRating(static_cast<float>(std::max(0.0, 1.0 - cn_corrected)), results)) {
+      return false;
+    }
+  }
+  // Then every character at a perfect match, and only for a class still
+  // hopeless there at its own bound, which costs a pass over its
+  // prototypes.
+  if (!ClassIsHopelessAt(classes, class_id, class_template, 1.0, bottom, top, cp_rating,
+                         blob_length, matcher_multiplier, cn_factors, results) ||
+      !ClassIsHopelessAt(classes, class_id, class_template,
+                         IntegerMatcher::RatingBound(class_template, num_features), bottom, top,
+                         cp_rating, blob_length, matcher_multiplier, cn_factors, results)) {
+    return false;
+  }
+  ++hopeless_classes_skipped_;
+  return true;
+}
+
+bool Classify::ClassIsHopelessAt(ADAPT_CLASS_STRUCT **classes, int class_id,
+                                 const INT_CLASS_STRUCT *class_template, double best_match,
+                                 int bottom, int top, float cp_rating, int blob_length,
+                                 int matcher_multiplier, const uint8_t *cn_factors,
+                                 const ADAPT_RESULTS &results) {
+  // ComputeCorrectedRating only rises with the matcher's rating and falls
+  // with the misses (scale >= 0), every step rounding monotonely: the
+  // formula at the bound, without misses, is at least every real rating.
+  auto hopeless = [&](int unichar_id) {
+    auto rating = static_cast<float>(ComputeCorrectedRating(false, unichar_id, cp_rating,
+                                                            best_match, 0, bottom, top, blob_length,
+                                                            matcher_multiplier, cn_factors));
+    return BelowTopRating(rating, results);
+  };
+  if (classes != nullptr || static_shape_table_ == nullptr) {
+    // Static fonts are looked up as the match's results would be, so a
+    // font set too short fails here as it would there.
+    if (classes == nullptr) {
+      for (int c = 0; c < IntegerMatcher::RatedConfigs(class_template); ++c) {
+        ClassAndConfigIDToFontOrShapeID(class_id, c);
+      }
+    }
+    return !unicharset.get_enabled(class_id) || hopeless(class_id);
+  }
+  // Every character of every shape the configurations name, as
+  // ExpandShapesAndApplyCorrections maps them.
+  int last_shape = -1;
+  for (int c = 0; c < IntegerMatcher::RatedConfigs(class_template); ++c) {
+    int shape_id = ClassAndConfigIDToFontOrShapeID(class_id, c);
+    if (shape_id < 0 || shape_id >= static_shape_table_->NumShapes() || shape_id == last_shape) {
+      continue;
+    }
+    last_shape = shape_id;
+    const Shape &shape = static_shape_table_->GetShape(shape_id);
+    for (int i = 0; i < shape.size(); ++i) {
+      int unichar_id = shape[i].unichar_id;
+      if (unicharset.get_enabled(unichar_id) && !hopeless(unichar_id)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void Classify::ExpandShapesAndApplyCorrections(ADAPT_CLASS_STRUCT **classes, bool debug,

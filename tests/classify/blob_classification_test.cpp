@@ -368,17 +368,8 @@ class StaticClassificationTest : public testing::Test {
     data_ = MakeStaticData(
         letters_, {{"a", square_.blob.get()}, {"b", ring_.blob.get()}, {"c", bar_.blob.get()}});
     classify_.UseCharset(letters_);
-    classify_.data_path_prefix = "tst.";
-    MakeContainer(
-        &mgr_, "tst.traineddata",
-        {{ZORV_UNICHARSET, data_.unicharset},
-         {ZORV_INTTEMP, data_.inttemp},
-         {ZORV_PFFMTABLE, std::vector<char>(data_.pffmtable.begin(), data_.pffmtable.end())},
-         {ZORV_NORMPROTO, std::vector<char>(data_.normproto.begin(), data_.normproto.end())}});
-    testing::internal::CaptureStderr();
-    bool ok = classify_.InitAdaptiveClassifier(&mgr_);
-    std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ok) << err;
+    std::string err;
+    ASSERT_TRUE(InitFromStaticData(data_, &mgr_, &classify_, &err)) << err;
   }
 
   std::vector<Choice> Classified(TBLOB *blob) {

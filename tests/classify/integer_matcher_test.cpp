@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,58 @@ TEST_F(MatcherTest, ConfigurationsSumFeatureAndPrototypeEvidence) {
   r = Match({kCentre, kCentre});
   EXPECT_EQ(r.config, c2);
   EXPECT_EQ(r.fonts[0].score, 0);
+}
+
+// The bound lets a caller leave out a class whose best match would not
+// be good enough: it must hold for any features and any masks, also when
+// a damaged file's configuration lengths undercount, and be no looser than
+// a perfect match.
+TEST_F(MatcherTest, RatingBoundHoldsForAnyFeaturesAndAPerfectMatchReachesIt) {
+  int on = AddProto(0, 0, 0, 64, 2);
+  AddConfig({on});
+  EXPECT_EQ(Match({kCentre, kCentre}).rating, IntegerMatcher::RatingBound(class_.get(), 2));
+  // Beyond 24 evidences a prototype adds no more.
+  class_ = std::make_unique<INT_CLASS_STRUCT>(0, 0);
+  AddConfig({AddProto(0, 0, 0, 64, 30)});
+  std::vector<INT_FEATURE_STRUCT> many(30, kCentre);
+  EXPECT_EQ(Match(many).rating, IntegerMatcher::RatingBound(class_.get(), 30));
+
+  std::mt19937 rng(69);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    class_ = std::make_unique<INT_CLASS_STRUCT>(0, 0);
+    int num_protos = static_cast<int>(rng() % 80 + 1);
+    for (int p = 0; p < num_protos; ++p) {
+      // Mostly near the centre, so that many features reach them.
+      AddProto(static_cast<int>(rng() % 5) - 2, static_cast<int>(rng() % 5),
+               static_cast<int>(rng() % 9) - 4, static_cast<int>(64 + rng() % 9 - 4),
+               static_cast<int>(rng() % 40));
+    }
+    int num_configs = static_cast<int>(rng() % 32 + 1);
+    for (int c = 0; c < num_configs; ++c) {
+      std::vector<int> protos;
+      for (int p = 0; p < num_protos; ++p) {
+        if (rng() % 3 == 0) {
+          protos.push_back(p);
+        }
+      }
+      int config = AddConfig(protos);
+      if (rng() % 4 == 0) {
+        class_->ConfigLengths[config] = static_cast<uint16_t>(rng() % 8);
+      }
+    }
+    std::vector<INT_FEATURE_STRUCT> features(rng() % 60);
+    for (INT_FEATURE_STRUCT &f : features) {
+      bool near = rng() % 4 != 0;
+      f.X = static_cast<uint8_t>(near ? 128 + rng() % 5 - 2 : rng());
+      f.Y = static_cast<uint8_t>(near ? 128 + rng() % 5 - 2 : rng());
+      f.Theta = static_cast<uint8_t>(near ? 64 + rng() % 5 - 2 : rng());
+    }
+    proto_mask_[0] = rng() % 2 == 0 ? ~0u : static_cast<uint32_t>(rng());
+    config_mask_[0] = rng() % 2 == 0 ? ~0u : static_cast<uint32_t>(rng());
+    float bound = IntegerMatcher::RatingBound(class_.get(), static_cast<int16_t>(features.size()));
+    EXPECT_LE(Match(features).rating, bound);
+  }
 }
 
 TEST_F(MatcherTest, PrototypesKeepTheirBestTwentyFourEvidences) {

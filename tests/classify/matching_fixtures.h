@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../ccstruct/outline_builder.h"
+#include "../dict/dict_fixtures.h"
 #include "adapted_templates.h"
 #include "blobs.h"
 #include "classifier_components.h"
@@ -37,8 +38,10 @@ class MatchClassify : public TestClassify {
   using Classify::BackupTemplates;
   using Classify::BaselineCutoffTable;
   using Classify::ConfigMaskAll;
+  using Classify::hopeless_classes_skipped;
   using Classify::int_matcher_;
   using Classify::ProtoMaskAll;
+  using Classify::set_skip_hopeless_classes;
   using Classify::static_shape_classifier_;
 };
 
@@ -238,6 +241,23 @@ inline StaticData MakeStaticData(const std::vector<std::string> &letters,
   set.save_to_string(charset);
   data.unicharset.assign(charset.begin(), charset.end());
   return data;
+}
+
+// Initialises the classifier, whose character set is the data's, from the
+// data put in mgr as "tst.traineddata"; false with the messages in *err.
+inline bool InitFromStaticData(const StaticData &data, ZorvdataManager *mgr, Classify *classify,
+                               std::string *err) {
+  classify->data_path_prefix = "tst.";
+  MakeContainer(
+      mgr, "tst.traineddata",
+      {{ZORV_UNICHARSET, data.unicharset},
+       {ZORV_INTTEMP, data.inttemp},
+       {ZORV_PFFMTABLE, std::vector<char>(data.pffmtable.begin(), data.pffmtable.end())},
+       {ZORV_NORMPROTO, std::vector<char>(data.normproto.begin(), data.normproto.end())}});
+  testing::internal::CaptureStderr();
+  bool ok = classify->InitAdaptiveClassifier(mgr);
+  *err = testing::internal::GetCapturedStderr();
+  return ok;
 }
 
 } // namespace zorvangel
