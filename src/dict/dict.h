@@ -260,9 +260,10 @@ class Dict {
   void ReplaceAmbigsInWord(WERD_CHOICE *word, std::vector<DANGERR_INFO> *fixpt, MATRIX *ratings);
   // The dangerous pass: one list per character holding the character, to
   // which every matching entry adds its correct fragments. True when an
-  // entry that counts matched; the lists are made only then, and are left
-  // empty otherwise.
+  // entry that counts matched; the lists are made only then, in lists, and
+  // ambig_blob_choices points at them; both are left empty otherwise.
   bool CollectDangerousAmbigs(const WERD_CHOICE &word, std::vector<DANGERR_INFO> *fixpt,
+                              std::unique_ptr<BLOB_CHOICE_LIST[]> *lists,
                               BLOB_CHOICE_LIST_VECTOR *ambig_blob_choices) const;
   // True when the best dictionary word the lists spell uses a fragment; its
   // merged and n-gram characters are then recorded in fixpt.

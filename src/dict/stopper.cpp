@@ -299,6 +299,7 @@ void Dict::ReplaceAmbigsInWord(WERD_CHOICE *word, std::vector<DANGERR_INFO> *fix
 }
 
 bool Dict::CollectDangerousAmbigs(const WERD_CHOICE &word, std::vector<DANGERR_INFO> *fixpt,
+                                  std::unique_ptr<BLOB_CHOICE_LIST[]> *lists,
                                   BLOB_CHOICE_LIST_VECTOR *ambig_blob_choices) const {
   // Most words have no ambiguity that counts: the fragments are noted as
   // they are found and the lists, a few allocations per character, are made
@@ -337,8 +338,12 @@ bool Dict::CollectDangerousAmbigs(const WERD_CHOICE &word, std::vector<DANGERR_I
   if (!ambig_found) {
     return false;
   }
+  // One allocation for all the lists, which live as long as the caller's
+  // array.
+  lists->reset(new BLOB_CHOICE_LIST[word.length()]);
+  ambig_blob_choices->reserve(word.length());
   for (unsigned i = 0; i < word.length(); ++i) {
-    auto *list = new BLOB_CHOICE_LIST;
+    BLOB_CHOICE_LIST *list = &(*lists)[i];
     BLOB_CHOICE_IT it(list);
     it.add_to_end(AmbiguityChoice(word.unichar_id(i), 0.0f));
     ambig_blob_choices->push_back(list);
@@ -416,14 +421,13 @@ bool Dict::NoDangerousAmbig(WERD_CHOICE *best_choice, std::vector<DANGERR_INFO> 
   if (repair) {
     ReplaceAmbigsInWord(best_choice, fixpt, ratings);
   }
+  std::unique_ptr<BLOB_CHOICE_LIST[]> ambig_lists;
   BLOB_CHOICE_LIST_VECTOR ambig_blob_choices;
-  bool ambig_found = CollectDangerousAmbigs(*best_choice, fixpt, &ambig_blob_choices) &&
-                     AmbigSpellsWord(*best_choice, ambig_blob_choices, fixpt);
+  bool ambig_found =
+      CollectDangerousAmbigs(*best_choice, fixpt, &ambig_lists, &ambig_blob_choices) &&
+      AmbigSpellsWord(*best_choice, ambig_blob_choices, fixpt);
   if (ambig_words_file != nullptr) {
     fprintf(ambig_words_file, "\n");
-  }
-  for (BLOB_CHOICE_LIST *list : ambig_blob_choices) {
-    delete list;
   }
   return !ambig_found;
 }
