@@ -285,6 +285,10 @@ struct FragmentCase {
   int begin_blob; // of the first record, -1 for none
 };
 
+void PrintTo(const FragmentCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 class DangerousFragmentsTest : public StopperTest,
                                public testing::WithParamInterface<FragmentCase> {};
 
@@ -310,7 +314,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DangerousFragmentsTest,
     testing::Values(
         FragmentCase{
-            "second_of_two_entries_at_a_character", {"cet"}, "v2\na o 0\na e 0\n", "cat", false, 1},
+            "two_entries_at_a_character_first", {"cet"}, "v2\na o 0\na e 0\n", "cat", false, 1},
+        // Whichever order the table keeps the two in, one of these cases
+        // needs the second entry's fragment.
+        FragmentCase{
+            "two_entries_at_a_character_second", {"cot"}, "v2\na o 0\na e 0\n", "cat", false, 1},
         FragmentCase{"entry_at_the_last_character", {"cao"}, "v2\nt o 0\n", "cat", false, 2},
         FragmentCase{
             "entries_at_two_characters_together", {"bot"}, "v2\nc b 0\na o 0\n", "cat", false, 0},
