@@ -225,17 +225,11 @@ WERD_CHOICE::WERD_CHOICE(const WERD_CHOICE &word) : ELIST_LINK(), unicharset_(wo
 
 void WERD_CHOICE::resize_slots(unsigned reserved) {
   reserved_ = reserved;
-  unichar_ids_.resize(reserved, 0);
-  script_pos_.resize(reserved, SP_NORM);
-  state_.resize(reserved, 0);
-  certainties_.resize(reserved, 0.0f);
+  slots_.resize(reserved);
 }
 
 void WERD_CHOICE::init(unsigned reserved) {
-  unichar_ids_.assign(reserved, 0);
-  script_pos_.assign(reserved, SP_NORM);
-  state_.assign(reserved, 0);
-  certainties_.assign(reserved, 0.0f);
+  slots_.assign(reserved, Slot());
   reserved_ = reserved;
   length_ = 0;
   adjust_factor_ = 1.0f;
@@ -263,9 +257,9 @@ void WERD_CHOICE::init(const char *src_string, const char *src_lengths, float sr
       int unichar_length = src_lengths != nullptr ? src_lengths[i] : 1;
       // A lengths string that runs past the text would read beyond it.
       unichar_length = std::max(0, std::min(unichar_length, src_string_len - offset));
-      unichar_ids_[i] = unicharset_->unichar_to_id(src_string + offset, unichar_length);
-      state_[i] = 1;
-      certainties_[i] = src_certainty;
+      slots_[i].unichar_id = unicharset_->unichar_to_id(src_string + offset, unichar_length);
+      slots_[i].state = 1;
+      slots_[i].certainty = src_certainty;
       offset += unichar_length;
     }
   }
@@ -285,20 +279,20 @@ void WERD_CHOICE::append_unichar_id(UNICHAR_ID unichar_id, int blob_count, float
   if (length_ == reserved_) {
     double_the_size();
   }
-  unichar_ids_[length_] = unichar_id;
-  state_[length_] = blob_count;
-  certainties_[length_] = certainty;
-  script_pos_[length_] = SP_NORM;
+  slots_[length_].unichar_id = unichar_id;
+  slots_[length_].state = blob_count;
+  slots_[length_].certainty = certainty;
+  slots_[length_].script_pos = SP_NORM;
   ++length_;
   rating_ += rating;
   certainty_ = std::min(certainty_, certainty);
 }
 
 void WERD_CHOICE::set_blob_choice(unsigned index, int blob_count, const BLOB_CHOICE *blob_choice) {
-  unichar_ids_[index] = blob_choice->unichar_id();
-  script_pos_[index] = SP_NORM;
-  state_[index] = blob_count;
-  certainties_[index] = blob_choice->certainty();
+  slots_[index].unichar_id = blob_choice->unichar_id();
+  slots_[index].script_pos = SP_NORM;
+  slots_[index].state = blob_count;
+  slots_[index].certainty = blob_choice->certainty();
 }
 
 void WERD_CHOICE::remove_unichar_ids(unsigned start, int num) {
@@ -306,37 +300,37 @@ void WERD_CHOICE::remove_unichar_ids(unsigned start, int num) {
   // The removed characters' pieces go to a neighbour.
   for (int i = 0; i < num; ++i) {
     if (start > 0) {
-      state_[start - 1] += state_[start + i];
+      slots_[start - 1].state += slots_[start + i].state;
     } else if (start + num < length_) {
-      state_[start + num] += state_[start + i];
+      slots_[start + num].state += slots_[start + i].state;
     }
   }
   for (unsigned i = start; i + num < length_; ++i) {
-    unichar_ids_[i] = unichar_ids_[i + num];
-    script_pos_[i] = script_pos_[i + num];
-    state_[i] = state_[i + num];
-    certainties_[i] = certainties_[i + num];
+    slots_[i].unichar_id = slots_[i + num].unichar_id;
+    slots_[i].script_pos = slots_[i + num].script_pos;
+    slots_[i].state = slots_[i + num].state;
+    slots_[i].certainty = slots_[i + num].certainty;
   }
   length_ -= num;
 }
 
 void WERD_CHOICE::reverse_and_mirror_unichar_ids() {
   for (unsigned i = 0; i < length_ / 2; ++i) {
-    UNICHAR_ID tmp = unichar_ids_[i];
-    unichar_ids_[i] = unicharset_->get_mirror(unichar_ids_[length_ - 1 - i]);
-    unichar_ids_[length_ - 1 - i] = unicharset_->get_mirror(tmp);
+    UNICHAR_ID tmp = slots_[i].unichar_id;
+    slots_[i].unichar_id = unicharset_->get_mirror(slots_[length_ - 1 - i].unichar_id);
+    slots_[length_ - 1 - i].unichar_id = unicharset_->get_mirror(tmp);
   }
   if (length_ % 2 != 0) {
-    unichar_ids_[length_ / 2] = unicharset_->get_mirror(unichar_ids_[length_ / 2]);
+    slots_[length_ / 2].unichar_id = unicharset_->get_mirror(slots_[length_ / 2].unichar_id);
   }
 }
 
 void WERD_CHOICE::UpdateStateForSplit(int blob_position) {
   int total_chunks = 0;
   for (unsigned i = 0; i < length_; ++i) {
-    total_chunks += state_[i];
+    total_chunks += slots_[i].state;
     if (total_chunks > blob_position) {
-      ++state_[i];
+      ++slots_[i].state;
       return;
     }
   }
@@ -344,7 +338,7 @@ void WERD_CHOICE::UpdateStateForSplit(int blob_position) {
 
 void WERD_CHOICE::SetAllScriptPositions(ScriptPos position) {
   for (unsigned i = 0; i < length_; ++i) {
-    script_pos_[i] = position;
+    slots_[i].script_pos = position;
   }
 }
 
@@ -380,7 +374,7 @@ ScriptPos WERD_CHOICE::ScriptPositionOf(bool print_debug, const UNICHARSET &unic
 
 void WERD_CHOICE::SetScriptPositions(bool small_caps, TWERD *word, int debug) {
   for (unsigned i = 0; i < length_; ++i) {
-    script_pos_[i] = SP_NORM;
+    slots_[i].script_pos = SP_NORM;
   }
   if (word->blobs.empty() || word->NumBlobs() != TotalOfStates()) {
     return;
@@ -393,16 +387,16 @@ void WERD_CHOICE::SetScriptPositions(bool small_caps, TWERD *word, int debug) {
     int uni_id = unichar_id(blob_index);
     // A character of no pieces has the empty box; the walk never passes
     // the last blob.
-    int pieces = state_.empty() ? 1 : std::max(state_[blob_index], 0);
+    int pieces = slots_.empty() ? 1 : std::max(slots_[blob_index].state, 0);
     TBOX blob_box;
     for (int i = 0; i < pieces && chunk_index < num_blobs; ++i, ++chunk_index) {
       blob_box += word->blobs[chunk_index]->bounding_box();
     }
-    script_pos_[blob_index] = ScriptPositionOf(false, *unicharset_, blob_box, uni_id);
-    if (small_caps && script_pos_[blob_index] != SP_DROPC) {
-      script_pos_[blob_index] = SP_NORM;
+    slots_[blob_index].script_pos = ScriptPositionOf(false, *unicharset_, blob_box, uni_id);
+    if (small_caps && slots_[blob_index].script_pos != SP_DROPC) {
+      slots_[blob_index].script_pos = SP_NORM;
     }
-    ++position_counts[script_pos_[blob_index]];
+    ++position_counts[slots_[blob_index].script_pos];
   }
   // Most characters sub- or superscript means the baseline was wrong.
   if (4 * position_counts[SP_SUB] > 3 * static_cast<int>(length_) ||
@@ -414,12 +408,12 @@ void WERD_CHOICE::SetScriptPositions(bool small_caps, TWERD *word, int debug) {
           text_string().c_str());
     }
     for (unsigned i = 0; i < length_; ++i) {
-      ScriptPos sp = script_pos_[i];
+      ScriptPos sp = slots_[i].script_pos;
       if (sp == SP_SUB || sp == SP_SUPER) {
         ASSERT_HOST(position_counts[sp] > 0);
         --position_counts[sp];
         ++position_counts[SP_NORM];
-        script_pos_[i] = SP_NORM;
+        slots_[i].script_pos = SP_NORM;
       }
     }
   }
@@ -428,18 +422,18 @@ void WERD_CHOICE::SetScriptPositions(bool small_caps, TWERD *word, int debug) {
     tprintf("SetScriptPosition on %s\n", text_string().c_str());
     unsigned chunk = 0;
     for (unsigned blob_index = 0; blob_index < length_; ++blob_index) {
-      if ((debug >= 2 || script_pos_[blob_index] != SP_NORM) && chunk < num_blobs) {
+      if ((debug >= 2 || slots_[blob_index].script_pos != SP_NORM) && chunk < num_blobs) {
         TBLOB *tblob = word->blobs[chunk];
         ScriptPositionOf(true, *unicharset_, tblob->bounding_box(), unichar_id(blob_index));
       }
-      chunk += state_.empty() ? 1 : std::max(state_[blob_index], 0);
+      chunk += slots_.empty() ? 1 : std::max(slots_[blob_index].state, 0);
     }
   }
 }
 
 bool WERD_CHOICE::contains_unichar_id(UNICHAR_ID unichar_id) const {
   for (unsigned i = 0; i < length_; ++i) {
-    if (unichar_ids_[i] == unichar_id) {
+    if (slots_[i].unichar_id == unichar_id) {
       return true;
     }
   }
@@ -448,7 +442,7 @@ bool WERD_CHOICE::contains_unichar_id(UNICHAR_ID unichar_id) const {
 
 bool WERD_CHOICE::has_rtl_unichar_id() const {
   for (unsigned i = 0; i < length_; ++i) {
-    UNICHAR_ID id = unichar_ids_[i];
+    UNICHAR_ID id = slots_[i].unichar_id;
     if (id == INVALID_UNICHAR_ID) {
       continue;
     }
@@ -463,7 +457,7 @@ bool WERD_CHOICE::has_rtl_unichar_id() const {
 unsigned WERD_CHOICE::TotalOfStates() const {
   unsigned total_chunks = 0;
   for (unsigned i = 0; i < length_; ++i) {
-    total_chunks += state_[i];
+    total_chunks += slots_[i].state;
   }
   return total_chunks;
 }
@@ -471,9 +465,9 @@ unsigned WERD_CHOICE::TotalOfStates() const {
 MATRIX_COORD WERD_CHOICE::MatrixCoord(unsigned index) const {
   int col = 0;
   for (unsigned i = 0; i < index; ++i) {
-    col += state_[i];
+    col += slots_[i].state;
   }
-  int row = col + state_[index] - 1;
+  int row = col + slots_[index].state - 1;
   return MATRIX_COORD(col, row);
 }
 
@@ -490,24 +484,24 @@ BLOB_CHOICE_LIST *WERD_CHOICE::blob_choices(unsigned index, MATRIX *ratings) con
 void WERD_CHOICE::punct_stripped(unsigned *start, unsigned *end) const {
   *start = 0;
   *end = length_;
-  while (*start < length_ && unichar_ids_[*start] != INVALID_UNICHAR_ID &&
-         unicharset_->get_ispunctuation(unichar_ids_[*start])) {
+  while (*start < length_ && slots_[*start].unichar_id != INVALID_UNICHAR_ID &&
+         unicharset_->get_ispunctuation(slots_[*start].unichar_id)) {
     ++*start;
   }
-  while (*end > *start && unichar_ids_[*end - 1] != INVALID_UNICHAR_ID &&
-         unicharset_->get_ispunctuation(unichar_ids_[*end - 1])) {
+  while (*end > *start && slots_[*end - 1].unichar_id != INVALID_UNICHAR_ID &&
+         unicharset_->get_ispunctuation(slots_[*end - 1].unichar_id)) {
     --*end;
   }
 }
 
 void WERD_CHOICE::GetNonSuperscriptSpan(int *pstart, int *pend) const {
   int end = static_cast<int>(length_);
-  while (end > 0 && unicharset_->get_isdigit(unichar_ids_[end - 1]) &&
+  while (end > 0 && unicharset_->get_isdigit(slots_[end - 1].unichar_id) &&
          BlobPosition(end - 1) == SP_SUPER) {
     --end;
   }
   int start = 0;
-  while (start < end && unicharset_->get_isdigit(unichar_ids_[start]) &&
+  while (start < end && unicharset_->get_isdigit(slots_[start].unichar_id) &&
          BlobPosition(start) == SP_SUPER) {
     ++start;
   }
@@ -523,7 +517,7 @@ WERD_CHOICE WERD_CHOICE::shallow_copy(unsigned start, unsigned end) const {
   }
   WERD_CHOICE retval(unicharset_, static_cast<int>(end - start));
   for (unsigned i = start; i < end; ++i) {
-    retval.append_unichar_id(unichar_ids_[i], state_[i], 0.0f, certainties_[i]);
+    retval.append_unichar_id(slots_[i].unichar_id, slots_[i].state, 0.0f, slots_[i].certainty);
   }
   return retval;
 }
@@ -534,7 +528,7 @@ void WERD_CHOICE::string_and_lengths(std::string *word_str, std::string *word_le
     word_lengths_str->clear();
   }
   for (unsigned i = 0; i < length_; ++i) {
-    const char *ch = unicharset_->id_to_unichar_ext(unichar_ids_[i]);
+    const char *ch = unicharset_->id_to_unichar_ext(slots_[i].unichar_id);
     *word_str += ch;
     if (word_lengths_str != nullptr) {
       *word_lengths_str += static_cast<char>(strlen(ch));
@@ -545,7 +539,7 @@ void WERD_CHOICE::string_and_lengths(std::string *word_str, std::string *word_le
 std::string WERD_CHOICE::debug_string() const {
   std::string word_str;
   for (unsigned i = 0; i < length_; ++i) {
-    word_str += unicharset_->debug_str(unichar_ids_[i]);
+    word_str += unicharset_->debug_str(slots_[i].unichar_id);
     word_str += " ";
   }
   return word_str;
@@ -594,10 +588,10 @@ WERD_CHOICE &WERD_CHOICE::operator=(const WERD_CHOICE &source) {
   }
   unicharset_ = source.unicharset_;
   for (unsigned i = 0; i < source.length(); ++i) {
-    unichar_ids_[i] = source.unichar_ids_[i];
-    state_[i] = source.state_[i];
-    certainties_[i] = source.certainties_[i];
-    script_pos_[i] = source.script_pos_[i];
+    slots_[i].unichar_id = source.slots_[i].unichar_id;
+    slots_[i].state = source.slots_[i].state;
+    slots_[i].certainty = source.slots_[i].certainty;
+    slots_[i].script_pos = source.slots_[i].script_pos;
   }
   length_ = source.length();
   adjust_factor_ = source.adjust_factor_;
@@ -615,12 +609,11 @@ WERD_CHOICE &WERD_CHOICE::operator+=(const WERD_CHOICE &second) {
   while (reserved_ < length_ + second.length()) {
     double_the_size();
   }
-  const std::vector<UNICHAR_ID> &other_ids = second.unichar_ids_;
   for (unsigned i = 0; i < second.length(); ++i) {
-    unichar_ids_[length_ + i] = other_ids[i];
-    state_[length_ + i] = second.state_[i];
-    certainties_[length_ + i] = second.certainties_[i];
-    script_pos_[length_ + i] = second.BlobPosition(i);
+    slots_[length_ + i].unichar_id = second.slots_[i].unichar_id;
+    slots_[length_ + i].state = second.slots_[i].state;
+    slots_[length_ + i].certainty = second.slots_[i].certainty;
+    slots_[length_ + i].script_pos = second.BlobPosition(i);
   }
   length_ += second.length();
   if (second.adjust_factor_ > adjust_factor_) {
@@ -644,25 +637,25 @@ WERD_CHOICE &WERD_CHOICE::operator+=(const WERD_CHOICE &second) {
 void WERD_CHOICE::print(const char *msg) const {
   tprintf("%s : ", msg);
   for (unsigned i = 0; i < length_; ++i) {
-    tprintf("%s", unicharset_->id_to_unichar(unichar_ids_[i]));
+    tprintf("%s", unicharset_->id_to_unichar(slots_[i].unichar_id));
   }
   tprintf(" : R=%g, C=%g, F=%g, Perm=%d, xht=[%g,%g], ambig=%d\n", rating_, certainty_,
           adjust_factor_, permuter_, min_x_height_, max_x_height_, dangerous_ambig_found_);
   tprintf("pos");
   for (unsigned i = 0; i < length_; ++i) {
-    tprintf("\t%s", ScriptPosToString(script_pos_[i]));
+    tprintf("\t%s", ScriptPosToString(slots_[i].script_pos));
   }
   tprintf("\nstr");
   for (unsigned i = 0; i < length_; ++i) {
-    tprintf("\t%s", unicharset_->id_to_unichar(unichar_ids_[i]));
+    tprintf("\t%s", unicharset_->id_to_unichar(slots_[i].unichar_id));
   }
   tprintf("\nstate:");
   for (unsigned i = 0; i < length_; ++i) {
-    tprintf("\t%d ", state_[i]);
+    tprintf("\t%d ", slots_[i].state);
   }
   tprintf("\nC");
   for (unsigned i = 0; i < length_; ++i) {
-    tprintf("\t%.3f", certainties_[i]);
+    tprintf("\t%.3f", slots_[i].certainty);
   }
   tprintf("\n");
 }
@@ -670,7 +663,7 @@ void WERD_CHOICE::print(const char *msg) const {
 void WERD_CHOICE::print_state(const char *msg) const {
   tprintf("%s", msg);
   for (unsigned i = 0; i < length_; ++i) {
-    tprintf(" %d", state_[i]);
+    tprintf(" %d", slots_[i].state);
   }
   tprintf("\n");
 }

@@ -175,21 +175,20 @@ class WERD_CHOICE : public ELIST_LINK {
   uint8_t permuter() const { return permuter_; }
   bool unichars_in_script_order() const { return unichars_in_script_order_; }
   bool dangerous_ambig_found() const { return dangerous_ambig_found_; }
-  const std::vector<UNICHAR_ID> &unichar_ids() const { return unichar_ids_; }
 
   UNICHAR_ID unichar_id(unsigned index) const {
     ASSERT_HOST(index < length_);
-    return unichar_ids_[index];
+    return slots_[index].unichar_id;
   }
-  int state(unsigned index) const { return state_[index]; }
-  float certainty(unsigned index) const { return certainties_[index]; }
+  int state(unsigned index) const { return slots_[index].state; }
+  float certainty(unsigned index) const { return slots_[index].certainty; }
   ScriptPos BlobPosition(unsigned index) const {
-    return index < length_ ? script_pos_[index] : SP_NORM;
+    return index < length_ ? slots_[index].script_pos : SP_NORM;
   }
 
   void set_unichar_id(UNICHAR_ID unichar_id, unsigned index) {
     ASSERT_HOST(index < length_);
-    unichar_ids_[index] = unichar_id;
+    slots_[index].unichar_id = unichar_id;
   }
   void set_length(unsigned len) { length_ = len; }
   void set_rating(float new_val) { rating_ = new_val; }
@@ -252,10 +251,16 @@ class WERD_CHOICE : public ELIST_LINK {
   void resize_slots(unsigned reserved);
 
   const UNICHARSET *unicharset_;
-  std::vector<UNICHAR_ID> unichar_ids_;
-  std::vector<ScriptPos> script_pos_;
-  std::vector<int> state_;
-  std::vector<float> certainties_;
+  // What the word holds at one character. One array of these, not one array
+  // per field, so that making a word costs one allocation: words are made
+  // and dropped by the thousand on every line.
+  struct Slot {
+    UNICHAR_ID unichar_id = 0;
+    ScriptPos script_pos = SP_NORM;
+    int state = 0;
+    float certainty = 0.0f;
+  };
+  std::vector<Slot> slots_;
   unsigned reserved_ = 0;
   unsigned length_ = 0;
   float adjust_factor_ = 1.0f;

@@ -242,12 +242,15 @@ class Dict {
   float DictWordThreshold(const WERD_CHOICE &word, float threshold) const;
   // Steps of the ambiguity check. An entry matched at a position, with the
   // candidate's length in characters and blobs; false ends the walk there.
-  using AmbigMatch = std::function<bool(const AmbigSpec &spec, int ngram_length, int num_blobs)>;
+  // on_match(spec, ngram_length, num_blobs) is called in place, not through
+  // a std::function: the walk runs at every character of every word and a
+  // wrapped lambda of this size costs an allocation each time.
   // Compares the n-grams that start at position i of word with the table's
   // entries for that character, in table order, lengthening the candidate
   // as the entries ask, and reports every entry it equals.
+  template <typename OnMatch>
   void WalkAmbigsAt(const UnicharAmbigsVector &table, const WERD_CHOICE &word, unsigned i,
-                    const char *pass_name, const AmbigMatch &on_match) const;
+                    const char *pass_name, OnMatch &&on_match) const;
   // Appends the record of a matched entry over num_blobs blobs from
   // begin_blob, when fixpt is given.
   void RecordAmbig(const AmbigSpec &spec, int begin_blob, int num_blobs, bool replace,
@@ -257,8 +260,10 @@ class Dict {
   void ReplaceAmbigsInWord(WERD_CHOICE *word, std::vector<DANGERR_INFO> *fixpt, MATRIX *ratings);
   // The dangerous pass: one list per character holding the character, to
   // which every matching entry adds its correct fragments. True when an
-  // entry that counts matched.
+  // entry that counts matched; the lists are made only then, in lists, and
+  // ambig_blob_choices points at them; both are left empty otherwise.
   bool CollectDangerousAmbigs(const WERD_CHOICE &word, std::vector<DANGERR_INFO> *fixpt,
+                              std::unique_ptr<BLOB_CHOICE_LIST[]> *lists,
                               BLOB_CHOICE_LIST_VECTOR *ambig_blob_choices) const;
   // True when the best dictionary word the lists spell uses a fragment; its
   // merged and n-gram characters are then recorded in fixpt.

@@ -22,7 +22,9 @@ WERD_CHOICE *Dict::dawg_permute_and_select(const BLOB_CHOICE_LIST_VECTOR &blob_c
   std::vector<DawgPositionVector> positions(blob_choice_lists.size() + 1);
   init_active_dawgs(&positions[0], true);
   DawgArgs dawg_args(&positions[0], &positions[1], PERM_NONE);
-  WERD_CHOICE word(&getUnicharset(), MAX_WERD_LENGTH);
+  // A permutation takes one character from each list: room for that many,
+  // not for the longest word, keeps the word's storage small.
+  WERD_CHOICE word(&getUnicharset(), static_cast<int>(blob_choice_lists.size()));
   float certainties[MAX_WERD_LENGTH];
   go_deeper_hook = &Dict::go_deeper_dawg_fxn;
   int attempts_left = max_permuter_attempts;

@@ -205,8 +205,9 @@ bool Dict::AcceptableResult(WERD_RES *word) const {
   return false;
 }
 
+template <typename OnMatch>
 void Dict::WalkAmbigsAt(const UnicharAmbigsVector &table, const WERD_CHOICE &word, unsigned i,
-                        const char *pass_name, const AmbigMatch &on_match) const {
+                        const char *pass_name, OnMatch &&on_match) const {
   const UNICHARSET &unicharset = getUnicharset();
   UNICHAR_ID curr_id = word.unichar_id(i);
   if (stopper_debug_level > 2) {
@@ -298,13 +299,16 @@ void Dict::ReplaceAmbigsInWord(WERD_CHOICE *word, std::vector<DANGERR_INFO> *fix
 }
 
 bool Dict::CollectDangerousAmbigs(const WERD_CHOICE &word, std::vector<DANGERR_INFO> *fixpt,
+                                  std::unique_ptr<BLOB_CHOICE_LIST[]> *lists,
                                   BLOB_CHOICE_LIST_VECTOR *ambig_blob_choices) const {
-  for (unsigned i = 0; i < word.length(); ++i) {
-    auto *list = new BLOB_CHOICE_LIST;
-    BLOB_CHOICE_IT it(list);
-    it.add_to_end(AmbiguityChoice(word.unichar_id(i), 0.0f));
-    ambig_blob_choices->push_back(list);
-  }
+  // Most words have no ambiguity that counts: the fragments are noted as
+  // they are found and the lists, a few allocations per character, are made
+  // only when one counted.
+  struct Fragment {
+    unsigned position;
+    UNICHAR_ID id;
+  };
+  std::vector<Fragment> fragments;
   const UnicharAmbigsVector &table = bound_ccutil->unichar_ambigs.dang_ambigs();
   bool ambig_found = false;
   int blob_index = 0;
@@ -323,16 +327,32 @@ bool Dict::CollectDangerousAmbigs(const WERD_CHOICE &word, std::vector<DANGERR_I
                    ambig_found = true;
                    for (int k = 0; k < ngram_length; ++k) {
                      UNICHAR_ID fragment = spec.correct_fragments[k];
-                     if (fragment == INVALID_UNICHAR_ID || i + k >= ambig_blob_choices->size()) {
+                     if (fragment == INVALID_UNICHAR_ID || i + k >= word.length()) {
                        break;
                      }
-                     BLOB_CHOICE_IT it((*ambig_blob_choices)[i + k]);
-                     it.add_to_end(AmbiguityChoice(fragment, -1.0f));
+                     fragments.push_back({i + k, fragment});
                    }
                    return true;
                  });
   }
-  return ambig_found;
+  if (!ambig_found) {
+    return false;
+  }
+  // One allocation for all the lists, which live as long as the caller's
+  // array.
+  lists->reset(new BLOB_CHOICE_LIST[word.length()]);
+  ambig_blob_choices->reserve(word.length());
+  for (unsigned i = 0; i < word.length(); ++i) {
+    BLOB_CHOICE_LIST *list = &(*lists)[i];
+    BLOB_CHOICE_IT it(list);
+    it.add_to_end(AmbiguityChoice(word.unichar_id(i), 0.0f));
+    ambig_blob_choices->push_back(list);
+  }
+  for (const Fragment &fragment : fragments) {
+    BLOB_CHOICE_IT it((*ambig_blob_choices)[fragment.position]);
+    it.add_to_end(AmbiguityChoice(fragment.id, -1.0f));
+  }
+  return true;
 }
 
 void Dict::RecordAlternativeAmbigs(const WERD_CHOICE &word, const WERD_CHOICE &alt_word,
@@ -401,14 +421,13 @@ bool Dict::NoDangerousAmbig(WERD_CHOICE *best_choice, std::vector<DANGERR_INFO> 
   if (repair) {
     ReplaceAmbigsInWord(best_choice, fixpt, ratings);
   }
+  std::unique_ptr<BLOB_CHOICE_LIST[]> ambig_lists;
   BLOB_CHOICE_LIST_VECTOR ambig_blob_choices;
-  bool ambig_found = CollectDangerousAmbigs(*best_choice, fixpt, &ambig_blob_choices) &&
-                     AmbigSpellsWord(*best_choice, ambig_blob_choices, fixpt);
+  bool ambig_found =
+      CollectDangerousAmbigs(*best_choice, fixpt, &ambig_lists, &ambig_blob_choices) &&
+      AmbigSpellsWord(*best_choice, ambig_blob_choices, fixpt);
   if (ambig_words_file != nullptr) {
     fprintf(ambig_words_file, "\n");
-  }
-  for (BLOB_CHOICE_LIST *list : ambig_blob_choices) {
-    delete list;
   }
   return !ambig_found;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,124 @@ TEST_F(ChoicesTest, RemoveUnicharIdsMovesStates) {
   WERD_CHOICE all = Word({"a", "b"}, {1, 2});
   all.remove_unichar_ids(0, 2);
   EXPECT_EQ(0u, all.length());
+}
+
+// A word's characters follow a plain model of what each operation does,
+// through long random runs that grow, shrink, copy, append to and reset the
+// same word: every field of every character stays with its character,
+// whether the storage is fresh, grown or reused.
+TEST_F(ChoicesTest, CharactersFollowAModelThroughRandomEdits) {
+  struct Char {
+    UNICHAR_ID id;
+    ScriptPos pos;
+    int state;
+    float certainty;
+  };
+  const char *kTexts[] = {"a", "b", "c", "d", "e", "A", "B", "C"};
+  const ScriptPos kPositions[] = {SP_NORM, SP_SUB, SP_SUPER, SP_DROPC};
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto random_char = [&]() {
+      return Char{Id(kTexts[pick(8)]), SP_NORM, 1 + pick(3), -0.5f * static_cast<float>(pick(40))};
+    };
+    WERD_CHOICE word(&set_, pick(3));
+    std::vector<Char> model;
+    for (int step = 0; step < 300; ++step) {
+      const unsigned length = static_cast<unsigned>(model.size());
+      switch (pick(8)) {
+        case 0:
+        case 1: {
+          Char c = random_char();
+          word.append_unichar_id(c.id, c.state, 1.0f, c.certainty);
+          model.push_back(c);
+          break;
+        }
+        case 2:
+          if (length > 0) {
+            unsigned index = static_cast<unsigned>(pick(static_cast<int>(length)));
+            Char c = random_char();
+            BLOB_CHOICE choice(c.id, 2.0f, c.certainty, 0, 0.0f, 1.0f, 0.0f, CLASSIFIER_STATIC);
+            word.set_blob_choice(index, c.state, &choice);
+            model[index] = c;
+          }
+          break;
+        case 3:
+          if (length > 0) {
+            unsigned start = static_cast<unsigned>(pick(static_cast<int>(length)));
+            int num = 1 + pick(static_cast<int>(std::min(2u, length - start)));
+            word.remove_unichar_ids(start, num);
+            for (int i = 0; i < num; ++i) {
+              if (start > 0) {
+                model[start - 1].state += model[start + i].state;
+              } else if (start + num < length) {
+                model[start + num].state += model[start + i].state;
+              }
+            }
+            model.erase(model.begin() + start, model.begin() + start + num);
+          }
+          break;
+        case 4: {
+          ScriptPos pos = kPositions[pick(4)];
+          word.SetAllScriptPositions(pos);
+          for (Char &c : model) {
+            c.pos = pos;
+          }
+          break;
+        }
+        case 5: {
+          WERD_CHOICE second(&set_, pick(4));
+          for (int n = pick(6); n > 0; --n) {
+            Char c = random_char();
+            second.append_unichar_id(c.id, c.state, 1.0f, c.certainty);
+            model.push_back(c);
+          }
+          if (pick(2) == 0) {
+            second.SetAllScriptPositions(SP_SUB);
+            for (size_t i = model.size() - second.length(); i < model.size(); ++i) {
+              model[i].pos = SP_SUB;
+            }
+          }
+          word += second;
+          break;
+        }
+        case 6: {
+          // Through a copy and an assignment into storage of another size.
+          WERD_CHOICE copy(word);
+          WERD_CHOICE other(&set_, pick(12));
+          for (int n = pick(10); n > 0; --n) {
+            other.append_unichar_id(Id("e"), 7, 1.0f, -9.0f);
+          }
+          other = copy;
+          word = other;
+          break;
+        }
+        default:
+          if (pick(6) == 0) {
+            word.init(static_cast<unsigned>(pick(5)));
+            model.clear();
+          } else if (length > 0) {
+            unsigned start = static_cast<unsigned>(pick(static_cast<int>(length)));
+            unsigned end =
+                start + 1 + static_cast<unsigned>(pick(static_cast<int>(length - start)));
+            word = word.shallow_copy(start, end);
+            model = std::vector<Char>(model.begin() + start, model.begin() + end);
+            for (Char &c : model) {
+              c.pos = SP_NORM;
+            }
+          }
+          break;
+      }
+      ASSERT_EQ(word.length(), model.size()) << "seed " << seed << " step " << step;
+      ASSERT_GE(word.reserved(), word.length());
+      for (unsigned i = 0; i < word.length(); ++i) {
+        ASSERT_EQ(word.unichar_id(i), model[i].id) << "seed " << seed << " step " << step;
+        ASSERT_EQ(word.state(i), model[i].state) << "seed " << seed << " step " << step;
+        ASSERT_EQ(word.certainty(i), model[i].certainty) << "seed " << seed << " step " << step;
+        ASSERT_EQ(word.BlobPosition(i), model[i].pos) << "seed " << seed << " step " << step;
+      }
+    }
+  }
 }
 
 TEST_F(ChoicesTest, RemoveTooManyAborts) {

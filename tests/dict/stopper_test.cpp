@@ -271,6 +271,63 @@ TEST_F(StopperTest, DangerousAmbiguityCountsOnlyWhenItSpellsAWord) {
   EXPECT_TRUE(dict_->NoDangerousAmbig(&none, nullptr, false, nullptr));
 }
 
+// The dangerous pass notes its fragments before it makes the lists: each
+// list must still get every fragment of every counting entry, in order, at
+// the right character, whichever character the entry starts at and however
+// many entries share a character. One fixture per case: the ambiguity table
+// of a dictionary is loaded once.
+struct FragmentCase {
+  const char *name;
+  std::vector<std::string> words;
+  const char *ambigs;
+  const char *text;
+  bool clean;
+  int begin_blob; // of the first record, -1 for none
+};
+
+void PrintTo(const FragmentCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class DangerousFragmentsTest : public StopperTest,
+                               public testing::WithParamInterface<FragmentCase> {};
+
+TEST_P(DangerousFragmentsTest, ReachTheirCharacters) {
+  const FragmentCase &c = GetParam();
+  Load(c.words, c.ambigs);
+  WERD_CHOICE word = Certain(c.text, std::vector<float>(strlen(c.text), -1.0f));
+  std::vector<DANGERR_INFO> fixpt;
+  EXPECT_EQ(dict_->NoDangerousAmbig(&word, &fixpt, false, nullptr), c.clean);
+  if (c.begin_blob < 0) {
+    EXPECT_TRUE(fixpt.empty());
+  } else {
+    ASSERT_FALSE(fixpt.empty());
+    EXPECT_EQ(fixpt[0].begin_blob, c.begin_blob);
+  }
+  // The same word again gives the same answer: nothing is left over.
+  std::vector<DANGERR_INFO> again;
+  EXPECT_EQ(dict_->NoDangerousAmbig(&word, &again, false, nullptr), c.clean);
+  EXPECT_EQ(again.size(), fixpt.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DangerousFragmentsTest,
+    testing::Values(
+        FragmentCase{
+            "two_entries_at_a_character_first", {"cet"}, "v2\na o 0\na e 0\n", "cat", false, 1},
+        // Whichever order the table keeps the two in, one of these cases
+        // needs the second entry's fragment.
+        FragmentCase{
+            "two_entries_at_a_character_second", {"cot"}, "v2\na o 0\na e 0\n", "cat", false, 1},
+        FragmentCase{"entry_at_the_last_character", {"cao"}, "v2\nt o 0\n", "cat", false, 2},
+        FragmentCase{
+            "entries_at_two_characters_together", {"bot"}, "v2\nc b 0\na o 0\n", "cat", false, 0},
+        FragmentCase{
+            "entries_at_two_characters_one_alone", {"cot"}, "v2\nc b 0\na o 0\n", "cat", false, 0},
+        FragmentCase{"entry_that_spells_no_word", {"dog"}, "v2\na o 0\n", "cat", true, 1},
+        FragmentCase{"no_entry_matches", {"cot"}, "v2\ne o 0\n", "cat", true, -1}),
+    [](const testing::TestParamInfo<FragmentCase> &info) { return std::string(info.param.name); });
+
 TEST_F(StopperTest, CaseAmbiguityAtTheFirstCharacterNeverCounts) {
   Load({"Cot", "cOt"}, "v2\nc C 0\no O 0\n");
   // The loader marks both as case ambiguities.
