@@ -5,9 +5,11 @@
 #ifndef ZORVANGEL_CLASSIFY_INTEGER_TEMPLATES_H_
 #define ZORVANGEL_CLASSIFY_INTEGER_TEMPLATES_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "helpers.h"
 #include "params.h"
 #include "points.h"
 
@@ -108,11 +110,24 @@ struct INT_TEMPLATES_STRUCT {
   CLASS_PRUNER_STRUCT *ClassPruners[MAX_NUM_CLASS_PRUNERS];
 };
 
+// Built once per feature point, so inline.
 struct INT_FEATURE_STRUCT {
   INT_FEATURE_STRUCT() : X(0), Y(0), Theta(0), CP_misses(0) {}
   // Rounds the position and clips it to the feature space.
-  INT_FEATURE_STRUCT(const FCOORD &pos, uint8_t theta);
-  INT_FEATURE_STRUCT(int x, int y, int theta);
+  INT_FEATURE_STRUCT(const FCOORD &pos, uint8_t theta)
+      : X(RoundedCoordinate(pos.x())), Y(RoundedCoordinate(pos.y())), Theta(theta), CP_misses(0) {}
+  INT_FEATURE_STRUCT(int x, int y, int theta)
+      : X(static_cast<uint8_t>(ClipToRange(x, 0, 255))),
+        Y(static_cast<uint8_t>(ClipToRange(y, 0, 255))),
+        Theta(static_cast<uint8_t>(ClipToRange(theta, 0, 255))),
+        CP_misses(0) {}
+
+  // A coordinate rounded as a 16-bit integer would hold it, then clipped to
+  // the feature space. Values beyond 16 bits saturate instead of wrapping.
+  static uint8_t RoundedCoordinate(float value) {
+    double rounded = std::clamp(static_cast<double>(value) + 0.5, -32768.0, 32767.0);
+    return static_cast<uint8_t>(ClipToRange<int>(static_cast<int16_t>(rounded), 0, 255));
+  }
 
   uint8_t X;
   uint8_t Y;
