@@ -73,8 +73,8 @@ int edgesteps_to_edgepts(C_OUTLINE *c_outline, EDGEPT *edgepts) {
   int run_dir = 0;
   ICOORD run_vec;
   int run_start_step = 0;
-  int run_steps = 0;
-  auto emit_run = [&]() {
+  // The run ends before step end.
+  auto emit_run = [&](int end) {
     EDGEPT *pt = new (&edgepts[epindex++]) EDGEPT;
     pt->pos = TPOINT(pos);
     ICOORD vec = run_vec * static_cast<int16_t>(run_count);
@@ -83,40 +83,41 @@ int edgesteps_to_edgepts(C_OUTLINE *c_outline, EDGEPT *edgepts) {
     pt->dir = DirectionCode(DIR128(static_cast<int16_t>(run_dir)));
     pt->source_outline = c_outline;
     pt->start_step = run_start_step;
-    pt->step_count = run_steps;
+    pt->step_count = end - run_start_step;
     pos += vec;
   };
-  // Each chain code is decoded once and carried to the next step.
+  // Each chain code is decoded once and carried to the next unit; a unit's
+  // vector is needed only where it starts a run.
   int stepindex = 0;
   int code = length > 0 ? c_outline->chain_code(0) : 0;
   while (stepindex < length) {
+    const int unit_start = stepindex;
+    const int first_code = code;
     int dir = code * 32;
-    ICOORD vec = C_OUTLINE::step_coords[code];
-    int stepinc = 1;
-    int next_code = stepindex + 1 < length ? c_outline->chain_code(stepindex + 1) : 0;
+    code = ++stepindex < length ? c_outline->chain_code(stepindex) : 0;
     // A step and a clockwise turn after it make one diagonal unit.
-    if (stepindex + 1 < length && ((next_code - code) & 3) == 3) {
+    const bool diagonal = stepindex < length && ((code - first_code) & 3) == 3;
+    const int second_code = code;
+    if (diagonal) {
       dir = (dir + 128 - 16) & 127;
-      vec += C_OUTLINE::step_coords[next_code];
-      stepinc = 2;
-      next_code = stepindex + 2 < length ? c_outline->chain_code(stepindex + 2) : 0;
+      code = ++stepindex < length ? c_outline->chain_code(stepindex) : 0;
     }
-    if (run_count > 0 && dir != run_dir) {
-      emit_run();
-      run_count = 0;
+    if (run_count > 0 && dir == run_dir) {
+      ++run_count;
+      continue;
     }
-    if (run_count == 0) {
-      run_dir = dir;
-      run_vec = vec;
-      run_start_step = stepindex;
-      run_steps = 0;
+    if (run_count > 0) {
+      emit_run(unit_start);
     }
-    ++run_count;
-    run_steps += stepinc;
-    stepindex += stepinc;
-    code = next_code;
+    run_dir = dir;
+    run_vec = C_OUTLINE::step_coords[first_code];
+    if (diagonal) {
+      run_vec += C_OUTLINE::step_coords[second_code];
+    }
+    run_start_step = unit_start;
+    run_count = 1;
   }
-  emit_run();
+  emit_run(stepindex);
   for (int i = 0; i + 1 < epindex; ++i) {
     edgepts[i].next = &edgepts[i + 1];
     edgepts[i + 1].prev = &edgepts[i];
