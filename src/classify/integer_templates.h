@@ -5,7 +5,6 @@
 #ifndef ZORVANGEL_CLASSIFY_INTEGER_TEMPLATES_H_
 #define ZORVANGEL_CLASSIFY_INTEGER_TEMPLATES_H_
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -123,10 +122,18 @@ struct INT_FEATURE_STRUCT {
         CP_misses(0) {}
 
   // A coordinate rounded as a 16-bit integer would hold it, then clipped to
-  // the feature space. Values beyond 16 bits saturate instead of wrapping.
+  // the feature space. Values beyond 16 bits saturate instead of wrapping,
+  // so whatever truncates below 1 is 0 and whatever reaches 255 is 255 (a
+  // NaN is 0): only the values between need the conversion.
   static uint8_t RoundedCoordinate(float value) {
-    double rounded = std::clamp(static_cast<double>(value) + 0.5, -32768.0, 32767.0);
-    return static_cast<uint8_t>(ClipToRange<int>(static_cast<int16_t>(rounded), 0, 255));
+    double rounded = static_cast<double>(value) + 0.5;
+    if (!(rounded >= 1.0)) {
+      return 0;
+    }
+    if (rounded >= 255.0) {
+      return 255;
+    }
+    return static_cast<uint8_t>(static_cast<int>(rounded));
   }
 
   uint8_t X;
