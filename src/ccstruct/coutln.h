@@ -79,7 +79,11 @@ class C_OUTLINE : public ELIST_LINK {
   int32_t pathlength() const { return stepcount; }
 
   // The 2-bit chain code of step index.
-  int chain_code(int index) const { return (steps[index / 4] >> (index % 4 * 2)) & 3; }
+  // (Unsigned: index is never negative, and the division needs no sign fix.)
+  int chain_code(int index) const {
+    auto at = static_cast<unsigned>(index);
+    return (steps[at / 4] >> (at % 4 * 2)) & 3;
+  }
   // The unit vector of step index.
   ICOORD step(int index) const { return step_coords[chain_code(index)]; }
   // The step-style direction of step index: its code times 32.

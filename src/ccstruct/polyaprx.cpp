@@ -62,64 +62,73 @@ int64_t SquaredDistance(const EDGEPT *a, const EDGEPT *b) {
   return SquaredLength(b->pos - a->pos);
 }
 
-// Makes one edge point per run of equal (possibly diagonal) units of the
-// outline, linked into a ring in edgepts; returns the number of points.
+} // namespace
+
 int edgesteps_to_edgepts(C_OUTLINE *c_outline, EDGEPT *edgepts) {
-  int length = c_outline->pathlength();
+  const int length = c_outline->pathlength();
   ICOORD pos = c_outline->start_pos();
   int epindex = 0;
   int run_count = 0;
-  DIR128 run_dir;
+  // Step-style directions, 0..127.
+  int run_dir = 0;
   ICOORD run_vec;
   int run_start_step = 0;
-  int run_steps = 0;
-  auto emit_run = [&]() {
-    EDGEPT *pt = &edgepts[epindex++];
+  // The run ends before step end.
+  auto emit_run = [&](int end) {
+    EDGEPT *pt = new (&edgepts[epindex++]) EDGEPT;
     pt->pos = TPOINT(pos);
     ICOORD vec = run_vec * static_cast<int16_t>(run_count);
     pt->vec = TPOINT(vec);
     pt->run_length = static_cast<uint8_t>(run_count);
-    pt->dir = DirectionCode(run_dir);
-    pt->fixed = false;
-    pt->hidden = false;
+    pt->dir = DirectionCode(DIR128(static_cast<int16_t>(run_dir)));
     pt->source_outline = c_outline;
     pt->start_step = run_start_step;
-    pt->step_count = run_steps;
+    pt->step_count = end - run_start_step;
     pos += vec;
   };
+  // Each chain code is decoded once and carried to the next unit; a unit's
+  // vector is needed only where it starts a run.
   int stepindex = 0;
+  int code = length > 0 ? c_outline->chain_code(0) : 0;
   while (stepindex < length) {
-    DIR128 dir = c_outline->step_dir(stepindex);
-    ICOORD vec = c_outline->step(stepindex);
-    int stepinc = 1;
+    const int unit_start = stepindex;
+    const int first_code = code;
+    int dir = code * 32;
+    code = ++stepindex < length ? c_outline->chain_code(stepindex) : 0;
     // A step and a clockwise turn after it make one diagonal unit.
-    if (stepindex < length - 1 && c_outline->step_dir(stepindex + 1) - dir == -32) {
-      dir += DIR128(128 - 16);
-      vec += c_outline->step(stepindex + 1);
-      stepinc = 2;
+    const bool diagonal = stepindex < length && ((code - first_code) & 3) == 3;
+    const int second_code = code;
+    if (diagonal) {
+      dir = (dir + 128 - 16) & 127;
+      code = ++stepindex < length ? c_outline->chain_code(stepindex) : 0;
     }
-    if (run_count > 0 && dir != run_dir) {
-      emit_run();
-      run_count = 0;
+    if (run_count > 0 && dir == run_dir) {
+      ++run_count;
+      continue;
     }
-    if (run_count == 0) {
-      run_dir = dir;
-      run_vec = vec;
-      run_start_step = stepindex;
-      run_steps = 0;
+    if (run_count > 0) {
+      emit_run(unit_start);
     }
-    ++run_count;
-    run_steps += stepinc;
-    stepindex += stepinc;
+    run_dir = dir;
+    run_vec = C_OUTLINE::step_coords[first_code];
+    if (diagonal) {
+      run_vec += C_OUTLINE::step_coords[second_code];
+    }
+    run_start_step = unit_start;
+    run_count = 1;
   }
-  emit_run();
-  for (int i = 0; i < epindex; ++i) {
-    edgepts[i].next = &edgepts[(i + 1) % epindex];
-    edgepts[i].prev = &edgepts[(i + epindex - 1) % epindex];
+  emit_run(stepindex);
+  for (int i = 0; i + 1 < epindex; ++i) {
+    edgepts[i].next = &edgepts[i + 1];
+    edgepts[i + 1].prev = &edgepts[i];
   }
+  edgepts[epindex - 1].next = &edgepts[0];
+  edgepts[0].prev = &edgepts[epindex - 1];
   ASSERT_HOST(pos.x() == c_outline->start_pos().x() && pos.y() == c_outline->start_pos().y());
   return epindex;
 }
+
+namespace {
 
 // The first pass: fixes the sharp corners and the ends of straight runs.
 void fix2(EDGEPT *start, int point_count, int area) {
@@ -388,20 +397,17 @@ EDGEPT *poly2(EDGEPT *startpt, int point_count, int area) {
 } // namespace
 
 ZORVLINE *ApproximateOutline(bool allow_detailed_fx, C_OUTLINE *c_outline) {
-  // Outlines of up to 256 steps work without a heap allocation, and only
-  // the points an outline can make (one even without steps) are
-  // constructed: a short outline does not clear the whole array.
+  // Outlines of up to 256 steps work without a heap allocation. Only the
+  // points the runs make (one even without steps) are constructed, as they
+  // are made: an outline does not clear a point per step.
   static_assert(std::is_trivially_destructible_v<EDGEPT>);
   alignas(EDGEPT) unsigned char stack_room[kFixedWorkingPoints * sizeof(EDGEPT)];
-  std::unique_ptr<EDGEPT[]> heap_edgepts;
+  std::unique_ptr<unsigned char[]> heap_room;
   EDGEPT *edgepts = reinterpret_cast<EDGEPT *>(stack_room);
   if (c_outline->pathlength() > kFixedWorkingPoints) {
-    heap_edgepts.reset(new EDGEPT[c_outline->pathlength()]);
-    edgepts = heap_edgepts.get();
-  } else {
-    for (int i = 0; i < std::max<int>(c_outline->pathlength(), 1); ++i) {
-      new (&edgepts[i]) EDGEPT();
-    }
+    // Plain storage: the points are constructed as the runs are found.
+    heap_room.reset(new unsigned char[c_outline->pathlength() * sizeof(EDGEPT)]);
+    edgepts = reinterpret_cast<EDGEPT *>(heap_room.get());
   }
   TBOX loop_box = c_outline->bounding_box();
   int area = loop_box.height();

@@ -21,8 +21,20 @@ void ReverseBytes16(int16_t *value) {
 }
 
 // Round to the nearest integer, halves away from zero, then keep the low 8
-// bits (a full turn of 256 steps is direction 0).
+// bits (a full turn of 256 steps is direction 0). Below 2^52 the rounding
+// is done here rather than by a call: the truncation and the fraction left
+// are both exact there, so the result is std::round's.
 uint8_t WrapDirection(double steps) {
+  if (std::abs(steps) < 0x1p52) {
+    auto rounded = static_cast<int64_t>(steps);
+    double fraction = steps - static_cast<double>(rounded);
+    if (fraction >= 0.5) {
+      ++rounded;
+    } else if (fraction <= -0.5) {
+      --rounded;
+    }
+    return static_cast<uint8_t>(rounded & 0xff);
+  }
   auto rounded = static_cast<int64_t>(std::round(steps));
   return static_cast<uint8_t>(rounded & 0xff);
 }

@@ -52,26 +52,6 @@ INT_TEMPLATES_STRUCT::~INT_TEMPLATES_STRUCT() {
   }
 }
 
-namespace {
-
-// A coordinate rounded as a 16-bit integer would hold it, then clipped to
-// the feature space. Values beyond 16 bits saturate instead of wrapping.
-uint8_t RoundedCoordinate(float value) {
-  double rounded = std::clamp(static_cast<double>(value) + 0.5, -32768.0, 32767.0);
-  return static_cast<uint8_t>(ClipToRange<int>(static_cast<int16_t>(rounded), 0, 255));
-}
-
-} // namespace
-
-INT_FEATURE_STRUCT::INT_FEATURE_STRUCT(const FCOORD &pos, uint8_t theta)
-    : X(RoundedCoordinate(pos.x())), Y(RoundedCoordinate(pos.y())), Theta(theta), CP_misses(0) {}
-
-INT_FEATURE_STRUCT::INT_FEATURE_STRUCT(int x, int y, int theta)
-    : X(static_cast<uint8_t>(ClipToRange(x, 0, 255))),
-      Y(static_cast<uint8_t>(ClipToRange(y, 0, 255))),
-      Theta(static_cast<uint8_t>(ClipToRange(theta, 0, 255))),
-      CP_misses(0) {}
-
 void AddIntClass(INT_TEMPLATES_STRUCT *templates, int class_id, INT_CLASS_STRUCT *int_class) {
   if (class_id != static_cast<int>(templates->NumClasses)) {
     fprintf(stderr,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "helpers.h"
 #include "params.h"
 #include "points.h"
 
@@ -108,11 +109,32 @@ struct INT_TEMPLATES_STRUCT {
   CLASS_PRUNER_STRUCT *ClassPruners[MAX_NUM_CLASS_PRUNERS];
 };
 
+// Built once per feature point, so inline.
 struct INT_FEATURE_STRUCT {
   INT_FEATURE_STRUCT() : X(0), Y(0), Theta(0), CP_misses(0) {}
   // Rounds the position and clips it to the feature space.
-  INT_FEATURE_STRUCT(const FCOORD &pos, uint8_t theta);
-  INT_FEATURE_STRUCT(int x, int y, int theta);
+  INT_FEATURE_STRUCT(const FCOORD &pos, uint8_t theta)
+      : X(RoundedCoordinate(pos.x())), Y(RoundedCoordinate(pos.y())), Theta(theta), CP_misses(0) {}
+  INT_FEATURE_STRUCT(int x, int y, int theta)
+      : X(static_cast<uint8_t>(ClipToRange(x, 0, 255))),
+        Y(static_cast<uint8_t>(ClipToRange(y, 0, 255))),
+        Theta(static_cast<uint8_t>(ClipToRange(theta, 0, 255))),
+        CP_misses(0) {}
+
+  // A coordinate rounded as a 16-bit integer would hold it, then clipped to
+  // the feature space. Values beyond 16 bits saturate instead of wrapping,
+  // so whatever truncates below 1 is 0 and whatever reaches 255 is 255 (a
+  // NaN is 0): only the values between need the conversion.
+  static uint8_t RoundedCoordinate(float value) {
+    double rounded = static_cast<double>(value) + 0.5;
+    if (!(rounded >= 1.0)) {
+      return 0;
+    }
+    if (rounded >= 255.0) {
+      return 255;
+    }
+    return static_cast<uint8_t>(static_cast<int>(rounded));
+  }
 
   uint8_t X;
   uint8_t Y;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,177 @@ TEST_F(PolyApproxTest, SinglePixelOutlines) {
   std::unique_ptr<C_OUTLINE> bar(MakeRect(0, 0, 1, 3, true));
   std::unique_ptr<ZORVLINE> bar_line(ApproximateOutline(false, bar.get()));
   EXPECT_TRUE(bar->bounding_box().contains(bar_line->bounding_box()));
+}
+
+// The run points as first written: every step decoded as a direction and
+// a vector, twice where a diagonal is tested.
+std::vector<EDGEPT> PlainRuns(C_OUTLINE *c_outline) {
+  auto direction_code = [](DIR128 dir) {
+    int v = -(dir.get_dir() + 64);
+    while (v < -64) {
+      v += 128;
+    }
+    while (v > 63) {
+      v -= 128;
+    }
+    return static_cast<int8_t>(((v + 128) / 16) & 7);
+  };
+  std::vector<EDGEPT> points;
+  int length = c_outline->pathlength();
+  ICOORD pos = c_outline->start_pos();
+  int run_count = 0;
+  DIR128 run_dir;
+  ICOORD run_vec;
+  int run_start_step = 0;
+  int run_steps = 0;
+  auto emit_run = [&]() {
+    EDGEPT pt;
+    pt.pos = TPOINT(pos);
+    ICOORD vec = run_vec * static_cast<int16_t>(run_count);
+    pt.vec = TPOINT(vec);
+    pt.run_length = static_cast<uint8_t>(run_count);
+    pt.dir = direction_code(run_dir);
+    pt.source_outline = c_outline;
+    pt.start_step = run_start_step;
+    pt.step_count = run_steps;
+    points.push_back(pt);
+    pos += vec;
+  };
+  int stepindex = 0;
+  while (stepindex < length) {
+    DIR128 dir = c_outline->step_dir(stepindex);
+    ICOORD vec = c_outline->step(stepindex);
+    int stepinc = 1;
+    if (stepindex < length - 1 && c_outline->step_dir(stepindex + 1) - dir == -32) {
+      dir += DIR128(128 - 16);
+      vec += c_outline->step(stepindex + 1);
+      stepinc = 2;
+    }
+    if (run_count > 0 && dir != run_dir) {
+      emit_run();
+      run_count = 0;
+    }
+    if (run_count == 0) {
+      run_dir = dir;
+      run_vec = vec;
+      run_start_step = stepindex;
+      run_steps = 0;
+    }
+    ++run_count;
+    run_steps += stepinc;
+    stepindex += stepinc;
+  }
+  emit_run();
+  return points;
+}
+
+// The steps left of a closed walk once the outline has taken out its
+// reversals (the constructor refuses fewer than four).
+size_t StepsAfterReversals(const std::vector<int> &codes) {
+  std::vector<int> kept;
+  for (int code : codes) {
+    if (!kept.empty() && (kept.back() ^ 2) == code) {
+      kept.pop_back();
+    } else {
+      kept.push_back(code);
+    }
+  }
+  size_t front = 0;
+  while (kept.size() - front > 1 && (kept[front] ^ 2) == kept.back()) {
+    ++front;
+    kept.pop_back();
+  }
+  return kept.size() - front;
+}
+
+// A random closed outline: a walk that mostly goes on or turns (so runs,
+// staircases and diagonals all appear), closed by straight runs back to
+// its start. Null when too little of it would be left.
+std::unique_ptr<C_OUTLINE> RandomOutline(std::mt19937 *random, int walk_steps) {
+  static const int kDx[4] = {-1, 0, 1, 0};
+  static const int kDy[4] = {0, -1, 0, 1};
+  std::vector<int> codes;
+  int code = static_cast<int>((*random)() % 4);
+  int keep_percent = static_cast<int>((*random)() % 100);
+  int x = 0;
+  int y = 0;
+  for (int i = 0; i < walk_steps; ++i) {
+    int roll = static_cast<int>((*random)() % 100);
+    if (roll >= keep_percent) {
+      code = (code + (roll % 2 == 0 ? 1 : 3)) % 4;
+    }
+    codes.push_back(code);
+    x += kDx[code];
+    y += kDy[code];
+  }
+  for (; x != 0; x += x < 0 ? 1 : -1) {
+    codes.push_back(x < 0 ? 2 : 0);
+  }
+  for (; y != 0; y += y < 0 ? 1 : -1) {
+    codes.push_back(y < 0 ? 3 : 1);
+  }
+  if (StepsAfterReversals(codes) < 4 || codes.size() > 30000) {
+    return nullptr;
+  }
+  std::vector<DIR128> steps;
+  for (int c : codes) {
+    steps.push_back(DIR128(static_cast<int16_t>(c * 32)));
+  }
+  return std::make_unique<C_OUTLINE>(ICOORD(100, 200), steps.data(),
+                                     static_cast<int16_t>(steps.size()));
+}
+
+TEST_F(PolyApproxTest, RunPointsMatchThePlainDecodingOnRandomOutlines) {
+  std::mt19937 random(69);
+  int tested = 0;
+  int heap_sized = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::unique_ptr<C_OUTLINE> outline =
+        RandomOutline(&random, 1 + static_cast<int>(random() % (trial % 4 == 0 ? 900 : 120)));
+    if (outline == nullptr) {
+      continue;
+    }
+    ++tested;
+    std::vector<EDGEPT> want = PlainRuns(outline.get());
+    std::vector<unsigned char> room(outline->pathlength() * sizeof(EDGEPT), 0xa5);
+    auto *got = reinterpret_cast<EDGEPT *>(room.data());
+    int count = edgesteps_to_edgepts(outline.get(), got);
+    ASSERT_EQ(count, static_cast<int>(want.size())) << "trial " << trial;
+    for (int i = 0; i < count; ++i) {
+      const EDGEPT &g = got[i];
+      const EDGEPT &w = want[i];
+      ASSERT_TRUE(g.pos == w.pos && g.vec == w.vec && g.run_length == w.run_length &&
+                  g.dir == w.dir && g.start_step == w.start_step && g.step_count == w.step_count &&
+                  g.source_outline == w.source_outline && !g.fixed && !g.hidden &&
+                  g.keep_mark == 0 && g.chop_mark == 0)
+          << "trial " << trial << " point " << i;
+      ASSERT_EQ(g.next, &got[(i + 1) % count]);
+      ASSERT_EQ(g.prev, &got[(i + count - 1) % count]);
+    }
+    // The polygon's vertices are run points, in ring order.
+    if (outline->pathlength() > 256) {
+      ++heap_sized;
+    }
+    std::unique_ptr<ZORVLINE> line(ApproximateOutline(true, outline.get()));
+    int at = 0;
+    while (at < count && want[at].start_step != line->loop->start_step) {
+      ++at;
+    }
+    ASSERT_LT(at, count) << "trial " << trial;
+    int walked = 0;
+    EDGEPT *pt = line->loop;
+    do {
+      while (walked < count && want[at].start_step != pt->start_step) {
+        at = (at + 1) % count;
+        ++walked;
+      }
+      ASSERT_LT(walked, count) << "trial " << trial;
+      ASSERT_EQ(pt->pos, want[at].pos) << "trial " << trial;
+      pt = pt->next;
+    } while (pt != line->loop);
+  }
+  EXPECT_GT(tested, 2000);
+  EXPECT_GT(heap_sized, 100);
 }
 
 } // namespace

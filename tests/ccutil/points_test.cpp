@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "serialis.h"
@@ -208,6 +212,84 @@ TEST(FcoordTest, FromDirectionInvertsToDirection) {
   EXPECT_EQ(FCOORD::binary_angle_plus_pi(-M_PI + 1.4 * M_PI / 128), 1);
   EXPECT_EQ(FCOORD::binary_angle_plus_pi(-M_PI + 1.6 * M_PI / 128), 2);
   EXPECT_EQ(FCOORD::binary_angle_plus_pi(M_PI - 0.4 * M_PI / 128), 0);
+}
+
+// The direction as first written: single-precision atan2, the scaling in
+// double, std::round, the low 8 bits.
+uint8_t PlainBinaryAngle(double radians) {
+  constexpr double kPi = 3.14159265358979323846;
+  return static_cast<uint8_t>(static_cast<int64_t>(std::round((radians + kPi) * 128.0 / kPi)) &
+                              0xff);
+}
+
+uint8_t PlainDirection(const FCOORD &v) {
+  return PlainBinaryAngle(std::atan2(v.y(), v.x()));
+}
+
+TEST(FcoordTest, DirectionsMatchThePlainRoundingBitForBit) {
+  // Every integer vector of the feature space's reach, and its halves and
+  // tenths (the fractions normalised features land on).
+  for (int y = -255; y <= 255; ++y) {
+    for (int x = -255; x <= 255; ++x) {
+      for (float scale : {1.0f, 0.5f, 0.1f}) {
+        FCOORD v(static_cast<float>(x) * scale, static_cast<float>(y) * scale);
+        ASSERT_EQ(v.to_direction(), PlainDirection(v)) << v.x() << "," << v.y();
+      }
+    }
+  }
+  // Random floats of every magnitude and sign, with zeros of both signs,
+  // subnormals and infinities among them.
+  std::mt19937 random(69);
+  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-149, 127);
+  const float specials[] = {0.0f,
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+  auto pick = [&]() {
+    if (random() % 8 == 0) {
+      return specials[random() % std::size(specials)];
+    }
+    return std::ldexp(mantissa(random), exponent(random));
+  };
+  for (int i = 0; i < 1000000; ++i) {
+    FCOORD v(pick(), pick());
+    ASSERT_EQ(v.to_direction(), PlainDirection(v)) << v.x() << "," << v.y();
+  }
+}
+
+TEST(FcoordTest, BinaryAnglesRoundHalvesLikeTheLibrary) {
+  // Angles within a few units in the last place of each half step, above
+  // and below the half turns, where a rounding that ties the wrong way or
+  // truncates shows; and angles large enough to leave the fast rounding.
+  constexpr double kPi = 3.14159265358979323846;
+  int exact_halves = 0;
+  for (int k = -600; k <= 600; ++k) {
+    double radians = (k + 0.5) * kPi / 128.0 - kPi;
+    for (int ulp = 0; ulp < 16; ++ulp) {
+      radians = std::nextafter(radians, -1e9);
+    }
+    for (int ulp = 0; ulp < 32; ++ulp) {
+      double steps = (radians + kPi) * 128.0 / kPi;
+      if (steps == std::floor(steps) + 0.5) {
+        ++exact_halves;
+      }
+      ASSERT_EQ(FCOORD::binary_angle_plus_pi(radians), PlainBinaryAngle(radians)) << radians;
+      radians = std::nextafter(radians, 1e9);
+    }
+  }
+  EXPECT_GT(exact_halves, 100);
+  for (double radians : {1e13, -1e13, 1.1e14, -1.1e14, 3e15, -3e15, 1e17, -1e17, 2e17, -2e17}) {
+    for (int ulp = 0; ulp < 8; ++ulp) {
+      EXPECT_EQ(FCOORD::binary_angle_plus_pi(radians), PlainBinaryAngle(radians)) << radians;
+      radians = std::nextafter(radians, 0.0);
+    }
+  }
 }
 
 TEST(FcoordTest, NearestPointOnLine) {

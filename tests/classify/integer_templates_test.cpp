@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "feature_space.h"
+#include "helpers.h"
 #include "param_table.h"
 
 namespace zorvangel {
@@ -146,6 +153,61 @@ TEST(IntegerFeatureTest, ConstructorsRoundAndClip) {
   EXPECT_EQ(f.Y, 128);
   EXPECT_EQ(f.Theta, 255);
   EXPECT_EQ(sizeof(INT_FEATURE_STRUCT), 4u);
+}
+
+// The coordinate rounding as first written: into 16 bits, saturating, then
+// clipped to the feature space.
+int PlainRoundedCoordinate(float value) {
+  double rounded = std::clamp(static_cast<double>(value) + 0.5, -32768.0, 32767.0);
+  return ClipToRange<int>(static_cast<int16_t>(rounded), 0, 255);
+}
+
+TEST(IntegerFeatureTest, RoundingMatchesThePlainFormBitForBit) {
+  std::vector<float> values;
+  // A thousand floats either side of every edge of the rounding, the
+  // clipping and the 16-bit saturation.
+  for (float edge : {-32768.5f, -32768.0f, -1.5f,    -1.0f,    -0.5f,    0.0f,    0.5f,
+                     1.0f,      1.5f,      127.5f,   253.5f,   254.0f,   254.5f,  255.0f,
+                     255.5f,    256.0f,    32766.5f, 32767.0f, 32767.5f, 65535.5f}) {
+    float up = edge;
+    float down = edge;
+    for (int i = 0; i < 1000; ++i) {
+      values.push_back(up);
+      values.push_back(down);
+      up = std::nextafter(up, std::numeric_limits<float>::infinity());
+      down = std::nextafter(down, -std::numeric_limits<float>::infinity());
+    }
+  }
+  // Every sixteenth across the feature space and beyond it.
+  for (int k = -600 * 16; k <= 600 * 16; ++k) {
+    values.push_back(static_cast<float>(k) / 16.0f);
+  }
+  // Random finite floats of every magnitude, the zeros and infinities.
+  std::mt19937 random(69);
+  while (values.size() < 1500000) {
+    uint32_t bits = static_cast<uint32_t>(random());
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    if (!std::isnan(value)) {
+      values.push_back(value);
+    }
+  }
+  for (float v :
+       {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()}) {
+    values.push_back(v);
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    float x = values[i];
+    float y = values[values.size() - 1 - i];
+    INT_FEATURE_STRUCT f(FCOORD(x, y), 5);
+    ASSERT_EQ(f.X, PlainRoundedCoordinate(x)) << x;
+    ASSERT_EQ(f.Y, PlainRoundedCoordinate(y)) << y;
+  }
+  // A NaN (which the plain form cannot convert) is 0.
+  INT_FEATURE_STRUCT nan_feature(FCOORD(std::nanf(""), 7.0f), 5);
+  EXPECT_EQ(nan_feature.X, 0);
+  EXPECT_EQ(nan_feature.Y, 7);
 }
 
 TEST(IntegerTemplatesTest, MatchColours) {
