@@ -59,7 +59,6 @@ class UNICHARMAP {
   static constexpr size_t kLevelBytes = 256 * sizeof(UNICHARMAP_NODE);
 
  private:
-
   // The node of the last byte considered of the first length bytes, or null
   // when the path leaves the stored levels.
   const UNICHARMAP_NODE *Find(const char *unichar_repr, int length) const;

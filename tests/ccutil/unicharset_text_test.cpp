@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <locale>
 #include <iterator>
+#include <locale>
 #include <random>
 #include <set>
 #include <string>
@@ -722,8 +722,7 @@ TEST(UnicharsetTextTest, ManyLongDistinctTextsFailBeforeTheMapGrowsHuge) {
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_NE(out.find("Error: character set entry "), std::string::npos) << out;
-  EXPECT_NE(out.find(" takes its lookup map past the limit of 256 MB\n"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find(" takes its lookup map past the limit of 256 MB\n"), std::string::npos) << out;
   // 2^17 levels hold about 4,700 such texts.
   EXPECT_GT(set.size(), 4000);
   EXPECT_LT(set.size(), 5000);
