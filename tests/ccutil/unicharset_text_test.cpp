@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "serialis.h"
+#include "unichar.h"
 #include "unicharset.h"
 #include "unicharset_summary.h"
 
@@ -649,13 +650,10 @@ TEST(UnicharsetTextTest, DamagedCopiesNeverBreakTheSet) {
   }
 }
 
-// The UTF-8 form of a code point from U+0800 to U+FFFF.
-std::string ThreeByteUtf8(unsigned code) {
-  std::string text;
-  text += static_cast<char>(0xE0 | (code >> 12));
-  text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  text += static_cast<char>(0x80 | (code & 0x3F));
-  return text;
+// The UTF-8 text of one code point.
+std::string Utf8(unsigned code) {
+  const UNICHAR ch(static_cast<int>(code));
+  return std::string(ch.utf8(), ch.utf8_len());
 }
 
 // A set text of a NULL line and one short-form line per text.
@@ -673,7 +671,7 @@ TEST(UnicharsetTextTest, LargeRealSetsLoadWhole) {
   // vowel sign) across nine scripts: far more than any real set holds.
   std::vector<std::string> texts;
   for (unsigned code = 0x4E00; code <= 0x9FFF; ++code) {
-    texts.push_back(ThreeByteUtf8(code));
+    texts.push_back(Utf8(code));
   }
   const unsigned kBlocks[] = {0x900, 0x980, 0xA00, 0xA80, 0xB00, 0xB80, 0xC00, 0xC80, 0xD00};
   std::mt19937 rng(2024);
@@ -684,12 +682,12 @@ TEST(UnicharsetTextTest, LargeRealSetsLoadWhole) {
     std::string cluster;
     for (int c = 0; c < consonants; ++c) {
       if (c > 0) {
-        cluster += ThreeByteUtf8(block + 0x4D);
+        cluster += Utf8(block + 0x4D);
       }
-      cluster += ThreeByteUtf8(block + 0x15 + rng() % 0x25);
+      cluster += Utf8(block + 0x15 + rng() % 0x25);
     }
     if (consonants == 1 || rng() % 2 == 0) {
-      cluster += ThreeByteUtf8(block + 0x3E + rng() % 0x0F);
+      cluster += Utf8(block + 0x3E + rng() % 0x0F);
     }
     clusters.insert(cluster);
   }
