@@ -29,9 +29,11 @@ constexpr size_t kMaxNameToken = 62;
 // Each byte of an entry's text may add a level of 2 KB, so that a set of
 // many long, distinct texts would otherwise cost some 2,000 times its own
 // size. Real sets come nowhere near: the eng and osd sets make about 20
-// levels, and a set of every CJK ideograph from U+4E00 to U+9FFF with 5,000
-// Indic clusters about 13,000. The limit sits one text's levels below a
-// power of two, so that the doubling level buffer stops at that power.
+// levels; every CJK ideograph from U+4E00 to U+9FFF with 5,000 clusters of
+// up to 8 code points from nine Indic scripts, far more than any real set,
+// make about 29,000, and even 5,000 random CJK words of 2 to 8 ideographs
+// on top stay under 100,000. The limit sits one text's levels below a power
+// of two, so that the doubling level buffer stops at that power.
 constexpr size_t kMapBufferLevels = size_t{1} << 17;
 constexpr size_t kMaxMapLevels = kMapBufferLevels - static_cast<size_t>(kMaxUnicharLen);
 
