@@ -38,6 +38,10 @@ class UNICHARMAP {
   // Frees every level; the map is empty afterwards.
   void clear();
 
+  // Number of levels of 256 nodes in use: what a loader of stored texts
+  // watches to bound the map's memory.
+  size_t level_count() const { return levels; }
+
  private:
   // All zero bytes is an empty node, so that a level is made by memset.
   struct UNICHARMAP_NODE {
@@ -50,6 +54,11 @@ class UNICHARMAP {
     UNICHAR_ID id() const { return static_cast<UNICHAR_ID>(~inverted_id); }
   };
 
+ public:
+  // Bytes of one level.
+  static constexpr size_t kLevelBytes = 256 * sizeof(UNICHARMAP_NODE);
+
+ private:
   // The node of the last byte considered of the first length bytes, or null
   // when the path leaves the stored levels.
   const UNICHARMAP_NODE *Find(const char *unichar_repr, int length) const;

@@ -25,6 +25,17 @@ constexpr int kLineBufferSize = 256;
 // back on a line of its own.
 constexpr size_t kMaxEntryToken = kLineBufferSize - 3;
 constexpr size_t kMaxNameToken = 62;
+// Most levels of the text lookup map a stored set may make, about 256 MB.
+// Each byte of an entry's text may add a level of 2 KB, so that a set of
+// many long, distinct texts would otherwise cost some 2,000 times its own
+// size. Real sets come nowhere near: the eng and osd sets make about 20
+// levels; every CJK ideograph from U+4E00 to U+9FFF with 5,000 clusters of
+// up to 8 code points from nine Indic scripts, far more than any real set,
+// make about 29,000, and even 5,000 random CJK words of 2 to 8 ideographs
+// on top stay under 100,000. The limit sits one text's levels below a power
+// of two, so that the doubling level buffer stops at that power.
+constexpr size_t kMapBufferLevels = size_t{1} << 17;
+constexpr size_t kMaxMapLevels = kMapBufferLevels - static_cast<size_t>(kMaxUnicharLen);
 
 bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
@@ -370,6 +381,12 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
       unichar_insert(" ");
     } else {
       unichar_insert_compatible(text.c_str());
+    }
+    if (ids.level_count() > kMaxMapLevels) {
+      tprintf("Error: character set entry %d takes its lookup map past the limit of %zu MB\n", line,
+              kMapBufferLevels * UNICHARMAP::kLevelBytes >> 20);
+      ClampStoredIds();
+      return false;
     }
     // A line whose text repeats an entry (or that otherwise adds none) has
     // no entry of its own to describe.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <locale>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "serialis.h"
+#include "unichar.h"
 #include "unicharset.h"
 #include "unicharset_summary.h"
 
@@ -645,6 +648,83 @@ TEST(UnicharsetTextTest, DamagedCopiesNeverBreakTheSet) {
     testing::internal::GetCapturedStderr();
     ExpectUsable(set);
   }
+}
+
+// The UTF-8 text of one code point.
+std::string Utf8(unsigned code) {
+  const UNICHAR ch(static_cast<int>(code));
+  return std::string(ch.utf8(), ch.utf8_len());
+}
+
+// A set text of a NULL line and one short-form line per text.
+std::string SetText(const std::vector<std::string> &texts) {
+  std::string text = std::to_string(texts.size() + 1) + "\nNULL 0 Common 0\n";
+  for (const std::string &entry : texts) {
+    text += entry + " 1 Common 0\n";
+  }
+  return text;
+}
+
+TEST(UnicharsetTextTest, LargeRealSetsLoadWhole) {
+  // Every CJK ideograph of the main block, then thousands of Indic clusters
+  // of 2 to 8 code points (consonants joined by viramas, with or without a
+  // vowel sign) across nine scripts: far more than any real set holds.
+  std::vector<std::string> texts;
+  for (unsigned code = 0x4E00; code <= 0x9FFF; ++code) {
+    texts.push_back(Utf8(code));
+  }
+  const unsigned kBlocks[] = {0x900, 0x980, 0xA00, 0xA80, 0xB00, 0xB80, 0xC00, 0xC80, 0xD00};
+  std::mt19937 rng(2024);
+  std::set<std::string> clusters;
+  while (clusters.size() < 5000) {
+    const unsigned block = kBlocks[rng() % std::size(kBlocks)];
+    const int consonants = 1 + static_cast<int>(rng() % 4);
+    std::string cluster;
+    for (int c = 0; c < consonants; ++c) {
+      if (c > 0) {
+        cluster += Utf8(block + 0x4D);
+      }
+      cluster += Utf8(block + 0x15 + rng() % 0x25);
+    }
+    if (consonants == 1 || rng() % 2 == 0) {
+      cluster += Utf8(block + 0x3E + rng() % 0x0F);
+    }
+    clusters.insert(cluster);
+  }
+  texts.insert(texts.end(), clusters.begin(), clusters.end());
+
+  UNICHARSET set;
+  ASSERT_TRUE(LoadText(SetText(texts), &set));
+  ASSERT_EQ(set.size(), static_cast<int>(texts.size()) + 1);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(set.unichar_to_id(texts[i].c_str()), static_cast<UNICHAR_ID>(i + 1)) << i;
+  }
+}
+
+TEST(UnicharsetTextTest, ManyLongDistinctTextsFailBeforeTheMapGrowsHuge) {
+  // Each random 30-letter text adds some 28 levels of 2 KB to the lookup
+  // map: these 6,000 lines (190 KB) would make it take 512 MB. The load
+  // stops, with a message, at its limit of 256 MB.
+  std::mt19937 rng(77);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 6000; ++i) {
+    std::string text(kMaxUnicharLen, 'a');
+    for (char &ch : text) {
+      ch = static_cast<char>('a' + rng() % 26);
+    }
+    texts.push_back(text);
+  }
+  UNICHARSET set;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadText(SetText(texts), &set));
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_NE(out.find("Error: character set entry "), std::string::npos) << out;
+  EXPECT_NE(out.find(" takes its lookup map past the limit of 256 MB\n"), std::string::npos) << out;
+  // 2^17 levels hold about 4,700 such texts.
+  EXPECT_GT(set.size(), 4000);
+  EXPECT_LT(set.size(), 5000);
+  ExpectUsable(set);
 }
 
 } // namespace
