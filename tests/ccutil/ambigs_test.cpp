@@ -318,6 +318,8 @@ TEST_F(AmbigsTest, ManyDistinctRulesStopBeforeTheSetsMapGrowsHuge) {
   const auto rules = Rules(ambigs_.dang_ambigs(), r_);
   EXPECT_GT(rules.size(), 2000u);
   EXPECT_LT(rules.size(), 6000u);
+  // The map never passed its limit.
+  EXPECT_TRUE(set_.map_has_room(0));
   const UNICHAR_ID first_id = set_.unichar_to_id(first.c_str());
   ASSERT_NE(first_id, INVALID_UNICHAR_ID);
   EXPECT_TRUE(std::any_of(rules.begin(), rules.end(), [first_id](const AmbigSpec *rule) {
