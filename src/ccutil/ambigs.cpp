@@ -170,6 +170,7 @@ bool UnicharAmbigs::LoadUnicharAmbigs(const UNICHARSET &encoder_set, TFile *file
 
   int wrong_ids[MAX_AMBIG_SIZE + 1];
   char correct_text[kMaxAmbigStringSize];
+  bool map_full = false;
   while (file->FGets(buffer, kBufferSize) != nullptr) {
     strip_line_end();
     if (debug_level > 2) {
@@ -197,6 +198,18 @@ bool UnicharAmbigs::LoadUnicharAmbigs(const UNICHARSET &encoder_set, TFile *file
         tprintf("Ambiguity on line %d has a unichar outside the tables\n", line_num);
       }
       continue;
+    }
+    // The rule adds its correct text and, for several wrong unichars, one
+    // fragment of it per wrong unichar: a hostile file of many distinct
+    // rules must not grow the set's lookup map without bound.
+    if (!unicharset->map_has_room(1 + (wrong_size > 1 ? wrong_size : 0))) {
+      tprintf(
+          "Error: ambiguity on line %d takes the character set's lookup map past the limit of "
+          "%zu MB\n",
+          line_num, UNICHARSET::map_limit_mb());
+      // The rules read so far stay, with their reverse lists built below.
+      map_full = true;
+      break;
     }
     auto *spec = new AmbigSpec();
     UnicharAmbigsVector &table = type == REPLACE_AMBIG ? replaceable_ambigs : dangerous_ambigs;
@@ -258,7 +271,7 @@ bool UnicharAmbigs::LoadUnicharAmbigs(const UNICHARSET &encoder_set, TFile *file
   if (debug_level >= 2) {
     PrintTables(*unicharset);
   }
-  return true;
+  return !map_full;
 }
 
 bool UnicharAmbigs::ParseAmbiguityLine(int line_num, int version, int debug_level,

@@ -80,7 +80,8 @@ class UnicharAmbigs {
   // encoder_set; unicharset receives the new n-gram and fragment unichars.
   // Lines that do not parse, or whose rule is already present, are skipped.
   // False, with one diagnostic line and nothing loaded, when the file has no
-  // first line.
+  // first line; false, with one diagnostic line and the rules before it
+  // kept, at a rule that would take unicharset's lookup map past its limit.
   bool LoadUnicharAmbigs(const UNICHARSET &encoder_set, TFile *file, int debug_level,
                          bool use_ambigs_for_adaption, UNICHARSET *unicharset);
 

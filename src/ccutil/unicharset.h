@@ -488,6 +488,13 @@ class UNICHARSET {
   bool load_from_file(TFile *file, bool skip_fragments);
   bool load_from_file(FILE *file, bool skip_fragments);
 
+  // Whether texts more entries, of up to kMaxUnicharLen bytes each, fit the
+  // text lookup map within the memory that loaders of stored texts (this
+  // set's text form, ambiguity files) let it take.
+  bool map_has_room(int texts) const;
+  // That memory in MB, for the loaders' messages.
+  static size_t map_limit_mb();
+
   // ---- Copying and merging.
 
   // SetRangesEmpty on every entry.

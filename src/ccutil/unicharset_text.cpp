@@ -25,17 +25,18 @@ constexpr int kLineBufferSize = 256;
 // back on a line of its own.
 constexpr size_t kMaxEntryToken = kLineBufferSize - 3;
 constexpr size_t kMaxNameToken = 62;
-// Most levels of the text lookup map a stored set may make, about 256 MB.
+// Most levels of the text lookup map a stored set (with the ambiguities
+// loaded into it) may make, 256 MB.
 // Each byte of an entry's text may add a level of 2 KB, so that a set of
 // many long, distinct texts would otherwise cost some 2,000 times its own
 // size. Real sets come nowhere near: the eng and osd sets make about 20
 // levels; every CJK ideograph from U+4E00 to U+9FFF with 5,000 clusters of
 // up to 8 code points from nine Indic scripts, far more than any real set,
 // make about 29,000, and even 5,000 random CJK words of 2 to 8 ideographs
-// on top stay under 100,000. The limit sits one text's levels below a power
-// of two, so that the doubling level buffer stops at that power.
+// on top stay under 100,000. A loader stops while the map still has room
+// for the texts it may add next, so the doubling level buffer stops at
+// this power of two.
 constexpr size_t kMapBufferLevels = size_t{1} << 17;
-constexpr size_t kMaxMapLevels = kMapBufferLevels - static_cast<size_t>(kMaxUnicharLen);
 
 bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
@@ -382,9 +383,9 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
     } else {
       unichar_insert_compatible(text.c_str());
     }
-    if (ids.level_count() > kMaxMapLevels) {
+    if (!map_has_room(1)) {
       tprintf("Error: character set entry %d takes its lookup map past the limit of %zu MB\n", line,
-              kMapBufferLevels * UNICHARMAP::kLevelBytes >> 20);
+              map_limit_mb());
       ClampStoredIds();
       return false;
     }
@@ -429,6 +430,14 @@ bool UNICHARSET::load_via_fgets(const std::function<char *(char *, int)> &fgets_
   ClampStoredIds();
   post_load_setup();
   return true;
+}
+
+bool UNICHARSET::map_has_room(int texts) const {
+  return ids.level_count() + static_cast<size_t>(texts) * kMaxUnicharLen <= kMapBufferLevels;
+}
+
+size_t UNICHARSET::map_limit_mb() {
+  return kMapBufferLevels * UNICHARMAP::kLevelBytes >> 20;
 }
 
 void UNICHARSET::ClampStoredIds() {

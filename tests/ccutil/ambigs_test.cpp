@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,45 @@ TEST_F(AmbigsTest, DamagedFilesNeitherAbortNorLoad) {
     EXPECT_EQ(Rules(ambigs.dang_ambigs(), r_).size(), c.rules) << c.what;
     EXPECT_TRUE(Rules(ambigs.replace_ambigs(), r_).empty()) << c.what;
   }
+}
+
+TEST_F(AmbigsTest, ManyDistinctRulesStopBeforeTheSetsMapGrowsHuge) {
+  // Each rule of ten wrong unichars adds its random ten-letter correct text
+  // and ten fragments of it to the set: some 30 levels of 2 KB of its lookup
+  // map for a line of 22 bytes. These 6,000 lines would make it pass 256 MB;
+  // the load stops there, with a message, keeping the rules before.
+  std::mt19937 rng(5);
+  const char kLetters[] = "rnmatl";
+  std::string text = "v2\n";
+  std::string first;
+  for (int i = 0; i < 6000; ++i) {
+    std::string correct;
+    for (int c = 0; c < MAX_AMBIG_SIZE; ++c) {
+      correct += kLetters[rng() % 6];
+    }
+    if (i == 0) {
+      first = correct;
+    }
+    text += std::string(MAX_AMBIG_SIZE, 'r') + " " + correct + " 0\n";
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Load(text));
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(out.rfind("Error: ambiguity on line ", 0), 0u) << out;
+  EXPECT_NE(out.find(" takes the character set's lookup map past the limit of 256 MB\n"),
+            std::string::npos)
+      << out;
+  const auto rules = Rules(ambigs_.dang_ambigs(), r_);
+  EXPECT_GT(rules.size(), 2000u);
+  EXPECT_LT(rules.size(), 6000u);
+  // The map never passed its limit.
+  EXPECT_TRUE(set_.map_has_room(0));
+  const UNICHAR_ID first_id = set_.unichar_to_id(first.c_str());
+  ASSERT_NE(first_id, INVALID_UNICHAR_ID);
+  EXPECT_TRUE(std::any_of(rules.begin(), rules.end(), [first_id](const AmbigSpec *rule) {
+    return rule->correct_id == first_id;
+  }));
 }
 
 TEST_F(AmbigsTest, RulesOutsideTheTablesOrTheSetAreSkipped) {

@@ -724,6 +724,8 @@ TEST(UnicharsetTextTest, ManyLongDistinctTextsFailBeforeTheMapGrowsHuge) {
   // 2^17 levels hold about 4,700 such texts.
   EXPECT_GT(set.size(), 4000);
   EXPECT_LT(set.size(), 5000);
+  // The map never passed its limit.
+  EXPECT_TRUE(set.map_has_room(0));
   ExpectUsable(set);
 }
 
