@@ -64,7 +64,7 @@ int64_t SquaredDistance(const EDGEPT *a, const EDGEPT *b) {
 
 } // namespace
 
-int edgesteps_to_edgepts(C_OUTLINE *c_outline, EDGEPT *edgepts) {
+int MakeRunPoints(C_OUTLINE *c_outline, EDGEPT *edgepts) {
   const int length = c_outline->pathlength();
   ICOORD pos = c_outline->start_pos();
   int epindex = 0;
@@ -415,7 +415,7 @@ ZORVLINE *ApproximateOutline(bool allow_detailed_fx, C_OUTLINE *c_outline) {
     area = loop_box.width();
   }
   area *= area;
-  int point_count = edgesteps_to_edgepts(c_outline, edgepts);
+  int point_count = MakeRunPoints(c_outline, edgepts);
   fix2(edgepts, point_count, area);
   ThinFixedPoints(edgepts, area);
   EDGEPT *edgept = poly2(edgepts, point_count, area);

@@ -18,7 +18,7 @@ BOOL_VAR_H(poly_wide_objects_better);
 // Makes one edge point per run of equal (possibly diagonal) units of the
 // outline, constructed in edgepts (room for pathlength points, at least one)
 // and linked into a ring; returns the number of points.
-int edgesteps_to_edgepts(C_OUTLINE *c_outline, EDGEPT *edgepts);
+int MakeRunPoints(C_OUTLINE *c_outline, EDGEPT *edgepts);
 
 // The polygon of an outline with at least one step; the caller owns it.
 // With allow_detailed_fx every vertex records its source outline and step.

@@ -121,6 +121,12 @@ struct INT_FEATURE_STRUCT {
         Theta(static_cast<uint8_t>(ClipToRange(theta, 0, 255))),
         CP_misses(0) {}
 
+  uint8_t X;
+  uint8_t Y;
+  uint8_t Theta;
+  int8_t CP_misses;
+
+ private:
   // A coordinate rounded as a 16-bit integer would hold it, then clipped to
   // the feature space. Values beyond 16 bits saturate instead of wrapping,
   // so whatever truncates below 1 is 0 and whatever reaches 255 is 255 (a
@@ -135,11 +141,6 @@ struct INT_FEATURE_STRUCT {
     }
     return static_cast<uint8_t>(static_cast<int>(rounded));
   }
-
-  uint8_t X;
-  uint8_t Y;
-  uint8_t Theta;
-  int8_t CP_misses;
 };
 
 // Stores class (owned from now on) under class_id, which must be the next

@@ -276,7 +276,7 @@ TEST_F(PolyApproxTest, RunPointsMatchThePlainDecodingOnRandomOutlines) {
     std::vector<EDGEPT> want = PlainRuns(outline.get());
     std::vector<unsigned char> room(outline->pathlength() * sizeof(EDGEPT), 0xa5);
     auto *got = reinterpret_cast<EDGEPT *>(room.data());
-    int count = edgesteps_to_edgepts(outline.get(), got);
+    int count = MakeRunPoints(outline.get(), got);
     ASSERT_EQ(count, static_cast<int>(want.size())) << "trial " << trial;
     for (int i = 0; i < count; ++i) {
       const EDGEPT &g = got[i];
