@@ -131,7 +131,7 @@ int MakeRunPoints(C_OUTLINE *c_outline, EDGEPT *edgepts) {
 namespace {
 
 // The first pass: fixes the sharp corners and the ends of straight runs.
-void fix2(EDGEPT *start, int point_count, int area) {
+void FixCornersAndRunEnds(EDGEPT *start, int point_count, int area) {
   (void)area;
   // A start that lies on a bend; at most one lap round the ring.
   EDGEPT *edgept = start;
@@ -326,7 +326,7 @@ void cutline(EDGEPT *first, EDGEPT *last, int area) {
 
 // The re-approximation between fixed points; returns the first vertex of
 // the relinked ring of fixed points.
-EDGEPT *poly2(EDGEPT *startpt, int point_count, int area) {
+EDGEPT *RefineBetweenFixedPoints(EDGEPT *startpt, int point_count, int area) {
   if (area < kApproxAreaFloor) {
     area = kApproxAreaFloor;
   }
@@ -416,9 +416,9 @@ ZORVLINE *ApproximateOutline(bool allow_detailed_fx, C_OUTLINE *c_outline) {
   }
   area *= area;
   int point_count = MakeRunPoints(c_outline, edgepts);
-  fix2(edgepts, point_count, area);
+  FixCornersAndRunEnds(edgepts, point_count, area);
   ThinFixedPoints(edgepts, area);
-  EDGEPT *edgept = poly2(edgepts, point_count, area);
+  EDGEPT *edgept = RefineBetweenFixedPoints(edgepts, point_count, area);
   // New, independently owned vertices for the polygon.
   EDGEPT *startpt = edgept;
   EDGEPT *result = nullptr;
