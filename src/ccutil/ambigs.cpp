@@ -110,6 +110,10 @@ int AmbigSpec::compare_ambig_specs(const AmbigSpec *s1, const AmbigSpec *s2) {
 }
 
 UnicharAmbigs::~UnicharAmbigs() {
+  DeleteTables();
+}
+
+void UnicharAmbigs::DeleteTables() {
   DeleteAll(&dangerous_ambigs);
   DeleteAll(&replaceable_ambigs);
   DeleteAll(&definite_one_to_one);
@@ -118,6 +122,9 @@ UnicharAmbigs::~UnicharAmbigs() {
 }
 
 void UnicharAmbigs::InitUnicharAmbigs(const UNICHARSET &unicharset, bool use_ambigs_for_adaption) {
+  // An engine whose first language failed loads the next one into the same
+  // tables: the rules read before are under ids of another set and must go.
+  DeleteTables();
   for (int i = 0; i < unicharset.size(); ++i) {
     dangerous_ambigs.push_back(nullptr);
     replaceable_ambigs.push_back(nullptr);

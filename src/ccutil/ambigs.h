@@ -69,7 +69,8 @@ class UnicharAmbigs {
   UnicharAmbigs &operator=(const UnicharAmbigs &) = delete;
 
   // Gives every table one empty entry per unichar id of the set; the
-  // adaption tables only when use_ambigs_for_adaption is set.
+  // adaption tables only when use_ambigs_for_adaption is set. Rules loaded
+  // before are dropped.
   void InitUnicharAmbigs(const UNICHARSET &unicharset, bool use_ambigs_for_adaption);
 
   // Loads the built-in rules: encoder_set parses them and unicharset
@@ -125,6 +126,7 @@ class UnicharAmbigs {
     return table[unichar_id];
   }
   void PrintTables(const UNICHARSET &unicharset) const;
+  void DeleteTables();
 
   UnicharAmbigsVector dangerous_ambigs;
   UnicharAmbigsVector replaceable_ambigs;

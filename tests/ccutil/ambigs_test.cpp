@@ -230,6 +230,29 @@ TEST_F(AmbigsTest, AdaptionTables) {
   EXPECT_EQ(ambigs_.AmbigsForAdaption(m_), nullptr);
 }
 
+// An engine whose first language fails loads the next into the same tables:
+// a second initialisation starts from empty tables of the new set's size, and
+// only the rules loaded after it are there.
+TEST_F(AmbigsTest, InitialisingAgainDropsTheRulesLoadedBefore) {
+  ASSERT_TRUE(Load("v2\nrn m 0\nt m 1\nr a 0\n", 0, true));
+  ASSERT_FALSE(Rules(ambigs_.dang_ambigs(), r_).empty());
+  ASSERT_NE(ambigs_.ReverseAmbigsForAdaption(m_), nullptr);
+  ASSERT_TRUE(Load("v2\nt a 0\n", 0, true));
+  const size_t size = static_cast<size_t>(set_.size());
+  EXPECT_EQ(ambigs_.dang_ambigs().size(), size);
+  EXPECT_EQ(ambigs_.replace_ambigs().size(), size);
+  EXPECT_TRUE(Rules(ambigs_.dang_ambigs(), r_).empty());
+  EXPECT_TRUE(Rules(ambigs_.replace_ambigs(), t_).empty());
+  EXPECT_EQ(ambigs_.OneToOneDefiniteAmbigs(t_), nullptr);
+  EXPECT_EQ(ambigs_.AmbigsForAdaption(r_), nullptr);
+  EXPECT_EQ(ambigs_.ReverseAmbigsForAdaption(m_), nullptr);
+  std::vector<const AmbigSpec *> rules = Rules(ambigs_.dang_ambigs(), t_);
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(rules[0]->correct_id, a_);
+  ASSERT_NE(ambigs_.AmbigsForAdaption(t_), nullptr);
+  EXPECT_EQ(*ambigs_.AmbigsForAdaption(t_), (UnicharIdVector{a_}));
+}
+
 TEST_F(AmbigsTest, AdaptionIdsBeyondTheTablesHaveNoReverseEntry) {
   // The double quote is known to the encoder set only: loading adds it to
   // the engine's set beyond the size of the tables, and the adaption list of

@@ -324,6 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
             "entries_at_two_characters_together", {"bot"}, "v2\nc b 0\na o 0\n", "cat", false, 0},
         FragmentCase{
             "entries_at_two_characters_one_alone", {"cot"}, "v2\nc b 0\na o 0\n", "cat", false, 0},
+        // Two characters read as one: its two fragments go to the two lists
+        // they cover, one each.
+        FragmentCase{"entry_over_two_characters", {"am"}, "v2\nrn m 0\n", "arn", false, 1},
         FragmentCase{"entry_that_spells_no_word", {"dog"}, "v2\na o 0\n", "cat", true, 1},
         FragmentCase{"no_entry_matches", {"cot"}, "v2\ne o 0\n", "cat", true, -1}),
     [](const testing::TestParamInfo<FragmentCase> &info) { return std::string(info.param.name); });
