@@ -428,7 +428,8 @@ void Classify::ComputeCharNormArrays(FEATURE_STRUCT *norm_feature, INT_TEMPLATES
   ComputeIntCharNormArray(*norm_feature, char_norm_array);
   if (pruner_array != nullptr) {
     if (static_shape_table_ == nullptr) {
-      ComputeIntCharNormArray(*norm_feature, pruner_array);
+      // The same feature gives the same array: copied, not made again.
+      memcpy(pruner_array, char_norm_array, unicharset.size());
     } else {
       memset(pruner_array, UINT8_MAX, templates->NumClasses);
       // Each class takes the best fit of any character of its shapes.

@@ -116,7 +116,6 @@ void ComputeFlatCharNormArray(NormProtoTable &table, float y, float length, floa
 } // namespace
 
 void NormProtoTable::Flatten() {
-  last_array.valid = false;
   std::vector<float> *arrays[] = {&mean_y,    &mean_rx,   &mean_ry,  &weight_y,
                                   &weight_rx, &weight_ry, &distances};
   for (std::vector<float> *array : arrays) {
@@ -308,22 +307,7 @@ void Classify::ComputeIntCharNormArray(const FEATURE_STRUCT &norm_feature,
     const float ry = norm_feature.Params[3];
     const double midpoint = classify_norm_adj_midpoint;
     const double curl = classify_norm_adj_curl;
-    uint32_t key[8];
-    memcpy(&key[0], norm_feature.Params.data(), 4 * sizeof(float));
-    uint64_t setting_bits[2];
-    memcpy(&setting_bits[0], &midpoint, sizeof(double));
-    memcpy(&setting_bits[1], &curl, sizeof(double));
-    memcpy(&key[4], setting_bits, sizeof(setting_bits));
-    NormProtoTable::LastArray &last = NormPrototypes->last_array;
-    if (last.valid && last.bytes.size() == static_cast<size_t>(matched) &&
-        memcmp(last.key, key, sizeof(key)) == 0) {
-      std::copy(last.bytes.begin(), last.bytes.end(), char_norm_array); // may be empty
-    } else {
-      ComputeFlatCharNormArray(*table, y, length, rx, ry, midpoint, curl, matched, char_norm_array);
-      memcpy(last.key, key, sizeof(key));
-      last.bytes.assign(char_norm_array, char_norm_array + matched);
-      last.valid = true;
-    }
+    ComputeFlatCharNormArray(*table, y, length, rx, ry, midpoint, curl, matched, char_norm_array);
   }
   // Characters the static templates lack fit worst.
   if (size > matched) {

@@ -34,15 +34,7 @@ struct NormProtoTable {
   std::vector<float> weight_y, weight_rx, weight_ry;
   std::vector<int32_t> entry_start;
   // Lays the lists out again; call after any change to them.
-  void Flatten(); // also forgets last_array
-  // The last penalty array made from the flat table and what it was made
-  // of (the feature's bits and the settings'): the classifier asks for the
-  // same blob's array more than once in a row.
-  struct LastArray {
-    uint32_t key[8] = {};
-    bool valid = false;
-    std::vector<uint8_t> bytes;
-  } last_array;
+  void Flatten();
   // Room for the distance of every entry.
   std::vector<float> distances;
   // Whether the flat arrays match the lists' count of characters and each
