@@ -120,6 +120,14 @@ int NextLeftEdge(const PointerVector<WERD_RES> &words, int index) {
   return index + 1 < words.size() ? words[index + 1]->word->bounding_box().left() : INT32_MAX;
 }
 
+// Sets word_res up for recognition by lang's settings and character set.
+void SetupForLanguage(Zorvangel *lang, Image page, const WordData &word, WERD_RES *word_res) {
+  word_res->SetupForRecognition(lang->unicharset, lang, page, lang->zorvedit_ocr_engine_mode,
+                                nullptr, lang->classify_bln_numeric_mode,
+                                lang->textord_use_cjk_fp_model, lang->poly_allow_detailed_fx,
+                                word.row, word.block);
+}
+
 } // namespace
 
 int SelectBestWords(double rating_ratio, double certainty_margin, bool debug,
@@ -353,7 +361,7 @@ void Zorvangel::SetupWordPassN(int pass_n, WordData *word) {
   if (pass_n == 1) {
     WERD_RES *own = word->word;
     const POLY_BLOCK *poly = word->block != nullptr ? word->block->pdblk.poly_block() : nullptr;
-    copy_only = pass1_word_copy_only && sub_langs_.empty() &&
+    copy_only = pass1_word_copy_only_ && sub_langs_.empty() &&
                 static_cast<int>(zorvedit_ocr_engine_mode) == kOemLegacyOnly &&
                 zorvedit_parallelize == 0 && own->blamer_bundle == nullptr &&
                 !own->word->cblob_list()->empty() && (poly == nullptr || poly->IsText());
@@ -364,9 +372,7 @@ void Zorvangel::SetupWordPassN(int pass_n, WordData *word) {
       own->blob_row = word->row;
       own->zorv_failed = false;
     } else {
-      own->SetupForRecognition(unicharset, this, BestPageImage(), zorvedit_ocr_engine_mode, nullptr,
-                               classify_bln_numeric_mode, textord_use_cjk_fp_model,
-                               poly_allow_detailed_fx, word->row, word->block);
+      SetupForLanguage(this, BestPageImage(), *word, own);
     }
   } else {
     if (word->word->done) {
@@ -387,10 +393,7 @@ void Zorvangel::SetupWordPassN(int pass_n, WordData *word) {
     word->language_results.push_back(word_res);
     // The line recogniser takes no part in pass 2.
     if (pass_n == 1 || static_cast<int>(lang->zorvedit_ocr_engine_mode) != kOemLstmOnly) {
-      word_res->SetupForRecognition(lang->unicharset, lang, BestPageImage(),
-                                    lang->zorvedit_ocr_engine_mode, nullptr,
-                                    lang->classify_bln_numeric_mode, lang->textord_use_cjk_fp_model,
-                                    lang->poly_allow_detailed_fx, word->row, word->block);
+      SetupForLanguage(lang, BestPageImage(), *word, word_res);
     }
   }
   if (copy_only && word->language_results.back()->bln_boxes != nullptr) {
@@ -669,10 +672,7 @@ void Zorvangel::classify_word_and_language(int pass_n, PAGE_RES_IT *pr_it, WordD
     if (pass_n == 1 && word_data->word->chopped_word == nullptr) {
       // The word was left to its result (see SetupWordPassN); with no
       // result taken it keeps a set-up of its own.
-      word_data->word->SetupForRecognition(
-          unicharset, this, BestPageImage(), zorvedit_ocr_engine_mode, nullptr,
-          classify_bln_numeric_mode, textord_use_cjk_fp_model, poly_allow_detailed_fx,
-          word_data->row, word_data->block);
+      SetupForLanguage(this, BestPageImage(), *word_data, word_data->word);
     }
   }
   if (zorvedit_timing_debug) {

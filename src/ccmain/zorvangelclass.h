@@ -444,9 +444,6 @@ class Zorvangel : public Wordrec {
   void SetupAllWordsPassN(int pass_n, const TBOX *target_word_box, const char *word_config,
                           PAGE_RES *page_res, std::vector<WordData> *words);
   void SetupWordPassN(int pass_n, WordData *word);
-  // Whether pass 1 may leave a word's own normalised copy unbuilt (see
-  // SetupWordPassN); tests clear it to compare with the full set-up.
-  bool pass1_word_copy_only = true;
   bool RecogAllWordsPassN(int pass_n, ETEXT_DESC *monitor, PAGE_RES_IT *pr_it,
                           std::vector<WordData> *words);
   // Hands a question of the monitor's deadline to the word searches of this
@@ -731,7 +728,14 @@ class Zorvangel : public Wordrec {
   // Recognises the word in pass 1 and writes its readings with the label.
   void ambigs_classify_and_output(const char *label, PAGE_RES_IT *pr_it, FILE *output_file);
 
+ protected:
+  // For tests: false gives every pass-1 word its own normalised copy, to
+  // compare with the short set-up of SetupWordPassN.
+  void set_pass1_word_copy_only(bool copy_only) { pass1_word_copy_only_ = copy_only; }
+
  private:
+  // Whether pass 1 may leave a word's own normalised copy unbuilt.
+  bool pass1_word_copy_only_ = true;
   // zorvedit.cpp: the models of one language.
   // The line recogniser, character set, ambiguities and word-search weights
   // of one language, as the engine mode asks.

@@ -29,6 +29,7 @@ namespace {
 // normalised x-height is a speck.
 class NoiseEngine : public ScriptedRecogniser<Zorvangel> {
  public:
+  using Zorvangel::set_pass1_word_copy_only;
   BLOB_CHOICE_LIST *classify_piece(const std::vector<SEAM *> & /*seams*/, int16_t start,
                                    int16_t end, const char *description, TWERD *word,
                                    BlamerBundle * /*blamer_bundle*/) override {
@@ -412,13 +413,13 @@ TEST_F(DiacriticsTest, ThePassesReadTheSameWithTheWordsOwnCopiesBuilt) {
   std::string results[2];
   for (bool copy_only : {true, false}) {
     SCOPED_TRACE(copy_only);
-    engine_.pass1_word_copy_only = copy_only;
+    engine_.set_pass1_word_copy_only(copy_only);
     PAGE_RES *page =
         Page({{{Stem(10)}, {DotAbove(10)}}, {{Stem(40)}, {TBOX(50, 0, 53, 3)}}, {{Stem(80)}, {}}});
     ASSERT_TRUE(engine_.recog_all_words(page, nullptr, nullptr, nullptr, 0));
     results[copy_only ? 0 : 1] = WordResults(page);
   }
-  engine_.pass1_word_copy_only = true;
+  engine_.set_pass1_word_copy_only(true);
   EXPECT_EQ(results[0], results[1]);
   EXPECT_EQ(results[0].find(" bln none"), std::string::npos);
 }

@@ -28,6 +28,7 @@ namespace zorvangel {
 // the search keeps one character per blob.
 class PieceEngine : public ScriptedRecogniser<Zorvangel> {
  public:
+  using Zorvangel::set_pass1_word_copy_only;
   BLOB_CHOICE_LIST *classify_piece(const std::vector<SEAM *> & /*seams*/, int16_t start,
                                    int16_t end, const char *description, TWERD *word,
                                    BlamerBundle * /*blamer_bundle*/) override {

@@ -296,7 +296,7 @@ TEST_F(LegacyPageTest, PassOneSetUpThroughTheResultReadsTheSame) {
   std::string results[2];
   for (bool copy_only : {true, false}) {
     SCOPED_TRACE(copy_only);
-    engine_.pass1_word_copy_only = copy_only;
+    engine_.set_pass1_word_copy_only(copy_only);
     PAGE_RES *page = Page();
     std::vector<WordData> words;
     engine_.SetupAllWordsPassN(1, nullptr, nullptr, page, &words);
@@ -310,7 +310,7 @@ TEST_F(LegacyPageTest, PassOneSetUpThroughTheResultReadsTheSame) {
     ASSERT_TRUE(engine_.recog_all_words(page, nullptr, nullptr, nullptr, 0));
     results[copy_only ? 0 : 1] = WordResults(page);
   }
-  engine_.pass1_word_copy_only = true;
+  engine_.set_pass1_word_copy_only(true);
   EXPECT_EQ(results[0], results[1]);
   EXPECT_EQ(results[0].find(" bln none"), std::string::npos);
 }
