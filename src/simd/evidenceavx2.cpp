@@ -337,31 +337,52 @@ int MatchPassAVX2(const MatchPass &pass) {
 }
 
 // Walks the reached rows itself; nearly every prototype serves one
-// configuration, so its total goes in without spreading the bits.
-void ProtoPassAVX2(const ProtoPass &pass) {
-  // A load at 32 - n gives n bytes of 0xff, then zeros.
-  alignas(32) static const uint8_t kKeep[64] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+// configuration, so its total goes in without spreading the bits. The
+// pass's fields are read once: the total stores could otherwise change
+// them for the compiler.
+template <int kFixedStride>
+void ProtoPassWith(const ProtoPass &pass) {
+  // A load at 256 - n gives n bytes of 0xff, then zeros, for any length n
+  // up to 255; the slots past kEvidenceSlots are cut by a second mask.
+  struct Keep {
+    uint8_t bytes[256 + 32];
+    constexpr Keep() : bytes() {
+      for (int i = 0; i < 256; ++i) {
+        bytes[i] = 0xff;
+      }
+    }
+  };
+  alignas(32) static constexpr Keep kKeep;
+  const __m256i slots_kept =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kKeep.bytes + 256 - kEvidenceSlots));
   const int num_sets = pass.num_sets < kPassSets ? pass.num_sets : kPassSets;
+  const size_t stride = kFixedStride != 0
+                            ? static_cast<size_t>(kFixedStride)
+                            : static_cast<size_t>(static_cast<uint32_t>(pass.proto_stride));
+  const uint32_t config_word = pass.config_word;
+  const PassSet *sets = pass.sets;
+  const uint64_t *touched = pass.touched;
+  const uint8_t *all_lengths = pass.lengths;
+  const EvidenceRow *all_rows = pass.rows;
   int32_t *totals = pass.config_totals;
   for (int s = 0; s < num_sets; ++s) {
-    const uint8_t *protos = pass.sets[s].protos + 4;
-    const uint8_t *lengths = pass.lengths + 64 * s;
-    const EvidenceRow *rows = pass.rows + 64 * s;
-    for (uint64_t bits = pass.touched[s]; bits != 0; bits &= bits - 1) {
-      int k = __builtin_ctzll(bits);
+    const uint8_t *protos = sets[s].protos + 4;
+    const uint8_t *lengths = all_lengths + 64 * s;
+    const EvidenceRow *rows = all_rows + 64 * s;
+    for (uint64_t bits = touched[s]; bits != 0; bits &= bits - 1) {
+      const size_t k = static_cast<size_t>(__builtin_ctzll(bits));
       uint32_t configs;
-      __builtin_memcpy(&configs, protos + k * pass.proto_stride, sizeof(configs));
-      configs &= pass.config_word;
+      __builtin_memcpy(&configs, protos + k * stride, sizeof(configs));
+      configs &= config_word;
       if (configs == 0) {
         continue;
       }
-      int filled = lengths[k] < kEvidenceSlots ? lengths[k] : kEvidenceSlots;
+      const __m256i filled =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kKeep.bytes + 256 - lengths[k]));
       __m256i slots = _mm256_and_si256(
-          _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[k].slots)),
-          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kKeep + 32 - filled)));
+          _mm256_and_si256(_mm256_load_si256(reinterpret_cast<const __m256i *>(rows[k].slots)),
+                           slots_kept),
+          filled);
       __m256i sums = _mm256_sad_epu8(slots, _mm256_setzero_si256());
       __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
       sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
@@ -370,6 +391,14 @@ void ProtoPassAVX2(const ProtoPass &pass) {
         totals[__builtin_ctz(configs)] += total;
       }
     }
+  }
+}
+
+void ProtoPassAVX2(const ProtoPass &pass) {
+  if (pass.proto_stride == 12) {
+    ProtoPassWith<12>(pass);
+  } else {
+    ProtoPassWith<0>(pass);
   }
 }
 
