@@ -426,6 +426,112 @@ TEST_P(EvidenceKernelTest, MatchPassMatchesGenericOnRandomSets) {
   }
 }
 
+// A pass whose feature f reaches exactly the prototypes of reached[f]
+// (64 s + k for prototype k of set s): feature f lies in x bucket f, whose
+// pruner bits are those prototypes, and every y and direction bucket has
+// them all. Prototypes for which far(p) holds lie so far from every
+// feature that their evidence is 0; the others are near and give some.
+Pass PassReaching(std::mt19937 &rng, int num_sets, const std::vector<std::vector<int>> &reached,
+                  const std::function<bool(int)> &far) {
+  Pass pass;
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> small(-2, 2);
+  for (size_t f = 0; f < reached.size(); ++f) {
+    pass.features.insert(pass.features.end(), {static_cast<uint8_t>(4 * f + 1), 128, 3, 0});
+  }
+  for (int s = 0; s < num_sets; ++s) {
+    std::vector<uint32_t> pruner(3 * kPassBuckets * 2, ~0u);
+    for (int w = 0; w < 2 * kPassBuckets; ++w) {
+      pruner[w] = 0;
+    }
+    for (size_t f = 0; f < reached.size(); ++f) {
+      for (int p : reached[f]) {
+        if (p / 64 == s) {
+          pruner[2 * f + (p % 64) / 32] |= 1u << (p % 32);
+        }
+      }
+    }
+    pass.pruners.push_back(pruner);
+    std::vector<uint8_t> protos(64 * Pass::kStride);
+    for (int k = 0; k < 64; ++k) {
+      uint8_t *p = &protos[k * Pass::kStride];
+      uint32_t params = far(64 * s + k)
+                            ? PackProtoParams(static_cast<int8_t>(small(rng)), 0, 127, 0)
+                            : PackProtoParams(static_cast<int8_t>(small(rng)),
+                                              static_cast<uint8_t>(small(rng) + 2), 0,
+                                              static_cast<uint8_t>(small(rng) + 3));
+      uint32_t configs = k % 7 == 0 ? 0x80000001u | 1u << (k % 31) : 1u << (k % 32);
+      memcpy(p, &params, sizeof(params));
+      memcpy(p + 4, &configs, sizeof(configs));
+      for (int i = 8; i < Pass::kStride; ++i) {
+        p[i] = static_cast<uint8_t>(byte(rng));
+      }
+    }
+    pass.protos.push_back(protos);
+    PassSet set;
+    set.allowed = ~0ull;
+    // The last set is partly outside the class: its others share the
+    // spare row.
+    set.inside = s + 1 < num_sets ? ~0ull : 0x00ffffffffffff0full;
+    pass.sets.push_back(set);
+  }
+  for (size_t r = 0; r < pass.rows.size(); ++r) {
+    pass.rows[r] = FilledRow(rng, static_cast<int>(r % (kEvidenceSlots + 1)), 0);
+  }
+  return pass;
+}
+
+// Zero evidences raise nothing and change no row, wherever they fall: in
+// whole batches, in every other lane, in the last lane of each batch, in
+// the last lane of a feature; counts on either side of every batch of
+// eight and across sets.
+TEST_P(EvidenceKernelTest, MatchPassWithZeroEvidenceCandidates) {
+  std::mt19937 rng(37);
+  const std::vector<uint8_t> lookup = Lookup();
+  struct Pattern {
+    const char *name;
+    std::function<bool(int position, int count)> far;
+  };
+  const Pattern patterns[] = {
+      {"none", [](int, int) { return false; }},
+      {"all", [](int, int) { return true; }},
+      {"every other", [](int i, int) { return i % 2 == 1; }},
+      {"last lane of each batch", [](int i, int) { return i % 8 == 7; }},
+      {"last candidate", [](int i, int count) { return i == count - 1; }},
+      {"first batch", [](int i, int) { return i < 8; }},
+  };
+  const int counts[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 63, 64, 65, 100, 128, 200, 256};
+  for (const Pattern &pattern : patterns) {
+    for (int count : counts) {
+      // The pass meets its candidates set by set, each in prototype
+      // order: candidate i is prototype i. Three features reach them all,
+      // so each row takes three evidences.
+      std::vector<int> protos(count);
+      for (int i = 0; i < count; ++i) {
+        protos[i] = i;
+      }
+      Pass want = PassReaching(rng, 4, {protos, protos, protos},
+                               [&](int p) { return pattern.far(p, count); });
+      Pass got = want;
+      want.Run(kEvidenceGeneric, lookup);
+      got.Run(Kernels(), lookup);
+      ExpectSamePass(got, want,
+                     std::string(Kernels().name) + " zero in " + pattern.name + ", count " +
+                         std::to_string(count));
+      if (HasFatalFailure()) {
+        return;
+      }
+      // Every feature misses when all are far, none when none is.
+      if (std::string(pattern.name) == "all") {
+        EXPECT_EQ(got.misses, 3) << Kernels().name << " count " << count;
+      }
+      if (std::string(pattern.name) == "none") {
+        EXPECT_EQ(got.misses, 0) << Kernels().name << " count " << count;
+      }
+    }
+  }
+}
+
 TEST_P(EvidenceKernelTest, ProtoPassMatchesGeneric) {
   std::mt19937 rng(31);
   std::uniform_int_distribution<uint32_t> word;
