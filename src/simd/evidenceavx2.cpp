@@ -175,9 +175,9 @@ inline void InsertBelowOnes(EvidenceRow *row, __m256i value, __m256i ones) {
 // candidate but the loop's: when every candidate is inside, its row is its
 // bit's; else a select picks the spare row.
 template <int kFixedStride>
-inline int GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t *protos, int stride,
-                            EvidenceRow *set_rows, EvidenceRow *spare, uint64_t *words,
-                            EvidenceRow **targets, int count) {
+inline void GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t *protos,
+                             int stride, EvidenceRow *set_rows, EvidenceRow *spare,
+                             uint64_t *&words, EvidenceRow **&targets) {
   const size_t step = kFixedStride != 0 ? static_cast<size_t>(kFixedStride)
                                         : static_cast<size_t>(static_cast<uint32_t>(stride));
   if ((candidates & ~inside) == 0) {
@@ -187,22 +187,19 @@ inline int GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t 
       __builtin_memcpy(&word, protos + k * step, sizeof(word));
       // One loop for both stores: split in two it walks the bits twice.
       __asm__ volatile("" : "+r"(word));
-      words[count] = word;
-      targets[count] = set_rows + k;
-      ++count;
+      *words++ = word;
+      *targets++ = set_rows + k;
     }
-    return count;
+    return;
   }
   for (; candidates != 0; candidates &= candidates - 1) {
     const size_t k = static_cast<size_t>(__builtin_ctzll(candidates));
     uint64_t word;
     __builtin_memcpy(&word, protos + k * step, sizeof(word));
     __asm__ volatile("" : "+r"(word));
-    words[count] = word;
-    targets[count] = ((inside >> k) & 1) != 0 ? set_rows + k : spare;
-    ++count;
+    *words++ = word;
+    *targets++ = ((inside >> k) & 1) != 0 ? set_rows + k : spare;
   }
-  return count;
 }
 
 // The feature step of every feature in one call: the constants, the
@@ -256,7 +253,8 @@ int MatchPassWith(const MatchPass &pass) {
     const int x_at = 2 * (x >> 2);
     const int y_at = kPrunerTable + 2 * (y >> 2);
     const int theta_at = 2 * kPrunerTable + 2 * (theta >> 2);
-    int count = 0;
+    uint64_t *word_at = words;
+    EvidenceRow **target_at = targets;
     for (int s = 0; s < num_sets; ++s) {
       const PassSet &set = sets[s];
       uint64_t candidates = PairWord(set.pruner + x_at) & PairWord(set.pruner + y_at) &
@@ -271,9 +269,10 @@ int MatchPassWith(const MatchPass &pass) {
       for (; fresh != 0; fresh &= fresh - 1) {
         _mm256_store_si256(reinterpret_cast<__m256i *>(set_rows + __builtin_ctzll(fresh)), zero);
       }
-      count = GatherCandidates<kFixedStride>(candidates, inside, set.protos, stride, set_rows,
-                                             spare, words, targets, count);
+      GatherCandidates<kFixedStride>(candidates, inside, set.protos, stride, set_rows, spare,
+                                     word_at, target_at);
     }
+    const int count = static_cast<int>(word_at - words);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count), zero);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count + 4), zero);
     const __m256i weights = _mm256_set1_epi32(static_cast<int>(
