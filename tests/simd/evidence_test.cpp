@@ -297,6 +297,8 @@ TEST_P(EvidenceKernelTest, ProtoStepMatchesGeneric) {
 struct Pass {
   static constexpr int kStride = 12;
   static constexpr int kSpareRow = 8 * 64;
+  // Bytes between prototypes in protos.
+  int stride = kStride;
   std::vector<uint8_t> features;
   std::vector<std::vector<uint32_t>> pruners;
   std::vector<std::vector<uint8_t>> protos;
@@ -317,7 +319,7 @@ struct Pass {
     pass.num_features = static_cast<int>(features.size() / 4);
     pass.sets = sets.data();
     pass.num_sets = static_cast<int>(sets.size());
-    pass.proto_stride = kStride;
+    pass.proto_stride = stride;
     pass.narrow = narrow;
     pass.lookup = lookup.data();
     pass.rows = rows.data();
@@ -579,6 +581,68 @@ TEST_P(EvidenceKernelTest, ProtoPassMatchesGeneric) {
       for (int c = 0; c < kEvidenceConfigs; ++c) {
         EXPECT_EQ(got[c], want[c]) << Kernels().name << " " << num_sets << " sets, config " << c;
       }
+    }
+  }
+}
+
+// The pass with its prototypes laid out stride bytes apart (at least
+// eight), the bytes between them random.
+Pass Restrided(std::mt19937 &rng, const Pass &pass, int stride) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  Pass out = pass;
+  out.stride = stride;
+  for (size_t s = 0; s < pass.protos.size(); ++s) {
+    std::vector<uint8_t> protos(64 * stride);
+    for (uint8_t &b : protos) {
+      b = static_cast<uint8_t>(byte(rng));
+    }
+    for (int k = 0; k < 64; ++k) {
+      // The passes read a prototype's first eight bytes only.
+      memcpy(&protos[k * stride], &pass.protos[s][k * pass.stride], 8);
+    }
+    out.protos[s] = protos;
+  }
+  return out;
+}
+
+// Prototypes of another size than the matcher's: both passes find each
+// one at its own stride and give the numbers they give at twelve bytes.
+TEST_P(EvidenceKernelTest, PassesAtOtherStrides) {
+  std::mt19937 rng(41);
+  std::uniform_int_distribution<uint32_t> word;
+  for (int stride : {8, 16, 20, 36}) {
+    const std::string where = std::string(Kernels().name) + " stride " + std::to_string(stride);
+    Pass twelve = RandomPass(rng, 8, 120, 3);
+    Pass want = twelve;
+    Pass got = Restrided(rng, twelve, stride);
+    want.Run(kEvidenceGeneric, lookup_);
+    got.Run(Kernels(), lookup_);
+    ExpectSamePass(got, want, where + ", match pass");
+    if (HasFatalFailure()) {
+      return;
+    }
+    // The prototype pass over the rows the match pass reached.
+    std::vector<uint8_t> lengths(8 * 64);
+    for (size_t p = 0; p < lengths.size(); ++p) {
+      lengths[p] = static_cast<uint8_t>(p % (kEvidenceSlots + 3));
+    }
+    const uint32_t config_word = word(rng) | word(rng);
+    int32_t totals[2][kEvidenceConfigs] = {};
+    const Pass *passes[2] = {&want, &got};
+    for (int i = 0; i < 2; ++i) {
+      ProtoPass proto_pass;
+      proto_pass.sets = passes[i]->sets.data();
+      proto_pass.num_sets = static_cast<int>(passes[i]->sets.size());
+      proto_pass.proto_stride = passes[i]->stride;
+      proto_pass.touched = passes[i]->touched;
+      proto_pass.lengths = lengths.data();
+      proto_pass.config_word = config_word;
+      proto_pass.rows = passes[i]->rows.data();
+      proto_pass.config_totals = totals[i];
+      (i == 0 ? kEvidenceGeneric : Kernels()).proto_pass(proto_pass);
+    }
+    for (int c = 0; c < kEvidenceConfigs; ++c) {
+      EXPECT_EQ(totals[1][c], totals[0][c]) << where << ", prototype pass, config " << c;
     }
   }
 }
