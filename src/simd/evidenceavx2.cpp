@@ -170,42 +170,49 @@ inline void InsertBelowOnes(EvidenceRow *row, __m256i value, __m256i ones) {
   _mm256_store_si256(where, _mm256_max_epu8(slots, _mm256_min_epu8(before, value)));
 }
 
-// Appends set's candidates to words and their rows' byte offsets to
-// offsets; returns the new count. A fixed stride (not 0) saves the
-// multiply.
+// Appends set's candidates to words and their rows to targets; returns
+// the new count. A fixed stride (not 0) saves the multiply. No branch per
+// candidate but the loop's: when every candidate is inside, its row is its
+// bit's; else a select picks the spare row.
 template <int kFixedStride>
-inline int GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t *protos, int stride,
-                            uint32_t row_base, uint32_t spare_offset, uint64_t *words,
-                            uint32_t *offsets, int count) {
-  if (kFixedStride != 0) {
-    stride = kFixedStride;
+inline void GatherCandidates(uint64_t candidates, uint64_t inside, const uint8_t *protos,
+                             int stride, EvidenceRow *set_rows, EvidenceRow *spare,
+                             uint64_t *&words, EvidenceRow **&targets) {
+  const size_t step = kFixedStride != 0 ? static_cast<size_t>(kFixedStride)
+                                        : static_cast<size_t>(static_cast<uint32_t>(stride));
+  if ((candidates & ~inside) == 0) {
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const size_t k = static_cast<size_t>(__builtin_ctzll(candidates));
+      uint64_t word;
+      __builtin_memcpy(&word, protos + k * step, sizeof(word));
+      // One loop for both stores: split in two it walks the bits twice.
+      __asm__ volatile("" : "+r"(word));
+      *words++ = word;
+      *targets++ = set_rows + k;
+    }
+    return;
   }
-  const bool all_inside = (candidates & ~inside) == 0;
   for (; candidates != 0; candidates &= candidates - 1) {
-    int k = __builtin_ctzll(candidates);
+    const size_t k = static_cast<size_t>(__builtin_ctzll(candidates));
     uint64_t word;
-    __builtin_memcpy(&word, protos + k * stride, sizeof(word));
-    // One loop for both stores: split in two it walks the bits twice.
+    __builtin_memcpy(&word, protos + k * step, sizeof(word));
     __asm__ volatile("" : "+r"(word));
-    words[count] = word;
-    offsets[count] = all_inside || ((inside >> k) & 1) != 0
-                         ? (row_base + static_cast<uint32_t>(k)) * sizeof(EvidenceRow)
-                         : spare_offset;
-    ++count;
+    *words++ = word;
+    *targets++ = ((inside >> k) & 1) != 0 ? set_rows + k : spare;
   }
-  return count;
 }
 
 // The feature step of every feature in one call: the constants, the
 // configuration totals and a padded copy of the lookup stay put, and no
 // candidate takes a branch. The lookups are scalar loads: a vector gather
 // costs more than the eight of them on the processors measured.
-int MatchPassAVX2(const MatchPass &pass) {
+template <int kFixedStride>
+int MatchPassWith(const MatchPass &pass) {
   constexpr int kPrunerTable = 2 * kPassBuckets;
   constexpr int kMostCandidates = 64 * kPassSets;
   // A batch reads eight words: the tail past the count is zero.
   alignas(32) uint64_t words[kMostCandidates + 8];
-  uint32_t offsets[kMostCandidates];
+  EvidenceRow *targets[kMostCandidates];
   alignas(32) uint32_t lookup_at[8];
   alignas(32) uint32_t configs[8];
   // Indexes beyond the table, clamped to its end, meet the zero after it.
@@ -223,13 +230,20 @@ int MatchPassAVX2(const MatchPass &pass) {
   const __m256i ones = _mm256_set1_epi8(-1);
   const __m256i beyond = _mm256_set1_epi32(static_cast<int>(kEvidenceLookupLimit + 1));
   const __m256i narrow = _mm256_set1_epi32(static_cast<int>(pass.narrow >> 32));
-  const uint32_t spare_offset = static_cast<uint32_t>(pass.spare_row) * sizeof(EvidenceRow);
+  EvidenceRow *const spare = pass.rows + pass.spare_row;
   auto *totals_at = reinterpret_cast<__m256i *>(pass.config_totals);
   __m256i totals[4];
   for (int j = 0; j < 4; ++j) {
     totals[j] = _mm256_loadu_si256(totals_at + j);
   }
-  auto *rows = reinterpret_cast<uint8_t *>(pass.rows);
+  EvidenceRow *const pass_rows = pass.rows;
+  // Locals: the row stores could otherwise change them for the compiler.
+  const PassSet *sets = pass.sets;
+  const int stride = pass.proto_stride;
+  uint64_t touched[kPassSets];
+  for (int s = 0; s < num_sets; ++s) {
+    touched[s] = pass.touched[s];
+  }
   int misses = 0;
   for (int f = 0; f < pass.num_features; ++f) {
     const uint8_t *at = pass.features + 4 * f;
@@ -239,29 +253,26 @@ int MatchPassAVX2(const MatchPass &pass) {
     const int x_at = 2 * (x >> 2);
     const int y_at = kPrunerTable + 2 * (y >> 2);
     const int theta_at = 2 * kPrunerTable + 2 * (theta >> 2);
-    int count = 0;
+    uint64_t *word_at = words;
+    EvidenceRow **target_at = targets;
     for (int s = 0; s < num_sets; ++s) {
-      const PassSet &set = pass.sets[s];
+      const PassSet &set = sets[s];
       uint64_t candidates = PairWord(set.pruner + x_at) & PairWord(set.pruner + y_at) &
                             PairWord(set.pruner + theta_at) & set.allowed;
       if (candidates == 0) {
         continue;
       }
-      const uint32_t row_base = 64 * static_cast<uint32_t>(s);
-      uint64_t fresh = candidates & set.inside & ~pass.touched[s];
-      pass.touched[s] |= fresh;
+      EvidenceRow *const set_rows = pass_rows + 64 * s;
+      const uint64_t inside = set.inside;
+      uint64_t fresh = candidates & inside & ~touched[s];
+      touched[s] |= fresh;
       for (; fresh != 0; fresh &= fresh - 1) {
-        _mm256_store_si256(reinterpret_cast<__m256i *>(rows + (row_base + __builtin_ctzll(fresh)) *
-                                                                  sizeof(EvidenceRow)),
-                           zero);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(set_rows + __builtin_ctzll(fresh)), zero);
       }
-      // Twelve bytes: the matcher's prototypes.
-      count = pass.proto_stride == 12
-                  ? GatherCandidates<12>(candidates, set.inside, set.protos, 12, row_base,
-                                         spare_offset, words, offsets, count)
-                  : GatherCandidates<0>(candidates, set.inside, set.protos, pass.proto_stride,
-                                        row_base, spare_offset, words, offsets, count);
+      GatherCandidates<kFixedStride>(candidates, inside, set.protos, stride, set_rows, spare,
+                                     word_at, target_at);
     }
+    const int count = static_cast<int>(word_at - words);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count), zero);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + count + 4), zero);
     const __m256i weights = _mm256_set1_epi32(static_cast<int>(
@@ -284,14 +295,23 @@ int MatchPassAVX2(const MatchPass &pass) {
       _mm256_store_si256(reinterpret_cast<__m256i *>(configs), _mm256_and_si256(high, narrow));
       // Read back one at a time as broadcasts, not taken apart lane by lane.
       __asm__ volatile("" ::: "memory");
-      const int n = count - start < 8 ? count - start : 8;
-      const uint32_t *batch_offsets = offsets + start;
-      // A zero evidence raises nothing and changes no row.
-      for (int k = 0; k < n; ++k) {
+      EvidenceRow *const *batch_targets = targets + start;
+      // A zero evidence raises nothing and changes no row. A whole batch
+      // needs no test per candidate.
+      auto step = [&](int k) {
         __m256i value = _mm256_set1_epi8(static_cast<char>(table[lookup_at[k]]));
         best =
             _mm256_max_epu8(best, _mm256_and_si256(ExpandBits(configs[k], spread, select), value));
-        InsertBelowOnes(reinterpret_cast<EvidenceRow *>(rows + batch_offsets[k]), value, ones);
+        InsertBelowOnes(batch_targets[k], value, ones);
+      };
+      if (count - start >= 8) {
+        for (int k = 0; k < 8; ++k) {
+          step(k);
+        }
+      } else {
+        for (int k = 0; k < count - start; ++k) {
+          step(k);
+        }
       }
     }
     __m128i halves[2] = {_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1)};
@@ -304,35 +324,64 @@ int MatchPassAVX2(const MatchPass &pass) {
   for (int j = 0; j < 4; ++j) {
     _mm256_storeu_si256(totals_at + j, totals[j]);
   }
+  for (int s = 0; s < num_sets; ++s) {
+    pass.touched[s] = touched[s];
+  }
   return misses;
 }
 
+// Twelve bytes: the matcher's prototypes.
+int MatchPassAVX2(const MatchPass &pass) {
+  return pass.proto_stride == 12 ? MatchPassWith<12>(pass) : MatchPassWith<0>(pass);
+}
+
 // Walks the reached rows itself; nearly every prototype serves one
-// configuration, so its total goes in without spreading the bits.
-void ProtoPassAVX2(const ProtoPass &pass) {
-  // A load at 32 - n gives n bytes of 0xff, then zeros.
-  alignas(32) static const uint8_t kKeep[64] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+// configuration, so its total goes in without spreading the bits. The
+// pass's fields are read once: the total stores could otherwise change
+// them for the compiler.
+template <int kFixedStride>
+void ProtoPassWith(const ProtoPass &pass) {
+  // A load at 256 - n gives n bytes of 0xff, then zeros, for any length n
+  // up to 255; the slots past kEvidenceSlots are cut by a second mask.
+  struct Keep {
+    uint8_t bytes[256 + 32];
+    constexpr Keep() : bytes() {
+      for (int i = 0; i < 256; ++i) {
+        bytes[i] = 0xff;
+      }
+    }
+  };
+  alignas(32) static constexpr Keep kKeep;
+  const __m256i slots_kept =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kKeep.bytes + 256 - kEvidenceSlots));
   const int num_sets = pass.num_sets < kPassSets ? pass.num_sets : kPassSets;
+  const size_t stride = kFixedStride != 0
+                            ? static_cast<size_t>(kFixedStride)
+                            : static_cast<size_t>(static_cast<uint32_t>(pass.proto_stride));
+  const uint32_t config_word = pass.config_word;
+  const PassSet *sets = pass.sets;
+  const uint64_t *touched = pass.touched;
+  const uint8_t *all_lengths = pass.lengths;
+  const EvidenceRow *all_rows = pass.rows;
   int32_t *totals = pass.config_totals;
   for (int s = 0; s < num_sets; ++s) {
-    const uint8_t *protos = pass.sets[s].protos + 4;
-    const uint8_t *lengths = pass.lengths + 64 * s;
-    const EvidenceRow *rows = pass.rows + 64 * s;
-    for (uint64_t bits = pass.touched[s]; bits != 0; bits &= bits - 1) {
-      int k = __builtin_ctzll(bits);
+    const uint8_t *protos = sets[s].protos + 4;
+    const uint8_t *lengths = all_lengths + 64 * s;
+    const EvidenceRow *rows = all_rows + 64 * s;
+    for (uint64_t bits = touched[s]; bits != 0; bits &= bits - 1) {
+      const size_t k = static_cast<size_t>(__builtin_ctzll(bits));
       uint32_t configs;
-      __builtin_memcpy(&configs, protos + k * pass.proto_stride, sizeof(configs));
-      configs &= pass.config_word;
+      __builtin_memcpy(&configs, protos + k * stride, sizeof(configs));
+      configs &= config_word;
       if (configs == 0) {
         continue;
       }
-      int filled = lengths[k] < kEvidenceSlots ? lengths[k] : kEvidenceSlots;
+      const __m256i filled =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kKeep.bytes + 256 - lengths[k]));
       __m256i slots = _mm256_and_si256(
-          _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[k].slots)),
-          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kKeep + 32 - filled)));
+          _mm256_and_si256(_mm256_load_si256(reinterpret_cast<const __m256i *>(rows[k].slots)),
+                           slots_kept),
+          filled);
       __m256i sums = _mm256_sad_epu8(slots, _mm256_setzero_si256());
       __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
       sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
@@ -341,6 +390,14 @@ void ProtoPassAVX2(const ProtoPass &pass) {
         totals[__builtin_ctz(configs)] += total;
       }
     }
+  }
+}
+
+void ProtoPassAVX2(const ProtoPass &pass) {
+  if (pass.proto_stride == 12) {
+    ProtoPassWith<12>(pass);
+  } else {
+    ProtoPassWith<0>(pass);
   }
 }
 

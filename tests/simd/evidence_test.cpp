@@ -297,6 +297,8 @@ TEST_P(EvidenceKernelTest, ProtoStepMatchesGeneric) {
 struct Pass {
   static constexpr int kStride = 12;
   static constexpr int kSpareRow = 8 * 64;
+  // Bytes between prototypes in protos.
+  int stride = kStride;
   std::vector<uint8_t> features;
   std::vector<std::vector<uint32_t>> pruners;
   std::vector<std::vector<uint8_t>> protos;
@@ -317,7 +319,7 @@ struct Pass {
     pass.num_features = static_cast<int>(features.size() / 4);
     pass.sets = sets.data();
     pass.num_sets = static_cast<int>(sets.size());
-    pass.proto_stride = kStride;
+    pass.proto_stride = stride;
     pass.narrow = narrow;
     pass.lookup = lookup.data();
     pass.rows = rows.data();
@@ -426,6 +428,112 @@ TEST_P(EvidenceKernelTest, MatchPassMatchesGenericOnRandomSets) {
   }
 }
 
+// A pass whose feature f reaches exactly the prototypes of reached[f]
+// (64 s + k for prototype k of set s): feature f lies in x bucket f, whose
+// pruner bits are those prototypes, and every y and direction bucket has
+// them all. Prototypes for which far(p) holds lie so far from every
+// feature that their evidence is 0; the others are near and give some.
+Pass PassReaching(std::mt19937 &rng, int num_sets, const std::vector<std::vector<int>> &reached,
+                  const std::function<bool(int)> &far) {
+  Pass pass;
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> small(-2, 2);
+  for (size_t f = 0; f < reached.size(); ++f) {
+    pass.features.insert(pass.features.end(), {static_cast<uint8_t>(4 * f + 1), 128, 3, 0});
+  }
+  for (int s = 0; s < num_sets; ++s) {
+    std::vector<uint32_t> pruner(3 * kPassBuckets * 2, ~0u);
+    for (int w = 0; w < 2 * kPassBuckets; ++w) {
+      pruner[w] = 0;
+    }
+    for (size_t f = 0; f < reached.size(); ++f) {
+      for (int p : reached[f]) {
+        if (p / 64 == s) {
+          pruner[2 * f + (p % 64) / 32] |= 1u << (p % 32);
+        }
+      }
+    }
+    pass.pruners.push_back(pruner);
+    std::vector<uint8_t> protos(64 * Pass::kStride);
+    for (int k = 0; k < 64; ++k) {
+      uint8_t *p = &protos[k * Pass::kStride];
+      uint32_t params = far(64 * s + k)
+                            ? PackProtoParams(static_cast<int8_t>(small(rng)), 0, 127, 0)
+                            : PackProtoParams(static_cast<int8_t>(small(rng)),
+                                              static_cast<uint8_t>(small(rng) + 2), 0,
+                                              static_cast<uint8_t>(small(rng) + 3));
+      uint32_t configs = k % 7 == 0 ? 0x80000001u | 1u << (k % 31) : 1u << (k % 32);
+      memcpy(p, &params, sizeof(params));
+      memcpy(p + 4, &configs, sizeof(configs));
+      for (int i = 8; i < Pass::kStride; ++i) {
+        p[i] = static_cast<uint8_t>(byte(rng));
+      }
+    }
+    pass.protos.push_back(protos);
+    PassSet set;
+    set.allowed = ~0ull;
+    // The last set is partly outside the class: its others share the
+    // spare row.
+    set.inside = s + 1 < num_sets ? ~0ull : 0x00ffffffffffff0full;
+    pass.sets.push_back(set);
+  }
+  for (size_t r = 0; r < pass.rows.size(); ++r) {
+    pass.rows[r] = FilledRow(rng, static_cast<int>(r % (kEvidenceSlots + 1)), 0);
+  }
+  return pass;
+}
+
+// Zero evidences raise nothing and change no row, wherever they fall: in
+// whole batches, in every other lane, in the last lane of each batch, in
+// the last lane of a feature; counts on either side of every batch of
+// eight and across sets.
+TEST_P(EvidenceKernelTest, MatchPassWithZeroEvidenceCandidates) {
+  std::mt19937 rng(37);
+  const std::vector<uint8_t> lookup = Lookup();
+  struct Pattern {
+    const char *name;
+    std::function<bool(int position, int count)> far;
+  };
+  const Pattern patterns[] = {
+      {"none", [](int, int) { return false; }},
+      {"all", [](int, int) { return true; }},
+      {"every other", [](int i, int) { return i % 2 == 1; }},
+      {"last lane of each batch", [](int i, int) { return i % 8 == 7; }},
+      {"last candidate", [](int i, int count) { return i == count - 1; }},
+      {"first batch", [](int i, int) { return i < 8; }},
+  };
+  const int counts[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 63, 64, 65, 100, 128, 200, 256};
+  for (const Pattern &pattern : patterns) {
+    for (int count : counts) {
+      // The pass meets its candidates set by set, each in prototype
+      // order: candidate i is prototype i. Three features reach them all,
+      // so each row takes three evidences.
+      std::vector<int> protos(count);
+      for (int i = 0; i < count; ++i) {
+        protos[i] = i;
+      }
+      Pass want = PassReaching(rng, 4, {protos, protos, protos},
+                               [&](int p) { return pattern.far(p, count); });
+      Pass got = want;
+      want.Run(kEvidenceGeneric, lookup);
+      got.Run(Kernels(), lookup);
+      ExpectSamePass(got, want,
+                     std::string(Kernels().name) + " zero in " + pattern.name + ", count " +
+                         std::to_string(count));
+      if (HasFatalFailure()) {
+        return;
+      }
+      // Every feature misses when all are far, none when none is.
+      if (std::string(pattern.name) == "all") {
+        EXPECT_EQ(got.misses, 3) << Kernels().name << " count " << count;
+      }
+      if (std::string(pattern.name) == "none") {
+        EXPECT_EQ(got.misses, 0) << Kernels().name << " count " << count;
+      }
+    }
+  }
+}
+
 TEST_P(EvidenceKernelTest, ProtoPassMatchesGeneric) {
   std::mt19937 rng(31);
   std::uniform_int_distribution<uint32_t> word;
@@ -473,6 +581,68 @@ TEST_P(EvidenceKernelTest, ProtoPassMatchesGeneric) {
       for (int c = 0; c < kEvidenceConfigs; ++c) {
         EXPECT_EQ(got[c], want[c]) << Kernels().name << " " << num_sets << " sets, config " << c;
       }
+    }
+  }
+}
+
+// The pass with its prototypes laid out stride bytes apart (at least
+// eight), the bytes between them random.
+Pass Restrided(std::mt19937 &rng, const Pass &pass, int stride) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  Pass out = pass;
+  out.stride = stride;
+  for (size_t s = 0; s < pass.protos.size(); ++s) {
+    std::vector<uint8_t> protos(64 * stride);
+    for (uint8_t &b : protos) {
+      b = static_cast<uint8_t>(byte(rng));
+    }
+    for (int k = 0; k < 64; ++k) {
+      // The passes read a prototype's first eight bytes only.
+      memcpy(&protos[k * stride], &pass.protos[s][k * pass.stride], 8);
+    }
+    out.protos[s] = protos;
+  }
+  return out;
+}
+
+// Prototypes of another size than the matcher's: both passes find each
+// one at its own stride and give the numbers they give at twelve bytes.
+TEST_P(EvidenceKernelTest, PassesAtOtherStrides) {
+  std::mt19937 rng(41);
+  std::uniform_int_distribution<uint32_t> word;
+  for (int stride : {8, 16, 20, 36}) {
+    const std::string where = std::string(Kernels().name) + " stride " + std::to_string(stride);
+    Pass twelve = RandomPass(rng, 8, 120, 3);
+    Pass want = twelve;
+    Pass got = Restrided(rng, twelve, stride);
+    want.Run(kEvidenceGeneric, lookup_);
+    got.Run(Kernels(), lookup_);
+    ExpectSamePass(got, want, where + ", match pass");
+    if (HasFatalFailure()) {
+      return;
+    }
+    // The prototype pass over the rows the match pass reached.
+    std::vector<uint8_t> lengths(8 * 64);
+    for (size_t p = 0; p < lengths.size(); ++p) {
+      lengths[p] = static_cast<uint8_t>(p % (kEvidenceSlots + 3));
+    }
+    const uint32_t config_word = word(rng) | word(rng);
+    int32_t totals[2][kEvidenceConfigs] = {};
+    const Pass *passes[2] = {&want, &got};
+    for (int i = 0; i < 2; ++i) {
+      ProtoPass proto_pass;
+      proto_pass.sets = passes[i]->sets.data();
+      proto_pass.num_sets = static_cast<int>(passes[i]->sets.size());
+      proto_pass.proto_stride = passes[i]->stride;
+      proto_pass.touched = passes[i]->touched;
+      proto_pass.lengths = lengths.data();
+      proto_pass.config_word = config_word;
+      proto_pass.rows = passes[i]->rows.data();
+      proto_pass.config_totals = totals[i];
+      (i == 0 ? kEvidenceGeneric : Kernels()).proto_pass(proto_pass);
+    }
+    for (int c = 0; c < kEvidenceConfigs; ++c) {
+      EXPECT_EQ(totals[1][c], totals[0][c]) << where << ", prototype pass, config " << c;
     }
   }
 }
