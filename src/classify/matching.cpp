@@ -85,16 +85,17 @@ std::string Classify::StaticMatchKey(const TrainingSample &sample) {
                             matcher_bad_match_pad};
   const int32_t geometry[] = {sample.geo_feature(TrainingSample::kGeoBottom),
                               sample.geo_feature(TrainingSample::kGeoTop)};
-  std::unique_ptr<FEATURE_STRUCT> norm_feature(sample.GetCNFeature());
+  // The four parameters of the sample's "cn" feature.
+  const float norm_feature[] = {sample.cn_feature(0), sample.cn_feature(1), sample.cn_feature(2),
+                                sample.cn_feature(3)};
   // The whole key at once: a blob's features would otherwise grow it a few
   // times over.
-  key.reserve(sizeof(ints) + sizeof(doubles) + sizeof(geometry) +
-              norm_feature->Params.size() * sizeof(float) +
+  key.reserve(sizeof(ints) + sizeof(doubles) + sizeof(geometry) + sizeof(norm_feature) +
               sample.num_features() * sizeof(INT_FEATURE_STRUCT));
   AppendBytes(ints, std::size(ints), &key);
   AppendBytes(doubles, std::size(doubles), &key);
   AppendBytes(geometry, std::size(geometry), &key);
-  AppendBytes(norm_feature->Params.data(), norm_feature->Params.size(), &key);
+  AppendBytes(norm_feature, std::size(norm_feature), &key);
   AppendBytes(sample.features(), sample.num_features(), &key);
   return key;
 }
