@@ -58,7 +58,7 @@ struct FEATURE_SET_STRUCT {
   uint16_t MaxNumFeatures;
   std::vector<FEATURE_STRUCT *> Features;
 
-private:
+ private:
   // Room made at once; a set given more grows by doubling.
   static constexpr uint16_t kFirstRoom = 64;
 };

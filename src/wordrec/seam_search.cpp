@@ -28,7 +28,6 @@ constexpr int kMaxCombineDistance = 20;
 // The most blobs remembered as having no seam; a word rarely has more.
 constexpr size_t kMaxBlobsWithoutSeam = 1000;
 
-
 // Inclusive y ranges of the two splits share a y.
 bool splits_overlap_in_y(const SPLIT &a, const SPLIT &b) {
   int a_lo = std::min(a.point1->pos.y, a.point2->pos.y);

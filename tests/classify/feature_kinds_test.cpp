@@ -121,9 +121,8 @@ TEST_F(FeatureKindsTest, ASetFilledPastItsFirstRoomKeepsEveryFeatureInOrder) {
     int capacity;
     int offered;
   };
-  const Case cases[] = {{0, 2},    {1, 1},     {63, 64},   {64, 64},   {64, 66},
-                        {65, 65},  {129, 200}, {1000, 47}, {1000, 1003},
-                        {kMaxFeaturesPerSet, 300}};
+  const Case cases[] = {{0, 2},   {1, 1},     {63, 64},   {64, 64},     {64, 66},
+                        {65, 65}, {129, 200}, {1000, 47}, {1000, 1003}, {kMaxFeaturesPerSet, 300}};
   for (const Case &c : cases) {
     FEATURE_SET_STRUCT feature_set(c.capacity);
     std::vector<FEATURE_STRUCT *> added;
