@@ -54,6 +54,9 @@ float ScoredUnichar(int unichar_id, const ADAPT_RESULTS &results) {
   return index < static_cast<int>(results.matches.size()) ? results.matches[index].rating : 0.0f;
 }
 
+// Answers most blobs get at most.
+constexpr size_t kCommonMatches = 24;
+
 } // namespace
 
 bool SortDescendingRating(const UnicharRating &a, const UnicharRating &b) {
@@ -66,6 +69,8 @@ bool SortDescendingRating(const UnicharRating &a, const UnicharRating &b) {
 void Classify::AdaptiveClassifier(TBLOB *Blob, BLOB_CHOICE_LIST *Choices) {
   ASSERT_HOST(AdaptedTemplates != nullptr);
   ADAPT_RESULTS results;
+  // Room for the answers a blob commonly gets, made at once.
+  results.matches.reserve(kCommonMatches);
   DoAdaptiveMatch(Blob, &results);
   RemoveBadMatches(&results);
   std::sort(results.matches.begin(), results.matches.end(), SortDescendingRating);

@@ -100,7 +100,8 @@ bool AddFeature(FEATURE_SET_STRUCT *feature_set, FEATURE_STRUCT *feature) {
     delete feature;
     return false;
   }
-  feature_set->Features[feature_set->NumFeatures++] = feature;
+  feature_set->Features.push_back(feature);
+  ++feature_set->NumFeatures;
   return true;
 }
 

@@ -37,12 +37,15 @@ struct FEATURE_STRUCT {
   std::vector<float> Params;
 };
 
-// Owns its features.
+// Owns its features. Features holds the NumFeatures stored so far and grows
+// as they are added: most sets are made with room for far more than they
+// get (a pico set has room for 1000 and a letter gives a few dozen), and
+// clearing that room for every blob would cost more than filling it.
 struct FEATURE_SET_STRUCT {
   explicit FEATURE_SET_STRUCT(int num_features)
-      : NumFeatures(0),
-        MaxNumFeatures(static_cast<uint16_t>(num_features)),
-        Features(MaxNumFeatures, nullptr) {}
+      : NumFeatures(0), MaxNumFeatures(static_cast<uint16_t>(num_features)) {
+    Features.reserve(MaxNumFeatures < kFirstRoom ? MaxNumFeatures : kFirstRoom);
+  }
   ~FEATURE_SET_STRUCT() {
     for (FEATURE_STRUCT *feature : Features) {
       delete feature;
@@ -54,6 +57,10 @@ struct FEATURE_SET_STRUCT {
   uint16_t NumFeatures;
   uint16_t MaxNumFeatures;
   std::vector<FEATURE_STRUCT *> Features;
+
+ private:
+  // Room made at once; a set given more grows by doubling.
+  static constexpr uint16_t kFirstRoom = 64;
 };
 
 // The most features a set can hold.

@@ -52,8 +52,7 @@ int Classify::CharNormClassifier(TBLOB *blob, const TrainingSample &sample,
     key = StaticMatchKey(sample);
     auto found = static_results_.find(key);
     if (found != static_results_.end()) {
-      unichar_results = found->second;
-      for (const UnicharRating &result : unichar_results) {
+      for (const UnicharRating &result : found->second) {
         AddNewResult(result, adapt_results);
       }
       return static_cast<int>(sample.num_features());
@@ -61,14 +60,15 @@ int Classify::CharNormClassifier(TBLOB *blob, const TrainingSample &sample,
   }
   static_shape_classifier_->UnicharClassifySample(sample, blob->denorm().pix(), 0, -1,
                                                   &unichar_results);
+  for (const UnicharRating &result : unichar_results) {
+    AddNewResult(result, adapt_results);
+  }
+  // Remembered after use, so that the results move in rather than copy.
   if (quiet) {
     if (static_results_.size() >= kMaxStaticResults) {
       static_results_.clear();
     }
-    static_results_.emplace(std::move(key), unichar_results);
-  }
-  for (const UnicharRating &result : unichar_results) {
-    AddNewResult(result, adapt_results);
+    static_results_.emplace(std::move(key), std::move(unichar_results));
   }
   return static_cast<int>(sample.num_features());
 }
@@ -83,13 +83,19 @@ std::string Classify::StaticMatchKey(const TrainingSample &sample) {
   const double doubles[] = {classify_misfit_junk_penalty, zorvedit_class_miss_scale,
                             classify_norm_adj_curl, classify_norm_adj_midpoint,
                             matcher_bad_match_pad};
-  AppendBytes(ints, std::size(ints), &key);
-  AppendBytes(doubles, std::size(doubles), &key);
   const int32_t geometry[] = {sample.geo_feature(TrainingSample::kGeoBottom),
                               sample.geo_feature(TrainingSample::kGeoTop)};
+  // The four parameters of the sample's "cn" feature.
+  const float norm_feature[] = {sample.cn_feature(0), sample.cn_feature(1), sample.cn_feature(2),
+                                sample.cn_feature(3)};
+  // The whole key at once: a blob's features would otherwise grow it a few
+  // times over.
+  key.reserve(sizeof(ints) + sizeof(doubles) + sizeof(geometry) + sizeof(norm_feature) +
+              sample.num_features() * sizeof(INT_FEATURE_STRUCT));
+  AppendBytes(ints, std::size(ints), &key);
+  AppendBytes(doubles, std::size(doubles), &key);
   AppendBytes(geometry, std::size(geometry), &key);
-  std::unique_ptr<FEATURE_STRUCT> norm_feature(sample.GetCNFeature());
-  AppendBytes(norm_feature->Params.data(), norm_feature->Params.size(), &key);
+  AppendBytes(norm_feature, std::size(norm_feature), &key);
   AppendBytes(sample.features(), sample.num_features(), &key);
   return key;
 }
@@ -131,7 +137,7 @@ int Classify::CharNormTrainingSample(bool pruner_only, int keep_this, const Trai
                   char_norm_array.data(), nullptr, matcher_debug_flags,
                   classify_integer_matcher_multiplier, blob_box, adapt_results->pruner_results,
                   adapt_results.get(), pruner_norm_array.data());
-    *results = adapt_results->matches;
+    *results = std::move(adapt_results->matches);
     std::sort(results->begin(), results->end(), SortDescendingRating);
   }
   return static_cast<int>(sample.num_features());

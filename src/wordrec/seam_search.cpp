@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,6 @@ constexpr int kMaxCandidatePoints = 50;
 constexpr int kMaxCombineDistance = 20;
 // The most blobs remembered as having no seam; a word rarely has more.
 constexpr size_t kMaxBlobsWithoutSeam = 1000;
-
-template <typename T>
-void AppendValue(const T &value, std::string *key) {
-  key->append(reinterpret_cast<const char *>(&value), sizeof(value));
-}
 
 // Inclusive y ranges of the two splits share a y.
 bool splits_overlap_in_y(const SPLIT &a, const SPLIT &b) {
@@ -291,7 +287,6 @@ void Wordrec::try_vertical_splits(EDGEPT *points[], int16_t num_points, EDGEPT_C
 }
 
 std::string Wordrec::SeamSearchKey(const TBLOB &blob) const {
-  std::string key;
   const int32_t ints[] = {chop_vertical_creep ? 1 : 0, chop_split_length,
                           chop_same_distance,          chop_min_outline_points,
                           chop_seam_pile_size,         chop_new_seam_pile ? 1 : 0,
@@ -300,34 +295,46 @@ std::string Wordrec::SeamSearchKey(const TBLOB &blob) const {
   const double doubles[] = {chop_split_dist_knob, chop_overlap_knob,      chop_center_knob,
                             chop_sharpness_knob,  chop_width_change_knob, chop_ok_split,
                             chop_good_split};
-  AppendValue(ints, &key);
-  AppendValue(doubles, &key);
-  for (const ZORVLINE *outline = blob.outlines; outline != nullptr; outline = outline->next) {
-    AppendValue(outline->top_left, &key);
-    AppendValue(outline->bottom_right, &key);
-    AppendValue(outline->start, &key);
-    AppendValue(outline->is_hole, &key);
-    const EDGEPT *pt = outline->loop;
-    int32_t num_points = 0;
-    do {
-      ++num_points;
-      AppendValue(pt->pos, &key);
-      AppendValue(pt->vec, &key);
-      AppendValue(pt->hidden, &key);
-      AppendValue(pt->run_length, &key);
-      AppendValue(pt->dir, &key);
-      AppendValue(pt->fixed, &key);
-      AppendValue(pt->keep_mark, &key);
-      AppendValue(pt->chop_mark, &key);
-      AppendValue(pt->source_outline, &key);
-      AppendValue(pt->start_step, &key);
-      AppendValue(pt->step_count, &key);
-      pt = pt->next;
-    } while (pt != outline->loop);
-    // Each ring ends in its length: read from the end, the key gives back
-    // every ring whole, so that no two blobs share one.
-    AppendValue(num_points, &key);
-  }
+  // The key's values in order, each handed to put: once to size the key,
+  // once to write it, so that a long blob's key is made in one allocation.
+  auto visit = [&](auto &&put) {
+    put(ints);
+    put(doubles);
+    for (const ZORVLINE *outline = blob.outlines; outline != nullptr; outline = outline->next) {
+      put(outline->top_left);
+      put(outline->bottom_right);
+      put(outline->start);
+      put(outline->is_hole);
+      const EDGEPT *pt = outline->loop;
+      int32_t num_points = 0;
+      do {
+        ++num_points;
+        put(pt->pos);
+        put(pt->vec);
+        put(pt->hidden);
+        put(pt->run_length);
+        put(pt->dir);
+        put(pt->fixed);
+        put(pt->keep_mark);
+        put(pt->chop_mark);
+        put(pt->source_outline);
+        put(pt->start_step);
+        put(pt->step_count);
+        pt = pt->next;
+      } while (pt != outline->loop);
+      // Each ring ends in its length: read from the end, the key gives back
+      // every ring whole, so that no two blobs share one.
+      put(num_points);
+    }
+  };
+  size_t size = 0;
+  visit([&size](const auto &value) { size += sizeof(value); });
+  std::string key(size, '\0');
+  char *out = key.data();
+  visit([&out](const auto &value) {
+    std::memcpy(out, &value, sizeof(value));
+    out += sizeof(value);
+  });
   return key;
 }
 

@@ -454,6 +454,43 @@ TEST_F(StaticClassificationTest, RememberedAnswersFollowTheParameters) {
   EXPECT_TRUE(same(Classified(ring_.blob.get()), usual));
 }
 
+// A remembered answer is the computed one whole, fonts included, however
+// often it is asked for; and the first answer, from which it is remembered,
+// is whole too.
+TEST_F(StaticClassificationTest, RememberedAnswersKeepTheirFonts) {
+  auto described = [this](TBLOB *blob) {
+    BLOB_CHOICE_LIST list;
+    classify_.AdaptiveClassifier(blob, &list);
+    std::vector<std::string> lines;
+    BLOB_CHOICE_IT it(&list);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      const BLOB_CHOICE *choice = it.data();
+      std::string line = std::to_string(choice->unichar_id()) + " " +
+                         std::to_string(choice->rating()) + " " +
+                         std::to_string(choice->certainty()) + " " +
+                         std::to_string(choice->fontinfo_id()) + " fonts";
+      for (const ScoredFont &font : choice->fonts()) {
+        line += " " + std::to_string(font.fontinfo_id) + ":" + std::to_string(font.score);
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  int fonts = 0;
+  for (HeldBlob *held : {&square_, &ring_, &bar_}) {
+    classify_.ForgetStaticResults();
+    const std::vector<std::string> first = described(held->blob.get());
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(described(held->blob.get()), first);
+    EXPECT_EQ(described(held->blob.get()), first);
+    for (const std::string &line : first) {
+      fonts += line.find("fonts ") != std::string::npos;
+    }
+  }
+  // Otherwise the case would show nothing.
+  EXPECT_GT(fonts, 0);
+}
+
 TEST_F(StaticClassificationTest, PrunerOnlyAndAClassToKeep) {
   std::unique_ptr<TrainingSample> sample = SampleOf(*square_.blob);
   ASSERT_NE(sample, nullptr);

@@ -113,6 +113,47 @@ TEST_F(FeatureKindsTest, AddFeatureStopsAtTheCapacity) {
   EXPECT_EQ(fresh.Params, std::vector<float>(6, 0.0f));
 }
 
+// The feature array grows as features come: across its growth steps every
+// feature keeps its place and its values, and the capacity still refuses
+// the rest.
+TEST_F(FeatureKindsTest, ASetFilledPastItsFirstRoomKeepsEveryFeatureInOrder) {
+  struct Case {
+    int capacity;
+    int offered;
+  };
+  const Case cases[] = {{0, 2},   {1, 1},     {63, 64},   {64, 64},     {64, 66},
+                        {65, 65}, {129, 200}, {1000, 47}, {1000, 1003}, {kMaxFeaturesPerSet, 300}};
+  for (const Case &c : cases) {
+    FEATURE_SET_STRUCT feature_set(c.capacity);
+    std::vector<FEATURE_STRUCT *> added;
+    for (int i = 0; i < c.offered; ++i) {
+      FEATURE_STRUCT *feature = Feature(PicoFeatDesc, {static_cast<float>(i), 0.5f, -i / 8.0f});
+      bool taken = AddFeature(&feature_set, feature);
+      EXPECT_EQ(taken, i < c.capacity) << c.capacity << " " << i;
+      if (taken) {
+        added.push_back(feature);
+      }
+    }
+    ASSERT_EQ(feature_set.NumFeatures, added.size()) << c.capacity;
+    EXPECT_EQ(feature_set.MaxNumFeatures, c.capacity);
+    for (size_t i = 0; i < added.size(); ++i) {
+      ASSERT_EQ(feature_set.Features[i], added[i]) << c.capacity << " " << i;
+      EXPECT_EQ(feature_set.Features[i]->Params,
+                (std::vector<float>{static_cast<float>(i), 0.5f, -static_cast<float>(i) / 8.0f}));
+    }
+    // The text form counts and lists exactly the stored features.
+    std::string text;
+    WriteFeatureSet(&feature_set, text);
+    std::unique_ptr<FEATURE_SET_STRUCT> back(
+        ReadText(text, [](FILE *fp) { return ReadFeatureSet(fp, &PicoFeatDesc); }));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->NumFeatures, feature_set.NumFeatures);
+    for (int i = 0; i < back->NumFeatures; ++i) {
+      EXPECT_EQ(back->Features[i]->Params, feature_set.Features[i]->Params) << i;
+    }
+  }
+}
+
 TEST_F(FeatureKindsTest, DescriptionText) {
   CHAR_DESC_STRUCT desc(defs_);
   EXPECT_EQ(desc.NumFeatureSets, 4u);

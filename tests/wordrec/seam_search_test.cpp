@@ -383,6 +383,88 @@ std::string FreshResult(Wordrec *wordrec, const std::vector<TPOINT> &shape) {
   return result;
 }
 
+// The key as it is meant to read: every value's bytes appended in turn.
+template <typename T>
+void Append(const T &value, std::string *key) {
+  key->append(reinterpret_cast<const char *>(&value), sizeof(value));
+}
+
+std::string AppendedKey(const Wordrec &wordrec, const TBLOB &blob) {
+  std::string key;
+  const int32_t ints[] = {wordrec.chop_vertical_creep ? 1 : 0, wordrec.chop_split_length,
+                          wordrec.chop_same_distance,          wordrec.chop_min_outline_points,
+                          wordrec.chop_seam_pile_size,         wordrec.chop_new_seam_pile ? 1 : 0,
+                          wordrec.chop_inside_angle,           wordrec.chop_min_outline_area,
+                          wordrec.chop_centered_maxwidth,      wordrec.chop_x_y_weight};
+  const double doubles[] = {wordrec.chop_split_dist_knob,   wordrec.chop_overlap_knob,
+                            wordrec.chop_center_knob,       wordrec.chop_sharpness_knob,
+                            wordrec.chop_width_change_knob, wordrec.chop_ok_split,
+                            wordrec.chop_good_split};
+  Append(ints, &key);
+  Append(doubles, &key);
+  for (const ZORVLINE *outline = blob.outlines; outline != nullptr; outline = outline->next) {
+    Append(outline->top_left, &key);
+    Append(outline->bottom_right, &key);
+    Append(outline->start, &key);
+    Append(outline->is_hole, &key);
+    int32_t count = 0;
+    const EDGEPT *pt = outline->loop;
+    do {
+      ++count;
+      Append(pt->pos, &key);
+      Append(pt->vec, &key);
+      Append(pt->hidden, &key);
+      Append(pt->run_length, &key);
+      Append(pt->dir, &key);
+      Append(pt->fixed, &key);
+      Append(pt->keep_mark, &key);
+      Append(pt->chop_mark, &key);
+      Append(pt->source_outline, &key);
+      Append(pt->start_step, &key);
+      Append(pt->step_count, &key);
+      pt = pt->next;
+    } while (pt != outline->loop);
+    Append(count, &key);
+  }
+  return key;
+}
+
+// The key is made in one block; on blobs of one to three rings with every
+// point field set at random, and under other settings, it holds exactly the
+// bytes appended one value at a time.
+TEST_F(SeamSearchTest, TheSearchKeyHoldsEveryValueInOrder) {
+  std::mt19937 random(7);
+  const std::vector<std::vector<TPOINT>> shapes = NotchedBlobs(11, 40);
+  C_OUTLINE *const sources[] = {nullptr, reinterpret_cast<C_OUTLINE *>(0x1234560)};
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    std::vector<std::vector<TPOINT>> rings = {shapes[i]};
+    for (size_t extra = 0; extra < i % 3; ++extra) {
+      rings.push_back(Rect(200 + 30 * extra, 0, 220 + 30 * extra, 10 + i));
+    }
+    std::unique_ptr<TBLOB> blob(PolyBlob(rings));
+    for (ZORVLINE *outline = blob->outlines; outline != nullptr; outline = outline->next) {
+      outline->is_hole = (random() & 1) != 0;
+      outline->start = TPOINT(static_cast<int16_t>(random() % 100), 3);
+      EDGEPT *pt = outline->loop;
+      do {
+        pt->hidden = (random() & 1) != 0;
+        pt->run_length = static_cast<uint8_t>(random());
+        pt->dir = static_cast<int8_t>(random() % 8);
+        pt->fixed = (random() & 1) != 0;
+        pt->keep_mark = static_cast<uint8_t>(random());
+        pt->chop_mark = static_cast<uint8_t>(random());
+        pt->source_outline = sources[random() % 2];
+        pt->start_step = static_cast<int>(random() % 5000);
+        pt->step_count = static_cast<int>(random() % 50);
+        pt = pt->next;
+      } while (pt != outline->loop);
+    }
+    ScopedSetting<IntParam> area(wordrec_.chop_min_outline_area, 100 + static_cast<int>(i));
+    ScopedSetting<DoubleParam> knob(wordrec_.chop_center_knob, 0.01 * static_cast<double>(i));
+    ASSERT_EQ(AppendedKey(wordrec_, *blob), wordrec_.SeamSearchKey(*blob)) << "blob " << i;
+  }
+}
+
 TEST_F(SeamSearchTest, BlobsRememberedWithoutASeamGetTheAnswerOfAFreshSearch) {
   // The limits change between rounds.
   const std::vector<std::vector<TPOINT>> shapes = NotchedBlobs(69, 60);
