@@ -355,6 +355,8 @@ TEST(BlockEdges, OutlinesRedrawTheInkInsideTheBlock) {
       {64, 30, 0, 0, 64, 30, false},
       {96, 40, 5, 0, 96, 40, false},
       {96, 40, 32, 3, 96, 37, true},
+      // Enough open cracks at once to fill several blocks of records.
+      {400, 240, 0, 0, 400, 240, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.width);
