@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <leptonica/allheaders.h>
@@ -350,6 +351,88 @@ TEST(COutlineTest, BinaryOffsetsOfARectangle) {
   EXPECT_EQ(rect->edge_strength_at_index(11), 4);
   // The edge direction of the bottom runs along +x.
   EXPECT_EQ(rect->direction_at_index(5), 128);
+}
+
+// The edge records of the sliding window against the five steps round each
+// step worked out afresh from the positions, on random closed walks (short
+// ones that wrap the window round several times, long ones past any buffer).
+TEST(COutlineTest, BinaryOffsetsMatchAFreshWindowAtEveryStep) {
+  std::mt19937 rng(69);
+  int compared = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    // The outline of columns of random heights standing on a line: straight
+    // runs, steps up and down, spikes one column wide.
+    const int width = trial % 4 == 0 ? 1500 : std::uniform_int_distribution<int>(1, 12)(rng);
+    const int tallest = trial % 3 == 0 ? 2 : 9;
+    std::vector<int> heights(width);
+    for (int &height : heights) {
+      height = std::uniform_int_distribution<int>(1, tallest)(rng);
+    }
+    std::vector<DIR128> steps;
+    auto go = [&steps](int dx, int dy, int count) {
+      for (int i = 0; i < count; ++i) {
+        steps.push_back(StepDir(dx, dy));
+      }
+    };
+    go(1, 0, width);
+    go(0, 1, heights[width - 1]);
+    for (int i = width - 1; i >= 0; --i) {
+      go(-1, 0, 1);
+      const int next = i > 0 ? heights[i - 1] : 0;
+      go(0, next > heights[i] ? 1 : -1, std::abs(next - heights[i]));
+    }
+    const ICOORD start(static_cast<int16_t>(rng() % 20000), static_cast<int16_t>(rng() % 20000));
+    C_OUTLINE outline(start, steps.data(), static_cast<int16_t>(steps.size()));
+    const int n = outline.pathlength();
+    outline.ComputeBinaryOffsets();
+    ASSERT_TRUE(outline.has_edge_offsets());
+    std::vector<ICOORD> at(n);
+    at[0] = outline.start_pos();
+    for (int s = 1; s < n; ++s) {
+      at[s] = at[s - 1] + outline.step(s - 1);
+    }
+    auto wrap = [n](int s) { return (s % n + n) % n; };
+    for (int s = 0; s < n; ++s) {
+      int counts[4] = {0, 0, 0, 0};
+      int totals[4] = {0, 0, 0, 0};
+      for (int k = -2; k <= 2; ++k) {
+        const int i = wrap(s + k);
+        const int code = outline.chain_code(i);
+        ++counts[code];
+        totals[code] += outline.step(i).x() == 0 ? at[i].x() : at[i].y();
+      }
+      const int code = outline.chain_code(s);
+      int strength = 0;
+      int offset = 0;
+      if (counts[code] >= 2 ||
+          (counts[code] == 1 && counts[(code + 3) % 4] == 2 && counts[(code + 1) % 4] == 2)) {
+        strength = counts[code];
+        offset = totals[code] - strength * (outline.step(s).x() == 0 ? at[s].x() : at[s].y());
+      }
+      ASSERT_EQ(outline.edge_strength_at_index(s), strength) << "trial " << trial << " step " << s;
+      if (strength == 0) {
+        continue;
+      }
+      ++compared;
+      const ICOORD step = outline.step(s);
+      FCOORD want(at[s].x() + step.x() / 2.0f, at[s].y() + step.y() / 2.0f);
+      const float shift = static_cast<float>(offset) / strength;
+      if (step.x() != 0) {
+        want.set_y(want.y() + shift);
+      } else {
+        want.set_x(want.x() + shift);
+      }
+      ASSERT_EQ(outline.sub_pixel_pos_at_index(at[s], s), want)
+          << "trial " << trial << " step " << s;
+      ICOORD chord(0, 0);
+      for (int k = -2; k <= 2; ++k) {
+        chord += outline.step(wrap(s + k));
+      }
+      ASSERT_EQ(outline.direction_at_index(s), FCOORD(chord).to_direction())
+          << "trial " << trial << " step " << s;
+    }
+  }
+  EXPECT_GT(compared, 10000);
 }
 
 // Every usable step's direction is that of the chord over the five steps
