@@ -180,6 +180,23 @@ class C_OUTLINE : public ELIST_LINK {
   // Sets only the pixels just inside the path.
   void render_outline(int left, int top, Image pix) const;
 
+  // The sliding-window step of ComputeBinaryOffsets: step s (wrapped) is
+  // counted into its chain code's count and position total, increment
+  // times, and pos moves along it. ComputeBinaryOffsets slides the same
+  // window over codes it unpacks once.
+  void increment_step(int s, int increment, ICOORD *pos, int *dir_counts, int *pos_totals) const {
+    int step_index = wrap_index(s);
+    int dir_index = chain_code(step_index);
+    dir_counts[dir_index] += increment;
+    ICOORD step_vec = step(step_index);
+    if (step_vec.x() == 0) {
+      pos_totals[dir_index] += pos->x() * increment;
+    } else {
+      pos_totals[dir_index] += pos->y() * increment;
+    }
+    *pos += step_vec;
+  }
+
   // The unit vector of a chain code (taken modulo 4).
   static ICOORD chain_step(int chaindir) { return step_coords[chaindir & 3]; }
 
