@@ -24,8 +24,10 @@ static CRACKEDGE *new_crack(CrackPos *pos) {
   CRACKEDGE *crack = *pos->free_cracks;
   if (crack != nullptr) {
     *pos->free_cracks = crack->next;
-  } else {
+  } else if (pos->store != nullptr) {
     crack = pos->store->Make();
+  } else {
+    crack = new CRACKEDGE;
   }
   return crack;
 }

@@ -41,7 +41,9 @@ struct CrackPos {
   CRACKEDGE **free_cracks; // head of the list of spare records
   int x;                   // the current cell
   int y;                   // the current row
-  CrackStore *store;       // makes a record when none is spare
+  // Makes a record when none is spare; without one, a record is made on
+  // its own and is the caller's to delete.
+  CrackStore *store = nullptr;
 };
 
 // Traces every outline of the 1-bit page image inside the block and adds
