@@ -186,7 +186,7 @@ inline double path_cost(const FPCUTPT &candidate, int32_t new_x, int16_t residue
   return shape.cost(residue, new_squares);
 }
 
-// offset plus a penalty, held within int16 as to_int16 of their sum.
+// offset plus a penalty, held within int16 (the sum of two int16 is exact).
 inline int16_t add_penalty(int16_t penalty, int16_t offset) {
   return static_cast<int16_t>(ClipToRange<int32_t>(penalty + offset, INT16_MIN, INT16_MAX));
 }
@@ -344,7 +344,7 @@ void FPCUTPT::assign_cheap(FPCUTPT *array, int16_t array_origin, int16_t new_x, 
   if (textord_balance_factor > 0) {
     penalty = balance_penalty(count_bits(candidate.ahead_ink ^ back_ink), projection_scale);
   }
-  const int16_t residue = to_int16(static_cast<double>(penalty) + offset);
+  const int16_t residue = add_penalty(penalty, offset);
   double sum;
   double squares;
   const double new_cost = path_cost(candidate, new_x, residue, pitch, &sum, &squares);
