@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <leptonica/allheaders.h>
 
@@ -636,21 +637,44 @@ void C_OUTLINE::ComputeBinaryOffsets() {
     return;
   }
   offsets.reset(new EdgeOffset[stepcount]);
+  // The chain codes unpacked once, the window's two steps past either end
+  // wrapped round: step s (-2 <= s < stepcount + 2) at codes[s + 2].
+  constexpr int kLocalSteps = 1024;
+  uint8_t local[kLocalSteps + 4];
+  std::vector<uint8_t> heap;
+  uint8_t *codes = local;
+  if (stepcount > kLocalSteps) {
+    heap.resize(static_cast<size_t>(stepcount) + 4);
+    codes = heap.data();
+  }
+  for (int s = 0; s < stepcount; ++s) {
+    codes[s + 2] = static_cast<uint8_t>(chain_code(s));
+  }
+  for (int k = 0; k < 2; ++k) {
+    codes[k] = static_cast<uint8_t>(chain_code(wrap_index(k - 2)));
+    codes[stepcount + 2 + k] = static_cast<uint8_t>(chain_code(wrap_index(stepcount + k)));
+  }
   // A window of five steps: counts and position totals per chain code.
   int dir_counts[4] = {0, 0, 0, 0};
   int pos_totals[4] = {0, 0, 0, 0};
+  // Steps of codes 0 and 2 are horizontal: their position across is y.
+  auto slide = [&](int s, int increment, ICOORD *pos) {
+    const int code = codes[s + 2];
+    dir_counts[code] += increment;
+    pos_totals[code] += ((code & 1) != 0 ? pos->x() : pos->y()) * increment;
+    *pos += step_coords[code];
+  };
   ICOORD pos = start;
   ICOORD tail_pos = pos;
-  tail_pos -= step(wrap_index(stepcount - 1));
-  tail_pos -= step(wrap_index(stepcount - 2));
+  tail_pos -= step_coords[codes[stepcount + 1]];
+  tail_pos -= step_coords[codes[stepcount]];
   ICOORD head_pos = tail_pos;
   for (int s = -2; s < 2; ++s) {
-    increment_step(s, 1, &head_pos, dir_counts, pos_totals);
+    slide(s, 1, &head_pos);
   }
   for (int s = 0; s < stepcount; ++s) {
-    increment_step(s + 2, 1, &head_pos, dir_counts, pos_totals);
-    int dir_index = chain_code(s);
-    ICOORD step_vec = step(s);
+    slide(s + 2, 1, &head_pos);
+    const int dir_index = codes[s + 2];
     int best_diff = 0;
     int offset = 0;
     // Use only steps with a neighbour going the same way, or the middle of
@@ -659,7 +683,7 @@ void C_OUTLINE::ComputeBinaryOffsets() {
         (dir_counts[dir_index] == 1 && dir_counts[(dir_index + 3) % 4] == 2 &&
          dir_counts[(dir_index + 1) % 4] == 2)) {
       best_diff = dir_counts[dir_index];
-      int edge_pos = step_vec.x() == 0 ? pos.x() : pos.y();
+      int edge_pos = (dir_index & 1) != 0 ? pos.x() : pos.y();
       offset = pos_totals[dir_index] - best_diff * edge_pos;
     }
     offsets[s].offset = static_cast<int8_t>(ClipToRange<int>(offset, -INT8_MAX, INT8_MAX));
@@ -667,8 +691,8 @@ void C_OUTLINE::ComputeBinaryOffsets() {
     ICOORD chord = head_pos;
     chord -= tail_pos;
     offsets[s].direction = ChordDirection(chord);
-    increment_step(s - 2, -1, &tail_pos, dir_counts, pos_totals);
-    pos += step_vec;
+    slide(s - 2, -1, &tail_pos);
+    pos += step_coords[dir_index];
   }
 }
 

@@ -180,8 +180,10 @@ class C_OUTLINE : public ELIST_LINK {
   // Sets only the pixels just inside the path.
   void render_outline(int left, int top, Image pix) const;
 
-  // The sliding-window step of ComputeBinaryOffsets (here, to be inlined
-  // into its loop).
+  // The sliding-window step of ComputeBinaryOffsets: step s (wrapped) is
+  // counted into its chain code's count and position total, increment
+  // times, and pos moves along it. ComputeBinaryOffsets slides the same
+  // window over codes it unpacks once.
   void increment_step(int s, int increment, ICOORD *pos, int *dir_counts, int *pos_totals) const {
     int step_index = wrap_index(s);
     int dir_index = chain_code(step_index);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <leptonica/allheaders.h>
@@ -350,6 +352,125 @@ TEST(COutlineTest, BinaryOffsetsOfARectangle) {
   EXPECT_EQ(rect->edge_strength_at_index(11), 4);
   // The edge direction of the bottom runs along +x.
   EXPECT_EQ(rect->direction_at_index(5), 128);
+}
+
+// The edge records of outline against the five steps round each step, the
+// window laid afresh with increment_step from the step's own position; the
+// number of steps compared is added to compared.
+void ExpectFreshWindows(C_OUTLINE *outline, const char *what, int *compared) {
+  SCOPED_TRACE(what);
+  const int n = outline->pathlength();
+  outline->ComputeBinaryOffsets();
+  ASSERT_TRUE(outline->has_edge_offsets());
+  // Positions along the walk; an open walk's window runs on past its ends.
+  std::vector<ICOORD> at(n);
+  at[0] = outline->start_pos();
+  for (int s = 1; s < n; ++s) {
+    at[s] = at[s - 1] + outline->step(s - 1);
+  }
+  auto wrap = [n](int s) { return (s % n + n) % n; };
+  for (int s = 0; s < n; ++s) {
+    int counts[4] = {0, 0, 0, 0};
+    int totals[4] = {0, 0, 0, 0};
+    const ICOORD tail = at[s] - outline->step(wrap(s - 1)) - outline->step(wrap(s - 2));
+    ICOORD head = tail;
+    for (int k = -2; k <= 2; ++k) {
+      outline->increment_step(s + k, 1, &head, counts, totals);
+    }
+    const int code = outline->chain_code(s);
+    int strength = 0;
+    int offset = 0;
+    if (counts[code] >= 2 ||
+        (counts[code] == 1 && counts[(code + 3) % 4] == 2 && counts[(code + 1) % 4] == 2)) {
+      strength = counts[code];
+      offset = totals[code] - strength * (outline->step(s).x() == 0 ? at[s].x() : at[s].y());
+    }
+    ASSERT_EQ(outline->edge_strength_at_index(s), strength) << "step " << s;
+    if (strength == 0) {
+      continue;
+    }
+    ++*compared;
+    const ICOORD step = outline->step(s);
+    FCOORD want(at[s].x() + step.x() / 2.0f, at[s].y() + step.y() / 2.0f);
+    const float shift = static_cast<float>(offset) / strength;
+    if (step.x() != 0) {
+      want.set_y(want.y() + shift);
+    } else {
+      want.set_x(want.x() + shift);
+    }
+    ASSERT_EQ(outline->sub_pixel_pos_at_index(at[s], s), want) << "step " << s;
+    ASSERT_EQ(outline->direction_at_index(s), FCOORD(head - tail).to_direction()) << "step " << s;
+  }
+}
+
+// The sliding window's edge records against a fresh window at every step,
+// on random closed walks (short ones that wrap the window round several
+// times, long ones past any buffer).
+TEST(COutlineTest, BinaryOffsetsMatchAFreshWindowAtEveryStep) {
+  std::mt19937 rng(69);
+  int compared = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    // The outline of columns of random heights standing on a line: straight
+    // runs, steps up and down, spikes one column wide.
+    const int width = trial % 4 == 0 ? 1500 : std::uniform_int_distribution<int>(1, 12)(rng);
+    const int tallest = trial % 3 == 0 ? 2 : 9;
+    std::vector<int> heights(width);
+    for (int &height : heights) {
+      height = std::uniform_int_distribution<int>(1, tallest)(rng);
+    }
+    std::vector<DIR128> steps;
+    auto go = [&steps](int dx, int dy, int count) {
+      for (int i = 0; i < count; ++i) {
+        steps.push_back(StepDir(dx, dy));
+      }
+    };
+    go(1, 0, width);
+    go(0, 1, heights[width - 1]);
+    for (int i = width - 1; i >= 0; --i) {
+      go(-1, 0, 1);
+      const int next = i > 0 ? heights[i - 1] : 0;
+      go(0, next > heights[i] ? 1 : -1, std::abs(next - heights[i]));
+    }
+    const ICOORD start(static_cast<int16_t>(rng() % 20000), static_cast<int16_t>(rng() % 20000));
+    C_OUTLINE outline(start, steps.data(), static_cast<int16_t>(steps.size()));
+    const std::string what = "trial " + std::to_string(trial);
+    ExpectFreshWindows(&outline, what.c_str(), &compared);
+    if (testing::Test::HasFatalFailure()) {
+      return;
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+// Rings of cracks give outlines of any length, open walks included: the
+// window shorter than itself (1 to 4 steps) and either side of the 1024
+// steps the unpacked codes keep on the stack.
+TEST(COutlineTest, BinaryOffsetsMatchAFreshWindowAtAnyLength) {
+  std::mt19937 rng(1024);
+  int compared = 0;
+  for (int length : {1, 2, 3, 4, 5, 1023, 1024, 1025, 1026, 3000}) {
+    for (int trial = 0; trial < 4; ++trial) {
+      std::vector<CRACKEDGE> cracks(length);
+      for (int i = 0; i < length; ++i) {
+        // Mostly straight on, so that steps have neighbours going their way.
+        const int code = i > 0 && rng() % 3 != 0 ? cracks[i - 1].stepdir : rng() % 4;
+        cracks[i].stepdir = static_cast<int8_t>(code);
+        cracks[i].next = &cracks[(i + 1) % length];
+      }
+      const ICOORD start(static_cast<int16_t>(5000 + rng() % 20000),
+                         static_cast<int16_t>(5000 + rng() % 20000));
+      cracks[0].pos = start;
+      C_OUTLINE outline(&cracks[0], start, start, static_cast<int16_t>(length));
+      ASSERT_EQ(outline.pathlength(), length);
+      const std::string what =
+          "length " + std::to_string(length) + " trial " + std::to_string(trial);
+      ExpectFreshWindows(&outline, what.c_str(), &compared);
+      if (testing::Test::HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 // Every usable step's direction is that of the chord over the five steps

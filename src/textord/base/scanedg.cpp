@@ -24,6 +24,8 @@ static CRACKEDGE *new_crack(CrackPos *pos) {
   CRACKEDGE *crack = *pos->free_cracks;
   if (crack != nullptr) {
     *pos->free_cracks = crack->next;
+  } else if (pos->store != nullptr) {
+    crack = pos->store->Make();
   } else {
     crack = new CRACKEDGE;
   }
@@ -279,8 +281,9 @@ void block_edges(Image t_pix, PDBLK *block, C_OUTLINE_IT *outline_it) {
   std::vector<CRACKEDGE *> columns(block_width + 1, nullptr);
   std::vector<uint32_t> bits((block_width + 31) / 32, 0);
   std::vector<uint8_t> open(bits.size(), 0);
+  CrackStore store;
   CRACKEDGE *free_cracks = nullptr;
-  CrackPos pos = {&free_cracks, 0, 0};
+  CrackPos pos = {&free_cracks, 0, 0, &store};
   for (int y = top - 1; y >= bottom - 1; --y) {
     if (y >= bottom) {
       const l_uint32 *line = data + static_cast<size_t>(height - 1 - y) * wpl;
@@ -291,11 +294,6 @@ void block_edges(Image t_pix, PDBLK *block, C_OUTLINE_IT *outline_it) {
     }
     pos.y = y;
     scan_crack_row(bits.data(), left, right, &pos, columns.data(), open.data(), outline_it);
-  }
-  while (free_cracks != nullptr) {
-    CRACKEDGE *next = free_cracks->next;
-    delete free_cracks;
-    free_cracks = next;
   }
 }
 

@@ -42,28 +42,8 @@ bool VertTextMode(PageSegMode mode) {
   return static_cast<int>(mode) == kModeSingleBlockVertText;
 }
 
-// The distinct blobs among the neighbours of blob and their neighbours, in
-// SortByBoxLeft order.
-void ListNeighbours(const BLOBNBOX *blob, BLOBNBOX_CLIST *neighbours) {
-  for (int dir = 0; dir < BND_COUNT; ++dir) {
-    BLOBNBOX *neighbour = blob->neighbours(static_cast<BlobNeighbourDir>(dir));
-    if (neighbour == nullptr) {
-      continue;
-    }
-    neighbours->add_sorted(SortByBoxLeft<BLOBNBOX>, true, neighbour);
-    for (int dir2 = 0; dir2 < BND_COUNT; ++dir2) {
-      BLOBNBOX *second = neighbour->neighbours(static_cast<BlobNeighbourDir>(dir2));
-      if (second != nullptr) {
-        neighbours->add_sorted(SortByBoxLeft<BLOBNBOX>, true, second);
-      }
-    }
-  }
-}
-
-void CountNeighbourTypes(BLOBNBOX_CLIST *neighbours, int *pure_h_count, int *pure_v_count) {
-  BLOBNBOX_C_IT it(neighbours);
-  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-    BLOBNBOX *blob = it.data();
+void CountNeighbourTypes(const NeighbourSet &neighbours, int *pure_h_count, int *pure_v_count) {
+  for (const BLOBNBOX *blob : neighbours) {
     if (blob->UniquelyHorizontal()) {
       ++*pure_h_count;
     }
@@ -330,9 +310,8 @@ void StrokeWidth::SetNeighbourFlows(BLOBNBOX *blob) {
     tprintf("SetNeighbourFlows on:");
     box.print();
   }
-  BLOBNBOX_CLIST neighbours;
-  ListNeighbours(blob, &neighbours);
-  int count = neighbours.length();
+  const NeighbourSet neighbours(blob);
+  int count = neighbours.size();
   if (count == 0) {
     blob->set_horz_possible(false);
     blob->set_vert_possible(false);
@@ -342,9 +321,7 @@ void StrokeWidth::SetNeighbourFlows(BLOBNBOX *blob) {
   } else {
     int h_count = 0;
     int v_count = 0;
-    BLOBNBOX_C_IT it(&neighbours);
-    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
-      BLOBNBOX *member = it.data();
+    for (BLOBNBOX *member : neighbours) {
       int h_min, h_max, v_min, v_max;
       member->MinMaxGapsClipped(&h_min, &h_max, &v_min, &v_max);
       if (debug) {
@@ -368,7 +345,6 @@ void StrokeWidth::SetNeighbourFlows(BLOBNBOX *blob) {
       tprintf("Horizontal votes %d, vertical votes %d\n", h_count, v_count);
     }
   }
-  neighbours.shallow_clear();
   if (debug) {
     HandleClick(box.left() + 1, box.bottom() + 1);
   }
@@ -384,12 +360,10 @@ void StrokeWidth::SmoothNeighbourTypes(PageSegMode pageseg_mode, bool reset_all,
     }
     return;
   }
-  BLOBNBOX_CLIST neighbours;
-  ListNeighbours(blob, &neighbours);
+  const NeighbourSet neighbours(blob);
   int pure_h_count = 0;
   int pure_v_count = 0;
-  CountNeighbourTypes(&neighbours, &pure_h_count, &pure_v_count);
-  neighbours.shallow_clear();
+  CountNeighbourTypes(neighbours, &pure_h_count, &pure_v_count);
   if (debug) {
     HandleClick(box.left() + 1, box.bottom() + 1);
     tprintf("pure_h=%d, pure_v=%d\n", pure_h_count, pure_v_count);

@@ -152,17 +152,43 @@ inline void FPCUTPT::reset(int16_t new_x, bool faking) {
 
 namespace {
 
+// The parts of the cost of the path through candidate to new_x that do not
+// depend on the residue: a candidate is often costed with two residues.
+struct PathShape {
+  PathShape(const FPCUTPT &candidate, int32_t new_x, int16_t pitch) {
+    const int32_t dist = new_x - candidate.x;
+    cells = candidate.cell_count + 1;
+    sum = candidate.width_sum + dist;
+    squares = candidate.width_sq_sum + static_cast<double>(dist) * dist;
+    const double mean = sum / cells;
+    mean_squared = mean * mean;
+    deviation = (mean - pitch) * (mean - pitch);
+  }
+  // The cost with the given residue and the sum of squares it makes, in
+  // the order of the whole formula: squares / cells - mean^2 + deviation.
+  double cost(int16_t residue, double *new_squares) const {
+    *new_squares = squares + static_cast<double>(residue) * residue;
+    return *new_squares / cells - mean_squared + deviation;
+  }
+  int32_t cells;
+  double sum;
+  double squares;
+  double mean_squared;
+  double deviation;
+};
+
 // The cost of the path through candidate to new_x with the given residue,
 // and its sums of widths and squares.
 inline double path_cost(const FPCUTPT &candidate, int32_t new_x, int16_t residue, int16_t pitch,
                         double *new_sum, double *new_squares) {
-  const int32_t dist = new_x - candidate.x;
-  const int32_t cells = candidate.cell_count + 1;
-  *new_sum = candidate.width_sum + dist;
-  *new_squares = candidate.width_sq_sum + static_cast<double>(dist) * dist +
-                 static_cast<double>(residue) * residue;
-  const double mean = *new_sum / cells;
-  return *new_squares / cells - mean * mean + (mean - pitch) * (mean - pitch);
+  const PathShape shape(candidate, new_x, pitch);
+  *new_sum = shape.sum;
+  return shape.cost(residue, new_squares);
+}
+
+// offset plus a penalty, held within int16 (the sum of two int16 is exact).
+inline int16_t add_penalty(int16_t penalty, int16_t offset) {
+  return static_cast<int16_t>(ClipToRange<int32_t>(penalty + offset, INT16_MIN, INT16_MAX));
 }
 
 // The penalty of a balance count with the current factor.
@@ -255,13 +281,13 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
     if (faking + candidate.fake_count > fake_count) {
       continue;
     }
-    double sum = 0.0;
+    const PathShape shape(candidate, new_x, pitch);
     double squares = 0.0;
     double new_cost = 0.0;
     // Before a first taker nothing is pruned: every cost beats the start.
     bool costed = false;
     if (bounded && prev != nullptr) {
-      new_cost = path_cost(candidate, new_x, offset, pitch, &sum, &squares);
+      new_cost = shape.cost(offset, &squares);
       if (!(new_cost < cost)) {
         continue;
       }
@@ -292,11 +318,11 @@ void FPCUTPT::assign(FPCUTPT *array, int16_t array_origin, int16_t new_x, bool f
       penalty = settings != nullptr ? settings->penalty(balance)
                                     : balance_penalty(balance, projection_scale);
     }
-    const int16_t residue = to_int16(static_cast<double>(penalty) + offset);
+    const int16_t residue = add_penalty(penalty, offset);
     if (!costed || residue != offset) {
-      new_cost = path_cost(candidate, new_x, residue, pitch, &sum, &squares);
+      new_cost = shape.cost(residue, &squares);
     }
-    consider(candidate, faking, mid_cut, new_cost, sum, squares, false);
+    consider(candidate, faking, mid_cut, new_cost, shape.sum, squares, false);
   }
 }
 
@@ -318,7 +344,7 @@ void FPCUTPT::assign_cheap(FPCUTPT *array, int16_t array_origin, int16_t new_x, 
   if (textord_balance_factor > 0) {
     penalty = balance_penalty(count_bits(candidate.ahead_ink ^ back_ink), projection_scale);
   }
-  const int16_t residue = to_int16(static_cast<double>(penalty) + offset);
+  const int16_t residue = add_penalty(penalty, offset);
   double sum;
   double squares;
   const double new_cost = path_cost(candidate, new_x, residue, pitch, &sum, &squares);

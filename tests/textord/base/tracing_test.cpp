@@ -222,6 +222,32 @@ TEST(CheckPathLegal, ShortAndOpenLoops) {
   EXPECT_EQ(check_path_legal(&cracks[0]), LOOP_TOO_SHORT);
 }
 
+// The crack makers with the cursor of free list and cell alone: a spare
+// record is taken first, then one is made.
+TEST(CrackMakers, TakeASpareRecordThenMakeOne) {
+  CRACKEDGE spare;
+  spare.next = nullptr;
+  CRACKEDGE *free_cracks = &spare;
+  CrackPos pos = {&free_cracks, 3, 4};
+  CRACKEDGE *up = v_edge(1, nullptr, &pos);
+  EXPECT_EQ(up, &spare);
+  EXPECT_EQ(free_cracks, nullptr);
+  EXPECT_EQ(up->pos, ICOORD(3, 4));
+  EXPECT_EQ(up->stepdir, 3);
+  EXPECT_EQ(up->next, up);
+  // The top crack towards -x ends at (3, 5), where up does not start: it
+  // goes after up.
+  CRACKEDGE *top = h_edge(1, up, &pos);
+  ASSERT_NE(top, nullptr);
+  EXPECT_NE(top, &spare);
+  EXPECT_EQ(top->pos, ICOORD(4, 5));
+  EXPECT_EQ(top->stepdir, 0);
+  EXPECT_EQ(up->next, top);
+  EXPECT_EQ(top->next, up);
+  EXPECT_EQ(top->prev, up);
+  delete top;
+}
+
 // Blob making over a traced block.
 struct BlobResult {
   int good = 0;
@@ -355,6 +381,8 @@ TEST(BlockEdges, OutlinesRedrawTheInkInsideTheBlock) {
       {64, 30, 0, 0, 64, 30, false},
       {96, 40, 5, 0, 96, 40, false},
       {96, 40, 32, 3, 96, 37, true},
+      // Enough open cracks at once to fill several blocks of records.
+      {400, 240, 0, 0, 400, 240, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.width);

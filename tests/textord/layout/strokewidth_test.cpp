@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "strokewidth_fixture.h"
+#include "strokewidth_internal.h"
 
 namespace zorvangel {
 namespace {
@@ -222,6 +224,57 @@ TEST(StrokeWidthFlow, FewSecondOrderNeighboursLeaveTheBlobUndecided) {
   page.grid.SetNeighbourFlows(pair[0]);
   EXPECT_TRUE(pair[0]->horz_possible());
   EXPECT_TRUE(pair[0]->vert_possible());
+}
+
+// The in-place set of second-order neighbours holds what a sorted list made
+// of the same blobs in the same order holds, member for member: blobs on few
+// boxes (many compare equal) with random links, some pointing back and some
+// shared.
+TEST(StrokeWidthFlow, NeighbourSetMatchesASortedList) {
+  std::mt19937 random(69);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    BLOBNBOX_LIST owner;
+    std::vector<BLOBNBOX *> blobs;
+    const int count = 2 + static_cast<int>(random() % 24);
+    for (int i = 0; i < count; ++i) {
+      int left = 10 * static_cast<int>(random() % 4);
+      int bottom = 10 * static_cast<int>(random() % 2);
+      blobs.push_back(
+          AddBlob(&owner, left, bottom, left + 5 + static_cast<int>(random() % 2), bottom + 8));
+    }
+    for (BLOBNBOX *blob : blobs) {
+      for (int dir = 0; dir < BND_COUNT; ++dir) {
+        BLOBNBOX *other = random() % 5 == 0 ? nullptr : blobs[random() % blobs.size()];
+        blob->set_neighbours(static_cast<BlobNeighbourDir>(dir), other, false);
+      }
+    }
+    for (BLOBNBOX *blob : blobs) {
+      BLOBNBOX_CLIST expected;
+      for (int dir = 0; dir < BND_COUNT; ++dir) {
+        BLOBNBOX *neighbour = blob->neighbours(static_cast<BlobNeighbourDir>(dir));
+        if (neighbour == nullptr) {
+          continue;
+        }
+        expected.add_sorted(SortByBoxLeft<BLOBNBOX>, true, neighbour);
+        for (int dir2 = 0; dir2 < BND_COUNT; ++dir2) {
+          BLOBNBOX *second = neighbour->neighbours(static_cast<BlobNeighbourDir>(dir2));
+          if (second != nullptr) {
+            expected.add_sorted(SortByBoxLeft<BLOBNBOX>, true, second);
+          }
+        }
+      }
+      std::vector<BLOBNBOX *> want;
+      BLOBNBOX_C_IT it(&expected);
+      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+        want.push_back(it.data());
+      }
+      expected.shallow_clear();
+      const NeighbourSet set(blob);
+      EXPECT_EQ(std::vector<BLOBNBOX *>(set.begin(), set.end()), want);
+      EXPECT_EQ(set.size(), static_cast<int>(want.size()));
+    }
+  }
 }
 
 TEST(StrokeWidthFlow, SetNeighboursOnMediumBlobsLeavesTheGridEmpty) {
