@@ -1,5 +1,6 @@
 #include "dawg.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -198,11 +199,18 @@ void Dawg::iterate_words_rec(const WERD_CHOICE &prefix, NodeRef node,
 
 // SquishedDawg
 
+namespace {
+// The largest character set whose letters the loader notes while it checks
+// the records.
+constexpr int kMaxNotedLetters = 1 << 16;
+} // namespace
+
 SquishedDawg::SquishedDawg(EdgeRecord *edges, int num_edges, DawgKind kind, const std::string &lang,
                            int permuter, int unicharset_size, int debug_level)
     : Dawg(kind, lang, permuter, debug_level), edges_(edges), num_edges_(num_edges) {
   init(unicharset_size);
   set_root_edge_count();
+  NoteLetters();
   if (debug_level > 3) {
     tprintf("\n__________________________\n%s\n", "SquishedDawg:");
     for (int i = 0; i < num_edges_; ++i) {
@@ -226,7 +234,21 @@ int64_t SquishedDawg::RunEnd(int64_t edge) const {
   return num_edges_;
 }
 
+void SquishedDawg::NoteLetters() {
+  UNICHAR_ID top = -1;
+  for (int e = 0; e < num_edges_; ++e) {
+    top = std::max(top, RecordLetter(edges_[e]));
+  }
+  letters_.assign(static_cast<size_t>(top + 1), 0);
+  for (int e = 0; e < num_edges_; ++e) {
+    letters_[RecordLetter(edges_[e])] = 1;
+  }
+}
+
 EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const {
+  if (!HasLetter(unichar_id)) {
+    return NO_EDGE;
+  }
   if (node == 0) {
     int lo = 0;
     int hi = root_edge_count_ - 1;
@@ -402,12 +424,16 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
   delete[] edges_;
   edges_ = new EdgeRecord[count];
   num_edges_ = count;
-  if (!file->DeSerialize(edges_, count) || !Validate()) {
+  if (!file->DeSerialize(edges_, count) || !Validate(&letters_)) {
     delete[] edges_;
     edges_ = nullptr;
     num_edges_ = 0;
     root_edge_count_ = 0;
+    letters_.clear();
     return false;
+  }
+  if (letters_.empty()) {
+    NoteLetters();
   }
   // The loader sets it again; a count kept from an earlier, longer array
   // would send the root's search past this one.
@@ -422,7 +448,7 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
   return true;
 }
 
-bool SquishedDawg::Validate() const {
+bool SquishedDawg::Validate(std::vector<uint8_t> *letters) const {
   // The record layout in locals: the byte-sized marks written below may
   // alias anything, so fields read through this would be loaded again for
   // every record.
@@ -452,6 +478,15 @@ bool SquishedDawg::Validate() const {
   // pass as the records are checked; with no backward edge (checked below
   // before the marks are used) they are exactly the nodes ForEachNode walks.
   std::vector<uint8_t> run_start(count, 0);
+  // Every record of a valid array passes the first test below, its letter
+  // below size: the letters are noted there, one byte each. A set far
+  // larger than any real one (a damaged size) is left to a pass of its own
+  // over the records, sized by the letters found.
+  // Without notes, every letter lands on one byte that is never read.
+  uint8_t ignored = 0;
+  letters->assign(size <= kMaxNotedLetters ? size : 0, 0);
+  uint8_t *const seen = letters->empty() ? &ignored : letters->data();
+  const int64_t seen_mask = letters->empty() ? 0 : -1;
   bool in_run = false;
   for (int64_t e = 0; e < count; ++e) {
     const EdgeRecord rec = edges[e];
@@ -467,6 +502,7 @@ bool SquishedDawg::Validate() const {
     // One test for the common record with no fault; the faults are then
     // told apart in the order they are reported.
     if (letter < size && !flag(rec, kBackwardBit) && next < count) {
+      seen[letter & seen_mask] = 1;
       continue;
     }
     if (letter >= size) {

@@ -197,8 +197,10 @@ class SquishedDawg : public Dawg {
   bool forward_occupied(EdgeRef edge) const {
     return occupied(edge) && !RecordIsBackward(edges_[edge]);
   }
-  // Structure checks of a loaded array; prints why it is refused.
-  bool Validate() const;
+  // Structure checks of a loaded array; prints why it is refused. Notes
+  // the letters of the records in letters (one byte per letter of the set)
+  // on the way.
+  bool Validate(std::vector<uint8_t> *letters) const;
   // Calls visit(first record, forward records) for every node in array
   // order, passing over unoccupied slots and backward runs; stops early
   // (false) when visit answers false.
@@ -206,10 +208,23 @@ class SquishedDawg : public Dawg {
   // The index after the run starting at edge (past its marker record), or
   // num_edges_ when no marker ends it.
   int64_t RunEnd(int64_t edge) const;
+  // Notes the letter of every record (occupied or not, so that no search
+  // can find a letter left out) for HasLetter.
+  void NoteLetters();
+  // Whether any record carries the letter: most letters asked of the
+  // punctuation automaton, and the marks asked of the word automata, are in
+  // none of their records, and the search would walk a whole node to learn
+  // it.
+  bool HasLetter(UNICHAR_ID unichar_id) const {
+    const auto index = static_cast<uint32_t>(unichar_id);
+    return index < letters_.size() && letters_[index] != 0;
+  }
 
   EdgeRecord *edges_ = nullptr;
   int num_edges_ = 0;
   int root_edge_count_ = 0;
+  // Per letter, 1 when a record carries it.
+  std::vector<uint8_t> letters_;
 };
 
 } // namespace zorvangel
