@@ -272,12 +272,20 @@ EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool wor
   if (node == NO_EDGE || node < 0 || node >= num_edges_ || !occupied(node)) {
     return NO_EDGE;
   }
-  for (EdgeRef edge = node; edge < num_edges_; ++edge) {
-    EdgeRecord rec = edges_[edge];
-    if (RecordLetter(rec) == unichar_id && (!word_end || RecordEndsWord(rec))) {
+  // The fields as masks over the whole record, so that each record costs
+  // two tests; HasLetter has ruled out a negative letter.
+  const EdgeRecord *const edges = edges_;
+  const int64_t count = num_edges_;
+  const uint64_t letter_mask = letter_mask_;
+  const uint64_t letter = static_cast<uint32_t>(unichar_id);
+  const uint64_t marker = uint64_t{kMarkerBit} << flag_shift_;
+  const uint64_t ends = uint64_t{kWordEndBit} << flag_shift_;
+  for (EdgeRef edge = node; edge < count; ++edge) {
+    const EdgeRecord rec = edges[edge];
+    if ((rec & letter_mask) == letter && (!word_end || (rec & ends) != 0)) {
       return edge;
     }
-    if (RecordHasMarker(rec)) {
+    if ((rec & marker) != 0) {
       break;
     }
   }
