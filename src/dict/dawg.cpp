@@ -200,8 +200,8 @@ void Dawg::iterate_words_rec(const WERD_CHOICE &prefix, NodeRef node,
 // SquishedDawg
 
 namespace {
-// The largest character set whose letters the loader notes while it checks
-// the records.
+// The letters the table holds: a character set no larger has its letters
+// noted while the loader checks the records; past it, a lookup searches.
 constexpr int kMaxNotedLetters = 1 << 16;
 } // namespace
 
@@ -239,9 +239,15 @@ void SquishedDawg::NoteLetters() {
   for (int e = 0; e < num_edges_; ++e) {
     top = std::max(top, RecordLetter(edges_[e]));
   }
-  letters_.assign(static_cast<size_t>(top + 1), 0);
+  // One record with a letter near the end of a huge announced set must not
+  // size the table: the letters past it are left to the search.
+  letters_.assign(static_cast<size_t>(std::min(top + 1, kMaxNotedLetters)), 0);
+  search_past_letters_ = top >= kMaxNotedLetters;
   for (int e = 0; e < num_edges_; ++e) {
-    letters_[RecordLetter(edges_[e])] = 1;
+    const UNICHAR_ID letter = RecordLetter(edges_[e]);
+    if (letter < kMaxNotedLetters) {
+      letters_[letter] = 1;
+    }
   }
 }
 
@@ -273,7 +279,8 @@ EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool wor
     return NO_EDGE;
   }
   // The fields as masks over the whole record, so that each record costs
-  // two tests; HasLetter has ruled out a negative letter.
+  // two tests; a letter the field cannot hold (negative ones included)
+  // matches no record, as before.
   const EdgeRecord *const edges = edges_;
   const int64_t count = num_edges_;
   const uint64_t letter_mask = letter_mask_;
@@ -438,8 +445,10 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
     num_edges_ = 0;
     root_edge_count_ = 0;
     letters_.clear();
+    search_past_letters_ = false;
     return false;
   }
+  search_past_letters_ = false;
   if (letters_.empty()) {
     NoteLetters();
   }
@@ -489,7 +498,7 @@ bool SquishedDawg::Validate(std::vector<uint8_t> *letters) const {
   // Every record of a valid array passes the first test below, its letter
   // below size: the letters are noted there, one byte each. A set far
   // larger than any real one (a damaged size) is left to a pass of its own
-  // over the records, sized by the letters found.
+  // over the records.
   // Without notes, every letter lands on one byte that is never read.
   uint8_t ignored = 0;
   letters->assign(size <= kMaxNotedLetters ? size : 0, 0);

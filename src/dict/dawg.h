@@ -211,13 +211,13 @@ class SquishedDawg : public Dawg {
   // Notes the letter of every record (occupied or not, so that no search
   // can find a letter left out) for HasLetter.
   void NoteLetters();
-  // Whether any record carries the letter: most letters asked of the
-  // punctuation automaton, and the marks asked of the word automata, are in
-  // none of their records, and the search would walk a whole node to learn
-  // it.
+  // Whether any record may carry the letter (false only when none does):
+  // most letters asked of the punctuation automaton, and the marks asked of
+  // the word automata, are in none of their records, and the search would
+  // walk a whole node to learn it.
   bool HasLetter(UNICHAR_ID unichar_id) const {
     const auto index = static_cast<uint32_t>(unichar_id);
-    return index < letters_.size() && letters_[index] != 0;
+    return index < letters_.size() ? letters_[index] != 0 : search_past_letters_;
   }
 
   EdgeRecord *edges_ = nullptr;
@@ -225,6 +225,8 @@ class SquishedDawg : public Dawg {
   int root_edge_count_ = 0;
   // Per letter, 1 when a record carries it.
   std::vector<uint8_t> letters_;
+  // Some record carries a letter past the table.
+  bool search_past_letters_ = false;
 };
 
 } // namespace zorvangel
