@@ -649,6 +649,23 @@ TEST_F(DawgTest, ALetterFarPastAnyRealSetIsFoundWithoutATableToIt) {
   }
 }
 
+// Reading a second automaton into the same object: its letters, not the
+// first one's, answer the lookups.
+TEST_F(DawgTest, ReadingAgainFindsTheNewLetters) {
+  const std::vector<char> first = DawgBytes(*PackWords({"a"}, set_));
+  const std::vector<char> second = DawgBytes(*PackWords({"xq", "bz", "c"}, set_));
+  SquishedDawg dawg(DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, 0);
+  TFile file;
+  file.Open(first.data(), first.size());
+  ASSERT_TRUE(dawg.read_squished_dawg(&file));
+  file.Open(second.data(), second.size());
+  ASSERT_TRUE(dawg.read_squished_dawg(&file));
+  for (const char *word : {"xq", "bz", "c"}) {
+    EXPECT_TRUE(dawg.word_in_dawg(Word(word, set_))) << word;
+  }
+  EXPECT_EQ(dawg.edge_char_of(0, set_.unichar_to_id("a"), false), NO_EDGE);
+}
+
 // A failed read leaves an automaton that finds nothing, whatever it held.
 TEST_F(DawgTest, FailedReadFindsNothing) {
   const std::vector<char> good = DawgBytes(*PackWords({"ab", "b"}, set_));
