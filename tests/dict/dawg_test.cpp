@@ -621,31 +621,43 @@ TEST_F(DawgTest, LookupsInALargeAutomatonAgreeWithThePlainSearch) {
 
 // A tiny file may announce a character set far larger than any real one and
 // carry a letter near its end: the letters it carries are still found, and
-// loading it costs no memory in proportion to that letter.
+// loading it costs no memory in proportion to that letter. So too for the
+// letters round the end of the loader's table.
 TEST_F(DawgTest, ALetterFarPastAnyRealSetIsFoundWithoutATableToIt) {
-  const int32_t size = 50000000;
-  const int f = LayoutProbe(size).flag_shift();
-  const UNICHAR_ID far = size - 1;
-  const std::vector<uint64_t> recs = {
-      5 | (uint64_t{kWordEndBit} << f),
-      static_cast<uint64_t>(far) | (uint64_t{kMarkerBit | kWordEndBit} << f),
-  };
-  const struct mallinfo2 before = mallinfo2();
-  bool ok = false;
-  auto dawg = Read(RawFile(42, size, 2, recs), nullptr, &ok);
-  const struct mallinfo2 after = mallinfo2();
-  ASSERT_TRUE(ok);
-  const size_t held_before = before.uordblks + before.hblkhd;
-  const size_t held_after = after.uordblks + after.hblkhd;
-  EXPECT_LT(held_after, held_before + (size_t{1} << 20));
-  struct Case {
-    UNICHAR_ID id;
-    EdgeRef edge;
-  } cases[] = {{5, 0},           {far, 1},      {far - 1, NO_EDGE}, {4, NO_EDGE},
-               {70000, NO_EDGE}, {-1, NO_EDGE}, {size, NO_EDGE}};
-  for (const Case &c : cases) {
-    EXPECT_EQ(dawg->edge_char_of(0, c.id, true), c.edge) << c.id;
-    EXPECT_EQ(dawg->edge_char_of(0, c.id, false), c.edge) << c.id;
+  struct File {
+    int32_t size;
+    UNICHAR_ID far;
+  } files[] = {
+      {50000000, 50000000 - 1}, {65537, 65536}, {65537, 65535}, {65536, 65535}, {70000, 65537}};
+  for (const File &file : files) {
+    const int f = LayoutProbe(file.size).flag_shift();
+    const std::vector<uint64_t> recs = {
+        5 | (uint64_t{kWordEndBit} << f),
+        static_cast<uint64_t>(file.far) | (uint64_t{kMarkerBit | kWordEndBit} << f),
+    };
+    const struct mallinfo2 before = mallinfo2();
+    bool ok = false;
+    auto dawg = Read(RawFile(42, file.size, 2, recs), nullptr, &ok);
+    const struct mallinfo2 after = mallinfo2();
+    ASSERT_TRUE(ok) << file.size;
+    const size_t held_before = before.uordblks + before.hblkhd;
+    const size_t held_after = after.uordblks + after.hblkhd;
+    EXPECT_LT(held_after, held_before + (size_t{1} << 20)) << file.size;
+    struct Case {
+      UNICHAR_ID id;
+      EdgeRef edge;
+    } cases[] = {{5, 0},
+                 {file.far, 1},
+                 {file.far - 1, NO_EDGE},
+                 {file.far + 1, NO_EDGE},
+                 {4, NO_EDGE},
+                 {65535 + (file.far == 65535), NO_EDGE},
+                 {-1, NO_EDGE},
+                 {file.size, NO_EDGE}};
+    for (const Case &c : cases) {
+      EXPECT_EQ(dawg->edge_char_of(0, c.id, true), c.edge) << file.size << " " << c.id;
+      EXPECT_EQ(dawg->edge_char_of(0, c.id, false), c.edge) << file.size << " " << c.id;
+    }
   }
 }
 
