@@ -251,10 +251,7 @@ void SquishedDawg::NoteLetters() {
   }
 }
 
-EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const {
-  if (!HasLetter(unichar_id)) {
-    return NO_EDGE;
-  }
+EdgeRef SquishedDawg::FindEdge(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const {
   if (node == 0) {
     int lo = 0;
     int hi = root_edge_count_ - 1;

@@ -173,7 +173,20 @@ class SquishedDawg : public Dawg {
   int root_edge_count() const { return root_edge_count_; }
   void set_root_edge_count() { root_edge_count_ = num_forward_edges(0); }
 
-  EdgeRef edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const override;
+  EdgeRef edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const override {
+    // Most letters asked of the punctuation automaton, and the marks asked
+    // of the word automata, are in none of their records, and the search
+    // would walk a whole node to learn it.
+    const auto index = static_cast<uint32_t>(unichar_id);
+    if (index < letters_.size()) {
+      if (letters_[index] == 0) {
+        return NO_EDGE;
+      }
+    } else if (!search_past_letters_) {
+      return NO_EDGE;
+    }
+    return FindEdge(node, unichar_id, word_end);
+  }
   void unichar_ids_of(NodeRef node, NodeChildVector *vec, bool word_end) const override;
   NodeRef next_node(EdgeRef edge) const override { return RecordNextNode(edges_[edge]); }
   bool end_of_word(EdgeRef edge) const override { return RecordEndsWord(edges_[edge]); }
@@ -209,16 +222,11 @@ class SquishedDawg : public Dawg {
   // num_edges_ when no marker ends it.
   int64_t RunEnd(int64_t edge) const;
   // Notes the letter of every record (occupied or not, so that no search
-  // can find a letter left out) for HasLetter.
+  // can find a letter left out) for edge_char_of.
   void NoteLetters();
-  // Whether any record may carry the letter (false only when none does):
-  // most letters asked of the punctuation automaton, and the marks asked of
-  // the word automata, are in none of their records, and the search would
-  // walk a whole node to learn it.
-  bool HasLetter(UNICHAR_ID unichar_id) const {
-    const auto index = static_cast<uint32_t>(unichar_id);
-    return index < letters_.size() ? letters_[index] != 0 : search_past_letters_;
-  }
+  // The search behind edge_char_of once the letter is known to be in some
+  // record (or past the table).
+  EdgeRef FindEdge(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const;
 
   EdgeRecord *edges_ = nullptr;
   int num_edges_ = 0;
