@@ -1,5 +1,6 @@
 #include "dawg.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -198,11 +199,18 @@ void Dawg::iterate_words_rec(const WERD_CHOICE &prefix, NodeRef node,
 
 // SquishedDawg
 
+namespace {
+// The letters the table holds: a character set no larger has its letters
+// noted while the loader checks the records; past it, a lookup searches.
+constexpr int kMaxNotedLetters = 1 << 16;
+} // namespace
+
 SquishedDawg::SquishedDawg(EdgeRecord *edges, int num_edges, DawgKind kind, const std::string &lang,
                            int permuter, int unicharset_size, int debug_level)
     : Dawg(kind, lang, permuter, debug_level), edges_(edges), num_edges_(num_edges) {
   init(unicharset_size);
   set_root_edge_count();
+  NoteLetters();
   if (debug_level > 3) {
     tprintf("\n__________________________\n%s\n", "SquishedDawg:");
     for (int i = 0; i < num_edges_; ++i) {
@@ -226,7 +234,24 @@ int64_t SquishedDawg::RunEnd(int64_t edge) const {
   return num_edges_;
 }
 
-EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const {
+void SquishedDawg::NoteLetters() {
+  UNICHAR_ID top = -1;
+  for (int e = 0; e < num_edges_; ++e) {
+    top = std::max(top, RecordLetter(edges_[e]));
+  }
+  // One record with a letter near the end of a huge announced set must not
+  // size the table: the letters past it are left to the search.
+  letters_.assign(static_cast<size_t>(std::min(top + 1, kMaxNotedLetters)), 0);
+  search_past_letters_ = top >= kMaxNotedLetters;
+  for (int e = 0; e < num_edges_; ++e) {
+    const UNICHAR_ID letter = RecordLetter(edges_[e]);
+    if (letter < kMaxNotedLetters) {
+      letters_[letter] = 1;
+    }
+  }
+}
+
+EdgeRef SquishedDawg::FindEdge(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const {
   if (node == 0) {
     int lo = 0;
     int hi = root_edge_count_ - 1;
@@ -250,12 +275,21 @@ EdgeRef SquishedDawg::edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool wor
   if (node == NO_EDGE || node < 0 || node >= num_edges_ || !occupied(node)) {
     return NO_EDGE;
   }
-  for (EdgeRef edge = node; edge < num_edges_; ++edge) {
-    EdgeRecord rec = edges_[edge];
-    if (RecordLetter(rec) == unichar_id && (!word_end || RecordEndsWord(rec))) {
+  // The fields as masks over the whole record, so that each record costs
+  // two tests; a letter the field cannot hold (negative ones included)
+  // matches no record, as before.
+  const EdgeRecord *const edges = edges_;
+  const int64_t count = num_edges_;
+  const uint64_t letter_mask = letter_mask_;
+  const uint64_t letter = static_cast<uint32_t>(unichar_id);
+  const uint64_t marker = uint64_t{kMarkerBit} << flag_shift_;
+  const uint64_t ends = uint64_t{kWordEndBit} << flag_shift_;
+  for (EdgeRef edge = node; edge < count; ++edge) {
+    const EdgeRecord rec = edges[edge];
+    if ((rec & letter_mask) == letter && (!word_end || (rec & ends) != 0)) {
       return edge;
     }
-    if (RecordHasMarker(rec)) {
+    if ((rec & marker) != 0) {
       break;
     }
   }
@@ -402,12 +436,18 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
   delete[] edges_;
   edges_ = new EdgeRecord[count];
   num_edges_ = count;
-  if (!file->DeSerialize(edges_, count) || !Validate()) {
+  if (!file->DeSerialize(edges_, count) || !Validate(&letters_)) {
     delete[] edges_;
     edges_ = nullptr;
     num_edges_ = 0;
     root_edge_count_ = 0;
+    letters_.clear();
+    search_past_letters_ = false;
     return false;
+  }
+  search_past_letters_ = false;
+  if (letters_.empty()) {
+    NoteLetters();
   }
   // The loader sets it again; a count kept from an earlier, longer array
   // would send the root's search past this one.
@@ -422,7 +462,7 @@ bool SquishedDawg::read_squished_dawg(TFile *file) {
   return true;
 }
 
-bool SquishedDawg::Validate() const {
+bool SquishedDawg::Validate(std::vector<uint8_t> *letters) const {
   // The record layout in locals: the byte-sized marks written below may
   // alias anything, so fields read through this would be loaded again for
   // every record.
@@ -452,6 +492,15 @@ bool SquishedDawg::Validate() const {
   // pass as the records are checked; with no backward edge (checked below
   // before the marks are used) they are exactly the nodes ForEachNode walks.
   std::vector<uint8_t> run_start(count, 0);
+  // Every record of a valid array passes the first test below, its letter
+  // below size: the letters are noted there, one byte each. A set far
+  // larger than any real one (a damaged size) is left to a pass of its own
+  // over the records.
+  // Without notes, every letter lands on one byte that is never read.
+  uint8_t ignored = 0;
+  letters->assign(size <= kMaxNotedLetters ? size : 0, 0);
+  uint8_t *const seen = letters->empty() ? &ignored : letters->data();
+  const int64_t seen_mask = letters->empty() ? 0 : -1;
   bool in_run = false;
   for (int64_t e = 0; e < count; ++e) {
     const EdgeRecord rec = edges[e];
@@ -467,6 +516,7 @@ bool SquishedDawg::Validate() const {
     // One test for the common record with no fault; the faults are then
     // told apart in the order they are reported.
     if (letter < size && !flag(rec, kBackwardBit) && next < count) {
+      seen[letter & seen_mask] = 1;
       continue;
     }
     if (letter >= size) {

@@ -173,7 +173,20 @@ class SquishedDawg : public Dawg {
   int root_edge_count() const { return root_edge_count_; }
   void set_root_edge_count() { root_edge_count_ = num_forward_edges(0); }
 
-  EdgeRef edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const override;
+  EdgeRef edge_char_of(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const override {
+    // Most letters asked of the punctuation automaton, and the marks asked
+    // of the word automata, are in none of their records, and the search
+    // would walk a whole node to learn it.
+    const auto index = static_cast<uint32_t>(unichar_id);
+    if (index < letters_.size()) {
+      if (letters_[index] == 0) {
+        return NO_EDGE;
+      }
+    } else if (!search_past_letters_) {
+      return NO_EDGE;
+    }
+    return FindEdge(node, unichar_id, word_end);
+  }
   void unichar_ids_of(NodeRef node, NodeChildVector *vec, bool word_end) const override;
   NodeRef next_node(EdgeRef edge) const override { return RecordNextNode(edges_[edge]); }
   bool end_of_word(EdgeRef edge) const override { return RecordEndsWord(edges_[edge]); }
@@ -197,8 +210,10 @@ class SquishedDawg : public Dawg {
   bool forward_occupied(EdgeRef edge) const {
     return occupied(edge) && !RecordIsBackward(edges_[edge]);
   }
-  // Structure checks of a loaded array; prints why it is refused.
-  bool Validate() const;
+  // Structure checks of a loaded array; prints why it is refused. Notes
+  // the letters of the records in letters (one byte per letter of the set)
+  // on the way.
+  bool Validate(std::vector<uint8_t> *letters) const;
   // Calls visit(first record, forward records) for every node in array
   // order, passing over unoccupied slots and backward runs; stops early
   // (false) when visit answers false.
@@ -206,10 +221,20 @@ class SquishedDawg : public Dawg {
   // The index after the run starting at edge (past its marker record), or
   // num_edges_ when no marker ends it.
   int64_t RunEnd(int64_t edge) const;
+  // Notes the letter of every record (occupied or not, so that no search
+  // can find a letter left out) for edge_char_of.
+  void NoteLetters();
+  // The search behind edge_char_of once the letter is known to be in some
+  // record (or past the table).
+  EdgeRef FindEdge(NodeRef node, UNICHAR_ID unichar_id, bool word_end) const;
 
   EdgeRecord *edges_ = nullptr;
   int num_edges_ = 0;
   int root_edge_count_ = 0;
+  // Per letter, 1 when a record carries it.
+  std::vector<uint8_t> letters_;
+  // Some record carries a letter past the table.
+  bool search_past_letters_ = false;
 };
 
 } // namespace zorvangel

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -423,6 +424,280 @@ TEST_F(DawgTest, LongChainIteratesWithoutDeepRecursion) {
   auto dawg = PackWords({longest, "b"}, set_);
   std::vector<std::string> found = AllWords(*dawg, set_);
   EXPECT_THAT(found, testing::UnorderedElementsAre(longest, "b"));
+}
+
+// The edge search as it stood before any shortcut: halves over the root's
+// run, the records of any other node one by one.
+EdgeRef PlainSearch(const std::vector<uint64_t> &recs, int shift, NodeRef node, UNICHAR_ID id,
+                    bool word_end) {
+  const uint64_t unused = ~uint64_t{0} << (shift + 3);
+  auto letter = [shift](uint64_t rec) {
+    return static_cast<UNICHAR_ID>(rec & ((1u << shift) - 1));
+  };
+  auto flag = [shift](uint64_t rec, int bit) { return ((rec >> shift) & bit) != 0; };
+  const auto n = static_cast<int64_t>(recs.size());
+  if (node == 0) {
+    int64_t root = 0;
+    if (recs[0] != unused && !flag(recs[0], kBackwardBit)) {
+      while (root < n && !flag(recs[root], kMarkerBit)) {
+        ++root;
+      }
+      root = std::min(root + 1, n);
+    }
+    int64_t lo = 0;
+    int64_t hi = root - 1;
+    while (lo <= hi) {
+      int64_t mid = (lo + hi) >> 1;
+      if (id > letter(recs[mid])) {
+        lo = mid + 1;
+      } else if (id < letter(recs[mid]) || (word_end && !flag(recs[mid], kWordEndBit))) {
+        hi = mid - 1;
+      } else {
+        return mid;
+      }
+    }
+    return NO_EDGE;
+  }
+  if (node < 0 || node >= n || recs[node] == unused) {
+    return NO_EDGE;
+  }
+  for (int64_t e = node; e < n; ++e) {
+    if (letter(recs[e]) == id && (!word_end || flag(recs[e], kWordEndBit))) {
+      return e;
+    }
+    if (flag(recs[e], kMarkerBit)) {
+      break;
+    }
+  }
+  return NO_EDGE;
+}
+
+// The ids worth asking: the first ids of a set of size (all of a small
+// one), those round its end and past it, far past it, and negative ones.
+std::vector<UNICHAR_ID> ProbeIds(int size) {
+  std::vector<UNICHAR_ID> ids = {-1000, -2, INVALID_UNICHAR_ID, 1 << 30};
+  for (UNICHAR_ID id = 0; id < std::min(size, 300); ++id) {
+    ids.push_back(id);
+  }
+  for (UNICHAR_ID id = std::max(300, size - 3); id < size + 70; ++id) {
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+// Every lookup of a loaded automaton (random small files, many of them with
+// few letters, unsorted roots and repeated letters) answers as the plain
+// search over its records does, for every node, letter and word-end wish.
+TEST_F(DawgTest, LookupsAgreeWithThePlainSearchOnRandomFiles) {
+  std::mt19937 random(70);
+  int tried = 0;
+  int found = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    // A size large enough that most letters are in no record; now and then
+    // one larger than the loader notes letters for while checking.
+    const int32_t size = trial % 50 == 0 ? 70000 + static_cast<int32_t>(random() % 200000)
+                                         : 2 + static_cast<int32_t>(random() % 200);
+    const int f = LayoutProbe(size).flag_shift();
+    const int count = 1 + static_cast<int>(random() % 9);
+    std::vector<uint64_t> recs;
+    for (int i = 0; i < count; ++i) {
+      uint64_t letter = random() % 3 == 0 ? size - 1 : random() % 5;
+      uint64_t flags = random() % 2 == 0 ? kMarkerBit : 0;
+      flags |= random() % 2 == 0 ? kWordEndBit : 0;
+      uint64_t next = random() % 3 == 0 ? 0 : random() % count;
+      recs.push_back(letter | (flags << f) | (next << (f + 3)));
+    }
+    bool ok = false;
+    auto dawg = Read(RawFile(42, size, count, recs), nullptr, &ok);
+    if (!ok) {
+      continue;
+    }
+    ++tried;
+    for (NodeRef node = -2; node <= count + 1; ++node) {
+      for (UNICHAR_ID id : ProbeIds(size)) {
+        for (bool word_end : {false, true}) {
+          EdgeRef expected = PlainSearch(recs, f, node, id, word_end);
+          ASSERT_EQ(dawg->edge_char_of(node, id, word_end), expected)
+              << "trial " << trial << " node " << node << " id " << id << " end " << word_end;
+          found += expected != NO_EDGE;
+        }
+      }
+    }
+  }
+  EXPECT_GT(tried, 200);
+  EXPECT_GT(found, 1000);
+}
+
+// The same for automata the writer packs from random word lists: the one
+// it holds in memory and the one read back from its file. The first letters
+// come from a few only, so that letters met deeper are missing at the root;
+// and some nodes have one edge, some many.
+TEST_F(DawgTest, LookupsAgreeWithThePlainSearchOnPackedWordLists) {
+  std::mt19937 random(71);
+  const std::string first = "abcxyz";
+  const std::string rest = "abcdefghijklmnopqrstuvwxyzQRS09'-.";
+  for (int trial = 0; trial < 40; ++trial) {
+    std::vector<std::string> words;
+    const int count = 1 + static_cast<int>(random() % 60);
+    for (int w = 0; w < count; ++w) {
+      std::string word(1, first[random() % first.size()]);
+      const int length = static_cast<int>(random() % 7);
+      // Half the lists keep to a few letters, so that nodes branch widely.
+      const size_t spread = trial % 2 == 0 ? 4 : rest.size();
+      for (int i = 0; i < length; ++i) {
+        word += rest[random() % spread];
+      }
+      words.push_back(word);
+    }
+    auto packed = PackWords(words, set_);
+    const std::vector<char> bytes = DawgBytes(*packed);
+    std::vector<uint64_t> recs((bytes.size() - 10) / 8);
+    memcpy(recs.data(), &bytes[10], 8 * recs.size());
+    auto loaded = Read(bytes);
+    ASSERT_EQ(loaded->NumEdges(), static_cast<int>(recs.size()));
+    const int f = loaded->flag_shift();
+    for (NodeRef node = -1; node <= loaded->NumEdges(); ++node) {
+      // The packed form may keep slots the file drops: compare it by the
+      // letters it reaches, node by node, with the children it lists.
+      NodeChildVector children;
+      packed->unichar_ids_of(node, &children, false);
+      for (UNICHAR_ID id : ProbeIds(set_.size())) {
+        for (bool word_end : {false, true}) {
+          ASSERT_EQ(loaded->edge_char_of(node, id, word_end),
+                    PlainSearch(recs, f, node, id, word_end))
+              << "trial " << trial << " node " << node << " id " << id << " end " << word_end;
+          EdgeRef plain = NO_EDGE;
+          for (const NodeChild &child : children) {
+            if (child.unichar_id == id && (!word_end || packed->end_of_word(child.edge))) {
+              plain = child.edge;
+              break;
+            }
+          }
+          if (node != 0) {
+            ASSERT_EQ(packed->edge_char_of(node, id, word_end), plain)
+                << "trial " << trial << " node " << node << " id " << id << " end " << word_end;
+          }
+        }
+      }
+    }
+    // Each word is found letter by letter in both.
+    for (const std::string &word : words) {
+      EXPECT_TRUE(packed->word_in_dawg(Word(word.c_str(), set_))) << word;
+      EXPECT_TRUE(loaded->word_in_dawg(Word(word.c_str(), set_))) << word;
+    }
+  }
+}
+
+// A file with more records than the loader notes letters for: one long
+// chain whose letters walk through the set. Lookups still agree with the
+// plain search, found or not.
+TEST_F(DawgTest, LookupsInALargeAutomatonAgreeWithThePlainSearch) {
+  const int32_t size = set_.size();
+  const int f = LayoutProbe(size).flag_shift();
+  const int count = 70000;
+  std::vector<uint64_t> recs;
+  for (int e = 0; e < count; ++e) {
+    const uint64_t letter = 1 + static_cast<uint64_t>(e) % (size - 2);
+    const uint64_t flags = kMarkerBit | (e % 5 == 0 ? kWordEndBit : 0);
+    const uint64_t next = e + 1 < count ? e + 1 : 0;
+    recs.push_back(letter | (flags << f) | (next << (f + 3)));
+  }
+  bool ok = false;
+  auto dawg = Read(RawFile(42, size, count, recs), nullptr, &ok);
+  ASSERT_TRUE(ok);
+  int found = 0;
+  for (NodeRef node : {NodeRef{0}, NodeRef{1}, NodeRef{777}, NodeRef{count - 1}, NodeRef{count}}) {
+    for (UNICHAR_ID id : ProbeIds(size)) {
+      for (bool word_end : {false, true}) {
+        EdgeRef expected = PlainSearch(recs, f, node, id, word_end);
+        EXPECT_EQ(dawg->edge_char_of(node, id, word_end), expected)
+            << "node " << node << " id " << id << " end " << word_end;
+        found += expected != NO_EDGE;
+      }
+    }
+  }
+  EXPECT_GE(found, 4);
+}
+
+// A tiny file may announce a character set far larger than any real one and
+// carry a letter near its end: the letters it carries are still found, and
+// loading it costs no memory in proportion to that letter. So too for the
+// letters round the end of the loader's table.
+TEST_F(DawgTest, ALetterFarPastAnyRealSetIsFoundWithoutATableToIt) {
+  struct File {
+    int32_t size;
+    UNICHAR_ID far;
+  } files[] = {
+      {50000000, 50000000 - 1}, {65537, 65536}, {65537, 65535}, {65536, 65535}, {70000, 65537}};
+  for (const File &file : files) {
+    const int f = LayoutProbe(file.size).flag_shift();
+    const std::vector<uint64_t> recs = {
+        5 | (uint64_t{kWordEndBit} << f),
+        static_cast<uint64_t>(file.far) | (uint64_t{kMarkerBit | kWordEndBit} << f),
+    };
+    const struct mallinfo2 before = mallinfo2();
+    bool ok = false;
+    auto dawg = Read(RawFile(42, file.size, 2, recs), nullptr, &ok);
+    const struct mallinfo2 after = mallinfo2();
+    ASSERT_TRUE(ok) << file.size;
+    const size_t held_before = before.uordblks + before.hblkhd;
+    const size_t held_after = after.uordblks + after.hblkhd;
+    EXPECT_LT(held_after, held_before + (size_t{1} << 20)) << file.size;
+    struct Case {
+      UNICHAR_ID id;
+      EdgeRef edge;
+    } cases[] = {{5, 0},
+                 {file.far, 1},
+                 {file.far - 1, NO_EDGE},
+                 {file.far + 1, NO_EDGE},
+                 {4, NO_EDGE},
+                 {65535 + (file.far == 65535), NO_EDGE},
+                 {-1, NO_EDGE},
+                 {file.size, NO_EDGE}};
+    for (const Case &c : cases) {
+      EXPECT_EQ(dawg->edge_char_of(0, c.id, true), c.edge) << file.size << " " << c.id;
+      EXPECT_EQ(dawg->edge_char_of(0, c.id, false), c.edge) << file.size << " " << c.id;
+    }
+  }
+}
+
+// Reading a second automaton into the same object: its letters, not the
+// first one's, answer the lookups.
+TEST_F(DawgTest, ReadingAgainFindsTheNewLetters) {
+  const std::vector<char> first = DawgBytes(*PackWords({"a"}, set_));
+  const std::vector<char> second = DawgBytes(*PackWords({"xq", "bz", "c"}, set_));
+  SquishedDawg dawg(DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, 0);
+  TFile file;
+  file.Open(first.data(), first.size());
+  ASSERT_TRUE(dawg.read_squished_dawg(&file));
+  file.Open(second.data(), second.size());
+  ASSERT_TRUE(dawg.read_squished_dawg(&file));
+  for (const char *word : {"xq", "bz", "c"}) {
+    EXPECT_TRUE(dawg.word_in_dawg(Word(word, set_))) << word;
+  }
+  EXPECT_EQ(dawg.edge_char_of(0, set_.unichar_to_id("a"), false), NO_EDGE);
+}
+
+// A failed read leaves an automaton that finds nothing, whatever it held.
+TEST_F(DawgTest, FailedReadFindsNothing) {
+  const std::vector<char> good = DawgBytes(*PackWords({"ab", "b"}, set_));
+  std::vector<char> bad = good;
+  // The first record's letter, all ones, is past the set.
+  bad[10] = static_cast<char>(bad[10] | 0x7f);
+  ASSERT_EQ(LayoutProbe(set_.size()).flag_shift(), 7);
+  SquishedDawg dawg(DAWG_KIND_WORD, "tst", PERM_SYSTEM_DICT, 0);
+  TFile file;
+  file.Open(good.data(), good.size());
+  ASSERT_TRUE(dawg.read_squished_dawg(&file));
+  const UNICHAR_ID b = set_.unichar_to_id("b");
+  ASSERT_NE(dawg.edge_char_of(0, b, true), NO_EDGE);
+  file.Open(bad.data(), bad.size());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(dawg.read_squished_dawg(&file));
+  testing::internal::GetCapturedStderr();
+  for (NodeRef node : {NodeRef{0}, NodeRef{1}, NodeRef{2}}) {
+    EXPECT_EQ(dawg.edge_char_of(node, b, false), NO_EDGE) << node;
+  }
 }
 
 } // namespace
