@@ -40,9 +40,16 @@ class WordCheckTest : public testing::Test {
   }
 
   // Loads a dictionary over a container of the given components.
-  void Load(const std::vector<std::pair<ZorvdataType, std::vector<char>>> &parts) {
+  // With `patterns`, a user patterns file of those lines.
+  void Load(const std::vector<std::pair<ZorvdataType, std::vector<char>>> &parts,
+            const char *patterns = nullptr) {
     MakeContainer(&mgr_, "mem", parts);
     dict_ = std::make_unique<Dict>(&ccutil_);
+    if (patterns != nullptr) {
+      std::string path = dir_.Path("patterns");
+      std::ofstream(path) << patterns;
+      dict_->user_patterns_file = path;
+    }
     dict_->SetupForLoad(nullptr);
     dict_->Load("tst", &mgr_);
     dict_->FinishLoad();
@@ -175,7 +182,9 @@ TEST_F(WordCheckTest, HigherCodeWinsAndCompoundStays) {
 // The letter bound against the letter test itself: on random dawgs, from
 // every set of positions a random walk reaches, an id the bound refuses
 // must fail the test at either word end. Sets with more than the bound's
-// ids check that the ids beyond it are always tested.
+// ids check that the ids beyond it are always tested. Other words go into
+// the document trie, so that walks run through an unpacked trie, and the
+// later seeds add a user patterns trie.
 TEST_F(WordCheckTest, LetterBoundRefusesOnlyLettersTheTestRejects) {
   for (int extra : {0, 300}) {
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
@@ -239,14 +248,27 @@ TEST_F(WordCheckTest, LetterBoundRefusesOnlyLettersTheTestRejects) {
       }
       Load({{ZORV_PUNC_DAWG, Ids(puncs, DAWG_KIND_PUNCTUATION, PERM_PUNCTUATION)},
             {ZORV_WORD_DAWG, Ids(words, DAWG_KIND_WORD, PERM_SYSTEM_DICT)},
-            {ZORV_NUMBER_DAWG, Ids(numbers, DAWG_KIND_NUMBER, PERM_NUMBER)}});
+            {ZORV_NUMBER_DAWG, Ids(numbers, DAWG_KIND_NUMBER, PERM_NUMBER)}},
+           seed > 2 ? "\\d\\d\\d\n(\\d)\na\\a\\d\n" : nullptr);
+      for (int i = 0; i < 150; ++i) {
+        std::vector<UNICHAR_ID> ids = random_ids(1, 6, 0.05, 0.1);
+        WERD_CHOICE w(set_);
+        for (UNICHAR_ID id : ids) {
+          w.append_unichar_id(id, 1, 0.0f, 0.0f);
+        }
+        dict_->document_trie->add_word_to_dawg(w);
+      }
 
+      // The patterns add their class ids to the set.
+      const int loaded_size = set_->size();
       DawgPositionVector start;
       dict_->default_dawgs(&start, false);
       NodeChildVector children;
       int known = 0;
       int refused = 0;
       int digit_sets = 0;
+      int trie_sets = 0;
+      int pattern_sets = 0;
       for (int walk = 0; walk < 100; ++walk) {
         DawgPositionVector active = start;
         int permuter = PERM_NONE;
@@ -255,10 +277,17 @@ TEST_F(WordCheckTest, LetterBoundRefusesOnlyLettersTheTestRejects) {
           dict_->BoundLetters(active, &children, &bound);
           known += bound.known;
           digit_sets += bound.any_digit;
-          EXPECT_TRUE(bound.MayAccept(*set_, size));
+          for (const DawgPosition &pos : active) {
+            const Dawg *dawg = pos.dawg_number >= 0 ? dict_->GetDawg(pos.dawg_number) : nullptr;
+            if (dawg != nullptr && pos.dawg_edge != NO_EDGE) {
+              trie_sets += dawg == dict_->document_trie && bound.known;
+              pattern_sets += dawg->type() == DAWG_KIND_PATTERN;
+            }
+          }
+          EXPECT_TRUE(bound.MayAccept(*set_, loaded_size));
           EXPECT_TRUE(bound.MayAccept(*set_, INVALID_UNICHAR_ID));
           std::vector<std::pair<UNICHAR_ID, DawgPositionVector>> passed;
-          for (UNICHAR_ID id = 0; id < size; ++id) {
+          for (UNICHAR_ID id = 0; id < loaded_size; ++id) {
             for (bool word_end : {false, true}) {
               DawgPositionVector updated;
               DawgArgs args(&active, &updated, permuter);
@@ -289,8 +318,41 @@ TEST_F(WordCheckTest, LetterBoundRefusesOnlyLettersTheTestRejects) {
       EXPECT_GT(known, 100);
       EXPECT_GT(refused, 1000);
       EXPECT_GT(digit_sets, 0);
+      // They run inside the document trie, and inside the patterns where
+      // those are loaded.
+      EXPECT_GT(trie_sets, 100);
+      EXPECT_EQ(pattern_sets > 0, seed > 2);
     }
   }
+}
+
+// The bound stands for the plain letter test only: with another test in
+// its place, or the dictionary's tracing on, every letter is tested.
+TEST_F(WordCheckTest, LetterBoundOnlyForThePlainQuietTest) {
+  Load({{ZORV_PUNC_DAWG, ParenPunc()}, {ZORV_WORD_DAWG, DawgBytes(*PackWords({"cat"}, *set_))}});
+  DawgPositionVector start;
+  DawgPositionVector after_c;
+  dict_->default_dawgs(&start, false);
+  DawgArgs args(&start, &after_c, PERM_NONE);
+  ASSERT_NE(dict_->def_letter_is_okay(&args, *set_, Id("c"), false), PERM_NONE);
+  NodeChildVector children;
+  LetterBound bound;
+  dict_->BoundLetters(after_c, &children, &bound);
+  ASSERT_TRUE(bound.known);
+  EXPECT_TRUE(bound.MayAccept(*set_, Id("a")));
+  EXPECT_FALSE(bound.MayAccept(*set_, Id("b")));
+
+  dict_->dawg_debug_level.set_value(1);
+  dict_->BoundLetters(after_c, &children, &bound);
+  EXPECT_FALSE(bound.known);
+  EXPECT_TRUE(bound.MayAccept(*set_, Id("b")));
+  dict_->dawg_debug_level.set_value(0);
+
+  // Only compared, never called.
+  dict_->letter_test = nullptr;
+  dict_->BoundLetters(after_c, &children, &bound);
+  EXPECT_FALSE(bound.known);
+  EXPECT_TRUE(bound.MayAccept(*set_, Id("b")));
 }
 
 TEST_F(WordCheckTest, CaseOk) {
