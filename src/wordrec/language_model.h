@@ -218,9 +218,9 @@ class LanguageModel {
   // Where a word starts in the automata, and where the second part of a
   // compound starts.
   DawgPositionVector word_start_dawgs;
+  DawgPositionVector compound_restart_dawgs;
   // Scratch of the letter bounds.
   NodeChildVector bound_children;
-  DawgPositionVector compound_restart_dawgs;
   bool acceptable_choice_found = false;
   // For each id of the character set, its normalised form when that is a
   // single id, else kNoSingleNormed: the steps ask it for every choice.
