@@ -220,6 +220,76 @@ int Dict::def_letter_is_okay(void *void_dawg_args, const UNICHARSET &unicharset,
   return dawg_args->permuter;
 }
 
+namespace {
+
+// Adds the letters of a node's edges to the bound; false when the node is
+// a root, which is searched apart and carries nearly every letter anyway.
+// With `digit_class`, the class id stands for every digit, as a number dawg
+// is asked for a digit.
+bool AddNodeLetters(const Dawg *dawg, NodeRef node, bool digit_class, NodeChildVector *children,
+                    LetterBound *bound) {
+  if (node == 0) {
+    return false;
+  }
+  children->clear();
+  dawg->unichar_ids_of(node, children, false);
+  for (const NodeChild &child : *children) {
+    UNICHAR_ID id = child.unichar_id;
+    if (digit_class && id == kClassUnicharId) {
+      bound->any_digit = true;
+    }
+    if (id >= 0 && id < LetterBound::kIds) {
+      bound->ids[id >> 6] |= uint64_t{1} << (id & 63);
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+// Follows def_letter_is_okay's branches, taking at each the node the letter
+// is looked up at; a change there must be made here too.
+void Dict::BoundLetters(const DawgPositionVector &positions, NodeChildVector *children,
+                        LetterBound *bound) const {
+  *bound = LetterBound();
+  if (letter_test != &Dict::def_letter_is_okay || dawg_debug_level > 0) {
+    return;
+  }
+  for (const DawgPosition &pos : positions) {
+    const Dawg *punc_dawg = pos.punc_number >= 0 ? dawg_at(pos.punc_number) : nullptr;
+    const Dawg *dawg = pos.dawg_number >= 0 ? dawg_at(pos.dawg_number) : nullptr;
+    if (dawg == nullptr) {
+      // Leading punctuation reaches the successors' roots (or the position
+      // is broken, which the test reports).
+      *bound = LetterBound();
+      return;
+    }
+    if (punc_dawg != nullptr && EndsWord(dawg, pos.dawg_edge)) {
+      NodeRef punc_node = StartNode(punc_dawg, pos.punc_edge);
+      if (punc_node != NO_EDGE && !AddNodeLetters(punc_dawg, punc_node, false, children, bound)) {
+        *bound = LetterBound();
+        return;
+      }
+    }
+    if (pos.returned_to_punc) {
+      continue;
+    }
+    if (dawg->type() == DAWG_KIND_PATTERN) {
+      *bound = LetterBound();
+      return;
+    }
+    NodeRef node = StartNode(dawg, pos.dawg_edge);
+    if (node == NO_EDGE) {
+      continue;
+    }
+    if (!AddNodeLetters(dawg, node, dawg->type() == DAWG_KIND_NUMBER, children, bound)) {
+      *bound = LetterBound();
+      return;
+    }
+  }
+  bound->known = true;
+}
+
 void Dict::ProcessPatternEdges(const Dawg *dawg, const DawgPosition &pos, UNICHAR_ID unichar_id,
                                bool word_end, DawgArgs *dawg_args, int *curr_perm) const {
   NodeRef node = StartNode(dawg, pos.dawg_edge);

@@ -87,6 +87,31 @@ struct DawgArgs {
   bool word_can_end = false;
 };
 
+// The ids the letter test may accept after one set of positions, found once
+// for the set: a test of an id outside it fails, so it need not be run.
+struct LetterBound {
+  // Ids from here up are not covered: they are always tested.
+  static constexpr int kIds = 256;
+
+  // False when the test could fail only for an id outside the bound: a
+  // conservative "may", never a promise that the test passes.
+  bool MayAccept(const UNICHARSET &unicharset, UNICHAR_ID id) const {
+    if (!known || id < 0 || id >= kIds || id >= unicharset.size()) {
+      return true;
+    }
+    if ((ids[id >> 6] >> (id & 63)) & 1) {
+      return true;
+    }
+    return any_digit && unicharset.get_isdigit(id);
+  }
+
+  // False: no bound was found and every id is tested.
+  bool known = false;
+  // A number dawg takes any digit at one of the positions.
+  bool any_digit = false;
+  uint64_t ids[kIds / 64] = {};
+};
+
 // One ambiguity found in a word.
 struct DANGERR_INFO {
   DANGERR_INFO() = default;
@@ -165,6 +190,12 @@ class Dict {
   }
   void ProcessPatternEdges(const Dawg *dawg, const DawgPosition &pos, UNICHAR_ID unichar_id,
                            bool word_end, DawgArgs *dawg_args, int *current_permuter) const;
+  // Fills *bound with every id def_letter_is_okay could accept after
+  // `positions`, at either word_end; leaves it unknown where no bound is
+  // kept (another letter test, debugging, a pattern dawg, a position at a
+  // dawg's root or in leading punctuation only). `children` is scratch.
+  void BoundLetters(const DawgPositionVector &positions, NodeChildVector *children,
+                    LetterBound *bound) const;
   void default_dawgs(DawgPositionVector *dawg_pos_vec, bool suppress_patterns) const;
   void init_active_dawgs(DawgPositionVector *active_dawgs, bool ambigs_mode) const;
   int valid_word(const WERD_CHOICE &word, bool numbers_ok) const;

@@ -219,6 +219,8 @@ class LanguageModel {
   // compound starts.
   DawgPositionVector word_start_dawgs;
   DawgPositionVector compound_restart_dawgs;
+  // Scratch of the letter bounds.
+  NodeChildVector bound_children;
   bool acceptable_choice_found = false;
   // For each id of the character set, its normalised form when that is a
   // single id, else kNoSingleNormed: the steps ask it for every choice.

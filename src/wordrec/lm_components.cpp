@@ -85,6 +85,23 @@ LMDawgInfo *LanguageModel::GenerateDawgInfo(bool word_end, int curr_col, int /*c
 
   // The letter test, one normalised id after the other.
   const std::vector<UNICHAR_ID> &normed = set.normed_ids(id);
+  if (parent != nullptr && !normed.empty() && language_model_debug_level <= 2 &&
+      dict->dawg_debug_level == 0) {
+    // Most letters fail; the parent's bound tells most failures at once. The
+    // state is left as the failed test leaves it.
+    LMDawgInfo &info = *parent->dawg_info;
+    if (!info.bound_found) {
+      dict->BoundLetters(info.dawg_positions, &bound_children, &info.bound);
+      info.bound_found = true;
+    }
+    if (!info.bound.MayAccept(set, normed[0])) {
+      dawg_args.updated_positions->clear();
+      dawg_args.word_can_end = false;
+      dawg_args.permuter = PERM_NONE;
+      dawg_args.active_positions = nullptr;
+      return nullptr;
+    }
+  }
   DawgPositionVector scratch;
   for (size_t i = 0; i < normed.size(); ++i) {
     if (language_model_debug_level > 2) {

@@ -32,6 +32,10 @@ struct LMDawgInfo {
       : dawg_positions(positions), permuter(code) {}
   DawgPositionVector dawg_positions;
   PermuterType permuter;
+  // The ids a letter test after these positions may accept, found at the
+  // first test: the search tests one parent against many letters.
+  bool bound_found = false;
+  LetterBound bound;
 };
 
 // The character n-gram state of a path.

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "dict.h"
@@ -38,9 +40,16 @@ class WordCheckTest : public testing::Test {
   }
 
   // Loads a dictionary over a container of the given components.
-  void Load(const std::vector<std::pair<ZorvdataType, std::vector<char>>> &parts) {
+  // With `patterns`, a user patterns file of those lines.
+  void Load(const std::vector<std::pair<ZorvdataType, std::vector<char>>> &parts,
+            const char *patterns = nullptr) {
     MakeContainer(&mgr_, "mem", parts);
     dict_ = std::make_unique<Dict>(&ccutil_);
+    if (patterns != nullptr) {
+      std::string path = dir_.Path("patterns");
+      std::ofstream(path) << patterns;
+      dict_->user_patterns_file = path;
+    }
     dict_->SetupForLoad(nullptr);
     dict_->Load("tst", &mgr_);
     dict_->FinishLoad();
@@ -168,6 +177,182 @@ TEST_F(WordCheckTest, HigherCodeWinsAndCompoundStays) {
   DawgArgs args(&a, &b, PERM_COMPOUND);
   EXPECT_EQ(dict_->def_letter_is_okay(&args, *set_, Id("o"), false), PERM_COMPOUND);
   EXPECT_EQ(dict_->def_letter_is_okay(&args, *set_, Id("q"), false), 0);
+}
+
+// The letter bound against the letter test itself: on random dawgs, from
+// every set of positions a random walk reaches, an id the bound refuses
+// must fail the test at either word end. Sets with more than the bound's
+// ids check that the ids beyond it are always tested. Other words go into
+// the document trie, so that walks run through an unpacked trie, and the
+// later seeds add a user patterns trie.
+TEST_F(WordCheckTest, LetterBoundRefusesOnlyLettersTheTestRejects) {
+  for (int extra : {0, 300}) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+      SCOPED_TRACE(testing::Message() << "extra ids " << extra << " seed " << seed);
+      // Inserting a character twice keeps the first.
+      for (int i = 0; i < extra; ++i) {
+        set_->unichar_insert(("x" + std::to_string(i)).c_str());
+      }
+      std::mt19937 rng(seed);
+      const int size = set_->size();
+      auto pick = [&](const char *chars) {
+        std::string s(1, chars[rng() % strlen(chars)]);
+        return Id(s.c_str());
+      };
+      const char *letters = "abcdeABCDEst";
+      const char *punc = "().,-'?/!:;\"";
+      auto random_ids = [&](int min_length, int max_length, double digit, double high) {
+        std::vector<UNICHAR_ID> ids;
+        int length = min_length + static_cast<int>(rng() % (max_length - min_length + 1));
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int k = 0; k < length; ++k) {
+          double r = u(rng);
+          if (r < digit) {
+            ids.push_back(pick("0123456789"));
+          } else if (r < digit + high && extra > 0) {
+            ids.push_back(size - 1 - static_cast<int>(rng() % 20));
+          } else if (r < digit + high + 0.1) {
+            ids.push_back(pick(punc));
+          } else {
+            ids.push_back(pick(letters));
+          }
+        }
+        return ids;
+      };
+      std::vector<std::vector<UNICHAR_ID>> words;
+      std::vector<std::vector<UNICHAR_ID>> numbers;
+      std::vector<std::vector<UNICHAR_ID>> puncs = {{kClassUnicharId},
+                                                    {Id("("), kClassUnicharId, Id(")")},
+                                                    {Id("\""), kClassUnicharId, Id("\"")}};
+      for (int i = 0; i < 150; ++i) {
+        words.push_back(random_ids(1, 6, 0.05, 0.1));
+      }
+      for (int i = 0; i < 20; ++i) {
+        std::vector<UNICHAR_ID> n = random_ids(1, 4, 0.0, 0.0);
+        for (UNICHAR_ID &id : n) {
+          if (rng() % 3 != 0) {
+            id = kClassUnicharId;
+          }
+        }
+        numbers.push_back(n);
+      }
+      for (int i = 0; i < 12; ++i) {
+        std::vector<UNICHAR_ID> p = random_ids(0, 2, 0.0, 0.0);
+        p.insert(p.begin() + rng() % (p.size() + 1), kClassUnicharId);
+        for (UNICHAR_ID &id : p) {
+          if (id != kClassUnicharId) {
+            id = pick(punc);
+          }
+        }
+        puncs.push_back(p);
+      }
+      Load({{ZORV_PUNC_DAWG, Ids(puncs, DAWG_KIND_PUNCTUATION, PERM_PUNCTUATION)},
+            {ZORV_WORD_DAWG, Ids(words, DAWG_KIND_WORD, PERM_SYSTEM_DICT)},
+            {ZORV_NUMBER_DAWG, Ids(numbers, DAWG_KIND_NUMBER, PERM_NUMBER)}},
+           seed > 2 ? "\\d\\d\\d\n(\\d)\na\\a\\d\n" : nullptr);
+      for (int i = 0; i < 150; ++i) {
+        std::vector<UNICHAR_ID> ids = random_ids(1, 6, 0.05, 0.1);
+        WERD_CHOICE w(set_);
+        for (UNICHAR_ID id : ids) {
+          w.append_unichar_id(id, 1, 0.0f, 0.0f);
+        }
+        dict_->document_trie->add_word_to_dawg(w);
+      }
+
+      // The patterns add their class ids to the set.
+      const int loaded_size = set_->size();
+      DawgPositionVector start;
+      dict_->default_dawgs(&start, false);
+      NodeChildVector children;
+      int known = 0;
+      int refused = 0;
+      int digit_sets = 0;
+      int trie_sets = 0;
+      int pattern_sets = 0;
+      for (int walk = 0; walk < 100; ++walk) {
+        DawgPositionVector active = start;
+        int permuter = PERM_NONE;
+        for (int depth = 0; depth < 8; ++depth) {
+          LetterBound bound;
+          dict_->BoundLetters(active, &children, &bound);
+          known += bound.known;
+          digit_sets += bound.any_digit;
+          for (const DawgPosition &pos : active) {
+            const Dawg *dawg = pos.dawg_number >= 0 ? dict_->GetDawg(pos.dawg_number) : nullptr;
+            if (dawg != nullptr && pos.dawg_edge != NO_EDGE) {
+              trie_sets += dawg == dict_->document_trie && bound.known;
+              pattern_sets += dawg->type() == DAWG_KIND_PATTERN;
+            }
+          }
+          EXPECT_TRUE(bound.MayAccept(*set_, loaded_size));
+          EXPECT_TRUE(bound.MayAccept(*set_, INVALID_UNICHAR_ID));
+          std::vector<std::pair<UNICHAR_ID, DawgPositionVector>> passed;
+          for (UNICHAR_ID id = 0; id < loaded_size; ++id) {
+            for (bool word_end : {false, true}) {
+              DawgPositionVector updated;
+              DawgArgs args(&active, &updated, permuter);
+              int result = dict_->def_letter_is_okay(&args, *set_, id, word_end);
+              if (!bound.MayAccept(*set_, id)) {
+                ++refused;
+                ASSERT_EQ(result, PERM_NONE) << "id " << set_->debug_str(id) << " depth " << depth;
+              }
+              if (id >= LetterBound::kIds) {
+                EXPECT_TRUE(bound.MayAccept(*set_, id));
+              }
+              if (result != PERM_NONE && !word_end) {
+                passed.emplace_back(id, updated);
+              }
+            }
+          }
+          if (passed.empty()) {
+            break;
+          }
+          const auto &next = passed[rng() % passed.size()];
+          DawgPositionVector updated;
+          DawgArgs args(&active, &updated, permuter);
+          permuter = dict_->def_letter_is_okay(&args, *set_, next.first, false);
+          active = updated;
+        }
+      }
+      // The walks reach bounded sets, refuse letters and take digits by class.
+      EXPECT_GT(known, 100);
+      EXPECT_GT(refused, 1000);
+      EXPECT_GT(digit_sets, 0);
+      // They run inside the document trie, and inside the patterns where
+      // those are loaded.
+      EXPECT_GT(trie_sets, 100);
+      EXPECT_EQ(pattern_sets > 0, seed > 2);
+    }
+  }
+}
+
+// The bound stands for the plain letter test only: with another test in
+// its place, or the dictionary's tracing on, every letter is tested.
+TEST_F(WordCheckTest, LetterBoundOnlyForThePlainQuietTest) {
+  Load({{ZORV_PUNC_DAWG, ParenPunc()}, {ZORV_WORD_DAWG, DawgBytes(*PackWords({"cat"}, *set_))}});
+  DawgPositionVector start;
+  DawgPositionVector after_c;
+  dict_->default_dawgs(&start, false);
+  DawgArgs args(&start, &after_c, PERM_NONE);
+  ASSERT_NE(dict_->def_letter_is_okay(&args, *set_, Id("c"), false), PERM_NONE);
+  NodeChildVector children;
+  LetterBound bound;
+  dict_->BoundLetters(after_c, &children, &bound);
+  ASSERT_TRUE(bound.known);
+  EXPECT_TRUE(bound.MayAccept(*set_, Id("a")));
+  EXPECT_FALSE(bound.MayAccept(*set_, Id("b")));
+
+  dict_->dawg_debug_level.set_value(1);
+  dict_->BoundLetters(after_c, &children, &bound);
+  EXPECT_FALSE(bound.known);
+  EXPECT_TRUE(bound.MayAccept(*set_, Id("b")));
+  dict_->dawg_debug_level.set_value(0);
+
+  // Only compared, never called.
+  dict_->letter_test = nullptr;
+  dict_->BoundLetters(after_c, &children, &bound);
+  EXPECT_FALSE(bound.known);
+  EXPECT_TRUE(bound.MayAccept(*set_, Id("b")));
 }
 
 TEST_F(WordCheckTest, CaseOk) {
