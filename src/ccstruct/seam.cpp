@@ -77,6 +77,72 @@ void TakeSteps(EDGEPT *to, const EDGEPT *from) {
   to->step_count = from->step_count;
 }
 
+// The grade of a split whose sides have the boxes box1 and box2.
+float GradeSides(const TBOX &box1, const TBOX &box2, int xmin, int xmax, double overlap_knob,
+                 int centered_maxwidth, double center_knob, double width_change_knob) {
+  int min_left = std::min(box1.left(), box2.left());
+  int max_right = std::max(box1.right(), box2.right());
+  if (xmin < min_left && xmax > max_right) {
+    return kBadPriority;
+  }
+  float grade = 0.0f;
+  int width1 = box1.width();
+  int width2 = box2.width();
+  int min_width = std::min(width1, width2);
+  int overlap = std::min(box1.right(), box2.right()) - std::max(box1.left(), box2.left());
+  if (overlap == min_width) {
+    grade = kTotalOverlapGrade;
+  } else {
+    if (2 * overlap > min_width) {
+      overlap = 3 * overlap - min_width;
+    }
+    if (overlap > 0) {
+      grade += overlap_knob * overlap;
+    }
+  }
+  if (min_width <= centered_maxwidth) {
+    grade += std::min(kMaxCenterGrade, center_knob * std::abs(width1 - width2));
+  }
+  int width_change = kWidthChangeSpan - (max_right - min_left - std::max(width1, width2));
+  if (width_change > 0) {
+    grade += width_change * width_change_knob;
+  }
+  return grade;
+}
+
+// SegmentBox on the ring as the extra splits would cut it (each one as
+// SPLIT::SplitOutline does), without cutting it: from an end of an extra
+// split the cut ring goes to a new point at the other end and on to where
+// the other end went. No end of an extra split may be a or b.
+TBOX CutSegmentBox(const EDGEPT *a, const EDGEPT *b, const SPLIT *extra, int extra_count) {
+  TBOX box = PointBox(a->pos);
+  const EDGEPT *pt = a;
+  do {
+    const EDGEPT *far_end = nullptr;
+    for (int s = 0; s < extra_count; ++s) {
+      if (pt == extra[s].point1) {
+        far_end = extra[s].point2;
+      } else if (pt == extra[s].point2) {
+        far_end = extra[s].point1;
+      }
+    }
+    if (far_end != nullptr) {
+      // The new point, at the far end's place, is never a or b.
+      box += PointBox(far_end->pos);
+      pt = far_end;
+    }
+    pt = pt->next;
+    box += PointBox(pt->pos);
+  } while (pt != b && pt != a);
+  return box;
+}
+
+// The two splits have an end (the same point) in common.
+bool SharesAnEnd(const SPLIT &a, const SPLIT &b) {
+  return a.point1 == b.point1 || a.point1 == b.point2 || a.point2 == b.point1 ||
+         a.point2 == b.point2;
+}
+
 void SetHidden(EDGEPT *from, const EDGEPT *to, bool hidden) {
   EDGEPT *pt = from;
   do {
@@ -129,36 +195,8 @@ void SPLIT::Reveal() const {
 
 float SPLIT::FullPriority(int xmin, int xmax, double overlap_knob, int centered_maxwidth,
                           double center_knob, double width_change_knob) const {
-  TBOX box1 = Box12();
-  TBOX box2 = Box21();
-  int min_left = std::min(box1.left(), box2.left());
-  int max_right = std::max(box1.right(), box2.right());
-  if (xmin < min_left && xmax > max_right) {
-    return kBadPriority;
-  }
-  float grade = 0.0f;
-  int width1 = box1.width();
-  int width2 = box2.width();
-  int min_width = std::min(width1, width2);
-  int overlap = std::min(box1.right(), box2.right()) - std::max(box1.left(), box2.left());
-  if (overlap == min_width) {
-    grade = kTotalOverlapGrade;
-  } else {
-    if (2 * overlap > min_width) {
-      overlap = 3 * overlap - min_width;
-    }
-    if (overlap > 0) {
-      grade += overlap_knob * overlap;
-    }
-  }
-  if (min_width <= centered_maxwidth) {
-    grade += std::min(kMaxCenterGrade, center_knob * std::abs(width1 - width2));
-  }
-  int width_change = kWidthChangeSpan - (max_right - min_left - std::max(width1, width2));
-  if (width_change > 0) {
-    grade += width_change * width_change_knob;
-  }
-  return grade;
+  return GradeSides(Box12(), Box21(), xmin, xmax, overlap_knob, centered_maxwidth, center_knob,
+                    width_change_knob);
 }
 
 bool SPLIT::IsLittleChunk(int min_points, int min_area) const {
@@ -447,6 +485,38 @@ float SEAM::FullPriority(int xmin, int xmax, double overlap_knob, int centered_m
   if (split_count_ == 0) {
     return 0.0f;
   }
+  // The sides of the first split are graded on the outline as the other
+  // splits cut it. When the splits have no end in common the cuts are
+  // walked, not made; making and undoing them leaves every end's vec as
+  // the step to its next point and the end as its next point's prev, and
+  // so does the walk.
+  bool distinct_ends = true;
+  for (int s = 0; s < split_count_; ++s) {
+    distinct_ends = distinct_ends && splits_[s].point1 != splits_[s].point2;
+    for (int t = 0; t < s; ++t) {
+      distinct_ends = distinct_ends && !SharesAnEnd(splits_[s], splits_[t]);
+    }
+  }
+  if (distinct_ends) {
+    const SPLIT &first = splits_[0];
+    const TBOX box1 = CutSegmentBox(first.point1, first.point2, splits_ + 1, split_count_ - 1);
+    const TBOX box2 = CutSegmentBox(first.point2, first.point1, splits_ + 1, split_count_ - 1);
+    for (int s = 1; s < split_count_; ++s) {
+      EDGEPT *ends[] = {splits_[s].point1, splits_[s].point2};
+      for (EDGEPT *end : ends) {
+        end->vec = end->next->pos - end->pos;
+        end->next->prev = end;
+      }
+    }
+    return priority_ + GradeSides(box1, box2, xmin, xmax, overlap_knob, centered_maxwidth,
+                                  center_knob, width_change_knob);
+  }
+  return CutFullPriority(xmin, xmax, overlap_knob, centered_maxwidth, center_knob,
+                         width_change_knob);
+}
+
+float SEAM::CutFullPriority(int xmin, int xmax, double overlap_knob, int centered_maxwidth,
+                            double center_knob, double width_change_knob) const {
   for (int s = 1; s < split_count_; ++s) {
     splits_[s].SplitOutline();
   }
