@@ -73,8 +73,7 @@ bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
 class CombineTest {
  public:
   CombineTest(const SEAM &seam, double ok_split)
-      : seam_(seam),
-        ok_split_(ok_split),
+      : ok_split_(ok_split),
         priority_(seam.priority()),
         x_(seam.location().x),
         count_(seam.split_count()),
@@ -103,7 +102,9 @@ class CombineTest {
       const int lo = std::min(split.point1->pos.y, split.point2->pos.y);
       const int hi = std::max(split.point1->pos.y, split.point2->pos.y);
       for (int s = 0; s < count_; ++s) {
-        if ((lo_[s] <= hi && lo <= hi_[s]) || seam_.split(s).SharesPosition(split)) {
+        // Splits with an end at the same place share its y, so the y test
+        // turns them away too.
+        if (lo_[s] <= hi && lo <= hi_[s]) {
           return false;
         }
       }
@@ -112,7 +113,6 @@ class CombineTest {
   }
 
  private:
-  const SEAM &seam_;
   const double ok_split_;
   const float priority_;
   const int x_;
