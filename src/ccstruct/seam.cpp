@@ -110,33 +110,6 @@ float GradeSides(const TBOX &box1, const TBOX &box2, int xmin, int xmax, double 
   return grade;
 }
 
-// SegmentBox on the ring as the extra splits would cut it (each one as
-// SPLIT::SplitOutline does), without cutting it: from an end of an extra
-// split the cut ring goes to a new point at the other end and on to where
-// the other end went. No end of an extra split may be a or b.
-TBOX CutSegmentBox(const EDGEPT *a, const EDGEPT *b, const SPLIT *extra, int extra_count) {
-  TBOX box = PointBox(a->pos);
-  const EDGEPT *pt = a;
-  do {
-    const EDGEPT *far_end = nullptr;
-    for (int s = 0; s < extra_count; ++s) {
-      if (pt == extra[s].point1) {
-        far_end = extra[s].point2;
-      } else if (pt == extra[s].point2) {
-        far_end = extra[s].point1;
-      }
-    }
-    if (far_end != nullptr) {
-      // The new point, at the far end's place, is never a or b.
-      box += PointBox(far_end->pos);
-      pt = far_end;
-    }
-    pt = pt->next;
-    box += PointBox(pt->pos);
-  } while (pt != b && pt != a);
-  return box;
-}
-
 // The two splits have an end (the same point) in common.
 bool SharesAnEnd(const SPLIT &a, const SPLIT &b) {
   return a.point1 == b.point1 || a.point1 == b.point2 || a.point2 == b.point1 ||
@@ -486,10 +459,8 @@ float SEAM::FullPriority(int xmin, int xmax, double overlap_knob, int centered_m
     return 0.0f;
   }
   // The sides of the first split are graded on the outline as the other
-  // splits cut it. When the splits have no end in common the cuts are
-  // walked, not made; making and undoing them leaves every end's vec as
-  // the step to its next point and the end as its next point's prev, and
-  // so does the walk.
+  // splits cut it. When the splits have no end in common the cuts are made
+  // with stand-ins on the stack, not new points.
   bool distinct_ends = true;
   for (int s = 0; s < split_count_; ++s) {
     distinct_ends = distinct_ends && splits_[s].point1 != splits_[s].point2;
@@ -498,15 +469,35 @@ float SEAM::FullPriority(int xmin, int xmax, double overlap_knob, int centered_m
     }
   }
   if (distinct_ends) {
-    const SPLIT &first = splits_[0];
-    const TBOX box1 = CutSegmentBox(first.point1, first.point2, splits_ + 1, split_count_ - 1);
-    const TBOX box2 = CutSegmentBox(first.point2, first.point1, splits_ + 1, split_count_ - 1);
+    // The cuts as SPLIT::SplitOutline makes them (each end goes on to a
+    // point at the other end's place, which goes on to where the other end
+    // went), as far as the walks round the sides read them.
+    EDGEPT stand_ins[2 * (kMaxNumSplits - 1)];
+    EDGEPT *ends[2 * (kMaxNumSplits - 1)];
+    const int num_ends = 2 * (split_count_ - 1);
     for (int s = 1; s < split_count_; ++s) {
-      EDGEPT *ends[] = {splits_[s].point1, splits_[s].point2};
-      for (EDGEPT *end : ends) {
-        end->vec = end->next->pos - end->pos;
-        end->next->prev = end;
-      }
+      EDGEPT *point1 = splits_[s].point1;
+      EDGEPT *point2 = splits_[s].point2;
+      EDGEPT *stand_in1 = &stand_ins[2 * s - 2];
+      EDGEPT *stand_in2 = &stand_ins[2 * s - 1];
+      stand_in1->pos = point1->pos;
+      stand_in1->next = point1->next;
+      stand_in2->pos = point2->pos;
+      stand_in2->next = point2->next;
+      point1->next = stand_in2;
+      point2->next = stand_in1;
+      ends[2 * s - 2] = point1;
+      ends[2 * s - 1] = point2;
+    }
+    const TBOX box1 = splits_[0].Box12();
+    const TBOX box2 = splits_[0].Box21();
+    // Undone: each end's next as it was, the end its next point's prev and
+    // its vec the step there, as SPLIT::UnsplitOutlines leaves them.
+    for (int e = 0; e < num_ends; ++e) {
+      EDGEPT *end = ends[e];
+      end->next = stand_ins[e].next;
+      end->next->prev = end;
+      end->vec = end->next->pos - end->pos;
     }
     return priority_ + GradeSides(box1, box2, xmin, xmax, overlap_knob, centered_maxwidth,
                                   center_knob, width_change_knob);

@@ -340,11 +340,12 @@ std::vector<std::string> RingState(const std::vector<EDGEPT *> &points) {
 }
 
 // The grade of a seam of several splits is that of its first split on the
-// outline as the others cut it. Walking the cuts must give what making and
-// undoing them gives, to the bit, and leave the rings as they leave them:
+// outline as the others cut it. Cuts made with stand-ins must give what
+// making and undoing real ones gives, to the bit, and leave the rings as
+// they leave them:
 // random seams across two random rings (some of whose vecs and prevs are
 // out of date), in twin copies, one graded each way.
-TEST(SeamTest, WalkedCutsGradeAndLeaveTheRingsAsMadeCuts) {
+TEST(SeamTest, StandInCutsGradeAndLeaveTheRingsAsMadeCuts) {
   std::mt19937 random(4711);
   auto pick = [&random](int lo, int hi) {
     return std::uniform_int_distribution<int>(lo, hi)(random);
@@ -360,7 +361,7 @@ TEST(SeamTest, WalkedCutsGradeAndLeaveTheRingsAsMadeCuts) {
             TPOINT(static_cast<int16_t>(pick(-30, 60)), static_cast<int16_t>(pick(-10, 40))));
       }
     }
-    // Twin copies: [0] graded by walking, [1] by cutting.
+    // Twin copies: [0] graded with stand-ins, [1] by cutting.
     std::vector<EDGEPT *> points[2];
     for (auto &copy : points) {
       for (const auto &ring : rings) {
