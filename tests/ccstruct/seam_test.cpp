@@ -342,9 +342,8 @@ std::vector<std::string> RingState(const std::vector<EDGEPT *> &points) {
 // The grade of a seam of several splits is that of its first split on the
 // outline as the others cut it. Cuts made with stand-ins must give what
 // making and undoing real ones gives, to the bit, and leave the rings as
-// they leave them:
-// random seams across two random rings (some of whose vecs and prevs are
-// out of date), in twin copies, one graded each way.
+// they leave them: random seams across two random rings (some of whose
+// vecs and prevs are out of date), in twin copies, one graded each way.
 TEST(SeamTest, StandInCutsGradeAndLeaveTheRingsAsMadeCuts) {
   std::mt19937 random(4711);
   auto pick = [&random](int lo, int hi) {
