@@ -77,6 +77,45 @@ void TakeSteps(EDGEPT *to, const EDGEPT *from) {
   to->step_count = from->step_count;
 }
 
+// The grade of a split whose sides have the boxes box1 and box2.
+float GradeSides(const TBOX &box1, const TBOX &box2, int xmin, int xmax, double overlap_knob,
+                 int centered_maxwidth, double center_knob, double width_change_knob) {
+  int min_left = std::min(box1.left(), box2.left());
+  int max_right = std::max(box1.right(), box2.right());
+  if (xmin < min_left && xmax > max_right) {
+    return kBadPriority;
+  }
+  float grade = 0.0f;
+  int width1 = box1.width();
+  int width2 = box2.width();
+  int min_width = std::min(width1, width2);
+  int overlap = std::min(box1.right(), box2.right()) - std::max(box1.left(), box2.left());
+  if (overlap == min_width) {
+    grade = kTotalOverlapGrade;
+  } else {
+    if (2 * overlap > min_width) {
+      overlap = 3 * overlap - min_width;
+    }
+    if (overlap > 0) {
+      grade += overlap_knob * overlap;
+    }
+  }
+  if (min_width <= centered_maxwidth) {
+    grade += std::min(kMaxCenterGrade, center_knob * std::abs(width1 - width2));
+  }
+  int width_change = kWidthChangeSpan - (max_right - min_left - std::max(width1, width2));
+  if (width_change > 0) {
+    grade += width_change * width_change_knob;
+  }
+  return grade;
+}
+
+// The two splits have an end (the same point) in common.
+bool SharesAnEnd(const SPLIT &a, const SPLIT &b) {
+  return a.point1 == b.point1 || a.point1 == b.point2 || a.point2 == b.point1 ||
+         a.point2 == b.point2;
+}
+
 void SetHidden(EDGEPT *from, const EDGEPT *to, bool hidden) {
   EDGEPT *pt = from;
   do {
@@ -129,36 +168,8 @@ void SPLIT::Reveal() const {
 
 float SPLIT::FullPriority(int xmin, int xmax, double overlap_knob, int centered_maxwidth,
                           double center_knob, double width_change_knob) const {
-  TBOX box1 = Box12();
-  TBOX box2 = Box21();
-  int min_left = std::min(box1.left(), box2.left());
-  int max_right = std::max(box1.right(), box2.right());
-  if (xmin < min_left && xmax > max_right) {
-    return kBadPriority;
-  }
-  float grade = 0.0f;
-  int width1 = box1.width();
-  int width2 = box2.width();
-  int min_width = std::min(width1, width2);
-  int overlap = std::min(box1.right(), box2.right()) - std::max(box1.left(), box2.left());
-  if (overlap == min_width) {
-    grade = kTotalOverlapGrade;
-  } else {
-    if (2 * overlap > min_width) {
-      overlap = 3 * overlap - min_width;
-    }
-    if (overlap > 0) {
-      grade += overlap_knob * overlap;
-    }
-  }
-  if (min_width <= centered_maxwidth) {
-    grade += std::min(kMaxCenterGrade, center_knob * std::abs(width1 - width2));
-  }
-  int width_change = kWidthChangeSpan - (max_right - min_left - std::max(width1, width2));
-  if (width_change > 0) {
-    grade += width_change * width_change_knob;
-  }
-  return grade;
+  return GradeSides(Box12(), Box21(), xmin, xmax, overlap_knob, centered_maxwidth, center_knob,
+                    width_change_knob);
 }
 
 bool SPLIT::IsLittleChunk(int min_points, int min_area) const {
@@ -447,6 +458,56 @@ float SEAM::FullPriority(int xmin, int xmax, double overlap_knob, int centered_m
   if (split_count_ == 0) {
     return 0.0f;
   }
+  // The sides of the first split are graded on the outline as the other
+  // splits cut it. When the splits have no end in common the cuts are made
+  // with stand-ins on the stack, not new points.
+  bool distinct_ends = true;
+  for (int s = 0; s < split_count_; ++s) {
+    distinct_ends = distinct_ends && splits_[s].point1 != splits_[s].point2;
+    for (int t = 0; t < s; ++t) {
+      distinct_ends = distinct_ends && !SharesAnEnd(splits_[s], splits_[t]);
+    }
+  }
+  if (distinct_ends) {
+    // The cuts as SPLIT::SplitOutline makes them (each end goes on to a
+    // point at the other end's place, which goes on to where the other end
+    // went), as far as the walks round the sides read them.
+    EDGEPT stand_ins[2 * (kMaxNumSplits - 1)];
+    EDGEPT *ends[2 * (kMaxNumSplits - 1)];
+    const int num_ends = 2 * (split_count_ - 1);
+    for (int s = 1; s < split_count_; ++s) {
+      EDGEPT *point1 = splits_[s].point1;
+      EDGEPT *point2 = splits_[s].point2;
+      EDGEPT *stand_in1 = &stand_ins[2 * s - 2];
+      EDGEPT *stand_in2 = &stand_ins[2 * s - 1];
+      stand_in1->pos = point1->pos;
+      stand_in1->next = point1->next;
+      stand_in2->pos = point2->pos;
+      stand_in2->next = point2->next;
+      point1->next = stand_in2;
+      point2->next = stand_in1;
+      ends[2 * s - 2] = point1;
+      ends[2 * s - 1] = point2;
+    }
+    const TBOX box1 = splits_[0].Box12();
+    const TBOX box2 = splits_[0].Box21();
+    // Undone: each end's next as it was, the end its next point's prev and
+    // its vec the step there, as SPLIT::UnsplitOutlines leaves them.
+    for (int e = 0; e < num_ends; ++e) {
+      EDGEPT *end = ends[e];
+      end->next = stand_ins[e].next;
+      end->next->prev = end;
+      end->vec = end->next->pos - end->pos;
+    }
+    return priority_ + GradeSides(box1, box2, xmin, xmax, overlap_knob, centered_maxwidth,
+                                  center_knob, width_change_knob);
+  }
+  return CutFullPriority(xmin, xmax, overlap_knob, centered_maxwidth, center_knob,
+                         width_change_knob);
+}
+
+float SEAM::CutFullPriority(int xmin, int xmax, double overlap_knob, int centered_maxwidth,
+                            double center_knob, double width_change_knob) const {
   for (int s = 1; s < split_count_; ++s) {
     splits_[s].SplitOutline();
   }

@@ -137,6 +137,10 @@ class SEAM {
 
   float FullPriority(int xmin, int xmax, double overlap_knob, int centered_maxwidth,
                      double center_knob, double width_change_knob) const;
+  // The same, found by cutting the outline with the other splits and
+  // undoing the cuts.
+  float CutFullPriority(int xmin, int xmax, double overlap_knob, int centered_maxwidth,
+                        double center_knob, double width_change_knob) const;
 
   void Print(const char *label) const;
   static void PrintSeams(const char *label, const std::vector<SEAM *> &seams);

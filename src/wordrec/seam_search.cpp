@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,71 @@ bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
   return true;
 }
 
+// seams_combine for one seam against a whole pile, with what it reads of
+// the seam read once. The tests are independent, so their order is free:
+// the split count goes first, as it turns away most piled seams (they hold
+// two or three splits already).
+class CombineTest {
+ public:
+  CombineTest(const SEAM &seam, double ok_split)
+      : ok_split_(ok_split),
+        priority_(seam.priority()),
+        x_(seam.location().x),
+        count_(seam.split_count()),
+        room_(SEAM::kMaxNumSplits - seam.split_count()) {
+    for (int s = 0; s < count_; ++s) {
+      const SPLIT &split = seam.split(s);
+      lo_[s] = std::min(split.point1->pos.y, split.point2->pos.y);
+      hi_[s] = std::max(split.point1->pos.y, split.point2->pos.y);
+    }
+  }
+  bool Passes(const SEAM &other) const {
+    const int other_count = other.split_count();
+    if (other_count > room_) {
+      return false;
+    }
+    const int dist = x_ - other.location().x;
+    if (dist <= -kMaxCombineDistance || dist >= kMaxCombineDistance) {
+      return false;
+    }
+    // In float, as the seams add their priorities.
+    if (priority_ + other.priority() >= ok_split_) {
+      return false;
+    }
+    for (int t = 0; t < other_count; ++t) {
+      const SPLIT &split = other.split(t);
+      const int lo = std::min(split.point1->pos.y, split.point2->pos.y);
+      const int hi = std::max(split.point1->pos.y, split.point2->pos.y);
+      for (int s = 0; s < count_; ++s) {
+        // Splits with an end at the same place share its y, so the y test
+        // turns them away too.
+        if (lo_[s] <= hi && lo <= hi_[s]) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  const double ok_split_;
+  const float priority_;
+  const int x_;
+  const int count_;
+  const int room_;
+  int lo_[SEAM::kMaxNumSplits] = {};
+  int hi_[SEAM::kMaxNumSplits] = {};
+};
+
 // Makes room in a full queue for a seam of new_priority: the worst seam
 // leaves, and goes back when it is no worse than the new one. True when the
 // new seam is to be pushed. When it goes back, *worst_is_last (when not
 // null) tells whether the queue's last entry is now the one the next search
 // for the worst would find, so that a seam no better than it leaves the
-// queue as it is.
+// queue as it is. A worst seam that leaves goes to *spare (when not null),
+// for the new seam to be built in.
 bool MakeRoomInQueue(float new_priority, SeamQueue *seams, bool debug,
-                     bool *worst_is_last = nullptr) {
+                     bool *worst_is_last = nullptr, std::unique_ptr<SEAM> *spare = nullptr) {
   if (seams->size() < kMaxNumSeams) {
     return true;
   }
@@ -93,7 +151,10 @@ bool MakeRoomInQueue(float new_priority, SeamQueue *seams, bool debug,
     tprintf("New seam with priority %g beats old worst seam with %g\n", new_priority,
             old_pair.key());
   }
-  // old_pair deletes the old seam as it goes.
+  if (spare != nullptr) {
+    spare->reset(old_pair.extract_data());
+  }
+  // Otherwise old_pair deletes the old seam as it goes.
   return true;
 }
 
@@ -146,30 +207,45 @@ void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueu
   // and back in as its last entry, the worst of all, where another seam no
   // better than it leaves everything as it is.
   bool worst_is_last = false;
-  for (const SeamDecPair &entry : seam_pile.heap()) {
-    const SEAM *other = entry.data();
-    if (!seams_combine(*seam, *other, chop_ok_split)) {
-      continue;
-    }
-    if (!chop_debug) {
+  if (!chop_debug) {
+    const CombineTest test(*seam, chop_ok_split);
+    for (const SeamDecPair &entry : seam_pile.heap()) {
+      const SEAM *other = entry.data();
+      if (!test.Passes(*other)) {
+        continue;
+      }
       // Most combinations are worse than all of a full queue: the queue
       // moves as it would for them, but no seam is built only to be
-      // dropped.
+      // dropped, and one that goes in takes the place of the seam it
+      // pushed out.
       const float priority = seam->priority() + other->priority();
       if (worst_is_last && seam_queue->heap().back().key() <= priority) {
         continue;
       }
       worst_is_last = false;
-      if (!MakeRoomInQueue(priority, seam_queue, false, &worst_is_last)) {
+      std::unique_ptr<SEAM> spare;
+      if (!MakeRoomInQueue(priority, seam_queue, false, &worst_is_last, &spare)) {
         continue;
       }
-      auto *combined = new SEAM(*seam);
+      SEAM *combined = nullptr;
+      if (spare != nullptr) {
+        *spare = *seam;
+        combined = spare.release();
+      } else {
+        combined = new SEAM(*seam);
+      }
       combined->set_priority(priority);
       combined->set_location((seam->location() + other->location()) / 2);
       for (int t = 0; t < other->split_count() && combined->AppendSplit(other->split(t)); ++t) {
       }
       SeamPair new_pair(priority, combined);
       seam_queue->Push(&new_pair);
+    }
+    return;
+  }
+  for (const SeamDecPair &entry : seam_pile.heap()) {
+    const SEAM *other = entry.data();
+    if (!seams_combine(*seam, *other, chop_ok_split)) {
       continue;
     }
     auto *combined = new SEAM(*seam);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -319,6 +321,114 @@ TEST(SeamTest, JoinThenBreakRestoresTheChains) {
   for (TBLOB *blob : blobs) {
     delete blob;
   }
+}
+
+// Everything of the rings that a seam's grading may touch, with next and
+// prev as indexes into points.
+std::vector<std::string> RingState(const std::vector<EDGEPT *> &points) {
+  std::vector<std::string> state;
+  for (const EDGEPT *pt : points) {
+    auto index = [&points](const EDGEPT *p) {
+      return static_cast<int>(std::find(points.begin(), points.end(), p) - points.begin());
+    };
+    state.push_back(std::to_string(pt->pos.x) + "," + std::to_string(pt->pos.y) + " " +
+                    std::to_string(pt->vec.x) + "," + std::to_string(pt->vec.y) + " " +
+                    std::to_string(index(pt->next)) + " " + std::to_string(index(pt->prev)) + " " +
+                    std::to_string(pt->step_count));
+  }
+  return state;
+}
+
+// The grade of a seam of several splits is that of its first split on the
+// outline as the others cut it. Cuts made with stand-ins must give what
+// making and undoing real ones gives, to the bit, and leave the rings as
+// they leave them: random seams across two random rings (some of whose
+// vecs and prevs are out of date), in twin copies, one graded each way.
+TEST(SeamTest, StandInCutsGradeAndLeaveTheRingsAsMadeCuts) {
+  std::mt19937 random(4711);
+  auto pick = [&random](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  };
+  int shared = 0;
+  int multi = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<TPOINT> rings[2];
+    for (auto &ring : rings) {
+      const int size = pick(4, 14);
+      for (int i = 0; i < size; ++i) {
+        ring.push_back(
+            TPOINT(static_cast<int16_t>(pick(-30, 60)), static_cast<int16_t>(pick(-10, 40))));
+      }
+    }
+    // Twin copies: [0] graded with stand-ins, [1] by cutting.
+    std::vector<EDGEPT *> points[2];
+    for (auto &copy : points) {
+      for (const auto &ring : rings) {
+        std::vector<EDGEPT *> made = MakeRing(ring);
+        copy.insert(copy.end(), made.begin(), made.end());
+      }
+    }
+    const int total = static_cast<int>(points[0].size());
+    for (int i = 0; i < total; ++i) {
+      if (pick(0, 4) == 0) {
+        const TPOINT stale(static_cast<int16_t>(pick(-5, 5)), static_cast<int16_t>(pick(-5, 5)));
+        points[0][i]->vec = points[1][i]->vec = stale;
+      }
+      if (pick(0, 6) == 0) {
+        const int other = pick(0, total - 1);
+        points[0][i]->prev = points[0][other];
+        points[1][i]->prev = points[1][other];
+      }
+    }
+    // Ends of one to three splits, distinct but now and then an end of the
+    // first split used again by another one, which only the cutting path
+    // may take.
+    const int count = pick(1, SEAM::kMaxNumSplits);
+    std::vector<int> ends;
+    while (static_cast<int>(ends.size()) < 2 * count) {
+      const int end = pick(0, total - 1);
+      if (std::find(ends.begin(), ends.end(), end) == ends.end()) {
+        ends.push_back(end);
+      }
+    }
+    if (count > 1 && pick(0, 15) == 0) {
+      ends[pick(2, 2 * count - 1)] = ends[pick(0, 1)];
+    }
+    std::unique_ptr<SEAM> seams[2];
+    const float priority = static_cast<float>(pick(0, 80)) * 0.25f;
+    for (int c = 0; c < 2; ++c) {
+      seams[c] = std::make_unique<SEAM>(priority, TPOINT(0, 0),
+                                        SPLIT(points[c][ends[0]], points[c][ends[1]]));
+      for (int s = 1; s < count; ++s) {
+        seams[c]->AppendSplit(SPLIT(points[c][ends[2 * s]], points[c][ends[2 * s + 1]]));
+      }
+    }
+    std::vector<int> sorted = ends;
+    std::sort(sorted.begin(), sorted.end());
+    const bool distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    {
+      const int xmin = pick(-40, 30);
+      const int xmax = xmin + pick(0, 90);
+      const double overlap = pick(0, 8) * 0.25;
+      const int centered = pick(0, 40);
+      const double center = pick(0, 8) * 0.5;
+      const double width_change = pick(-8, 8) * 0.5;
+      const float walked =
+          seams[0]->FullPriority(xmin, xmax, overlap, centered, center, width_change);
+      const float cut =
+          seams[1]->CutFullPriority(xmin, xmax, overlap, centered, center, width_change);
+      EXPECT_EQ(0, std::memcmp(&walked, &cut, sizeof(float)))
+          << "trial " << trial << ": " << walked << " vs " << cut;
+      EXPECT_EQ(RingState(points[1]), RingState(points[0])) << "trial " << trial;
+      shared += distinct ? 0 : 1;
+      multi += distinct && count > 1 ? 1 : 0;
+    }
+    for (auto &copy : points) {
+      DeleteRing(copy);
+    }
+  }
+  EXPECT_GT(multi, 1000);
+  EXPECT_GT(shared, 20);
 }
 
 } // namespace

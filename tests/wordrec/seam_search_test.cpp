@@ -35,7 +35,7 @@ class SeamSearchTest : public ScriptedWordrecTest {
     return new SEAM(priority, (a + b) / 2, SPLIT(p1, p2));
   }
   // Every entry of the queue in storage order: key, priority, location and
-  // split count, exact (NaN included).
+  // the ends of every split, exact (NaN included).
   static std::vector<std::string> Layout(const SeamQueue &queue) {
     std::vector<std::string> entries;
     for (const auto &entry : queue.heap()) {
@@ -43,9 +43,37 @@ class SeamSearchTest : public ScriptedWordrecTest {
       char text[96];
       snprintf(text, sizeof(text), "%a %a %d %d %d", entry.key(), seam->priority(),
                seam->location().x, seam->location().y, seam->split_count());
-      entries.push_back(text);
+      std::string line = text;
+      for (int s = 0; s < seam->split_count(); ++s) {
+        const SPLIT &split = seam->split(s);
+        snprintf(text, sizeof(text), " %d,%d-%d,%d", split.point1->pos.x, split.point1->pos.y,
+                 split.point2->pos.x, split.point2->pos.y);
+        line += text;
+      }
+      entries.push_back(line);
     }
     return entries;
+  }
+  // A seam of one to three splits (none, now and then) at random places on
+  // a small grid, so that piled seams often touch, share ends or tie.
+  SEAM *RandomSeam(std::mt19937 *random) {
+    auto pick = [random](int lo, int hi) {
+      return std::uniform_int_distribution<int>(lo, hi)(*random);
+    };
+    auto point = [&pick]() {
+      return TPOINT(static_cast<int16_t>(pick(0, 12) * 3), static_cast<int16_t>(pick(0, 15) * 4));
+    };
+    const float priority = static_cast<float>(pick(0, 120)) * 0.5f;
+    const int count = pick(0, 15) == 0 ? 0 : pick(1, SEAM::kMaxNumSplits);
+    if (count == 0) {
+      return new SEAM(priority, point());
+    }
+    SEAM *seam = Seam(priority, point(), point());
+    for (int s = 1; s < count; ++s) {
+      std::unique_ptr<SEAM> more(Seam(1.0f, point(), point()));
+      seam->AppendSplit(more->split(0));
+    }
+    return seam;
   }
   // Combines seam with the pile into a copy of the queue made by fill, once
   // quietly and once with chop_debug, which offers every combination whole:
@@ -246,6 +274,51 @@ TEST_F(SeamSearchTest, CombiningIntoAQueueLeftOutOfOrderByANaNMovesItAsOfferingE
   };
   std::unique_ptr<SEAM> seam(Seam(1.0f, TPOINT(3, 0), TPOINT(3, 10)));
   ExpectQuietCombiningLikeDebug(fill, *seam);
+}
+
+// Random piles combined into random queues, empty, part full and full with
+// many ties: the quiet search, which tests each pair in its own order and
+// builds a seam that goes in where the seam it pushed out was, leaves the
+// queue just as the debug search does.
+TEST_F(SeamSearchTest, CombiningRandomPilesMovesTheQueueAsOfferingEachSeam) {
+  int changed = 0;
+  int refilled = 0;
+  for (unsigned trial = 0; trial < 400; ++trial) {
+    const unsigned seed = 1000 + trial;
+    // The same queue and pile every time fill runs.
+    auto fill = [this, seed](SeamQueue *queue, SeamPile *pile) {
+      std::mt19937 random(seed);
+      auto pick = [&random](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+      };
+      const int queued = pick(0, 3) == 0 ? pick(0, 149) : 150 + pick(0, 20);
+      const int spread = pick(1, 100);
+      for (int i = 0; i < queued; ++i) {
+        wordrec_.add_seam_to_queue(static_cast<float>(pick(0, spread)) * 0.5f, RandomSeam(&random),
+                                   queue);
+      }
+      const int piled = pick(0, 60);
+      for (int i = 0; i < piled; ++i) {
+        SEAM *seam = RandomSeam(&random);
+        SeamDecPair pair(seam->priority(), seam);
+        pile->Push(&pair);
+      }
+    };
+    std::mt19937 random(seed * 7919u);
+    std::unique_ptr<SEAM> seam(RandomSeam(&random));
+    SCOPED_TRACE(seed);
+    ExpectQuietCombiningLikeDebug(fill, *seam);
+    SeamQueue before;
+    SeamPile pile;
+    fill(&before, &pile);
+    const std::vector<std::string> layout = Layout(before);
+    wordrec_.combine_seam(pile, seam.get(), &before);
+    changed += Layout(before) != layout ? 1 : 0;
+    refilled += layout.size() == 150 && Layout(before) != layout ? 1 : 0;
+  }
+  // Both kinds of queue took combinations in many trials.
+  EXPECT_GT(changed - refilled, 30);
+  EXPECT_GT(refilled, 30);
 }
 
 TEST_F(SeamSearchTest, WeakSplitIsQueuedButNotEvaluated) {
