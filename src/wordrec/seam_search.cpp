@@ -29,43 +29,11 @@ constexpr int kMaxCombineDistance = 20;
 // The most blobs remembered as having no seam; a word rarely has more.
 constexpr size_t kMaxBlobsWithoutSeam = 1000;
 
-// Inclusive y ranges of the two splits share a y.
-bool splits_overlap_in_y(const SPLIT &a, const SPLIT &b) {
-  int a_lo = std::min(a.point1->pos.y, a.point2->pos.y);
-  int a_hi = std::max(a.point1->pos.y, a.point2->pos.y);
-  int b_lo = std::min(b.point1->pos.y, b.point2->pos.y);
-  int b_hi = std::max(b.point1->pos.y, b.point2->pos.y);
-  return a_lo <= b_hi && b_lo <= a_hi;
-}
-
-// Two seams may be combined into one: near in x, few enough splits, a good
-// enough sum and no splits that touch.
-bool seams_combine(const SEAM &seam, const SEAM &other, double ok_split) {
-  int dist = seam.location().x - other.location().x;
-  if (dist <= -kMaxCombineDistance || dist >= kMaxCombineDistance) {
-    return false;
-  }
-  if (seam.split_count() + other.split_count() > SEAM::kMaxNumSplits) {
-    return false;
-  }
-  if (seam.priority() + other.priority() >= ok_split) {
-    return false;
-  }
-  for (int s = 0; s < seam.split_count(); ++s) {
-    for (int t = 0; t < other.split_count(); ++t) {
-      if (splits_overlap_in_y(seam.split(s), other.split(t)) ||
-          seam.split(s).SharesPosition(other.split(t))) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-// seams_combine for one seam against a whole pile, with what it reads of
-// the seam read once. The tests are independent, so their order is free:
-// the split count goes first, as it turns away most piled seams (they hold
-// two or three splits already).
+// Whether seams from a pile may be combined with one seam: near in x, few
+// enough splits, a good enough sum and no splits that touch. What it reads
+// of the seam is read once for the whole pile. The tests are independent,
+// so their order is free: the split count goes first, as it turns away
+// most piled seams (they hold two or three splits already).
 class CombineTest {
  public:
   CombineTest(const SEAM &seam, double ok_split)
@@ -207,8 +175,8 @@ void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueu
   // and back in as its last entry, the worst of all, where another seam no
   // better than it leaves everything as it is.
   bool worst_is_last = false;
+  const CombineTest test(*seam, chop_ok_split);
   if (!chop_debug) {
-    const CombineTest test(*seam, chop_ok_split);
     for (const SeamDecPair &entry : seam_pile.heap()) {
       const SEAM *other = entry.data();
       if (!test.Passes(*other)) {
@@ -245,7 +213,7 @@ void Wordrec::combine_seam(const SeamPile &seam_pile, const SEAM *seam, SeamQueu
   }
   for (const SeamDecPair &entry : seam_pile.heap()) {
     const SEAM *other = entry.data();
-    if (!seams_combine(*seam, *other, chop_ok_split)) {
+    if (!test.Passes(*other)) {
       continue;
     }
     auto *combined = new SEAM(*seam);
