@@ -38,10 +38,14 @@ struct HostilePage {
   int height;
   int specks;
   int side;
+  // With max_side > side the specks' sides are drawn from side to max_side.
+  int max_side;
   int grid;
   // The layout modes it is read in, and the deadline of the stopped read.
   std::vector<PageSegMode> modes;
   int deadline_ms;
+  int dpi = 300;
+  unsigned seed = 11;
 };
 
 // 50 cells across and down fill a page of 2620 x 3270 pixels.
@@ -53,11 +57,18 @@ const std::vector<PageSegMode> kAutoModes = {kPsmAutoOnly, kPsmAuto, kPsmSingleC
 
 HostilePage Specks(const char *name, const char *file, int width, int height, int specks, int side,
                    std::vector<PageSegMode> modes) {
-  return {name, file, width, height, specks, side, 0, std::move(modes), 1000};
+  return {name, file, width, height, specks, side, side, 0, std::move(modes), 1000};
+}
+
+// Specks of random sides from 1 to 6 pixels, as a dirty scan gives them.
+HostilePage MixedSpecks(const char *name, const char *file, int width, int height, int specks,
+                        int dpi, unsigned seed) {
+  return {name, file, width, height, specks, 1, 6, 0, {kPsmAuto, kPsmSingleColumn},
+          1000, dpi,  seed};
 }
 
 HostilePage Table(const char *name, const char *file, int grid, std::vector<PageSegMode> modes) {
-  return {name, file, 0, 0, 0, 0, grid, std::move(modes), 4000};
+  return {name, file, 0, 0, 0, 0, 0, grid, std::move(modes), 4000};
 }
 
 const HostilePage kPages[] = {
@@ -77,6 +88,15 @@ const HostilePage kPages[] = {
     Table("ruled table of 30 x 30 numbers", "table_30", 30, {kPsmAuto}),
     Table("ruled table of 50 x 50 numbers", "table_50", 50, {kPsmAuto, kPsmSingleColumn}),
     Table("ruled table of 80 x 80 numbers", "table_80", 80, {kPsmAuto}),
+    MixedSpecks("13000 specks of 1-6 px, 2550 x 3300", "mixed_13000", 2550, 3300, 13000, 300, 11),
+    MixedSpecks("14000 specks of 1-6 px, 2550 x 3300", "mixed_14000", 2550, 3300, 14000, 300, 11),
+    MixedSpecks("14000 specks of 1-6 px, seed 5", "mixed_14000_5", 2550, 3300, 14000, 300, 5),
+    MixedSpecks("15000 specks of 1-6 px, 2550 x 3300", "mixed_15000", 2550, 3300, 15000, 300, 11),
+    MixedSpecks("30000 specks of 1-6 px, 2550 x 3300", "mixed_30000", 2550, 3300, 30000, 300, 11),
+    MixedSpecks("45000 specks of 1-6 px, 2550 x 3300", "mixed_45000", 2550, 3300, 45000, 300, 11),
+    MixedSpecks("60000 specks of 1-6 px, 2550 x 3300", "mixed_60000", 2550, 3300, 60000, 300, 11),
+    MixedSpecks("56000 specks of 1-6 px, 5100 x 6600", "mixed_56000_600", 5100, 6600, 56000, 600,
+                11),
 };
 
 Image Draw(const HostilePage &page) {
@@ -84,12 +104,13 @@ Image Draw(const HostilePage &page) {
     return RuledNumberGrid(page.grid, page.grid, kGridCellWidth, kGridCellHeight, kGridPixels);
   }
   Pix *pix = pixCreate(page.width, page.height, 1);
-  pixSetResolution(pix, 300, 300);
+  pixSetResolution(pix, page.dpi, page.dpi);
   Image image(pix);
   Speckles specks;
   specks.count = page.specks;
   specks.min_size = page.side;
-  specks.max_size = page.side;
+  specks.max_size = page.max_side;
+  specks.seed = page.seed;
   AddSpeckles(image, specks);
   return image;
 }
