@@ -653,7 +653,9 @@ void ReadAll(FILE *fp, std::string *bytes) {
 void AddReadFile(FILE *fp, const std::string &name, bool listed,
                  std::vector<DocumentInput::ReadFile> *files) {
   struct stat opened;
-  if (fstat(fileno(fp), &opened) != 0) {
+  // Without a file number (some file systems give none) files cannot be
+  // told apart: such a file is left out rather than matching every other.
+  if (fstat(fileno(fp), &opened) != 0 || opened.st_ino == 0) {
     return;
   }
   DocumentInput::ReadFile file;

@@ -583,7 +583,7 @@ std::vector<std::string> OutputFiles(const ZorvBaseAPI &api, const Arguments &ar
       }
     }
   }
-  if (training && BoolParameter(api, "zorvedit_train_line_recognizer")) {
+  if (BoolParameter(api, "zorvedit_train_line_recognizer")) {
     files.push_back(base + ".lstmf");
   }
   if (BoolParameter(api, "zorvedit_train_from_boxes")) {
