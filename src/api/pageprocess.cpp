@@ -704,6 +704,8 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   if (stream_filelist) {
     // The names come while the pages are read: none is known up front.
     input->kind_ = DocumentInput::Kind::kStreamList;
+    input->from_stdin_ = true;
+    AddReadFile(stdin, "stdin", false, &input->files_);
     return true;
   }
   FILE *fp = stdin;
@@ -717,8 +719,10 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
       fprintf(stderr, "Error, cannot read input file %s: %s\n", filename, strerror(errno));
       return false;
     }
-    AddReadFile(fp, filename, false, &input->files_);
   }
+  // Standard input redirected from a file is read whole before any output
+  // is opened, but an output that is that file would still replace it.
+  AddReadFile(fp, input->from_stdin_ ? "stdin" : filename, false, &input->files_);
   int format = IFF_UNKNOWN;
   bool found;
   if (input->from_stdin_) {

@@ -609,6 +609,11 @@ bool OutputsSpareInput(const std::vector<std::string> &outputs, const DocumentIn
               "Error, the output file %s is the image %s named in the list %s; the run would "
               "overwrite its own input\n",
               output.c_str(), read->name.c_str(), list);
+    } else if (input.from_stdin()) {
+      fprintf(stderr,
+              "Error, the output file %s is the file on standard input; the run would overwrite "
+              "its own input\n",
+              output.c_str());
     } else {
       fprintf(stderr,
               "Error, the output file %s is the input file %s; the run would overwrite its own "

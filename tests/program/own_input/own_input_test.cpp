@@ -115,6 +115,61 @@ TEST(OwnInputTest, OutputThatIsAFileTheRunReadsIsRefused) {
   }
 }
 
+// Each kind of file a run writes besides the renderers' texts, made a
+// hard link to the input image: the refusal goes by the file, not its name.
+TEST(OwnInputTest, EveryFileTheRunWritesIsCheckedAgainstTheInput) {
+  const std::string data = ZORV_DATA_DIR;
+  const struct {
+    const char *output;
+    std::string options;
+  } cases[] = {
+      {"out.processed.tif", kTinyOptions + " -c zorvedit_write_images=1"},
+      {"out.lstmf", kTinyOptions + " -c zorvedit_train_line_recognizer=1"},
+      {"out.tr", kTinyOptions + " -c zorvedit_train_from_boxes=1"},
+      {"out.osd", " -l osd --psm 0 --zorvdata-dir '" + data + "'"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output);
+    ScopedTempDir dir;
+    const std::string image = ReadFileText(kSample + "/tiny.png");
+    WriteFileText(dir.Path("in.png"), image);
+    std::filesystem::create_hard_link(dir.Path("in.png"), dir.Path(c.output));
+    const RunResult run = RunProgram(dir, "in.png out" + c.options);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(ReadFileText(dir.Path("in.png")), image);
+    EXPECT_EQ(run.err, std::string("Error, the output file ") + c.output +
+                           " is the input file in.png; the run would overwrite its own input\n");
+  }
+}
+
+// Standard input redirected from a file the run would write: an image,
+// a list and a list streamed name by name.
+TEST(OwnInputTest, StandardInputFromAnOutputIsRefused) {
+  const struct {
+    const char *name;
+    std::string content;
+    // The input name, and options after the output base.
+    const char *input;
+    const char *options;
+  } cases[] = {
+      {"image", ReadFileText(kSample + "/tiny.png"), "-", ""},
+      {"list", OnePageList(), "stdin", ""},
+      {"streamed list", OnePageList(), "any", " -c stream_filelist=1"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFileText(dir.Path("out.txt"), c.content);
+    const RunResult run = RunProgram(dir, std::string(c.input) + " out" + c.options + kTinyOptions,
+                                     dir.Path("out.txt"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(ReadFileText(dir.Path("out.txt")), c.content);
+    EXPECT_EQ(run.err,
+              "Error, the output file out.txt is the file on standard input; the run would "
+              "overwrite its own input\n");
+  }
+}
+
 const char *const kOutputs[] = {"p.txt", "p.hocr", "p.tsv", "p.pdf"};
 
 struct FailedInputCase {
