@@ -21,6 +21,7 @@ namespace zorvangel {
 
 class Dawg;
 class Dict;
+class DocumentInput;
 class EquationDetect;
 class ETEXT_DESC;
 class OSResults;
@@ -135,6 +136,13 @@ class ZorvBaseAPI {
                       int left, int top, int width, int height);
   bool ProcessPages(const char *filename, const char *retry_config, int timeout_millisec,
                     ZorvResultRenderer *renderer);
+  // ProcessPages in two steps, so that nothing is written before the input
+  // is known to be good: OpenInput reads standard input, a list or the
+  // first page of an image and says why when it cannot (false); the second
+  // form of ProcessPages then runs the document from what was read.
+  bool OpenInput(const char *filename, DocumentInput *input);
+  bool ProcessPages(DocumentInput *input, const char *retry_config, int timeout_millisec,
+                    ZorvResultRenderer *renderer);
   bool ProcessPage(Pix *pix, int page_index, const char *filename, const char *retry_config,
                    int timeout_millisec, ZorvResultRenderer *renderer);
 
@@ -243,6 +251,21 @@ class ZorvBaseAPI {
   bool ProcessPagesMultipageTiff(const unsigned char *data, size_t size, const char *filename,
                                  const char *retry_config, int timeout_millisec,
                                  ZorvResultRenderer *renderer, int zorvedit_page_number);
+  bool ProcessInputPages(DocumentInput *input, const char *retry_config, int timeout_millisec,
+                         ZorvResultRenderer *renderer);
+  // The page loops. first, when not null, is the first page already read
+  // (the loop takes it over); for a TIFF, first_offset is where the page
+  // after it starts.
+  bool ProcessListPages(FILE *fp, const std::vector<std::string> *names, Pix *first,
+                        const char *retry_config, int timeout_millisec,
+                        ZorvResultRenderer *renderer, int zorvedit_page_number);
+  bool ProcessTiffPages(const unsigned char *data, size_t size, const char *filename, Pix *first,
+                        size_t first_offset, const char *retry_config, int timeout_millisec,
+                        ZorvResultRenderer *renderer, int zorvedit_page_number);
+  bool OpenList(DocumentInput *input);
+  Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset);
+  // The box-training file after a document; true when none is asked for.
+  bool WriteTrainingFile();
 
   std::unique_ptr<Zorvangel> engine_;
   // The orientation engine, when the main language is not osd itself.

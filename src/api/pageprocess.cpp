@@ -2,6 +2,7 @@
 // The page road of the API object: image input, thresholding with the
 // resolution rules, layout analysis, recognition and whole documents.
 #include <allheaders.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "baseapi.h"
 #include "binarize.h"
+#include "document_input.h"
 #include "equationdetect.h"
 #include "errcode.h"
 #include "ocrblock.h"
@@ -130,6 +132,45 @@ void Chomp(std::string *line) {
   while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) {
     line->pop_back();
   }
+}
+
+// The names of a list text, cut at every line feed (an empty line is an
+// empty name; a last line without one counts when not empty) and at their
+// line ends.
+std::vector<std::string> SplitList(const std::string &text) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    names.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    Chomp(&names.back());
+    if (end == std::string::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+// A list's page, or null after saying why.
+Pix *ReadListedPage(const std::string &name) {
+  Pix *pix = pixRead(name.c_str());
+  if (pix == nullptr) {
+    tprintf("Image file %s cannot be read!\n", name.c_str());
+  }
+  return pix;
+}
+
+// The selected page of a TIFF (page, when the selection is not negative),
+// else the page at *offset, which moves on to the next one (0 after the
+// last). From the bytes when there are some, else from the file.
+Pix *ReadTiffPage(const unsigned char *data, size_t size, const char *filename, int page_number,
+                  int page, size_t *offset) {
+  if (page_number >= 0) {
+    return data != nullptr ? pixReadMemTiff(data, size, page) : pixReadTiff(filename, page);
+  }
+  return data != nullptr ? pixReadMemFromMultipageTiff(data, size, offset)
+                         : pixReadFromMultipageTiff(filename, offset);
 }
 
 // One whole line of the stream, however long; false at its end.
@@ -555,9 +596,16 @@ char *ZorvBaseAPI::ZorvangelRect(const unsigned char *imagedata, int bytes_per_p
 
 bool ZorvBaseAPI::ProcessPages(const char *filename, const char *retry_config, int timeout_millisec,
                                ZorvResultRenderer *renderer) {
-  if (!ProcessPagesInternal(filename, retry_config, timeout_millisec, renderer)) {
-    return false;
-  }
+  return ProcessPagesInternal(filename, retry_config, timeout_millisec, renderer) &&
+         WriteTrainingFile();
+}
+
+bool ZorvBaseAPI::ProcessPages(DocumentInput *input, const char *retry_config, int timeout_millisec,
+                               ZorvResultRenderer *renderer) {
+  return ProcessInputPages(input, retry_config, timeout_millisec, renderer) && WriteTrainingFile();
+}
+
+bool ZorvBaseAPI::WriteTrainingFile() {
   if (engine_ != nullptr && engine_->zorvedit_train_from_boxes &&
       !engine_->WriteTRFile(output_name_.c_str())) {
     tprintf("Write of TR file failed: %s\n", output_name_.c_str());
@@ -568,77 +616,208 @@ bool ZorvBaseAPI::ProcessPages(const char *filename, const char *retry_config, i
 
 bool ZorvBaseAPI::ProcessPagesInternal(const char *filename, const char *retry_config,
                                        int timeout_millisec, ZorvResultRenderer *renderer) {
+  DocumentInput input;
+  return OpenInput(filename, &input) &&
+         ProcessInputPages(&input, retry_config, timeout_millisec, renderer);
+}
+
+DocumentInput::~DocumentInput() {
+  pixDestroy(&first_page_);
+}
+
+const DocumentInput::ReadFile *DocumentInput::FindRead(const char *path) const {
+  struct stat named;
+  if (stat(path, &named) != 0) {
+    return nullptr; // A file not there yet is no input.
+  }
+  for (const ReadFile &file : files_) {
+    if (file.device == named.st_dev && file.inode == named.st_ino) {
+      return &file;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The whole rest of a stream.
+void ReadAll(FILE *fp, std::string *bytes) {
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof(chunk), fp)) > 0) {
+    bytes->append(chunk, got);
+  }
+}
+
+// Adds the file an open stream reads to the files of the run.
+void AddReadFile(FILE *fp, const std::string &name, bool listed,
+                 std::vector<DocumentInput::ReadFile> *files) {
+  struct stat opened;
+  // Without a file number (some file systems give none) files cannot be
+  // told apart: such a file is left out rather than matching every other.
+  if (fstat(fileno(fp), &opened) != 0 || opened.st_ino == 0) {
+    return;
+  }
+  DocumentInput::ReadFile file;
+  file.name = name;
+  file.listed = listed;
+  file.device = opened.st_dev;
+  file.inode = opened.st_ino;
+  files->push_back(file);
+}
+
+// The files the list's pages are read from, opened as the image reader
+// opens them (it falls back to the name's last part in the working
+// folder); names that open nowhere are left to the page loop to report.
+void AddListedFiles(const std::vector<std::string> &names, int first, bool only_first,
+                    std::vector<DocumentInput::ReadFile> *files) {
+  const int severity = setMsgSeverity(L_SEVERITY_NONE);
+  for (size_t n = first; n < names.size(); ++n) {
+    FILE *fp = fopenReadStream(names[n].c_str());
+    if (fp != nullptr) {
+      AddReadFile(fp, names[n], true, files);
+      fclose(fp);
+    }
+    if (only_first) {
+      break;
+    }
+  }
+  setMsgSeverity(severity);
+}
+
+} // namespace
+
+bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   if (engine_ == nullptr) {
     tprintf("Please call Init before attempting to set an image.\n");
     return false; // Nothing to read pages with.
   }
-  const int page_number = engine_->zorvedit_page_number;
-  const bool from_stdin = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
+  pixDestroy(&input->first_page_);
+  input->kind_ = DocumentInput::Kind::kNone;
+  input->name_ = filename;
+  input->data_.clear();
+  input->names_.clear();
+  input->files_.clear();
+  input->next_offset_ = 0;
+  input->page_number_ = engine_->zorvedit_page_number;
+  input->from_stdin_ = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
   if (stream_filelist) {
-    return ProcessPagesFileList(stdin, nullptr, retry_config, timeout_millisec, renderer,
-                                page_number);
+    // The names come while the pages are read: none is known up front.
+    input->kind_ = DocumentInput::Kind::kStreamList;
+    input->from_stdin_ = true;
+    AddReadFile(stdin, "stdin", false, &input->files_);
+    return true;
   }
-  std::string buf;
-  if (from_stdin) {
-    // Standard input is read as bytes on every platform this builds on.
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof(chunk), stdin)) > 0) {
-      buf.append(chunk, got);
-    }
-  } else {
+  FILE *fp = stdin;
+  if (!input->from_stdin_) {
     if (strstr(filename, "://") != nullptr) {
       fprintf(stderr, "Error, this zorvangel has no URL support\n");
       return false;
     }
-    FILE *probe = fopen(filename, "rb");
-    if (probe == nullptr) {
+    fp = fopen(filename, "rb");
+    if (fp == nullptr) {
       fprintf(stderr, "Error, cannot read input file %s: %s\n", filename, strerror(errno));
       return false;
     }
-    fclose(probe);
   }
+  // Standard input redirected from a file is read whole before any output
+  // is opened, but an output that is that file would still replace it.
+  AddReadFile(fp, input->from_stdin_ ? "stdin" : filename, false, &input->files_);
   int format = IFF_UNKNOWN;
-  const auto *data = reinterpret_cast<const l_uint8 *>(buf.data());
-  bool found = from_stdin ? (!buf.empty() && findFileFormatBuffer(data, &format) == 0)
-                          : findFileFormat(filename, &format) == 0;
-  if (!found || format == IFF_UNKNOWN) {
-    // Not an image: a list of image names.
-    if (!from_stdin) {
-      FILE *fp = fopen(filename, "rb");
-      if (fp == nullptr) {
-        fprintf(stderr, "Error, cannot read input file %s: %s\n", filename, strerror(errno));
-        return false;
-      }
-      char chunk[4096];
-      size_t got;
-      while ((got = fread(chunk, 1, sizeof(chunk), fp)) > 0) {
-        buf.append(chunk, got);
-      }
-      fclose(fp);
-    }
-    buf.resize(strlen(buf.c_str()));
-    return ProcessPagesFileList(nullptr, &buf, retry_config, timeout_millisec, renderer,
-                                page_number);
-  }
-  bool ok;
-  if (IsTiffFormat(format)) {
-    if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
-      return false;
-    }
-    ok = ProcessPagesMultipageTiff(from_stdin ? data : nullptr, buf.size(), filename, retry_config,
-                                   timeout_millisec, renderer, page_number);
+  bool found;
+  if (input->from_stdin_) {
+    // Standard input is read as bytes on every platform this builds on.
+    ReadAll(stdin, &input->data_);
+    const auto *data = reinterpret_cast<const l_uint8 *>(input->data_.data());
+    found = !input->data_.empty() && findFileFormatBuffer(data, &format) == 0;
   } else {
-    Pix *pix = from_stdin ? pixReadMem(data, buf.size()) : pixRead(filename);
-    if (pix == nullptr) {
-      return false;
+    found = findFileFormat(filename, &format) == 0;
+    if (!found || format == IFF_UNKNOWN) {
+      ReadAll(fp, &input->data_);
     }
-    if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
-      pixDestroy(&pix);
-      return false;
-    }
-    ok = ProcessReadPage(pix, 0, filename, retry_config, timeout_millisec, renderer);
-    pixDestroy(&pix);
+    fclose(fp);
+  }
+  if (!found || format == IFF_UNKNOWN) {
+    return OpenList(input);
+  }
+  input->kind_ = IsTiffFormat(format) ? DocumentInput::Kind::kTiff : DocumentInput::Kind::kImage;
+  input->first_page_ = ReadFirstPage(*input, &input->next_offset_);
+  return input->first_page_ != nullptr;
+}
+
+// Not an image: a list of image names, up to its first NUL byte.
+bool ZorvBaseAPI::OpenList(DocumentInput *input) {
+  input->kind_ = DocumentInput::Kind::kList;
+  input->data_.resize(strlen(input->data_.c_str()));
+  if (input->data_.empty()) {
+    return false;
+  }
+  input->names_ = SplitList(input->data_);
+  if (input->names_.empty()) {
+    return false;
+  }
+  const int first = input->page_number_ < 0 ? 0 : input->page_number_;
+  AddListedFiles(input->names_, first, input->page_number_ >= 0, &input->files_);
+  if (first >= static_cast<int>(input->names_.size())) {
+    return true; // No page from the selection on: an empty document.
+  }
+  input->first_page_ = ReadListedPage(input->names_[first]);
+  return input->first_page_ != nullptr;
+}
+
+// The first page of an image or TIFF input, read as its page loop reads
+// it; null after saying why.
+Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset) {
+  const auto *data =
+      input.from_stdin_ ? reinterpret_cast<const l_uint8 *>(input.data_.data()) : nullptr;
+  const char *filename = input.name_.c_str();
+  if (input.kind_ == DocumentInput::Kind::kImage) {
+    // An unreadable image says nothing of its own.
+    return data != nullptr ? pixReadMem(data, input.data_.size()) : pixRead(filename);
+  }
+  *next_offset = 0;
+  const int page = input.page_number_ < 0 ? 0 : input.page_number_;
+  Pix *pix =
+      ReadTiffPage(data, input.data_.size(), filename, input.page_number_, page, next_offset);
+  if (pix == nullptr) {
+    fprintf(stderr, "Error, no page of %s can be read\n", filename);
+  }
+  return pix;
+}
+
+bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_config,
+                                    int timeout_millisec, ZorvResultRenderer *renderer) {
+  const int page_number = input->page_number_;
+  if (input->kind_ == DocumentInput::Kind::kStreamList) {
+    return ProcessListPages(stdin, nullptr, nullptr, retry_config, timeout_millisec, renderer,
+                            page_number);
+  }
+  // The first page is taken over; a second run of the input reads it again.
+  Pix *first = input->first_page_;
+  input->first_page_ = nullptr;
+  if (input->kind_ == DocumentInput::Kind::kList) {
+    return ProcessListPages(nullptr, &input->names_, first, retry_config, timeout_millisec,
+                            renderer, page_number);
+  }
+  size_t next_offset = input->next_offset_;
+  if (input->kind_ == DocumentInput::Kind::kNone ||
+      (first == nullptr && (first = ReadFirstPage(*input, &next_offset)) == nullptr)) {
+    return false;
+  }
+  if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
+    pixDestroy(&first);
+    return false;
+  }
+  const char *filename = input->name_.c_str();
+  bool ok;
+  if (input->kind_ == DocumentInput::Kind::kTiff) {
+    const auto *data =
+        input->from_stdin_ ? reinterpret_cast<const l_uint8 *>(input->data_.data()) : nullptr;
+    ok = ProcessTiffPages(data, input->data_.size(), filename, first, next_offset, retry_config,
+                          timeout_millisec, renderer, page_number);
+  } else {
+    ok = ProcessReadPage(first, 0, filename, retry_config, timeout_millisec, renderer);
+    pixDestroy(&first);
   }
   if (!ok) {
     return false;
@@ -652,31 +831,31 @@ bool ZorvBaseAPI::ProcessPagesFileList(FILE *fp, std::string *buf, const char *r
   if (fp == nullptr && buf == nullptr) {
     return false;
   }
-  int page = zorvedit_page_number < 0 ? 0 : zorvedit_page_number;
   std::vector<std::string> names;
-  std::string line;
-  if (fp != nullptr) {
-    for (int skip = 0; skip < page && ReadLine(fp, &line); ++skip) {
-    }
-  } else {
+  if (fp == nullptr) {
     if (buf->empty()) {
       return false;
     }
-    size_t start = 0;
-    while (start < buf->size()) {
-      size_t end = buf->find('\n', start);
-      if (end == std::string::npos) {
-        names.push_back(buf->substr(start));
-        break;
-      }
-      names.push_back(buf->substr(start, end - start));
-      start = end + 1;
-    }
+    names = SplitList(*buf);
     if (names.empty()) {
       return false;
     }
   }
+  return ProcessListPages(fp, fp != nullptr ? nullptr : &names, nullptr, retry_config,
+                          timeout_millisec, renderer, zorvedit_page_number);
+}
+
+bool ZorvBaseAPI::ProcessListPages(FILE *fp, const std::vector<std::string> *names, Pix *first,
+                                   const char *retry_config, int timeout_millisec,
+                                   ZorvResultRenderer *renderer, int zorvedit_page_number) {
+  int page = zorvedit_page_number < 0 ? 0 : zorvedit_page_number;
+  std::string line;
+  if (fp != nullptr) {
+    for (int skip = 0; skip < page && ReadLine(fp, &line); ++skip) {
+    }
+  }
   if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
+    pixDestroy(&first);
     return false;
   }
   for (;; ++page) {
@@ -686,15 +865,15 @@ bool ZorvBaseAPI::ProcessPagesFileList(FILE *fp, std::string *buf, const char *r
         break;
       }
     } else {
-      if (page >= static_cast<int>(names.size())) {
+      if (page >= static_cast<int>(names->size())) {
         break;
       }
-      line = names[page];
+      line = (*names)[page];
     }
     Chomp(&line);
-    Pix *pix = pixRead(line.c_str());
+    Pix *pix = first != nullptr ? first : ReadListedPage(line);
+    first = nullptr;
     if (pix == nullptr) {
-      tprintf("Image file %s cannot be read!\n", line.c_str());
       return false;
     }
     tprintf("Page %u : %s\n", static_cast<unsigned>(page), line.c_str());
@@ -707,6 +886,7 @@ bool ZorvBaseAPI::ProcessPagesFileList(FILE *fp, std::string *buf, const char *r
       break;
     }
   }
+  pixDestroy(&first);
   return renderer == nullptr || renderer->EndDocument();
 }
 
@@ -714,18 +894,23 @@ bool ZorvBaseAPI::ProcessPagesMultipageTiff(const unsigned char *data, size_t si
                                             const char *filename, const char *retry_config,
                                             int timeout_millisec, ZorvResultRenderer *renderer,
                                             int zorvedit_page_number) {
-  size_t offset = 0;
+  return ProcessTiffPages(data, size, filename, nullptr, 0, retry_config, timeout_millisec,
+                          renderer, zorvedit_page_number);
+}
+
+bool ZorvBaseAPI::ProcessTiffPages(const unsigned char *data, size_t size, const char *filename,
+                                   Pix *first, size_t first_offset, const char *retry_config,
+                                   int timeout_millisec, ZorvResultRenderer *renderer,
+                                   int zorvedit_page_number) {
+  size_t offset = first != nullptr ? first_offset : 0;
   // Where each page after the first starts: a file whose pages lead back to
   // one already read would otherwise be read for ever.
   std::set<size_t> page_offsets;
   for (int page = zorvedit_page_number < 0 ? 0 : zorvedit_page_number;; ++page) {
-    Pix *pix;
-    if (zorvedit_page_number >= 0) {
-      pix = data != nullptr ? pixReadMemTiff(data, size, page) : pixReadTiff(filename, page);
-    } else {
-      pix = data != nullptr ? pixReadMemFromMultipageTiff(data, size, &offset)
-                            : pixReadFromMultipageTiff(filename, &offset);
-    }
+    Pix *pix = first != nullptr
+                   ? first
+                   : ReadTiffPage(data, size, filename, zorvedit_page_number, page, &offset);
+    first = nullptr;
     if (pix == nullptr) {
       if (page == 0 || zorvedit_page_number >= 0) {
         // Nothing was read: a TIFF whose pages cannot be decoded is no

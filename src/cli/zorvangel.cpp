@@ -25,6 +25,7 @@
 #include "box_output.h"
 #include "console.h"
 #include "dict.h"
+#include "document_input.h"
 #include "hocr_output.h"
 #include "page_xml.h"
 #include "pageiterator.h"
@@ -349,59 +350,61 @@ struct RendererRow {
   std::unique_ptr<ZorvResultRenderer> (*make)(ZorvBaseAPI *api, const char *outputbase);
 };
 
+// The renderer formats, in the order their renderers are made.
+const RendererRow kRendererRows[] = {
+    {"zorvedit_create_hocr", "hocr", "Error, could not create hOCR output file: %s\n",
+     [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       bool font_info = false;
+       a->GetBoolVariable("hocr_font_info", &font_info);
+       return std::make_unique<ZorvHOcrRenderer>(base, font_info);
+     }},
+    {"zorvedit_create_alto", "xml", "Error, could not create ALTO output file: %s\n",
+     [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       return std::make_unique<ZorvAltoRenderer>(base);
+     }},
+    {"zorvedit_create_page_xml", "page.xml", "Error, could not create PAGE output file: %s\n",
+     [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       return std::make_unique<ZorvPAGERenderer>(base);
+     }},
+    {"zorvedit_create_tsv", "tsv", "Error, could not create TSV output file: %s\n",
+     [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       bool font_info = false;
+       a->GetBoolVariable("hocr_font_info", &font_info);
+       return std::make_unique<ZorvTsvRenderer>(base, font_info);
+     }},
+    {"zorvedit_create_pdf", "pdf", "Error, could not create PDF output file: %s\n",
+     [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       SetStdoutBinary();
+       bool text_only = false;
+       a->GetBoolVariable("textonly_pdf", &text_only);
+       return std::make_unique<ZorvPDFRenderer>(base, a->GetDatapath(), text_only);
+     }},
+    {"zorvedit_write_unlv", "unlv", "Error, could not create UNLV output file: %s\n",
+     [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       // The crunch marks of the UNLV text come from the tilde pass.
+       a->SetVariable("unlv_tilde_crunching", "true");
+       return std::make_unique<ZorvUnlvRenderer>(base);
+     }},
+    {"zorvedit_create_lstmbox", "box", "Error, could not create LSTM BOX output file: %s\n",
+     [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       return std::make_unique<ZorvLSTMBoxRenderer>(base);
+     }},
+    {"zorvedit_create_boxfile", "box", "Error, could not create BOX output file: %s\n",
+     [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       return std::make_unique<ZorvBoxTextRenderer>(base);
+     }},
+    {"zorvedit_create_wordstrbox", "box", "Error, could not create WordStr BOX output file: %s\n",
+     [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
+       return std::make_unique<ZorvWordStrBoxRenderer>(base);
+     }},
+};
+
 // Creates the renderers asked for, in table order. A renderer whose output
 // cannot be created, or whose file another renderer of this run already
 // writes, is reported and left out; *failed remembers it.
 std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
                                                                const char *outputbase,
                                                                bool osd_only, bool *failed) {
-  static const RendererRow kRows[] = {
-      {"zorvedit_create_hocr", "hocr", "Error, could not create hOCR output file: %s\n",
-       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         bool font_info = false;
-         a->GetBoolVariable("hocr_font_info", &font_info);
-         return std::make_unique<ZorvHOcrRenderer>(base, font_info);
-       }},
-      {"zorvedit_create_alto", "xml", "Error, could not create ALTO output file: %s\n",
-       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         return std::make_unique<ZorvAltoRenderer>(base);
-       }},
-      {"zorvedit_create_page_xml", "page.xml", "Error, could not create PAGE output file: %s\n",
-       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         return std::make_unique<ZorvPAGERenderer>(base);
-       }},
-      {"zorvedit_create_tsv", "tsv", "Error, could not create TSV output file: %s\n",
-       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         bool font_info = false;
-         a->GetBoolVariable("hocr_font_info", &font_info);
-         return std::make_unique<ZorvTsvRenderer>(base, font_info);
-       }},
-      {"zorvedit_create_pdf", "pdf", "Error, could not create PDF output file: %s\n",
-       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         SetStdoutBinary();
-         bool text_only = false;
-         a->GetBoolVariable("textonly_pdf", &text_only);
-         return std::make_unique<ZorvPDFRenderer>(base, a->GetDatapath(), text_only);
-       }},
-      {"zorvedit_write_unlv", "unlv", "Error, could not create UNLV output file: %s\n",
-       [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         // The crunch marks of the UNLV text come from the tilde pass.
-         a->SetVariable("unlv_tilde_crunching", "true");
-         return std::make_unique<ZorvUnlvRenderer>(base);
-       }},
-      {"zorvedit_create_lstmbox", "box", "Error, could not create LSTM BOX output file: %s\n",
-       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         return std::make_unique<ZorvLSTMBoxRenderer>(base);
-       }},
-      {"zorvedit_create_boxfile", "box", "Error, could not create BOX output file: %s\n",
-       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         return std::make_unique<ZorvBoxTextRenderer>(base);
-       }},
-      {"zorvedit_create_wordstrbox", "box", "Error, could not create WordStr BOX output file: %s\n",
-       [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
-         return std::make_unique<ZorvWordStrBoxRenderer>(base);
-       }},
-  };
   std::vector<std::unique_ptr<ZorvResultRenderer>> renderers;
   const bool to_stdout = strcmp(outputbase, "-") == 0 || strcmp(outputbase, "stdout") == 0;
   std::set<std::string> extensions_taken;
@@ -429,7 +432,7 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
         [&] { return std::make_unique<ZorvOsdRenderer>(outputbase); });
     return renderers;
   }
-  for (const RendererRow &row : kRows) {
+  for (const RendererRow &row : kRendererRows) {
     if (BoolParameter(*api, row.parameter)) {
       add(row.extension, row.message, [&] { return row.make(api, outputbase); });
     }
@@ -560,9 +563,71 @@ bool IsTrainingRun(const ZorvBaseAPI &api) {
          !BoolParameter(api, "zorvedit_resegment_from_line_boxes");
 }
 
+// The files the run would write, named as it names them: the renderers'
+// (when they write files) and those of training and of the page images.
+std::vector<std::string> OutputFiles(const ZorvBaseAPI &api, const Arguments &args, bool training) {
+  const std::string base = args.outputbase;
+  std::vector<std::string> files;
+  const bool to_stdout = base == "-" || base == "stdout";
+  if (!training && !to_stdout) {
+    if (args.pagesegmode == kPsmOsdOnly) {
+      files.push_back(base + ".osd");
+    } else {
+      for (const RendererRow &row : kRendererRows) {
+        if (BoolParameter(api, row.parameter)) {
+          files.push_back(base + "." + row.extension);
+        }
+      }
+      if (files.empty() || BoolParameter(api, "zorvedit_create_txt")) {
+        files.push_back(base + ".txt");
+      }
+    }
+  }
+  if (BoolParameter(api, "zorvedit_train_line_recognizer")) {
+    files.push_back(base + ".lstmf");
+  }
+  if (BoolParameter(api, "zorvedit_train_from_boxes")) {
+    files.push_back(base + ".tr");
+  }
+  if (BoolParameter(api, "zorvedit_write_images")) {
+    files.push_back(base + ".processed.tif");
+  }
+  return files;
+}
+
+// False, after saying which, when a file the run would write is one it
+// reads: opening it for writing would destroy the input before it is read.
+bool OutputsSpareInput(const std::vector<std::string> &outputs, const DocumentInput &input) {
+  for (const std::string &output : outputs) {
+    const DocumentInput::ReadFile *read = input.FindRead(output.c_str());
+    if (read == nullptr) {
+      continue;
+    }
+    if (read->listed) {
+      const char *list = input.from_stdin() ? "standard input" : input.name().c_str();
+      fprintf(stderr,
+              "Error, the output file %s is the image %s named in the list %s; the run would "
+              "overwrite its own input\n",
+              output.c_str(), read->name.c_str(), list);
+    } else if (input.from_stdin()) {
+      fprintf(stderr,
+              "Error, the output file %s is the file on standard input; the run would overwrite "
+              "its own input\n",
+              output.c_str());
+    } else {
+      fprintf(stderr,
+              "Error, the output file %s is the input file %s; the run would overwrite its own "
+              "input\n",
+              output.c_str(), read->name.c_str());
+    }
+    return false;
+  }
+  return true;
+}
+
 // Reads the input through the chain of renderers the parameters ask for.
 // Returns the exit code.
-int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args) {
+int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args, DocumentInput *input) {
   bool renderer_failed = false;
   std::vector<std::unique_ptr<ZorvResultRenderer>> renderers =
       MakeRenderers(api, args.outputbase, args.pagesegmode == kPsmOsdOnly, &renderer_failed);
@@ -573,7 +638,7 @@ int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args) {
   for (size_t r = 1; r < renderers.size(); ++r) {
     renderers[0]->insert(renderers[r].release());
   }
-  const bool processed = api->ProcessPages(args.image, nullptr, 0, renderers[0].get());
+  const bool processed = api->ProcessPages(input, nullptr, 0, renderers[0].get());
   // Closed before the exit code is chosen: a file system may refuse the
   // written text only when its file is closed.
   const bool closed = renderers[0]->close();
@@ -622,18 +687,28 @@ int main1(int argc, char **argv) {
     fprintf(stderr, "Error, OSD requires a model for the legacy engine\n");
     return 1;
   }
+  if (!training && args.outputbase == nullptr) {
+    return 0;
+  }
+  // The input is read and checked before any output is opened: a run that
+  // fails here leaves every file as it was.
+  DocumentInput input;
+  if (!api.OpenInput(args.image, &input)) {
+    fprintf(stderr, "Error during processing.\n");
+    return 1;
+  }
+  if (args.outputbase != nullptr && !OutputsSpareInput(OutputFiles(api, args, training), input)) {
+    return 1;
+  }
   if (training) {
     // Training runs write their own files: no renderer.
-    if (!api.ProcessPages(args.image, nullptr, 0, nullptr)) {
+    if (!api.ProcessPages(&input, nullptr, 0, nullptr)) {
       fprintf(stderr, "Error during processing.\n");
       return 1;
     }
     return 0;
   }
-  if (args.outputbase == nullptr) {
-    return 0;
-  }
-  return RecognizeToOutputs(&api, args);
+  return RecognizeToOutputs(&api, args, &input);
 }
 
 int main(int argc, char **argv) {

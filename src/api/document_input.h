@@ -1,0 +1,65 @@
+// The input of a document run, opened and checked before any output is
+// made: a run that cannot read its first page fails while every output
+// file is still as it was, and a caller can refuse outputs that are files
+// the run reads.
+#ifndef ZORVANGEL_API_DOCUMENT_INPUT_H_
+#define ZORVANGEL_API_DOCUMENT_INPUT_H_
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct Pix;
+
+namespace zorvangel {
+
+class DocumentInput {
+ public:
+  // A file the run reads, as it was opened.
+  struct ReadFile {
+    std::string name;
+    // False for the input itself, true for an image a list names.
+    bool listed = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
+  DocumentInput() = default;
+  ~DocumentInput();
+  DocumentInput(const DocumentInput &) = delete;
+  DocumentInput &operator=(const DocumentInput &) = delete;
+
+  // The name the input was opened by.
+  const std::string &name() const { return name_; }
+  bool from_stdin() const { return from_stdin_; }
+  // The file the run reads that path stands for (links followed), or null;
+  // null also when path names no file.
+  const ReadFile *FindRead(const char *path) const;
+
+ private:
+  friend class ZorvBaseAPI;
+
+  enum class Kind { kNone, kStreamList, kList, kTiff, kImage };
+
+  Kind kind_ = Kind::kNone;
+  std::string name_;
+  // The bytes of standard input; empty for a file.
+  std::string data_;
+  bool from_stdin_ = false;
+  // The page selection the input was opened for.
+  int page_number_ = -1;
+  // The names of a list, lines cut at their line ends.
+  std::vector<std::string> names_;
+  // The first page the run reads, already read; null when the list names
+  // no page from the selection on. Processing takes it over.
+  Pix *first_page_ = nullptr;
+  // Where the TIFF page after the first one starts (0: none follows).
+  size_t next_offset_ = 0;
+  std::vector<ReadFile> files_;
+};
+
+} // namespace zorvangel
+
+#endif // ZORVANGEL_API_DOCUMENT_INPUT_H_
