@@ -19,6 +19,7 @@
 #include "document.h"
 #include "errors.h"
 #include "io_streams.h"
+#include "objectset.h"
 #include "pdf.h"
 #include "primitives.h"
 #include "settings.h"
@@ -61,15 +62,15 @@ std::shared_ptr<ModuleInputSource> document_source(QPDF &q) {
   return entry ? std::dynamic_pointer_cast<ModuleInputSource>(entry->input.lock()) : nullptr;
 }
 
-// A write that keeps nothing reads what any write reads: every object it
-// reaches and the data of every stream.
-void write_to_nothing(QPDF &q) {
+// Reads what any write reads from the input: every object reachable from
+// the trailer and the stored data of every stream. Not a write: one that
+// does not decode turns off for good the filtering of streams it cannot
+// decode (token filters among them), and a decoding one runs the filters.
+void read_what_a_write_reads(QPDF &q) {
   Pl_Discard discard;
-  QPDFWriter w(q);
-  w.setOutputPipeline(&discard);
-  w.setDecodeLevel(qpdf_dl_none);
-  w.setCompressStreams(false);
-  w.write();
+  for (QPDFObjectHandle &obj : reachable_objects({q.getTrailer()}))
+    if (obj.isStream())
+      obj.pipeStreamData(&discard, 0, qpdf_dl_none);
 }
 
 } // namespace
@@ -86,12 +87,12 @@ void close_input(QPDF &q) {
 }
 
 void require_writable_without_input(QPDF &q) {
-  // What the closed input still holds fails a first write to nothing, before
-  // a byte reaches the caller's file.
+  // What the closed input still holds fails this first read, before a byte
+  // reaches the caller's file.
   std::shared_ptr<ModuleInputSource> source = document_source(q);
   if (source && source->input_closed()) {
     ModuleInputSource::Watch watch(source);
-    write_to_nothing(q);
+    read_what_a_write_reads(q);
     watch.raise_kept();
     return;
   }
@@ -101,7 +102,7 @@ void require_writable_without_input(QPDF &q) {
     return;
   if (!entry->closed_input_failed) {
     size_t before = q.numWarnings();
-    write_to_nothing(q);
+    read_what_a_write_reads(q);
     entry->closed_input_failed = q.numWarnings() != before;
   }
   if (entry->closed_input_failed)

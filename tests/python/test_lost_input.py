@@ -7,6 +7,7 @@ a shell of empty pages. Such a save raises instead, as does any other read."""
 import gc
 import io
 import os
+import zlib
 import weakref
 
 import pytest
@@ -352,6 +353,40 @@ def test_other_reads_after_close_fail(path, read):
     with pytest.raises(_core.PdfError, match=CLOSED):
         read(pdf)
     assert pdf.get_warnings() == []
+
+
+class Drop(_core.TokenFilter):
+    def handle_token(self, token):
+        return None
+
+
+class Raises(_core.TokenFilter):
+    def handle_token(self, token):
+        raise LookupError("filter failed")
+
+
+@pytest.mark.parametrize("access", CLOSABLE)
+def test_a_save_after_close_filters_the_streams_in_memory(path, access):
+    pdf, _ = open_closable(path, access)
+    read_whole(pdf, but=pdf.Root)
+    first, second, third = (pdf.pages[i] for i in range(3))
+    _core.Page(first).add_content_token_filter(Drop())
+    packed = zlib.compress(page_text(1))
+    second.Contents._write(packed, _core.Name.FlateDecode, None)
+    _core.Page(third).add_content_token_filter(Raises())
+    pdf._close()
+    # What checks that the save needs nothing of the input changes nothing
+    # the save does: it neither runs the filters nor turns them off.
+    for _ in range(2):
+        with pytest.raises(LookupError, match="filter failed"):
+            pdf._save(io.BytesIO())
+    third.Contents = _core.Stream(pdf, page_text(2))
+    out = io.BytesIO()
+    pdf._save(out, compress_streams=False, stream_decode_level=_core.StreamDecodeLevel.generalized)
+    again = _core.Pdf._open(io.BytesIO(out.getvalue()))
+    assert again.pages[0].Contents.read_raw_bytes() == b""
+    assert again.pages[1].Contents.read_raw_bytes() == page_text(1)
+    assert "/Filter" not in again.pages[1].Contents
 
 
 def test_a_job_does_not_write_a_document_after_close(tmp_path, path):
