@@ -332,6 +332,23 @@ def test_a_save_after_close_fails_before_writing(tmp_path, path, access, target)
     assert pdf.get_warnings() == []
 
 
+@pytest.mark.parametrize("access", ["bytes", "descriptor", "mmap"])
+def test_close_lets_go_of_the_stream_and_descriptors_the_document_owns(path, access):
+    before = len(os.listdir("/proc/self/fd"))
+    stream = io.BytesIO(DATA) if access == "bytes" else open(path, "rb")
+    mode = _core.AccessMode.mmap_only if access == "mmap" else _core.AccessMode.stream
+    pdf = _core.Pdf._open(stream, description="owned", access_mode=mode, closing_stream=True)
+    assert len(pdf.pages) == PAGES
+    pdf._close()
+    # While the document lives on.
+    assert stream.closed
+    assert len(os.listdir("/proc/self/fd")) == before
+    pdf._close()
+    assert len(pdf.pages) == PAGES
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        contents(pdf)
+
+
 def copy_page(pdf):
     _core.Pdf.new().pages.append(pdf.pages[0])
 
