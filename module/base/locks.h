@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -86,6 +87,11 @@ struct QpdfEntry {
   bool suppress_warnings = true;
   // The source qpdf reads the document from, once it is opened.
   std::weak_ptr<InputSource> input;
+  // Set by Pdf._close of a document read through a source of qpdf's own:
+  // the name it was read from (qpdf's close renames the document), and
+  // whether a read has failed since (qpdf then keeps a null object for good).
+  std::optional<std::string> closed_input;
+  bool closed_input_failed = false;
   std::mutex entry_mutex; // guards the two fields below
   std::vector<std::weak_ptr<QPDFObject>> live_handles;
   size_t live_handles_base = 0;

@@ -79,6 +79,9 @@ std::shared_ptr<QPDF> open_pdf(nb::object stream, nb::handle password, bool hex_
 std::shared_ptr<QPDF> from_qpdf_json(nb::object stream, const std::string &description,
                                      nb::handle conversion_mode);
 
+// Pdf._close: lets go of the input the document was read from.
+void close_input(QPDF &q);
+
 // Passes each progress percentage to a Python callable.
 class VexoProgressReporter : public QPDFWriter::ProgressReporter {
  public:

@@ -92,6 +92,12 @@ std::string lost_input_text(const std::string &name, const std::string &why) {
 
 } // namespace
 
+std::string closed_input_text(const std::string &name) {
+  return lost_input_text(name,
+                         "it was closed (Pdf._close), and this needs parts of the document "
+                         "that were not read before the close");
+}
+
 void ModuleInputSource::lose(InputLost lost) {
   ++losses_;
   if (watches_ > 0)
@@ -116,6 +122,17 @@ void ModuleInputSource::abandon_loss() noexcept {
     new std::shared_ptr<InputLost>(std::move(last_loss_));
 }
 
+void ModuleInputSource::close_input() {
+  if (closed_)
+    return;
+  closed_ = true;
+  release_input();
+}
+
+void ModuleInputSource::lose_closed() {
+  lose(InputLost(closed_input_text(getName())));
+}
+
 void ModuleInputSource::raise_last_loss() const {
   if (!last_loss_)
     throw std::logic_error("raise_last_loss: the source has lost nothing");
@@ -137,7 +154,7 @@ void close_owned_stream(nb::handle stream) noexcept {
 
 MmapInputSource::MmapInputSource(nb::object stream, const std::string &description,
                                  bool close_stream)
-    : stream_(std::move(stream)), close_stream_(close_stream) {
+    : description_(description), stream_(std::move(stream)), close_stream_(close_stream) {
   nb::gil_scoped_acquire gil;
   try {
     int fd = nb::cast<int>(stream_.attr("fileno")());
@@ -196,6 +213,14 @@ MmapInputSource::~MmapInputSource() {
   stream_.reset();
 }
 
+void MmapInputSource::release_input() {
+  release();
+  if (close_stream_)
+    close_owned_stream(stream_);
+  close_stream_ = false;
+  stream_.reset();
+}
+
 void MmapInputSource::check_not_truncated() {
   int64_t length = fdio::file_length(size_fd_);
   if (length < 0)
@@ -206,10 +231,13 @@ void MmapInputSource::check_not_truncated() {
 }
 
 bool MmapInputSource::same_file_as(nb::handle out, int out_fd) {
+  if (input_closed())
+    return false;
   return out.is(stream_) || fdio::same_file(size_fd_, out_fd);
 }
 
 qpdf_offset_t MmapInputSource::findAndSkipNextEOL() {
+  require_open();
   check_not_truncated();
   qpdf_offset_t result = inner_->findAndSkipNextEOL();
   last_offset = inner_->getLastOffset();
@@ -217,27 +245,30 @@ qpdf_offset_t MmapInputSource::findAndSkipNextEOL() {
 }
 
 const std::string &MmapInputSource::getName() const {
-  static const std::string unnamed;
-  return inner_ ? inner_->getName() : unnamed;
+  return description_;
 }
 
 qpdf_offset_t MmapInputSource::tell() {
+  require_open();
   qpdf_offset_t result = inner_->tell();
   last_offset = inner_->getLastOffset();
   return result;
 }
 
 void MmapInputSource::seek(qpdf_offset_t offset, int whence) {
+  require_open();
   inner_->seek(offset, whence);
   last_offset = inner_->getLastOffset();
 }
 
 void MmapInputSource::rewind() {
+  require_open();
   inner_->rewind();
   last_offset = inner_->getLastOffset();
 }
 
 size_t MmapInputSource::read(char *buffer, size_t length) {
+  require_open();
   check_not_truncated();
   size_t result = inner_->read(buffer, length);
   last_offset = inner_->getLastOffset();
@@ -245,6 +276,7 @@ size_t MmapInputSource::read(char *buffer, size_t length) {
 }
 
 void MmapInputSource::unreadCh(char ch) {
+  require_open();
   inner_->unreadCh(ch);
   last_offset = inner_->getLastOffset();
 }
@@ -277,8 +309,13 @@ PythonStreamInputSource::~PythonStreamInputSource() {
     stream_.release();
     return;
   }
+  release_input();
+}
+
+void PythonStreamInputSource::release_input() {
   if (close_stream_)
     close_owned_stream(stream_);
+  close_stream_ = false;
   nb::gil_scoped_acquire gil;
   tell_.reset();
   seek_.reset();
@@ -292,6 +329,8 @@ const std::string &PythonStreamInputSource::getName() const {
 }
 
 bool PythonStreamInputSource::same_file_as(nb::handle out, int out_fd) {
+  if (input_closed())
+    return false;
   if (out.is(stream_))
     return true;
   if (out_fd < 0)
@@ -359,11 +398,13 @@ bool PythonStreamInputSource::before_start(qpdf_offset_t offset, int whence) {
 }
 
 qpdf_offset_t PythonStreamInputSource::tell() {
+  require_open();
   nb::gil_scoped_acquire gil;
   return tell_held();
 }
 
 void PythonStreamInputSource::seek(qpdf_offset_t offset, int whence) {
+  require_open();
   nb::gil_scoped_acquire gil;
   seek_held(offset, whence);
 }
@@ -406,6 +447,7 @@ size_t PythonStreamInputSource::readinto_held(char *buffer, size_t length) {
 }
 
 size_t PythonStreamInputSource::read(char *buffer, size_t length) {
+  require_open();
   nb::gil_scoped_acquire gil;
   last_offset = tell_held();
   size_t total = readinto_held(buffer, length);
@@ -469,13 +511,23 @@ FdInputSource::FdInputSource(nb::object stream, int fd, std::string description)
 }
 
 FdInputSource::~FdInputSource() {
-  ::close(fd_);
   if (!Py_IsInitialized()) {
+    if (fd_ >= 0)
+      ::close(fd_);
     abandon_loss();
     stream_.release();
     return;
   }
-  close_owned_stream(stream_);
+  release_input();
+}
+
+void FdInputSource::release_input() {
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+  buffered_ = 0;
+  if (stream_.is_valid())
+    close_owned_stream(stream_);
   nb::gil_scoped_acquire gil;
   stream_.reset();
 }
@@ -489,6 +541,8 @@ qpdf_offset_t FdInputSource::tell() {
 }
 
 bool FdInputSource::same_file_as(nb::handle out, int out_fd) {
+  if (input_closed())
+    return false;
   return out.is(stream_) || fdio::same_file(fd_, out_fd);
 }
 
@@ -504,6 +558,7 @@ qpdf_offset_t FdInputSource::file_length() {
 }
 
 void FdInputSource::seek(qpdf_offset_t offset, int whence) {
+  require_open();
   qpdf_offset_t target;
   switch (whence) {
     case 0:
@@ -553,6 +608,7 @@ size_t FdInputSource::read_at(char *buffer, size_t length, qpdf_offset_t offset)
 }
 
 size_t FdInputSource::read(char *buffer, size_t length) {
+  require_open();
   last_offset = position_;
   size_t total = 0;
   if (in_buffer(position_)) {
@@ -590,6 +646,7 @@ size_t FdInputSource::read(char *buffer, size_t length) {
 }
 
 qpdf_offset_t FdInputSource::findAndSkipNextEOL() {
+  require_open();
   bool seen_eol = false;
   for (;;) {
     if (!in_buffer(position_)) {

@@ -20,6 +20,9 @@
 
 namespace nb = nanobind;
 
+// The text of the error of a read after Pdf._close of the input named.
+std::string closed_input_text(const std::string &name);
+
 // Calls the stream's close method, if it has one. Never throws.
 void close_owned_stream(nb::handle stream) noexcept;
 
@@ -65,6 +68,14 @@ class ModuleInputSource : public InputSource {
   // is the open file this source reads: the same stream, or the same device
   // and inode. With the interpreter lock held.
   virtual bool same_file_as(nb::handle out, int out_fd) = 0;
+
+  // Lets go of the file or stream read from, so it may be removed or
+  // replaced, and fails every later read as a lost input: what was not read
+  // before is gone. qpdf's own closeInputSource would put a source in this
+  // one's place whose failures qpdf takes for damage, and a save would write
+  // the shell of null objects left by them. With the interpreter lock held.
+  void close_input();
+  bool input_closed() const { return closed_; }
 
   // qpdf may keep a loss from its caller (a handler that takes any
   // exception): an operation watches the source while it runs and raises
@@ -112,13 +123,22 @@ class ModuleInputSource : public InputSource {
       known_end_ = end;
   }
   qpdf_offset_t known_end() const { return known_end_; }
+  // Fails a use of the source after close_input.
+  void require_open() {
+    if (closed_)
+      lose_closed();
+  }
+  // Releases what close_input lets go of; the source's name stays.
+  virtual void release_input() = 0;
 
  private:
   [[noreturn]] void raise_last_loss() const;
+  [[noreturn]] void lose_closed();
 
   qpdf_offset_t known_end_ = 0;
   unsigned losses_ = 0;
   unsigned watches_ = 0;
+  bool closed_ = false;
   std::shared_ptr<InputLost> last_loss_;
 };
 
@@ -144,9 +164,11 @@ class MmapInputSource : public ModuleInputSource {
   bool same_file_as(nb::handle out, int out_fd) override;
 
  private:
+  void release_input() override;
   void check_not_truncated();
   void release() noexcept;
 
+  std::string description_;
   nb::object stream_;
   bool close_stream_;
   nb::object mmap_;
@@ -176,6 +198,7 @@ class PythonStreamInputSource : public ModuleInputSource {
   bool same_file_as(nb::handle out, int out_fd) override;
 
  private:
+  void release_input() override;
   // tell() without taking the interpreter lock, which the caller holds.
   qpdf_offset_t tell_held();
   void seek_held(qpdf_offset_t offset, int whence);
@@ -217,6 +240,7 @@ class FdInputSource : public ModuleInputSource {
   bool same_file_as(nb::handle out, int out_fd) override;
 
  private:
+  void release_input() override;
   size_t read_at(char *buffer, size_t length, qpdf_offset_t offset);
   [[noreturn]] void lose_system_error();
   qpdf_offset_t file_length();

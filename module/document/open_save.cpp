@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QUtil.hh>
@@ -18,6 +19,8 @@
 #include "document.h"
 #include "errors.h"
 #include "io_streams.h"
+#include "objectset.h"
+#include "pdf.h"
 #include "primitives.h"
 #include "settings.h"
 
@@ -59,7 +62,52 @@ std::shared_ptr<ModuleInputSource> document_source(QPDF &q) {
   return entry ? std::dynamic_pointer_cast<ModuleInputSource>(entry->input.lock()) : nullptr;
 }
 
+// Reads what any write reads from the input: every object reachable from
+// the trailer and the stored data of every stream. Not a write: one that
+// does not decode turns off for good the filtering of streams it cannot
+// decode (token filters among them), and a decoding one runs the filters.
+void read_what_a_write_reads(QPDF &q) {
+  Pl_Discard discard;
+  for (QPDFObjectHandle &obj : reachable_objects({q.getTrailer()}))
+    if (obj.isStream())
+      obj.pipeStreamData(&discard, 0, qpdf_dl_none);
+}
+
 } // namespace
+
+void close_input(QPDF &q) {
+  if (std::shared_ptr<ModuleInputSource> source = document_source(q)) {
+    source->close_input();
+    return;
+  }
+  std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(&q);
+  if (!entry->closed_input)
+    entry->closed_input = q.getFilename();
+  q.closeInputSource();
+}
+
+void require_writable_without_input(QPDF &q) {
+  // What the closed input still holds fails this first read, before a byte
+  // reaches the caller's file.
+  std::shared_ptr<ModuleInputSource> source = document_source(q);
+  if (source && source->input_closed()) {
+    ModuleInputSource::Watch watch(source);
+    read_what_a_write_reads(q);
+    watch.raise_kept();
+    return;
+  }
+  // qpdf's own closed source fails a read as damage: a warning and a null.
+  std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+  if (!entry || !entry->closed_input)
+    return;
+  if (!entry->closed_input_failed) {
+    size_t before = q.numWarnings();
+    read_what_a_write_reads(q);
+    entry->closed_input_failed = q.numWarnings() != before;
+  }
+  if (entry->closed_input_failed)
+    throw InputLost(closed_input_text(*entry->closed_input));
+}
 
 ConversionMode parse_conversion_mode(nb::handle value) {
   if (value.is_none())
@@ -405,6 +453,7 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 } // namespace
 
 void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
+  require_writable_without_input(q);
   if (q.everCalledGetAllPages()) {
     QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
     if (pages.isDictionary()) {

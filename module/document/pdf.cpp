@@ -345,7 +345,7 @@ void init_pdf_class(nb::module_ &m) {
            [](QPDF &q, ObjGenArg a, ObjGenArg b) {
              with_document(q, [&] { q.swapObjects(objgen_of(a), objgen_of(b)); });
            })
-      .def("_close", [](QPDF &q) { with_document(q, [&] { q.closeInputSource(); }); })
+      .def("_close", [](QPDF &q) { with_document(q, [&] { close_input(q); }); })
       .def("_check_document_structures",
            [](QPDF &q) { with_document(q, [&] { check_document_structures(q); }); })
       .def(

@@ -20,5 +20,9 @@ enum access_mode_e : int {
   access_mmap_only = 3
 };
 
+// Fails, before anything is written, a save of a document whose input was
+// closed while it still holds objects or stream data not read before.
+void require_writable_without_input(QPDF &q);
+
 // Registers Pdf and what it needs: its enumerations and XrefEntry.
 void init_qpdf(nb::module_ &m);

@@ -199,6 +199,8 @@ void init_job(nb::module_ &m) {
           "write_pdf",
           [](Job &job, QPDF &pdf) {
             OwnerGuard guard(Nested::own_owners_only, pdf);
+            // qpdf writes straight into the output file.
+            require_writable_without_input(pdf);
             job.writeQPDF(pdf);
           },
           nb::arg("pdf"))

@@ -7,6 +7,7 @@ a shell of empty pages. Such a save raises instead, as does any other read."""
 import gc
 import io
 import os
+import zlib
 import weakref
 
 import pytest
@@ -290,3 +291,186 @@ def test_a_damaged_file_still_opens_and_saves_with_warnings(tmp_path):
         ]
         saves.add(out.getvalue())
     assert len(saves) == 1
+
+
+# ---------------------------------------------------------------- closed input
+
+CLOSED = r": the input can no longer be read: it was closed \(Pdf\._close\)"
+
+
+def open_closable(path, access):
+    """The document at path read through the source that access names,
+    "bytes" being a BytesIO of the file's bytes, and its name."""
+    if access == "bytes":
+        return _core.Pdf._open(io.BytesIO(path.read_bytes()), description="in memory"), "in memory"
+    return open_as(path, access)[0], str(path)
+
+
+CLOSABLE = ["bytes", "stream", "descriptor", "mmap"]
+
+
+@pytest.mark.parametrize("target", ["path", "stream"])
+@pytest.mark.parametrize("access", CLOSABLE)
+def test_a_save_after_close_fails_before_writing(tmp_path, path, access, target):
+    pdf, name = open_closable(path, access)
+    assert len(pdf.pages) == PAGES  # the page tree was read at the open
+    pdf._close()
+    # The file may go once closed: nothing reads it again.
+    path.write_bytes(b"")
+    out_path = tmp_path / "out.pdf"
+    for _ in range(2):
+        # A failed save took nothing for a null: the next one fails too.
+        with open(out_path, "wb") as f:
+            out = f if target == "path" else io.BytesIO()
+            with pytest.raises(_core.PdfError, match=CLOSED) as raised:
+                pdf._save(out, static_id=True)
+            if target == "stream":
+                assert out.getvalue() == b""
+        assert out_path.read_bytes() == b""
+        assert str(raised.value).startswith(name + ": ")
+    assert repr(pdf) == f"<vexopdf.Pdf description='{name}'>"
+    assert pdf.get_warnings() == []
+
+
+@pytest.mark.parametrize("access", ["bytes", "descriptor", "mmap"])
+def test_close_lets_go_of_the_stream_and_descriptors_the_document_owns(path, access):
+    before = len(os.listdir("/proc/self/fd"))
+    stream = io.BytesIO(DATA) if access == "bytes" else open(path, "rb")
+    mode = _core.AccessMode.mmap_only if access == "mmap" else _core.AccessMode.stream
+    pdf = _core.Pdf._open(stream, description="owned", access_mode=mode, closing_stream=True)
+    assert len(pdf.pages) == PAGES
+    pdf._close()
+    # While the document lives on.
+    assert stream.closed
+    assert len(os.listdir("/proc/self/fd")) == before
+    pdf._close()
+    assert len(pdf.pages) == PAGES
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        contents(pdf)
+
+
+def copy_page(pdf):
+    _core.Pdf.new().pages.append(pdf.pages[0])
+
+
+@pytest.mark.parametrize(
+    "read",
+    [
+        contents,
+        lambda pdf: pdf.check_linearization(io.StringIO()),
+        lambda pdf: pdf._decode_all_streams_and_discard(),
+        lambda pdf: pdf._write_qpdf_json(io.BytesIO()),
+        copy_page,
+    ],
+    ids=["stream-data", "linearization", "decode-all", "json", "page-copy"],
+)
+def test_other_reads_after_close_fail(path, read):
+    pdf, _ = open_closable(path, "stream")
+    pdf._close()
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        read(pdf)
+    assert pdf.get_warnings() == []
+
+
+class Drop(_core.TokenFilter):
+    def handle_token(self, token):
+        return None
+
+
+class Raises(_core.TokenFilter):
+    def handle_token(self, token):
+        raise LookupError("filter failed")
+
+
+@pytest.mark.parametrize("access", CLOSABLE)
+def test_a_save_after_close_filters_the_streams_in_memory(path, access):
+    pdf, _ = open_closable(path, access)
+    read_whole(pdf, but=pdf.Root)
+    first, second, third = (pdf.pages[i] for i in range(3))
+    _core.Page(first).add_content_token_filter(Drop())
+    packed = zlib.compress(page_text(1))
+    second.Contents._write(packed, _core.Name.FlateDecode, None)
+    _core.Page(third).add_content_token_filter(Raises())
+    pdf._close()
+    # What checks that the save needs nothing of the input changes nothing
+    # the save does: it neither runs the filters nor turns them off.
+    for _ in range(2):
+        with pytest.raises(LookupError, match="filter failed"):
+            pdf._save(io.BytesIO())
+    third.Contents = _core.Stream(pdf, page_text(2))
+    out = io.BytesIO()
+    pdf._save(out, compress_streams=False, stream_decode_level=_core.StreamDecodeLevel.generalized)
+    again = _core.Pdf._open(io.BytesIO(out.getvalue()))
+    assert again.pages[0].Contents.read_raw_bytes() == b""
+    assert again.pages[1].Contents.read_raw_bytes() == page_text(1)
+    assert "/Filter" not in again.pages[1].Contents
+
+
+def test_a_job_does_not_write_a_document_after_close(tmp_path, path):
+    pdf, _ = open_closable(path, "descriptor")
+    pdf._close()
+    out = tmp_path / "out.pdf"
+    job = _core.Job(["qpdf", str(path), str(out)])
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        job.write_pdf(pdf)
+    assert not out.exists()
+
+
+def test_a_job_document_after_close_fails_the_save(tmp_path, path):
+    # Read by qpdf itself, whose closed source gives warnings and nulls.
+    pdf = _core.Job(["qpdf", str(path), str(tmp_path / "unused.pdf")]).create_pdf()
+    pdf._close()
+    for _ in range(2):
+        out = io.BytesIO()
+        with pytest.raises(_core.PdfError, match=str(path) + CLOSED):
+            pdf._save(out)
+        assert out.getvalue() == b""
+
+
+def read_whole(pdf, but):
+    """Resolves every object and puts each stream's data in memory, but for
+    the stream but."""
+    for obj in pdf.objects:
+        if obj._type_code == _core.ObjectType.stream and obj.objgen != but.objgen:
+            obj._write(obj.read_raw_bytes(), obj.get("/Filter"), obj.get("/DecodeParms"))
+
+
+@pytest.mark.parametrize(
+    "options",
+    [{}, {"linearize": True}, {"object_stream_mode": _core.ObjectStreamMode.generate},
+     {"normalize_content": True}, {"encryption": {"owner": "o"}}],
+    ids=["plain", "linearized", "object-streams", "normalized", "encrypted"],
+)
+@pytest.mark.parametrize("access", CLOSABLE)
+def test_a_save_after_close_writes_what_was_read_before(tmp_path, path, access, options):
+    pdf, _ = open_closable(path, access)
+    last = pdf.pages[-1].Contents
+    read_whole(pdf, but=last)
+    before = io.BytesIO()
+    pdf._save(before, static_id=True, **options)
+    pdf._close()
+    path.write_bytes(b"")
+    # The last page's contents are still in the closed input.
+    out = io.BytesIO()
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        pdf._save(out, static_id=True, **options)
+    assert out.getvalue() == b""
+    # Once they are in memory, nothing the save needs is in the input.
+    last._write(page_text(PAGES - 1), None, None)
+    out_path = tmp_path / "out.pdf"
+    with open(out_path, "wb") as f:
+        pdf._save(f, static_id=True, **options)
+    if "encryption" in options:
+        # Each encryption draws a new key.
+        assert contents(_core.Pdf._open(io.BytesIO(out_path.read_bytes()), password="o")) == [
+            page_text(i) for i in range(PAGES)]
+    else:
+        assert out_path.read_bytes() == before.getvalue()
+    # What is made after the close saves too.
+    pdf.Root.Note = pdf.make_indirect(_core.String("made after the close"))
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    again = _core.Pdf._open(io.BytesIO(out.getvalue()))
+    assert contents(again) == [page_text(i) for i in range(PAGES)]
+    assert str(again.Root.Note) == "made after the close"
+    assert pdf.get_warnings() == []
