@@ -263,6 +263,8 @@ class ZorvBaseAPI {
                         size_t first_offset, const char *retry_config, int timeout_millisec,
                         ZorvResultRenderer *renderer, int zorvedit_page_number);
   bool OpenList(DocumentInput *input);
+  // Whether the parameters make the run read the box file of every page.
+  bool ReadsBoxFiles() const;
   Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset);
   // The box-training file after a document; true when none is asked for.
   bool WriteTrainingFile();

@@ -22,6 +22,8 @@ class DocumentInput {
     std::string name;
     // False for the input itself, true for an image a list names.
     bool listed = false;
+    // True for the box file of an image, which box-driven runs read.
+    bool box_file = false;
     dev_t device = 0;
     ino_t inode = 0;
   };

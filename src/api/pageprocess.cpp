@@ -16,6 +16,7 @@
 
 #include "baseapi.h"
 #include "binarize.h"
+#include "boxread.h"
 #include "document_input.h"
 #include "equationdetect.h"
 #include "errcode.h"
@@ -685,7 +686,27 @@ void AddListedFiles(const std::vector<std::string> &names, int first, bool only_
   setMsgSeverity(severity);
 }
 
+// Adds the box files of the images among the files: box-driven runs read
+// each page's box file by the name its image was read by.
+void AddBoxFiles(std::vector<DocumentInput::ReadFile> *files) {
+  const size_t images = files->size();
+  for (size_t f = 0; f < images; ++f) {
+    const std::string box_name = BoxFileName((*files)[f].name.c_str());
+    FILE *fp = fopen(box_name.c_str(), "rb");
+    if (fp != nullptr) {
+      AddReadFile(fp, box_name, (*files)[f].listed, files);
+      files->back().box_file = true;
+      fclose(fp);
+    }
+  }
+}
+
 } // namespace
+
+bool ZorvBaseAPI::ReadsBoxFiles() const {
+  return engine_->zorvedit_resegment_from_boxes || engine_->zorvedit_resegment_from_line_boxes ||
+         engine_->zorvedit_train_line_recognizer;
+}
 
 bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   if (engine_ == nullptr) {
@@ -731,7 +752,11 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
     const auto *data = reinterpret_cast<const l_uint8 *>(input->data_.data());
     found = !input->data_.empty() && findFileFormatBuffer(data, &format) == 0;
   } else {
+    // A list shorter than an image header is no truncated image: the
+    // probe's complaint would only mislead.
+    const int severity = setMsgSeverity(L_SEVERITY_NONE);
     found = findFileFormat(filename, &format) == 0;
+    setMsgSeverity(severity);
     if (!found || format == IFF_UNKNOWN) {
       ReadAll(fp, &input->data_);
     }
@@ -741,6 +766,9 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
     return OpenList(input);
   }
   input->kind_ = IsTiffFormat(format) ? DocumentInput::Kind::kTiff : DocumentInput::Kind::kImage;
+  if (!input->from_stdin_ && ReadsBoxFiles()) {
+    AddBoxFiles(&input->files_);
+  }
   input->first_page_ = ReadFirstPage(*input, &input->next_offset_);
   return input->first_page_ != nullptr;
 }
@@ -758,6 +786,21 @@ bool ZorvBaseAPI::OpenList(DocumentInput *input) {
   }
   const int first = input->page_number_ < 0 ? 0 : input->page_number_;
   AddListedFiles(input->names_, first, input->page_number_ >= 0, &input->files_);
+  if (ReadsBoxFiles()) {
+    // The list itself has no box file; its images have.
+    std::vector<DocumentInput::ReadFile> images;
+    for (const DocumentInput::ReadFile &file : input->files_) {
+      if (file.listed) {
+        images.push_back(file);
+      }
+    }
+    AddBoxFiles(&images);
+    for (const DocumentInput::ReadFile &file : images) {
+      if (file.box_file) {
+        input->files_.push_back(file);
+      }
+    }
+  }
   if (first >= static_cast<int>(input->names_.size())) {
     return true; // No page from the selection on: an empty document.
   }

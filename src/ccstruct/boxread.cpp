@@ -24,34 +24,6 @@ const char *SkipBom(const char *str) {
   return strncmp(str, kUtf8Bom, kUtf8BomLength) == 0 ? str + kUtf8BomLength : str;
 }
 
-// The box file of an image: a processed-image suffix or the extension of
-// the last path component goes, ".box" comes.
-std::string BoxFileName(const char *image_filename) {
-  std::string name = image_filename;
-  static const char *const kSuffixes[] = {".nrm.png", ".bin.png", ".raw.png"};
-  constexpr size_t kSuffixLength = 8;
-  bool cut = false;
-  if (name.size() > kSuffixLength) {
-    for (const char *suffix : kSuffixes) {
-      if (name.compare(name.size() - kSuffixLength, kSuffixLength, suffix) == 0) {
-        name.resize(name.size() - kSuffixLength);
-        cut = true;
-        break;
-      }
-    }
-  }
-  if (!cut) {
-    // A dot in a directory name is no extension.
-    size_t component = name.find_last_of("/\\");
-    size_t start = component == std::string::npos ? 0 : component + 1;
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot >= start) {
-      name.resize(dot);
-    }
-  }
-  return name + ".box";
-}
-
 // Reads the next whitespace-separated decimal integer of int range, in the
 // classic manner of a scanner: leading blanks, an optional sign, digits.
 // Stops (false) at anything else or at a value out of range.
@@ -87,6 +59,32 @@ bool ReadInt(const char **pos, int *value) {
 }
 
 } // namespace
+
+std::string BoxFileName(const char *image_filename) {
+  std::string name = image_filename;
+  static const char *const kSuffixes[] = {".nrm.png", ".bin.png", ".raw.png"};
+  constexpr size_t kSuffixLength = 8;
+  bool cut = false;
+  if (name.size() > kSuffixLength) {
+    for (const char *suffix : kSuffixes) {
+      if (name.compare(name.size() - kSuffixLength, kSuffixLength, suffix) == 0) {
+        name.resize(name.size() - kSuffixLength);
+        cut = true;
+        break;
+      }
+    }
+  }
+  if (!cut) {
+    // A dot in a directory name is no extension.
+    size_t component = name.find_last_of("/\\");
+    size_t start = component == std::string::npos ? 0 : component + 1;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot >= start) {
+      name.resize(dot);
+    }
+  }
+  return name + ".box";
+}
 
 FILE *OpenBoxFile(const char *fname) {
   std::string filename = BoxFileName(fname);

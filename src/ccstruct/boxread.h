@@ -18,6 +18,10 @@ constexpr ERRCODE CANTOPENFILE("Can't open file");
 // The longest text field of a line, in bytes.
 constexpr int kBoxReadBufSize = 1024;
 
+// The box file of an image: a processed-image suffix or the extension of
+// the last path component goes, ".box" comes.
+std::string BoxFileName(const char *image_filename);
+
 // Opens the box file of the image for binary reading; null, after one
 // diagnostic line, when it cannot be opened.
 FILE *OpenBoxFile(const char *fname);

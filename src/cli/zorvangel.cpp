@@ -603,7 +603,12 @@ bool OutputsSpareInput(const std::vector<std::string> &outputs, const DocumentIn
     if (read == nullptr) {
       continue;
     }
-    if (read->listed) {
+    if (read->box_file) {
+      fprintf(stderr,
+              "Error, the output file %s is the box file %s the run reads; the run would "
+              "overwrite its own input\n",
+              output.c_str(), read->name.c_str());
+    } else if (read->listed) {
       const char *list = input.from_stdin() ? "standard input" : input.name().c_str();
       fprintf(stderr,
               "Error, the output file %s is the image %s named in the list %s; the run would "

@@ -142,6 +142,43 @@ TEST(OwnInputTest, EveryFileTheRunWritesIsCheckedAgainstTheInput) {
   }
 }
 
+// A run resegmented by line boxes reads each page's box file, which a box
+// output of the same base would replace before it is read.
+TEST(OwnInputTest, TheBoxFileOfAPageIsAFileTheRunReads) {
+  const std::string options = kTinyOptions +
+                              " -c zorvedit_resegment_from_line_boxes=1"
+                              " -c zorvedit_create_boxfile=1";
+  const struct {
+    const char *name;
+    // Input and output base.
+    const char *args;
+  } cases[] = {
+      {"the image's box file", "page.png page"},
+      {"the box file of an image the list names", "pages.lst page"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFileText(dir.Path("page.png"), ReadFileText(kSample + "/tiny.png"));
+    const std::string boxes = ReadFileText(kSample + "/tiny.box");
+    WriteFileText(dir.Path("page.box"), boxes);
+    WriteFileText(dir.Path("pages.lst"), "page.png\n");
+    const RunResult run = RunProgram(dir, std::string(c.args) + options);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(ReadFileText(dir.Path("page.box")), boxes);
+    EXPECT_EQ(run.err,
+              "Error, the output file page.box is the box file page.box the run reads; the run "
+              "would overwrite its own input\n");
+  }
+  // Another base reads the boxes and writes its own.
+  ScopedTempDir dir;
+  WriteFileText(dir.Path("page.png"), ReadFileText(kSample + "/tiny.png"));
+  WriteFileText(dir.Path("page.box"), ReadFileText(kSample + "/tiny.box"));
+  const RunResult run = RunProgram(dir, "page.png other" + options);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(ReadFileText(dir.Path("other.box")).empty());
+}
+
 // Standard input redirected from a file the run would write: an image,
 // a list and a list streamed name by name.
 TEST(OwnInputTest, StandardInputFromAnOutputIsRefused) {
