@@ -280,6 +280,22 @@ TEST_F(ImagePage, ALoneRectangleAbsorbsANearImageButNotNoiseOrPieces) {
   EXPECT_TRUE(InGrid(piece));
 }
 
+// Images of 20 x 20 whose squared gap to the photo equals their area merge;
+// one pixel further they stay (and go as too small). The grid's cells are
+// 10 wide, so the ones at a gap of 20 start a cell beyond one that a search
+// a pixel short reaches.
+TEST_F(ImagePage, AnImageMergesAtAGapAsLongAsItsSide) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  for (const TBOX &box : {TBOX(320, 290, 340, 310), TBOX(190, 420, 210, 440),
+                          TBOX(59, 290, 79, 310), TBOX(190, 159, 210, 179)}) {
+    AddPart(ColPartition::FakePartition(box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT));
+  }
+  Find();
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->bounding_box(), TBOX(100, 200, 340, 440));
+}
+
 // Specks inside an image that already spans most of the page leave it as it
 // was; one just outside its edge, the last component, still stretches it.
 class SpecksOnAPageImage : public ImagePage, public ::testing::WithParamInterface<bool> {};
