@@ -22,6 +22,8 @@ namespace zorvangel {
 const int kMinImageFindSize = 100;
 // How near a text partition must be to keep a noise box from growing.
 const int kNoisePadding = 4;
+// Grid cells around an image within which its merge search walks the grid.
+const int kNearReachCells = 2;
 
 // A text partition, for the text-free box.
 static bool IsTextFlow(const ColPartition *part) {
@@ -204,7 +206,9 @@ class SettledImages {
 // of and put into together.
 struct ImageGrids {
   explicit ImageGrids(ColPartitionGrid *part_grid)
-      : parts(part_grid), text(part_grid->gridsize(), part_grid->bleft(), part_grid->tright()) {}
+      : parts(part_grid),
+        text(part_grid->gridsize(), part_grid->bleft(), part_grid->tright()),
+        near_reach(kNearReachCells * part_grid->gridsize()) {}
 
   // Takes part out of every grid before it is deleted; search, when given,
   // walks the partition grid and has just returned part.
@@ -216,12 +220,26 @@ struct ImageGrids {
       parts->RemoveBBox(part);
     }
     text.Remove(part);
+    large.erase(std::remove(large.begin(), large.end(), part), large.end());
     --count;
   }
   void Insert(ColPartition *part) {
     parts->InsertBBox(true, true, part);
     settled.NoteInserted(part);
+    NoteIfLarge(part);
     ++count;
+  }
+  // To be called for each partition in the grid before the first Insert.
+  void NoteIfLarge(ColPartition *part) {
+    if (Large(part)) {
+      large.push_back(part);
+    }
+  }
+  // Whether a partition may merge from further than near_reach away: a
+  // merge needs its squared gap to be at most its area.
+  bool Large(const ColPartition *part) const {
+    return static_cast<int64_t>(part->bounding_box().area()) >
+           static_cast<int64_t>(near_reach) * near_reach;
   }
 
   ColPartitionGrid *parts;
@@ -229,6 +247,10 @@ struct ImageGrids {
   SettledImages settled;
   // The partitions in the partition grid.
   int count = 0;
+  // Partitions nearer than this to an image are searched for in the grid;
+  // the large ones in the grid, which may merge from further, are listed.
+  int near_reach;
+  std::vector<ColPartition *> large;
 };
 
 // Deletes a partition taken out of the grid or a list: an image's fake blobs
@@ -502,6 +524,51 @@ static ColPartition *NearestImagePart(const TBOX &search_box, const TBOX &text_b
   return best_part;
 }
 
+// NearestImagePart over reach, walking the grid only within its near reach
+// of part_box: a partition further away merges only when it is large, and
+// the large ones are listed. *searched gets the box walked; when that is not
+// text_box, equally near ones in *nearest may be in another order than a
+// walk of text_box meets them.
+static ColPartition *NearestImagePartInReach(const TBOX &reach, const TBOX &text_box,
+                                             const TBOX &part_box,
+                                             ColPartitionGridSearch *rectsearch, ImageGrids *grids,
+                                             std::vector<ColPartition *> *nearest, TBOX *searched) {
+  // One pixel more, as a gap of the near reach touches the cell beyond.
+  const int pad = grids->near_reach + 1;
+  auto clip = [](int value, int low, int high) {
+    return static_cast<int16_t>(std::min(std::max(value, low), high));
+  };
+  const TBOX near(clip(part_box.left() - pad, reach.left(), reach.right()),
+                  clip(part_box.bottom() - pad, reach.bottom(), reach.top()),
+                  clip(part_box.right() + pad, reach.left(), reach.right()),
+                  clip(part_box.top() + pad, reach.bottom(), reach.top()));
+  *searched = near;
+  ColPartition *best_part =
+      NearestImagePart(near, text_box, part_box, false, rectsearch, grids, nearest);
+  if (near == reach) {
+    return best_part;
+  }
+  int64_t best_dist = best_part == nullptr ? 0 : SquaredGap(best_part->bounding_box(), part_box);
+  for (ColPartition *candidate : grids->large) {
+    const TBOX &cand_box = candidate->bounding_box();
+    if (!MayMergeIntoImage(candidate) || !text_box.contains(cand_box) ||
+        part_box.contains(cand_box) || !NearEnoughToMerge(cand_box, part_box)) {
+      continue;
+    }
+    const int64_t dist = SquaredGap(cand_box, part_box);
+    if (best_part == nullptr || dist < best_dist) {
+      best_part = candidate;
+      best_dist = dist;
+      nearest->clear();
+      nearest->push_back(candidate);
+    } else if (dist == best_dist &&
+               std::find(nearest->begin(), nearest->end(), candidate) == nearest->end()) {
+      nearest->push_back(candidate);
+    }
+  }
+  return best_part;
+}
+
 // Of the parts, the first that a walk of rect returning each once meets;
 // null when one of them is not where its box says.
 static ColPartition *FirstInRectSearch(ColPartitionGrid *part_grid, const TBOX &rect,
@@ -543,8 +610,8 @@ static TBOX MergeReach(const TBOX &text_box, const TBOX &part_box) {
 }
 
 // The number of partitions in the grid; *text tells whether any of them
-// counts as text for MaximalTextFreeBox.
-static int CountGridParts(ColPartitionGrid *part_grid, bool *text) {
+// counts as text for MaximalTextFreeBox. The large ones are noted in grids.
+static int CountGridParts(ColPartitionGrid *part_grid, bool *text, ImageGrids *grids) {
   ColPartitionGridSearch gsearch(part_grid);
   gsearch.SetUniqueReturns(true);
   gsearch.StartFullSearch();
@@ -554,6 +621,7 @@ static int CountGridParts(ColPartitionGrid *part_grid, bool *text) {
   while ((part = gsearch.NextFullSearch()) != nullptr) {
     ++count;
     *text = *text || IsTextFlow(part);
+    grids->NoteIfLarge(part);
   }
   return count;
 }
@@ -590,9 +658,12 @@ static bool MergeNearestImagePart(const TBOX &text_box, ColPartitionGridSearch *
   // trace shows every partition of the text box.
   const TBOX reach = debug ? text_box : MergeReach(text_box, part_box);
   std::vector<ColPartition *> nearest;
+  TBOX searched = reach;
   ColPartition *best_part =
-      NearestImagePart(reach, text_box, part_box, debug, rectsearch, grids, &nearest);
-  if (nearest.size() > 1 && !(reach == text_box)) {
+      debug ? NearestImagePart(reach, text_box, part_box, debug, rectsearch, grids, &nearest)
+            : NearestImagePartInReach(reach, text_box, part_box, rectsearch, grids, &nearest,
+                                      &searched);
+  if (nearest.size() > 1 && !(searched == text_box)) {
     // Of equally near ones the first in the whole text box's walk wins; a
     // walk of the reach alone may meet them in another order. Their places
     // in that walk tell it without walking the whole box, which on a page
@@ -735,7 +806,7 @@ void ImageFind::FindImagePartitions(Image image_pix, const FCOORD &rotation,
   // stays so, and every text-free box is then the whole grid.
   bool text_in_grid = false;
   ImageGrids grids(part_grid);
-  grids.count = nboxes > 0 ? CountGridParts(part_grid, &text_in_grid) : 0;
+  grids.count = nboxes > 0 ? CountGridParts(part_grid, &text_in_grid, &grids) : 0;
   if (text_in_grid) {
     ColPartitionGridSearch gsearch(part_grid);
     gsearch.StartFullSearch();

@@ -120,7 +120,8 @@ class TabFind : public AlignedBlob {
   // Sorts the vectors by key and resets the vector iterator.
   void SortVectors();
   // Scores every tab vector and deletes those left with too few boxes.
-  void EvaluateTabs();
+  // stop_test is asked before each vector; false when it stopped the scoring.
+  bool EvaluateTabs(const StopTest &stop_test = StopTest());
   void MarkVerticalText();
   // Moves separators and partnerless vectors to the dead list and refits
   // the rest where needed.
@@ -143,6 +144,12 @@ class TabFind : public AlignedBlob {
   // tab at the end of the prose column's lines, appended to edges.
   bool ShortColumnEdges(const std::vector<ColPartition *> &chain, ColPartitionGrid *part_grid,
                         std::vector<TabVector *> *edges);
+  // The tabs of ShortColumnEdges once the lines qualify: the left tab
+  // through the chain's first blobs and the ragged right tab of the column
+  // beside it, whose lines are sorted by bottom.
+  bool AddShortColumnTabs(const std::vector<ColPartition *> &chain,
+                          const std::vector<ColPartition *> &column, int column_right,
+                          std::vector<TabVector *> *edges);
   // Ties the ends of partner vectors together.
   void ApplyTabConstraints();
 

@@ -200,6 +200,137 @@ void TabFind::KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector
   }
 }
 
+namespace {
+
+// Where a short column stands: its start x and extent, and what lies
+// around it.
+struct ShortColumnPlace {
+  int x = 0;
+  int top = 0;
+  int bottom = 0;
+  int tolerance = 0;
+  // Up to the nearest line above that crosses x, and down to the nearest
+  // below; closed when lines close it, not the page's edges.
+  int region_top = 0;
+  int region_bottom = 0;
+  bool closed_above = false;
+  bool closed_below = false;
+  // The prose column on the left, its lines in the region.
+  int column_right = 0;
+  int column_lines = 0;
+  int column_blobs = 0;
+  std::vector<ColPartition *> column;
+};
+
+// The region of the column at place; false when a line crosses x beside
+// the chain, which is then no gutter.
+bool FindShortColumnRegion(ColPartitionGrid *part_grid, ColPartitionGridSearch *rsearch,
+                           ShortColumnPlace *place) {
+  const int x = place->x;
+  const int tolerance = place->tolerance;
+  place->region_top = part_grid->tright().y();
+  place->region_bottom = part_grid->bleft().y();
+  rsearch->StartRectSearch(
+      TBOX(x - tolerance, part_grid->bleft().y(), x + tolerance, part_grid->tright().y()));
+  ColPartition *part;
+  while ((part = rsearch->NextRectSearch()) != nullptr) {
+    const TBOX &box = part->bounding_box();
+    if (!TextLine(part) || box.left() >= x - tolerance || box.right() < x - tolerance) {
+      continue;
+    }
+    if (box.bottom() >= place->top) {
+      place->region_top = std::min(place->region_top, static_cast<int>(box.bottom()));
+      place->closed_above = true;
+    } else if (box.top() <= place->bottom) {
+      place->region_bottom = std::max(place->region_bottom, static_cast<int>(box.top()));
+      place->closed_below = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The column on the left: beside each line of the chain the nearest line
+// ending before x; the column's lines reach right of the leftmost start of
+// those. False when a line of the chain has none beside it.
+bool FindColumnBeside(const std::vector<ColPartition *> &chain, ColPartitionGrid *part_grid,
+                      ColPartitionGridSearch *rsearch, ShortColumnPlace *place) {
+  const int x = place->x;
+  const int tolerance = place->tolerance;
+  int column_left = x;
+  ColPartition *part;
+  for (ColPartition *line : chain) {
+    const TBOX &box = line->bounding_box();
+    const ColPartition *nearest = nullptr;
+    rsearch->StartRectSearch(TBOX(part_grid->bleft().x(), box.bottom(), x - tolerance, box.top()));
+    while ((part = rsearch->NextRectSearch()) != nullptr) {
+      const TBOX &left_box = part->bounding_box();
+      if (TextLine(part) && left_box.right() < x - tolerance &&
+          left_box.y_overlap_fraction(box) >= 0.5 &&
+          (nearest == nullptr || left_box.right() > nearest->bounding_box().right())) {
+        nearest = part;
+      }
+    }
+    if (nearest == nullptr) {
+      return false;
+    }
+    column_left = std::min(column_left, static_cast<int>(nearest->bounding_box().left()));
+  }
+  place->column_right = column_left;
+  rsearch->StartRectSearch(
+      TBOX(column_left, place->region_bottom, x - tolerance, place->region_top));
+  while ((part = rsearch->NextRectSearch()) != nullptr) {
+    const TBOX &box = part->bounding_box();
+    if (TextLine(part) && box.right() < x - tolerance && box.right() > column_left &&
+        box.bottom() >= place->region_bottom && box.top() <= place->region_top) {
+      place->column_right = std::max(place->column_right, static_cast<int>(box.right()));
+      ++place->column_lines;
+      place->column_blobs += part->boxes_count();
+      place->column.push_back(part);
+    }
+  }
+  return true;
+}
+
+// Whether the column beside the chain is a column of prose a gutter away,
+// not the left cells of a table inside a column. Sorts the column's lines
+// by bottom.
+bool ProseColumnBeside(int height, ShortColumnPlace *place) {
+  if (!Prose(place->column_lines, place->column_blobs) ||
+      place->x - place->column_right < kMinShortGutterHeights * height) {
+    return false;
+  }
+  // Lines crossing x just above and just below the chain and the column
+  // beside it bracket a table inside a column, whose first rows alone may
+  // have a right cell.
+  std::vector<ColPartition *> &column = place->column;
+  std::sort(column.begin(), column.end(), [](const ColPartition *a, const ColPartition *b) {
+    return a->bounding_box().bottom() < b->bounding_box().bottom();
+  });
+  const int column_bottom = column.front()->bounding_box().bottom();
+  int column_top = column_bottom;
+  for (const ColPartition *line : column) {
+    column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
+  }
+  const int reach = kBracketLineHeights * height;
+  if (place->closed_above && place->region_top <= std::max(place->top, column_top) + reach &&
+      place->closed_below &&
+      place->region_bottom >= std::min(place->bottom, column_bottom) - reach) {
+    return false;
+  }
+  // A short column sits beside a small part of a column; the right cells
+  // of a table fill most of its rows, even when a few are left empty.
+  const auto beyond_chain =
+      std::count_if(column.begin(), column.end(), [&](const ColPartition *line) {
+        return line->bounding_box().top() < place->bottom ||
+               line->bounding_box().bottom() > place->top;
+      });
+  return beyond_chain >= kMinGutterLines;
+}
+
+} // namespace
+
 // The left tab of a short column: the lines of chain start on one x, and
 // over the whole region between the lines that cross that x above and
 // below them, a white band at least a gutter wide separates them from a
@@ -208,10 +339,11 @@ void TabFind::KeepColumnEdges(ColPartitionGrid *part_grid, std::vector<TabVector
 // labels (no prose on the left) pass.
 bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
                                ColPartitionGrid *part_grid, std::vector<TabVector *> *edges) {
-  const int tolerance = static_cast<int>(resolution_ * 0.03125 + 0.5);
-  const int x = chain.front()->bounding_box().left();
-  int top = chain.front()->bounding_box().top();
-  int bottom = chain.back()->bounding_box().bottom();
+  ShortColumnPlace place;
+  place.tolerance = static_cast<int>(resolution_ * 0.03125 + 0.5);
+  place.x = chain.front()->bounding_box().left();
+  place.top = chain.front()->bounding_box().top();
+  place.bottom = chain.back()->bounding_box().bottom();
   int height = 1;
   int chain_blobs = 0;
   for (ColPartition *part : chain) {
@@ -225,102 +357,26 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
   TabVector_IT it(&vectors_);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     const TabVector *v = it.data();
-    if (v->IsLeftTab() && v->VerticalOverlap(top, bottom) > 0 &&
-        std::abs(v->XAtY((top + bottom) / 2) - x) <= tolerance) {
+    if (v->IsLeftTab() && v->VerticalOverlap(place.top, place.bottom) > 0 &&
+        std::abs(v->XAtY((place.top + place.bottom) / 2) - place.x) <= place.tolerance) {
       return false;
     }
   }
-  // The region: up to the nearest line above that crosses x, and down to
-  // the nearest below. A line crossing x beside the chain is no gutter.
-  int region_top = part_grid->tright().y();
-  int region_bottom = part_grid->bleft().y();
-  // Whether lines close the region, not the page's edges.
-  bool closed_above = false;
-  bool closed_below = false;
   ColPartitionGridSearch rsearch(part_grid);
   rsearch.SetUniqueReturns(true);
-  rsearch.StartRectSearch(
-      TBOX(x - tolerance, part_grid->bleft().y(), x + tolerance, part_grid->tright().y()));
-  ColPartition *part;
-  while ((part = rsearch.NextRectSearch()) != nullptr) {
-    const TBOX &box = part->bounding_box();
-    if (!TextLine(part) || box.left() >= x - tolerance || box.right() < x - tolerance) {
-      continue;
-    }
-    if (box.bottom() >= top) {
-      region_top = std::min(region_top, static_cast<int>(box.bottom()));
-      closed_above = true;
-    } else if (box.top() <= bottom) {
-      region_bottom = std::max(region_bottom, static_cast<int>(box.top()));
-      closed_below = true;
-    } else {
-      return false;
-    }
-  }
-  // The column on the left: beside each line of the chain the nearest line
-  // ending before x; the column's lines reach right of the leftmost start
-  // of those.
-  int column_left = x;
-  for (ColPartition *line : chain) {
-    const TBOX &box = line->bounding_box();
-    const ColPartition *nearest = nullptr;
-    rsearch.StartRectSearch(TBOX(part_grid->bleft().x(), box.bottom(), x - tolerance, box.top()));
-    while ((part = rsearch.NextRectSearch()) != nullptr) {
-      const TBOX &left_box = part->bounding_box();
-      if (TextLine(part) && left_box.right() < x - tolerance &&
-          left_box.y_overlap_fraction(box) >= 0.5 &&
-          (nearest == nullptr || left_box.right() > nearest->bounding_box().right())) {
-        nearest = part;
-      }
-    }
-    if (nearest == nullptr) {
-      return false;
-    }
-    column_left = std::min(column_left, static_cast<int>(nearest->bounding_box().left()));
-  }
-  int column_right = column_left;
-  int column_lines = 0;
-  int column_blobs = 0;
-  std::vector<ColPartition *> column;
-  rsearch.StartRectSearch(TBOX(column_left, region_bottom, x - tolerance, region_top));
-  while ((part = rsearch.NextRectSearch()) != nullptr) {
-    const TBOX &box = part->bounding_box();
-    if (TextLine(part) && box.right() < x - tolerance && box.right() > column_left &&
-        box.bottom() >= region_bottom && box.top() <= region_top) {
-      column_right = std::max(column_right, static_cast<int>(box.right()));
-      ++column_lines;
-      column_blobs += part->boxes_count();
-      column.push_back(part);
-    }
-  }
-  if (!Prose(column_lines, column_blobs) || x - column_right < kMinShortGutterHeights * height) {
+  if (!FindShortColumnRegion(part_grid, &rsearch, &place) ||
+      !FindColumnBeside(chain, part_grid, &rsearch, &place) || !ProseColumnBeside(height, &place)) {
     return false;
   }
-  // Lines crossing x just above and just below the chain and the column
-  // beside it bracket a table inside a column, whose first rows alone may
-  // have a right cell.
-  std::sort(column.begin(), column.end(), [](const ColPartition *a, const ColPartition *b) {
-    return a->bounding_box().bottom() < b->bounding_box().bottom();
-  });
-  const int column_bottom = column.front()->bounding_box().bottom();
-  int column_top = column_bottom;
-  for (const ColPartition *line : column) {
-    column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
-  }
-  const int reach = kBracketLineHeights * height;
-  if (closed_above && region_top <= std::max(top, column_top) + reach && closed_below &&
-      region_bottom >= std::min(bottom, column_bottom) - reach) {
-    return false;
-  }
-  // A short column sits beside a small part of a column; the right cells
-  // of a table fill most of its rows, even when a few are left empty.
-  const auto beyond_chain =
-      std::count_if(column.begin(), column.end(), [&](const ColPartition *line) {
-        return line->bounding_box().top() < bottom || line->bounding_box().bottom() > top;
-      });
-  if (beyond_chain < kMinGutterLines) {
-    return false;
-  }
+  return AddShortColumnTabs(chain, place.column, place.column_right, edges);
+}
+
+bool TabFind::AddShortColumnTabs(const std::vector<ColPartition *> &chain,
+                                 const std::vector<ColPartition *> &column, int column_right,
+                                 std::vector<TabVector *> *edges) {
+  const int tolerance = static_cast<int>(resolution_ * 0.03125 + 0.5);
+  const int top = chain.front()->bounding_box().top();
+  const int bottom = chain.back()->bounding_box().bottom();
   // The tab through the lines' first blobs, judged as any aligned tab is.
   BLOBNBOX_CLIST points;
   BLOBNBOX_C_IT point_it(&points);
@@ -343,6 +399,7 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
     return right->IsRightTab() && right->VerticalOverlap(top, bottom) > 0 &&
            std::abs(right->XAtY((top + bottom) / 2) - column_right) <= tolerance;
   };
+  TabVector_IT it(&vectors_);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     if (runs_there(it.data())) {
       return true;
@@ -353,6 +410,11 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
   }
   for (ColPartition *line : column) {
     point_it.add_to_end(EdgeBlob(line, true));
+  }
+  const int column_bottom = column.front()->bounding_box().bottom();
+  int column_top = column_bottom;
+  for (const ColPartition *line : column) {
+    column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
   }
   auto ragged = std::make_unique<TabVector>(column_bottom, column_top, TA_RIGHT_RAGGED, &points);
   if (ragged->Fit(vertical_skew_, true)) {

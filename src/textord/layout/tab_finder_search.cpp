@@ -253,12 +253,15 @@ void TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_w
   if (ShouldStop(stop_test)) {
     return;
   }
-  TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this);
-  SortVectors();
-  if (ShouldStop(stop_test)) {
+  // Merging and scoring take seconds on a page of many specks: both ask
+  // along the vectors.
+  if (!TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this, stop_test)) {
     return;
   }
-  EvaluateTabs();
+  SortVectors();
+  if (ShouldStop(stop_test) || !EvaluateTabs(stop_test)) {
+    return;
+  }
   MarkVerticalText();
 }
 
@@ -346,9 +349,12 @@ TabVector *TabFind::FindTabVector(int search_size_multiple, int min_gutter_width
   return FindVerticalAlignment(params, bbox, vertical_x, vertical_y);
 }
 
-void TabFind::EvaluateTabs() {
+bool TabFind::EvaluateTabs(const StopTest &stop_test) {
   TabVector_IT vector_walk(&vectors_);
   for (vector_walk.mark_cycle_pt(); !vector_walk.cycled_list(); vector_walk.forward()) {
+    if (ShouldStop(stop_test)) {
+      return false;
+    }
     TabVector *tab = vector_walk.data();
     if (tab->IsSeparator()) {
       continue;
@@ -364,6 +370,7 @@ void TabFind::EvaluateTabs() {
       tab->Print("Evaluated tab");
     }
   }
+  return true;
 }
 
 void TabFind::MarkVerticalText() {

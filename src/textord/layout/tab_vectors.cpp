@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "aligned_runs.h"
@@ -610,30 +612,83 @@ void TabVector::MergeWith(const ICOORD &vertical, TabVector *other) {
   other->Delete(this);
 }
 
-void TabVector::MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *vectors,
-                                       BlobGrid *grid) {
-  TabVector_IT outer_it(vectors);
-  for (outer_it.mark_cycle_pt(); !outer_it.cycled_list(); outer_it.forward()) {
-    TabVector *earlier = outer_it.data();
-    TabVector_IT inner_it(outer_it);
-    for (inner_it.forward(); !inner_it.at_first(); inner_it.forward()) {
-      TabVector *later = inner_it.data();
-      if (later->SimilarTo(vertical, *earlier, grid)) {
-        if (textord_debug_tabfind) {
-          later->Print("Merging");
-          earlier->Print("by deleting");
-        }
-        later->MergeWith(vertical, outer_it.extract());
-        if (textord_debug_tabfind) {
-          later->Print("Producing");
-          if (std::abs(later->end_.x() - later->start_.x()) > kMaxMergeLean) {
-            later->Print("Garbage result of merge?");
-          }
-        }
-        break;
+// The key index of MergeSimilarTabVectors: 0 for left tabs, 1 for right
+// tabs, -1 for the vectors that are similar to none.
+static int MergeSide(const TabVector *v) {
+  return v->IsLeftTab() ? 0 : (v->IsRightTab() ? 1 : -1);
+}
+
+bool TabVector::MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *vectors,
+                                       BlobGrid *grid, const StopTest &stop_test) {
+  // Only vectors whose keys lie within the ragged distance can be similar,
+  // so each vector looks up the later ones of its side in a key index, not
+  // every later vector: on a page of specks there are thousands.
+  std::vector<TabVector *> order;
+  TabVector_IT it(vectors);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    order.push_back(it.extract());
+  }
+  std::set<std::pair<int, size_t>> keys[2];
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int side = MergeSide(order[i]);
+    if (side >= 0) {
+      keys[side].emplace(order[i]->sort_key_, i);
+    }
+  }
+  int64_t scale = std::abs(static_cast<int>(vertical.y()));
+  if (scale == 0) {
+    scale = 1;
+  }
+  bool finished = true;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (ShouldStop(stop_test)) {
+      finished = false;
+      break;
+    }
+    TabVector *earlier = order[i];
+    const int side = MergeSide(earlier);
+    if (side < 0) {
+      continue;
+    }
+    std::set<std::pair<int, size_t>> &index = keys[side];
+    index.erase({earlier->sort_key_, i});
+    // The earliest later vector that is similar; the index holds only later
+    // ones.
+    const int64_t reach = (earlier->IsRagged() ? kSameRaggedKeyUnits : kSameTabKeyUnits) * scale;
+    const int64_t low = std::max<int64_t>(earlier->sort_key_ - reach, INT_MIN);
+    const int64_t high = earlier->sort_key_ + reach;
+    size_t found = order.size();
+    for (auto key_it = index.lower_bound({static_cast<int>(low), 0});
+         key_it != index.end() && key_it->first <= high; ++key_it) {
+      if (key_it->second < found && order[key_it->second]->SimilarTo(vertical, *earlier, grid)) {
+        found = key_it->second;
+      }
+    }
+    if (found == order.size()) {
+      continue;
+    }
+    TabVector *later = order[found];
+    if (textord_debug_tabfind) {
+      later->Print("Merging");
+      earlier->Print("by deleting");
+    }
+    index.erase({later->sort_key_, found});
+    later->MergeWith(vertical, earlier);
+    order[i] = nullptr;
+    index.emplace(later->sort_key_, found);
+    if (textord_debug_tabfind) {
+      later->Print("Producing");
+      if (std::abs(later->end_.x() - later->start_.x()) > kMaxMergeLean) {
+        later->Print("Garbage result of merge?");
       }
     }
   }
+  for (TabVector *v : order) {
+    if (v != nullptr) {
+      it.add_to_end(v);
+    }
+  }
+  return finished;
 }
 
 void TabVector::AddPartner(TabVector *partner) {

@@ -12,6 +12,7 @@
 #include "params.h"
 #include "points.h"
 #include "rect.h"
+#include "stop_test.h"
 
 namespace zorvangel {
 
@@ -191,8 +192,11 @@ class TabVector : public ELIST2_LINK {
   bool SimilarTo(const ICOORD &vertical, const TabVector &other, BlobGrid *grid) const;
   // Takes over other's range and boxes, refits, and deletes other.
   void MergeWith(const ICOORD &vertical, TabVector *other);
-  static void MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *vectors,
-                                     BlobGrid *grid);
+  // Merges every vector into the first later one similar to it, in list
+  // order. stop_test is asked once per vector; false when it stopped the
+  // merging, the list then holding every vector, merged or not.
+  static bool MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *vectors,
+                                     BlobGrid *grid, const StopTest &stop_test = StopTest());
 
   void AddPartner(TabVector *partner);
   bool IsAPartner(const TabVector *other);

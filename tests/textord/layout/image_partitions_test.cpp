@@ -1,5 +1,6 @@
 #include <allheaders.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -279,6 +280,22 @@ TEST_F(ImagePage, ALoneRectangleAbsorbsANearImageButNotNoiseOrPieces) {
   EXPECT_TRUE(InGrid(piece));
 }
 
+// Images of 20 x 20 whose squared gap to the photo equals their area merge;
+// one pixel further they stay (and go as too small). The grid's cells are
+// 10 wide, so the ones at a gap of 20 start a cell beyond one that a search
+// a pixel short reaches.
+TEST_F(ImagePage, AnImageMergesAtAGapAsLongAsItsSide) {
+  DrawPhoto(TBOX(100, 200, 300, 400));
+  for (const TBOX &box : {TBOX(320, 290, 340, 310), TBOX(190, 420, 210, 440),
+                          TBOX(59, 290, 79, 310), TBOX(190, 159, 210, 179)}) {
+    AddPart(ColPartition::FakePartition(box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT));
+  }
+  Find();
+  std::vector<ColPartition *> images = Parts(BRT_RECTIMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->bounding_box(), TBOX(100, 200, 340, 440));
+}
+
 // Specks inside an image that already spans most of the page leave it as it
 // was; one just outside its edge, the last component, still stretches it.
 class SpecksOnAPageImage : public ImagePage, public ::testing::WithParamInterface<bool> {};
@@ -318,6 +335,7 @@ struct SpeckledImagePage : ImagePage {
   using ImagePage::AddText;
   using ImagePage::DrawPhoto;
   using ImagePage::Find;
+  using ImagePage::InGrid;
   using ImagePage::Parts;
   void TestBody() override {}
   // Every cell's partitions in walk order, by box, type, flow and the
@@ -439,6 +457,75 @@ TEST(ImagePartitionsOfAPage, RandomSpeckledPagesEndAsThePlainLoopLeavesThem) {
     SpeckledImagePage quick;
     ASSERT_TRUE(EndsAsThePlainLoop(draw, &quick)) << "round " << round;
   }
+}
+
+// Random pages of photos with big images and weak text partitions around
+// them, some further than the merge search walks the grid (two cells) but
+// big enough to merge from there, some at equal gaps on two sides, and
+// specks: every cell ends as the plain merging loop leaves it.
+TEST(ImagePartitionsOfAPage, BigPartsFarFromAPhotoEndAsThePlainLoopLeavesThem) {
+  std::mt19937 random(8117);
+  auto pick = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+  };
+  int far_merges = 0;
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t seed = random();
+    std::vector<ColPartition *> far_parts;
+    auto draw = [seed, &pick, &random, &far_parts](SpeckledImagePage *page) {
+      random.seed(seed);
+      far_parts.clear();
+      const TBOX photo(pick(150, 250), pick(150, 250), pick(330, 430), pick(330, 430));
+      page->DrawPhoto(photo);
+      // The same gap to the left and right now and then.
+      const int gap = pick(21, 90);
+      for (int i = pick(1, 4); i > 0; --i) {
+        const int side = pick(40, 120);
+        const int gap_here = pick(0, 1) ? gap : pick(1, 90);
+        int x = photo.right() + gap_here;
+        int y = pick(photo.bottom() - 40, photo.top());
+        switch (pick(0, 3)) {
+          case 0:
+            x = photo.left() - gap_here - side;
+            break;
+          case 1:
+            x = pick(photo.left() - 40, photo.right());
+            y = photo.top() + gap_here;
+            break;
+          case 2:
+            x = pick(photo.left() - 40, photo.right());
+            y = photo.bottom() - gap_here - side;
+            break;
+          default:
+            break;
+        }
+        const TBOX box(std::max(x, 0), std::max(y, 0), std::min(x + side, 600),
+                       std::min(y + side, 600));
+        ColPartition *part = nullptr;
+        if (pick(0, 2) == 0) {
+          part = page->AddText(box, BTFT_NEIGHBOURS);
+        } else {
+          part = ColPartition::FakePartition(box, PBT_UNKNOWN, BRT_RECTIMAGE, BTFT_NONTEXT);
+          page->AddPart(part);
+        }
+        if (gap_here > 20) {
+          far_parts.push_back(part);
+        }
+      }
+      for (int i = pick(0, 20); i > 0; --i) {
+        const int x = pick(photo.left() - 60, photo.right() + 60);
+        const int y = pick(photo.bottom() - 60, photo.top() + 60);
+        page->DrawPhoto(TBOX(x, y, x + pick(2, 6), y + pick(2, 6)));
+      }
+    };
+    SpeckledImagePage quick;
+    ASSERT_TRUE(EndsAsThePlainLoop(draw, &quick)) << "round " << round;
+    for (ColPartition *part : far_parts) {
+      far_merges += quick.InGrid(part) ? 0 : 1;
+    }
+  }
+  // The far ones do merge, often.
+  EXPECT_GT(far_merges, 100);
 }
 
 // Random pages where a hollow photo frame, met first, grows into a big

@@ -163,7 +163,7 @@ TEST_F(TabSearch, FindTabBoxesSortsTheCandidates) {
 // edges ragged.
 class TwoColumns : public TabSearch {
  protected:
-  void Fill(int lines, int skew_per_line = 0) {
+  void Fill(int lines, int skew_per_line = 0, const StopTest &stop_test = StopTest()) {
     for (int i = 0; i < lines; ++i) {
       int bottom = 1800 - 40 * i;
       int shift = skew_per_line * i;
@@ -173,7 +173,17 @@ class TwoColumns : public TabSearch {
     TO_BLOCK *block = &block_;
     BLOBNBOX_IT(&block->blobs).add_list_after(boxes_.list());
     finder_->Reset();
-    finder_->FindInitialTabVectors(nullptr, 20, 0.75, &block_);
+    finder_->FindInitialTabVectors(nullptr, 20, 0.75, &block_, stop_test);
+  }
+  // Whether a vector of the search is left without its evaluation.
+  bool AnyUnscored() {
+    TabVector_IT it(finder_->vectors());
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      if (it.data()->needs_evaluation()) {
+        return true;
+      }
+    }
+    return false;
   }
   std::vector<TabVector *> Vectors(TabAlignment alignment) {
     std::vector<TabVector *> found;
@@ -216,6 +226,43 @@ TEST_F(TwoColumns, SlantedColumnsGiveTheSkew) {
   double angle = std::atan2(static_cast<double>(skew.x()), skew.y()) * 180.0 / M_PI;
   EXPECT_NEAR(angle, std::atan2(1.0, 40.0) * 180.0 / M_PI, 0.3);
   EXPECT_EQ(Vectors(TA_LEFT_ALIGNED).size(), 2u);
+}
+
+// The two columns searched on a finder of their own, for runs with
+// different stops.
+class TwoColumnSearch : public TwoColumns {
+ public:
+  void TestBody() override {}
+  // The questions asked by a search that stops at question stop_at (never
+  // when it is 0).
+  int Run(int stop_at) {
+    int asked = 0;
+    Fill(20, 0, [&asked, stop_at] { return ++asked == stop_at; });
+    return asked;
+  }
+  using TwoColumns::AnyUnscored;
+  int VectorCount() { return finder_->vectors()->length(); }
+};
+
+// The merging and the scoring of the vectors take seconds on a page of many
+// specks: both ask the stop test along the vectors, not only between the
+// steps of the search, and a stop at any question ends the search there.
+TEST(TwoColumnsStopped, AStopAtAnyQuestionEndsTheSearchThere) {
+  TwoColumnSearch unstopped;
+  const int total = unstopped.Run(0);
+  ASSERT_GE(unstopped.VectorCount(), 2);
+  // Between the steps, and once a vector in merging and in scoring.
+  ASSERT_GE(total, 3 + 2 * unstopped.VectorCount());
+  EXPECT_FALSE(unstopped.AnyUnscored());
+  for (int stop = 1; stop <= total; ++stop) {
+    SCOPED_TRACE("stopped at question " + std::to_string(stop) + " of " + std::to_string(total));
+    TwoColumnSearch stopped;
+    EXPECT_EQ(stopped.Run(stop), stop);
+    if (stop == total) {
+      // Asked before the last vector's scoring: that one is left unscored.
+      EXPECT_TRUE(stopped.AnyUnscored());
+    }
+  }
 }
 
 TEST_F(TabSearch, PageWithoutEdgesKeepsOnlyRuleLines) {

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,226 @@ TEST(TabVectorMerge, MergedVectorTakesOverPartners) {
   EXPECT_EQ(keep->GetSinglePartner(), p);
   delete keep;
   delete p;
+}
+
+// A vector to be made over boxes of one list, by their indices.
+struct VectorSpec {
+  TabAlignment alignment;
+  std::vector<int> boxes;
+  int ext_min;
+  int ext_max;
+};
+
+// The vectors of specs over blobs, fitted along vertical, in list order.
+void MakeVectors(const std::vector<VectorSpec> &specs, const std::vector<BLOBNBOX *> &blobs,
+                 const ICOORD &vertical, TabVector_LIST *vectors) {
+  TabVector_IT it(vectors);
+  for (const VectorSpec &spec : specs) {
+    BLOBNBOX_CLIST points;
+    BLOBNBOX_C_IT point_it(&points);
+    for (int index : spec.boxes) {
+      point_it.add_to_end(blobs[index]);
+    }
+    auto *v = new TabVector(spec.ext_min, spec.ext_max, spec.alignment, &points);
+    v->Fit(vertical, true);
+    it.add_to_end(v);
+  }
+}
+
+// The merge as the list walk defines it: each vector, in list order, into
+// the first later one that is similar to it.
+void MergeByListWalk(const ICOORD &vertical, TabVector_LIST *vectors) {
+  TabVector_IT outer_it(vectors);
+  for (outer_it.mark_cycle_pt(); !outer_it.cycled_list(); outer_it.forward()) {
+    TabVector *earlier = outer_it.data();
+    TabVector_IT inner_it(outer_it);
+    for (inner_it.forward(); !inner_it.at_first(); inner_it.forward()) {
+      TabVector *later = inner_it.data();
+      if (later->SimilarTo(vertical, *earlier, nullptr)) {
+        later->MergeWith(vertical, outer_it.extract());
+        break;
+      }
+    }
+  }
+}
+
+// Everything of the vectors that merging changes, in list order.
+std::vector<std::vector<intptr_t>> Summary(TabVector_LIST *vectors) {
+  std::vector<std::vector<intptr_t>> summary;
+  TabVector_IT it(vectors);
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    TabVector *v = it.data();
+    std::vector<intptr_t> line = {v->alignment(),     v->sort_key(),      v->start().x(),
+                                  v->start().y(),     v->end().x(),       v->end().y(),
+                                  v->extended_ymin(), v->extended_ymax(), v->mean_width()};
+    BLOBNBOX_C_IT box_it(v->boxes());
+    for (box_it.mark_cycle_pt(); !box_it.cycled_list(); box_it.forward()) {
+      line.push_back(reinterpret_cast<intptr_t>(box_it.data()));
+    }
+    summary.push_back(line);
+  }
+  return summary;
+}
+
+// Merges the vectors of specs both ways; true when they end the same. The
+// count of vectors left goes to *left.
+bool MergesAsTheListWalk(const std::vector<VectorSpec> &specs, const std::vector<BLOBNBOX *> &blobs,
+                         const ICOORD &vertical, int *left = nullptr) {
+  TabVector_LIST walked;
+  MakeVectors(specs, blobs, vertical, &walked);
+  MergeByListWalk(vertical, &walked);
+  TabVector_LIST indexed;
+  MakeVectors(specs, blobs, vertical, &indexed);
+  EXPECT_TRUE(TabVector::MergeSimilarTabVectors(vertical, &indexed, nullptr));
+  if (left != nullptr) {
+    *left = indexed.length();
+  }
+  return Summary(&walked) == Summary(&indexed);
+}
+
+TEST(TabVectorMerge, KeyIndexMergesAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  // Box i sits at x = 100 + 4 i, one above the other.
+  for (int i = 0; i < 12; ++i) {
+    blobs.push_back(boxes.Add(100 + 4 * i, 30 * i, 300, 30 * i + 20));
+  }
+  struct Case {
+    const char *name;
+    std::vector<VectorSpec> specs;
+    int left;
+  };
+  const Case cases[] = {
+      // The first later similar vector takes it (116, not 104), and then
+      // merges into 104; merged into 104 first, 116 would be left apart.
+      {"first, not nearest",
+       {{TA_LEFT_ALIGNED, {2}, 0, 400},
+        {TA_LEFT_ALIGNED, {4}, 0, 400},
+        {TA_LEFT_ALIGNED, {1}, 0, 400}},
+       1},
+      // Merged, the later vector keys at 100 and no longer reaches 116; on
+      // its own at 108 it would.
+      {"a merge moves the key away",
+       {{TA_LEFT_ALIGNED, {0}, 0, 400},
+        {TA_LEFT_ALIGNED, {2}, 0, 400},
+        {TA_LEFT_ALIGNED, {4}, 0, 400}},
+       2},
+      // Merged, the extended range reaches a vector that the later one
+      // alone does not overlap.
+      {"a merge widens the range",
+       {{TA_LEFT_ALIGNED, {1}, 0, 500},
+        {TA_LEFT_ALIGNED, {0}, 400, 600},
+        {TA_LEFT_ALIGNED, {2}, 100, 300}},
+       1},
+      // Ragged vectors 44 apart merge; the aligned one, 40 from the first
+      // and 4 from the last, merges only into the last, which stays ragged.
+      {"ragged reach",
+       {{TA_LEFT_RAGGED, {0}, 0, 400},
+        {TA_LEFT_ALIGNED, {10}, 0, 400},
+        {TA_LEFT_RAGGED, {11}, 0, 400},
+        {TA_LEFT_RAGGED, {9}, 0, 400}},
+       1},
+      // Sides never mix, centred vectors and separators never merge.
+      {"kinds",
+       {{TA_RIGHT_ALIGNED, {0}, 0, 400},
+        {TA_LEFT_ALIGNED, {0}, 0, 400},
+        {TA_CENTER, {1}, 0, 400},
+        {TA_CENTER, {1}, 0, 400},
+        {TA_SEPARATOR, {2}, 0, 400},
+        {TA_RIGHT_RAGGED, {3}, 0, 400},
+        {TA_LEFT_ALIGNED, {1}, 0, 400}},
+       5},
+      // Equal keys: the earliest later one takes it, shared boxes once.
+      {"equal keys",
+       {{TA_RIGHT_ALIGNED, {0, 1}, 0, 400},
+        {TA_RIGHT_ALIGNED, {1, 2}, 0, 400},
+        {TA_RIGHT_ALIGNED, {3}, 0, 400},
+        {TA_RIGHT_ALIGNED, {2, 5}, 0, 400}},
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int left = 0;
+    EXPECT_TRUE(MergesAsTheListWalk(c.specs, blobs, kUpright, &left));
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// Random lists of many vectors with keys close together, along an upright
+// and a leaning vertical, end as the list walk leaves them.
+TEST(TabVectorMerge, RandomListsMergeAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  std::mt19937 random(2213);
+  auto pick = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+  };
+  for (int i = 0; i < 200; ++i) {
+    const int left = pick(100, 400);
+    const int bottom = pick(0, 3000);
+    blobs.push_back(boxes.Add(left, bottom, left + pick(5, 60), bottom + pick(5, 30)));
+  }
+  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED,
+                                TA_RIGHT_RAGGED, TA_CENTER,      TA_SEPARATOR};
+  int merged = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<VectorSpec> specs;
+    for (int n = pick(2, 60); n > 0; --n) {
+      VectorSpec spec{kinds[pick(0, 9) < 8 ? pick(0, 3) : pick(4, 5)], {}, 0, 0};
+      for (int b = pick(1, 4); b > 0; --b) {
+        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
+      }
+      spec.ext_min = pick(-100, 2800);
+      spec.ext_max = spec.ext_min + pick(0, 1500);
+      specs.push_back(spec);
+    }
+    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
+    int left = 0;
+    ASSERT_TRUE(MergesAsTheListWalk(specs, blobs, vertical, &left)) << "round " << round;
+    merged += static_cast<int>(specs.size()) - left;
+  }
+  // The lists do merge, and often.
+  EXPECT_GT(merged, 1000);
+}
+
+TEST(TabVectorMerge, AStopEndsTheMergeWithEveryVectorListed) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  for (int i = 0; i < 3; ++i) {
+    blobs.push_back(boxes.Add(100 + 2 * i, 30 * i, 300, 30 * i + 20));
+  }
+  // Three similar vectors: the first merges into the second, that into the
+  // third. The merge asks once before each vector.
+  const std::vector<VectorSpec> specs = {{TA_LEFT_ALIGNED, {0}, 0, 400},
+                                         {TA_LEFT_ALIGNED, {1}, 0, 400},
+                                         {TA_LEFT_ALIGNED, {2}, 0, 400}};
+  struct Case {
+    int stop_at;
+    bool finished;
+    int asked;
+    std::vector<int> box_counts;
+  };
+  const Case cases[] = {
+      {1, false, 1, {1, 1, 1}},
+      {2, false, 2, {2, 1}},
+      {3, false, 3, {3}},
+      {0, true, 3, {3}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("stop at question " + std::to_string(c.stop_at));
+    TabVector_LIST vectors;
+    MakeVectors(specs, blobs, kUpright, &vectors);
+    int asked = 0;
+    const StopTest stop = [&] { return ++asked == c.stop_at; };
+    EXPECT_EQ(TabVector::MergeSimilarTabVectors(kUpright, &vectors, nullptr, stop), c.finished);
+    EXPECT_EQ(asked, c.asked);
+    std::vector<int> counts;
+    TabVector_IT it(&vectors);
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      counts.push_back(it.data()->BoxCount());
+    }
+    EXPECT_EQ(counts, c.box_counts);
+  }
 }
 
 TEST(TabVectorPartners, AddOnlyRefusesARepeatOfTheLast) {
