@@ -404,23 +404,24 @@ bool RecordLayoutQuestion(void *target, int words) {
   return false;
 }
 
-// Fifty-six thousand specks of 1 to 6 pixels on a 600-dpi letter page: in
-// single-column mode the table finder makes a table of thousands of
-// partitions, which once took each into the table one by one, sorting and
-// measuring the table's blobs each time: four fifths of layout without a
-// question. A deadline set early in the longest stretch without a question
-// stops the page, and it returns well before the stretch's length has
-// passed again; the bound is a share of layout, so that a slow build or a
-// machine loaded twice over keeps the same margin.
+// Fourteen thousand specks of 1 to 6 pixels on a letter page (a draw
+// that makes one table region over most of the page): in single-column
+// mode the table finder makes a table of thousands of partitions, which
+// once took each into the table one by one, sorting and measuring the
+// table's blobs each time: four fifths of layout without a question. A
+// deadline set early in the longest stretch without a question stops the
+// page, and it returns before half of layout's time has passed again; the
+// bound is a share of layout, so that a slow build or a machine loaded
+// twice over keeps the same margin.
 TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
-  Pix *pix = pixCreate(5100, 6600, 1);
-  pixSetResolution(pix, 600, 600);
+  Pix *pix = pixCreate(2550, 3300, 1);
+  pixSetResolution(pix, 300, 300);
   Image page(pix);
   Speckles specks;
-  specks.count = 56000;
+  specks.count = 14000;
   specks.min_size = 1;
   specks.max_size = 6;
-  specks.seed = 11;
+  specks.seed = 10;
   AddSpeckles(page, specks);
   api_.SetPageSegMode(kPsmSingleColumn);
   api_.SetImage(page);
@@ -441,14 +442,14 @@ TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
     }
     last = t;
   }
-  const int deadline = static_cast<int>((stretch_start + longest / 8) * 1000);
+  const int deadline = static_cast<int>((stretch_start + longest / 16) * 1000);
   api_.SetImage(page);
   int result = 0;
   const double seconds = SecondsToRecognize(deadline, &result);
   SCOPED_TRACE("layout " + std::to_string(last) + " s, longest stretch " + std::to_string(longest) +
                " s, deadline " + std::to_string(deadline) + " ms");
   EXPECT_EQ(result, -1);
-  EXPECT_LT(seconds, deadline / 1000.0 + std::max(3.0, 0.6 * last));
+  EXPECT_LT(seconds, deadline / 1000.0 + std::max(1.0, 0.5 * last));
   EXPECT_EQ(Text(), "");
   page.destroy();
 }
