@@ -97,6 +97,13 @@ const HostilePage kPages[] = {
     MixedSpecks("60000 specks of 1-6 px, 2550 x 3300", "mixed_60000", 2550, 3300, 60000, 300, 11),
     MixedSpecks("56000 specks of 1-6 px, 5100 x 6600", "mixed_56000_600", 5100, 6600, 56000, 600,
                 11),
+    // The slowest draws of a sweep over seeds 1 to 40 at 13,000 to 15,000
+    // specks: one table region over most of the page, merged from
+    // thousands of partitions.
+    MixedSpecks("14000 specks of 1-6 px, seed 10", "mixed_14000_10", 2550, 3300, 14000, 300, 10),
+    MixedSpecks("13500 specks of 1-6 px, seed 15", "mixed_13500_15", 2550, 3300, 13500, 300, 15),
+    MixedSpecks("13500 specks of 1-6 px, seed 1", "mixed_13500_1", 2550, 3300, 13500, 300, 1),
+    MixedSpecks("14000 specks of 1-6 px, seed 36", "mixed_14000_36", 2550, 3300, 14000, 300, 36),
 };
 
 Image Draw(const HostilePage &page) {

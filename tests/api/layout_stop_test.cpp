@@ -388,6 +388,72 @@ TEST_F(LayoutStop, NoLongStretchWithoutAQuestionInTheLayoutOfADenseTable) {
   page.destroy();
 }
 
+// The wall-clock seconds from the start of the page at each question to
+// the monitor before the first word; never answers stop.
+struct LayoutQuestions {
+  std::chrono::steady_clock::time_point start;
+  std::vector<double> asked;
+};
+
+bool RecordLayoutQuestion(void *target, int words) {
+  auto *record = static_cast<LayoutQuestions *>(target);
+  if (words == 0) {
+    record->asked.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - record->start).count());
+  }
+  return false;
+}
+
+// Fourteen thousand specks of 1 to 6 pixels on a letter page (a draw
+// that makes one table region over most of the page): in single-column
+// mode the table finder makes a table of thousands of partitions, which
+// once took each into the table one by one, sorting and measuring the
+// table's blobs each time: four fifths of layout without a question. A
+// deadline set early in the longest stretch without a question stops the
+// page, and it returns before half of layout's time has passed again; the
+// bound is a share of layout, so that a slow build or a machine loaded
+// twice over keeps the same margin.
+TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
+  Pix *pix = pixCreate(2550, 3300, 1);
+  pixSetResolution(pix, 300, 300);
+  Image page(pix);
+  Speckles specks;
+  specks.count = 14000;
+  specks.min_size = 1;
+  specks.max_size = 6;
+  specks.seed = 10;
+  AddSpeckles(page, specks);
+  api_.SetPageSegMode(kPsmSingleColumn);
+  api_.SetImage(page);
+  LayoutQuestions record;
+  ETEXT_DESC monitor;
+  monitor.cancel = &RecordLayoutQuestion;
+  monitor.cancel_target = &record;
+  record.start = std::chrono::steady_clock::now();
+  ASSERT_EQ(api_.Recognize(&monitor), 0);
+  ASSERT_GT(record.asked.size(), 100u);
+  double stretch_start = 0.0;
+  double longest = 0.0;
+  double last = 0.0;
+  for (double t : record.asked) {
+    if (t - last > longest) {
+      longest = t - last;
+      stretch_start = last;
+    }
+    last = t;
+  }
+  const int deadline = static_cast<int>((stretch_start + longest / 16) * 1000);
+  api_.SetImage(page);
+  int result = 0;
+  const double seconds = SecondsToRecognize(deadline, &result);
+  SCOPED_TRACE("layout " + std::to_string(last) + " s, longest stretch " + std::to_string(longest) +
+               " s, deadline " + std::to_string(deadline) + " ms");
+  EXPECT_EQ(result, -1);
+  EXPECT_LT(seconds, deadline / 1000.0 + std::max(1.0, 0.5 * last));
+  EXPECT_EQ(Text(), "");
+  page.destroy();
+}
+
 // Deadlines of one and two seconds on that table fail the page soon after
 // they pass.
 TEST_F(LayoutStop, ADeadlineStopsADenseTableSoonAfterItPasses) {

@@ -346,6 +346,17 @@ void ColPartition::TurnedLimits(const FCOORD &rotation, TBOX *box, BlobMedians *
 }
 
 void ColPartition::ComputeLimits() {
+  if (!ComputeBlobLimits()) {
+    return;
+  }
+  ReorderPartners();
+  if (AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(), bounding_box_.bottom())) {
+    tprintf("Recomputed box for partition %p\n", static_cast<void *>(this));
+    Print();
+  }
+}
+
+bool ColPartition::ComputeBlobLimits() {
   bounding_box_ = TBOX();
   BLOBNBOX_C_IT it(&boxes_);
   int non_leader_count = 0;
@@ -360,22 +371,9 @@ void ColPartition::ComputeLimits() {
       }
     }
   }
-  if (!left_key_tab_) {
-    left_key_ = BoxLeftKey();
-  }
-  if (left_key_ > BoxLeftKey() && textord_debug_bugs) {
-    tprintf("Computed left-illegal partition\n");
-    Print();
-  }
-  if (!right_key_tab_) {
-    right_key_ = BoxRightKey();
-  }
-  if (right_key_ < BoxRightKey() && textord_debug_bugs) {
-    tprintf("Computed right-illegal partition\n");
-    Print();
-  }
+  SetKeysFromBox();
   if (it.empty()) {
-    return;
+    return false;
   }
   if (IsImageType() || blob_type_ == BRT_RECTIMAGE || blob_type_ == BRT_POLYIMAGE) {
     median_top_ = bounding_box_.top();
@@ -402,6 +400,27 @@ void ColPartition::ComputeLimits() {
     tprintf("Made partition with bad left coords, %d > %d\n", left_margin_, bounding_box_.left());
     Print();
   }
+  return true;
+}
+
+void ColPartition::SetKeysFromBox() {
+  if (!left_key_tab_) {
+    left_key_ = BoxLeftKey();
+  }
+  if (left_key_ > BoxLeftKey() && textord_debug_bugs) {
+    tprintf("Computed left-illegal partition\n");
+    Print();
+  }
+  if (!right_key_tab_) {
+    right_key_ = BoxRightKey();
+  }
+  if (right_key_ < BoxRightKey() && textord_debug_bugs) {
+    tprintf("Computed right-illegal partition\n");
+    Print();
+  }
+}
+
+void ColPartition::ReorderPartners() {
   // The partner lists are ordered by box, which may just have changed.
   for (int upper = 0; upper < 2; ++upper) {
     ColPartition_CLIST *partners = upper ? &upper_partners_ : &lower_partners_;
@@ -409,10 +428,6 @@ void ColPartition::ComputeLimits() {
       partner->RemovePartner(!upper, this);
       AddPartner(upper != 0, partner);
     }
-  }
-  if (AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(), bounding_box_.bottom())) {
-    tprintf("Recomputed box for partition %p\n", static_cast<void *>(this));
-    Print();
   }
 }
 

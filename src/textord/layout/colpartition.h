@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "blobbox.h"
 #include "conslist.h"
@@ -293,6 +294,10 @@ class ColPartition : public ELIST2_LINK {
 
   // Merging and splitting.
   void Absorb(ColPartition *other, const WidthCallback &cb);
+  // Absorbs each of others in turn, as that many calls of Absorb would, but
+  // sorts and measures the blobs once at the end (the same lists, boxes and
+  // marks, since blob lists of distinct boxes sort the same either way).
+  void AbsorbAll(const std::vector<ColPartition *> &others, const WidthCallback &cb);
   ColPartition *SplitAt(int split_x);
   ColPartition *SplitAtBlob(BLOBNBOX *split_blob);
 
@@ -310,6 +315,21 @@ class ColPartition : public ELIST2_LINK {
   void PrintColors() const;
 
  private:
+  // ComputeLimits without reordering the partner lists; false when the
+  // partition has no blobs (the medians then stay as they were).
+  bool ComputeBlobLimits();
+  // The keys that are not tabs follow the box.
+  void SetKeysFromBox();
+  // Reinserts the partners, as the lists are ordered by box.
+  void ReorderPartners();
+  // The parts of Absorb: other's densities, blobs (appended through add_it
+  // and owned by this when they were other's; count is this partition's
+  // blob count so far), margins, keys and flow; then other's partners,
+  // which become this one's.
+  int TakeBlobsAndMarks(ColPartition *other, int count, BLOBNBOX_C_IT *add_it);
+  void TakePartners(ColPartition *other);
+  void SortBlobs();
+
   // Moves the blobs before the cut to stay and the rest to a new part.
   ColPartition *SplitFrom(BLOBNBOX *split_blob, int split_x);
 

@@ -4,6 +4,10 @@
 // splitting of one in two.
 #include "colpartition.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "aligned_runs.h"
 #include "colpartition_internal.h"
 #include "errcode.h"
@@ -244,6 +248,19 @@ void ColPartition::SetColumnGoodness(const WidthCallback &cb) {
 }
 
 void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
+  BLOBNBOX_C_IT add_it(&boxes_);
+  TakeBlobsAndMarks(other, boxes_.length(), &add_it);
+  SetBlobTypes();
+  SortBlobs();
+  ComputeLimits();
+  TakePartners(other);
+  delete other;
+  if (cb) {
+    SetColumnGoodness(cb);
+  }
+}
+
+int ColPartition::TakeBlobsAndMarks(ColPartition *other, int count, BLOBNBOX_C_IT *add_it) {
   ASSERT_HOST(owns_blobs() == other->owns_blobs());
   if (AlignedBlob::WithinTestRegion(kTestLevel, bounding_box_.left(), bounding_box_.bottom()) ||
       AlignedBlob::WithinTestRegion(kTestLevel, other->bounding_box_.left(),
@@ -253,7 +270,7 @@ void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
     other->Print();
   }
   // The densities of the union, weighted by each side's blob count.
-  const int w1 = boxes_.length();
+  const int w1 = count;
   const int w2 = other->boxes_.length();
   ASSERT_HOST((w1 + w2) > 0);
   for (int type = 0; type < BSTT_COUNT; ++type) {
@@ -261,7 +278,6 @@ void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
         (special_blobs_densities_[type] * w1 + other->special_blobs_densities_[type] * w2) /
         (w1 + w2);
   }
-  BLOBNBOX_C_IT add_it(&boxes_);
   for (BLOBNBOX *bblob : TakeAll(&other->boxes_)) {
     ColPartition *prev_owner = bblob->owner();
     if (prev_owner != other && prev_owner != nullptr) {
@@ -271,7 +287,8 @@ void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
     if (prev_owner == other) {
       bblob->set_owner(this);
     }
-    add_it.add_to_end(bblob);
+    add_it->add_to_end(bblob);
+    ++count;
   }
   left_margin_ = std::min(left_margin_, other->left_margin_);
   right_margin_ = std::max(right_margin_, other->right_margin_);
@@ -288,7 +305,10 @@ void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
     flow_ = other->flow_;
     blob_type_ = other->blob_type_;
   }
-  SetBlobTypes();
+  return count;
+}
+
+void ColPartition::SortBlobs() {
   if (IsVerticalType()) {
     boxes_.sort(SortByBoxBottom);
     last_add_was_vertical_ = true;
@@ -296,7 +316,9 @@ void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
     boxes_.sort(SortByBoxLeft<BLOBNBOX>);
     last_add_was_vertical_ = false;
   }
-  ComputeLimits();
+}
+
+void ColPartition::TakePartners(ColPartition *other) {
   for (int upper = 0; upper < 2; ++upper) {
     ColPartition_CLIST *partners = upper ? &other->upper_partners_ : &other->lower_partners_;
     for (ColPartition *partner : TakeAll(partners)) {
@@ -307,7 +329,76 @@ void ColPartition::Absorb(ColPartition *other, const WidthCallback &cb) {
       }
     }
   }
-  delete other;
+}
+
+// Whether two of the blobs of part and others have the same box: such
+// blobs sort in an order that depends on the order they come in.
+static bool SharedBlobBoxes(ColPartition *part, const std::vector<ColPartition *> &others) {
+  std::vector<std::array<int, 4>> boxes;
+  for (size_t p = 0; p <= others.size(); ++p) {
+    BLOBNBOX_C_IT it(p == 0 ? part->boxes() : others[p - 1]->boxes());
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      const TBOX &box = it.data()->bounding_box();
+      boxes.push_back({box.left(), box.bottom(), box.right(), box.top()});
+    }
+  }
+  std::sort(boxes.begin(), boxes.end());
+  return std::adjacent_find(boxes.begin(), boxes.end()) != boxes.end();
+}
+
+void ColPartition::AbsorbAll(const std::vector<ColPartition *> &others, const WidthCallback &cb) {
+  if (others.empty()) {
+    return;
+  }
+  if (SharedBlobBoxes(this, others)) {
+    for (ColPartition *other : others) {
+      Absorb(other, cb);
+    }
+    return;
+  }
+  // Each Absorb would sort the blobs and find the box, the medians and the
+  // keys afresh; only the box and the keys matter to the next one, and the
+  // box only grows. The blobs taken wait in a list of their own.
+  int count = boxes_.length();
+  TBOX box;
+  BLOBNBOX_C_IT add_it(&boxes_);
+  for (add_it.mark_cycle_pt(); !add_it.cycled_list(); add_it.forward()) {
+    box += add_it.data()->bounding_box();
+  }
+  BLOBNBOX_CLIST taken;
+  BLOBNBOX_C_IT taken_it(&taken);
+  // A leader flow makes every blob of the partition so far a leader.
+  int leader_count = 0;
+  for (ColPartition *other : others) {
+    BLOBNBOX_C_IT other_it(other->boxes());
+    for (other_it.mark_cycle_pt(); !other_it.cycled_list(); other_it.forward()) {
+      const BLOBNBOX *blob = other_it.data();
+      if (blob->owner() == other || blob->owner() == nullptr) {
+        box += blob->bounding_box();
+      }
+    }
+    count = TakeBlobsAndMarks(other, count, &taken_it);
+    if (owns_blobs_ && flow_ == BTFT_LEADER) {
+      leader_count = count;
+    }
+    bounding_box_ = count == 0 ? TBOX(left_margin_, 0, right_margin_, 0) : box;
+    SetKeysFromBox();
+    if (count > 0) {
+      ReorderPartners();
+    }
+    TakePartners(other);
+    delete other;
+  }
+  for (BLOBNBOX *blob : TakeAll(&taken)) {
+    add_it.add_to_end(blob);
+  }
+  add_it.move_to_first();
+  for (int b = 0; b < leader_count; ++b, add_it.forward()) {
+    add_it.data()->set_flow(BTFT_LEADER);
+  }
+  SetBlobTypes();
+  SortBlobs();
+  ComputeBlobLimits();
   if (cb) {
     SetColumnGoodness(cb);
   }

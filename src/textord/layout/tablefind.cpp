@@ -7,6 +7,7 @@
 #include "tablefind.h"
 
 #include <memory>
+#include <vector>
 
 #include "colpartitionset.h"
 #include "tablefind_internal.h"
@@ -133,6 +134,30 @@ void TableFinder::RecognizeTables() {
   }
 }
 
+// Takes the text partitions of grid that lie mostly inside table_box out of
+// the grid, in search order, into parts; stops early when stop() says so.
+template <class Stop>
+static void TakeTableText(ColPartitionGrid *grid, const TBOX &table_box, Stop stop,
+                          std::vector<ColPartition *> *parts) {
+  ColPartitionGridSearch rectsearch(grid);
+  rectsearch.StartRectSearch(table_box);
+  ColPartition *part = nullptr;
+  int visited = 0;
+  while ((part = rectsearch.NextRectSearch()) != nullptr) {
+    if (++visited % kNeighboursPerStopQuestion == 0 && stop()) {
+      return;
+    }
+    if (!part->IsTextType()) {
+      continue;
+    }
+    if (OverlapFraction(part->bounding_box(), table_box) <= kMinOverlapWithTable) {
+      continue;
+    }
+    rectsearch.RemoveBBox();
+    parts->push_back(part);
+  }
+}
+
 void TableFinder::MakeTableBlocks(ColPartitionGrid *grid, ColPartitionSet **all_columns,
                                   const WidthCallback &width_cb) {
   // The page's own partitions never keep a table mark of their own.
@@ -144,29 +169,21 @@ void TableFinder::MakeTableBlocks(ColPartitionGrid *grid, ColPartitionSet **all_
   ColSegmentGridSearch table_search(&table_grid_);
   table_search.StartFullSearch();
   ColSegment *table = nullptr;
-  while ((table = table_search.NextFullSearch()) != nullptr) {
-    const TBOX &table_box = table->bounding_box();
-    ColPartition *table_partition = nullptr;
-    ColPartitionGridSearch rectsearch(grid);
-    rectsearch.StartRectSearch(table_box);
-    ColPartition *part = nullptr;
-    while ((part = rectsearch.NextRectSearch()) != nullptr) {
-      if (!part->IsTextType()) {
-        continue;
-      }
-      if (OverlapFraction(part->bounding_box(), table_box) <= kMinOverlapWithTable) {
-        continue;
-      }
-      rectsearch.RemoveBBox();
-      if (table_partition == nullptr) {
-        table_partition = part;
-      } else {
-        table_partition->Absorb(part, width_cb);
-      }
-    }
-    if (table_partition == nullptr) {
+  // A stop ends the tables here; the partitions taken for the current one
+  // still become its table partition, so that the grid holds them all when
+  // the stopped page is dropped.
+  while (!Stopped() && (table = table_search.NextFullSearch()) != nullptr) {
+    std::vector<ColPartition *> parts;
+    TakeTableText(
+        grid, table->bounding_box(), [this] { return Stopped(); }, &parts);
+    if (parts.empty()) {
       continue;
     }
+    ColPartition *table_partition = parts.front();
+    parts.erase(parts.begin());
+    // One by one, each absorb would sort and measure the growing table's
+    // blobs again.
+    table_partition->AbsorbAll(parts, width_cb);
     const TBOX &box = table_partition->bounding_box();
     int grid_x = 0;
     int grid_y = 0;

@@ -36,8 +36,10 @@ class TableFinder {
   void Init(int grid_size, const ICOORD &bottom_left, const ICOORD &top_right);
 
   void set_resolution(int resolution) { resolution_ = resolution; }
-  // Asked in the long loops of LocateTables; once it says stop, no table is
-  // made and the page's grid stays as it was.
+  // Asked in the long loops of LocateTables; once it says stop, no more
+  // tables are made, and the page's grid still holds every partition (those
+  // taken for a table, in its table partition) for the stopped page to
+  // drop.
   void set_stop_test(StopTest test) { stop_test_ = std::move(test); }
   void set_left_to_right_language(bool order) { left_to_right_language_ = order; }
   void set_global_median_xheight(int xheight) { global_median_xheight_ = xheight; }

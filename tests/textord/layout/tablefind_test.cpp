@@ -890,6 +890,69 @@ TEST_F(TableFinderTest, TableBlocksAbsorbTheTextInsideEachRegion) {
   EXPECT_TRUE(std::find(cells.begin(), cells.end(), table) != cells.end());
 }
 
+// The finder asks its stop test between the tables and while it gathers a
+// table's text: once stopped it makes no more tables, and the partitions it
+// had taken for the current one still end in the grid, in one partition,
+// so that the stopped page's grid holds every blob when it is dropped.
+TEST_F(TableFinderTest, AStopEndsTheTableBlocksWithEveryBlobStillInTheGrid) {
+  finder_.set_resolution(300);
+  // Two regions of 12 x 10 one-blob cells each.
+  for (int region = 0; region < 2; ++region) {
+    for (int r = 0; r < 10; ++r) {
+      for (int c = 0; c < 12; ++c) {
+        PagePart(Text({TBOX(50 + 30 * c, 100 + 500 * region + 30 * r, 66 + 30 * c,
+                            120 + 500 * region + 30 * r)}));
+      }
+    }
+    finder_.table_grid()->InsertBBox(
+        true, true, Segment(TBOX(40, 90 + 500 * region, 420, 400 + 500 * region), SEG_TABLE));
+  }
+  ColPartition *column = ColPartition::MakeLinePartition(BRT_TEXT, ICOORD(0, 1), 20, 0, 950, 1000);
+  ColPartitionSet set(column);
+  std::vector<ColPartitionSet *> all_columns(finder_.gridheight(), &set);
+  int asked = 0;
+  int stop_at = 1;
+  finder_.set_stop_test([&] { return ++asked >= stop_at; });
+  finder_.MakeTableBlocks(&page_grid_, all_columns.data(), [](int) { return true; });
+  // Stopped at the first question: the page is as it was.
+  std::vector<ColPartition *> parts = Parts(&page_grid_);
+  EXPECT_EQ(parts.size(), 240u);
+  for (ColPartition *part : parts) {
+    EXPECT_NE(part->type(), PBT_TABLE);
+  }
+
+  // Stopped in the first table's search: some of its cells make a table
+  // partition, the rest and the other region stay as they were.
+  TableFinder finder;
+  finder.Init(10, ICOORD(0, 0), ICOORD(1000, 1000));
+  finder.set_resolution(300);
+  for (int region = 0; region < 2; ++region) {
+    finder.table_grid()->InsertBBox(
+        true, true, Segment(TBOX(40, 90 + 500 * region, 420, 400 + 500 * region), SEG_TABLE));
+  }
+  asked = 0;
+  stop_at = 2;
+  finder.set_stop_test([&] { return ++asked >= stop_at; });
+  finder.MakeTableBlocks(&page_grid_, all_columns.data(), [](int) { return true; });
+  EXPECT_EQ(asked, 2);
+  parts = Parts(&page_grid_);
+  page_parts_ = parts;
+  int tables = 0;
+  int blobs = 0;
+  for (ColPartition *part : parts) {
+    if (part->type() == PBT_TABLE) {
+      ++tables;
+      EXPECT_GT(part->boxes_count(), 1);
+      EXPECT_LT(part->boxes_count(), 120);
+      const TBOX &box = part->bounding_box();
+      EXPECT_TRUE(TBOX(40, 90, 420, 400).contains(box) || TBOX(40, 590, 420, 900).contains(box));
+    }
+    blobs += part->boxes_count();
+  }
+  EXPECT_EQ(tables, 1);
+  EXPECT_EQ(blobs, 240);
+}
+
 // A page of prose above and below a table of three columns of cells, all
 // in one column from 100 to 900, through the whole detection.
 class TablePageTest : public TableFinderTest {
