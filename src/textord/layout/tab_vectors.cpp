@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -209,9 +210,17 @@ TabVector *TabVector::FitVector(TabAlignment alignment, ICOORD vertical, int ext
   if (!vector->IsRagged()) {
     ICOORD direction = vector->end_;
     direction -= vector->start_;
-    int count = vector->BoxCount();
-    *vertical_x += direction.x() * count;
-    *vertical_y += direction.y() * count;
+    const int64_t count = vector->BoxCount();
+    int64_t sum_x = *vertical_x + direction.x() * count;
+    int64_t sum_y = *vertical_y + direction.y() * count;
+    // Only the sums' direction is used: a page of very many vectors halves
+    // both rather than let them overflow.
+    while (sum_x > INT_MAX || sum_x < -INT_MAX || sum_y > INT_MAX || sum_y < -INT_MAX) {
+      sum_x /= 2;
+      sum_y /= 2;
+    }
+    *vertical_x = static_cast<int>(sum_x);
+    *vertical_y = static_cast<int>(sum_y);
   }
   return vector.release();
 }

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -61,6 +62,34 @@ TEST(TabVectorFit, SingleBoxRunsAlongItsEdge) {
     // The fitted direction (0, 30), weighted by one box.
     EXPECT_EQ(vx, 0);
     EXPECT_EQ(vy, 31);
+    delete v;
+  }
+}
+
+// A page of very many vectors: the running sums keep their direction
+// instead of overflowing.
+TEST(TabVectorFit, SumsNearTheirLimitKeepTheirDirection) {
+  BoxList boxes;
+  BLOBNBOX *blob = boxes.Add(10, 20, 40, 50);
+  const struct {
+    int vx, vy;
+    int want_vx, want_vy;
+  } cases[] = {
+      // Far from the limit: plain sums.
+      {5, 1000, 5, 1031},
+      // One more vector would take y past INT_MAX: both halved.
+      {2, INT_MAX - 10, 1, (INT_MAX - 10 + 31) / 2},
+      // An x sum at the negative limit: halved with y.
+      {INT_MIN, 1000, INT_MIN / 2, 1031 / 2},
+  };
+  for (const auto &c : cases) {
+    BLOBNBOX_CLIST points;
+    BLOBNBOX_C_IT(&points).add_to_end(blob);
+    int vx = c.vx, vy = c.vy;
+    TabVector *v = TabVector::FitVector(TA_LEFT_ALIGNED, kUpright, 0, 100, &points, &vx, &vy);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(vx, c.want_vx);
+    EXPECT_EQ(vy, c.want_vy);
     delete v;
   }
 }
