@@ -50,7 +50,8 @@ void WriteCharDescription(const FEATURE_DEFS_STRUCT &feature_defs,
                           const CHAR_DESC_STRUCT *char_desc, std::string &str);
 // A new description read from file, or null after a message when the text
 // is malformed or a value lies outside its feature space (ReadFeatureSet);
-// source_name, the file's name when known, goes into the message.
+// source_name (what the text is, a file's name, when known) goes into the
+// message.
 CHAR_DESC_STRUCT *ReadCharDescription(const FEATURE_DEFS_STRUCT &feature_defs, FILE *file,
                                       const char *source_name = nullptr);
 // Every set present and every parameter finite, with at least one parameter.

@@ -81,7 +81,7 @@ void WriteFeatureSet(const FEATURE_SET_STRUCT *feature_set, std::string &str);
 // the text is malformed or a value lies outside its parameter's range
 // (circular ones within it, ends included; linear ones within 2^20 ranges
 // of it, which holds all the extractors write). The message names the line
-// and source_name (the file's name, when known).
+// and source_name (what the text is, a file's name, when known).
 FEATURE_SET_STRUCT *ReadFeatureSet(FILE *file, const FEATURE_DESC_STRUCT *feature_desc,
                                    const char *source_name = nullptr);
 
