@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -329,23 +331,43 @@ TEST_F(FeatureKindsTest, ATrainingFileOutsideTheFeatureSpaceIsRefusedNamingTheLi
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
   ASSERT_EQ(fclose(out), 0);
-  for (const char *name : {path.c_str(), static_cast<const char *>(nullptr)}) {
-    FILE *fp = fopen(path.c_str(), "r");
+  // A pipe cannot be read again for the line: its message names the source
+  // alone.
+  struct Case {
+    const char *name;
+    bool pipe;
+    std::string where;
+  };
+  const Case cases[] = {
+      {path.c_str(), false, " at line 3 of " + path + "\n"},
+      {nullptr, false, " at line 3\n"},
+      {"the piped text", true, " in the piped text\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.where);
+    FILE *fp = nullptr;
+    if (c.pipe) {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      close(ends[1]);
+      fp = fdopen(ends[0], "r");
+    } else {
+      fp = fopen(path.c_str(), "r");
+    }
     ASSERT_NE(fp, nullptr);
     char header[64];
     ASSERT_NE(fgets(header, sizeof(header), fp), nullptr);
     testing::internal::CaptureStderr();
-    CHAR_DESC_STRUCT *desc = ReadCharDescription(defs_, fp, name);
+    CHAR_DESC_STRUCT *desc = ReadCharDescription(defs_, fp, c.name);
     const std::string messages = testing::internal::GetCapturedStderr();
     fclose(fp);
     EXPECT_EQ(desc, nullptr);
     delete desc;
-    const std::string where =
-        name != nullptr ? " at line 3 of " + path + "\n" : std::string(" at line 3\n");
     EXPECT_EQ(messages,
               "Feature value 6e+30 of parameter 0 of \"cn\" is outside "
               "-1048576.25..1048576.75" +
-                  where)
+                  c.where)
         << messages;
   }
   remove(path.c_str());
