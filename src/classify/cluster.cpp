@@ -37,6 +37,22 @@ float Magnitude(float variance) {
   return static_cast<float>(1.0 / std::sqrt(kTwoPi * variance));
 }
 
+// The joined mean of one dimension, as MergeClusters takes it, in double.
+float MeanInDouble(const PARAM_DESC &desc, int32_t n1, int32_t n2, float m1, float m2) {
+  double a = m1;
+  double b = m2;
+  if (desc.Circular && b - a > desc.HalfRange) {
+    b -= desc.Range;
+  } else if (desc.Circular && a - b > desc.HalfRange) {
+    a -= desc.Range;
+  }
+  double mean = (n1 * a + n2 * b) / (static_cast<double>(n1) + n2);
+  if (desc.Circular && mean < desc.Min) {
+    mean += desc.Range;
+  }
+  return static_cast<float>(mean);
+}
+
 void FreeSample(ClusteringContext * /*context*/, CLUSTER *sample, int32_t /*level*/) {
   delete sample;
 }
@@ -346,6 +362,11 @@ int MergeClusters(int16_t N, PARAM_DESC ParamDesc[], int32_t n1, int32_t n2, flo
     } else {
       m[i] = (n1 * m1[i] + n2 * m2[i]) / total;
     }
+    // Weighted sums of means near float's limits overflow though their mean
+    // does not: such a mean is taken again in double.
+    if (!std::isfinite(m[i]) && std::isfinite(m1[i]) && std::isfinite(m2[i])) {
+      m[i] = MeanInDouble(desc, n1, n2, m1[i], m2[i]);
+    }
   }
   return total;
 }
@@ -359,7 +380,10 @@ CLUSTER *NearestNeighbour(KDTREE *Tree, CLUSTER *Cluster, float *Distance) {
   CLUSTER *best = nullptr;
   *Distance = FLT_MAX;
   for (int i = 0; i < found; ++i) {
-    if (neighbours[i] != Cluster && distances[i] < *Distance) {
+    // The first other entry is kept whatever its distance, even one too far
+    // for a float (infinite) or not a number: every cluster must be joined
+    // for the tree to reach one root.
+    if (neighbours[i] != Cluster && (best == nullptr || distances[i] < *Distance)) {
       *Distance = distances[i];
       best = static_cast<CLUSTER *>(neighbours[i]);
     }

@@ -92,7 +92,8 @@ int MergeClusters(int16_t N, PARAM_DESC ParamDesc[], int32_t n1, int32_t n2, flo
 // The steps, for tests and for the trainer's diagnostics.
 void CreateClusterTree(CLUSTERER *Clusterer);
 void MakePotentialClusters(ClusteringContext *context, CLUSTER *Cluster, int32_t Level);
-// The nearest other entry of the tree to cluster's mean, or null.
+// The nearest other entry of the tree to cluster's mean, null only when the
+// tree holds no other; its distance may be infinite.
 CLUSTER *NearestNeighbour(KDTREE *Tree, CLUSTER *Cluster, float *Distance);
 // True when more than max_illegal of the cluster's samples repeat a
 // character already seen in it.

@@ -101,7 +101,8 @@ void WriteCharDescription(const FEATURE_DEFS_STRUCT &feature_defs,
   }
 }
 
-CHAR_DESC_STRUCT *ReadCharDescription(const FEATURE_DEFS_STRUCT &feature_defs, FILE *file) {
+CHAR_DESC_STRUCT *ReadCharDescription(const FEATURE_DEFS_STRUCT &feature_defs, FILE *file,
+                                      const char *source_name) {
   int num_sets;
   if (!ReadTextInt(file, &num_sets) || num_sets < 0 || num_sets > feature_defs.NumFeatureTypes) {
     tprintf("Bad feature-set count in a character description\n");
@@ -119,7 +120,8 @@ CHAR_DESC_STRUCT *ReadCharDescription(const FEATURE_DEFS_STRUCT &feature_defs, F
       tprintf("Illegal short name for a feature: %s\n", short_name);
       return nullptr;
     }
-    FEATURE_SET_STRUCT *feature_set = ReadFeatureSet(file, feature_defs.FeatureDesc[type]);
+    FEATURE_SET_STRUCT *feature_set =
+        ReadFeatureSet(file, feature_defs.FeatureDesc[type], source_name);
     if (feature_set == nullptr) {
       return nullptr;
     }

@@ -49,8 +49,11 @@ int ShortNameToFeatureType(const FEATURE_DEFS_STRUCT &feature_defs, const char *
 void WriteCharDescription(const FEATURE_DEFS_STRUCT &feature_defs,
                           const CHAR_DESC_STRUCT *char_desc, std::string &str);
 // A new description read from file, or null after a message when the text
-// is malformed.
-CHAR_DESC_STRUCT *ReadCharDescription(const FEATURE_DEFS_STRUCT &feature_defs, FILE *file);
+// is malformed or a value lies outside its feature space (ReadFeatureSet);
+// source_name (what the text is, a file's name, when known) goes into the
+// message.
+CHAR_DESC_STRUCT *ReadCharDescription(const FEATURE_DEFS_STRUCT &feature_defs, FILE *file,
+                                      const char *source_name = nullptr);
 // Every set present and every parameter finite, with at least one parameter.
 bool ValidCharDescription(const FEATURE_DEFS_STRUCT &feature_defs,
                           const CHAR_DESC_STRUCT *char_desc);

@@ -78,8 +78,12 @@ bool AddFeature(FEATURE_SET_STRUCT *feature_set, FEATURE_STRUCT *feature);
 // Appends the set's text to str; a null set writes nothing.
 void WriteFeatureSet(const FEATURE_SET_STRUCT *feature_set, std::string &str);
 // A new set of the given kind read from file, or null after a message when
-// the text is malformed.
-FEATURE_SET_STRUCT *ReadFeatureSet(FILE *file, const FEATURE_DESC_STRUCT *feature_desc);
+// the text is malformed or a value lies outside its parameter's range
+// (circular ones within it, ends included; linear ones within 2^20 ranges
+// of it, which holds all the extractors write). The message names the line
+// and source_name (what the text is, a file's name, when known).
+FEATURE_SET_STRUCT *ReadFeatureSet(FILE *file, const FEATURE_DESC_STRUCT *feature_desc,
+                                   const char *source_name = nullptr);
 
 } // namespace zorvangel
 

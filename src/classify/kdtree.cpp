@@ -254,6 +254,12 @@ void KDTreeSearch::SearchRec(int level, KDNODE *sub_tree) {
 }
 
 bool KDTreeSearch::BoxIntersectsSearch(float *lower, float *upper) {
+  // Until k entries are held every box is searched, however far away: a
+  // squared distance beyond float's range must not hide the only entries
+  // left, or a cluster would find no neighbour and never be joined.
+  if (!results_.Full()) {
+    return true;
+  }
   const double limit = results_.Limit();
   double total = 0.0;
   for (int i = 0; i < tree_->KeySize; ++i) {

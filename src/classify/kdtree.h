@@ -50,6 +50,7 @@ class KDResults {
   // The largest squared distance that can still be admitted.
   float Limit() const;
   int Count() const { return count_; }
+  bool Full() const { return count_ >= capacity_; }
   float Key(int i) const { return keys_[i]; }
   CLUSTER *Value(int i) const { return values_[i]; }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "feature_kinds.h"
 #include "sample_generator.h"
 
 namespace zorvangel {
@@ -317,6 +318,69 @@ TEST(ClusterTest, TheTreeJoinsTheClosestPairsFirst) {
     }
   }
   EXPECT_NE(pair, nullptr);
+}
+
+// Samples far apart, whose squared distances (or differences) are beyond
+// float's range, still join into one tree whose root holds them all, every
+// mean in it finite, and the prototypes cover every sample (the sanitiser
+// build also sees that nothing leaks).
+TEST(ClusterTest, SamplesTooFarApartForAFloatDistanceStillJoinIntoOneTree) {
+  struct Case {
+    const char *name;
+    std::vector<PARAM_DESC> desc;
+    std::vector<std::vector<float>> samples;
+  };
+  const std::vector<PARAM_DESC> norm(CharNormDesc.ParamDesc,
+                                     CharNormDesc.ParamDesc + CharNormDesc.NumParams);
+  const std::vector<Case> cases = {
+      {"three character-normalisation features, one 6e30 away",
+       norm,
+       {{6e30f, 0, 6, 8}, {3, 0, 8, 0}, {6, 8, 3, 6}}},
+      {"squares beyond float",
+       {Linear(0.0f, 1.0f), Linear(0.0f, 1.0f)},
+       {{1e20f, 0}, {-1e20f, 0}, {0, 1e20f}, {0, 0}, {0, 0.5f}}},
+      {"differences and sums beyond float",
+       {Linear(0.0f, 1.0f)},
+       {{3e38f}, {-3e38f}, {3.4e38f}, {0}, {-3.4e38f}, {3.3e38f}}},
+      {"a circular dimension beside a far linear one",
+       {Circular(0.0f, 1.0f), Linear(0.0f, 1.0f)},
+       {{0.5f, 1e30f}, {0.1f, -1e30f}, {0.9f, 0}, {0.95f, 0}}},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    Clustering c(test.desc);
+    for (size_t i = 0; i < test.samples.size(); ++i) {
+      c.Add(test.samples[i], static_cast<uint32_t>(i));
+    }
+    const unsigned count = static_cast<unsigned>(test.samples.size());
+    CreateClusterTree(c.get());
+    CLUSTER *root = c.get()->Root;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->sample_count, count);
+    unsigned samples = 0;
+    std::vector<CLUSTER *> stack = {root};
+    while (!stack.empty()) {
+      CLUSTER *cluster = stack.back();
+      stack.pop_back();
+      for (float value : cluster->mean) {
+        EXPECT_TRUE(std::isfinite(value));
+      }
+      if (cluster->left == nullptr) {
+        ++samples;
+        continue;
+      }
+      stack.push_back(cluster->left);
+      stack.push_back(cluster->right);
+    }
+    EXPECT_EQ(samples, count);
+    // Every character is one sample: only the root is tested, and what it
+    // splits into is too small for a test and gets a prototype.
+    unsigned covered = 0;
+    for (const PROTOTYPE *proto : c.Cluster(Config(kElliptical, 1.0f))) {
+      covered += proto->sample_count;
+    }
+    EXPECT_EQ(covered, count);
+  }
 }
 
 // A cluster of two halves made by hand, in one dimension.

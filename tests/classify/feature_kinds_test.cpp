@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -216,21 +218,22 @@ TEST_F(FeatureKindsTest, AKindNamedTwiceKeepsTheLaterSet) {
 
 TEST_F(FeatureKindsTest, MalformedTextIsRefusedWithAMessage) {
   const char *const bad[] = {
-      "",                              // no count
-      "x",                             // unparsable count
-      " -1\n",                         // negative count
-      " 5\n",                          // more sets than kinds
-      " 99999999999999999999\n",       // a count beyond any int
-      " 1\n",                          // a missing short name
-      " 1\npf 0\n",                    // a kind that is not registered
-      " 1\ncn\n",                      // a missing feature count
-      " 1\ncn -2\n",                   // a negative feature count
-      " 1\ncn 70000\n",                // more features than a set holds
-      " 1\ncn 1\n 0.5 0.25 0.125\n",   // a missing float
-      " 1\ncn 1\n 0.5 x 0.125 1\n",    // an unparsable float
-      " 1\ncn 1\n 0.5 1e39 0.125 1\n", // a float beyond float range
-      " 1\ncn 1\n -1e39 0 0 1\n",      // the same below it
-      " 2\ncn 0\n",                    // a missing second set
+      "",                                 // no count
+      "x",                                // unparsable count
+      " -1\n",                            // negative count
+      " 5\n",                             // more sets than kinds
+      " 99999999999999999999\n",          // a count beyond any int
+      " 1\n",                             // a missing short name
+      " 1\npf 0\n",                       // a kind that is not registered
+      " 1\ncn\n",                         // a missing feature count
+      " 1\ncn -2\n",                      // a negative feature count
+      " 1\ncn 70000\n",                   // more features than a set holds
+      " 1\ncn 1\n 0.5 0.25 0.125\n",      // a missing float
+      " 1\ncn 1\n 0.5 x 0.125 1\n",       // an unparsable float
+      " 1\ncn 1\n 0.5 1e39 0.125 1\n",    // a float beyond float range
+      " 1\ncn 1\n -1e39 0 0 1\n",         // the same below it
+      " 2\ncn 0\n",                       // a missing second set
+      " 1\ncn 1\n 3.4028235e+38 0 0 1\n", // a float outside the feature space
   };
   for (const char *text : bad) {
     testing::internal::CaptureStderr();
@@ -239,10 +242,135 @@ TEST_F(FeatureKindsTest, MalformedTextIsRefusedWithAMessage) {
   }
   EXPECT_NE(Read(" 0\n"), nullptr);
   EXPECT_NE(Read(" 1 cn 0"), nullptr);
-  // The largest float the writer can produce reads back as itself.
-  std::unique_ptr<CHAR_DESC_STRUCT> largest = Read(" 1\ncn 1\n 3.4028235e+38 0 0 1\n");
-  ASSERT_NE(largest, nullptr);
-  EXPECT_EQ(largest->FeatureSets[1]->Features[0]->Params[0], std::numeric_limits<float>::max());
+  // The largest float the writer can produce reads back as itself (no
+  // feature parameter takes it: see the next test).
+  float largest = 0.0f;
+  EXPECT_TRUE(
+      ReadText("3.4028235e+38", [&largest](FILE *fp) { return ReadTextFloat(fp, &largest); }));
+  EXPECT_EQ(largest, std::numeric_limits<float>::max());
+}
+
+// A value is read only within its parameter's feature space: a circular
+// parameter within its range, ends included; a linear one within 2^20 ranges
+// of it, which holds what the extractors write beyond the declared range.
+TEST_F(FeatureKindsTest, ValuesOutsideTheFeatureSpaceAreRefused) {
+  const float kAbove = std::nextafter(1.0f, 2.0f);
+  const float kBelow = std::nextafter(0.0f, -1.0f);
+  struct Case {
+    const FEATURE_DESC_STRUCT *desc;
+    std::vector<float> values;
+    bool read;
+  };
+  const Case cases[] = {
+      // Ordinary training writes these past the declared ranges.
+      {&MicroFeatureDesc, {-0.62257f, 0.46514f, 1.03101f, 0.997337f, 0, 0}, true},
+      {&GeoFeatDesc, {-25, 304, 370}, true},
+      // The largest outline length and moments the extraction can give.
+      {&CharNormDesc, {-128.25f, 838860.8f, 128, 128}, true},
+      // The edges of the linear slack.
+      {&MicroFeatureDesc, {-1048576.5f, 1048576.75f, 0, 0, 0, 0}, true},
+      {&MicroFeatureDesc, {-1048577, 0, 0, 0, 0, 0}, false},
+      {&MicroFeatureDesc, {0, 1048577, 0, 0, 0, 0}, false},
+      {&GeoFeatDesc, {0, 0, 3e9f}, false},
+      {&CharNormDesc, {6e30f, 0, 6, 8}, false},
+      {&CharNormDesc, {0, 0, 0, -3.4028235e38f}, false},
+      // Circular parameters keep to their range.
+      {&MicroFeatureDesc, {0, 0, 0, kAbove, 0, 0}, false},
+      {&MicroFeatureDesc, {0, 0, 0, kBelow, 0, 0}, false},
+      {&IntFeatDesc, {0, 0, 255.00002f}, false},
+      {&IntFeatDesc, {0, 0, -0.5f}, false},
+      {&PicoFeatDesc, {0, 1.5f, 0}, false},
+      {&OutlineFeatDesc, {0, 0, 0, -1}, false},
+  };
+  for (const Case &c : cases) {
+    std::unique_ptr<FEATURE_SET_STRUCT> feature_set(Set(*c.desc, {c.values}));
+    std::string text;
+    WriteFeatureSet(feature_set.get(), text);
+    SCOPED_TRACE(c.desc->ShortName + (" " + text));
+    testing::internal::CaptureStderr();
+    std::unique_ptr<FEATURE_SET_STRUCT> back(
+        ReadText(text, [&c](FILE *fp) { return ReadFeatureSet(fp, c.desc); }));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    if (!c.read) {
+      EXPECT_EQ(back, nullptr);
+      EXPECT_NE(messages.find("outside"), std::string::npos) << messages;
+      EXPECT_NE(messages.find("at line 2\n"), std::string::npos) << messages;
+      continue;
+    }
+    ASSERT_NE(back, nullptr) << messages;
+    EXPECT_EQ(back->Features[0]->Params, c.values);
+  }
+  // Every kind's parameters at both ends of their ranges go through the
+  // writer and back unchanged.
+  for (const FEATURE_DESC_STRUCT *desc : {&MicroFeatureDesc, &CharNormDesc, &IntFeatDesc,
+                                          &GeoFeatDesc, &PicoFeatDesc, &OutlineFeatDesc}) {
+    std::vector<float> low;
+    std::vector<float> high;
+    for (int p = 0; p < desc->NumParams; ++p) {
+      low.push_back(desc->ParamDesc[p].Min);
+      high.push_back(desc->ParamDesc[p].Max);
+    }
+    std::unique_ptr<FEATURE_SET_STRUCT> ends(Set(*desc, {low, high}));
+    std::string text;
+    WriteFeatureSet(ends.get(), text);
+    std::unique_ptr<FEATURE_SET_STRUCT> back(
+        ReadText(text, [desc](FILE *fp) { return ReadFeatureSet(fp, desc); }));
+    ASSERT_NE(back, nullptr) << desc->ShortName;
+    EXPECT_EQ(back->Features[0]->Params, low) << desc->ShortName;
+    EXPECT_EQ(back->Features[1]->Params, high) << desc->ShortName;
+  }
+}
+
+// A training file with a value no extraction gives (its block's header line
+// read first, as the trainer does) is refused with its line and name.
+TEST_F(FeatureKindsTest, ATrainingFileOutsideTheFeatureSpaceIsRefusedNamingTheLine) {
+  const std::string bytes = "a a\n1\ncn 3 6e30 0 6 8 3 0 8 0 6 8 3 6";
+  ASSERT_EQ(bytes.size(), 37u);
+  const std::string path = testing::TempDir() + "far_apart.tr";
+  FILE *out = fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+  ASSERT_EQ(fclose(out), 0);
+  // A pipe cannot be read again for the line: its message names the source
+  // alone.
+  struct Case {
+    const char *name;
+    bool pipe;
+    std::string where;
+  };
+  const Case cases[] = {
+      {path.c_str(), false, " at line 3 of " + path + "\n"},
+      {nullptr, false, " at line 3\n"},
+      {"the piped text", true, " in the piped text\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.where);
+    FILE *fp = nullptr;
+    if (c.pipe) {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      close(ends[1]);
+      fp = fdopen(ends[0], "r");
+    } else {
+      fp = fopen(path.c_str(), "r");
+    }
+    ASSERT_NE(fp, nullptr);
+    char header[64];
+    ASSERT_NE(fgets(header, sizeof(header), fp), nullptr);
+    testing::internal::CaptureStderr();
+    CHAR_DESC_STRUCT *desc = ReadCharDescription(defs_, fp, c.name);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    fclose(fp);
+    EXPECT_EQ(desc, nullptr);
+    delete desc;
+    EXPECT_EQ(messages,
+              "Feature value 6e+30 of parameter 0 of \"cn\" is outside "
+              "-1048576.25..1048576.75" +
+                  c.where)
+        << messages;
+  }
+  remove(path.c_str());
 }
 
 TEST_F(FeatureKindsTest, Validity) {

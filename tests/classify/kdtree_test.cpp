@@ -172,6 +172,29 @@ TEST(KDTreeTest, SmallTreesAnswerWhatTheyHold) {
   delete tree;
 }
 
+// Entries whose squared distance from the query is beyond float's range
+// are still found while the buffer has room: they may be all that is left.
+TEST(KDTreeTest, AQueryFindsItsEntriesHoweverFarTheyAre) {
+  PARAM_DESC desc[2] = {Linear(), Linear()};
+  KDTREE *tree = MakeKDTree(2, desc);
+  float keys[3][2] = {{0.0f, 0.0f}, {3e38f, 0.0f}, {0.0f, -2e19f}};
+  for (int i = 0; i < 3; ++i) {
+    KDStore(tree, keys[i], Tag(i));
+  }
+  for (const std::vector<float> &query :
+       std::vector<std::vector<float>>{{-3e38f, 0.0f}, {0.0f, 2e19f}, {3e38f, 1e20f}}) {
+    Answer a = Nearest(tree, query, 3);
+    ASSERT_EQ(a.count, 3) << query[0] << " " << query[1];
+    std::vector<int> found;
+    for (int i = 0; i < a.count; ++i) {
+      found.push_back(TagIndex(a.data[i]));
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<int>{0, 1, 2}));
+  }
+  delete tree;
+}
+
 TEST(KDTreeTest, OfTwoEntriesAtEqualDistanceTheFirstVisitedStays) {
   PARAM_DESC desc[1] = {Linear()};
   KDTREE *tree = MakeKDTree(1, desc);

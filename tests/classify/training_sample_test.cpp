@@ -372,20 +372,30 @@ TEST(TrainingSampleTest, DamagedDescriptionsAreRefused) {
     bool taken;
   } cases[] = {
       {"whole", " 4\n" + kMf + kCn + kIf + kTb, true},
-      {"extremes that fit", " 3\ncn 1\n -838860 838860 0 0\nif 1\n 255.9 0 -0.5\n" + kTb, true},
+      // (A circular direction keeps to 0..255 when read; the other two bytes
+      // may run past it.)
+      {"extremes that fit", " 3\ncn 1\n -838860 838860 0 0\nif 1\n 255.9 -0.5 0\n" + kTb, true},
       {"two cn features", " 4\n" + kMf + "cn 2\n 0 0 0 0\n 0 0 0 0\n" + kIf + kTb, false},
       {"no cn feature", " 2\ncn 0\n" + kIf, false},
       {"two tb features", " 2\n" + kCn + "tb 2\n 1 2 3\n 4 5 6\n", false},
       {"no tb feature", " 1\ntb 0\n", false},
       {"an if value past a byte", " 1\nif 2\n 1 2 3\n 1 256 3\n", false},
       {"a negative if value", " 1\nif 1\n -1 2 3\n", false},
-      {"a cn value no extraction gives", " 1\ncn 1\n 0 1e36 0 0\n", false},
+      {"a cn value no extraction gives", " 1\ncn 1\n 0 1e6 0 0\n", false},
+      {"a cn value outside the feature space", " 1\ncn 1\n 0 1e36 0 0\n", false},
       {"a tb value past an int", " 1\ntb 1\n 0 3e9 0\n", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    testing::internal::CaptureStderr();
     std::unique_ptr<CHAR_DESC_STRUCT> desc = read(c.text);
-    ASSERT_NE(desc, nullptr);
+    const std::string read_messages = testing::internal::GetCapturedStderr();
+    if (desc == nullptr) {
+      // Values outside the feature space stop at the reader.
+      EXPECT_FALSE(c.taken) << read_messages;
+      EXPECT_NE(read_messages.find("is outside"), std::string::npos) << read_messages;
+      continue;
+    }
     std::unique_ptr<TrainingSample> sample = SampleOf({INT_FEATURE_STRUCT(7, 8, 9)});
     const std::string before = Stored(*sample);
     testing::internal::CaptureStderr();

@@ -189,7 +189,7 @@ bool ReadTrainingText(const TrainingClassify &classify, const std::map<std::stri
     sample.char_id = classify.unicharset.contains_unichar(character)
                          ? classify.unicharset.unichar_to_id(character)
                          : -1;
-    sample.desc.reset(ReadCharDescription(classify.feature_definitions_, fp));
+    sample.desc.reset(ReadCharDescription(classify.feature_definitions_, fp, "the training text"));
     if (font_it == fonts.end() || sample.char_id < 0 || sample.desc == nullptr) {
       fprintf(stderr, "Unreadable training block for %s %s\n", font, character);
       ok = false;
@@ -409,7 +409,11 @@ bool TrainLegacyData(const TrainerSettings &settings, std::vector<char> *data,
   ranges.StoreInto(&classify.unicharset);
 
   std::vector<Sample> samples;
-  if (!ReadTrainingText(classify, font_ids, &samples) || samples.empty()) {
+  if (!ReadTrainingText(classify, font_ids, &samples)) {
+    fprintf(stderr, "The trainer could not read its training text back\n");
+    return false;
+  }
+  if (samples.empty()) {
     fprintf(stderr, "The trainer learned nothing\n");
     return false;
   }
