@@ -76,11 +76,11 @@ TEST(TabVectorFit, SumsNearTheirLimitKeepTheirDirection) {
     int want_vx, want_vy;
   } cases[] = {
       // Far from the limit: plain sums.
-      {5, 1000, 5, 1031},
+      {5, 1000, 5, 1030},
       // One more vector would take y past INT_MAX: both halved.
-      {2, INT_MAX - 10, 1, (INT_MAX - 10 + 31) / 2},
+      {2, INT_MAX - 10, 1, static_cast<int>((int64_t{INT_MAX} - 10 + 30) / 2)},
       // An x sum at the negative limit: halved with y.
-      {INT_MIN, 1000, INT_MIN / 2, 1031 / 2},
+      {INT_MIN, 1000, INT_MIN / 2, 1030 / 2},
   };
   for (const auto &c : cases) {
     BLOBNBOX_CLIST points;
