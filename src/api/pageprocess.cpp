@@ -686,18 +686,19 @@ void AddListedFiles(const std::vector<std::string> &names, int first, bool only_
   setMsgSeverity(severity);
 }
 
-// Adds the box files of the images among the files: box-driven runs read
-// each page's box file by the name its image was read by.
-void AddBoxFiles(std::vector<DocumentInput::ReadFile> *files) {
-  const size_t images = files->size();
-  for (size_t f = 0; f < images; ++f) {
-    const std::string box_name = BoxFileName((*files)[f].name.c_str());
-    FILE *fp = fopen(box_name.c_str(), "rb");
-    if (fp != nullptr) {
-      AddReadFile(fp, box_name, (*files)[f].listed, files);
+// Adds the box file of a page to the files: box-driven runs read it by the
+// name the page is processed under.
+void AddBoxFile(const std::string &page_name, bool listed,
+                std::vector<DocumentInput::ReadFile> *files) {
+  const std::string box_name = BoxFileName(page_name.c_str());
+  FILE *fp = fopen(box_name.c_str(), "rb");
+  if (fp != nullptr) {
+    const size_t before = files->size();
+    AddReadFile(fp, box_name, listed, files);
+    if (files->size() > before) {
       files->back().box_file = true;
-      fclose(fp);
     }
+    fclose(fp);
   }
 }
 
@@ -766,8 +767,10 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
     return OpenList(input);
   }
   input->kind_ = IsTiffFormat(format) ? DocumentInput::Kind::kTiff : DocumentInput::Kind::kImage;
-  if (!input->from_stdin_ && ReadsBoxFiles()) {
-    AddBoxFiles(&input->files_);
+  if (ReadsBoxFiles()) {
+    // Pages from standard input go by the input's name too ("stdin" or
+    // "-"), and so does their box file.
+    AddBoxFile(input->name_, false, &input->files_);
   }
   input->first_page_ = ReadFirstPage(*input, &input->next_offset_);
   return input->first_page_ != nullptr;
@@ -788,16 +791,12 @@ bool ZorvBaseAPI::OpenList(DocumentInput *input) {
   AddListedFiles(input->names_, first, input->page_number_ >= 0, &input->files_);
   if (ReadsBoxFiles()) {
     // The list itself has no box file; its images have.
-    std::vector<DocumentInput::ReadFile> images;
-    for (const DocumentInput::ReadFile &file : input->files_) {
-      if (file.listed) {
-        images.push_back(file);
-      }
-    }
-    AddBoxFiles(&images);
-    for (const DocumentInput::ReadFile &file : images) {
-      if (file.box_file) {
-        input->files_.push_back(file);
+    const size_t files = input->files_.size();
+    for (size_t f = 0; f < files; ++f) {
+      if (input->files_[f].listed) {
+        // A copy: the files grow under the name.
+        const std::string image = input->files_[f].name;
+        AddBoxFile(image, true, &input->files_);
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -142,39 +143,56 @@ TEST(OwnInputTest, EveryFileTheRunWritesIsCheckedAgainstTheInput) {
   }
 }
 
-// A run resegmented by line boxes reads each page's box file, which a box
-// output of the same base would replace before it is read.
+// Runs driven by boxes read each page's box file, which an output of the
+// same base, or one linked to it, would replace before it is read. Pages
+// from standard input take their box file from the input's name.
 TEST(OwnInputTest, TheBoxFileOfAPageIsAFileTheRunReads) {
-  const std::string options = kTinyOptions +
-                              " -c zorvedit_resegment_from_line_boxes=1"
-                              " -c zorvedit_create_boxfile=1";
+  const std::string line_boxes =
+      " -c zorvedit_resegment_from_line_boxes=1 -c zorvedit_create_boxfile=1";
   const struct {
     const char *name;
-    // Input and output base.
-    const char *args;
+    // Input, output base and options.
+    std::string args;
+    // Standard input, a file in the folder; none when empty.
+    const char *stdin_file;
+    // The box file the run reads, and the output the refusal names (a
+    // link to the box file when it is not the box file).
+    const char *box;
+    const char *output;
   } cases[] = {
-      {"the image's box file", "page.png page"},
-      {"the box file of an image the list names", "pages.lst page"},
+      {"the image's box file", "page.png page" + line_boxes, "", "page.box", "page.box"},
+      {"the box file of an image the list names", "pages.lst page" + line_boxes, "", "page.box",
+       "page.box"},
+      {"the box file of an image on standard input", "stdin stdin" + line_boxes, "page.png",
+       "stdin.box", "stdin.box"},
+      {"line training", "page.png out -c zorvedit_train_line_recognizer=1", "", "page.box",
+       "out.lstmf"},
+      {"resegmenting by boxes",
+       "page.png out -c zorvedit_resegment_from_boxes=1 -c zorvedit_write_images=1", "", "page.box",
+       "out.processed.tif"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     WriteFileText(dir.Path("page.png"), ReadFileText(kSample + "/tiny.png"));
     const std::string boxes = ReadFileText(kSample + "/tiny.box");
-    WriteFileText(dir.Path("page.box"), boxes);
+    WriteFileText(dir.Path(c.box), boxes);
+    if (strcmp(c.box, c.output) != 0) {
+      std::filesystem::create_symlink(c.box, dir.Path(c.output));
+    }
     WriteFileText(dir.Path("pages.lst"), "page.png\n");
-    const RunResult run = RunProgram(dir, std::string(c.args) + options);
+    const std::string stdin_file = c.stdin_file[0] != '\0' ? dir.Path(c.stdin_file) : "";
+    const RunResult run = RunProgram(dir, c.args + kTinyOptions, stdin_file);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(ReadFileText(dir.Path("page.box")), boxes);
-    EXPECT_EQ(run.err,
-              "Error, the output file page.box is the box file page.box the run reads; the run "
-              "would overwrite its own input\n");
+    EXPECT_EQ(ReadFileText(dir.Path(c.box)), boxes);
+    EXPECT_EQ(run.err, std::string("Error, the output file ") + c.output + " is the box file " +
+                           c.box + " the run reads; the run would overwrite its own input\n");
   }
   // Another base reads the boxes and writes its own.
   ScopedTempDir dir;
   WriteFileText(dir.Path("page.png"), ReadFileText(kSample + "/tiny.png"));
   WriteFileText(dir.Path("page.box"), ReadFileText(kSample + "/tiny.box"));
-  const RunResult run = RunProgram(dir, "page.png other" + options);
+  const RunResult run = RunProgram(dir, "page.png other" + line_boxes + kTinyOptions);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_FALSE(ReadFileText(dir.Path("other.box")).empty());
 }

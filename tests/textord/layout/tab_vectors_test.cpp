@@ -70,21 +70,35 @@ TEST(TabVectorFit, SingleBoxRunsAlongItsEdge) {
 // instead of overflowing.
 TEST(TabVectorFit, SumsNearTheirLimitKeepTheirDirection) {
   BoxList boxes;
-  BLOBNBOX *blob = boxes.Add(10, 20, 40, 50);
+  BLOBNBOX *box = boxes.Add(10, 20, 40, 50);
+  // A column leaning right, of fitted direction (10, 130), two boxes.
+  const std::vector<BLOBNBOX *> leaning = {boxes.Add(10, 0, 40, 30), boxes.Add(20, 100, 50, 130)};
+  // The same boxes listed from the top down fit downwards: (-7, -70).
+  const std::vector<BLOBNBOX *> falling(leaning.rbegin(), leaning.rend());
+  // A column of many boxes 32000 high: one fit adds more than INT_MAX.
+  BLOBNBOX *tall = boxes.Add(10, 0, 40, 32000);
+  const std::vector<BLOBNBOX *> column(70000, tall);
   const struct {
+    const char *name;
+    std::vector<BLOBNBOX *> points;
     int vx, vy;
     int want_vx, want_vy;
   } cases[] = {
-      // Far from the limit: plain sums.
-      {5, 1000, 5, 1030},
-      // One more vector would take y past INT_MAX: both halved.
-      {2, INT_MAX - 10, 1, static_cast<int>((int64_t{INT_MAX} - 10 + 30) / 2)},
-      // An x sum at the negative limit: halved with y.
-      {INT_MIN, 1000, INT_MIN / 2, 1030 / 2},
+      {"far from the limit: plain sums", {box}, 5, 1000, 5, 1030},
+      {"y just past INT_MAX: both halved", {box}, 2, INT_MAX - 10, 1, 1073741833},
+      {"x at the negative limit: halved with y", {box}, INT_MIN, 1000, INT_MIN / 2, 515},
+      {"x just past INT_MAX: halved with y", leaning, INT_MAX, 1000, 1073741833, 630},
+      {"y just past -INT_MAX: halved with x", falling, 1000, -INT_MAX, 493, -1073741893},
+      // INT_MAX + 70000 * 32000 needs two halvings.
+      {"y far past INT_MAX: halved until it fits", column, 0, INT_MAX, 0, 1096870911},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     BLOBNBOX_CLIST points;
-    BLOBNBOX_C_IT(&points).add_to_end(blob);
+    BLOBNBOX_C_IT it(&points);
+    for (BLOBNBOX *point : c.points) {
+      it.add_to_end(point);
+    }
     int vx = c.vx, vy = c.vy;
     TabVector *v = TabVector::FitVector(TA_LEFT_ALIGNED, kUpright, 0, 100, &points, &vx, &vy);
     ASSERT_NE(v, nullptr);
