@@ -454,10 +454,11 @@ TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
   page.destroy();
 }
 
-// Deadlines of one and two seconds on that table fail the page soon after
-// they pass.
+// Deadlines of one and two seconds on a denser table fail the page soon
+// after they pass. The table takes several times the longer deadline to
+// read: a faster machine or build must not finish it in time.
 TEST_F(LayoutStop, ADeadlineStopsADenseTableSoonAfterItPasses) {
-  Image page = RuledNumberGrid(50, 50, 50, 63, 16);
+  Image page = RuledNumberGrid(80, 80, 50, 63, 16);
   ASSERT_NE(page, nullptr);
   for (int deadline : {1000, 2000}) {
     SCOPED_TRACE(std::to_string(deadline) + " ms");
