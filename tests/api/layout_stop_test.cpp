@@ -389,17 +389,27 @@ TEST_F(LayoutStop, NoLongStretchWithoutAQuestionInTheLayoutOfADenseTable) {
 }
 
 // The wall-clock seconds from the start of the page at each question to
-// the monitor before the first word; never answers stop.
+// the monitor before the first word; never answers stop. With a monitor
+// given, the question numbered deadline_question sets its deadline
+// deadline_ns ahead, and the time it falls due is kept.
 struct LayoutQuestions {
   std::chrono::steady_clock::time_point start;
   std::vector<double> asked;
+  ETEXT_DESC *monitor = nullptr;
+  size_t deadline_question = 0;
+  int64_t deadline_ns = 0;
+  std::chrono::steady_clock::time_point due;
 };
 
 bool RecordLayoutQuestion(void *target, int words) {
   auto *record = static_cast<LayoutQuestions *>(target);
   if (words == 0) {
-    record->asked.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - record->start).count());
+    const auto now = std::chrono::steady_clock::now();
+    record->asked.push_back(std::chrono::duration<double>(now - record->start).count());
+    if (record->monitor != nullptr && record->asked.size() == record->deadline_question + 1) {
+      record->monitor->deadline = ETEXT_DESC::SteadyNow() + record->deadline_ns;
+      record->due = now + std::chrono::nanoseconds(record->deadline_ns);
+    }
   }
   return false;
 }
@@ -409,10 +419,12 @@ bool RecordLayoutQuestion(void *target, int words) {
 // mode the table finder makes a table of thousands of partitions, which
 // once took each into the table one by one, sorting and measuring the
 // table's blobs each time: four fifths of layout without a question. A
-// deadline set early in the longest stretch without a question stops the
-// page, and it returns before half of layout's time has passed again; the
-// bound is a share of layout, so that a slow build or a machine loaded
-// twice over keeps the same margin.
+// deadline that falls due early in the longest stretch between questions
+// stops the page, and it returns before half of layout's time has passed
+// again. The deadline is set at the question that starts the stretch, not
+// at a time taken from the first run, and the bound is a share of layout,
+// so that a slow build, or a load that changes between the runs, keeps
+// the same margin.
 TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
   Pix *pix = pixCreate(2550, 3300, 1);
   pixSetResolution(pix, 300, 300);
@@ -432,24 +444,33 @@ TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
   record.start = std::chrono::steady_clock::now();
   ASSERT_EQ(api_.Recognize(&monitor), 0);
   ASSERT_GT(record.asked.size(), 100u);
-  double stretch_start = 0.0;
+  size_t stretch_start = 0;
   double longest = 0.0;
-  double last = 0.0;
-  for (double t : record.asked) {
-    if (t - last > longest) {
-      longest = t - last;
-      stretch_start = last;
+  for (size_t q = 1; q < record.asked.size(); ++q) {
+    if (record.asked[q] - record.asked[q - 1] > longest) {
+      longest = record.asked[q] - record.asked[q - 1];
+      stretch_start = q - 1;
     }
-    last = t;
   }
-  const int deadline = static_cast<int>((stretch_start + longest / 16) * 1000);
+  const double layout = record.asked.back();
+
   api_.SetImage(page);
-  int result = 0;
-  const double seconds = SecondsToRecognize(deadline, &result);
-  SCOPED_TRACE("layout " + std::to_string(last) + " s, longest stretch " + std::to_string(longest) +
-               " s, deadline " + std::to_string(deadline) + " ms");
+  LayoutQuestions stopped;
+  ETEXT_DESC stopping;
+  stopping.cancel = &RecordLayoutQuestion;
+  stopping.cancel_target = &stopped;
+  stopped.monitor = &stopping;
+  stopped.deadline_question = stretch_start;
+  stopped.deadline_ns = static_cast<int64_t>(longest / 16 * 1e9);
+  stopped.start = std::chrono::steady_clock::now();
+  const int result = api_.Recognize(&stopping);
+  const double after_due =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped.due).count();
+  SCOPED_TRACE("layout " + std::to_string(layout) + " s, longest stretch " +
+               std::to_string(longest) + " s after question " + std::to_string(stretch_start));
+  ASSERT_GT(stopped.asked.size(), stretch_start);
   EXPECT_EQ(result, -1);
-  EXPECT_LT(seconds, deadline / 1000.0 + std::max(1.0, 0.5 * last));
+  EXPECT_LT(after_due, std::max(1.0, 0.5 * layout));
   EXPECT_EQ(Text(), "");
   page.destroy();
 }

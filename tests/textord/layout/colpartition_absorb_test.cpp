@@ -211,6 +211,95 @@ TEST(ColPartitionAbsorbAll, GivesWhatAbsorbingOneByOneGives) {
   }
 }
 
+// Small pages where a step reads what the steps before it left: a key
+// taken from a partition taken in must be weighed against the box so far,
+// at its middle on a skewed page; a blob another partition holds must not
+// widen that box; and the blobs of partitions that do not own them keep
+// their own flow even under a leader flow.
+enum class Step { kSkewedKeys, kHeldBlob, kNotOwned };
+
+ColPartition *SmallPart(World *world, const std::vector<TBOX> &boxes, bool owns) {
+  auto *part = new ColPartition(BRT_TEXT, ICOORD(0, 1));
+  part->set_owns_blobs(owns);
+  for (const TBOX &box : boxes) {
+    BLOBNBOX *blob = world->blobs.Add(box.left(), box.bottom(), box.right(), box.top(), BTFT_CHAIN);
+    world->ids.emplace(blob, static_cast<int>(world->ids.size()));
+    part->AddBox(blob);
+  }
+  part->ComputeLimits();
+  if (owns) {
+    part->ClaimBoxes();
+  }
+  return part;
+}
+
+void BuildSteps(Step step, World *world) {
+  const bool owns = step != Step::kNotOwned;
+  std::vector<ColPartition *> parts;
+  const int bottoms[] = {100, 1000, 300};
+  for (int p = 0; p < 3; ++p) {
+    const int left = step == Step::kSkewedKeys ? 100 : 100 + 20 * p;
+    const int bottom = step == Step::kSkewedKeys ? bottoms[p] : 100;
+    parts.push_back(SmallPart(world, {TBOX(left, bottom, left + 10, bottom + 10)}, owns));
+  }
+  if (step == Step::kSkewedKeys) {
+    // Keys of x * 10 - y: the first two make a key of 1000 - 555 together,
+    // under the third one's tab.
+    for (ColPartition *part : parts) {
+      part->set_vertical(ICOORD(1, 10));
+      part->ComputeLimits();
+    }
+    world->left_tab.set_sort_key(300);
+  } else {
+    world->left_tab.set_sort_key(50);
+  }
+  parts[2]->SetLeftTab(&world->left_tab);
+  if (step == Step::kHeldBlob) {
+    world->neighbours.emplace_back(world->blobs.Part({TBOX(0, 100, 10, 110)}));
+    world->foreign = BLOBNBOX_C_IT(world->neighbours[0]->boxes()).data();
+    parts[1]->AddBox(world->foreign);
+  }
+  if (step == Step::kNotOwned) {
+    for (ColPartition *part : parts) {
+      part->set_flow(BTFT_LEADER);
+    }
+  }
+  world->target = parts[0];
+  world->owned_target.reset(parts[0]);
+  world->others.assign(parts.begin() + 1, parts.end());
+}
+
+TEST(ColPartitionAbsorbAll, StepsWeighWhatTheStepsBeforeLeft) {
+  const struct {
+    const char *name;
+    Step step;
+    const char *keys;
+  } cases[] = {
+      {"keys at the middle of a skewed box", Step::kSkewedKeys, " keys 300t,"},
+      {"a blob held by another partition", Step::kHeldBlob, " keys 50t,"},
+      {"leaders that own no blobs", Step::kNotOwned, " keys 50t,"},
+  };
+  const WidthCallback wide = [](int width) { return width > 300; };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    World one_by_one;
+    BuildSteps(c.step, &one_by_one);
+    for (ColPartition *other : one_by_one.others) {
+      one_by_one.target->Absorb(other, wide);
+    }
+    World all;
+    BuildSteps(c.step, &all);
+    all.target->AbsorbAll(all.others, wide);
+    const std::string described = Describe(&all);
+    EXPECT_EQ(described, Describe(&one_by_one));
+    EXPECT_NE(described.find(c.keys), std::string::npos) << described;
+    if (c.step == Step::kNotOwned) {
+      EXPECT_EQ(described.find("/" + std::to_string(BTFT_LEADER) + "/"), std::string::npos)
+          << described;
+    }
+  }
+}
+
 TEST(ColPartitionAbsorbAll, NothingToTakeLeavesThePartitionAsItWas) {
   World world;
   Build(Layout::kSpecks, 3, &world);
