@@ -399,6 +399,22 @@ const RendererRow kRendererRows[] = {
      }},
 };
 
+// The rows of the formats the parameters ask for, in table order.
+std::vector<const RendererRow *> AskedRows(const ZorvBaseAPI &api) {
+  std::vector<const RendererRow *> rows;
+  for (const RendererRow &row : kRendererRows) {
+    if (BoolParameter(api, row.parameter)) {
+      rows.push_back(&row);
+    }
+  }
+  return rows;
+}
+
+// Plain text is written when asked for, and when no other format is.
+bool AsksForText(const ZorvBaseAPI &api, const std::vector<const RendererRow *> &rows) {
+  return rows.empty() || BoolParameter(api, "zorvedit_create_txt");
+}
+
 // Creates the renderers asked for, in table order. A renderer whose output
 // cannot be created, or whose file another renderer of this run already
 // writes, is reported and left out; *failed remembers it.
@@ -432,12 +448,11 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
         [&] { return std::make_unique<ZorvOsdRenderer>(outputbase); });
     return renderers;
   }
-  for (const RendererRow &row : kRendererRows) {
-    if (BoolParameter(*api, row.parameter)) {
-      add(row.extension, row.message, [&] { return row.make(api, outputbase); });
-    }
+  const std::vector<const RendererRow *> rows = AskedRows(*api);
+  for (const RendererRow *row : rows) {
+    add(row->extension, row->message, [&] { return row->make(api, outputbase); });
   }
-  if (BoolParameter(*api, "zorvedit_create_txt") || (renderers.empty() && !*failed)) {
+  if (AsksForText(*api, rows)) {
     add("txt", "Error, could not create TXT output file: %s\n",
         [&] { return std::make_unique<ZorvTextRenderer>(outputbase); });
   }
@@ -573,12 +588,11 @@ std::vector<std::string> OutputFiles(const ZorvBaseAPI &api, const Arguments &ar
     if (args.pagesegmode == kPsmOsdOnly) {
       files.push_back(base + ".osd");
     } else {
-      for (const RendererRow &row : kRendererRows) {
-        if (BoolParameter(api, row.parameter)) {
-          files.push_back(base + "." + row.extension);
-        }
+      const std::vector<const RendererRow *> rows = AskedRows(api);
+      for (const RendererRow *row : rows) {
+        files.push_back(base + "." + row->extension);
       }
-      if (files.empty() || BoolParameter(api, "zorvedit_create_txt")) {
+      if (AsksForText(api, rows)) {
         files.push_back(base + ".txt");
       }
     }
