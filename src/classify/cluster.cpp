@@ -37,20 +37,24 @@ float Magnitude(float variance) {
   return static_cast<float>(1.0 / std::sqrt(kTwoPi * variance));
 }
 
-// The joined mean of one dimension, as MergeClusters takes it, in double.
-float MeanInDouble(const PARAM_DESC &desc, int32_t n1, int32_t n2, float m1, float m2) {
-  double a = m1;
-  double b = m2;
-  if (desc.Circular && b - a > desc.HalfRange) {
-    b -= desc.Range;
-  } else if (desc.Circular && a - b > desc.HalfRange) {
-    a -= desc.Range;
+// The joined mean of one dimension of two clusters: a circular dimension
+// joins across its wrap when the means lie more than half its range apart.
+// In float, as clustering reckons; in double where float overflows.
+template <typename T>
+T JoinedMean(const PARAM_DESC &desc, int32_t n1, int32_t n2, T m1, T m2) {
+  const int32_t total = n1 + n2;
+  if (desc.Circular && m2 - m1 > desc.HalfRange) {
+    m2 -= desc.Range;
+  } else if (desc.Circular && m1 - m2 > desc.HalfRange) {
+    m1 -= desc.Range;
+  } else {
+    return (n1 * m1 + n2 * m2) / total;
   }
-  double mean = (n1 * a + n2 * b) / (static_cast<double>(n1) + n2);
-  if (desc.Circular && mean < desc.Min) {
+  T mean = (n1 * m1 + n2 * m2) / total;
+  if (mean < desc.Min) {
     mean += desc.Range;
   }
-  return static_cast<float>(mean);
+  return mean;
 }
 
 void FreeSample(ClusteringContext * /*context*/, CLUSTER *sample, int32_t /*level*/) {
@@ -349,23 +353,12 @@ int MergeClusters(int16_t N, PARAM_DESC ParamDesc[], int32_t n1, int32_t n2, flo
   int32_t total = n1 + n2;
   for (int i = 0; i < N; ++i) {
     const PARAM_DESC &desc = ParamDesc[i];
-    if (desc.Circular && m2[i] - m1[i] > desc.HalfRange) {
-      m[i] = (n1 * m1[i] + n2 * (m2[i] - desc.Range)) / total;
-      if (m[i] < desc.Min) {
-        m[i] += desc.Range;
-      }
-    } else if (desc.Circular && m1[i] - m2[i] > desc.HalfRange) {
-      m[i] = (n1 * (m1[i] - desc.Range) + n2 * m2[i]) / total;
-      if (m[i] < desc.Min) {
-        m[i] += desc.Range;
-      }
-    } else {
-      m[i] = (n1 * m1[i] + n2 * m2[i]) / total;
-    }
+    m[i] = JoinedMean(desc, n1, n2, m1[i], m2[i]);
     // Weighted sums of means near float's limits overflow though their mean
     // does not: such a mean is taken again in double.
     if (!std::isfinite(m[i]) && std::isfinite(m1[i]) && std::isfinite(m2[i])) {
-      m[i] = MeanInDouble(desc, n1, n2, m1[i], m2[i]);
+      m[i] = static_cast<float>(
+          JoinedMean<double>(desc, n1, n2, static_cast<double>(m1[i]), static_cast<double>(m2[i])));
     }
   }
   return total;
