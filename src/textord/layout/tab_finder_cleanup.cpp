@@ -222,6 +222,20 @@ struct ShortColumnPlace {
   std::vector<ColPartition *> column;
 };
 
+// How far from a short column's x its lines and tabs may start.
+int ShortColumnTolerance(int resolution) {
+  return static_cast<int>(resolution * 0.03125 + 0.5);
+}
+
+// The bottom and top of lines sorted by bottom.
+void ExtentOfLines(const std::vector<ColPartition *> &lines, int *bottom, int *top) {
+  *bottom = lines.front()->bounding_box().bottom();
+  *top = *bottom;
+  for (const ColPartition *line : lines) {
+    *top = std::max(*top, static_cast<int>(line->bounding_box().top()));
+  }
+}
+
 // The region of the column at place; false when a line crosses x beside
 // the chain, which is then no gutter.
 bool FindShortColumnRegion(ColPartitionGrid *part_grid, ColPartitionGridSearch *rsearch,
@@ -308,11 +322,9 @@ bool ProseColumnBeside(int height, ShortColumnPlace *place) {
   std::sort(column.begin(), column.end(), [](const ColPartition *a, const ColPartition *b) {
     return a->bounding_box().bottom() < b->bounding_box().bottom();
   });
-  const int column_bottom = column.front()->bounding_box().bottom();
-  int column_top = column_bottom;
-  for (const ColPartition *line : column) {
-    column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
-  }
+  int column_bottom;
+  int column_top;
+  ExtentOfLines(column, &column_bottom, &column_top);
   const int reach = kBracketLineHeights * height;
   if (place->closed_above && place->region_top <= std::max(place->top, column_top) + reach &&
       place->closed_below &&
@@ -340,7 +352,7 @@ bool ProseColumnBeside(int height, ShortColumnPlace *place) {
 bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
                                ColPartitionGrid *part_grid, std::vector<TabVector *> *edges) {
   ShortColumnPlace place;
-  place.tolerance = static_cast<int>(resolution_ * 0.03125 + 0.5);
+  place.tolerance = ShortColumnTolerance(resolution_);
   place.x = chain.front()->bounding_box().left();
   place.top = chain.front()->bounding_box().top();
   place.bottom = chain.back()->bounding_box().bottom();
@@ -374,7 +386,7 @@ bool TabFind::ShortColumnEdges(const std::vector<ColPartition *> &chain,
 bool TabFind::AddShortColumnTabs(const std::vector<ColPartition *> &chain,
                                  const std::vector<ColPartition *> &column, int column_right,
                                  std::vector<TabVector *> *edges) {
-  const int tolerance = static_cast<int>(resolution_ * 0.03125 + 0.5);
+  const int tolerance = ShortColumnTolerance(resolution_);
   const int top = chain.front()->bounding_box().top();
   const int bottom = chain.back()->bounding_box().bottom();
   // The tab through the lines' first blobs, judged as any aligned tab is.
@@ -411,11 +423,9 @@ bool TabFind::AddShortColumnTabs(const std::vector<ColPartition *> &chain,
   for (ColPartition *line : column) {
     point_it.add_to_end(EdgeBlob(line, true));
   }
-  const int column_bottom = column.front()->bounding_box().bottom();
-  int column_top = column_bottom;
-  for (const ColPartition *line : column) {
-    column_top = std::max(column_top, static_cast<int>(line->bounding_box().top()));
-  }
+  int column_bottom;
+  int column_top;
+  ExtentOfLines(column, &column_bottom, &column_top);
   auto ragged = std::make_unique<TabVector>(column_bottom, column_top, TA_RIGHT_RAGGED, &points);
   if (ragged->Fit(vertical_skew_, true)) {
     edges->push_back(ragged.release());
@@ -426,7 +436,7 @@ bool TabFind::AddShortColumnTabs(const std::vector<ColPartition *> &chain,
 // Columns of two or three lines: each chain of lines starting on one x,
 // from its top line down, is offered to ShortColumnEdges.
 void TabFind::AddShortColumnEdges(ColPartitionGrid *part_grid) {
-  const int tolerance = static_cast<int>(resolution_ * 0.03125 + 0.5);
+  const int tolerance = ShortColumnTolerance(resolution_);
   std::vector<TabVector *> edges;
   ColPartitionGridSearch gsearch(part_grid);
   gsearch.StartFullSearch();
