@@ -144,17 +144,22 @@ TEST_F(LayoutStop, ACancelInLayoutStopsThePageAtEveryStage) {
   page.destroy();
 }
 
-// A page 3300 pixels high, at 300 dpi, of count random 3-pixel specks.
-Image SpeckledPage(int width, int count) {
+// A page 3300 pixels high, at 300 dpi, strewn with the specks.
+Image SpeckledPage(int width, const Speckles &specks) {
   Pix *pix = pixCreate(width, 3300, 1);
   pixSetResolution(pix, 300, 300);
   Image page(pix);
+  AddSpeckles(page, specks);
+  return page;
+}
+
+// The same of count random 3-pixel specks.
+Image SpeckledPage(int width, int count) {
   Speckles specks;
   specks.count = count;
   specks.min_size = 3;
   specks.max_size = 3;
-  AddSpeckles(page, specks);
-  return page;
+  return SpeckledPage(width, specks);
 }
 
 // Fifteen thousand specks keep layout busy for seconds (its image regions
@@ -426,15 +431,12 @@ bool RecordLayoutQuestion(void *target, int words) {
 // so that a slow build, or a load that changes between the runs, keeps
 // the same margin.
 TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
-  Pix *pix = pixCreate(2550, 3300, 1);
-  pixSetResolution(pix, 300, 300);
-  Image page(pix);
   Speckles specks;
   specks.count = 14000;
   specks.min_size = 1;
   specks.max_size = 6;
   specks.seed = 10;
-  AddSpeckles(page, specks);
+  Image page = SpeckledPage(2550, specks);
   api_.SetPageSegMode(kPsmSingleColumn);
   api_.SetImage(page);
   LayoutQuestions record;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "file_text.h"
 #include "scoped_temp_dir.h"
 #include "text_errors.h"
@@ -54,16 +55,7 @@ RunResult RunProgram(const std::string &program, const std::string &args,
   RunResult result;
   const std::string command =
       "cd '" + folder + "' && env -u ZORVDATA_PREFIX '" + program + "' " + args + " 2>/dev/null";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-    result.out.append(buffer, got);
-  }
-  result.status = pclose(pipe);
+  result.status = RunCommand(command, &result.out);
   return result;
 }
 

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "file_text.h"
 #include "scoped_temp_dir.h"
 
@@ -38,17 +38,8 @@ RunResult RunProgram(const ScopedTempDir &folder, const std::string &args,
   }
   command += " 2>&1 >/dev/null";
   RunResult result;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-    result.err.append(buffer, got);
-  }
-  const int status = pclose(pipe);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int status = RunCommand(command, &result.err);
+  result.exit_code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 
