@@ -8,6 +8,7 @@
 #include <nanobind/nanobind.h>
 
 #include <qpdf/Constants.h>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -81,6 +82,10 @@ std::shared_ptr<QPDF> from_qpdf_json(nb::object stream, const std::string &descr
 
 // Pdf._close: lets go of the input the document was read from.
 void close_input(QPDF &q);
+// The warning stream for a logger given to the document: next, or, once the
+// document's qpdf source is closed, next behind the alarm that turns a read
+// of the closed source into the closed-input error.
+std::shared_ptr<Pipeline> alarm_on_closed_input(QPDF &q, std::shared_ptr<Pipeline> next);
 
 // Passes each progress percentage to a Python callable.
 class VexoProgressReporter : public QPDFWriter::ProgressReporter {

@@ -74,7 +74,7 @@ class ReportScope {
     auto logger = QPDFLogger::create();
     auto out = std::make_shared<Pl_PythonReport>(stream);
     logger->setInfo(out);
-    logger->setWarn(out);
+    logger->setWarn(alarm_on_closed_input(q, out));
     logger->setError(out);
     q.setLogger(logger);
     std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -73,6 +74,76 @@ void read_what_a_write_reads(QPDF &q) {
       obj.pipeStreamData(&discard, 0, qpdf_dl_none);
 }
 
+// What qpdf's closed source answers every read with; qpdf reports it as a
+// warning about damage and keeps a null object in place of what it read.
+constexpr const char *closed_source_answer =
+    "QPDF operation attempted on a QPDF object with no input source";
+
+// The warning stream of a document whose qpdf source was closed. A warning
+// that a read met the closed source ends that read with the closed-input
+// error instead, before qpdf puts a null object in place of what was lost,
+// and marks the document so that no save over the loss succeeds. Other
+// warnings go on, a line at a time, to where they went before (or nowhere).
+class ClosedInputAlarm : public Pipeline {
+ public:
+  ClosedInputAlarm(std::shared_ptr<QpdfEntry> entry, std::string name,
+                   std::shared_ptr<Pipeline> next)
+      : Pipeline("closed input", nullptr),
+        entry_(std::move(entry)),
+        name_(std::move(name)),
+        next_(std::move(next)) {}
+
+  void write(const unsigned char *data, size_t len) override {
+    line_.append(reinterpret_cast<const char *>(data), len);
+    if (line_.find(closed_source_answer) != std::string::npos) {
+      line_.clear();
+      if (std::shared_ptr<QpdfEntry> entry = entry_.lock())
+        entry->closed_input_failed = true;
+      throw InputLost(closed_input_text(name_));
+    }
+    size_t end = line_.rfind('\n');
+    if (end == std::string::npos)
+      return;
+    std::string whole = line_.substr(0, end + 1);
+    line_.erase(0, end + 1);
+    if (next_)
+      next_->writeString(whole);
+  }
+
+  void finish() override {
+    std::string rest;
+    rest.swap(line_);
+    if (!next_)
+      return;
+    if (!rest.empty())
+      next_->writeString(rest);
+    next_->finish();
+  }
+
+ private:
+  std::weak_ptr<QpdfEntry> entry_;
+  std::string name_;
+  std::shared_ptr<Pipeline> next_;
+  std::string line_;
+};
+
+// Gives a document whose qpdf source is being closed a logger whose warnings
+// pass the alarm; qpdf reports a warning only when it prints it, so the
+// document prints from now on, into the alarm.
+void watch_reads_after_close(QPDF &q, const std::shared_ptr<QpdfEntry> &entry) {
+  std::shared_ptr<QPDFLogger> before = q.getLogger();
+  std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+  logger->setInfo(before->getInfo());
+  logger->setError(before->getError());
+  if (std::shared_ptr<Pipeline> save = before->getSave(true))
+    logger->setSave(save, false);
+  std::shared_ptr<Pipeline> shown = entry->suppress_warnings ? nullptr : before->getWarn();
+  logger->setWarn(std::make_shared<ClosedInputAlarm>(entry, *entry->closed_input, shown));
+  q.setLogger(logger);
+  q.setSuppressWarnings(false);
+  entry->suppress_warnings = false;
+}
+
 } // namespace
 
 void close_input(QPDF &q) {
@@ -81,9 +152,18 @@ void close_input(QPDF &q) {
     return;
   }
   std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(&q);
-  if (!entry->closed_input)
+  if (!entry->closed_input) {
     entry->closed_input = q.getFilename();
+    watch_reads_after_close(q, entry);
+  }
   q.closeInputSource();
+}
+
+std::shared_ptr<Pipeline> alarm_on_closed_input(QPDF &q, std::shared_ptr<Pipeline> next) {
+  std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+  if (!entry || !entry->closed_input)
+    return next;
+  return std::make_shared<ClosedInputAlarm>(entry, *entry->closed_input, std::move(next));
 }
 
 void require_writable_without_input(QPDF &q) {

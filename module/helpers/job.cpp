@@ -21,7 +21,9 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFJob.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFUsage.hh>
 
 #include "owner_guard.h"
@@ -116,6 +118,30 @@ class StdinArguments {
   std::string path_;
 };
 
+// Whether qpdf prints the document's warnings, as the job chose: qpdf tells
+// only by printing one. The probe's warning is dropped and the warnings the
+// document held are put back, printed into the probe rather than again.
+bool prints_warnings(QPDF &q) {
+  std::shared_ptr<QPDFLogger> before = q.getLogger();
+  std::string printed;
+  std::shared_ptr<QPDFLogger> probe = QPDFLogger::create();
+  probe->setWarn(std::make_shared<Pl_String>("warning probe", nullptr, printed));
+  q.setLogger(probe);
+  try {
+    std::vector<QPDFExc> held = q.getWarnings();
+    q.warn(QPDFExc(qpdf_e_internal, "", "", 0, "warning probe"));
+    bool prints = !printed.empty();
+    q.getWarnings();
+    for (const QPDFExc &w : held)
+      q.warn(w);
+    q.setLogger(before);
+    return prints;
+  } catch (...) {
+    q.setLogger(before);
+    throw;
+  }
+}
+
 void from_json(Job *self, const std::string &json) {
   construct(self, [&](Job &job) { job.initializeFromJson(json, false); });
 }
@@ -192,7 +218,10 @@ void init_job(nb::module_ &m) {
                std::unique_ptr<QPDF> q = job.createQPDF();
                if (!q)
                  return nullptr;
-               return register_qpdf(std::move(q), ConversionMode::unset);
+               bool prints = prints_warnings(*q);
+               std::shared_ptr<QPDF> pdf = register_qpdf(std::move(q), ConversionMode::unset);
+               require_qpdf_entry(pdf.get())->suppress_warnings = !prints;
+               return pdf;
              });
            })
       .def(

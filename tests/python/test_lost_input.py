@@ -7,6 +7,7 @@ a shell of empty pages. Such a save raises instead, as does any other read."""
 import gc
 import io
 import os
+import re
 import zlib
 import weakref
 
@@ -425,6 +426,53 @@ def test_a_job_document_after_close_fails_the_save(tmp_path, path):
         with pytest.raises(_core.PdfError, match=str(path) + CLOSED):
             pdf._save(out)
         assert out.getvalue() == b""
+
+
+def info_document():
+    """DATA with a document information dictionary, which only the trailer
+    reaches."""
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 /MediaBox [ 0 0 612 792 ] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        4: stream_object(page_text(0)),
+        5: b"<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        6: stream_object(page_text(1)),
+        7: b"<< /Title (Kept in the file) >>",
+    }
+    return make_pdf(objects, trailer_extra=b"/Info 7 0 R")
+
+
+@pytest.mark.parametrize(
+    "read",
+    [
+        lambda pdf: pdf.trailer.get("/Info"),
+        lambda pdf: pdf.trailer.Info.Title,
+        lambda pdf: pdf.pages[1].Contents.read_bytes(),
+        lambda pdf: pdf._decode_all_streams_and_discard(),
+        lambda pdf: pdf._write_qpdf_json(io.BytesIO()),
+    ],
+    ids=["info", "info-title", "stream-data", "decode-all", "json"],
+)
+def test_a_read_of_a_job_document_after_close_fails_as_a_lost_input(tmp_path, read):
+    # qpdf reads a job's document itself, and its closed source fails a
+    # read as damage: a warning and a null for good. Every stream but the
+    # last page's is in memory, so only the /Info dictionary and that stream
+    # are still in the file.
+    path = tmp_path / "info.pdf"
+    path.write_bytes(info_document())
+    pdf = _core.Job(["qpdf", str(path), str(tmp_path / "unused.pdf")]).create_pdf()
+    first = pdf.pages[0].Contents
+    first._write(first.read_raw_bytes(), None, None)
+    pdf._close()
+    for _ in range(2):
+        # The read raises each time: nothing took a null for what was lost.
+        with pytest.raises(_core.PdfError, match=re.escape(str(path)) + CLOSED):
+            read(pdf)
+    out = io.BytesIO()
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        pdf._save(out)
+    assert out.getvalue() == b""
 
 
 def read_whole(pdf, but):
