@@ -41,13 +41,17 @@ void TokenFilter::write_result(nb::handle result) {
     for (nb::handle item : nb::iter(result)) {
       if (!nb::isinstance<Token>(item))
         throw nb::type_error("returned object that is not a token");
-      writeToken(nb::cast<Token>(item));
+      Token token = nb::cast<Token>(item);
+      writeToken(token);
+      wrote_token(token);
     }
     return;
   }
   if (!nb::isinstance<Token>(result))
     throw nb::type_error("returned object that is not a token");
-  writeToken(nb::cast<Token>(result));
+  Token token = nb::cast<Token>(result);
+  writeToken(token);
+  wrote_token(token);
 }
 
 void TokenFilter::handleToken(Token const &token) {

@@ -20,6 +20,10 @@ class TokenFilter : public QPDFObjectHandle::TokenFilter {
   void handleToken(QPDFTokenizer::Token const &token) override;
   virtual nb::object handle_token(QPDFTokenizer::Token const &token) = 0;
 
+ protected:
+  // Sees each token the filter writes downstream, in order.
+  virtual void wrote_token(QPDFTokenizer::Token const &) {}
+
  private:
   // Writes the tokens that handle_token returned.
   void write_result(nb::handle result);

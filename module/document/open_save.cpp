@@ -21,6 +21,7 @@
 #include "errors.h"
 #include "io_streams.h"
 #include "objectset.h"
+#include "page.h"
 #include "pdf.h"
 #include "primitives.h"
 #include "settings.h"
@@ -618,6 +619,9 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   // A token filter that fails while qpdf writes its page leaves the page
   // unfiltered in the output: the save raises the filter's exception.
   PythonErrorCapture capture(true);
+  std::optional<FilterRuns> filter_runs;
+  if (o.linearize)
+    filter_runs.emplace();
   try {
     w.write();
     pipeline->raise_kept_error();
@@ -630,4 +634,9 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   if (descriptor >= 0)
     stream.attr("seek")(os.attr("lseek")(fd, 0, 1));
   raise_filter_error(q, capture);
+  if (filter_runs && !filter_runs->runs_agree())
+    raise_python(module_exceptions().PdfError.ptr(),
+                 "a content token filter wrote other tokens in one pass of the linearized save "
+                 "than in another, so the file written does not hold together: a filter must "
+                 "write the same tokens each time it runs (or save without linearize)");
 }

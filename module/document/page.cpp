@@ -3,6 +3,9 @@
 // class does not define is passed on to the page dictionary's Object.
 #include "page.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -171,6 +174,8 @@ nb::bytes filtered_contents(Page &page, TokenFilter &tf) {
 // pipeline when the stage ends: one filter object attached twice to the same
 // content would send the tokens of its second stage nowhere. Each attachment
 // therefore gets a filter of its own that hands every token to the Python one.
+// Each attachment also sums up what it writes per run for the log of a
+// linearized save.
 class AttachedFilter : public TokenFilter {
  public:
   explicit AttachedFilter(nb::handle filter)
@@ -180,7 +185,48 @@ class AttachedFilter : public TokenFilter {
     return target->handle_token(token);
   }
 
+  void handleEOF() override {
+    TokenFilter::handleEOF();
+    FilterRuns *runs = FilterRuns::active();
+    if (runs) {
+      start_run(runs);
+      runs->add(this, digest);
+    }
+    run_serial = 0;
+  }
+
+ protected:
+  void wrote_token(QPDFTokenizer::Token const &token) override {
+    FilterRuns *runs = FilterRuns::active();
+    if (!runs)
+      return;
+    start_run(runs);
+    mix(static_cast<unsigned char>(token.getType()));
+    const std::string &raw = token.getRawValue();
+    for (char c : raw)
+      mix(static_cast<unsigned char>(c));
+    // The length ends the token, so that no two token lists sum up alike
+    // by their bytes alone.
+    for (size_t n = raw.size(), i = 0; i < sizeof n; ++i)
+      mix(static_cast<unsigned char>(n >> (8 * i)));
+  }
+
  private:
+  // A run that failed part way is left behind: what a run of another save
+  // wrote starts afresh.
+  void start_run(const FilterRuns *runs) {
+    if (run_serial == runs->serial())
+      return;
+    run_serial = runs->serial();
+    digest = fnv_offset;
+  }
+  void mix(unsigned char byte) { digest = (digest ^ byte) * fnv_prime; }
+
+  static constexpr uint64_t fnv_offset = 14695981039346656037ull;
+  static constexpr uint64_t fnv_prime = 1099511628211ull;
+  uint64_t run_serial = 0;
+  uint64_t digest = fnv_offset;
+
   // Releases the Python filter under the interpreter lock, whichever thread
   // drops the attachment.
   std::shared_ptr<QPDFObjectHandle::TokenFilter> held;
@@ -243,7 +289,35 @@ nb::object builtin_object() {
   return nb::module_::import_("builtins").attr("object");
 }
 
+thread_local FilterRuns *active_runs = nullptr;
+std::atomic<uint64_t> last_runs_serial{0};
+
 } // namespace
+
+FilterRuns::FilterRuns() : previous_(active_runs), serial_(++last_runs_serial) {
+  active_runs = this;
+}
+
+FilterRuns::~FilterRuns() {
+  active_runs = previous_;
+}
+
+FilterRuns *FilterRuns::active() {
+  return active_runs;
+}
+
+void FilterRuns::add(const void *filter, uint64_t digest) {
+  runs_[filter].push_back(digest);
+}
+
+bool FilterRuns::runs_agree() const {
+  for (const auto &item : runs_) {
+    const std::vector<uint64_t> &digests = item.second;
+    if (std::adjacent_find(digests.begin(), digests.end(), std::not_equal_to<>()) != digests.end())
+      return false;
+  }
+  return true;
+}
 
 uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
   if (page.getOwningQPDF() != &owner)

@@ -235,3 +235,58 @@ class TestTokenFilter:
         pdf._decode_all_streams_and_discard()
         assert any(kind.__name__ in w for w in pdf.get_warnings())
         assert pdf.get_object(4, 0).read_raw_bytes() == before
+
+    def test_a_linearized_save_raises_where_a_filters_runs_differ(self):
+        # qpdf writes a linearized file in two passes, running each filter in
+        # each, and lays out the last pass by what an earlier one wrote.
+        import io
+
+        from conftest import make_pdf, page_objects
+
+        class Marking(TokenFilter):
+            """Puts a comment before each Tj: the same one each run, or, if
+            growing, a longer one each time."""
+
+            def __init__(self, growing=False, fail_at=None):
+                super().__init__()
+                self.growing = growing
+                self.fail_at = fail_at
+                self.calls = 0
+                self.marks = 0
+
+            def handle_token(self, token):
+                self.calls += 1
+                if self.calls == self.fail_at:
+                    raise LookupError("first run cut short")
+                if token.type_ != TokenType.word or token.value != "Tj":
+                    return token
+                self.marks += 1
+                mark = b"%" + b"x" * (self.marks if self.growing else 1) + b"\n"
+                return [Token(TokenType.comment, mark), token]
+
+        def reopened(out):
+            again = _core.Pdf._open(io.BytesIO(out.getvalue()))
+            return [page.Contents.read_bytes() for page in again.pages]
+
+        pdf = _core.Pdf._open(io.BytesIO(make_pdf(page_objects(4))))
+        plain = [page.Contents.read_bytes() for page in pdf.pages]
+        _core.Page(pdf.pages[0]).add_content_token_filter(Marking(fail_at=3))
+        with pytest.raises(LookupError, match="cut short"):
+            pdf._save(io.BytesIO(), linearize=True)
+        pdf.get_warnings()
+        # A filter that writes the same each run saves; its run cut short in
+        # the failed save is no run of this one.
+        out = io.BytesIO()
+        pdf._save(out, linearize=True)
+        assert pdf.get_warnings() == []
+        marked = reopened(out)
+        assert marked[0] == plain[0].replace(b"Tj", b"%x\nTj")
+        assert marked[1:] == plain[1:]
+
+        _core.Page(pdf.pages[2]).add_content_token_filter(Marking(growing=True))
+        with pytest.raises(_core.PdfError, match="linearized save"):
+            pdf._save(io.BytesIO(), linearize=True)
+        # A save in one pass runs each filter once, and holds together.
+        out = io.BytesIO()
+        pdf._save(out)
+        assert len(reopened(out)) == 4
