@@ -122,11 +122,11 @@ LOSSES = [
     ("stream", save_into_input_unemptied, ValueError, SAME_FILE),
     ("descriptor", save_into_input_unemptied, ValueError, SAME_FILE),
     ("mmap", save_into_input_unemptied, ValueError, SAME_FILE),
-    ("stream", empty_input, _core.PdfError, SHORTENED),
-    ("descriptor", empty_input, _core.PdfError, SHORTENED),
+    ("stream", empty_input, _core.PdfError, TRUNCATED),
+    ("descriptor", empty_input, _core.PdfError, TRUNCATED),
     ("mmap", empty_input, _core.PdfError, TRUNCATED),
-    ("stream", cut_input_short, _core.PdfError, SHORTENED),
-    ("descriptor", cut_input_short, _core.PdfError, SHORTENED),
+    ("stream", cut_input_short, _core.PdfError, TRUNCATED),
+    ("descriptor", cut_input_short, _core.PdfError, TRUNCATED),
     ("mmap", cut_input_short, _core.PdfError, TRUNCATED),
 ]
 
@@ -474,3 +474,172 @@ def test_a_save_after_close_writes_what_was_read_before(tmp_path, path, access, 
     assert contents(again) == [page_text(i) for i in range(PAGES)]
     assert str(again.Root.Note) == "made after the close"
     assert pdf.get_warnings() == []
+
+
+# ------------------------------------------------- a stream that closes its own document
+
+
+class Closing(io.BytesIO):
+    """Once armed, closes its document from inside the method named by
+    `closer` and then answers as a stream would."""
+
+    def __init__(self, data, closer, answer):
+        super().__init__(data)
+        self.closer, self.answer, self.pdf = closer, answer, None
+
+    def _close_now(self, method):
+        if self.pdf is not None and self.closer == method:
+            pdf, self.pdf = self.pdf, None
+            pdf._close()
+            return True
+        return False
+
+    def readinto(self, b):
+        if self._close_now("readinto"):
+            if self.answer == "one byte":
+                with memoryview(b) as view:
+                    return super().readinto(view[:1])
+            return 0
+        return super().readinto(b)
+
+    def tell(self):
+        position = super().tell()
+        self._close_now("tell")
+        return position
+
+
+@pytest.mark.parametrize(
+    "closer, answer", [("readinto", "one byte"), ("readinto", "nothing"), ("tell", None)]
+)
+def test_a_stream_that_closes_its_document_ends_the_read_with_the_closed_error(closer, answer):
+    stream = Closing(DATA, closer, answer)
+    pdf = _core.Pdf._open(stream, description="in memory", closing_stream=True)
+    stream.pdf = pdf
+    with pytest.raises(_core.PdfError, match="in memory" + CLOSED):
+        contents(pdf)
+    # The close let go of the stream once the call was over.
+    assert stream.closed
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        pdf._save(io.BytesIO())
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        contents(pdf)
+
+
+# --------------------------------------------------- answers that are no count or offset
+
+
+class Answering(io.BytesIO):
+    """Once armed, answers `method` with `answer` instead of its result."""
+
+    def __init__(self, data):
+        super().__init__(data)
+        self.method, self.answer, self.wrap = None, None, int
+
+    def readinto(self, b):
+        count = self.wrap(super().readinto(b))
+        return self.answer if self.method == "readinto" else count
+
+    def tell(self):
+        position = self.wrap(super().tell())
+        return self.answer if self.method == "tell" else position
+
+
+class Index:
+    """An integer of a type other than int."""
+
+    def __init__(self, n):
+        self.n = n
+
+    def __index__(self):
+        return self.n
+
+
+BAD_ANSWERS = [
+    ("readinto", -1, ValueError),
+    ("readinto", 3.0, TypeError),
+    ("readinto", 2**70, ValueError),
+    ("readinto", b"abc", TypeError),
+    ("tell", None, TypeError),
+    ("tell", 1.5, TypeError),
+    ("tell", -5, ValueError),
+]
+
+
+@pytest.mark.parametrize("method, answer, error", BAD_ANSWERS)
+def test_an_answer_that_is_no_count_or_offset_loses_the_input(method, answer, error):
+    stream = Answering(DATA)
+    pdf = _core.Pdf._open(stream)
+    stream.method, stream.answer = method, answer
+    out = io.BytesIO()
+    with pytest.raises(error, match=f"the stream's {method}\\(\\) returned"):
+        pdf._save(out)
+    # Nothing was taken for damage of the file.
+    assert not any("error reading object" in w for w in pdf.get_warnings())
+    with pytest.raises(error):
+        contents(pdf)
+    # A stream that answers well again serves again, an integer of
+    # another type being a number too.
+    stream.method, stream.answer = None, None
+    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+    stream.wrap = Index
+    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+
+
+# ------------------------------------------------------- a file rewritten while open
+
+# Another valid PDF of the same size: every page's text differs.
+OTHER = DATA.replace(b"quick brown", b"QUICK BROWN")
+CHANGED = NO_LONGER + r"the file was changed while the document was open"
+
+
+def rewrite(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def rewrite_in_place(path, data):
+    with open(path, "r+b") as f:
+        f.write(data)
+
+
+REWRITES = [
+    ("rewrite", rewrite, OTHER),
+    ("in_place", rewrite_in_place, OTHER),
+    ("grown", rewrite, DATA + b"%" * 100_000),
+]
+
+
+@pytest.fixture(name="dated_path")
+def dated_path_fixture(path):
+    # The file dated in the past: a rewrite made within the file system's
+    # clock tick of the first write would otherwise keep its times.
+    os.utime(path, ns=(10**18, 10**18))
+    return path
+
+
+@pytest.mark.parametrize("how, change, data", REWRITES, ids=[r[0] for r in REWRITES])
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_file_rewritten_while_open_fails_the_read_and_the_save(dated_path, access, how, change, data):
+    assert len(OTHER) == len(DATA) and OTHER != DATA
+    pdf, f = open_as(dated_path, access)
+    change(dated_path, data)
+    with pytest.raises(_core.PdfError, match=CHANGED) as raised:
+        contents(pdf)
+    assert str(raised.value).startswith(str(dated_path) + ": ")
+    with pytest.raises(_core.PdfError, match=CHANGED):
+        pdf._save(io.BytesIO())
+    f.close()
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_save_over_a_file_rewritten_after_every_read_fails(dated_path, access):
+    pdf, f = open_as(dated_path, access)
+    # Reading the file through another open file is no change.
+    with open(dated_path, "rb") as reader:
+        assert reader.read() == DATA
+    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+    pdf._save(io.BytesIO())
+    rewrite_in_place(dated_path, OTHER)
+    with pytest.raises(_core.PdfError, match=CHANGED):
+        pdf._save(io.BytesIO())
+    f.close()
