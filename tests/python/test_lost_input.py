@@ -8,6 +8,7 @@ import gc
 import io
 import os
 import zlib
+import threading
 import weakref
 
 import pytest
@@ -643,3 +644,105 @@ def test_a_save_over_a_file_rewritten_after_every_read_fails(dated_path, access)
     with pytest.raises(_core.PdfError, match=CHANGED):
         pdf._save(io.BytesIO())
     f.close()
+
+
+# --------------------------------------------------- a mapped file cut short under a read
+
+# One stream of 18 MB, stored as it stands: each read of it is one long
+# copy from the map, long enough for the file to be cut short under it.
+BIG = make_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /MediaBox [ 0 0 612 792 ] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        4: stream_object(b"0 0 m 1 1 l S\n" * (18 * 1024 * 1024 // 14)),
+    }
+)
+
+
+def test_a_mapped_file_cut_short_under_a_read_is_a_lost_input(tmp_path, run_python):
+    # In a child process: a bus fault would kill it rather than this test.
+    path = tmp_path / "big.pdf"
+    path.write_bytes(BIG)
+    code = f"""
+import os, sys, time
+from vexopdf import _core
+path = {str(path)!r}
+f = open(path, "rb")
+pdf = _core.Pdf._open(f, description=path, access_mode=_core.AccessMode.mmap_only)
+stream = pdf.pages[0].Contents
+pid = os.fork()
+if pid == 0:
+    # Cuts the file short and gives it back its length, over and over.
+    # Short only for a moment: a copy that runs meanwhile faults, while
+    # a check of the file's size before it mostly finds it whole.
+    # It stops when the reader is gone, however that went.
+    parent, end = os.getppid(), time.monotonic() + 90
+    while os.getppid() == parent and time.monotonic() < end:
+        os.truncate(path, 4096)
+        os.truncate(path, {len(BIG)})
+        time.sleep(0.002)
+    os._exit(0)
+deadline = time.monotonic() + 60
+try:
+    while time.monotonic() < deadline:
+        stream.read_raw_bytes()
+    print("never lost")
+except _core.PdfError as e:
+    print("lost:", e)
+finally:
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+try:
+    pdf._save(open(os.devnull, "wb"))
+    print("saved")
+except _core.PdfError as e:
+    print("save refused:", e)
+"""
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert lines[0].startswith(f"lost: {path}: the input can no longer be read: "), lines
+    assert lines[1].startswith("save refused:"), lines
+
+
+# ------------------------------------------------------- one file object, two documents
+
+
+def test_a_descriptor_source_never_moves_the_files_offset(path):
+    with open(path, "rb") as f:
+        f.seek(123)
+        pdf = _core.Pdf._open(f, closing_stream=True)
+        assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+        assert os.lseek(f.fileno(), 0, os.SEEK_CUR) == 123
+        del pdf
+
+
+def test_threads_opening_one_file_object_at_once_read_it_whole(path):
+    # Each thread opens its own document from the same file object; their
+    # reads share the file offset of its descriptor.
+    expected = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(expected, static_id=True)
+    rounds, failures, kept = 40, [], []
+
+    def work(f):
+        try:
+            pdf = _core.Pdf._open(f, closing_stream=True)
+            kept.append(pdf)  # closes f when it goes
+            out = io.BytesIO()
+            pdf._save(out, static_id=True)
+            if out.getvalue() != expected.getvalue() or pdf.get_warnings():
+                failures.append("changed")
+        except Exception as e:  # pylint: disable=broad-except
+            failures.append(repr(e))
+
+    for _ in range(rounds):
+        f = open(path, "rb")
+        threads = [threading.Thread(target=work, args=(f,)) for _ in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        kept.clear()
+        f.close()
+    assert failures == []
