@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 
 #include <pthread.h>
@@ -27,6 +28,17 @@ std::atomic<int> active{0};
 struct sigaction previous {};
 std::mutex install_mutex;
 std::atomic<bool> installed{false};
+
+struct Copy {
+  void *to;
+  const void *from;
+  size_t count;
+};
+
+void copy_body(void *context) {
+  auto *c = static_cast<Copy *>(context);
+  std::memcpy(c->to, c->from, c->count);
+}
 
 // What the handler before this one would have done with the signal.
 void pass_on(int signal, siginfo_t *info, void *context) {
@@ -104,6 +116,11 @@ bool run_guarded(const void *map, size_t size, void (*body)(void *), void *conte
   std::atomic_signal_fence(std::memory_order_seq_cst);
   current = outer;
   return true;
+}
+
+bool copy(void *to, const void *from, size_t count, const void *map, size_t size) {
+  Copy c{to, from, count};
+  return run_guarded(map, size, copy_body, &c);
 }
 
 } // namespace mapped_memory

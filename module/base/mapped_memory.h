@@ -19,4 +19,8 @@ bool prepare();
 // locks, no allocations), since a fault leaves it where it stands.
 bool run_guarded(const void *map, size_t size, void (*body)(void *), void *context);
 
+// Copies count bytes from `from`, inside the map [map, map + size), to
+// `to`: false when the file no longer holds them.
+bool copy(void *to, const void *from, size_t count, const void *map, size_t size);
+
 } // namespace mapped_memory

@@ -254,19 +254,8 @@ void MmapInputSource::release_input() {
 
 namespace {
 
-// The guarded bodies of the map's reads: plain code (see run_guarded).
-struct MapCopy {
-  char *to;
-  const char *from;
-  size_t count;
-};
-
-void copy_body(void *context) {
-  auto *c = static_cast<MapCopy *>(context);
-  std::memcpy(c->to, c->from, c->count);
-}
-
-// As qpdf's buffer source finds a line's end: the offset of the first
+// The guarded body of the map's line search (plain code, see run_guarded),
+// as qpdf's buffer source finds a line's end: the offset of the first
 // end-of-line byte from `at` on (or the size when there is none), and past
 // the run of end-of-line bytes that begins there.
 struct MapScan {
@@ -294,8 +283,8 @@ void scan_body(void *context) {
 } // namespace
 
 void MmapInputSource::copy_mapped(char *to, qpdf_offset_t offset, size_t count) {
-  MapCopy copy{to, static_cast<const char *>(view_.buf) + offset, count};
-  if (!mapped_memory::run_guarded(view_.buf, mapped_size_, copy_body, &copy))
+  if (!mapped_memory::copy(to, static_cast<const char *>(view_.buf) + offset, count, view_.buf,
+                           mapped_size_))
     lose_truncated();
 }
 

@@ -48,20 +48,8 @@ class MappedFile {
   const char *map_ = nullptr;
 };
 
-struct Copy {
-  char *to;
-  const char *from;
-  size_t count;
-};
-
-void copy_body(void *context) {
-  auto *c = static_cast<Copy *>(context);
-  std::memcpy(c->to, c->from, c->count);
-}
-
 bool guarded_copy(const MappedFile &file, char *to, size_t offset, size_t count) {
-  Copy copy{to, file.map() + offset, count};
-  return mapped_memory::run_guarded(file.map(), kSize, copy_body, &copy);
+  return mapped_memory::copy(to, file.map() + offset, count, file.map(), kSize);
 }
 
 TEST(MappedMemory, CopiesWhatTheFileHolds) {
@@ -101,8 +89,7 @@ void read_past_the_cut_of_another_map() {
   MappedFile other;
   other.cut_to(kPage);
   char out[16];
-  Copy copy{out, other.map() + 5 * kPage, sizeof out};
-  mapped_memory::run_guarded(file.map(), kSize, copy_body, &copy);
+  mapped_memory::copy(out, other.map() + 5 * kPage, sizeof out, file.map(), kSize);
 }
 
 // Faults that are not a guarded read of the map end the process as they
