@@ -14,16 +14,14 @@ namespace fdio {
 // The most one read or write call moves: the largest signed 32-bit value.
 constexpr size_t max_count = 2147483647;
 
-inline long long read(int fd, void *buffer, unsigned int count) {
-  return static_cast<long long>(::read(fd, buffer, count));
+// Reads at offset without moving the descriptor's file offset, which a
+// duplicate of the descriptor shares with every other holder of the file.
+inline long long read_at(int fd, void *buffer, unsigned int count, int64_t offset) {
+  return static_cast<long long>(::pread(fd, buffer, count, static_cast<off_t>(offset)));
 }
 
 inline long long write(int fd, const void *buffer, unsigned int count) {
   return static_cast<long long>(::write(fd, buffer, count));
-}
-
-inline int64_t seek(int fd, int64_t offset, int whence) {
-  return static_cast<int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
 }
 
 inline int64_t file_length(int fd) {
@@ -31,6 +29,40 @@ inline int64_t file_length(int fd) {
   if (::fstat(fd, &st) != 0)
     return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+// What tells one state of a file from another: which file it is, its size,
+// and when its bytes and its inode last changed, to the nanosecond.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+
+  bool operator==(const FileState &o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+  bool operator!=(const FileState &o) const { return !(*this == o); }
+};
+
+// The state of the regular file open on fd: 1 when it was read, 0 when fd is
+// no regular file (a pipe or a device has no such state), -1 with errno set
+// when it cannot be asked.
+inline int file_state(int fd, FileState &out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    return -1;
+  if (!S_ISREG(st.st_mode))
+    return 0;
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
+  out.size = static_cast<int64_t>(st.st_size);
+  out.modified = st.st_mtim;
+  out.changed = st.st_ctim;
+  return 1;
 }
 
 // Whether two descriptors are open on the same file (device and inode);

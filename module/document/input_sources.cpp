@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "fdio.h"
 #include "io_streams.h"
+#include "mapped_memory.h"
 
 namespace {
 
@@ -133,6 +134,31 @@ void ModuleInputSource::lose_closed() {
   lose(InputLost(closed_input_text(getName())));
 }
 
+void ModuleInputSource::lose_truncated() {
+  lose(InputLost(lost_input_text(getName(), "the file was truncated while the document was open")));
+}
+
+void ModuleInputSource::keep_file_state(int fd) {
+  int kept = fdio::file_state(fd, opened_state_);
+  if (kept < 0)
+    lose(InputLost(std::make_exception_ptr(QPDFSystemError(getName(), errno))));
+  state_fd_ = kept > 0 ? fd : -1;
+}
+
+void ModuleInputSource::check_file_state() {
+  if (state_fd_ < 0)
+    return;
+  fdio::FileState now;
+  if (fdio::file_state(state_fd_, now) < 0)
+    lose(InputLost(std::make_exception_ptr(QPDFSystemError(getName(), errno))));
+  if (now == opened_state_)
+    return;
+  if (now.size < opened_state_.size)
+    lose_truncated();
+  lose(InputLost(lost_input_text(
+      getName(), "the file was changed while the document was open (rewritten in place?)")));
+}
+
 void ModuleInputSource::raise_last_loss() const {
   if (!last_loss_)
     throw std::logic_error("raise_last_loss: the source has lost nothing");
@@ -169,7 +195,11 @@ MmapInputSource::MmapInputSource(nb::object stream, const std::string &descripti
       PyErr_SetFromErrno(PyExc_OSError);
       throw nb::python_error();
     }
-    check_not_truncated();
+    keep_file_state(size_fd_);
+    // A file cut short before the map was made.
+    if (fdio::file_length(size_fd_) < static_cast<int64_t>(mapped_size_))
+      lose_truncated();
+    mapped_memory::prepare();
     buffer_ = std::make_unique<Buffer>(static_cast<unsigned char *>(view_.buf), mapped_size_);
     inner_ = std::make_unique<BufferInputSource>(description, buffer_.get());
   } catch (...) {
@@ -179,6 +209,7 @@ MmapInputSource::MmapInputSource(nb::object stream, const std::string &descripti
 }
 
 void MmapInputSource::release() noexcept {
+  forget_file_state();
   inner_.reset();
   buffer_.reset();
   if (view_held_) {
@@ -221,13 +252,40 @@ void MmapInputSource::release_input() {
   stream_.reset();
 }
 
-void MmapInputSource::check_not_truncated() {
-  int64_t length = fdio::file_length(size_fd_);
-  if (length < 0)
-    lose(InputLost(std::make_exception_ptr(QPDFSystemError(getName(), errno))));
-  if (static_cast<uint64_t>(length) < mapped_size_)
-    lose(InputLost(
-        lost_input_text(getName(), "the file was truncated while the document was open")));
+namespace {
+
+// The guarded body of the map's line search (plain code, see run_guarded),
+// as qpdf's buffer source finds a line's end: the offset of the first
+// end-of-line byte from `at` on (or the size when there is none), and past
+// the run of end-of-line bytes that begins there.
+struct MapScan {
+  const char *data;
+  size_t size;
+  size_t at;
+  size_t eol;
+  size_t after;
+};
+
+void scan_body(void *context) {
+  auto *c = static_cast<MapScan *>(context);
+  size_t i = c->at;
+  while (i < c->size && !is_eol(c->data[i]))
+    ++i;
+  c->eol = i;
+  if (i < c->size) {
+    ++i;
+    while (i < c->size && is_eol(c->data[i]))
+      ++i;
+  }
+  c->after = i;
+}
+
+} // namespace
+
+void MmapInputSource::copy_mapped(char *to, qpdf_offset_t offset, size_t count) {
+  if (!mapped_memory::copy(to, static_cast<const char *>(view_.buf) + offset, count, view_.buf,
+                           mapped_size_))
+    lose_truncated();
 }
 
 bool MmapInputSource::same_file_as(nb::handle out, int out_fd) {
@@ -238,10 +296,20 @@ bool MmapInputSource::same_file_as(nb::handle out, int out_fd) {
 
 qpdf_offset_t MmapInputSource::findAndSkipNextEOL() {
   require_open();
-  check_not_truncated();
-  qpdf_offset_t result = inner_->findAndSkipNextEOL();
+  check_file_state();
+  qpdf_offset_t at = inner_->tell();
+  if (at < 0 || static_cast<uint64_t>(at) >= mapped_size_) {
+    // Past the end no mapped byte is read.
+    qpdf_offset_t result = inner_->findAndSkipNextEOL();
+    last_offset = inner_->getLastOffset();
+    return result;
+  }
+  MapScan scan{static_cast<const char *>(view_.buf), mapped_size_, static_cast<size_t>(at), 0, 0};
+  if (!mapped_memory::run_guarded(view_.buf, mapped_size_, scan_body, &scan))
+    lose_truncated();
+  inner_->seek(static_cast<qpdf_offset_t>(scan.after), SEEK_SET);
   last_offset = inner_->getLastOffset();
-  return result;
+  return static_cast<qpdf_offset_t>(scan.eol);
 }
 
 const std::string &MmapInputSource::getName() const {
@@ -269,10 +337,18 @@ void MmapInputSource::rewind() {
 
 size_t MmapInputSource::read(char *buffer, size_t length) {
   require_open();
-  check_not_truncated();
-  size_t result = inner_->read(buffer, length);
-  last_offset = inner_->getLastOffset();
-  return result;
+  check_file_state();
+  qpdf_offset_t at = inner_->tell();
+  if (at < 0 || static_cast<uint64_t>(at) >= mapped_size_) {
+    size_t result = inner_->read(buffer, length);
+    last_offset = inner_->getLastOffset();
+    return result;
+  }
+  size_t count = std::min(mapped_size_ - static_cast<size_t>(at), length);
+  copy_mapped(buffer, at, count);
+  inner_->seek(at + static_cast<qpdf_offset_t>(count), SEEK_SET);
+  last_offset = at;
+  return count;
 }
 
 void MmapInputSource::unreadCh(char ch) {
@@ -297,6 +373,25 @@ PythonStreamInputSource::PythonStreamInputSource(nb::object stream, std::string 
   seek_.bind(stream_, "seek");
   readinto_.bind(stream_, "readinto");
   buffer_.set_method(readinto_.bound());
+  // A stream of a file: the file is checked for changes as a descriptor's
+  // is. A stream without a file number (or whose fileno fails) is no file.
+  PyObject *fileno = PyObject_CallMethod(stream_.ptr(), "fileno", nullptr);
+  long number = -1;
+  if (fileno && PyLong_Check(fileno))
+    number = PyLong_AsLong(fileno);
+  Py_XDECREF(fileno);
+  PyErr_Clear();
+  if (number >= 0 && number <= INT_MAX) {
+    file_fd_ = ::dup(static_cast<int>(number));
+    if (file_fd_ >= 0) {
+      try {
+        keep_file_state(file_fd_);
+      } catch (...) {
+        ::close(file_fd_);
+        throw;
+      }
+    }
+  }
 }
 
 PythonStreamInputSource::~PythonStreamInputSource() {
@@ -307,12 +402,27 @@ PythonStreamInputSource::~PythonStreamInputSource() {
     readinto_.abandon();
     buffer_.abandon();
     stream_.release();
+    if (file_fd_ >= 0)
+      ::close(file_fd_);
     return;
   }
-  release_input();
+  release_now();
 }
 
 void PythonStreamInputSource::release_input() {
+  if (depth_ > 0) {
+    release_pending_ = true;
+    return;
+  }
+  release_now();
+}
+
+void PythonStreamInputSource::release_now() noexcept {
+  release_pending_ = false;
+  forget_file_state();
+  if (file_fd_ >= 0)
+    ::close(file_fd_);
+  file_fd_ = -1;
   if (close_stream_)
     close_owned_stream(stream_);
   close_stream_ = false;
@@ -349,19 +459,51 @@ bool PythonStreamInputSource::same_file_as(nb::handle out, int out_fd) {
 // A failed call of the stream loses the input (see InputLost); only a seek
 // before the start, which a damaged file can ask for, fails in the form that
 // qpdf catches and reports while it recovers the file.
+namespace {
+
+// The answer of a stream's tell or readinto as a whole number from 0 to
+// limit, or -1 with a Python error set: anything else (None, a float, a
+// negative or huge number, bytes) is no offset or count, and reading on
+// from it would read the wrong bytes.
+long long stream_number(PyObject *answer, unsigned long long limit, const char *method,
+                        const char *what) {
+  long long value = -1;
+  int overflow = 0;
+  if (PyLong_CheckExact(answer)) {
+    value = PyLong_AsLongLongAndOverflow(answer, &overflow);
+  } else if (PyIndex_Check(answer)) {
+    PyObject *index = PyNumber_Index(answer);
+    if (index == nullptr)
+      return -1;
+    value = PyLong_AsLongLongAndOverflow(index, &overflow);
+    Py_DECREF(index);
+  } else {
+    PyErr_Format(PyExc_TypeError, "the stream's %s() returned %R, which is no %s", method, answer,
+                 what);
+    return -1;
+  }
+  if (value == -1 && PyErr_Occurred())
+    return -1;
+  if (overflow != 0 || value < 0 || static_cast<unsigned long long>(value) > limit) {
+    PyErr_Format(PyExc_ValueError, "the stream's %s() returned %R, which is no %s", method, answer,
+                 what);
+    return -1;
+  }
+  return value;
+}
+
+} // namespace
+
 qpdf_offset_t PythonStreamInputSource::tell_held() {
   PyObject *args[1] = {nullptr};
   nb::object result = nb::steal(tell_.call(args, 0));
+  end_if_closed();
   if (!result.is_valid())
     lose_python_error();
-  if (PyLong_CheckExact(result.ptr())) {
-    int overflow = 0;
-    long long value = PyLong_AsLongLongAndOverflow(result.ptr(), &overflow);
-    if (overflow == 0 && !(value == -1 && PyErr_Occurred()))
-      return value;
-    PyErr_Clear();
-  }
-  return nb::cast<int64_t>(result);
+  long long value = stream_number(result.ptr(), LLONG_MAX, "tell", "offset");
+  if (value < 0)
+    lose_python_error();
+  return value;
 }
 
 void PythonStreamInputSource::seek_held(qpdf_offset_t offset, int whence) {
@@ -371,6 +513,7 @@ void PythonStreamInputSource::seek_held(qpdf_offset_t offset, int whence) {
     throw nb::python_error();
   PyObject *args[3] = {nullptr, py_offset.ptr(), py_whence.ptr()};
   nb::object result = nb::steal(seek_.call(args, 2));
+  end_if_closed();
   if (!result.is_valid()) {
     if (offset < 0 && before_start(offset, whence))
       raise_call_error_for_qpdf();
@@ -400,12 +543,14 @@ bool PythonStreamInputSource::before_start(qpdf_offset_t offset, int whence) {
 qpdf_offset_t PythonStreamInputSource::tell() {
   require_open();
   nb::gil_scoped_acquire gil;
+  Operation operation(*this);
   return tell_held();
 }
 
 void PythonStreamInputSource::seek(qpdf_offset_t offset, int whence) {
   require_open();
   nb::gil_scoped_acquire gil;
+  Operation operation(*this);
   seek_held(offset, whence);
 }
 
@@ -421,6 +566,7 @@ size_t PythonStreamInputSource::readinto_held(char *buffer, size_t length) {
   CallBuffer::View view(buffer_, buffer, length);
   PyObject *args[2] = {nullptr, view.ptr()};
   nb::object result = nb::steal(readinto_.call(args, 1));
+  end_if_closed();
   if (!result.is_valid())
     lose_python_error();
   if (result.is_none()) {
@@ -428,17 +574,10 @@ size_t PythonStreamInputSource::readinto_held(char *buffer, size_t length) {
                     "Stream readinto() returned None; non-blocking streams are not supported");
     lose_python_error();
   }
-  uint64_t count;
-  unsigned long long value = 0;
-  if (PyLong_CheckExact(result.ptr()) &&
-      ((value = PyLong_AsUnsignedLongLong(result.ptr())) != static_cast<unsigned long long>(-1) ||
-       !PyErr_Occurred())) {
-    count = value;
-  } else {
-    PyErr_Clear();
-    count = nb::cast<uint64_t>(result);
-  }
-  if (count > length) {
+  long long count = stream_number(result.ptr(), LLONG_MAX, "readinto", "byte count");
+  if (count < 0)
+    lose_python_error();
+  if (static_cast<unsigned long long>(count) > length) {
     PyErr_SetString(PyExc_ValueError, "Read more bytes than requested");
     lose_python_error();
   }
@@ -449,6 +588,8 @@ size_t PythonStreamInputSource::readinto_held(char *buffer, size_t length) {
 size_t PythonStreamInputSource::read(char *buffer, size_t length) {
   require_open();
   nb::gil_scoped_acquire gil;
+  Operation operation(*this);
+  check_file_state();
   last_offset = tell_held();
   size_t total = readinto_held(buffer, length);
   // A stream may deliver less than it holds; where bytes were delivered
@@ -508,6 +649,12 @@ FdInputSource::FdInputSource(nb::object stream, int fd, std::string description)
       buffer_(buffer_size) {
   if (fd_ < 0)
     throw QPDFSystemError(description_, errno);
+  try {
+    keep_file_state(fd_);
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
 }
 
 FdInputSource::~FdInputSource() {
@@ -522,6 +669,7 @@ FdInputSource::~FdInputSource() {
 }
 
 void FdInputSource::release_input() {
+  forget_file_state();
   if (fd_ >= 0)
     ::close(fd_);
   fd_ = -1;
@@ -551,6 +699,7 @@ void FdInputSource::lose_system_error() {
 }
 
 qpdf_offset_t FdInputSource::file_length() {
+  check_file_state();
   int64_t length = fdio::file_length(fd_);
   if (length < 0)
     lose_system_error();
@@ -589,12 +738,12 @@ void FdInputSource::unreadCh(char) {
 }
 
 size_t FdInputSource::read_at(char *buffer, size_t length, qpdf_offset_t offset) {
+  check_file_state();
   size_t done = 0;
   while (done < length) {
-    if (fdio::seek(fd_, offset + static_cast<qpdf_offset_t>(done), SEEK_SET) < 0)
-      lose_system_error();
     size_t want = std::min(length - done, fdio::max_count);
-    long long got = fdio::read(fd_, buffer + done, static_cast<unsigned int>(want));
+    long long got = fdio::read_at(fd_, buffer + done, static_cast<unsigned int>(want),
+                                  offset + static_cast<qpdf_offset_t>(done));
     if (got < 0) {
       if (errno == EINTR)
         continue;

@@ -17,6 +17,7 @@
 
 #include "call_buffer.h"
 #include "errors.h"
+#include "fdio.h"
 
 namespace nb = nanobind;
 
@@ -77,6 +78,14 @@ class ModuleInputSource : public InputSource {
   void close_input();
   bool input_closed() const { return closed_; }
 
+  // Fails as a lost input when the file read from (for a source backed by
+  // one) is no longer as it was at the open: a save checks this before it
+  // reports success, since what it wrote may mix the two files.
+  void check_unchanged() {
+    if (!closed_)
+      check_file_state();
+  }
+
   // qpdf may keep a loss from its caller (a handler that takes any
   // exception): an operation watches the source while it runs and raises
   // such a loss afterwards. The last loss is kept only while a watch runs:
@@ -130,21 +139,33 @@ class ModuleInputSource : public InputSource {
   }
   // Releases what close_input lets go of; the source's name stays.
   virtual void release_input() = 0;
+  [[noreturn]] void lose_closed();
+
+  // Keeps the state of the file open on fd (which the source owns and
+  // keeps open until forget_file_state), if it is a regular file, and
+  // fails each later check_file_state once the file is no longer in that
+  // state: rewritten, replaced in place, cut short or grown.
+  void keep_file_state(int fd);
+  void check_file_state();
+  void forget_file_state() noexcept { state_fd_ = -1; }
+  [[noreturn]] void lose_truncated();
 
  private:
   [[noreturn]] void raise_last_loss() const;
-  [[noreturn]] void lose_closed();
 
   qpdf_offset_t known_end_ = 0;
   unsigned losses_ = 0;
   unsigned watches_ = 0;
   bool closed_ = false;
   std::shared_ptr<InputLost> last_loss_;
+  int state_fd_ = -1;
+  fdio::FileState opened_state_;
 };
 
-// A read-only memory map of the stream's file. qpdf reads the mapped bytes
-// directly; the file's size is checked before each read, so a file cut
-// short while it is open gives an error instead of a bus fault.
+// A read-only memory map of the stream's file. The file's state is checked
+// before each read, and the bytes are copied from the map under a guard
+// against bus faults: a file cut short while the copy runs gives the same
+// error as one cut short before it.
 class MmapInputSource : public ModuleInputSource {
  public:
   MmapInputSource(nb::object stream, const std::string &description, bool close_stream);
@@ -165,8 +186,10 @@ class MmapInputSource : public ModuleInputSource {
 
  private:
   void release_input() override;
-  void check_not_truncated();
   void release() noexcept;
+  // Copies count mapped bytes from offset; a file cut short under the copy
+  // loses the input.
+  void copy_mapped(char *to, qpdf_offset_t offset, size_t count);
 
   std::string description_;
   nb::object stream_;
@@ -174,7 +197,7 @@ class MmapInputSource : public ModuleInputSource {
   nb::object mmap_;
   Py_buffer view_{};
   bool view_held_ = false;
-  int size_fd_ = -1; // a duplicate of the file's descriptor, for size checks
+  int size_fd_ = -1; // a duplicate of the file's descriptor, for state checks
   size_t mapped_size_ = 0;
   std::unique_ptr<Buffer> buffer_;
   std::unique_ptr<BufferInputSource> inner_;
@@ -208,6 +231,31 @@ class PythonStreamInputSource : public ModuleInputSource {
   bool before_start(qpdf_offset_t offset, int whence);
   // One readinto call into buffer; the count it reports.
   size_t readinto_held(char *buffer, size_t length);
+  // Ends a call of the stream that closed its own document: nothing the
+  // close let go of may be used after it.
+  void end_if_closed() {
+    if (input_closed())
+      lose_closed();
+  }
+  void release_now() noexcept;
+
+  // Marks a public operation under way, with the interpreter lock held: a
+  // close made by the stream's own method while one runs (the method calls
+  // Pdf._close) lets go of the stream and its methods only when the
+  // outermost one ends, since the call being made still uses them.
+  class Operation {
+   public:
+    explicit Operation(PythonStreamInputSource &source) : source_(source) { ++source_.depth_; }
+    ~Operation() {
+      if (--source_.depth_ == 0 && source_.release_pending_)
+        source_.release_now();
+    }
+    Operation(const Operation &) = delete;
+    Operation &operator=(const Operation &) = delete;
+
+   private:
+    PythonStreamInputSource &source_;
+  };
 
   nb::object stream_;
   std::string description_;
@@ -216,11 +264,16 @@ class PythonStreamInputSource : public ModuleInputSource {
   StreamMethod seek_;
   StreamMethod readinto_;
   CallBuffer buffer_{true};
+  int file_fd_ = -1; // a duplicate of the stream's file number, if it has one
+  int depth_ = 0;
+  bool release_pending_ = false;
 };
 
 // Reads an operating-system file descriptor directly (a duplicate of the
 // stream's, which it closes), through a buffer of its own; the stream is
-// kept only to be closed at the end.
+// kept only to be closed at the end. Reads are by position and never move
+// the file offset, which the duplicate shares with the stream and with any
+// other document opened from it.
 class FdInputSource : public ModuleInputSource {
  public:
   static constexpr size_t buffer_size = 16384;

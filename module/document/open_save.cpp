@@ -626,6 +626,10 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
     w.write();
     pipeline->raise_kept_error();
     watch.raise_kept();
+    // What was written may mix the file as it was opened with what it
+    // became since.
+    if (source)
+      source->check_unchanged();
   } catch (...) {
     raise_filter_error(q, capture);
     throw;

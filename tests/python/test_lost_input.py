@@ -9,6 +9,7 @@ import io
 import os
 import re
 import zlib
+import threading
 import weakref
 
 import pytest
@@ -123,11 +124,11 @@ LOSSES = [
     ("stream", save_into_input_unemptied, ValueError, SAME_FILE),
     ("descriptor", save_into_input_unemptied, ValueError, SAME_FILE),
     ("mmap", save_into_input_unemptied, ValueError, SAME_FILE),
-    ("stream", empty_input, _core.PdfError, SHORTENED),
-    ("descriptor", empty_input, _core.PdfError, SHORTENED),
+    ("stream", empty_input, _core.PdfError, TRUNCATED),
+    ("descriptor", empty_input, _core.PdfError, TRUNCATED),
     ("mmap", empty_input, _core.PdfError, TRUNCATED),
-    ("stream", cut_input_short, _core.PdfError, SHORTENED),
-    ("descriptor", cut_input_short, _core.PdfError, SHORTENED),
+    ("stream", cut_input_short, _core.PdfError, TRUNCATED),
+    ("descriptor", cut_input_short, _core.PdfError, TRUNCATED),
     ("mmap", cut_input_short, _core.PdfError, TRUNCATED),
 ]
 
@@ -522,3 +523,274 @@ def test_a_save_after_close_writes_what_was_read_before(tmp_path, path, access, 
     assert contents(again) == [page_text(i) for i in range(PAGES)]
     assert str(again.Root.Note) == "made after the close"
     assert pdf.get_warnings() == []
+
+
+# ------------------------------------------------- a stream that closes its own document
+
+
+class Closing(io.BytesIO):
+    """Once armed, closes its document from inside the method named by
+    `closer` and then answers as a stream would."""
+
+    def __init__(self, data, closer, answer):
+        super().__init__(data)
+        self.closer, self.answer, self.pdf = closer, answer, None
+
+    def _close_now(self, method):
+        if self.pdf is not None and self.closer == method:
+            pdf, self.pdf = self.pdf, None
+            pdf._close()
+            return True
+        return False
+
+    def readinto(self, b):
+        if self._close_now("readinto"):
+            if self.answer == "one byte":
+                with memoryview(b) as view:
+                    return super().readinto(view[:1])
+            return 0
+        return super().readinto(b)
+
+    def tell(self):
+        position = super().tell()
+        self._close_now("tell")
+        return position
+
+
+@pytest.mark.parametrize(
+    "closer, answer", [("readinto", "one byte"), ("readinto", "nothing"), ("tell", None)]
+)
+def test_a_stream_that_closes_its_document_ends_the_read_with_the_closed_error(closer, answer):
+    stream = Closing(DATA, closer, answer)
+    pdf = _core.Pdf._open(stream, description="in memory", closing_stream=True)
+    stream.pdf = pdf
+    with pytest.raises(_core.PdfError, match="in memory" + CLOSED):
+        contents(pdf)
+    # The close let go of the stream once the call was over.
+    assert stream.closed
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        pdf._save(io.BytesIO())
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        contents(pdf)
+
+
+# --------------------------------------------------- answers that are no count or offset
+
+
+class Answering(io.BytesIO):
+    """Once armed, answers `method` with `answer` instead of its result."""
+
+    def __init__(self, data):
+        super().__init__(data)
+        self.method, self.answer, self.wrap = None, None, int
+
+    def readinto(self, b):
+        count = self.wrap(super().readinto(b))
+        return self.answer if self.method == "readinto" else count
+
+    def tell(self):
+        position = self.wrap(super().tell())
+        return self.answer if self.method == "tell" else position
+
+
+class Index:
+    """An integer of a type other than int."""
+
+    def __init__(self, n):
+        self.n = n
+
+    def __index__(self):
+        return self.n
+
+
+BAD_ANSWERS = [
+    ("readinto", -1, ValueError),
+    ("readinto", 3.0, TypeError),
+    ("readinto", 2**70, ValueError),
+    ("readinto", b"abc", TypeError),
+    ("tell", None, TypeError),
+    ("tell", 1.5, TypeError),
+    ("tell", -5, ValueError),
+]
+
+
+@pytest.mark.parametrize("method, answer, error", BAD_ANSWERS)
+def test_an_answer_that_is_no_count_or_offset_loses_the_input(method, answer, error):
+    stream = Answering(DATA)
+    pdf = _core.Pdf._open(stream)
+    stream.method, stream.answer = method, answer
+    out = io.BytesIO()
+    with pytest.raises(error, match=f"the stream's {method}\\(\\) returned"):
+        pdf._save(out)
+    # Nothing was taken for damage of the file.
+    assert not any("error reading object" in w for w in pdf.get_warnings())
+    with pytest.raises(error):
+        contents(pdf)
+    # A stream that answers well again serves again, an integer of
+    # another type being a number too.
+    stream.method, stream.answer = None, None
+    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+    stream.wrap = Index
+    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+
+
+# ------------------------------------------------------- a file rewritten while open
+
+# Another valid PDF of the same size: every page's text differs.
+OTHER = DATA.replace(b"quick brown", b"QUICK BROWN")
+CHANGED = NO_LONGER + r"the file was changed while the document was open"
+
+
+def rewrite(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def rewrite_in_place(path, data):
+    with open(path, "r+b") as f:
+        f.write(data)
+
+
+REWRITES = [
+    ("rewrite", rewrite, OTHER),
+    ("in_place", rewrite_in_place, OTHER),
+    ("grown", rewrite, DATA + b"%" * 100_000),
+]
+
+
+@pytest.fixture(name="dated_path")
+def dated_path_fixture(path):
+    # The file dated in the past: a rewrite made within the file system's
+    # clock tick of the first write would otherwise keep its times.
+    os.utime(path, ns=(10**18, 10**18))
+    return path
+
+
+@pytest.mark.parametrize("how, change, data", REWRITES, ids=[r[0] for r in REWRITES])
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_file_rewritten_while_open_fails_the_read_and_the_save(dated_path, access, how, change, data):
+    assert len(OTHER) == len(DATA) and OTHER != DATA
+    pdf, f = open_as(dated_path, access)
+    change(dated_path, data)
+    with pytest.raises(_core.PdfError, match=CHANGED) as raised:
+        contents(pdf)
+    assert str(raised.value).startswith(str(dated_path) + ": ")
+    with pytest.raises(_core.PdfError, match=CHANGED):
+        pdf._save(io.BytesIO())
+    f.close()
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_save_over_a_file_rewritten_after_every_read_fails(dated_path, access):
+    pdf, f = open_as(dated_path, access)
+    # Reading the file through another open file is no change.
+    with open(dated_path, "rb") as reader:
+        assert reader.read() == DATA
+    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+    pdf._save(io.BytesIO())
+    rewrite_in_place(dated_path, OTHER)
+    with pytest.raises(_core.PdfError, match=CHANGED):
+        pdf._save(io.BytesIO())
+    f.close()
+
+
+# --------------------------------------------------- a mapped file cut short under a read
+
+# One stream of 18 MB, stored as it stands: each read of it is one long
+# copy from the map, long enough for the file to be cut short under it.
+BIG = make_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /MediaBox [ 0 0 612 792 ] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        4: stream_object(b"0 0 m 1 1 l S\n" * (18 * 1024 * 1024 // 14)),
+    }
+)
+
+
+def test_a_mapped_file_cut_short_under_a_read_is_a_lost_input(tmp_path, run_python):
+    # In a child process: a bus fault would kill it rather than this test.
+    path = tmp_path / "big.pdf"
+    path.write_bytes(BIG)
+    code = f"""
+import os, sys, time
+from vexopdf import _core
+path = {str(path)!r}
+f = open(path, "rb")
+pdf = _core.Pdf._open(f, description=path, access_mode=_core.AccessMode.mmap_only)
+stream = pdf.pages[0].Contents
+pid = os.fork()
+if pid == 0:
+    # Cuts the file short and gives it back its length, over and over.
+    # Short only for a moment: a copy that runs meanwhile faults, while
+    # a check of the file's size before it mostly finds it whole.
+    # It stops when the reader is gone, however that went.
+    parent, end = os.getppid(), time.monotonic() + 90
+    while os.getppid() == parent and time.monotonic() < end:
+        os.truncate(path, 4096)
+        os.truncate(path, {len(BIG)})
+        time.sleep(0.002)
+    os._exit(0)
+deadline = time.monotonic() + 60
+try:
+    while time.monotonic() < deadline:
+        stream.read_raw_bytes()
+    print("never lost")
+except _core.PdfError as e:
+    print("lost:", e)
+finally:
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+try:
+    pdf._save(open(os.devnull, "wb"))
+    print("saved")
+except _core.PdfError as e:
+    print("save refused:", e)
+"""
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert lines[0].startswith(f"lost: {path}: the input can no longer be read: "), lines
+    assert lines[1].startswith("save refused:"), lines
+
+
+# ------------------------------------------------------- one file object, two documents
+
+
+def test_a_descriptor_source_never_moves_the_files_offset(path):
+    with open(path, "rb") as f:
+        f.seek(123)
+        pdf = _core.Pdf._open(f, closing_stream=True)
+        assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+        assert os.lseek(f.fileno(), 0, os.SEEK_CUR) == 123
+        del pdf
+
+
+def test_threads_opening_one_file_object_at_once_read_it_whole(path):
+    # Each thread opens its own document from the same file object; their
+    # reads share the file offset of its descriptor.
+    expected = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(expected, static_id=True)
+    rounds, failures, kept = 40, [], []
+
+    def work(f):
+        try:
+            pdf = _core.Pdf._open(f, closing_stream=True)
+            kept.append(pdf)  # closes f when it goes
+            out = io.BytesIO()
+            pdf._save(out, static_id=True)
+            if out.getvalue() != expected.getvalue() or pdf.get_warnings():
+                failures.append("changed")
+        except Exception as e:  # pylint: disable=broad-except
+            failures.append(repr(e))
+
+    for _ in range(rounds):
+        f = open(path, "rb")
+        threads = [threading.Thread(target=work, args=(f,)) for _ in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        kept.clear()
+        f.close()
+    assert failures == []

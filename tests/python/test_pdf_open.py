@@ -102,7 +102,8 @@ def test_truncated_file_is_an_error_not_a_crash(simple):
 def test_mmap_without_a_file_number_falls_back_to_the_stream(simple):
     NoFileno.asked = 0
     pdf = _core.Pdf._open(NoFileno(simple), access_mode=_core.AccessMode.mmap)
-    assert NoFileno.asked == 1
+    # Asked by the map, then by the stream source, which watches a file.
+    assert NoFileno.asked == 2
     assert json_objects(pdf) == reference_objects(simple)
 
 
@@ -120,13 +121,16 @@ def test_empty_file_in_mmap_mode_falls_back_and_fails_in_qpdf(tmp_path):
 
 def test_default_access_follows_the_module_setting(simple):
     assert _core.get_access_default_mmap() is False
+    # The stream source asks once (it watches a stream's file); a memory
+    # map tried first asks once more.
     NoFileno.asked = 0
     _core.Pdf._open(NoFileno(simple))
-    assert NoFileno.asked == 0
+    assert NoFileno.asked == 1
     try:
         _core.set_access_default_mmap(True)
+        NoFileno.asked = 0
         _core.Pdf._open(NoFileno(simple))
-        assert NoFileno.asked == 1  # a memory map was tried, then the stream
+        assert NoFileno.asked == 2  # a memory map was tried, then the stream
     finally:
         _core.set_access_default_mmap(False)
 

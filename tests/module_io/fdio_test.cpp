@@ -1,0 +1,86 @@
+// Reads by position from one descriptor shared by many readers.
+
+#include "fdio.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+unsigned char byte_at(int64_t offset) {
+  return static_cast<unsigned char>((offset * 131) ^ (offset >> 8));
+}
+
+TEST(FdioThreads, ReadsByPositionNeverMoveTheSharedOffset) {
+  char name[] = "/tmp/fdio_testXXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  unlink(name);
+  constexpr int64_t size = 1 << 20;
+  std::vector<unsigned char> bytes(size);
+  for (int64_t i = 0; i < size; ++i)
+    bytes[static_cast<size_t>(i)] = byte_at(i);
+  ASSERT_EQ(fdio::write(fd, bytes.data(), static_cast<unsigned int>(size)), size);
+  ASSERT_EQ(lseek(fd, 777, SEEK_SET), 777);
+  // Duplicates share the file offset, as two documents of one file object do.
+  int dup_a = dup(fd), dup_b = dup(fd);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      int own = t % 2 ? dup_a : dup_b;
+      unsigned int seed = static_cast<unsigned int>(t + 1);
+      std::vector<unsigned char> out(4096);
+      for (int i = 0; i < 2000; ++i) {
+        int64_t at = rand_r(&seed) % (size - 4096);
+        if (fdio::read_at(own, out.data(), 4096, at) != 4096) {
+          ++wrong;
+          continue;
+        }
+        for (int64_t k = 0; k < 4096; k += 97)
+          if (out[static_cast<size_t>(k)] != byte_at(at + k))
+            ++wrong;
+      }
+    });
+  for (std::thread &t : threads)
+    t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 777);
+  close(dup_a);
+  close(dup_b);
+  close(fd);
+}
+
+TEST(Fdio, FileStateTellsAChangeOfSizeOrTime) {
+  char name[] = "/tmp/fdio_testXXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fdio::write(fd, "abcdef", 6), 6);
+  struct timespec past[2] = {{1000, 5}, {1000, 5}};
+  ASSERT_EQ(futimens(fd, past), 0);
+  fdio::FileState opened, now;
+  ASSERT_EQ(fdio::file_state(fd, opened), 1);
+  ASSERT_EQ(fdio::file_state(fd, now), 1);
+  EXPECT_TRUE(now == opened);
+  // The same bytes written again: only the times tell.
+  ASSERT_EQ(pwrite(fd, "abcdef", 6, 0), 6);
+  ASSERT_EQ(fdio::file_state(fd, now), 1);
+  EXPECT_EQ(now.size, opened.size);
+  EXPECT_TRUE(now != opened);
+  unlink(name);
+  close(fd);
+  // A pipe has no such state.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  EXPECT_EQ(fdio::file_state(pipe_fds[0], now), 0);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  EXPECT_EQ(fdio::file_state(-1, now), -1);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Copies from a memory map whose file is cut short under it.
+
+#include "mapped_memory.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr size_t kPage = 4096;
+constexpr size_t kSize = 16 * kPage;
+
+// A file of kSize patterned bytes, mapped for reading.
+class MappedFile {
+ public:
+  MappedFile() {
+    char name[] = "/tmp/mapped_memory_testXXXXXX";
+    fd_ = mkstemp(name);
+    EXPECT_GE(fd_, 0);
+    unlink(name);
+    std::vector<unsigned char> bytes(kSize);
+    for (size_t i = 0; i < kSize; ++i)
+      bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+    EXPECT_EQ(write(fd_, bytes.data(), kSize), static_cast<ssize_t>(kSize));
+    map_ = static_cast<const char *>(mmap(nullptr, kSize, PROT_READ, MAP_SHARED, fd_, 0));
+    EXPECT_NE(map_, MAP_FAILED);
+  }
+  ~MappedFile() {
+    munmap(const_cast<char *>(map_), kSize);
+    close(fd_);
+  }
+  void cut_to(size_t size) { EXPECT_EQ(ftruncate(fd_, static_cast<off_t>(size)), 0); }
+  const char *map() const { return map_; }
+
+ private:
+  int fd_ = -1;
+  const char *map_ = nullptr;
+};
+
+bool guarded_copy(const MappedFile &file, char *to, size_t offset, size_t count) {
+  return mapped_memory::copy(to, file.map() + offset, count, file.map(), kSize);
+}
+
+TEST(MappedMemory, CopiesWhatTheFileHolds) {
+  ASSERT_TRUE(mapped_memory::prepare());
+  MappedFile file;
+  std::vector<char> out(kSize);
+  ASSERT_TRUE(guarded_copy(file, out.data(), 0, kSize));
+  EXPECT_EQ(std::memcmp(out.data(), file.map(), kSize), 0);
+}
+
+TEST(MappedMemory, AFaultPastTheCutIsReportedEveryTime) {
+  ASSERT_TRUE(mapped_memory::prepare());
+  MappedFile file;
+  file.cut_to(kPage);
+  std::vector<char> out(kSize);
+  // Again and again: the fault leaves the signal deliverable.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(guarded_copy(file, out.data(), 0, kSize));
+    EXPECT_FALSE(guarded_copy(file, out.data(), 5 * kPage, 10));
+  }
+  // What the file still holds is read as ever.
+  ASSERT_TRUE(guarded_copy(file, out.data(), 100, kPage - 100));
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), static_cast<unsigned char>(100 * 7 + 3));
+}
+
+void read_past_the_cut_unguarded() {
+  mapped_memory::prepare();
+  MappedFile file;
+  file.cut_to(kPage);
+  volatile char c = file.map()[5 * kPage];
+  (void)c;
+}
+
+void read_past_the_cut_of_another_map() {
+  mapped_memory::prepare();
+  MappedFile file;
+  MappedFile other;
+  other.cut_to(kPage);
+  char out[16];
+  mapped_memory::copy(out, other.map() + 5 * kPage, sizeof out, file.map(), kSize);
+}
+
+// Faults that are not a guarded read of the map end the process as they
+// would without the handler: one outside any guard, and one inside a guard
+// at an address of another map.
+TEST(MappedMemoryDeathTest, OtherFaultsStillEndTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(read_past_the_cut_unguarded(), "");
+  EXPECT_DEATH(read_past_the_cut_of_another_map(), "");
+}
+
+TEST(MappedMemoryThreads, AFaultOnOneThreadLeavesTheOthersReading) {
+  ASSERT_TRUE(mapped_memory::prepare());
+  MappedFile whole;
+  MappedFile cut;
+  cut.cut_to(kPage);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<char> out(kSize);
+      for (int i = 0; i < 200; ++i) {
+        bool faulting = (t + i) % 2 == 0;
+        bool ran = guarded_copy(faulting ? cut : whole, out.data(), 0, kSize);
+        if (ran == faulting || (ran && std::memcmp(out.data(), whole.map(), kSize) != 0))
+          ++wrong;
+      }
+    });
+  for (std::thread &t : threads)
+    t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+} // namespace
