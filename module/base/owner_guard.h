@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "locks.h"
+// Every file that binds a call includes this header: the sequence casters
+// must be seen before any vector caster is made.
+#include "sequence_args.h"
 
 // Whether the owners of objects nested in unowned containers are locked too.
 enum class Nested : bool { own_owners_only = false, with_nested_owners = true };

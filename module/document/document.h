@@ -15,53 +15,12 @@
 
 #include "index_arg.h"
 #include "pdf.h"
+#include "sequence_args.h"
 
 namespace nb = nanobind;
 
 // An object identity passed from Python: any sequence of two ints.
-struct ObjGenArg {
-  int first = 0;
-  int second = 0;
-};
-
-namespace nanobind::detail {
-
-template <>
-struct type_caster<ObjGenArg> {
-  NB_TYPE_CASTER(ObjGenArg, const_name("tuple[int, int]"))
-
-  bool from_python(handle src, uint8_t flags, cleanup_list *cleanup) noexcept {
-    PyObject *o = src.ptr();
-    if (!PySequence_Check(o) || PyUnicode_Check(o) || PyBytes_Check(o))
-      return false;
-    Py_ssize_t size = PySequence_Size(o);
-    if (size != 2) {
-      PyErr_Clear();
-      return false;
-    }
-    int items[2];
-    for (Py_ssize_t i = 0; i < 2; ++i) {
-      object item = steal(PySequence_GetItem(o, i));
-      make_caster<IndexArg<int>> inner;
-      if (!item.is_valid()) {
-        PyErr_Clear();
-        return false;
-      }
-      if (!inner.from_python(item, flags, cleanup))
-        return false;
-      items[i] = inner.value.value;
-    }
-    value.first = items[0];
-    value.second = items[1];
-    return true;
-  }
-
-  static handle from_cpp(const ObjGenArg &v, rv_policy, cleanup_list *) noexcept {
-    return make_tuple(v.first, v.second).release();
-  }
-};
-
-} // namespace nanobind::detail
+using ObjGenArg = PairArg<IndexArg<int>>;
 
 // None, "implicit" or "explicit"; anything else is ValueError.
 ConversionMode parse_conversion_mode(nb::handle value);

@@ -319,6 +319,15 @@ bool FilterRuns::runs_agree() const {
   return true;
 }
 
+void check_page_to_place(QPDF &target, QPDFObjectHandle page) {
+  // qpdf would take the empty remains of a page whose document is gone for
+  // a direct page and put them into the tree.
+  if (page.getTypeCode() == ::ot_destroyed)
+    raise_deleted_object_error(std::string("the page belongs to ") + kClosedOrDeletedPdf);
+  if (!page.isIndirect())
+    check_not_foreign(&target, page);
+}
+
 uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
   if (page.getOwningQPDF() != &owner)
     throw nb::value_error("Page is not in this Pdf");

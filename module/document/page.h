@@ -47,5 +47,11 @@ class FilterRuns {
   std::map<const void *, std::vector<uint64_t>> runs_;
 };
 
+// Refuses a page that would bring objects of another document into target's
+// page tree: a page whose document is gone, or a direct page that is or
+// holds another document's object (qpdf copies an indirect page of another
+// document itself).
+void check_page_to_place(QPDF &target, QPDFObjectHandle page);
+
 // Registers Page.
 void init_page(nb::module_ &m);

@@ -226,14 +226,7 @@ class PageList {
   }
 
   void prepare_page(QPDFPageObjectHelper &page) {
-    QPDFObjectHandle h = page.getObjectHandle();
-    // qpdf would take the empty remains of a page whose document is gone for
-    // a direct page and put them into the tree.
-    if (h.getTypeCode() == ::ot_destroyed) {
-      raise_deleted_object_error(std::string("the page belongs to ") + kClosedOrDeletedPdf);
-    }
-    if (!h.isIndirect())
-      check_not_foreign(qpdf.get(), h);
+    check_page_to_place(*qpdf, page.getObjectHandle());
   }
 
   // Returns the page placed, which qpdf may have copied.

@@ -22,6 +22,7 @@
 #include "document.h"
 #include "owner_guard.h"
 #include "ownership.h"
+#include "page.h"
 
 namespace {
 
@@ -54,8 +55,20 @@ QPDFObjectHandle make_indirect_in(QPDF &q, const QPDFObjectHandle &h) {
   return make_indirect_checked(&q, h);
 }
 
-QPDFObjGen objgen_of(const ObjGenArg &og) {
-  return QPDFObjGen(og.first, og.second);
+// An identity that a PDF can hold: object numbers start at 1, generations
+// at 0. qpdf would file anything else in the object table, and a save would
+// write references to it.
+QPDFObjGen checked_objgen(int objid, int gen) {
+  if (objid <= 0 || gen < 0)
+    throw nb::value_error(("invalid object identity (" + std::to_string(objid) + ", " +
+                           std::to_string(gen) +
+                           "): the object number must be 1 or more and the generation 0 or more")
+                              .c_str());
+  return QPDFObjGen(objid, gen);
+}
+
+QPDFObjGen checked_objgen(const ObjGenArg &og) {
+  return checked_objgen(og.first, og.second);
 }
 
 [[noreturn]] void refuse_page_copy() {
@@ -251,7 +264,12 @@ void init_pdf_class(nb::module_ &m) {
       .def(
           "_add_page",
           [](QPDF &q, QPDFObjectHandle &page, bool first) {
-            with_document_and(q, page, [&] { q.addPage(page, first); });
+            with_document_and(q, page, [&] {
+              check_page_to_place(q, page);
+              q.addPage(page, first);
+              const std::vector<QPDFObjectHandle> &pages = q.getAllPages();
+              adopt_into(&q, first ? pages.front() : pages.back());
+            });
           },
           nb::arg("page"), nb::arg("first") = false)
       .def("remove_unreferenced_resources",
@@ -295,13 +313,15 @@ void init_pdf_class(nb::module_ &m) {
       .def(
           "get_object",
           [](QPDF &q, ObjGenArg objgen) {
-            return with_document(q, [&] { return q.getObjectByID(objgen.first, objgen.second); });
+            QPDFObjGen og = checked_objgen(objgen);
+            return with_document(q, [&] { return q.getObjectByID(og.getObj(), og.getGen()); });
           },
           nb::arg("objgen"))
       .def(
           "get_object",
           [](QPDF &q, IndexArg<int> objid, IndexArg<int> gen) {
-            return with_document(q, [&] { return q.getObjectByID(objid, gen); });
+            QPDFObjGen og = checked_objgen(objid, gen);
+            return with_document(q, [&] { return q.getObjectByID(og.getObj(), og.getGen()); });
           },
           nb::arg("objid"), nb::arg("gen"))
       .def_prop_ro("objects",
@@ -334,16 +354,21 @@ void init_pdf_class(nb::module_ &m) {
            })
       .def("_replace_object",
            [](QPDF &q, ObjGenArg objgen, QPDFObjectHandle &h) {
+             QPDFObjGen og = checked_objgen(objgen);
              with_document_and(q, h, [&] {
-               q.replaceObject(objgen.first, objgen.second, h);
-               h = q.getObject(objgen.first, objgen.second);
+               // Stored as assignment stores a value: another document's
+               // object is refused, a free one is adopted.
+               q.replaceObject(og, adopt_for_insert(&q, h));
+               h = q.getObject(og);
              });
            })
       .def("_count_orphaned_widgets",
            [](QPDF &q) { return with_document(q, [&] { return count_orphaned_widgets(q); }); })
       .def("_swap_objects",
            [](QPDF &q, ObjGenArg a, ObjGenArg b) {
-             with_document(q, [&] { q.swapObjects(objgen_of(a), objgen_of(b)); });
+             QPDFObjGen first = checked_objgen(a);
+             QPDFObjGen second = checked_objgen(b);
+             with_document(q, [&] { q.swapObjects(first, second); });
            })
       .def("_close", [](QPDF &q) { with_document(q, [&] { close_input(q); }); })
       .def("_check_document_structures",

@@ -137,9 +137,9 @@ void init_matrix(nb::module_ &m) {
            [](const QPDFMatrix &x) { return handle_to_python(QPDFObjectHandle::newArray(x)); })
       .def(
           "transform",
-          [](const QPDFMatrix &x, std::tuple<double, double> point) {
+          [](const QPDFMatrix &x, PairArg<double> point) {
             double xp = 0, yp = 0;
-            x.transform(std::get<0>(point), std::get<1>(point), xp, yp);
+            x.transform(point.first, point.second, xp, yp);
             return std::make_tuple(xp, yp);
           },
           nb::arg("point"))

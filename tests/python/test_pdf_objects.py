@@ -110,6 +110,93 @@ def test_replace_object_repoints_the_callers_object(pdf):
     assert value_of(pdf, 4) == {"/Replaced": True}
 
 
+def saved(pdf):
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    return out.getvalue()
+
+
+def test_replace_object_refuses_the_trailer_of_another_document():
+    # Once the other document is gone, the save would reach its freed objects.
+    p = _core.Pdf.new()
+    q = _core.Pdf.new()
+    before = saved(p)
+    with pytest.raises(_core.ForeignObjectError) as info:
+        q._replace_object((1, 0), p.trailer)
+    assert str(info.value) == FOREIGN_DIRECT
+    del q
+    gc.collect()
+    assert saved(p) == before
+
+
+def foreign_direct_dictionary(other):
+    holder = other.make_indirect({"/D": {"/Kept": 1}})
+    return holder, holder.D
+
+
+def foreign_holding_indirect(other):
+    return None, _core._new_dictionary({"/Inner": other.make_indirect({"/A": 1})})
+
+
+@pytest.mark.parametrize(
+    "make, message",
+    [
+        (foreign_direct_dictionary, FOREIGN_DIRECT),
+        (foreign_holding_indirect, "Attempting to add an object from a different vexopdf.Pdf"),
+    ],
+)
+def test_replace_object_refuses_objects_of_another_document(pdf, make, message):
+    other = _core.Pdf.new()
+    holder, value = make(other)
+    before = json_objects(pdf)
+    with pytest.raises(_core.ForeignObjectError) as info:
+        pdf._replace_object((4, 0), value)
+    assert str(info.value).startswith(message)
+    assert json_objects(pdf) == before
+    # The value stays the other document's own.
+    assert not value.is_indirect
+    if holder is not None:
+        assert holder.D.is_same_object_as(value)
+
+
+def test_add_page_refuses_a_direct_page_of_another_document(pdf):
+    other = _core.Pdf.new()
+    holder = other.make_indirect(
+        {"/P": {"/Type": _core._new_name("/Page"), "/MediaBox": [0, 0, 1, 1]}}
+    )
+    before = json_objects(pdf)
+    with pytest.raises(_core.ForeignObjectError) as info:
+        pdf._add_page(holder.P)
+    assert str(info.value) == FOREIGN_DIRECT
+    assert json_objects(pdf) == before
+
+
+BAD_IDENTITIES = [(0, 0), (-1, 0), (2, -1), (-(2**31), 0)]
+
+
+@pytest.mark.parametrize("bad", BAD_IDENTITIES)
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda pdf, og: pdf.get_object(og),
+        lambda pdf, og: pdf.get_object(*og),
+        lambda pdf, og: pdf._replace_object(og, _core._new_dictionary({"/X": 1})),
+        lambda pdf, og: pdf._swap_objects(og, (2, 0)),
+        lambda pdf, og: pdf._swap_objects((2, 0), og),
+    ],
+    ids=["get_object_pair", "get_object_two_ints", "replace", "swap_first", "swap_second"],
+)
+def test_object_id_calls_refuse_identities_no_pdf_holds(pdf, call, bad):
+    before = saved(pdf)
+    with pytest.raises(ValueError, match=r"invalid object identity \(%d, %d\)" % bad):
+        call(pdf, bad)
+    # Nothing was filed under the bad identity: the page tree is still there.
+    assert saved(pdf) == before
+    assert len(pdf.pages) == 2
+    # The smallest identities a PDF holds are served as before.
+    assert pdf.get_object((1, 0)).is_same_object_as(pdf.Root)
+
+
 def test_swap_objects_twice_restores(pdf):
     before = json_objects(pdf)
     pdf._swap_objects((3, 0), (5, 0))
