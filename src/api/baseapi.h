@@ -141,6 +141,9 @@ class ZorvBaseAPI {
   // first page of an image and says why when it cannot (false); the second
   // form of ProcessPages then runs the document from what was read.
   bool OpenInput(const char *filename, DocumentInput *input);
+  // The files the pages known up front would write besides the renderers'
+  // (page images, ambiguity training text), named as they will be opened.
+  std::vector<std::string> PageOutputFiles(const DocumentInput &input) const;
   bool ProcessPages(DocumentInput *input, const char *retry_config, int timeout_millisec,
                     ZorvResultRenderer *renderer);
   bool ProcessPage(Pix *pix, int page_index, const char *filename, const char *retry_config,
@@ -256,13 +259,28 @@ class ZorvBaseAPI {
   // The page loops. first, when not null, is the first page already read
   // (the loop takes it over); for a TIFF, first_offset is where the page
   // after it starts.
-  bool ProcessListPages(FILE *fp, const std::vector<std::string> *names, Pix *first,
+  // input, when not null, is the list or streamed list opened for the
+  // run: its first page is read already, and so is a streamed list's
+  // selection up to its first name.
+  bool ProcessListPages(FILE *fp, const std::vector<std::string> *names, DocumentInput *input,
                         const char *retry_config, int timeout_millisec,
                         ZorvResultRenderer *renderer, int zorvedit_page_number);
+  // A streamed name read after the outputs were opened joins the files
+  // read (with its box file); false, after saying which, when it is one of
+  // the files the run writes.
+  bool AdmitStreamedPage(DocumentInput *input, const std::string &name);
+  // False, after saying which, when a file a page is about to write is one
+  // the run reads; else the file joins the run's outputs.
+  bool MayWritePageFile(const std::string &name);
+  std::string ProcessedImageName(int page_index) const;
   bool ProcessTiffPages(const unsigned char *data, size_t size, const char *filename, Pix *first,
                         size_t first_offset, const char *retry_config, int timeout_millisec,
                         ZorvResultRenderer *renderer, int zorvedit_page_number);
   bool OpenList(DocumentInput *input);
+  bool OpenStreamList(DocumentInput *input);
+  // False, after saying why, when the input holds no first page or one the
+  // engine refuses; the refused page is dropped.
+  bool FirstPageTaken(DocumentInput *input);
   // Whether the parameters make the run read the box file of every page.
   bool ReadsBoxFiles() const;
   Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset);
@@ -280,6 +298,8 @@ class ZorvBaseAPI {
   std::vector<std::unique_ptr<ParagraphModel>> para_models_;
   std::unique_ptr<BLOCK_LIST> blocks_;
   std::unique_ptr<PAGE_RES> page_results_;
+  // The document input being processed, while ProcessPages runs it.
+  DocumentInput *document_ = nullptr;
   std::string input_name_;
   std::string output_name_;
   std::string init_data_path_;

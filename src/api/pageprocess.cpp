@@ -4,6 +4,7 @@
 #include <allheaders.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -545,6 +546,9 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     return 0;
   }
   if (engine_->zorvedit_ambigs_training) {
+    if (!MayWritePageFile(Zorvangel::recog_training_file(input_name_.c_str()))) {
+      return -1;
+    }
     FILE *training_output = engine_->init_recog_training(input_name_.c_str());
     if (training_output == nullptr) {
       return -1;
@@ -627,16 +631,83 @@ DocumentInput::~DocumentInput() {
 }
 
 const DocumentInput::ReadFile *DocumentInput::FindRead(const char *path) const {
+  return FindReadFrom(path, 0);
+}
+
+const DocumentInput::ReadFile *DocumentInput::FindReadFrom(const char *path, size_t from) const {
   struct stat named;
   if (stat(path, &named) != 0) {
     return nullptr; // A file not there yet is no input.
   }
-  for (const ReadFile &file : files_) {
-    if (file.device == named.st_dev && file.inode == named.st_ino) {
-      return &file;
+  for (size_t f = from; f < files_.size(); ++f) {
+    if (files_[f].device == named.st_dev && files_[f].inode == named.st_ino) {
+      return &files_[f];
     }
   }
   return nullptr;
+}
+
+bool DocumentInput::Spares(const std::string &output) const {
+  const ReadFile *read = FindRead(output.c_str());
+  if (read != nullptr) {
+    ReportOverwrite(output, *read);
+  }
+  return read == nullptr;
+}
+
+void DocumentInput::ReportOverwrite(const std::string &output, const ReadFile &read) const {
+  if (read.box_file) {
+    fprintf(stderr,
+            "Error, the output file %s is the box file %s the run reads; the run would "
+            "overwrite its own input\n",
+            output.c_str(), read.name.c_str());
+  } else if (read.listed) {
+    const char *list = from_stdin_ ? "standard input" : name_.c_str();
+    fprintf(stderr,
+            "Error, the output file %s is the image %s named in the list %s; the run would "
+            "overwrite its own input\n",
+            output.c_str(), read.name.c_str(), list);
+  } else if (from_stdin_) {
+    fprintf(stderr,
+            "Error, the output file %s is the file on standard input; the run would overwrite "
+            "its own input\n",
+            output.c_str());
+  } else {
+    fprintf(stderr,
+            "Error, the output file %s is the input file %s; the run would overwrite its own "
+            "input\n",
+            output.c_str(), read.name.c_str());
+  }
+}
+
+std::vector<std::pair<int, std::string>> DocumentInput::KnownPages() const {
+  std::vector<std::pair<int, std::string>> pages;
+  const int first = page_number_ < 0 ? 0 : page_number_;
+  switch (kind_) {
+    case Kind::kNone:
+      break;
+    case Kind::kImage:
+      // A single image is page 0 whatever the selection.
+      pages.emplace_back(0, name_);
+      break;
+    case Kind::kTiff:
+      pages.emplace_back(first, name_);
+      break;
+    case Kind::kStreamList:
+      if (have_first_name_) {
+        pages.emplace_back(first, first_name_);
+      }
+      break;
+    case Kind::kList:
+      for (size_t n = first; n < names_.size(); ++n) {
+        pages.emplace_back(static_cast<int>(n), names_[n]);
+        if (page_number_ >= 0) {
+          break;
+        }
+      }
+      break;
+  }
+  return pages;
 }
 
 namespace {
@@ -704,6 +775,21 @@ void AddBoxFile(const std::string &page_name, bool listed,
 
 } // namespace
 
+void DocumentInput::NoteInputFile(const char *filename) {
+  name_ = filename;
+  from_stdin_ = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
+  files_.clear();
+  if (from_stdin_) {
+    AddReadFile(stdin, "stdin", false, &files_);
+    return;
+  }
+  FILE *fp = fopen(filename, "rb");
+  if (fp != nullptr) {
+    AddReadFile(fp, filename, false, &files_);
+    fclose(fp);
+  }
+}
+
 bool ZorvBaseAPI::ReadsBoxFiles() const {
   return engine_->zorvedit_resegment_from_boxes || engine_->zorvedit_resegment_from_line_boxes ||
          engine_->zorvedit_train_line_recognizer;
@@ -719,16 +805,20 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   input->name_ = filename;
   input->data_.clear();
   input->names_.clear();
+  input->first_name_.clear();
+  input->have_first_name_ = false;
   input->files_.clear();
+  input->outputs_.clear();
   input->next_offset_ = 0;
   input->page_number_ = engine_->zorvedit_page_number;
   input->from_stdin_ = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
   if (stream_filelist) {
-    // The names come while the pages are read: none is known up front.
+    // The names come while the pages are read; the first one, and its
+    // page, are read now, as a list file's are.
     input->kind_ = DocumentInput::Kind::kStreamList;
     input->from_stdin_ = true;
     AddReadFile(stdin, "stdin", false, &input->files_);
-    return true;
+    return OpenStreamList(input);
   }
   FILE *fp = stdin;
   if (!input->from_stdin_) {
@@ -773,7 +863,39 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
     AddBoxFile(input->name_, false, &input->files_);
   }
   input->first_page_ = ReadFirstPage(*input, &input->next_offset_);
-  return input->first_page_ != nullptr;
+  return FirstPageTaken(input);
+}
+
+// The first page must be one the engine takes: a page it refuses fails the
+// run before any output is opened, as an unreadable one does.
+bool ZorvBaseAPI::FirstPageTaken(DocumentInput *input) {
+  Pix *first = input->first_page_;
+  if (first == nullptr) {
+    return false;
+  }
+  if (ImageThresholder::RefusesSize(pixGetWidth(first), pixGetHeight(first))) {
+    pixDestroy(&input->first_page_);
+    return false;
+  }
+  return true;
+}
+
+bool ZorvBaseAPI::OpenStreamList(DocumentInput *input) {
+  std::string line;
+  for (int skip = 0; skip < input->page_number_ && ReadLine(stdin, &line); ++skip) {
+  }
+  input->have_first_name_ = ReadLine(stdin, &line);
+  if (!input->have_first_name_) {
+    return true; // No page from the selection on: an empty document.
+  }
+  Chomp(&line);
+  input->first_name_ = line;
+  AddListedFiles({line}, 0, true, &input->files_);
+  if (ReadsBoxFiles()) {
+    AddBoxFile(line, true, &input->files_);
+  }
+  input->first_page_ = ReadListedPage(line);
+  return FirstPageTaken(input);
 }
 
 // Not an image: a list of image names, up to its first NUL byte.
@@ -804,7 +926,61 @@ bool ZorvBaseAPI::OpenList(DocumentInput *input) {
     return true; // No page from the selection on: an empty document.
   }
   input->first_page_ = ReadListedPage(input->names_[first]);
-  return input->first_page_ != nullptr;
+  return FirstPageTaken(input);
+}
+
+bool ZorvBaseAPI::AdmitStreamedPage(DocumentInput *input, const std::string &name) {
+  const size_t from = input->files_.size();
+  AddListedFiles({name}, 0, true, &input->files_);
+  if (ReadsBoxFiles()) {
+    AddBoxFile(name, true, &input->files_);
+  }
+  for (const std::string &output : input->outputs_) {
+    const DocumentInput::ReadFile *read = input->FindReadFrom(output.c_str(), from);
+    if (read != nullptr) {
+      input->ReportOverwrite(output, *read);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ZorvBaseAPI::MayWritePageFile(const std::string &name) {
+  if (document_ == nullptr) {
+    return true; // A page of the caller's own: no files read to spare.
+  }
+  if (!document_->Spares(name)) {
+    return false;
+  }
+  std::vector<std::string> &outputs = document_->outputs_;
+  if (std::find(outputs.begin(), outputs.end(), name) == outputs.end()) {
+    outputs.push_back(name);
+  }
+  return true;
+}
+
+std::string ZorvBaseAPI::ProcessedImageName(int page_index) const {
+  std::string name = output_name_ + ".processed";
+  if (page_index > 0) {
+    name += std::to_string(page_index);
+  }
+  return name + ".tif";
+}
+
+std::vector<std::string> ZorvBaseAPI::PageOutputFiles(const DocumentInput &input) const {
+  std::vector<std::string> files;
+  if (engine_ == nullptr) {
+    return files;
+  }
+  for (const auto &page : input.KnownPages()) {
+    if (engine_->zorvedit_write_images) {
+      files.push_back(ProcessedImageName(page.first));
+    }
+    if (engine_->zorvedit_ambigs_training) {
+      files.push_back(Zorvangel::recog_training_file(page.second.c_str()));
+    }
+  }
+  return files;
 }
 
 // The first page of an image or TIFF input, read as its page loop reads
@@ -830,17 +1006,23 @@ Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset)
 bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_config,
                                     int timeout_millisec, ZorvResultRenderer *renderer) {
   const int page_number = input->page_number_;
+  // The pages check the files they write against the files read.
+  struct Reading {
+    explicit Reading(DocumentInput **slot, DocumentInput *input) : slot(slot) { *slot = input; }
+    ~Reading() { *slot = nullptr; }
+    DocumentInput **slot;
+  } reading(&document_, input);
   if (input->kind_ == DocumentInput::Kind::kStreamList) {
-    return ProcessListPages(stdin, nullptr, nullptr, retry_config, timeout_millisec, renderer,
+    return ProcessListPages(stdin, nullptr, input, retry_config, timeout_millisec, renderer,
                             page_number);
+  }
+  if (input->kind_ == DocumentInput::Kind::kList) {
+    return ProcessListPages(nullptr, &input->names_, input, retry_config, timeout_millisec,
+                            renderer, page_number);
   }
   // The first page is taken over; a second run of the input reads it again.
   Pix *first = input->first_page_;
   input->first_page_ = nullptr;
-  if (input->kind_ == DocumentInput::Kind::kList) {
-    return ProcessListPages(nullptr, &input->names_, first, retry_config, timeout_millisec,
-                            renderer, page_number);
-  }
   size_t next_offset = input->next_offset_;
   if (input->kind_ == DocumentInput::Kind::kNone ||
       (first == nullptr && (first = ReadFirstPage(*input, &next_offset)) == nullptr)) {
@@ -887,12 +1069,20 @@ bool ZorvBaseAPI::ProcessPagesFileList(FILE *fp, std::string *buf, const char *r
                           timeout_millisec, renderer, zorvedit_page_number);
 }
 
-bool ZorvBaseAPI::ProcessListPages(FILE *fp, const std::vector<std::string> *names, Pix *first,
-                                   const char *retry_config, int timeout_millisec,
-                                   ZorvResultRenderer *renderer, int zorvedit_page_number) {
+bool ZorvBaseAPI::ProcessListPages(FILE *fp, const std::vector<std::string> *names,
+                                   DocumentInput *input, const char *retry_config,
+                                   int timeout_millisec, ZorvResultRenderer *renderer,
+                                   int zorvedit_page_number) {
   int page = zorvedit_page_number < 0 ? 0 : zorvedit_page_number;
+  // The first page is taken over; a second run of the input reads it again.
+  Pix *first = nullptr;
+  if (input != nullptr) {
+    first = input->first_page_;
+    input->first_page_ = nullptr;
+  }
+  const bool streamed = input != nullptr && input->kind_ == DocumentInput::Kind::kStreamList;
   std::string line;
-  if (fp != nullptr) {
+  if (fp != nullptr && !streamed) {
     for (int skip = 0; skip < page && ReadLine(fp, &line); ++skip) {
     }
   }
@@ -902,9 +1092,15 @@ bool ZorvBaseAPI::ProcessListPages(FILE *fp, const std::vector<std::string> *nam
   }
   for (;; ++page) {
     // Names are taken whole, however long.
-    if (fp != nullptr) {
-      if (!ReadLine(fp, &line)) {
+    if (streamed && first != nullptr) {
+      line = input->first_name_;
+    } else if (fp != nullptr) {
+      if ((streamed && !input->have_first_name_) || !ReadLine(fp, &line)) {
         break;
+      }
+      Chomp(&line);
+      if (streamed && !AdmitStreamedPage(input, line)) {
+        return false;
       }
     } else {
       if (page >= static_cast<int>(names->size())) {
@@ -1031,17 +1227,15 @@ bool ZorvBaseAPI::ProcessPageImage(Pix *pix, bool share, int page_index, const c
   if (engine_->zorvedit_write_images) {
     Pix *page_pix = GetThresholdedImage();
     if (page_pix != nullptr) {
-      std::string name = output_name_ + ".processed";
-      if (page_index > 0) {
-        name += std::to_string(page_index);
-      }
-      name += ".tif";
+      const std::string name = ProcessedImageName(page_index);
       // Leptonica does not report a write that the disk refused: the image
       // is coded in memory and written here, checked through its close.
       // Lost output fails the page, as a renderer's does.
       l_uint8 *coded = nullptr;
       size_t coded_size = 0;
-      if (pixWriteMem(&coded, &coded_size, page_pix, IFF_TIFF_G4) != 0 || coded == nullptr) {
+      if (!MayWritePageFile(name)) {
+        image_lost = true;
+      } else if (pixWriteMem(&coded, &coded_size, page_pix, IFF_TIFF_G4) != 0 || coded == nullptr) {
         tprintf("Error, could not write %s: the image could not be coded\n", name.c_str());
         image_lost = true;
       } else if (!SaveDataToFile(std::vector<char>(coded, coded + coded_size), name.c_str())) {

@@ -82,13 +82,17 @@ void PrintMatrixPaths(int start, int dimension, const MATRIX &ratings, int lengt
   }
 }
 
+std::string Zorvangel::recog_training_file(const char *filename) {
+  return TrainingFileName(filename, ".txt");
+}
+
 FILE *Zorvangel::init_recog_training(const char *filename) {
   if (zorvedit_ambigs_training) {
     zorvedit_zorv_adaption_mode.set_value(0);
     zorvedit_enable_doc_dict.set_value(false);
     getDict().stopper_no_acceptable_choices.set_value(true);
   }
-  const std::string output_name = TrainingFileName(filename, ".txt");
+  const std::string output_name = recog_training_file(filename);
   FILE *output_file = fopen(output_name.c_str(), "a+");
   if (output_file == nullptr) {
     tprintf("Error: Could not open file %s\n", output_name.c_str());

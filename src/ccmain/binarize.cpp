@@ -205,12 +205,16 @@ bool ImageThresholder::EmptyRectangle() const {
   return rect_width_ <= 0 || rect_height_ <= 0;
 }
 
-bool ImageThresholder::TooLarge() const {
-  if (image_width_ > kMaxImageSide || image_height_ > kMaxImageSide) {
-    tprintf("Image too large: (%d, %d)\n", image_width_, image_height_);
+bool ImageThresholder::RefusesSize(int width, int height) {
+  if (width > kMaxImageSide || height > kMaxImageSide) {
+    tprintf("Image too large: (%d, %d)\n", width, height);
     return true;
   }
   return false;
+}
+
+bool ImageThresholder::TooLarge() const {
+  return RefusesSize(image_width_, image_height_);
 }
 
 bool ImageThresholder::ThresholdToPix(Image *pix) {

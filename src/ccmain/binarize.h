@@ -40,6 +40,9 @@ class ImageThresholder {
  public:
   ImageThresholder();
   virtual ~ImageThresholder();
+
+  // True, after saying so, for an image of a size thresholding refuses.
+  static bool RefusesSize(int width, int height);
   ImageThresholder(const ImageThresholder &) = delete;
   ImageThresholder &operator=(const ImageThresholder &) = delete;
 

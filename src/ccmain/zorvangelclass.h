@@ -719,6 +719,9 @@ class Zorvangel : public Wordrec {
 
   // ambiguity_training.cpp: ambiguity training: the readings of the words a box
   // file labels.
+  // The text file the ambiguity training lines of the page image filename
+  // are appended to.
+  static std::string recog_training_file(const char *filename);
   // Opens the page's training text for appending; null, after a message,
   // when it cannot be opened.
   FILE *init_recog_training(const char *filename);

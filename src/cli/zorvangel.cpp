@@ -2,6 +2,7 @@
 // and listing requests, initialises the API, builds the renderer chain
 // from the output parameters and processes the input.
 #include <allheaders.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -416,24 +416,14 @@ bool AsksForText(const ZorvBaseAPI &api, const std::vector<const RendererRow *> 
 }
 
 // Creates the renderers asked for, in table order. A renderer whose output
-// cannot be created, or whose file another renderer of this run already
-// writes, is reported and left out; *failed remembers it.
+// cannot be created is reported and left out; *failed remembers it. Two
+// renderers of one file are refused before, by OutputsAreDistinct.
 std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
                                                                const char *outputbase,
                                                                bool osd_only, bool *failed) {
   std::vector<std::unique_ptr<ZorvResultRenderer>> renderers;
-  const bool to_stdout = strcmp(outputbase, "-") == 0 || strcmp(outputbase, "stdout") == 0;
-  std::set<std::string> extensions_taken;
-  auto add = [&](const char *extension, const char *message,
+  auto add = [&](const char *message,
                  const std::function<std::unique_ptr<ZorvResultRenderer>()> &make) {
-    // Opening a second renderer on a file another one writes would
-    // truncate it under that renderer's feet.
-    if (!to_stdout && !extensions_taken.insert(extension).second) {
-      tprintf("Error, %s.%s is already written by another output of this run\n", outputbase,
-              extension);
-      *failed = true;
-      return;
-    }
     std::unique_ptr<ZorvResultRenderer> renderer = make();
     if (!renderer->happy()) {
       tprintf(message, strerror(errno));
@@ -444,16 +434,16 @@ std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
   };
   if (osd_only) {
     // Orientation detection alone: its report is the only output.
-    add("osd", "Error, could not create OSD output file: %s\n",
+    add("Error, could not create OSD output file: %s\n",
         [&] { return std::make_unique<ZorvOsdRenderer>(outputbase); });
     return renderers;
   }
   const std::vector<const RendererRow *> rows = AskedRows(*api);
   for (const RendererRow *row : rows) {
-    add(row->extension, row->message, [&] { return row->make(api, outputbase); });
+    add(row->message, [&] { return row->make(api, outputbase); });
   }
   if (AsksForText(*api, rows)) {
-    add("txt", "Error, could not create TXT output file: %s\n",
+    add("Error, could not create TXT output file: %s\n",
         [&] { return std::make_unique<ZorvTextRenderer>(outputbase); });
   }
   return renderers;
@@ -578,8 +568,13 @@ bool IsTrainingRun(const ZorvBaseAPI &api) {
          !BoolParameter(api, "zorvedit_resegment_from_line_boxes");
 }
 
+// The parameters that name files for the run to write.
+const char *const kFileParameters[] = {"zorvedit_write_params_to_file", "debug_file",
+                                       "output_ambig_words_file"};
+
 // The files the run would write, named as it names them: the renderers'
-// (when they write files) and those of training and of the page images.
+// (when they write files), those of training and the files parameters name.
+// The pages' own files (page images, training text) come from the input.
 std::vector<std::string> OutputFiles(const ZorvBaseAPI &api, const Arguments &args, bool training) {
   const std::string base = args.outputbase;
   std::vector<std::string> files;
@@ -603,8 +598,11 @@ std::vector<std::string> OutputFiles(const ZorvBaseAPI &api, const Arguments &ar
   if (BoolParameter(api, "zorvedit_train_from_boxes")) {
     files.push_back(base + ".tr");
   }
-  if (BoolParameter(api, "zorvedit_write_images")) {
-    files.push_back(base + ".processed.tif");
+  for (const char *name : kFileParameters) {
+    std::string value;
+    if (api.GetVariableAsString(name, &value) && !value.empty()) {
+      files.push_back(value);
+    }
   }
   return files;
 }
@@ -613,35 +611,63 @@ std::vector<std::string> OutputFiles(const ZorvBaseAPI &api, const Arguments &ar
 // reads: opening it for writing would destroy the input before it is read.
 bool OutputsSpareInput(const std::vector<std::string> &outputs, const DocumentInput &input) {
   for (const std::string &output : outputs) {
-    const DocumentInput::ReadFile *read = input.FindRead(output.c_str());
-    if (read == nullptr) {
-      continue;
+    if (!input.Spares(output)) {
+      return false;
     }
-    if (read->box_file) {
-      fprintf(stderr,
-              "Error, the output file %s is the box file %s the run reads; the run would "
-              "overwrite its own input\n",
-              output.c_str(), read->name.c_str());
-    } else if (read->listed) {
-      const char *list = input.from_stdin() ? "standard input" : input.name().c_str();
-      fprintf(stderr,
-              "Error, the output file %s is the image %s named in the list %s; the run would "
-              "overwrite its own input\n",
-              output.c_str(), read->name.c_str(), list);
-    } else if (input.from_stdin()) {
-      fprintf(stderr,
-              "Error, the output file %s is the file on standard input; the run would overwrite "
-              "its own input\n",
-              output.c_str());
-    } else {
-      fprintf(stderr,
-              "Error, the output file %s is the input file %s; the run would overwrite its own "
-              "input\n",
-              output.c_str(), read->name.c_str());
-    }
-    return false;
   }
   return true;
+}
+
+// False, after saying which, when two outputs of the run are one file, by
+// name or through a link: the second one opened would truncate the first.
+bool OutputsAreDistinct(const std::vector<std::string> &outputs) {
+  std::vector<struct stat> found(outputs.size());
+  std::vector<bool> exists(outputs.size());
+  for (size_t o = 0; o < outputs.size(); ++o) {
+    exists[o] = stat(outputs[o].c_str(), &found[o]) == 0 && found[o].st_ino != 0;
+    if (exists[o] && !S_ISREG(found[o].st_mode)) {
+      continue; // A device such as /dev/null takes any number of writers.
+    }
+    for (size_t p = 0; p < o; ++p) {
+      if (outputs[p] == outputs[o]) {
+        tprintf("Error, %s is already written by another output of this run\n", outputs[o].c_str());
+        return false;
+      }
+      if (exists[p] && exists[o] && found[p].st_dev == found[o].st_dev &&
+          found[p].st_ino == found[o].st_ino) {
+        fprintf(stderr,
+                "Error, the outputs %s and %s are one file; the run would write both into it\n",
+                outputs[p].c_str(), outputs[o].c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// False, after saying which, when a file a parameter of the command line
+// names for the run to write is the input file the command line names.
+// Such files are opened as the engine starts, before the input is read.
+bool ParameterFilesSpareInput(const Arguments &args) {
+  DocumentInput named;
+  named.NoteInputFile(args.image);
+  for (size_t v = 0; v < args.vars_vec.size(); ++v) {
+    for (const char *name : kFileParameters) {
+      if (args.vars_vec[v] == name && !args.vars_values[v].empty() &&
+          !named.Spares(args.vars_values[v])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// An empty language list, or one of exclusions only, loads nothing: the
+// engine would have no classifier to read with.
+bool LoadedAnyLanguage(const ZorvBaseAPI &api) {
+  std::vector<std::string> languages;
+  api.GetLoadedLanguagesAsVector(&languages);
+  return !languages.empty() && !languages[0].empty();
 }
 
 // Reads the input through the chain of renderers the parameters ask for.
@@ -686,6 +712,9 @@ int main1(int argc, char **argv) {
 
   // The dictionary cache outlives the API object.
   Dict::GlobalDawgCache();
+  if (args.image != nullptr && !ParameterFilesSpareInput(args)) {
+    return 1;
+  }
   ZorvBaseAPI api;
   api.SetOutputName(args.outputbase);
   const int init_failed = api.Init(args.datapath, args.lang, args.enginemode, &argv[args.arg_i],
@@ -693,6 +722,10 @@ int main1(int argc, char **argv) {
   SIMDDetect::Update();
   if (RunListing(&api, args, init_failed != 0, &exit_code)) {
     return exit_code;
+  }
+  if (!LoadedAnyLanguage(api)) {
+    fprintf(stderr, "Error, the language list '%s' loads no language\n", args.lang);
+    return 1;
   }
   if (!ApplyPageSettings(&api, args)) {
     return 1;
@@ -709,15 +742,27 @@ int main1(int argc, char **argv) {
   if (!training && args.outputbase == nullptr) {
     return 0;
   }
-  // The input is read and checked before any output is opened: a run that
-  // fails here leaves every file as it was.
+  // The outputs and the input are checked, and the first page read, before
+  // any output is opened: a run that fails here leaves every file as it was.
+  std::vector<std::string> outputs;
+  if (args.outputbase != nullptr) {
+    outputs = OutputFiles(api, args, training);
+    if (!OutputsAreDistinct(outputs)) {
+      return 1;
+    }
+  }
   DocumentInput input;
   if (!api.OpenInput(args.image, &input)) {
     fprintf(stderr, "Error during processing.\n");
     return 1;
   }
-  if (args.outputbase != nullptr && !OutputsSpareInput(OutputFiles(api, args, training), input)) {
-    return 1;
+  if (args.outputbase != nullptr) {
+    const std::vector<std::string> page_outputs = api.PageOutputFiles(input);
+    outputs.insert(outputs.end(), page_outputs.begin(), page_outputs.end());
+    if (!OutputsAreDistinct(outputs) || !OutputsSpareInput(outputs, input)) {
+      return 1;
+    }
+    input.SetOutputs(outputs);
   }
   if (training) {
     // Training runs write their own files: no renderer.

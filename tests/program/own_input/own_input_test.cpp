@@ -1,6 +1,7 @@
 // Runs that would destroy their own input, or fail before their first page,
 // touch no file: the program refuses an output that is a file it reads,
 // and checks its input before it opens any output.
+#include <allheaders.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -230,6 +231,19 @@ struct FailedInputCase {
 
 TEST(OwnInputTest, RunThatFailsBeforeItsFirstPageKeepsEarlierOutputs) {
   const FailedInputCase cases[] = {
+      {"streamed list of a missing image",
+       [](const ScopedTempDir &d) {
+         WriteFileText(d.Path("names"), "nosuch.png\n" + kSample + "/tiny.png\n");
+       },
+       "-c stream_filelist=1 stdin", "names", "Image file nosuch.png cannot be read!\n"},
+      // The engine refuses a page this wide: it fails as an unreadable one.
+      {"image too large",
+       [](const ScopedTempDir &d) {
+         Pix *pix = pixCreate(32768, 4, 1);
+         ASSERT_EQ(pixWrite(d.Path("huge.png").c_str(), pix, IFF_PNG), 0);
+         pixDestroy(&pix);
+       },
+       "huge.png", "", "Image too large: (32768, 4)\n"},
       {"missing image", [](const ScopedTempDir &) {}, "nosuch.png", "",
        "Error, cannot read input file nosuch.png: No such file or directory\n"
        "Error during processing.\n"},
@@ -277,6 +291,218 @@ TEST(OwnInputTest, RunThatFailsBeforeItsFirstPageKeepsEarlierOutputs) {
     for (size_t o = 0; o < before.size(); ++o) {
       EXPECT_EQ(ReadFileText(dir.Path(kOutputs[o])), before[o]) << kOutputs[o];
     }
+  }
+}
+
+// A list streamed on standard input: its first name and page are read
+// before any output is opened, and every later name (with its box file)
+// is checked against the files the run has written before it is read.
+TEST(OwnInputTest, StreamedNamesAreCheckedAgainstTheOutputs) {
+  const std::string line_boxes =
+      " -c zorvedit_resegment_from_line_boxes=1 -c zorvedit_create_boxfile=1";
+  const std::string other = kSample + "/tiny.png";
+  const struct {
+    const char *name;
+    // The names streamed, and the output base and options.
+    std::string names;
+    std::string args;
+    // A file the run must leave as it was (empty: none), and the refusal.
+    const char *kept;
+    std::string says;
+  } cases[] = {
+      {"first name is the text output", "own.txt\n", "own", "own.txt",
+       "Error, the output file own.txt is the image own.txt named in the list standard input; "
+       "the run would overwrite its own input\n"},
+      {"first name's box file is the box output", "page.png\n", "page" + line_boxes, "page.box",
+       "Error, the output file page.box is the box file page.box the run reads; the run would "
+       "overwrite its own input\n"},
+      {"later name is the text output", other + "\nq.txt\n", "q", "",
+       "Error, the output file q.txt is the image q.txt named in the list standard input; the "
+       "run would overwrite its own input\n"},
+      {"later name's box file is the box output", other + "\npage.png\n", "page" + line_boxes, "",
+       "the box file page.box the run reads"},
+      // The second page's image is written before the third name is read.
+      {"later name is a page image the run wrote", other + "\n" + other + "\nout.processed1.tif\n",
+       "out -c zorvedit_write_images=1", "",
+       "Error, the output file out.processed1.tif is the image out.processed1.tif named in the "
+       "list standard input; the run would overwrite its own input\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const std::string image = ReadFileText(kSample + "/tiny.png");
+    WriteFileText(dir.Path("page.png"), image);
+    WriteFileText(dir.Path("own.txt"), image);
+    WriteFileText(dir.Path("q.txt"), image);
+    WriteFileText(dir.Path("page.box"), ReadFileText(kSample + "/tiny.box"));
+    WriteFileText(dir.Path("names"), c.names);
+    const std::string before = c.kept[0] != '\0' ? ReadFileText(dir.Path(c.kept)) : "";
+    const RunResult run = RunProgram(
+        dir, "stdin " + c.args + " -c stream_filelist=1" + kTinyOptions, dir.Path("names"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    if (c.kept[0] != '\0') {
+      EXPECT_EQ(ReadFileText(dir.Path(c.kept)), before);
+    }
+  }
+  // The pages before a refused name are kept, as for a later page that
+  // fails.
+  ScopedTempDir dir;
+  WriteFileText(dir.Path("names"), OnePageList() + "q.txt\n");
+  WriteFileText(dir.Path("q.txt"), "");
+  const RunResult run =
+      RunProgram(dir, "stdin q -c stream_filelist=1" + kTinyOptions, dir.Path("names"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(ReadFileText(dir.Path("q.txt")), "abc oe\ncab be\n");
+}
+
+// Two outputs that are one file, by name or through a link, are refused
+// before any output is opened; the refusal names both.
+TEST(OwnInputTest, OutputsThatAreOneFileAreRefused) {
+  const std::string text_and_hocr = " -c zorvedit_create_txt=1 -c zorvedit_create_hocr=1";
+  const struct {
+    const char *name;
+    std::function<void(const ScopedTempDir &)> setup;
+    std::string args;
+    std::vector<const char *> kept;
+    std::string says;
+  } cases[] = {
+      {"hard link",
+       [](const ScopedTempDir &d) {
+         std::filesystem::create_hard_link(d.Path("out.txt"), d.Path("out.hocr"));
+       },
+       "out" + text_and_hocr,
+       {"out.txt"},
+       "Error, the outputs out.hocr and out.txt are one file; the run would write both into it\n"},
+      {"symbolic link",
+       [](const ScopedTempDir &d) {
+         std::filesystem::create_symlink("out.txt", d.Path("out.hocr"));
+       },
+       "out" + text_and_hocr,
+       {"out.txt"},
+       "Error, the outputs out.hocr and out.txt are one file; the run would write both into it\n"},
+      {"two box formats",
+       [](const ScopedTempDir &) {},
+       "out -c zorvedit_create_boxfile=1 -c zorvedit_create_lstmbox=1",
+       {"out.box"},
+       "Error, out.box is already written by another output of this run\n"},
+      {"text and two box formats",
+       [](const ScopedTempDir &) {},
+       "out -c zorvedit_create_txt=1 -c zorvedit_create_boxfile=1 "
+       "-c zorvedit_create_wordstrbox=1",
+       {"out.txt", "out.box"},
+       "Error, out.box is already written by another output of this run\n"},
+      {"a parameter names a renderer's file",
+       [](const ScopedTempDir &) {},
+       "out -c output_ambig_words_file=out.txt",
+       {"out.txt"},
+       "Error, out.txt is already written by another output of this run\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFileText(dir.Path("out.txt"), "MY OLD TEXT\n");
+    WriteFileText(dir.Path("out.box"), "MY OLD BOXES\n");
+    c.setup(dir);
+    const RunResult run = RunProgram(dir, "'" + kSample + "/tiny.png' " + c.args + kTinyOptions);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.says);
+    for (const char *kept : c.kept) {
+      EXPECT_EQ(ReadFileText(dir.Path(kept)),
+                strcmp(kept, "out.box") == 0 ? "MY OLD BOXES\n" : "MY OLD TEXT\n")
+          << kept;
+    }
+  }
+  // Devices take any number of writers.
+  ScopedTempDir dir;
+  const RunResult run = RunProgram(dir, "'" + kSample + "/tiny.png' out" + kTinyOptions +
+                                            " -c debug_file=/dev/null"
+                                            " -c output_ambig_words_file=/dev/null");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFileText(dir.Path("out.txt")), "abc oe\ncab be\n");
+}
+
+// Files a run writes beside its renderers' outputs: the page images of
+// later pages, the ambiguity training text beside each page image and the
+// files parameters name. Each is refused when it is a file the run reads.
+TEST(OwnInputTest, FilesThePagesAndParametersWriteAreOutputs) {
+  const std::string image = ReadFileText(kSample + "/tiny.png");
+  const std::string boxes = ReadFileText(kSample + "/tiny.box");
+  const std::string tiff = ReadFileText(kSample + "/blank3.tif");
+  const std::string training = " -c zorvedit_ambigs_training=1";
+  const struct {
+    const char *name;
+    std::string args;
+    // The file that must stay as it was, and its content.
+    const char *kept;
+    std::string content;
+    std::string says;
+  } cases[] = {
+      // Known only when its page comes: checked before it is written.
+      {"second page image of a TIFF is the TIFF",
+       "out.processed1.tif out -c zorvedit_write_images=1", "out.processed1.tif", tiff,
+       "Error, the output file out.processed1.tif is the input file out.processed1.tif; the run "
+       "would overwrite its own input\n"},
+      {"second page image is the list's third image", "abc.lst out -c zorvedit_write_images=1",
+       "out.processed1.tif", image,
+       "Error, the output file out.processed1.tif is the image out.processed1.tif named in the "
+       "list abc.lst; the run would overwrite its own input\n"},
+      {"training text is the image", "x.txt out" + training, "x.txt", image,
+       "Error, the output file x.txt is the input file x.txt; the run would overwrite its own "
+       "input\n"},
+      {"training text is the list", "pages.txt out" + training, "pages.txt", "pages.png\n",
+       "Error, the output file pages.txt is the input file pages.txt; the run would overwrite "
+       "its own input\n"},
+      {"parameter listing is the image", "img.png out -c zorvedit_write_params_to_file=img.png",
+       "img.png", image,
+       "Error, the output file img.png is the input file img.png; the run would overwrite its "
+       "own input\n"},
+      {"debug file is the image", "img.png out -c debug_file=img.png", "img.png", image,
+       "Error, the output file img.png is the input file img.png; the run would overwrite its "
+       "own input\n"},
+      {"debug file is an image the list names", "abc.lst out -c debug_file=pages.png", "pages.png",
+       image,
+       "Error, the output file pages.png is the image pages.png named in the list abc.lst; the "
+       "run would overwrite its own input\n"},
+      {"ambiguous words file is the image", "img.png out -c output_ambig_words_file=img.png",
+       "img.png", image,
+       "Error, the output file img.png is the input file img.png; the run would overwrite its "
+       "own input\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    for (const char *name : {"img.png", "x.txt", "pages.png", "out.processed1.tif"}) {
+      WriteFileText(dir.Path(name), image);
+    }
+    WriteFileText(dir.Path("x.box"), boxes);
+    WriteFileText(dir.Path("pages.box"), boxes);
+    WriteFileText(dir.Path("pages.txt"), "pages.png\n");
+    WriteFileText(dir.Path("abc.lst"), "img.png\npages.png\nout.processed1.tif\n");
+    if (strcmp(c.kept, "out.processed1.tif") == 0 && c.content == tiff) {
+      WriteFileText(dir.Path(c.kept), tiff);
+    }
+    const RunResult run = RunProgram(dir, c.args + kTinyOptions);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileText(dir.Path(c.kept)), c.content);
+  }
+}
+
+// A language list that loads nothing leaves the engine nothing to read
+// with: the run is refused before any output is opened.
+TEST(OwnInputTest, LanguageListThatLoadsNothingIsRefused) {
+  for (const char *languages : {"", "~tiny", "~"}) {
+    SCOPED_TRACE(std::string("-l '") + languages + "'");
+    ScopedTempDir dir;
+    WriteFileText(dir.Path("o.txt"), "earlier text\n");
+    const RunResult run =
+        RunProgram(dir, "'" + kSample + "/tiny.png' o --oem 1 --psm 6 --zorvdata-dir '" + kSample +
+                            "' -l '" + languages + "'");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err,
+              std::string("Error, the language list '") + languages + "' loads no language\n");
+    EXPECT_EQ(ReadFileText(dir.Path("o.txt")), "earlier text\n");
   }
 }
 
