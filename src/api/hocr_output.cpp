@@ -193,7 +193,7 @@ void WriteRegionOpenings(ResultIterator *it, PolyBlockType block_type, PageWalk 
         << "par_" << page_id << "_" << walk->para_count << "'";
     walk->paragraph_language = it->WordRecognitionLanguage();
     if (walk->paragraph_language != nullptr) {
-      out << " lang='" << walk->paragraph_language << "'";
+      out << " lang='" << HOcrEscape(walk->paragraph_language) << "'";
     }
     AddBoxTitle(it, RIL_PARA, out);
   }
@@ -347,7 +347,7 @@ void WriteWord(ResultIterator *it, const HOcrPageSettings &settings, PageWalk *w
   const char *lang = it->WordRecognitionLanguage();
   if (lang != nullptr &&
       (walk->paragraph_language == nullptr || strcmp(lang, walk->paragraph_language) != 0)) {
-    out << " lang='" << lang << "'";
+    out << " lang='" << HOcrEscape(lang) << "'";
   }
   StrongScriptDirection direction = it->WordDirection();
   if (direction == StrongScriptDirection::DIR_LTR && !walk->paragraph_ltr) {

@@ -4,6 +4,7 @@
 // Latin-1 cannot hold, and its renderer.
 #include "unlv_text.h"
 
+#include <algorithm>
 #include <string>
 
 #include "baseapi.h"
@@ -79,6 +80,26 @@ void WriteTilde(const WERD &word, std::string *out, UnlvState *state) {
   }
 }
 
+// The code points of one character, each as its Latin-1 byte, or '~' where
+// it has none (a space, a tilde, a code point Latin-1 cannot hold or a
+// stray byte).
+void WriteCodePoints(const char *bytes, size_t length, std::string *out, UnlvState *state) {
+  for (size_t at = 0; at < length;) {
+    const size_t left = length - at;
+    const int step = UNICHAR::utf8_valid_step(bytes + at, left > 4 ? 4 : static_cast<int>(left));
+    const int code_point = step > 0 ? UNICHAR(bytes + at, step).first_uni() : -1;
+    const int byte = code_point == ' ' || code_point == '~' ? -1 : Latin1Byte(code_point);
+    if (byte < 0) {
+      *out += '~';
+      state->tilde_written = true;
+    } else {
+      *out += static_cast<char>(byte);
+      state->tilde_written = false;
+    }
+    at += step > 0 ? step : 1;
+  }
+}
+
 void WriteNormalWord(const WERD_RES &word_res, std::string *out, UnlvState *state) {
   const WERD &word = *word_res.word;
   std::string text;
@@ -114,14 +135,10 @@ void WriteNormalWord(const WERD_RES &word_res, std::string *out, UnlvState *stat
           word_res.reject_map[static_cast<uint16_t>(index)].is_rejected()) {
         *out += '^';
       }
-      const int byte = Latin1Byte(UNICHAR(text.c_str() + offset, length).first_uni());
-      if (byte < 0) {
-        *out += '~';
-        state->tilde_written = true;
-      } else {
-        *out += static_cast<char>(byte);
-        state->tilde_written = false;
-      }
+      // A character may be several code points (a ligature learnt as its
+      // letters): each is written.
+      WriteCodePoints(text.c_str() + offset, std::min<size_t>(length, text.size() - offset), out,
+                      state);
     }
     offset += length;
   }

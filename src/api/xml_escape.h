@@ -6,7 +6,12 @@
 
 namespace zorvangel {
 
-// Escapes the five XML special characters; every other byte is kept.
+// The text as XML character data or attribute value: the five XML special
+// characters become references, and every byte sequence that is not
+// well-formed UTF-8 and every character XML does not allow (the C0 controls
+// but tab, line feed and carriage return, U+FFFE and U+FFFF) becomes U+FFFD,
+// one per byte, so that names and titles from outside cannot break the
+// document. Any other text is kept byte for byte.
 std::string HOcrEscape(const char *text);
 
 } // namespace zorvangel

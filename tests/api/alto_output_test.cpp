@@ -205,6 +205,29 @@ TEST(AltoDocument, HeadNamesTheEscapedInputAndTheVersion) {
   EXPECT_TRUE(WellFormedXml(head + AltoDocumentTail(), &complaint)) << complaint;
 }
 
+TEST(AltoDocument, OddNamesGiveAWellFormedHead) {
+  const std::string r = "\xef\xbf\xbd";
+  struct Case {
+    const char *name;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a\xff\xfe"
+       "b.png",
+       "a" + r + r + "b.png"},
+      {"a\x01"
+       "b.png",
+       "a" + r + "b.png"},
+      {"\xed\xa0\x80\xef\xbf\xbf&.png", r + r + r + r + "&amp;.png"},
+  };
+  for (const Case &c : cases) {
+    const std::string head = AltoDocumentHead(c.name, "1");
+    EXPECT_NE(head.find("<fileName>" + c.written + "</fileName>"), std::string::npos) << head;
+    std::string complaint;
+    EXPECT_TRUE(WellFormedXml(head + AltoDocumentTail(), &complaint)) << complaint;
+  }
+}
+
 TEST(AltoRenderer, DocumentWithoutPagesIsWellFormed) {
   ScopedTempDir dir("alto");
   const std::string base = dir.Path("out");

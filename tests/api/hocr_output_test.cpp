@@ -167,6 +167,29 @@ TEST_F(HOcrPageTest, PageNumbersLanguagesAndCounters) {
   EXPECT_NE(page.find("id='word_2_1'"), std::string::npos);
 }
 
+// Names, titles and language codes from outside: bytes that are not UTF-8,
+// controls, a lone surrogate and markup characters.
+TEST_F(HOcrPageTest, OddNamesTitlesAndLanguagesStayWellFormed) {
+  engine_ = MakePageEngine(kPageWidth, kPageHeight, "t'<&\"\x01");
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  text.paragraphs = 1;
+  text.rows.push_back(PageBuilder::Row({"ab"}, 300, 0));
+  settings_.input_name =
+      "a\xff\xfe"
+      "b\x01.png";
+  const std::string page = Page();
+  const std::string r = "\xef\xbf\xbd";
+  EXPECT_NE(page.find("title='image \"a" + r + r + "b" + r + ".png\"; bbox"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find(" lang='t&#39;&lt;&amp;&quot;" + r + "'"), std::string::npos) << page;
+  const char *title = "\xed\xa0\x80 \x02<\xef\xbf\xbf";
+  EXPECT_NE(HOcrDocumentHead(title, "1", false)
+                .find("<title>" + r + r + r + " " + r + "&lt;" + r + "</title>"),
+            std::string::npos);
+  std::string complaint;
+  EXPECT_TRUE(WellFormedXml(Document({page}, title), &complaint)) << complaint << page;
+}
+
 TEST_F(HOcrPageTest, OnlyAnImageBlock) {
   builder_.AddBlock(TBOX(10, 10, 200, 300), PBT_PULLOUT_IMAGE);
   std::string page = Page();

@@ -29,7 +29,10 @@ namespace {
 std::vector<CharEntry> UnlvEntries() {
   std::vector<CharEntry> entries = PageCharEntries();
   for (const char *mark :
-       {"\u201c", "\u201d", "\u2018", "\u2019", "\u20ac", "\u2022", "\u2014", "\u00e9", "~"}) {
+       {"\u201c", "\u201d", "\u2018", "\u2019", "\u20ac", "\u2022", "\u2014", "\u00e9", "~",
+        // Characters of several code points: ligatures learnt as their
+        // letters, a letter with a combining mark, and mixed ones.
+        "fl", "ffi", "e\u0301", "\u201cq\u201d", "\u20ac\u00e9", "x\u05d0", "\u05d0x"}) {
     entries.push_back({mark, kBidiON});
   }
   return entries;
@@ -67,6 +70,8 @@ struct UnlvWord {
   unsigned flags;
   // Indices of rejected characters.
   std::vector<int> rejected = {};
+  // The characters, where they are not the text's code points one by one.
+  std::vector<std::string> symbols = {};
 };
 
 struct UnlvCase {
@@ -88,8 +93,9 @@ std::string UnlvTextOf(const std::vector<UnlvWord> &words, int suspect_level = 9
   row.offset = 40;
   int x = 10;
   for (const UnlvWord &word : words) {
-    row.words.push_back(PageBuilder::Word(PageBuilder::Chars(word.text), TBOX(x, 40, x + 40, 60),
-                                          -1.0f, word.blanks));
+    row.words.push_back(
+        PageBuilder::Word(word.symbols.empty() ? PageBuilder::Chars(word.text) : word.symbols,
+                          TBOX(x, 40, x + 40, 60), -1.0f, word.blanks));
     x += 50;
   }
   block.rows.push_back(row);
@@ -191,6 +197,36 @@ TEST(UnlvTextTest, CharactersAreWrittenInLatin1) {
                         {"\u20ac\u2022\u2014\u00e9", CRUNCH_NONE, 1, 0},
                         {"\u05d0\ufb01", CRUNCH_NONE, 1, kEol, {1}}}),
             "\"a\"'b' \xa2\xb7-\xe9 ~^~\n\n");
+}
+
+TEST(UnlvTextTest, EveryCodePointOfACharacterIsWritten) {
+  const UnlvCase cases[] = {
+      {"ligatures keep all their letters",
+       {{"", CRUNCH_NONE, 0, kBol, {}, {"fl", "o", "o", "d"}},
+        {"", CRUNCH_NONE, 1, kEol, {}, {"o", "ffi", "c", "e"}}},
+       "flood office\n\n"},
+      {"a rejected ligature is marked once, before its first letter",
+       {{"", CRUNCH_NONE, 0, kBol | kEol, {1}, {"a", "fl", "e"}}},
+       "a^fle\n\n"},
+      {"each code point is folded to Latin-1 on its own",
+       {{"", CRUNCH_NONE, 0, kBol | kEol, {}, {"\u201cq\u201d", "\u20ac\u00e9"}}},
+       "\"q\"\xa2\xe9\n\n"},
+      {"a combining mark Latin-1 cannot hold becomes a tilde after its letter",
+       {{"", CRUNCH_NONE, 0, kBol | kEol, {}, {"e\u0301", "a"}}},
+       "e~a\n\n"},
+      // The tilde of a character's last code point is not repeated by a
+      // crunched word right after it; a tilde before its last letter is.
+      {"a character ending in a tilde is followed by no crunch tilde",
+       {{"", CRUNCH_NONE, 0, kBol, {}, {"x\u05d0"}}, {"cd", CRUNCH_KEEP_SPACE, 0, kEol}},
+       "x~\n\n"},
+      {"a character ending in a letter is followed by a crunch tilde",
+       {{"", CRUNCH_NONE, 0, kBol, {}, {"\u05d0x"}}, {"cd", CRUNCH_KEEP_SPACE, 0, kEol}},
+       "~x~\n\n"},
+  };
+  for (const UnlvCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(UnlvTextOf(c.words), c.expected);
+  }
 }
 
 TEST(UnlvTextTest, TheSuspectLevelDecidesWhichRejectionsAreMarked) {

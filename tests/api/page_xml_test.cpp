@@ -287,6 +287,36 @@ TEST_F(PAGETextTest, NamesAreEscapedAndHashedAsTheyAre) {
   ExpectWellFormed(page);
 }
 
+// Bytes that are not UTF-8 and controls are replaced in what is written;
+// the reading order's id still hashes the name as it is.
+TEST_F(PAGETextTest, OddNamesGiveWellFormedDocuments) {
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
+  text.rows.push_back(PageBuilder::Row({"ab"}, 400, -1));
+  const std::string r = "\xef\xbf\xbd";
+  for (const std::string name : {"a\xff\xfe"
+                                 "b.png",
+                                 "a\x01"
+                                 "b.png",
+                                 "http://h/\xed\xa0\x80<"}) {
+    SCOPED_TRACE(name);
+    const std::string page = Page(name.c_str());
+    EXPECT_NE(page.find("id=\"ro" +
+                        std::to_string(MurmurHash64A(name.data(), name.size(), 0xc70f6907)) + "\""),
+              std::string::npos);
+    std::string complaint;
+    EXPECT_TRUE(WellFormedXml(
+        PAGEDocumentHead(name.c_str(), "1.2.3") + page + "\t\t</Page>\n</PcGts>\n", &complaint))
+        << complaint << page;
+  }
+  EXPECT_NE(Page("a\xff\xfe"
+                 "b.png")
+                .find("imageFilename=\"a" + r + r + "b.png\""),
+            std::string::npos);
+  EXPECT_NE(PAGEDocumentHead("http://h/\xed\xa0\x80<", "1")
+                .find("externalRef=\"http://h/" + r + r + r + "&lt;\""),
+            std::string::npos);
+}
+
 TEST_F(PAGETextTest, AnEmptyInputNameIsTheEmptyName) {
   BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 500));
   text.rows.push_back(PageBuilder::Row({"ab"}, 400, -1));
