@@ -977,7 +977,12 @@ std::vector<std::string> ZorvBaseAPI::PageOutputFiles(const DocumentInput &input
       files.push_back(ProcessedImageName(page.first));
     }
     if (engine_->zorvedit_ambigs_training) {
-      files.push_back(Zorvangel::recog_training_file(page.second.c_str()));
+      // Pages of one base (a page listed twice, x.png and x.tif) append to
+      // one training text: that is no clash.
+      const std::string training = Zorvangel::recog_training_file(page.second.c_str());
+      if (std::find(files.begin(), files.end(), training) == files.end()) {
+        files.push_back(training);
+      }
     }
   }
   return files;

@@ -489,6 +489,23 @@ TEST(OwnInputTest, FilesThePagesAndParametersWriteAreOutputs) {
   }
 }
 
+// The ambiguity training text is appended to by every page of its base: a
+// list naming one image twice, or two images of one base, is no clash.
+TEST(OwnInputTest, PagesOfOneBaseShareTheirTrainingText) {
+  for (const char *list : {"x.png\nx.png\n", "x.png\nx.tif\n"}) {
+    SCOPED_TRACE(list);
+    ScopedTempDir dir;
+    const std::string image = ReadFileText(kSample + "/tiny.png");
+    WriteFileText(dir.Path("x.png"), image);
+    WriteFileText(dir.Path("x.tif"), image);
+    WriteFileText(dir.Path("x.box"), ReadFileText(kSample + "/tiny.box"));
+    WriteFileText(dir.Path("pages"), list);
+    const RunResult run = RunProgram(dir, "pages out -c zorvedit_ambigs_training=1" + kTinyOptions);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("x.txt")));
+  }
+}
+
 // A language list that loads nothing leaves the engine nothing to read
 // with: the run is refused before any output is opened.
 TEST(OwnInputTest, LanguageListThatLoadsNothingIsRefused) {
