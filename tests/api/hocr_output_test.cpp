@@ -190,6 +190,29 @@ TEST_F(HOcrPageTest, OddNamesTitlesAndLanguagesStayWellFormed) {
   EXPECT_TRUE(WellFormedXml(Document({page}, title), &complaint)) << complaint << page;
 }
 
+// A word read by another language than its paragraph's names its own
+// language, escaped as the paragraph's is.
+TEST_F(HOcrPageTest, AWordOfAnotherLanguageNamesItEscaped) {
+  BlockPlan &text = builder_.AddBlock(TBOX(0, 0, 900, 400));
+  text.paragraphs = 1;
+  text.rows.push_back(PageBuilder::Row({"ab", "cd"}, 300, 0));
+  std::unique_ptr<Zorvangel> other = MakePageEngine(kPageWidth, kPageHeight, "u'<&\"\xff");
+  PAGE_RES *page_res = builder_.Build(engine_.get());
+  PAGE_RES_IT words(page_res);
+  words.restart_page();
+  words.forward();
+  ASSERT_NE(words.word(), nullptr);
+  words.word()->engine = other.get();
+  LTRResultIterator ltr(page_res, engine_.get(), 1, 300, 0, 0, kPageWidth, kPageHeight);
+  std::unique_ptr<ResultIterator> it(ResultIterator::StartOfParagraph(ltr));
+  const std::string page = HOcrPageText(it.get(), settings_);
+  EXPECT_NE(page.find(" lang='tst'"), std::string::npos) << page;
+  EXPECT_NE(page.find(" lang='u&#39;&lt;&amp;&quot;\xef\xbf\xbd'>cd</span>"), std::string::npos)
+      << page;
+  std::string complaint;
+  EXPECT_TRUE(WellFormedXml(Document({page}), &complaint)) << complaint << page;
+}
+
 TEST_F(HOcrPageTest, OnlyAnImageBlock) {
   builder_.AddBlock(TBOX(10, 10, 200, 300), PBT_PULLOUT_IMAGE);
   std::string page = Page();

@@ -32,7 +32,7 @@ std::vector<CharEntry> UnlvEntries() {
        {"\u201c", "\u201d", "\u2018", "\u2019", "\u20ac", "\u2022", "\u2014", "\u00e9", "~",
         // Characters of several code points: ligatures learnt as their
         // letters, a letter with a combining mark, and mixed ones.
-        "fl", "ffi", "e\u0301", "\u201cq\u201d", "\u20ac\u00e9", "x\u05d0", "\u05d0x"}) {
+        "fl", "ffi", "e\u0301", "\u201cq\u201d", "\u20ac\u00e9", "x\u05d0", "\u05d0x", "a~"}) {
     entries.push_back({mark, kBidiON});
   }
   return entries;
@@ -219,6 +219,9 @@ TEST(UnlvTextTest, EveryCodePointOfACharacterIsWritten) {
       {"a character ending in a tilde is followed by no crunch tilde",
        {{"", CRUNCH_NONE, 0, kBol, {}, {"x\u05d0"}}, {"cd", CRUNCH_KEEP_SPACE, 0, kEol}},
        "x~\n\n"},
+      {"a character ending in a tilde is followed by no second tilde",
+       {{"", CRUNCH_NONE, 0, kBol, {}, {"a~"}}, {"cd", CRUNCH_KEEP_SPACE, 0, kEol}},
+       "a~\n\n"},
       {"a character ending in a letter is followed by a crunch tilde",
        {{"", CRUNCH_NONE, 0, kBol, {}, {"\u05d0x"}}, {"cd", CRUNCH_KEEP_SPACE, 0, kEol}},
        "~x~\n\n"},

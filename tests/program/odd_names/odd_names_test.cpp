@@ -56,14 +56,15 @@ void ExpectWellFormedOutputs(const ScopedTempDir &folder) {
 // A folder with the sample language under the given code and the sample
 // image under the given name.
 void Prepare(const ScopedTempDir &folder, const std::string &image, const std::string &language) {
-  std::filesystem::copy_file(kSample + "/tiny.traineddata",
-                             folder.Path(language + ".traineddata"));
+  std::filesystem::copy_file(kSample + "/tiny.traineddata", folder.Path(language + ".traineddata"));
   std::filesystem::copy_file(kSample + "/tiny.png", folder.Path(image));
 }
 
 const char *const kOddImageNames[] = {
-    "a\xff\xfe" "b.png",
-    "a\x01" "b.png",
+    "a\xff\xfe"
+    "b.png",
+    "a\x01"
+    "b.png",
     "\xed\xa0\x80 & <'\">.png",
     "\xef\xbf\xbf\x1f.png",
 };
@@ -99,7 +100,11 @@ TEST(OddNamesTest, ImageNamesGivenDirectlyInAListOrStreamed) {
 }
 
 TEST(OddNamesTest, DocumentTitles) {
-  for (const char *title : {"a\xff\xfe" "b", "a\x01" "b", "x\xed\xa0\x80y", "<t> & 'u' \"v\""}) {
+  for (const char *title : {"a\xff\xfe"
+                            "b",
+                            "a\x01"
+                            "b",
+                            "x\xed\xa0\x80y", "<t> & 'u' \"v\""}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(title)));
     ScopedTempDir folder("odd");
     Prepare(folder, "page.png", "tiny");
