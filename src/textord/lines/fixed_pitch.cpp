@@ -394,7 +394,11 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks, int3
   if (block_votes > veto) {
     row->fixed_pitch = static_cast<float>(own_pitches.median());
     row->pitch_decision = PD_CORRECTED_FIXED;
-  } else if (block_votes <= veto && like_votes > 0) {
+  } else if (block_votes <= veto && like_votes > 0 && row->pitch_decision != PD_MAYBE_PROP) {
+    // Rows of other blocks settle a row in doubt, but do not overrule a row
+    // that its own grid fit measured proportional while its own block is
+    // short of a fixed majority: typewriter lines above a paragraph would
+    // otherwise cut the paragraph's words into cells.
     row->fixed_pitch = static_cast<float>(like_pitches.median());
     row->pitch_decision = PD_CORRECTED_FIXED;
   } else {
