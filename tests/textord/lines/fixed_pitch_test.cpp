@@ -163,21 +163,25 @@ TEST(FixedPitchDecision, VotesOfExactlyVetoPowerDoNotFix) {
   EXPECT_EQ(row->fixed_pitch, 0.0f);
 }
 
-TEST(FixedPitchDecision, RowsOfOtherBlocksSettleOnlyRowsNotMeasuredProportional) {
-  // Typewriter lines in a block of their own, a paragraph of rows of the same
-  // size in the next; the first row of the paragraph is settled by votes.
+TEST(FixedPitchDecision, VotesSettleOnlyRowsNotMeasuredProportional) {
+  // Typewriter lines of pitch 24 in a block of their own, a paragraph of rows
+  // of the same size and pitch 22 in the next; the first row of the paragraph
+  // is settled by votes. The pitch expected is the one of the block whose
+  // votes fix the row, or 0 for a proportional row.
   const int32_t kMP = PD_MAYBE_PROP;
   const int32_t kMF = PD_MAYBE_FIXED;
   struct Case {
     const char *what;
     std::vector<int32_t> paragraph;
-    bool fixed;
+    float pitch;
   } cases[] = {
-      {"measured proportional, block against", {kMP, kMP}, false},
-      {"measured proportional, block balanced", {kMP, kMF}, false},
-      {"undecided, block against", {PD_UNDECIDED, kMP}, true},
-      {"measured fixed, block against", {kMF, kMP, kMP}, true},
-      {"measured proportional, own block fixed", {kMP, kMF, kMF, kMF, kMF, kMF, kMF, kMF}, true},
+      {"measured proportional, block against", {kMP, kMP}, 0.0f},
+      {"measured proportional, block balanced", {kMP, kMF}, 0.0f},
+      {"undecided, block against", {PD_UNDECIDED, kMP}, 24.0f},
+      {"measured fixed, block against", {kMF, kMP, kMP}, 24.0f},
+      {"measured proportional, own block fixed", {kMP, kMF, kMF, kMF, kMF, kMF, kMF, kMF}, 0.0f},
+      {"undecided, own block fixed", {PD_UNDECIDED, kMF, kMF, kMF, kMF, kMF, kMF}, 22.0f},
+      {"measured fixed, own block fixed", {kMF, kMF, kMF, kMF, kMF, kMF}, 22.0f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,9 +189,9 @@ TEST(FixedPitchDecision, RowsOfOtherBlocksSettleOnlyRowsNotMeasuredProportional)
     TO_BLOCK *paragraph = page.AddBlock(c.paragraph, 22.0f);
     TO_ROW *row = TO_ROW_IT(&paragraph->row_list).data();
     fix_row_pitch(row, paragraph, &page.blocks, 1, 2);
-    if (c.fixed) {
+    if (c.pitch > 0) {
       EXPECT_EQ(row->pitch_decision, PD_CORRECTED_FIXED);
-      EXPECT_GT(row->fixed_pitch, 20.0f);
+      EXPECT_NEAR(row->fixed_pitch, c.pitch, 0.5f);
     } else {
       EXPECT_EQ(row->pitch_decision, PD_CORRECTED_PROP);
       EXPECT_EQ(row->fixed_pitch, 0.0f);

@@ -1,8 +1,8 @@
 // A page of two typewriter lines above a paragraph of ordinary prose, the
 // paragraph's letters spaced a little apart so that its rows come close to
 // a regular grid: the paragraph must still be read as proportional text,
-// whole words and not letters cut into cells, in the layout modes that give
-// it a block of its own.
+// whole words and not letters cut into cells, whether the layout gives it a
+// block of its own or one block holds the whole page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,7 +69,7 @@ TEST(MixedPitchPages, ProseBelowTypewriterLinesIsReadAsProportional) {
   layout.margin = 60;
   Image pix = DrawTextPage(MixedLines(), layout);
   ASSERT_NE(pix, nullptr);
-  for (PageSegMode mode : {kPsmAuto, kPsmSingleColumn, kPsmSparseText}) {
+  for (PageSegMode mode : {kPsmAuto, kPsmSingleColumn, kPsmSingleBlock, kPsmSparseText}) {
     SCOPED_TRACE(mode);
     const std::string read = ReadProse(pix, mode);
     // Cut into cells, most words of the paragraph come out wrong or run
