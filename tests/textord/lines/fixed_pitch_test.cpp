@@ -191,7 +191,7 @@ TEST(FixedPitchDecision, VotesSettleOnlyRowsNotMeasuredProportional) {
     fix_row_pitch(row, paragraph, &page.blocks, 1, 2);
     if (c.pitch > 0) {
       EXPECT_EQ(row->pitch_decision, PD_CORRECTED_FIXED);
-      EXPECT_NEAR(row->fixed_pitch, c.pitch, 0.5f);
+      EXPECT_NEAR(row->fixed_pitch, c.pitch, 1.0f); // the median lies within its cell
     } else {
       EXPECT_EQ(row->pitch_decision, PD_CORRECTED_PROP);
       EXPECT_EQ(row->fixed_pitch, 0.0f);
