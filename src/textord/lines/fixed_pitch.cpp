@@ -391,10 +391,14 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks, int3
     }
   }
   const int32_t veto = textord_words_veto_power;
-  if (block_votes > veto) {
+  // Votes settle a row in doubt, but do not overrule a row that its own grid
+  // fit measured proportional: typewriter lines beside a paragraph, in its
+  // block or in others, would otherwise cut the paragraph's words into cells.
+  const bool measured_prop = row->pitch_decision == PD_MAYBE_PROP;
+  if (block_votes > veto && !measured_prop) {
     row->fixed_pitch = static_cast<float>(own_pitches.median());
     row->pitch_decision = PD_CORRECTED_FIXED;
-  } else if (block_votes <= veto && like_votes > 0) {
+  } else if (block_votes <= veto && like_votes > 0 && !measured_prop) {
     row->fixed_pitch = static_cast<float>(like_pitches.median());
     row->pitch_decision = PD_CORRECTED_FIXED;
   } else {

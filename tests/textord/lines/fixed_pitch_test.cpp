@@ -95,17 +95,21 @@ TEST(FixedPitchDecision, AllPropParameterMakesEveryRowProportional) {
 
 // Rows without blobs, given decisions, for the voting rules alone.
 struct VoteBlock {
-  explicit VoteBlock(const std::vector<int32_t> &decisions, float pitch = 13.0f) {
-    block = new TO_BLOCK;
-    block->xheight = 20.0f;
-    TO_ROW_IT row_it(&block->row_list);
+  explicit VoteBlock(const std::vector<int32_t> &decisions, float pitch = 13.0f)
+      : block(AddBlock(decisions, pitch)) {}
+  // Another block of the page after the ones there, rows of the same size.
+  TO_BLOCK *AddBlock(const std::vector<int32_t> &decisions, float pitch) {
+    auto *added = new TO_BLOCK;
+    added->xheight = 20.0f;
+    TO_ROW_IT row_it(&added->row_list);
     for (int32_t decision : decisions) {
       TO_ROW *row = NewRow(20.0f, 0);
       row->pitch_decision = decision;
       row->fixed_pitch = decision == PD_DEFINITE_PROP ? 0.0f : pitch;
       row_it.add_to_end(row);
     }
-    TO_BLOCK_IT(&blocks).add_to_end(block);
+    TO_BLOCK_IT(&blocks).add_to_end(added);
+    return added;
   }
   TO_BLOCK_LIST blocks;
   TO_BLOCK *block;
@@ -157,6 +161,43 @@ TEST(FixedPitchDecision, VotesOfExactlyVetoPowerDoNotFix) {
   fix_row_pitch(row, vote.block, &vote.blocks, 1, 1);
   EXPECT_EQ(row->pitch_decision, PD_CORRECTED_PROP);
   EXPECT_EQ(row->fixed_pitch, 0.0f);
+}
+
+TEST(FixedPitchDecision, VotesSettleOnlyRowsNotMeasuredProportional) {
+  // Typewriter lines of pitch 24 in a block of their own, a paragraph of rows
+  // of the same size and pitch 22 in the next; the first row of the paragraph
+  // is settled by votes. The pitch expected is the one of the block whose
+  // votes fix the row, or 0 for a proportional row.
+  const int32_t kMP = PD_MAYBE_PROP;
+  const int32_t kMF = PD_MAYBE_FIXED;
+  struct Case {
+    const char *what;
+    std::vector<int32_t> paragraph;
+    float pitch;
+  } cases[] = {
+      {"measured proportional, block against", {kMP, kMP}, 0.0f},
+      {"measured proportional, block balanced", {kMP, kMF}, 0.0f},
+      {"undecided, block against", {PD_UNDECIDED, kMP}, 24.0f},
+      {"measured fixed, block against", {kMF, kMP, kMP}, 24.0f},
+      {"measured proportional, own block fixed", {kMP, kMF, kMF, kMF, kMF, kMF, kMF, kMF}, 0.0f},
+      {"undecided, own block fixed", {PD_UNDECIDED, kMF, kMF, kMF, kMF, kMF, kMF}, 22.0f},
+      {"measured fixed, own block fixed", {kMF, kMF, kMF, kMF, kMF, kMF}, 22.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VoteBlock page(std::vector<int32_t>(3, PD_DEFINITE_FIXED), 24.0f);
+    TO_BLOCK *paragraph = page.AddBlock(c.paragraph, 22.0f);
+    TO_ROW *row = TO_ROW_IT(&paragraph->row_list).data();
+    fix_row_pitch(row, paragraph, &page.blocks, 1, 2);
+    if (c.pitch > 0) {
+      EXPECT_EQ(row->pitch_decision, PD_CORRECTED_FIXED);
+      EXPECT_NEAR(row->fixed_pitch, c.pitch, 1.0f); // the median lies within its cell
+    } else {
+      EXPECT_EQ(row->pitch_decision, PD_CORRECTED_PROP);
+      EXPECT_EQ(row->fixed_pitch, 0.0f);
+      EXPECT_TRUE(row->char_cells.empty());
+    }
+  }
 }
 
 TEST(FixedPitchDecision, SmallPitchIsRaisedToTheLeastXHeight) {
