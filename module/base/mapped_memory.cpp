@@ -40,25 +40,38 @@ void copy_body(void *context) {
   std::memcpy(c->to, c->from, c->count);
 }
 
+// Set once a handler installed with SA_RESETHAND has run: the system would
+// have put the default action back in its place.
+std::atomic<bool> previous_reset{false};
+
 // What the handler before this one would have done with the signal.
 void pass_on(int signal, siginfo_t *info, void *context) {
-  if (previous.sa_flags & SA_SIGINFO) {
-    if (previous.sa_sigaction)
-      previous.sa_sigaction(signal, info, context);
+  // A fault of an instruction (a positive code) repeats when the handler
+  // returns; one the earlier action ignores would repeat for ever, and the
+  // system ends the process instead, as the default action does.
+  bool fault = info != nullptr && info->si_code > 0;
+  bool reset = previous_reset.load(std::memory_order_relaxed);
+  // SIG_DFL and SIG_IGN read the same through either member of the union.
+  if (reset || previous.sa_handler == SIG_DFL || (fault && previous.sa_handler == SIG_IGN)) {
+    // The default action, as if this handler had never been there: a fault
+    // repeats when the handler returns, and a signal that was sent is sent
+    // again.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    if (!fault)
+      raise(signal);
     return;
   }
   if (previous.sa_handler == SIG_IGN)
     return;
-  if (previous.sa_handler == SIG_DFL) {
-    // The default action, as if this handler had never been there: a fault
-    // of an instruction repeats when the handler returns, and a signal that
-    // was sent is sent again.
-    sigaction(signal, &previous, nullptr);
-    if (info == nullptr || info->si_code <= 0)
-      raise(signal);
-    return;
-  }
-  previous.sa_handler(signal);
+  if (previous.sa_flags & SA_RESETHAND)
+    previous_reset.store(true, std::memory_order_relaxed);
+  if (previous.sa_flags & SA_SIGINFO)
+    previous.sa_sigaction(signal, info, context);
+  else
+    previous.sa_handler(signal);
 }
 
 void on_bus_fault(int signal, siginfo_t *info, void *context) {

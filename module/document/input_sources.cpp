@@ -585,11 +585,19 @@ size_t PythonStreamInputSource::readinto_held(char *buffer, size_t length) {
   return static_cast<size_t>(count);
 }
 
+void PythonStreamInputSource::check_file_state_now_and_then() {
+  auto now = std::chrono::steady_clock::now();
+  if (now < next_check_)
+    return;
+  check_file_state();
+  next_check_ = now + std::chrono::milliseconds(1);
+}
+
 size_t PythonStreamInputSource::read(char *buffer, size_t length) {
   require_open();
   nb::gil_scoped_acquire gil;
   Operation operation(*this);
-  check_file_state();
+  check_file_state_now_and_then();
   last_offset = tell_held();
   size_t total = readinto_held(buffer, length);
   // A stream may deliver less than it holds; where bytes were delivered

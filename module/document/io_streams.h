@@ -2,6 +2,7 @@
 // to: memory maps, file descriptors and Python streams.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -238,6 +239,11 @@ class PythonStreamInputSource : public ModuleInputSource {
       lose_closed();
   }
   void release_now() noexcept;
+  // check_file_state at most once per millisecond. Each read of a stream
+  // is a few Python calls, and one more system call per read would cost a
+  // few per cent of an open; a file's times move by the file system's clock
+  // tick, which is coarser, and a save checks the file in any case.
+  void check_file_state_now_and_then();
 
   // Marks a public operation under way, with the interpreter lock held: a
   // close made by the stream's own method while one runs (the method calls
@@ -267,6 +273,7 @@ class PythonStreamInputSource : public ModuleInputSource {
   int file_fd_ = -1; // a duplicate of the stream's file number, if it has one
   int depth_ = 0;
   bool release_pending_ = false;
+  std::chrono::steady_clock::time_point next_check_{};
 };
 
 // Reads an operating-system file descriptor directly (a duplicate of the

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -99,6 +101,32 @@ TEST(MappedMemoryDeathTest, OtherFaultsStillEndTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(read_past_the_cut_unguarded(), "");
   EXPECT_DEATH(read_past_the_cut_of_another_map(), "");
+}
+
+// The earlier action decides what a fault outside the guards does, as it
+// would without the handler: one that ignores a fault or resets itself
+// after one run ends the process at the repeat instead of faulting for
+// ever (the alarm tells such a loop from the end).
+void count_and_return(int, siginfo_t *, void *) {}
+
+void fault_after(int previous) {
+  alarm(20);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  if (previous == 0) {
+    action.sa_handler = SIG_IGN;
+  } else {
+    action.sa_sigaction = count_and_return;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+  }
+  sigaction(SIGBUS, &action, nullptr);
+  read_past_the_cut_unguarded();
+}
+
+TEST(MappedMemoryDeathTest, AFaultOutsideTheGuardsEndsAsTheEarlierActionWould) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int previous : {0, 1})
+    EXPECT_EXIT(fault_after(previous), testing::KilledBySignal(SIGBUS), "") << previous;
 }
 
 TEST(MappedMemoryThreads, AFaultOnOneThreadLeavesTheOthersReading) {

@@ -8,8 +8,9 @@ import gc
 import io
 import os
 import re
-import zlib
 import threading
+import time
+import zlib
 import weakref
 
 import pytest
@@ -103,12 +104,16 @@ def save_into_input_unemptied(path, f):
     return open(path, "r+b")
 
 
+# Past the time within which a stream's reads check its file only once (see
+# rewrite below): the check, not the read, then finds the file shorter.
 def empty_input(path, f):
     os.truncate(path, 0)
+    time.sleep(0.01)
 
 
 def cut_input_short(path, f):
     os.truncate(path, len(DATA) // 2)
+    time.sleep(0.01)
 
 
 SAME_FILE = "cannot save a document into the file it is read from"
@@ -641,14 +646,18 @@ OTHER = DATA.replace(b"quick brown", b"QUICK BROWN")
 CHANGED = NO_LONGER + r"the file was changed while the document was open"
 
 
+# A stream's reads check the file at most once per millisecond: the change
+# is read past that time, so that the first read after it checks.
 def rewrite(path, data):
     with open(path, "wb") as f:
         f.write(data)
+    time.sleep(0.01)
 
 
 def rewrite_in_place(path, data):
     with open(path, "r+b") as f:
         f.write(data)
+    time.sleep(0.01)
 
 
 REWRITES = [
@@ -691,6 +700,24 @@ def test_a_save_over_a_file_rewritten_after_every_read_fails(dated_path, access)
     rewrite_in_place(dated_path, OTHER)
     with pytest.raises(_core.PdfError, match=CHANGED):
         pdf._save(io.BytesIO())
+    f.close()
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_file_replaced_by_a_rename_is_read_on(dated_path, tmp_path, access):
+    # An atomic replace leaves the open file's bytes intact; only its link
+    # count, and with it the inode's change time, moves.
+    pdf, f = open_as(dated_path, access)
+    other = tmp_path / "other.pdf"
+    other.write_bytes(OTHER)
+    os.replace(other, dated_path)
+    time.sleep(0.01)
+    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    expected = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(expected, static_id=True)
+    assert out.getvalue() == expected.getvalue()
     f.close()
 
 
