@@ -363,13 +363,21 @@ void bind_form(nb::module_ &m) {
           },
           nb::arg("repair") = true);
   guarded_call<>(cls, "invalidate_cache", [](Form &form) { form.invalidateCache(); });
+  // A field is stored as assignment stores a value: another document's
+  // object is refused, a free one is adopted.
   guarded_call<Field &>(
-      cls, "add_field", [](Form &form, Field &field) { form.addFormField(field); },
+      cls, "add_field",
+      [](Form &form, Field &field) {
+        adopt_for_insert(&form.getQPDF(), field.getObjectHandle());
+        form.addFormField(field);
+      },
       nb::arg("field"));
   cls.def(
          "add_and_rename_fields",
          [](Form &form, const ObjectList &fields) {
            OwnerGuard guard(nested, form);
+           for (const Handle &field : fields)
+             adopt_for_insert(&form.getQPDF(), field);
            form.addAndRenameFormFields(ObjectList(fields));
          },
          nb::arg("fields"))

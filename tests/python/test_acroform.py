@@ -570,6 +570,44 @@ def test_add_field(form_pdf):
     assert all(f.is_owned_by(form_pdf) for f in form_pdf.Root.AcroForm.Fields)
 
 
+def text_field_dictionary(title):
+    return dictionary({"/FT": name("/Tx"), "/T": string(title)})
+
+
+def direct_field_of(other):
+    return other.make_indirect(dictionary({"/F": text_field_dictionary("theirs")})).F
+
+
+def indirect_field_of(other):
+    return other.make_indirect(text_field_dictionary("theirs"))
+
+
+@pytest.mark.parametrize("make", [direct_field_of, indirect_field_of], ids=["direct", "indirect"])
+@pytest.mark.parametrize(
+    "add",
+    [
+        lambda form, obj: form.add_field(AcroFormField(obj)),
+        lambda form, obj: form.add_and_rename_fields(_core._ObjectList([obj])),
+    ],
+    ids=["add_field", "add_and_rename_fields"],
+)
+def test_fields_of_another_document_are_refused_by_a_document_without_form(make, add):
+    # With no /Fields array yet, qpdf itself would take the field as it is,
+    # and the document would share the other's object.
+    pdf = _core.Pdf.new()
+    other = _core.Pdf.new()
+    obj = make(other)
+    before = saved(pdf)
+    with pytest.raises(_core.ForeignObjectError):
+        add(AcroForm(pdf), obj)
+    assert saved(pdf) == before
+    # A free field is taken and becomes the document's own.
+    free = text_field_dictionary("mine")
+    add(AcroForm(pdf), free)
+    assert free.is_owned_by(pdf)
+    assert pdf.Root.AcroForm.Fields[0].T == "mine"
+
+
 def test_add_and_rename_fields(form_pdf):
     form = form_pdf.acroform
     clash = new_text_field(form_pdf, "twin", "three")

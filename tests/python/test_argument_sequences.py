@@ -2,13 +2,15 @@
 
 A conversion that fails must leave no Python error behind, or the binding's
 own "incompatible function arguments" message ends the interpreter. Each
-case runs in a fresh interpreter, so that such an end shows as a failure of
-the case.
+hostile case runs in a fresh interpreter, so that such an end shows as a
+failure of the case.
 """
 
 import textwrap
 
 import pytest
+
+from vexopdf import _core
 
 # Sequences that cannot be read as arguments. Each reads as two ints where it
 # reads at all.
@@ -21,44 +23,15 @@ HOSTILE = {
                 raise RuntimeError("no item")
     """,
     "len_raises": """
-        class Seq:
+        class Seq(TwoOnes):
             def __len__(self):
                 raise RuntimeError("no length")
-            def __getitem__(self, i):
-                if i < 2:
-                    return 1
-                raise IndexError(i)
     """,
-    "len_too_long": """
-        class Seq:
-            def __len__(self):
-                return 5
-            def __getitem__(self, i):
-                if i < 2:
-                    return 1
-                raise IndexError(i)
-    """,
+    "len_too_long": "Seq = claiming(5)",
     # Lengths whose room in pointers overflows a size: sys.maxsize + 1
     # pointers is no bytes at all, 2**62 + 1 pointers is 8 bytes.
-    "len_maxsize": """
-        import sys
-        class Seq:
-            def __len__(self):
-                return sys.maxsize
-            def __getitem__(self, i):
-                if i < 2:
-                    return 1
-                raise IndexError(i)
-    """,
-    "len_2_62": """
-        class Seq:
-            def __len__(self):
-                return 2**62
-            def __getitem__(self, i):
-                if i < 2:
-                    return 1
-                raise IndexError(i)
-    """,
+    "len_maxsize": "import sys; Seq = claiming(sys.maxsize)",
+    "len_2_62": "Seq = claiming(2**62)",
     # A mapping looked up by position.
     "dictionary": """
         def Seq():
@@ -81,6 +54,19 @@ CALLS = {
 
 PROGRAM = """
 from vexopdf import _core
+
+class TwoOnes:
+    def __getitem__(self, i):
+        if i < 2:
+            return 1
+        raise IndexError(i)
+
+def claiming(length):
+    class Seq(TwoOnes):
+        def __len__(self):
+            return length
+    return Seq
+
 {hostile}
 for name, call in {calls!r}.items():
     try:
@@ -118,3 +104,26 @@ def test_emplace_with_a_dictionary_for_retain(run_python):
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines() == ["TypeError", "['/A']", "['/A', '/B']"]
 
+
+
+class Text(str):
+    pass
+
+
+class Data(bytes):
+    pass
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: _core.Dictionary(A=1)._emplace(_core.Dictionary(B=2), "/A"),
+        lambda: _core.Dictionary(A=1)._emplace(_core.Dictionary(B=2), Text("/A")),
+        lambda: _core._scan_raw_content(b"q Q", b"ab"),
+        lambda: _core._scan_raw_content(b"q Q", Data(b"ab")),
+    ],
+    ids=["str", "str_subclass", "bytes", "bytes_subclass"],
+)
+def test_text_is_not_a_list_of_its_characters(call):
+    with pytest.raises(TypeError, match="incompatible function arguments"):
+        call()
