@@ -319,6 +319,14 @@ bool FilterRuns::runs_agree() const {
   return true;
 }
 
+void FilterRuns::require_runs_agree() const {
+  if (!runs_agree())
+    raise_python(module_exceptions().PdfError.ptr(),
+                 "a content token filter wrote other tokens in one pass of the linearized save "
+                 "than in another, so the file written does not hold together: a filter must "
+                 "write the same tokens each time it runs (or save without linearize)");
+}
+
 uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
   if (page.getOwningQPDF() != &owner)
     throw nb::value_error("Page is not in this Pdf");
