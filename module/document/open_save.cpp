@@ -638,9 +638,6 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   if (descriptor >= 0)
     stream.attr("seek")(os.attr("lseek")(fd, 0, 1));
   raise_filter_error(q, capture);
-  if (filter_runs && !filter_runs->runs_agree())
-    raise_python(module_exceptions().PdfError.ptr(),
-                 "a content token filter wrote other tokens in one pass of the linearized save "
-                 "than in another, so the file written does not hold together: a filter must "
-                 "write the same tokens each time it runs (or save without linearize)");
+  if (filter_runs)
+    filter_runs->require_runs_agree();
 }

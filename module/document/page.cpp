@@ -328,6 +328,14 @@ void check_page_to_place(QPDF &target, QPDFObjectHandle page) {
     check_not_foreign(&target, page);
 }
 
+void FilterRuns::require_runs_agree() const {
+  if (!runs_agree())
+    raise_python(module_exceptions().PdfError.ptr(),
+                 "a content token filter wrote other tokens in one pass of the linearized save "
+                 "than in another, so the file written does not hold together: a filter must "
+                 "write the same tokens each time it runs (or save without linearize)");
+}
+
 uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
   if (page.getOwningQPDF() != &owner)
     throw nb::value_error("Page is not in this Pdf");

@@ -34,6 +34,9 @@ class FilterRuns {
 
   // Whether every run of each filter wrote what its first run did.
   bool runs_agree() const;
+  // Raises PdfError unless they did: the file just written does not hold
+  // together.
+  void require_runs_agree() const;
 
   // The log of the running save on this thread, or none.
   static FilterRuns *active();

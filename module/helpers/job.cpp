@@ -27,6 +27,7 @@
 #include <qpdf/QPDFUsage.hh>
 
 #include "owner_guard.h"
+#include "page.h"
 #include "pdf.h"
 
 namespace {
@@ -230,7 +231,11 @@ void init_job(nb::module_ &m) {
             OwnerGuard guard(Nested::own_owners_only, pdf);
             // qpdf writes straight into the output file.
             require_writable_without_input(pdf);
+            // The job's options may linearize, which runs each filter more
+            // than once; other writes run it once, which always agrees.
+            FilterRuns filter_runs;
             job.writeQPDF(pdf);
+            filter_runs.require_runs_agree();
           },
           nb::arg("pdf"))
       .def_prop_ro("creates_output",

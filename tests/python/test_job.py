@@ -15,7 +15,11 @@ from vexopdf import _core
 from vexopdf._core import Job
 
 
-def one_page(text=b"BT /F1 12 Tf 72 720 Td (Hello) Tj ET"):
+def one_page_text():
+    return b"BT /F1 12 Tf 72 720 Td (Hello) Tj ET"
+
+
+def one_page(text=one_page_text()):
     return make_pdf(
         {
             1: b"<< /Type /Catalog /Pages 2 0 R >>",
@@ -309,3 +313,43 @@ def test_pages_from_another_file_outlive_the_job(tmp_path, plain):
     kids = reread.Root.Pages.Kids
     assert len(kids) == 2
     assert kids[1].Contents.read_bytes() == b"0 0 m 5 5 l S"
+
+
+class Marking(_core.TokenFilter):
+    """Puts a comment before each Tj: the same each run or, when growing, a
+    longer one each time it is called."""
+
+    def __init__(self, growing):
+        super().__init__()
+        self.growing = growing
+        self.marks = 0
+
+    def handle_token(self, token):
+        if token.type_ != _core.TokenType.word or token.value != "Tj":
+            return token
+        self.marks += 1
+        mark = b"%" + b"x" * (self.marks if self.growing else 1) + b"\n"
+        return [_core.Token(_core.TokenType.comment, mark), token]
+
+
+@pytest.mark.parametrize("linearize", [False, True])
+def test_a_job_write_raises_where_a_filters_runs_differ(tmp_path, plain, linearize):
+    # A linearizing job runs each content filter once per pass.
+    out = tmp_path / "out.pdf"
+    job = Job(["qpdf", *(["--linearize"] if linearize else []), str(plain), str(out)])
+    pdf = job.create_pdf()
+    _core.Page(pdf.pages[0]).add_content_token_filter(Marking(growing=False))
+    job.write_pdf(pdf)
+    again = _core.Pdf._open(io.BytesIO(out.read_bytes()))
+    assert again.is_linearized == linearize
+    assert again.pages[0].Contents.read_bytes() == one_page_text().replace(b"Tj", b"%x\nTj")
+
+    pdf = job.create_pdf()
+    _core.Page(pdf.pages[0]).add_content_token_filter(Marking(growing=True))
+    if linearize:
+        with pytest.raises(_core.PdfError, match="linearized save"):
+            job.write_pdf(pdf)
+    else:
+        job.write_pdf(pdf)
+        again = _core.Pdf._open(io.BytesIO(out.read_bytes()))
+        assert again.pages[0].Contents.read_bytes().count(b"%x\nTj") == 1

@@ -821,3 +821,38 @@ def test_threads_opening_one_file_object_at_once_read_it_whole(path):
         kept.clear()
         f.close()
     assert failures == []
+
+
+@pytest.mark.parametrize("shown", [True, False], ids=["warns", "no-warn"])
+def test_a_job_document_prints_each_warning_once_as_its_job_chose(tmp_path, caplog, shown):
+    # The first page's compressed data ends early and junk follows: qpdf
+    # warns on each decode of it. The second page's is still in the file
+    # after the close.
+    packed = zlib.compress(page_text(0))
+    packed = packed[: len(packed) // 2] + b"junk"
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 /MediaBox [ 0 0 612 792 ] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        4: b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(packed)
+        + packed
+        + b"\nendstream",
+        5: b"<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        6: stream_object(page_text(1)),
+    }
+    path = tmp_path / "short.pdf"
+    path.write_bytes(make_pdf(objects))
+    options = [] if shown else ["--no-warn"]
+    pdf = _core.Job(["qpdf", *options, str(path), str(tmp_path / "unused.pdf")]).create_pdf()
+    caplog.set_level("DEBUG", logger="vexopdf._core")
+    first = pdf.pages[0].Contents
+    first._write(first.read_raw_bytes(), _core.Name.FlateDecode, None)
+    pdf.pages[1]
+    pdf._close()
+    # A warning after the close is shown, or not, as before it.
+    first.read_bytes()
+    with pytest.raises(_core.PdfError, match=CLOSED):
+        pdf.pages[1].Contents.read_bytes()
+    printed = caplog.text
+    assert printed.count("input stream is complete") == (1 if shown else 0)
+    assert "no input source" not in printed
