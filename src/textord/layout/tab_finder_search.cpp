@@ -25,6 +25,8 @@ const double kAlignmentInches = 0.03125;
 const int kEstimateStep = 3;
 const int kAlignedSearch = 12;
 const int kRaggedSearch = 25;
+// Tab searches started between two stop questions.
+const int kSearchesPerStopQuestion = 16;
 // An evaluated vector keeps at least this many boxes.
 const int kFewestKeptBoxes = 3;
 
@@ -249,8 +251,7 @@ void TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_w
   if (ShouldStop(stop_test)) {
     return;
   }
-  FindAllTabVectors(min_gutter_width);
-  if (ShouldStop(stop_test)) {
+  if (!FindAllTabVectors(min_gutter_width, stop_test)) {
     return;
   }
   // Merging and scoring take seconds on a page of many specks: both ask
@@ -277,7 +278,7 @@ void TabFind::DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FC
   reskew->set_y(0.0f);
 }
 
-void TabFind::FindAllTabVectors(int min_gutter_width) {
+bool TabFind::FindAllTabVectors(int min_gutter_width, const StopTest &stop_test) {
   TabVector_LIST temporary;
   int vertical_x = 0;
   int vertical_y = 1;
@@ -285,14 +286,17 @@ void TabFind::FindAllTabVectors(int min_gutter_width) {
   for (int search_size = kEstimateStep; search_size < kAlignedSearch;
        search_size += kEstimateStep) {
     int vector_count = FindTabVectors(search_size, TA_LEFT_ALIGNED, min_gutter_width, &temporary,
-                                      &vertical_x, &vertical_y);
+                                      &vertical_x, &vertical_y, stop_test);
     vector_count += FindTabVectors(search_size, TA_RIGHT_ALIGNED, min_gutter_width, &temporary,
-                                   &vertical_x, &vertical_y);
-    if (vector_count > 0) {
+                                   &vertical_x, &vertical_y, stop_test);
+    if (vector_count > 0 || ShouldStop(stop_test)) {
       break;
     }
   }
   temporary.clear();
+  if (ShouldStop(stop_test)) {
+    return false;
+  }
   for (BLOBNBOX *bbox : left_tab_boxes_) {
     if (bbox->left_tab_type() == TT_CONFIRMED) {
       bbox->set_left_tab_type(TT_ALIGNED);
@@ -306,29 +310,45 @@ void TabFind::FindAllTabVectors(int min_gutter_width) {
   if (textord_debug_tabfind) {
     tprintf("Beginning real tab search with vertical = %d,%d...\n", vertical_x, vertical_y);
   }
-  FindTabVectors(kAlignedSearch, TA_LEFT_ALIGNED, min_gutter_width, &temporary, &vertical_x,
-                 &vertical_y);
-  FindTabVectors(kAlignedSearch, TA_RIGHT_ALIGNED, min_gutter_width, &temporary, &vertical_x,
-                 &vertical_y);
-  FindTabVectors(kRaggedSearch, TA_LEFT_RAGGED, min_gutter_width, &temporary, &vertical_x,
-                 &vertical_y);
-  FindTabVectors(kRaggedSearch, TA_RIGHT_RAGGED, min_gutter_width, &temporary, &vertical_x,
-                 &vertical_y);
+  const struct {
+    int search_size;
+    TabAlignment alignment;
+  } searches[] = {{kAlignedSearch, TA_LEFT_ALIGNED},
+                  {kAlignedSearch, TA_RIGHT_ALIGNED},
+                  {kRaggedSearch, TA_LEFT_RAGGED},
+                  {kRaggedSearch, TA_RIGHT_RAGGED}};
+  for (const auto &search : searches) {
+    FindTabVectors(search.search_size, search.alignment, min_gutter_width, &temporary, &vertical_x,
+                   &vertical_y, stop_test);
+    // The vectors of a stopped search go with the page's other half-made
+    // ones.
+    if (ShouldStop(stop_test)) {
+      temporary.clear();
+      return false;
+    }
+  }
   TabVector_IT v_it(&vectors_);
   v_it.add_list_after(&temporary);
   SetVerticalSkewAndParallelize(vertical_x, vertical_y);
+  return true;
 }
 
 int TabFind::FindTabVectors(int search_size_multiple, TabAlignment alignment, int min_gutter_width,
-                            TabVector_LIST *vectors, int *vertical_x, int *vertical_y) {
+                            TabVector_LIST *vectors, int *vertical_x, int *vertical_y,
+                            const StopTest &stop_test) {
   TabVector_IT vector_it(vectors);
   int vector_count = 0;
   bool right = alignment == TA_RIGHT_ALIGNED || alignment == TA_RIGHT_RAGGED;
   const std::vector<BLOBNBOX *> &candidates = right ? right_tab_boxes_ : left_tab_boxes_;
+  int searched = 0;
   for (BLOBNBOX *bbox : candidates) {
     TabType type = right ? bbox->right_tab_type() : bbox->left_tab_type();
     if (type != TT_ALIGNED) {
       continue;
+    }
+    // Thousands of searches on a page of specks: asked now and then.
+    if (++searched % kSearchesPerStopQuestion == 0 && ShouldStop(stop_test)) {
+      break;
     }
     TabVector *vector = FindTabVector(search_size_multiple, min_gutter_width, alignment, bbox,
                                       vertical_x, vertical_y);
