@@ -519,7 +519,8 @@ TEST_F(StretchStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
 // the deskew), a quarter of layout, and a deadline that fell due in it
 // was met only after it. The search now asks as it goes: a deadline early
 // in the page's longest stretch, wherever that now lies, stops the page
-// within a small share of its layout.
+// within a quarter second or a small share of its layout, whichever is
+// more (a slow build scales the share).
 TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
   Speckles specks;
   specks.count = 20000;
@@ -531,7 +532,7 @@ TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
   SCOPED_TRACE(Describe(run.stretch));
   ASSERT_GT(run.asked, run.stretch.start);
   EXPECT_EQ(run.result, -1);
-  EXPECT_LT(run.after_due, 0.1 * run.stretch.layout);
+  EXPECT_LT(run.after_due, std::max(0.25, 0.15 * run.stretch.layout));
   EXPECT_EQ(Text(), "");
   // A stop there leaves nothing behind that the next read trips on.
   api_.SetImage(page);

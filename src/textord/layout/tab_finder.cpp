@@ -336,9 +336,8 @@ bool TabFind::FindTabVectors(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs,
                              const StopTest &stop_test) {
   // Each step takes long on a page of many specks. A stopped search ends
   // where it is and leaves part_grid unturned; the caller drops the page.
-  FindInitialTabVectors(image_blobs, min_gutter_width, tabfind_aligned_gap_fraction, block,
-                        stop_test);
-  if (ShouldStop(stop_test)) {
+  if (!FindInitialTabVectors(image_blobs, min_gutter_width, tabfind_aligned_gap_fraction, block,
+                             stop_test)) {
     return false;
   }
   AddShortColumnEdges(part_grid);

@@ -84,9 +84,10 @@ class TabFind : public AlignedBlob {
 
   // The first tab search of a page: candidates, vectors with the vertical
   // direction they show, merged, sorted and evaluated; uniquely vertical
-  // blobs become vertical text. stop_test is asked between the steps: a
-  // stopped page's vectors are left half made, to be dropped with it.
-  void FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
+  // blobs become vertical text. stop_test is asked between the steps and
+  // along them; false when it stopped the search: a stopped page's vectors
+  // are left half made, to be dropped with it.
+  bool FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
                              double tabfind_aligned_gap_fraction, TO_BLOCK *block,
                              const StopTest &stop_test = StopTest());
   // The page driver, once partitions exist: the tab search again, partner

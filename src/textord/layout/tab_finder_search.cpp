@@ -240,7 +240,7 @@ bool TabFind::NothingYOverlapsInBox(const TBOX &search_box, const TBOX &target_b
   return true;
 }
 
-void TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
+bool TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
                                     double tabfind_aligned_gap_fraction, TO_BLOCK *block,
                                     const StopTest &stop_test) {
   if (image_blobs != nullptr) {
@@ -248,22 +248,20 @@ void TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_w
   }
   InsertBlobsToGrid(true, false, &block->blobs, this);
   FindTabBoxes(min_gutter_width, tabfind_aligned_gap_fraction);
-  if (ShouldStop(stop_test)) {
-    return;
-  }
-  if (!FindAllTabVectors(min_gutter_width, stop_test)) {
-    return;
+  if (ShouldStop(stop_test) || !FindAllTabVectors(min_gutter_width, stop_test)) {
+    return false;
   }
   // Merging and scoring take seconds on a page of many specks: both ask
   // along the vectors.
   if (!TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this, stop_test)) {
-    return;
+    return false;
   }
   SortVectors();
   if (ShouldStop(stop_test) || !EvaluateTabs(stop_test)) {
-    return;
+    return false;
   }
   MarkVerticalText();
+  return true;
 }
 
 void TabFind::DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
@@ -279,22 +277,31 @@ void TabFind::DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FC
 }
 
 bool TabFind::FindAllTabVectors(int min_gutter_width, const StopTest &stop_test) {
+  // The searches below ask through this; once it says stop, it is not
+  // asked again.
+  bool stopped = false;
+  const StopTest ask = [&stop_test, &stopped] {
+    stopped = stopped || ShouldStop(stop_test);
+    return stopped;
+  };
   TabVector_LIST temporary;
   int vertical_x = 0;
   int vertical_y = 1;
   // The first sizes that find anything give the vertical direction.
-  for (int search_size = kEstimateStep; search_size < kAlignedSearch;
+  for (int search_size = kEstimateStep; search_size < kAlignedSearch && !stopped;
        search_size += kEstimateStep) {
     int vector_count = FindTabVectors(search_size, TA_LEFT_ALIGNED, min_gutter_width, &temporary,
-                                      &vertical_x, &vertical_y, stop_test);
-    vector_count += FindTabVectors(search_size, TA_RIGHT_ALIGNED, min_gutter_width, &temporary,
-                                   &vertical_x, &vertical_y, stop_test);
-    if (vector_count > 0 || ShouldStop(stop_test)) {
+                                      &vertical_x, &vertical_y, ask);
+    if (!stopped) {
+      vector_count += FindTabVectors(search_size, TA_RIGHT_ALIGNED, min_gutter_width, &temporary,
+                                     &vertical_x, &vertical_y, ask);
+    }
+    if (vector_count > 0) {
       break;
     }
   }
   temporary.clear();
-  if (ShouldStop(stop_test)) {
+  if (stopped) {
     return false;
   }
   for (BLOBNBOX *bbox : left_tab_boxes_) {
@@ -319,10 +326,10 @@ bool TabFind::FindAllTabVectors(int min_gutter_width, const StopTest &stop_test)
                   {kRaggedSearch, TA_RIGHT_RAGGED}};
   for (const auto &search : searches) {
     FindTabVectors(search.search_size, search.alignment, min_gutter_width, &temporary, &vertical_x,
-                   &vertical_y, stop_test);
+                   &vertical_y, ask);
     // The vectors of a stopped search go with the page's other half-made
     // ones.
-    if (ShouldStop(stop_test)) {
+    if (stopped) {
       temporary.clear();
       return false;
     }
