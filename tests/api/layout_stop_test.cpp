@@ -144,13 +144,18 @@ TEST_F(LayoutStop, ACancelInLayoutStopsThePageAtEveryStage) {
   page.destroy();
 }
 
-// A page 3300 pixels high, at 300 dpi, strewn with the specks.
-Image SpeckledPage(int width, const Speckles &specks) {
-  Pix *pix = pixCreate(width, 3300, 1);
+// A page of the size, at 300 dpi, strewn with the specks.
+Image SpeckledPage(int width, int height, const Speckles &specks) {
+  Pix *pix = pixCreate(width, height, 1);
   pixSetResolution(pix, 300, 300);
   Image page(pix);
   AddSpeckles(page, specks);
   return page;
+}
+
+// The same 3300 pixels high.
+Image SpeckledPage(int width, const Speckles &specks) {
+  return SpeckledPage(width, 3300, specks);
 }
 
 // The same of count random 3-pixel specks.
@@ -419,6 +424,70 @@ bool RecordLayoutQuestion(void *target, int words) {
   return false;
 }
 
+// The question before the longest stretch of a run, the stretch's length
+// and the run's layout time.
+struct LongestStretch {
+  size_t start = 0;
+  double seconds = 0.0;
+  double layout = 0.0;
+};
+
+// A read of a page with its deadline set early in the longest stretch of
+// an unstopped read: the seconds from the deadline to the return.
+struct StretchDeadline {
+  LongestStretch stretch;
+  int result = 0;
+  size_t asked = 0;
+  double after_due = 0.0;
+};
+
+class StretchStop : public LayoutStop {
+ protected:
+  // Reads the page unstopped, timing its layout questions, then again
+  // with a deadline that falls due a sixteenth into its longest stretch.
+  // The deadline is set at the question that starts the stretch, not at a
+  // time taken from the first run, so that a slow build or a load that
+  // changes between the runs keeps the same margin.
+  StretchDeadline DeadlineInLongestStretch(Pix *page) {
+    StretchDeadline run;
+    api_.SetImage(page);
+    LayoutQuestions record;
+    ETEXT_DESC monitor;
+    monitor.cancel = &RecordLayoutQuestion;
+    monitor.cancel_target = &record;
+    record.start = std::chrono::steady_clock::now();
+    EXPECT_EQ(api_.Recognize(&monitor), 0);
+    EXPECT_GT(record.asked.size(), 100u);
+    for (size_t q = 1; q < record.asked.size(); ++q) {
+      if (record.asked[q] - record.asked[q - 1] > run.stretch.seconds) {
+        run.stretch.seconds = record.asked[q] - record.asked[q - 1];
+        run.stretch.start = q - 1;
+      }
+    }
+    run.stretch.layout = record.asked.empty() ? 0.0 : record.asked.back();
+
+    api_.SetImage(page);
+    LayoutQuestions stopped;
+    ETEXT_DESC stopping;
+    stopping.cancel = &RecordLayoutQuestion;
+    stopping.cancel_target = &stopped;
+    stopped.monitor = &stopping;
+    stopped.deadline_question = run.stretch.start;
+    stopped.deadline_ns = static_cast<int64_t>(run.stretch.seconds / 16 * 1e9);
+    stopped.start = std::chrono::steady_clock::now();
+    run.result = api_.Recognize(&stopping);
+    run.after_due =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped.due).count();
+    run.asked = stopped.asked.size();
+    return run;
+  }
+};
+
+std::string Describe(const LongestStretch &stretch) {
+  return "layout " + std::to_string(stretch.layout) + " s, longest stretch " +
+         std::to_string(stretch.seconds) + " s after question " + std::to_string(stretch.start);
+}
+
 // Fourteen thousand specks of 1 to 6 pixels on a letter page (a draw
 // that makes one table region over most of the page): in single-column
 // mode the table finder makes a table of thousands of partitions, which
@@ -426,11 +495,8 @@ bool RecordLayoutQuestion(void *target, int words) {
 // table's blobs each time: four fifths of layout without a question. A
 // deadline that falls due early in the longest stretch between questions
 // stops the page, and it returns before half of layout's time has passed
-// again. The deadline is set at the question that starts the stretch, not
-// at a time taken from the first run, and the bound is a share of layout,
-// so that a slow build, or a load that changes between the runs, keeps
-// the same margin.
-TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
+// again; the bound is a share of layout, for slow builds and loads.
+TEST_F(StretchStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
   Speckles specks;
   specks.count = 14000;
   specks.min_size = 1;
@@ -438,42 +504,39 @@ TEST_F(LayoutStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
   specks.seed = 10;
   Image page = SpeckledPage(2550, specks);
   api_.SetPageSegMode(kPsmSingleColumn);
-  api_.SetImage(page);
-  LayoutQuestions record;
-  ETEXT_DESC monitor;
-  monitor.cancel = &RecordLayoutQuestion;
-  monitor.cancel_target = &record;
-  record.start = std::chrono::steady_clock::now();
-  ASSERT_EQ(api_.Recognize(&monitor), 0);
-  ASSERT_GT(record.asked.size(), 100u);
-  size_t stretch_start = 0;
-  double longest = 0.0;
-  for (size_t q = 1; q < record.asked.size(); ++q) {
-    if (record.asked[q] - record.asked[q - 1] > longest) {
-      longest = record.asked[q] - record.asked[q - 1];
-      stretch_start = q - 1;
-    }
-  }
-  const double layout = record.asked.back();
-
-  api_.SetImage(page);
-  LayoutQuestions stopped;
-  ETEXT_DESC stopping;
-  stopping.cancel = &RecordLayoutQuestion;
-  stopping.cancel_target = &stopped;
-  stopped.monitor = &stopping;
-  stopped.deadline_question = stretch_start;
-  stopped.deadline_ns = static_cast<int64_t>(longest / 16 * 1e9);
-  stopped.start = std::chrono::steady_clock::now();
-  const int result = api_.Recognize(&stopping);
-  const double after_due =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped.due).count();
-  SCOPED_TRACE("layout " + std::to_string(layout) + " s, longest stretch " +
-               std::to_string(longest) + " s after question " + std::to_string(stretch_start));
-  ASSERT_GT(stopped.asked.size(), stretch_start);
-  EXPECT_EQ(result, -1);
-  EXPECT_LT(after_due, std::max(1.0, 0.5 * layout));
+  const StretchDeadline run = DeadlineInLongestStretch(page);
+  SCOPED_TRACE(Describe(run.stretch));
+  ASSERT_GT(run.asked, run.stretch.start);
+  EXPECT_EQ(run.result, -1);
+  EXPECT_LT(run.after_due, std::max(1.0, 0.5 * run.stretch.layout));
   EXPECT_EQ(Text(), "");
+  page.destroy();
+}
+
+// Twenty thousand specks on a page of 3300 x 5100 read in the automatic
+// mode. Its longest stretch without a question was the second tab search
+// (the search again with the partitions, the merging, the clean-up and
+// the deskew), a quarter of layout, and a deadline that fell due in it
+// was met only after it. The search now asks as it goes: a deadline early
+// in the page's longest stretch, wherever that now lies, stops the page
+// within a quarter second or a small share of its layout, whichever is
+// more (a slow build scales the share).
+TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
+  Speckles specks;
+  specks.count = 20000;
+  specks.min_size = 1;
+  specks.max_size = 6;
+  specks.seed = 2;
+  Image page = SpeckledPage(3300, 5100, specks);
+  const StretchDeadline run = DeadlineInLongestStretch(page);
+  SCOPED_TRACE(Describe(run.stretch));
+  ASSERT_GT(run.asked, run.stretch.start);
+  EXPECT_EQ(run.result, -1);
+  EXPECT_LT(run.after_due, std::max(0.25, 0.15 * run.stretch.layout));
+  EXPECT_EQ(Text(), "");
+  // A stop there leaves nothing behind that the next read trips on.
+  api_.SetImage(page);
+  EXPECT_EQ(api_.Recognize(nullptr), 0);
   page.destroy();
 }
 

@@ -231,9 +231,11 @@ void ColumnFinder::GradeBlobsAndFindImages(PageSegMode pageseg_mode, TO_BLOCK *i
 }
 
 // The tab search of the partitions (or, in one column, the deskew alone),
-// with the skew it finds recorded.
+// with the skew it finds recorded. A stopped search records nothing: its
+// vectors, grid and blobs are half done, and the page ends at once.
 void ColumnFinder::FindTabsAndDeskew(PageSegMode pageseg_mode, bool input_is_rtl,
                                      TO_BLOCK *input_block) {
+  const StopTest stop_test = [this] { return Stopped(); };
   if (IsAutoMode(pageseg_mode)) {
     if (!input_is_rtl) {
       part_grid_.MergeHangingLabels(input_block, width_callback());
@@ -243,14 +245,21 @@ void ColumnFinder::FindTabsAndDeskew(PageSegMode pageseg_mode, bool input_is_rtl
     FCOORD reskew;
     const bool deskewed =
         TabFind::FindTabVectors(&hline_vectors_, &image_blobs_, input_block, min_gutter_,
-                                aligned_gap_fraction_, &part_grid_, &deskew, &reskew);
+                                aligned_gap_fraction_, &part_grid_, &deskew, &reskew, stop_test);
+    if (Stopped()) {
+      return;
+    }
     RecordDeskew(deskewed, deskew, reskew);
   } else {
     // One column finds no new tab stops, but a turned page is still laid
     // out level, by the skew the first tab search found.
     FCOORD deskew;
     FCOORD reskew;
-    const bool deskewed = Deskew(&hline_vectors_, &image_blobs_, input_block, &deskew, &reskew);
+    const bool deskewed =
+        Deskew(&hline_vectors_, &image_blobs_, input_block, &deskew, &reskew, stop_test);
+    if (Stopped()) {
+      return;
+    }
     if (deskewed) {
       part_grid_.Deskew(deskew);
     } else {
@@ -289,6 +298,9 @@ int ColumnFinder::FindBlocks(PageSegMode pageseg_mode, Image scaled_color, int s
     part_grid_.ExtractPartitionsAsBlocks(blocks, to_blocks);
   } else {
     FindTabsAndDeskew(pageseg_mode, input_is_rtl, input_block);
+    if (Stopped()) {
+      return StopPage();
+    }
     SetBlockRuleEdges(input_block);
     part_grid_.SetTabStops(this);
     if (Stopped()) {

@@ -231,9 +231,9 @@ FCOORD TabFind::DeskewWithinLimit() {
 }
 
 bool TabFind::Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block,
-                     FCOORD *deskew, FCOORD *reskew) {
+                     FCOORD *deskew, FCOORD *reskew, const StopTest &stop_test) {
   ComputeDeskewVectors(deskew, reskew);
-  if (deskew->x() < kLeastDeskewCosine) {
+  if (deskew->x() < kLeastDeskewCosine || ShouldStop(stop_test)) {
     return false;
   }
   if (image_blobs != nullptr) {
@@ -251,6 +251,11 @@ bool TabFind::Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOC
     d_it.data()->Rotate(*deskew);
   }
   SetVerticalSkewAndParallelize(0, 1);
+  // A page stopped here is dropped with its turned blobs; the grid is not
+  // filled again.
+  if (ShouldStop(stop_test)) {
+    return false;
+  }
   TBOX grid_box(bleft(), tright());
   grid_box.rotate_large(*deskew);
   Init(gridsize(), grid_box.botleft(), grid_box.topright());
@@ -327,14 +332,25 @@ void TabFind::ReflectInYAxis() {
 
 bool TabFind::FindTabVectors(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block,
                              int min_gutter_width, double tabfind_aligned_gap_fraction,
-                             ColPartitionGrid *part_grid, FCOORD *deskew, FCOORD *reskew) {
-  FindInitialTabVectors(image_blobs, min_gutter_width, tabfind_aligned_gap_fraction, block);
+                             ColPartitionGrid *part_grid, FCOORD *deskew, FCOORD *reskew,
+                             const StopTest &stop_test) {
+  // Each step takes long on a page of many specks. A stopped search ends
+  // where it is and leaves part_grid unturned; the caller drops the page.
+  if (!FindInitialTabVectors(image_blobs, min_gutter_width, tabfind_aligned_gap_fraction, block,
+                             stop_test)) {
+    return false;
+  }
   AddShortColumnEdges(part_grid);
   ComputeColumnWidths(nullptr, part_grid);
-  TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this);
+  if (ShouldStop(stop_test) ||
+      !TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this, stop_test)) {
+    return false;
+  }
   SortVectors();
-  CleanupTabs(part_grid);
-  if (!Deskew(hlines, image_blobs, block, deskew, reskew)) {
+  if (ShouldStop(stop_test) || !CleanupTabs(part_grid, stop_test)) {
+    return false;
+  }
+  if (!Deskew(hlines, image_blobs, block, deskew, reskew, stop_test)) {
     return false;
   }
   part_grid->Deskew(*deskew);

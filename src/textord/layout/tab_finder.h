@@ -84,18 +84,22 @@ class TabFind : public AlignedBlob {
 
   // The first tab search of a page: candidates, vectors with the vertical
   // direction they show, merged, sorted and evaluated; uniquely vertical
-  // blobs become vertical text. stop_test is asked between the steps: a
-  // stopped page's vectors are left half made, to be dropped with it.
-  void FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
+  // blobs become vertical text. stop_test is asked between the steps and
+  // along them; false when it stopped the search: a stopped page's vectors
+  // are left half made, to be dropped with it.
+  bool FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
                              double tabfind_aligned_gap_fraction, TO_BLOCK *block,
                              const StopTest &stop_test = StopTest());
   // The page driver, once partitions exist: the tab search again, partner
   // vectors and column widths from the partitions, clean-up, deskew of the
   // page and of part_grid, and the vectors' end constraints. False when the
-  // page leans too far to deskew (part_grid is then left as it was).
+  // page leans too far to deskew (part_grid is then left as it was), and
+  // false when stop_test stopped it on the way: the vectors, the grid and
+  // the blobs are then half done, fit only to be dropped with the page.
   bool FindTabVectors(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block,
                       int min_gutter_width, double tabfind_aligned_gap_fraction,
-                      ColPartitionGrid *part_grid, FCOORD *deskew, FCOORD *reskew);
+                      ColPartitionGrid *part_grid, FCOORD *deskew, FCOORD *reskew,
+                      const StopTest &stop_test = StopTest());
   // Learns partner vectors and the common column widths from the
   // partitions. The window is never given.
   void ComputeColumnWidths(DebugWindow *tab_win, ColPartitionGrid *part_grid);
@@ -107,12 +111,14 @@ class TabFind : public AlignedBlob {
   void DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
                           FCOORD *reskew);
   // Estimates the vertical direction, then finds every aligned and ragged
-  // vector and makes them all parallel to it.
-  void FindAllTabVectors(int min_gutter_width);
+  // vector and makes them all parallel to it. stop_test is asked along the
+  // searches; false when it stopped them, with no vector added.
+  bool FindAllTabVectors(int min_gutter_width, const StopTest &stop_test = StopTest());
   // The vectors of one alignment starting from the candidates; returns the
-  // number appended to vectors.
+  // number appended to vectors. A stop ends the searches where they are.
   int FindTabVectors(int search_size_multiple, TabAlignment alignment, int min_gutter_width,
-                     TabVector_LIST *vectors, int *vertical_x, int *vertical_y);
+                     TabVector_LIST *vectors, int *vertical_x, int *vertical_y,
+                     const StopTest &stop_test = StopTest());
   TabVector *FindTabVector(int search_size_multiple, int min_gutter_width, TabAlignment alignment,
                            BLOBNBOX *bbox, int *vertical_x, int *vertical_y);
   // Refits every vector parallel to the new vertical and sorts them.
@@ -124,8 +130,9 @@ class TabFind : public AlignedBlob {
   bool EvaluateTabs(const StopTest &stop_test = StopTest());
   void MarkVerticalText();
   // Moves separators and partnerless vectors to the dead list and refits
-  // the rest where needed.
-  void CleanupTabs(ColPartitionGrid *part_grid);
+  // the rest where needed. stop_test is asked before each vector; false
+  // when it stopped the clean-up.
+  bool CleanupTabs(ColPartitionGrid *part_grid, const StopTest &stop_test = StopTest());
   struct TabSides {
     int left_lines = 0;
     int left_blobs = 0;
@@ -172,9 +179,10 @@ class TabFind : public AlignedBlob {
   // page by it, else (1, 0).
   FCOORD DeskewWithinLimit();
   // Deskews the blobs, lines and grid; false, with nothing rotated, when the
-  // page leans more than 30 degrees.
+  // page leans more than 30 degrees. False too when stop_test stops it,
+  // before or after the blobs are turned (the grid is then not refilled).
   bool Deskew(TabVector_LIST *hlines, BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
-              FCOORD *reskew);
+              FCOORD *reskew, const StopTest &stop_test = StopTest());
   static void RotateBlobList(const FCOORD &rotation, BLOBNBOX_LIST *blobs);
   // After a quarter turn of the blobs: the horizontal lines become the
   // vectors, the rule lines the horizontal lines, and the tab vectors go.

@@ -473,12 +473,15 @@ void TabFind::AddShortColumnEdges(ColPartitionGrid *part_grid) {
   }
 }
 
-void TabFind::CleanupTabs(ColPartitionGrid *part_grid) {
+bool TabFind::CleanupTabs(ColPartitionGrid *part_grid, const StopTest &stop_test) {
   std::vector<TabVector *> kept;
   KeepColumnEdges(part_grid, &kept);
   TabVector_IT it(&vectors_);
   TabVector_IT dead_it(&dead_vectors_);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    if (ShouldStop(stop_test)) {
+      return false;
+    }
     TabVector *v = it.data();
     if (v->IsSeparator() ||
         (!v->HasPartners() && std::find(kept.begin(), kept.end(), v) == kept.end())) {
@@ -488,6 +491,7 @@ void TabFind::CleanupTabs(ColPartitionGrid *part_grid) {
       v->FitAndEvaluateIfNeeded(vertical_skew_, this);
     }
   }
+  return true;
 }
 
 void TabFind::ApplyTabConstraints() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "tprintf.h"
@@ -93,8 +94,25 @@ int TabFind::GutterWidth(int bottom_y, int top_y, const TabVector &v, bool ignor
   side_search.StartLeftRightSearch(start_x, bottom_y, top_y);
   int min_gap = max_gutter_width;
   *required_shift = 0;
+  // Searching right, a blob first met in a column starts in it or beyond,
+  // so once a column's left edge lies min_gap past the vector wherever a
+  // box's middle may be, nothing further narrows the gap or crosses the
+  // vector: the search ends there. (Searching left, a blob inserted
+  // without spreading is met at its left edge and may still reach back.)
+  const int64_t height = v.end().y() - v.start().y();
+  auto x_at = [&](int64_t y) {
+    return height != 0
+               ? (y - v.start().y()) * (v.end().x() - v.start().x()) / height + v.start().x()
+               : static_cast<int64_t>(v.start().x());
+  };
+  const int64_t rightmost_tab = std::max(x_at(INT16_MIN), x_at(INT16_MAX));
   BLOBNBOX *blob;
   while ((blob = side_search.NextLeftRightSearch(right_to_left)) != nullptr) {
+    if (!right_to_left && min_gap > 0 &&
+        bleft_.x() + static_cast<int64_t>(side_search.GridX()) * gridsize() - rightmost_tab >=
+            min_gap) {
+      break;
+    }
     const TBOX &box = blob->bounding_box();
     if (box.bottom() >= top_y || box.top() <= bottom_y) {
       continue;

@@ -25,6 +25,8 @@ const double kAlignmentInches = 0.03125;
 const int kEstimateStep = 3;
 const int kAlignedSearch = 12;
 const int kRaggedSearch = 25;
+// Tab searches started between two stop questions.
+const int kSearchesPerStopQuestion = 16;
 // An evaluated vector keeps at least this many boxes.
 const int kFewestKeptBoxes = 3;
 
@@ -238,7 +240,7 @@ bool TabFind::NothingYOverlapsInBox(const TBOX &search_box, const TBOX &target_b
   return true;
 }
 
-void TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
+bool TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_width,
                                     double tabfind_aligned_gap_fraction, TO_BLOCK *block,
                                     const StopTest &stop_test) {
   if (image_blobs != nullptr) {
@@ -246,23 +248,20 @@ void TabFind::FindInitialTabVectors(BLOBNBOX_LIST *image_blobs, int min_gutter_w
   }
   InsertBlobsToGrid(true, false, &block->blobs, this);
   FindTabBoxes(min_gutter_width, tabfind_aligned_gap_fraction);
-  if (ShouldStop(stop_test)) {
-    return;
-  }
-  FindAllTabVectors(min_gutter_width);
-  if (ShouldStop(stop_test)) {
-    return;
+  if (ShouldStop(stop_test) || !FindAllTabVectors(min_gutter_width, stop_test)) {
+    return false;
   }
   // Merging and scoring take seconds on a page of many specks: both ask
   // along the vectors.
   if (!TabVector::MergeSimilarTabVectors(vertical_skew_, &vectors_, this, stop_test)) {
-    return;
+    return false;
   }
   SortVectors();
   if (ShouldStop(stop_test) || !EvaluateTabs(stop_test)) {
-    return;
+    return false;
   }
   MarkVerticalText();
+  return true;
 }
 
 void TabFind::DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FCOORD *deskew,
@@ -277,22 +276,34 @@ void TabFind::DontFindTabVectors(BLOBNBOX_LIST *image_blobs, TO_BLOCK *block, FC
   reskew->set_y(0.0f);
 }
 
-void TabFind::FindAllTabVectors(int min_gutter_width) {
+bool TabFind::FindAllTabVectors(int min_gutter_width, const StopTest &stop_test) {
+  // The searches below ask through this; once it says stop, it is not
+  // asked again.
+  bool stopped = false;
+  const StopTest ask = [&stop_test, &stopped] {
+    stopped = stopped || ShouldStop(stop_test);
+    return stopped;
+  };
   TabVector_LIST temporary;
   int vertical_x = 0;
   int vertical_y = 1;
   // The first sizes that find anything give the vertical direction.
-  for (int search_size = kEstimateStep; search_size < kAlignedSearch;
+  for (int search_size = kEstimateStep; search_size < kAlignedSearch && !stopped;
        search_size += kEstimateStep) {
     int vector_count = FindTabVectors(search_size, TA_LEFT_ALIGNED, min_gutter_width, &temporary,
-                                      &vertical_x, &vertical_y);
-    vector_count += FindTabVectors(search_size, TA_RIGHT_ALIGNED, min_gutter_width, &temporary,
-                                   &vertical_x, &vertical_y);
+                                      &vertical_x, &vertical_y, ask);
+    if (!stopped) {
+      vector_count += FindTabVectors(search_size, TA_RIGHT_ALIGNED, min_gutter_width, &temporary,
+                                     &vertical_x, &vertical_y, ask);
+    }
     if (vector_count > 0) {
       break;
     }
   }
   temporary.clear();
+  if (stopped) {
+    return false;
+  }
   for (BLOBNBOX *bbox : left_tab_boxes_) {
     if (bbox->left_tab_type() == TT_CONFIRMED) {
       bbox->set_left_tab_type(TT_ALIGNED);
@@ -306,29 +317,45 @@ void TabFind::FindAllTabVectors(int min_gutter_width) {
   if (textord_debug_tabfind) {
     tprintf("Beginning real tab search with vertical = %d,%d...\n", vertical_x, vertical_y);
   }
-  FindTabVectors(kAlignedSearch, TA_LEFT_ALIGNED, min_gutter_width, &temporary, &vertical_x,
-                 &vertical_y);
-  FindTabVectors(kAlignedSearch, TA_RIGHT_ALIGNED, min_gutter_width, &temporary, &vertical_x,
-                 &vertical_y);
-  FindTabVectors(kRaggedSearch, TA_LEFT_RAGGED, min_gutter_width, &temporary, &vertical_x,
-                 &vertical_y);
-  FindTabVectors(kRaggedSearch, TA_RIGHT_RAGGED, min_gutter_width, &temporary, &vertical_x,
-                 &vertical_y);
+  const struct {
+    int search_size;
+    TabAlignment alignment;
+  } searches[] = {{kAlignedSearch, TA_LEFT_ALIGNED},
+                  {kAlignedSearch, TA_RIGHT_ALIGNED},
+                  {kRaggedSearch, TA_LEFT_RAGGED},
+                  {kRaggedSearch, TA_RIGHT_RAGGED}};
+  for (const auto &search : searches) {
+    FindTabVectors(search.search_size, search.alignment, min_gutter_width, &temporary, &vertical_x,
+                   &vertical_y, ask);
+    // The vectors of a stopped search go with the page's other half-made
+    // ones.
+    if (stopped) {
+      temporary.clear();
+      return false;
+    }
+  }
   TabVector_IT v_it(&vectors_);
   v_it.add_list_after(&temporary);
   SetVerticalSkewAndParallelize(vertical_x, vertical_y);
+  return true;
 }
 
 int TabFind::FindTabVectors(int search_size_multiple, TabAlignment alignment, int min_gutter_width,
-                            TabVector_LIST *vectors, int *vertical_x, int *vertical_y) {
+                            TabVector_LIST *vectors, int *vertical_x, int *vertical_y,
+                            const StopTest &stop_test) {
   TabVector_IT vector_it(vectors);
   int vector_count = 0;
   bool right = alignment == TA_RIGHT_ALIGNED || alignment == TA_RIGHT_RAGGED;
   const std::vector<BLOBNBOX *> &candidates = right ? right_tab_boxes_ : left_tab_boxes_;
+  int searched = 0;
   for (BLOBNBOX *bbox : candidates) {
     TabType type = right ? bbox->right_tab_type() : bbox->left_tab_type();
     if (type != TT_ALIGNED) {
       continue;
+    }
+    // Thousands of searches on a page of specks: asked now and then.
+    if (++searched % kSearchesPerStopQuestion == 0 && ShouldStop(stop_test)) {
+      break;
     }
     TabVector *vector = FindTabVector(search_size_multiple, min_gutter_width, alignment, bbox,
                                       vertical_x, vertical_y);
