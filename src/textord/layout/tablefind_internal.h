@@ -4,6 +4,9 @@
 #ifndef ZORVANGEL_TEXTORD_TABLEFIND_INTERNAL_H_
 #define ZORVANGEL_TEXTORD_TABLEFIND_INTERNAL_H_
 
+#include <cstdint>
+#include <unordered_set>
+
 #include "rect.h"
 #include "tablefind.h"
 
@@ -61,6 +64,21 @@ const int kNeighboursPerStopQuestion = 64;
 template <class Wanted, class SearchBox, class AbsorbBox, class Joins, class Stop>
 void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, AbsorbBox absorb_box,
                    Joins joins, Stop stop) {
+  // The segments in the grid, kept up to date as neighbours are absorbed.
+  // A search that can absorb nothing changes nothing, and a segment's box
+  // stays put until it absorbs, so one look over the segments tells whether
+  // a search would absorb any: where they are fewer than the cells the
+  // search walks (a page of specks has a few hundred, each listed in
+  // thousands of cells) that look replaces the walk.
+  std::unordered_set<ColSegment *> segments;
+  {
+    ColSegmentGridSearch all(grid);
+    all.StartFullSearch();
+    ColSegment *listed = nullptr;
+    while ((listed = all.NextFullSearch()) != nullptr) {
+      segments.insert(listed);
+    }
+  }
   ColSegmentGridSearch gsearch(grid);
   gsearch.StartFullSearch();
   ColSegment *seg = nullptr;
@@ -73,6 +91,38 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
     do {
       neighbor_found = false;
       const TBOX box = search_box(seg->bounding_box());
+      // Whether a neighbour the walk meets is absorbed, on the box the
+      // segment has then.
+      auto absorbs = [&](const ColSegment &neighbor) {
+        return OverlapFraction(neighbor.bounding_box(), absorb_box(box, seg->bounding_box())) >=
+                   kMinOverlapFraction ||
+               joins(seg->bounding_box(), box, neighbor);
+      };
+      int cell_left = 0;
+      int cell_bottom = 0;
+      int cell_right = 0;
+      int cell_top = 0;
+      grid->GridCoords(box.left(), box.bottom(), &cell_left, &cell_bottom);
+      grid->GridCoords(box.right(), box.top(), &cell_right, &cell_top);
+      const int64_t cells =
+          static_cast<int64_t>(cell_right - cell_left + 1) * (cell_top - cell_bottom + 1);
+      if (static_cast<int64_t>(segments.size()) <= cells) {
+        bool any = false;
+        int asked = 0;
+        for (ColSegment *other : segments) {
+          if (++asked % kNeighboursPerStopQuestion == 0 && stop()) {
+            break;
+          }
+          if (other != seg && box.overlap(other->bounding_box()) && absorbs(*other)) {
+            any = true;
+            break;
+          }
+        }
+        if (!any) {
+          // Nothing to absorb (or stopped): the walk would change nothing.
+          break;
+        }
+      }
       ColSegmentGridSearch rsearch(grid);
       rsearch.StartRectSearch(box);
       ColSegment *neighbor = nullptr;
@@ -98,6 +148,7 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
         modified = true;
         rsearch.RemoveBBox();
         gsearch.RepositionIterator();
+        segments.erase(neighbor);
         delete neighbor;
         // Taking a large neighbour out of the grid costs as much as a
         // search.
