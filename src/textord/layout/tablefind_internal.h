@@ -66,10 +66,10 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
                    Joins joins, Stop stop) {
   // The segments in the grid, kept up to date as neighbours are absorbed.
   // A search that can absorb nothing changes nothing, and a segment's box
-  // stays put until it absorbs, so one look over the segments tells whether
-  // a search would absorb any: where they are fewer than the cells the
-  // search walks (a page of specks has a few hundred, each listed in
-  // thousands of cells) that look replaces the walk.
+  // stays put until it absorbs, so one look over the segments the walk
+  // could meet tells whether it would absorb any: where they are fewer than
+  // the cells the search walks (a page of specks has a few hundred, each
+  // listed in thousands of cells) that look replaces the walk.
   std::unordered_set<ColSegment *> segments;
   {
     ColSegmentGridSearch all(grid);
@@ -113,7 +113,18 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
           if (++asked % kNeighboursPerStopQuestion == 0 && stop()) {
             break;
           }
-          if (other != seg && box.overlap(other->bounding_box()) && absorbs(*other)) {
+          // Every segment listed in a cell the walk enters may be met, and
+          // the walk tests it whether or not it overlaps the box itself.
+          const TBOX &other_box = other->bounding_box();
+          int other_left = 0;
+          int other_bottom = 0;
+          int other_right = 0;
+          int other_top = 0;
+          grid->GridCoords(other_box.left(), other_box.bottom(), &other_left, &other_bottom);
+          grid->GridCoords(other_box.right(), other_box.top(), &other_right, &other_top);
+          const bool met = other_left <= cell_right && other_right >= cell_left &&
+                           other_bottom <= cell_top && other_top >= cell_bottom;
+          if (other != seg && met && absorbs(*other)) {
             any = true;
             break;
           }
