@@ -481,6 +481,47 @@ class StretchStop : public LayoutStop {
     run.asked = stopped.asked.size();
     return run;
   }
+
+  // The longest stretch without a question as a share of layout, in the
+  // thread's processor time, over reads of the page that stop at its first
+  // word. A loaded machine only ever lengthens the thread's time (its
+  // caches and its core are shared), and now one stretch, now another:
+  // each stretch and layout are taken at their least over the reads.
+  double LeastLongestStretchShare(Pix *page, int reads) {
+    std::vector<int64_t> least;
+    for (int read = 0; read < reads; ++read) {
+      api_.SetImage(page);
+      QuestionTimes record;
+      ETEXT_DESC monitor;
+      monitor.cancel = &StopAtFirstWord;
+      monitor.cancel_target = &record;
+      record.start = ThreadNanoseconds();
+      EXPECT_EQ(api_.Recognize(&monitor), -1);
+      // The stretches, and layout's whole time last.
+      std::vector<int64_t> times;
+      int64_t last = record.start;
+      for (int64_t t : record.asked) {
+        times.push_back(t - last);
+        last = t;
+      }
+      times.push_back(last - record.start);
+      if (read == 0) {
+        least = times;
+      } else if (times.size() != least.size()) {
+        ADD_FAILURE() << "the reads asked " << least.size() - 1 << " and " << times.size() - 1
+                      << " questions";
+        return 1.0;
+      }
+      for (size_t i = 0; i < times.size(); ++i) {
+        least[i] = std::min(least[i], times[i]);
+      }
+    }
+    if (least.size() < 2 || least.back() <= 0) {
+      return 1.0;
+    }
+    const int64_t longest = *std::max_element(least.begin(), least.end() - 1);
+    return static_cast<double>(longest) / least.back();
+  }
 };
 
 std::string Describe(const LongestStretch &stretch) {
@@ -516,11 +557,13 @@ TEST_F(StretchStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
 // Twenty thousand specks on a page of 3300 x 5100 read in the automatic
 // mode. Its longest stretch without a question was the second tab search
 // (the search again with the partitions, the merging, the clean-up and
-// the deskew), a quarter of layout, and a deadline that fell due in it
-// was met only after it. The search now asks as it goes: a deadline early
-// in the page's longest stretch, wherever that now lies, stops the page
-// within a quarter second or a small share of its layout, whichever is
-// more (a slow build scales the share).
+// the deskew), a quarter of layout's processor time, and a deadline that
+// fell due in it was met only after it. The search now asks as it goes:
+// no stretch takes more than an eighth of layout, on the thread's own
+// clock, so that neither a loaded machine nor a slow build moves the
+// share; and a deadline early in the page's longest stretch, wherever
+// that now lies, stops the page soon (in wall-clock time, generously, for
+// a machine loaded twice over).
 TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
   Speckles specks;
   specks.count = 20000;
@@ -528,11 +571,13 @@ TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
   specks.max_size = 6;
   specks.seed = 2;
   Image page = SpeckledPage(3300, 5100, specks);
+  const double share = LeastLongestStretchShare(page, 3);
+  EXPECT_LT(share, 0.125);
   const StretchDeadline run = DeadlineInLongestStretch(page);
   SCOPED_TRACE(Describe(run.stretch));
   ASSERT_GT(run.asked, run.stretch.start);
   EXPECT_EQ(run.result, -1);
-  EXPECT_LT(run.after_due, std::max(0.25, 0.15 * run.stretch.layout));
+  EXPECT_LT(run.after_due, std::max(1.0, 0.5 * run.stretch.layout));
   EXPECT_EQ(Text(), "");
   // A stop there leaves nothing behind that the next read trips on.
   api_.SetImage(page);
