@@ -378,6 +378,18 @@ double LongestStretchShare(const QuestionTimes &record) {
   return last > record.start ? static_cast<double>(longest) / (last - record.start) : 1.0;
 }
 
+// The questions of a read of the page that stops at its first word.
+QuestionTimes QuestionTimesToFirstWord(ZorvBaseAPI &api, Pix *page) {
+  api.SetImage(page);
+  QuestionTimes record;
+  ETEXT_DESC monitor;
+  monitor.cancel = &StopAtFirstWord;
+  monitor.cancel_target = &record;
+  record.start = ThreadNanoseconds();
+  EXPECT_EQ(api.Recognize(&monitor), -1);
+  return record;
+}
+
 // A dense ruled table keeps layout busy for long: the merge of its table
 // regions (which once ran for a quarter of layout without a question) and
 // the text ordering ask the monitor as they go, so that no stretch without
@@ -386,13 +398,7 @@ double LongestStretchShare(const QuestionTimes &record) {
 TEST_F(LayoutStop, NoLongStretchWithoutAQuestionInTheLayoutOfADenseTable) {
   Image page = RuledNumberGrid(50, 50, 50, 63, 16);
   ASSERT_NE(page, nullptr);
-  api_.SetImage(page);
-  QuestionTimes record;
-  ETEXT_DESC monitor;
-  monitor.cancel = &StopAtFirstWord;
-  monitor.cancel_target = &record;
-  record.start = ThreadNanoseconds();
-  EXPECT_EQ(api_.Recognize(&monitor), -1);
+  const QuestionTimes record = QuestionTimesToFirstWord(api_, page);
   ASSERT_GT(record.asked.size(), 100u);
   EXPECT_LT(LongestStretchShare(record), 0.15);
   page.destroy();
@@ -482,6 +488,8 @@ class StretchStop : public LayoutStop {
     return run;
   }
 
+  void ExpectDeadlineInLongestStretchStopsSoon(Pix *page);
+
   // The longest stretch without a question as a share of layout, in the
   // thread's processor time, over reads of the page that stop at its first
   // word. A loaded machine only ever lengthens the thread's time (its
@@ -490,13 +498,7 @@ class StretchStop : public LayoutStop {
   double LeastLongestStretchShare(Pix *page, int reads) {
     std::vector<int64_t> least;
     for (int read = 0; read < reads; ++read) {
-      api_.SetImage(page);
-      QuestionTimes record;
-      ETEXT_DESC monitor;
-      monitor.cancel = &StopAtFirstWord;
-      monitor.cancel_target = &record;
-      record.start = ThreadNanoseconds();
-      EXPECT_EQ(api_.Recognize(&monitor), -1);
+      const QuestionTimes record = QuestionTimesToFirstWord(api_, page);
       // The stretches, and layout's whole time last.
       std::vector<int64_t> times;
       int64_t last = record.start;
@@ -529,6 +531,18 @@ std::string Describe(const LongestStretch &stretch) {
          std::to_string(stretch.seconds) + " s after question " + std::to_string(stretch.start);
 }
 
+// A deadline early in the longest stretch fails the page, before half of
+// layout's time has passed again (or a second, whichever is more: a bound
+// for slow builds and loaded machines), with no text.
+void StretchStop::ExpectDeadlineInLongestStretchStopsSoon(Pix *page) {
+  const StretchDeadline run = DeadlineInLongestStretch(page);
+  SCOPED_TRACE(Describe(run.stretch));
+  ASSERT_GT(run.asked, run.stretch.start);
+  EXPECT_EQ(run.result, -1);
+  EXPECT_LT(run.after_due, std::max(1.0, 0.5 * run.stretch.layout));
+  EXPECT_EQ(Text(), "");
+}
+
 // Fourteen thousand specks of 1 to 6 pixels on a letter page (a draw
 // that makes one table region over most of the page): in single-column
 // mode the table finder makes a table of thousands of partitions, which
@@ -545,12 +559,7 @@ TEST_F(StretchStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
   specks.seed = 10;
   Image page = SpeckledPage(2550, specks);
   api_.SetPageSegMode(kPsmSingleColumn);
-  const StretchDeadline run = DeadlineInLongestStretch(page);
-  SCOPED_TRACE(Describe(run.stretch));
-  ASSERT_GT(run.asked, run.stretch.start);
-  EXPECT_EQ(run.result, -1);
-  EXPECT_LT(run.after_due, std::max(1.0, 0.5 * run.stretch.layout));
-  EXPECT_EQ(Text(), "");
+  ExpectDeadlineInLongestStretchStopsSoon(page);
   page.destroy();
 }
 
@@ -573,12 +582,7 @@ TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
   Image page = SpeckledPage(3300, 5100, specks);
   const double share = LeastLongestStretchShare(page, 3);
   EXPECT_LT(share, 0.125);
-  const StretchDeadline run = DeadlineInLongestStretch(page);
-  SCOPED_TRACE(Describe(run.stretch));
-  ASSERT_GT(run.asked, run.stretch.start);
-  EXPECT_EQ(run.result, -1);
-  EXPECT_LT(run.after_due, std::max(1.0, 0.5 * run.stretch.layout));
-  EXPECT_EQ(Text(), "");
+  ExpectDeadlineInLongestStretchStopsSoon(page);
   // A stop there leaves nothing behind that the next read trips on.
   api_.SetImage(page);
   EXPECT_EQ(api_.Recognize(nullptr), 0);
