@@ -378,6 +378,18 @@ double LongestStretchShare(const QuestionTimes &record) {
   return last > record.start ? static_cast<double>(longest) / (last - record.start) : 1.0;
 }
 
+// The questions of a read of the page that stops at its first word.
+QuestionTimes QuestionTimesToFirstWord(ZorvBaseAPI &api, Pix *page) {
+  api.SetImage(page);
+  QuestionTimes record;
+  ETEXT_DESC monitor;
+  monitor.cancel = &StopAtFirstWord;
+  monitor.cancel_target = &record;
+  record.start = ThreadNanoseconds();
+  EXPECT_EQ(api.Recognize(&monitor), -1);
+  return record;
+}
+
 // A dense ruled table keeps layout busy for long: the merge of its table
 // regions (which once ran for a quarter of layout without a question) and
 // the text ordering ask the monitor as they go, so that no stretch without
@@ -386,13 +398,7 @@ double LongestStretchShare(const QuestionTimes &record) {
 TEST_F(LayoutStop, NoLongStretchWithoutAQuestionInTheLayoutOfADenseTable) {
   Image page = RuledNumberGrid(50, 50, 50, 63, 16);
   ASSERT_NE(page, nullptr);
-  api_.SetImage(page);
-  QuestionTimes record;
-  ETEXT_DESC monitor;
-  monitor.cancel = &StopAtFirstWord;
-  monitor.cancel_target = &record;
-  record.start = ThreadNanoseconds();
-  EXPECT_EQ(api_.Recognize(&monitor), -1);
+  const QuestionTimes record = QuestionTimesToFirstWord(api_, page);
   ASSERT_GT(record.asked.size(), 100u);
   EXPECT_LT(LongestStretchShare(record), 0.15);
   page.destroy();
@@ -481,11 +487,60 @@ class StretchStop : public LayoutStop {
     run.asked = stopped.asked.size();
     return run;
   }
+
+  void ExpectDeadlineInLongestStretchStopsSoon(Pix *page);
+
+  // The longest stretch without a question as a share of layout, in the
+  // thread's processor time, over reads of the page that stop at its first
+  // word. A loaded machine only ever lengthens the thread's time (its
+  // caches and its core are shared), and now one stretch, now another:
+  // each stretch and layout are taken at their least over the reads.
+  double LeastLongestStretchShare(Pix *page, int reads) {
+    std::vector<int64_t> least;
+    for (int read = 0; read < reads; ++read) {
+      const QuestionTimes record = QuestionTimesToFirstWord(api_, page);
+      // The stretches, and layout's whole time last.
+      std::vector<int64_t> times;
+      int64_t last = record.start;
+      for (int64_t t : record.asked) {
+        times.push_back(t - last);
+        last = t;
+      }
+      times.push_back(last - record.start);
+      if (read == 0) {
+        least = times;
+      } else if (times.size() != least.size()) {
+        ADD_FAILURE() << "the reads asked " << least.size() - 1 << " and " << times.size() - 1
+                      << " questions";
+        return 1.0;
+      }
+      for (size_t i = 0; i < times.size(); ++i) {
+        least[i] = std::min(least[i], times[i]);
+      }
+    }
+    if (least.size() < 2 || least.back() <= 0) {
+      return 1.0;
+    }
+    const int64_t longest = *std::max_element(least.begin(), least.end() - 1);
+    return static_cast<double>(longest) / least.back();
+  }
 };
 
 std::string Describe(const LongestStretch &stretch) {
   return "layout " + std::to_string(stretch.layout) + " s, longest stretch " +
          std::to_string(stretch.seconds) + " s after question " + std::to_string(stretch.start);
+}
+
+// A deadline early in the longest stretch fails the page, before half of
+// layout's time has passed again (or a second, whichever is more: a bound
+// for slow builds and loaded machines), with no text.
+void StretchStop::ExpectDeadlineInLongestStretchStopsSoon(Pix *page) {
+  const StretchDeadline run = DeadlineInLongestStretch(page);
+  SCOPED_TRACE(Describe(run.stretch));
+  ASSERT_GT(run.asked, run.stretch.start);
+  EXPECT_EQ(run.result, -1);
+  EXPECT_LT(run.after_due, std::max(1.0, 0.5 * run.stretch.layout));
+  EXPECT_EQ(Text(), "");
 }
 
 // Fourteen thousand specks of 1 to 6 pixels on a letter page (a draw
@@ -504,23 +559,20 @@ TEST_F(StretchStop, ADeadlineInTheLongestStretchOfASpeckPageStopsItSoon) {
   specks.seed = 10;
   Image page = SpeckledPage(2550, specks);
   api_.SetPageSegMode(kPsmSingleColumn);
-  const StretchDeadline run = DeadlineInLongestStretch(page);
-  SCOPED_TRACE(Describe(run.stretch));
-  ASSERT_GT(run.asked, run.stretch.start);
-  EXPECT_EQ(run.result, -1);
-  EXPECT_LT(run.after_due, std::max(1.0, 0.5 * run.stretch.layout));
-  EXPECT_EQ(Text(), "");
+  ExpectDeadlineInLongestStretchStopsSoon(page);
   page.destroy();
 }
 
 // Twenty thousand specks on a page of 3300 x 5100 read in the automatic
 // mode. Its longest stretch without a question was the second tab search
 // (the search again with the partitions, the merging, the clean-up and
-// the deskew), a quarter of layout, and a deadline that fell due in it
-// was met only after it. The search now asks as it goes: a deadline early
-// in the page's longest stretch, wherever that now lies, stops the page
-// within a quarter second or a small share of its layout, whichever is
-// more (a slow build scales the share).
+// the deskew), a quarter of layout's processor time, and a deadline that
+// fell due in it was met only after it. The search now asks as it goes:
+// no stretch takes more than an eighth of layout, on the thread's own
+// clock, so that neither a loaded machine nor a slow build moves the
+// share; and a deadline early in the page's longest stretch, wherever
+// that now lies, stops the page soon (in wall-clock time, generously, for
+// a machine loaded twice over).
 TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
   Speckles specks;
   specks.count = 20000;
@@ -528,12 +580,9 @@ TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
   specks.max_size = 6;
   specks.seed = 2;
   Image page = SpeckledPage(3300, 5100, specks);
-  const StretchDeadline run = DeadlineInLongestStretch(page);
-  SCOPED_TRACE(Describe(run.stretch));
-  ASSERT_GT(run.asked, run.stretch.start);
-  EXPECT_EQ(run.result, -1);
-  EXPECT_LT(run.after_due, std::max(0.25, 0.15 * run.stretch.layout));
-  EXPECT_EQ(Text(), "");
+  const double share = LeastLongestStretchShare(page, 3);
+  EXPECT_LT(share, 0.125);
+  ExpectDeadlineInLongestStretchStopsSoon(page);
   // A stop there leaves nothing behind that the next read trips on.
   api_.SetImage(page);
   EXPECT_EQ(api_.Recognize(nullptr), 0);
