@@ -366,18 +366,6 @@ bool StopAtFirstWord(void *target, int words) {
   return words > 0;
 }
 
-// The longest stretch without a question, from the start of the page to
-// the last question, over the whole of that time.
-double LongestStretchShare(const QuestionTimes &record) {
-  int64_t longest = 0;
-  int64_t last = record.start;
-  for (int64_t t : record.asked) {
-    longest = std::max(longest, t - last);
-    last = t;
-  }
-  return last > record.start ? static_cast<double>(longest) / (last - record.start) : 1.0;
-}
-
 // The questions of a read of the page that stops at its first word.
 QuestionTimes QuestionTimesToFirstWord(ZorvBaseAPI &api, Pix *page) {
   api.SetImage(page);
@@ -390,6 +378,41 @@ QuestionTimes QuestionTimesToFirstWord(ZorvBaseAPI &api, Pix *page) {
   return record;
 }
 
+// The longest stretch without a question as a share of layout, in the
+// thread's processor time, over reads of the page that stop at its first
+// word. A loaded machine only ever lengthens the thread's time (its
+// caches and its core are shared), and now one stretch, now another:
+// each stretch and layout are taken at their least over the reads.
+double LeastLongestStretchShare(ZorvBaseAPI &api, Pix *page, int reads) {
+  std::vector<int64_t> least;
+  for (int read = 0; read < reads; ++read) {
+    const QuestionTimes record = QuestionTimesToFirstWord(api, page);
+    // The stretches, and layout's whole time last.
+    std::vector<int64_t> times;
+    int64_t last = record.start;
+    for (int64_t t : record.asked) {
+      times.push_back(t - last);
+      last = t;
+    }
+    times.push_back(last - record.start);
+    if (read == 0) {
+      least = times;
+    } else if (times.size() != least.size()) {
+      ADD_FAILURE() << "the reads asked " << least.size() - 1 << " and " << times.size() - 1
+                    << " questions";
+      return 1.0;
+    }
+    for (size_t i = 0; i < times.size(); ++i) {
+      least[i] = std::min(least[i], times[i]);
+    }
+  }
+  if (least.size() < 2 || least.back() <= 0) {
+    return 1.0;
+  }
+  const int64_t longest = *std::max_element(least.begin(), least.end() - 1);
+  return static_cast<double>(longest) / least.back();
+}
+
 // A dense ruled table keeps layout busy for long: the merge of its table
 // regions (which once ran for a quarter of layout without a question) and
 // the text ordering ask the monitor as they go, so that no stretch without
@@ -398,9 +421,8 @@ QuestionTimes QuestionTimesToFirstWord(ZorvBaseAPI &api, Pix *page) {
 TEST_F(LayoutStop, NoLongStretchWithoutAQuestionInTheLayoutOfADenseTable) {
   Image page = RuledNumberGrid(50, 50, 50, 63, 16);
   ASSERT_NE(page, nullptr);
-  const QuestionTimes record = QuestionTimesToFirstWord(api_, page);
-  ASSERT_GT(record.asked.size(), 100u);
-  EXPECT_LT(LongestStretchShare(record), 0.15);
+  ASSERT_GT(QuestionTimesToFirstWord(api_, page).asked.size(), 100u);
+  EXPECT_LT(LeastLongestStretchShare(api_, page, 3), 0.15);
   page.destroy();
 }
 
@@ -489,41 +511,6 @@ class StretchStop : public LayoutStop {
   }
 
   void ExpectDeadlineInLongestStretchStopsSoon(Pix *page);
-
-  // The longest stretch without a question as a share of layout, in the
-  // thread's processor time, over reads of the page that stop at its first
-  // word. A loaded machine only ever lengthens the thread's time (its
-  // caches and its core are shared), and now one stretch, now another:
-  // each stretch and layout are taken at their least over the reads.
-  double LeastLongestStretchShare(Pix *page, int reads) {
-    std::vector<int64_t> least;
-    for (int read = 0; read < reads; ++read) {
-      const QuestionTimes record = QuestionTimesToFirstWord(api_, page);
-      // The stretches, and layout's whole time last.
-      std::vector<int64_t> times;
-      int64_t last = record.start;
-      for (int64_t t : record.asked) {
-        times.push_back(t - last);
-        last = t;
-      }
-      times.push_back(last - record.start);
-      if (read == 0) {
-        least = times;
-      } else if (times.size() != least.size()) {
-        ADD_FAILURE() << "the reads asked " << least.size() - 1 << " and " << times.size() - 1
-                      << " questions";
-        return 1.0;
-      }
-      for (size_t i = 0; i < times.size(); ++i) {
-        least[i] = std::min(least[i], times[i]);
-      }
-    }
-    if (least.size() < 2 || least.back() <= 0) {
-      return 1.0;
-    }
-    const int64_t longest = *std::max_element(least.begin(), least.end() - 1);
-    return static_cast<double>(longest) / least.back();
-  }
 };
 
 std::string Describe(const LongestStretch &stretch) {
@@ -580,7 +567,7 @@ TEST_F(StretchStop, ADeadlineInTheSecondTabSearchOfASpeckPageStopsItSoon) {
   specks.max_size = 6;
   specks.seed = 2;
   Image page = SpeckledPage(3300, 5100, specks);
-  const double share = LeastLongestStretchShare(page, 3);
+  const double share = LeastLongestStretchShare(api_, page, 3);
   EXPECT_LT(share, 0.125);
   ExpectDeadlineInLongestStretchStopsSoon(page);
   // A stop there leaves nothing behind that the next read trips on.
