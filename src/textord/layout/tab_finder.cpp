@@ -63,6 +63,10 @@ bool TabFind::InsertBlob(bool h_spread, bool v_spread, BLOBNBOX *blob,
   if (blob->joined()) {
     return false;
   }
+  if (!h_spread) {
+    widest_unspread_box_ =
+        std::max(widest_unspread_box_, static_cast<int>(blob->bounding_box().width()));
+  }
   grid->InsertBBox(h_spread, v_spread, blob);
   return true;
 }

@@ -220,6 +220,9 @@ class TabFind : public AlignedBlob {
   std::function<bool(int)> width_callback_;
   std::vector<BLOBNBOX *> left_tab_boxes_;
   std::vector<BLOBNBOX *> right_tab_boxes_;
+  // The widest box ever inserted without spreading: a leftward gutter
+  // search meets such a box in the cell of its left edge.
+  int widest_unspread_box_ = 0;
 };
 
 } // namespace zorvangel

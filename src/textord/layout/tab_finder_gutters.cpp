@@ -97,8 +97,11 @@ int TabFind::GutterWidth(int bottom_y, int top_y, const TabVector &v, bool ignor
   // Searching right, a blob first met in a column starts in it or beyond,
   // so once a column's left edge lies min_gap past the vector wherever a
   // box's middle may be, nothing further narrows the gap or crosses the
-  // vector: the search ends there. (Searching left, a blob inserted
-  // without spreading is met at its left edge and may still reach back.)
+  // vector: the search ends there. Searching left, a spread blob met
+  // anew left of the start column ends in that column, and one inserted
+  // without spreading starts in it and is at most the widest such box
+  // wide: once that reach lies min_gap short of the vector, the search
+  // ends likewise.
   const int64_t height = v.end().y() - v.start().y();
   auto x_at = [&](int64_t y) {
     return height != 0
@@ -106,10 +109,20 @@ int TabFind::GutterWidth(int bottom_y, int top_y, const TabVector &v, bool ignor
                : static_cast<int64_t>(v.start().x());
   };
   const int64_t rightmost_tab = std::max(x_at(INT16_MIN), x_at(INT16_MAX));
+  const int64_t leftmost_tab = std::min(x_at(INT16_MIN), x_at(INT16_MAX));
+  int start_column;
+  int start_row;
+  GridCoords(start_x, top_y, &start_column, &start_row);
   BLOBNBOX *blob;
   while ((blob = side_search.NextLeftRightSearch(right_to_left)) != nullptr) {
     if (!right_to_left && min_gap > 0 &&
         bleft_.x() + static_cast<int64_t>(side_search.GridX()) * gridsize() - rightmost_tab >=
+            min_gap) {
+      break;
+    }
+    if (right_to_left && min_gap > 0 && side_search.GridX() < start_column &&
+        leftmost_tab - (bleft_.x() + static_cast<int64_t>(side_search.GridX() + 1) * gridsize() +
+                        widest_unspread_box_) >=
             min_gap) {
       break;
     }
