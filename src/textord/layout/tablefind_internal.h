@@ -4,6 +4,7 @@
 #ifndef ZORVANGEL_TEXTORD_TABLEFIND_INTERNAL_H_
 #define ZORVANGEL_TEXTORD_TABLEFIND_INTERNAL_H_
 
+#include <climits>
 #include <cstdint>
 #include <unordered_set>
 
@@ -107,6 +108,17 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
       const int64_t cells =
           static_cast<int64_t>(cell_right - cell_left + 1) * (cell_top - cell_bottom + 1);
       if (static_cast<int64_t>(segments.size()) <= cells) {
+        // The cells the walk enters, in pixels: a box lies in one of them
+        // where it reaches into this span (the edge cells hold all beyond).
+        const int size = grid->gridsize();
+        const ICOORD &origin = grid->bleft();
+        const int reach_left = cell_left == 0 ? INT_MIN : origin.x() + cell_left * size;
+        const int reach_bottom = cell_bottom == 0 ? INT_MIN : origin.y() + cell_bottom * size;
+        const int reach_right = cell_right == grid->gridwidth() - 1
+                                    ? INT_MAX
+                                    : origin.x() + (cell_right + 1) * size - 1;
+        const int reach_top =
+            cell_top == grid->gridheight() - 1 ? INT_MAX : origin.y() + (cell_top + 1) * size - 1;
         bool any = false;
         int asked = 0;
         for (ColSegment *other : segments) {
@@ -116,14 +128,8 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
           // Every segment listed in a cell the walk enters may be met, and
           // the walk tests it whether or not it overlaps the box itself.
           const TBOX &other_box = other->bounding_box();
-          int other_left = 0;
-          int other_bottom = 0;
-          int other_right = 0;
-          int other_top = 0;
-          grid->GridCoords(other_box.left(), other_box.bottom(), &other_left, &other_bottom);
-          grid->GridCoords(other_box.right(), other_box.top(), &other_right, &other_top);
-          const bool met = other_left <= cell_right && other_right >= cell_left &&
-                           other_bottom <= cell_top && other_top >= cell_bottom;
+          const bool met = other_box.left() <= reach_right && other_box.right() >= reach_left &&
+                           other_box.bottom() <= reach_top && other_box.top() >= reach_bottom;
           if (other != seg && met && absorbs(*other)) {
             any = true;
             break;
