@@ -125,8 +125,8 @@ void MergeSegments(ColSegmentGrid *grid, Wanted wanted, SearchBox search_box, Ab
           if (++asked % kNeighboursPerStopQuestion == 0 && stop()) {
             break;
           }
-          // Every segment listed in a cell the walk enters may be met, and
-          // the walk tests it whether or not it overlaps the box itself.
+          // A segment reaching into the walk's cells: more than the walk
+          // can absorb (it passes over those missing the box), never fewer.
           const TBOX &other_box = other->bounding_box();
           const bool met = other_box.left() <= reach_right && other_box.right() >= reach_left &&
                            other_box.bottom() <= reach_top && other_box.top() >= reach_bottom;
