@@ -197,6 +197,20 @@ bool ZorvBaseAPI::AnyEngineNotLstmOnly() const {
   return engine_ != nullptr && engine_->AnyEngineNotLstmOnly();
 }
 
+bool ZorvBaseAPI::HasModels() const {
+  return engine_ != nullptr && engine_->HasModels();
+}
+
+bool ZorvBaseAPI::ReadyToRead() const {
+  if (HasModels()) {
+    return true;
+  }
+  tprintf(
+      "Error, the engine has no models to read with: it was started with the configuration "
+      "only\n");
+  return false;
+}
+
 bool ZorvBaseAPI::SetVariable(const char *name, const char *value) {
   if (engine_ == nullptr) {
     engine_ = std::make_unique<Zorvangel>();

@@ -220,6 +220,11 @@ class ZorvBaseAPI {
   // True once initialised when the engine or any sub-language engine runs
   // another mode than the line recogniser alone.
   bool AnyEngineNotLstmOnly() const;
+  // True when the engine holds the models that reading text, and finding
+  // the orientation, need; an engine started with the configuration only
+  // (zorvedit_init_config_only) serves layout analysis and the training
+  // runs that read no text.
+  bool HasModels() const;
 
  protected:
   virtual bool Threshold(Pix **pix);
@@ -284,6 +289,8 @@ class ZorvBaseAPI {
   // Whether the parameters make the run read the box file of every page.
   bool ReadsBoxFiles() const;
   Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset);
+  // False, after saying why, when the engine has no models to read with.
+  bool ReadyToRead() const;
   // The box-training file after a document; true when none is asked for.
   bool WriteTrainingFile();
 

@@ -619,6 +619,7 @@ bool ZorvBaseAPI::ProcessListPages(FILE *fp, const std::vector<std::string> *nam
     bool ok = ProcessReadPage(pix, page, line.c_str(), retry_config, timeout_millisec, renderer);
     pixDestroy(&pix);
     if (!ok) {
+      fprintf(stderr, "Error, page %u (%s) failed\n", static_cast<unsigned>(page), line.c_str());
       return false;
     }
     if (zorvedit_page_number >= 0) {
@@ -673,6 +674,7 @@ bool ZorvBaseAPI::ProcessTiffPages(const unsigned char *data, size_t size, const
     bool ok = ProcessReadPage(pix, page, filename, retry_config, timeout_millisec, renderer);
     pixDestroy(&pix);
     if (!ok) {
+      fprintf(stderr, "Error, page %d of %s failed\n", page + 1, filename);
       return false;
     }
     if (zorvedit_page_number >= 0 || offset == 0) {

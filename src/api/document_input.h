@@ -37,6 +37,9 @@ class DocumentInput {
   // The name the input was opened by.
   const std::string &name() const { return name_; }
   bool from_stdin() const { return from_stdin_; }
+  // The first page, read when the input was opened; null when there is
+  // none (a list naming no page from the selection on) or it was taken.
+  const Pix *first_page() const { return first_page_; }
   // The file the run reads that path stands for (links followed), or null;
   // null also when path names no file.
   const ReadFile *FindRead(const char *path) const;

@@ -359,6 +359,9 @@ int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
   if ((mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd) &&
       osd_engine_ == nullptr) {
     if (init_languages_ == "osd") {
+      if (!ReadyToRead()) {
+        return -1; // The orientation is found by the classifier.
+      }
       osd = engine_.get();
     } else {
       osd_engine_ = std::make_unique<Zorvangel>();
@@ -402,7 +405,8 @@ int ZorvBaseAPI::FindLines(ETEXT_DESC *monitor, bool *stopped) {
 }
 
 bool ZorvBaseAPI::DetectOS(OSResults *results) {
-  if (engine_ == nullptr || image_thresholder_ == nullptr || image_thresholder_->IsEmpty()) {
+  if (engine_ == nullptr || image_thresholder_ == nullptr || image_thresholder_->IsEmpty() ||
+      !ReadyToRead()) {
     return false;
   }
   // Detection reads the page afresh: later text results recognise again.
@@ -482,6 +486,11 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     engine_->ApplyBoxTraining(BoxTrainingFontName(classify_font_name.value(), output_name_),
                               page_results_.get());
     return 0;
+  }
+  // Recognition proper: the classifier or the network reads the words.
+  if (!ReadyToRead()) {
+    page_results_.reset();
+    return -1;
   }
   if (engine_->zorvedit_ambigs_training) {
     if (!MayWritePageFile(Zorvangel::recog_training_file(input_name_.c_str()))) {

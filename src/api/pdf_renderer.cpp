@@ -4,8 +4,11 @@
 
 #include <allheaders.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -217,7 +220,10 @@ struct TextMatrix {
 Baseline LineBaseline(ResultIterator *res_it, int ppi) {
   Baseline line;
   res_it->Baseline(RIL_TEXTLINE, &line.x1, &line.y1, &line.x2, &line.y2);
-  if (std::abs(line.y2 - line.y1) * 72 < 2 * ppi && std::abs(line.x2 - line.x1) * 72 > 2 * ppi) {
+  // In 64 bits: a resolution of any size, and lines of any length.
+  const int64_t two_ppi = 2 * static_cast<int64_t>(ppi);
+  if (std::abs(static_cast<int64_t>(line.y2) - line.y1) * 72 < two_ppi &&
+      std::abs(static_cast<int64_t>(line.x2) - line.x1) * 72 > two_ppi) {
     line.y1 = line.y2 = (line.y1 + line.y2) / 2;
   }
   return line;
@@ -594,12 +600,35 @@ bool ZorvPDFRenderer::AddImageHandler(ZorvBaseAPI *api) {
   Pix *pix = api->GetInputImage();
   const char *filename = api->GetInputName();
   const int ppi = api->GetSourceYResolution();
-  if (pix == nullptr || ppi <= 0) {
+  if (pix == nullptr || ppi <= 0 || !PageFits(pixGetWidth(pix), pixGetHeight(pix), ppi)) {
     return false;
   }
   const int32_t obj = next_object_number;
   const double width = pixGetWidth(pix) * 72.0 / ppi;
   const double height = pixGetHeight(pix) * 72.0 / ppi;
+
+  // What can fail is made before anything is written: a page that fails
+  // leaves the document as it was, so that it can still be ended whole.
+  std::unique_ptr<char[]> pdftext(GetPDFTextObjects(api, width, height));
+  const size_t pdftext_length = strlen(pdftext.get());
+  size_t len = 0;
+  l_uint8 *comp_pdftext =
+      zlibCompress(reinterpret_cast<l_uint8 *>(pdftext.get()), pdftext_length, &len);
+  if (comp_pdftext == nullptr) {
+    return false;
+  }
+  std::unique_ptr<char[]> pdf_object;
+  int32_t objsize = 0;
+  if (!text_only) {
+    int jpg_quality = 85;
+    api->GetIntVariable("jpg_quality", &jpg_quality);
+    char *image_object = nullptr;
+    if (!imageToPDFObj(pix, filename, obj + 2, &image_object, &objsize, jpg_quality)) {
+      lept_free(comp_pdftext);
+      return false;
+    }
+    pdf_object.reset(image_object);
+  }
 
   std::stringstream xobject;
   Classic(xobject);
@@ -620,14 +649,6 @@ bool ZorvPDFRenderer::AddImageHandler(ZorvBaseAPI *api) {
   AppendPDFObject(stream.str().c_str());
 
   // The content stream.
-  std::unique_ptr<char[]> pdftext(GetPDFTextObjects(api, width, height));
-  const size_t pdftext_length = strlen(pdftext.get());
-  size_t len = 0;
-  l_uint8 *comp_pdftext =
-      zlibCompress(reinterpret_cast<l_uint8 *>(pdftext.get()), pdftext_length, &len);
-  if (comp_pdftext == nullptr) {
-    return false;
-  }
   stream.str("");
   stream << (obj + 1) << " 0 obj\n<<\n  /Length " << len << " /Filter /FlateDecode\n>>\nstream\n";
   const std::string content_head = stream.str();
@@ -640,18 +661,20 @@ bool ZorvPDFRenderer::AddImageHandler(ZorvBaseAPI *api) {
 
   // The page image.
   if (!text_only) {
-    int jpg_quality = 85;
-    api->GetIntVariable("jpg_quality", &jpg_quality);
-    char *pdf_object = nullptr;
-    int32_t objsize = 0;
-    if (!imageToPDFObj(pix, filename, obj + 2, &pdf_object, &objsize, jpg_quality)) {
-      return false;
-    }
-    AppendData(pdf_object, objsize);
+    AppendData(pdf_object.get(), objsize);
     AppendPDFObjectDIY(objsize);
-    delete[] pdf_object;
   }
   return write_ok;
+}
+
+bool ZorvPDFRenderer::PageFits(int width, int height, int ppi) {
+  // The page's size is written in hundredths of a point.
+  if (ppi > 0 && std::min(width, height) * 72.0 / ppi >= 0.01) {
+    return true;
+  }
+  tprintf("Error, a page of %d x %d pixels at %d dpi is too small for a PDF page\n", width, height,
+          ppi);
+  return false;
 }
 
 bool ZorvPDFRenderer::EndDocumentHandler() {

@@ -43,6 +43,11 @@ class ZorvPDFRenderer : public ZorvResultRenderer {
   static bool imageToPDFObj(Pix *pix, const char *filename, int32_t objnum, char **pdf_object,
                             int32_t *pdf_object_size, int jpg_quality);
 
+  // Whether a page of width x height pixels at ppi dots per inch makes a
+  // PDF page whose size can be written (each side at least a hundredth of
+  // a point); false after saying why.
+  static bool PageFits(int width, int height, int ppi);
+
  protected:
   bool BeginDocumentHandler() override;
   bool AddImageHandler(ZorvBaseAPI *api) override;

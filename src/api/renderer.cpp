@@ -50,6 +50,7 @@ bool ZorvResultRenderer::BeginDocument(const char *title) {
   doc_title = title == nullptr ? "" : title;
   page_index = -1;
   document_ended = false;
+  document_open = true;
   bool ok = BeginDocumentHandler() && write_ok;
   if (next_renderer != nullptr) {
     ok = next_renderer->BeginDocument(title) && ok;
@@ -76,8 +77,22 @@ bool ZorvResultRenderer::EndDocument() {
   }
   bool ok = EndDocumentHandler() && write_ok;
   document_ended = ok;
+  document_open = false;
   if (next_renderer != nullptr) {
     ok = next_renderer->EndDocument() && ok;
+  }
+  return ok;
+}
+
+bool ZorvResultRenderer::EndUnfinishedDocument() {
+  bool ok = true;
+  for (ZorvResultRenderer *renderer = this; renderer != nullptr;
+       renderer = renderer->next_renderer.get()) {
+    if (renderer->document_open && renderer->write_ok) {
+      renderer->document_ended = renderer->EndDocumentHandler() && renderer->write_ok;
+      renderer->document_open = false;
+      ok = renderer->document_ended && ok;
+    }
   }
   return ok;
 }

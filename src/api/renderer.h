@@ -25,6 +25,11 @@ class ZorvResultRenderer {
   bool BeginDocument(const char *title);
   bool AddImage(ZorvBaseAPI *api);
   bool EndDocument();
+  // Ends the document of this renderer and of every one behind it that
+  // began one and has not ended it, passing over unhappy ones: a run that
+  // stops early keeps the pages written as a whole document. True when
+  // each end succeeded.
+  bool EndUnfinishedDocument();
 
   // False once the output could not be opened or a write, flush or close
   // failed.
@@ -81,6 +86,8 @@ class ZorvResultRenderer {
   std::string out_name;
   // True once EndDocument succeeded.
   bool document_ended = false;
+  // Between a BeginDocument that reached this renderer and its end.
+  bool document_open = false;
 };
 
 // Plain text, pages separated by the page_separator parameter.

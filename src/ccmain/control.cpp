@@ -232,6 +232,23 @@ bool Zorvangel::AnyEngineNotLstmOnly() const {
   return false;
 }
 
+bool Zorvangel::HasModels() const {
+  const auto holds = [](const Zorvangel &engine) {
+    return static_cast<int>(engine.zorvedit_ocr_engine_mode) == kOemLstmOnly
+               ? engine.lstm_recognizer_ != nullptr
+               : engine.adapted_templates() != nullptr;
+  };
+  if (!holds(*this)) {
+    return false;
+  }
+  for (const auto &lang : sub_langs_) {
+    if (!holds(*lang)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Zorvangel::recog_all_words(PAGE_RES *page_res, ETEXT_DESC *monitor,
                                 const TBOX *target_word_box, const char *word_config,
                                 int dopasses) {

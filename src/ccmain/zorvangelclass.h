@@ -476,6 +476,11 @@ class Zorvangel : public Wordrec {
   // Whether pass 2 has work: an engine, this or a sub-language one, that is
   // not neural-network only.
   bool AnyEngineNotLstmOnly() const;
+  // Whether this engine and every sub-language engine hold the models
+  // their engine mode reads words with: the line recogniser's network, or
+  // the classifier's templates. An engine started with the configuration
+  // only holds neither.
+  bool HasModels() const;
 
   // legacy_passes.cpp: the legacy road of the passes: pass 2,
   // pre-classification, the blame summary and the post-passes.

@@ -2,9 +2,9 @@
 // and listing requests, initialises the API, builds the renderer chain
 // from the output parameters and processes the input.
 #include <allheaders.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #endif
 
@@ -527,7 +527,25 @@ bool ApplyPageSettings(ZorvBaseAPI *api, const Arguments &args) {
   if (args.dpi != 0) {
     api->SetVariable("user_defined_dpi", std::to_string(args.dpi).c_str());
   }
+  // No output can show a page at a negative resolution.
+  int dpi = 0;
+  if (api->GetIntVariable("user_defined_dpi", &dpi) && dpi < 0) {
+    fprintf(stderr, "Error, the resolution %d dpi (--dpi, user_defined_dpi) is negative\n", dpi);
+    return false;
+  }
   return true;
+}
+
+// False, after saying why, when the PDF asked for could not hold the first
+// page at the resolution given: it is known before the PDF is opened, and
+// an earlier PDF of the base stays as it was. (The image's own resolution
+// is kept within bounds where every page fits.)
+bool FirstPageFitsPdf(const ZorvBaseAPI &api, const DocumentInput &input) {
+  int dpi = 0;
+  const Pix *first = input.first_page();
+  return !BoolParameter(api, "zorvedit_create_pdf") || first == nullptr ||
+         !api.GetIntVariable("user_defined_dpi", &dpi) || dpi == 0 ||
+         ZorvPDFRenderer::PageFits(pixGetWidth(first), pixGetHeight(first), dpi);
 }
 
 // --psm 2: the layout of the first image and its orientation, printed; no
@@ -566,6 +584,23 @@ bool IsTrainingRun(const ZorvBaseAPI &api) {
   // them their text: such a run writes its training file and nothing else.
   return BoolParameter(api, "zorvedit_train_from_boxes") &&
          !BoolParameter(api, "zorvedit_resegment_from_line_boxes");
+}
+
+// Whether the run reads text or the orientation, which takes models. The
+// layout alone (--psm 2, answered before) and the training runs that take
+// the words' text from the boxes read nothing.
+bool ReadsWithModels(const ZorvBaseAPI &api) {
+  const int mode = api.GetPageSegMode();
+  if (mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd) {
+    return true;
+  }
+  for (const char *name : {"zorvedit_train_line_recognizer", "zorvedit_make_boxes_from_boxes",
+                           "zorvedit_train_from_boxes"}) {
+    if (BoolParameter(api, name)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The parameters that name files for the run to write.
@@ -673,6 +708,9 @@ bool LoadedAnyLanguage(const ZorvBaseAPI &api) {
 // Reads the input through the chain of renderers the parameters ask for.
 // Returns the exit code.
 int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args, DocumentInput *input) {
+  if (args.pagesegmode != kPsmOsdOnly && !FirstPageFitsPdf(*api, *input)) {
+    return 1;
+  }
   bool renderer_failed = false;
   std::vector<std::unique_ptr<ZorvResultRenderer>> renderers =
       MakeRenderers(api, args.outputbase, args.pagesegmode == kPsmOsdOnly, &renderer_failed);
@@ -684,6 +722,11 @@ int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args, DocumentInput *i
     renderers[0]->insert(renderers[r].release());
   }
   const bool processed = api->ProcessPages(input, nullptr, 0, renderers[0].get());
+  if (!processed) {
+    // A run that stops at a page keeps the pages before it, each output a
+    // whole document; the run still fails.
+    renderers[0]->EndUnfinishedDocument();
+  }
   // Closed before the exit code is chosen: a file system may refuse the
   // written text only when its file is closed.
   const bool closed = renderers[0]->close();
@@ -694,10 +737,27 @@ int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args, DocumentInput *i
   return renderer_failed || !closed ? 1 : 0;
 }
 
+// Standard input, output and error closed when the program starts are
+// taken on /dev/null before any file is opened: the next file opened
+// would get the lowest free descriptor, and the messages or the text of
+// standard output would go into it. Taken for reading, they read nothing
+// and refuse writes, as the closed descriptors did.
+void TakeClosedStandardDescriptors() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    // The lower ones are open by now: the lowest free descriptor is fd.
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDONLY) == -1) {
+      return;
+    }
+  }
+#endif
+}
+
 } // namespace
 
 // The program's entry; the result is the exit code.
 int main1(int argc, char **argv) {
+  TakeClosedStandardDescriptors();
   // Leptonica reports errors only, unless the user asks for its own level.
   setMsgSeverity(getenv("LEPT_MSG_SEVERITY") != nullptr ? 0 : 5);
   if (argc < 2) {
@@ -732,6 +792,12 @@ int main1(int argc, char **argv) {
   }
   if (args.pagesegmode == kPsmAutoOnly) {
     return ReportLayoutOrientation(&api, args.image);
+  }
+  if (!api.HasModels() && ReadsWithModels(api)) {
+    fprintf(stderr,
+            "Error, zorvedit_init_config_only starts the engine without models: it can analyse "
+            "the layout (--psm 2) but not read text\n");
+    return 1;
   }
   const bool training = IsTrainingRun(api);
   if (api.GetPageSegMode() == kPsmOsdOnly && api.zorvangel() != nullptr &&

@@ -510,6 +510,19 @@ TEST_F(PDFTextLayerTest, NearlyLevelLinesAreMadeLevel) {
   }
 }
 
+// The flattening test of a line compares with twice the resolution, which
+// must not overflow at the largest one.
+TEST_F(PDFTextLayerTest, AResolutionOfAnySizeIsCountedWithoutOverflow) {
+  BlockPlan &block = builder_.AddBlock(TBOX(50, 2000, 2100, 3200));
+  block.rows.push_back(ImageRow(100, 500, 1100, 503, {{"ab", {100, 1100}}}));
+  HeldPageAPI api(pixCreate(kA4Width, kA4Height, 1), 2147483647);
+  api.Hold(&builder_);
+  ZorvPDFRenderer renderer(dir_.Path("huge").c_str(), "");
+  const std::string layer = TakeText(renderer.GetPDFTextObjects(&api, 0.01, 0.01));
+  // Under 2 points high, and not over 2 points long: left as it runs.
+  EXPECT_NE(layer.find("BT\n3 Tr 1 -0.003 0.003 1 "), std::string::npos) << layer;
+}
+
 // A page of the whole-document tests: one block, one row of words at the
 // image's baseline y, each word 300 pixels wide.
 void OneRowPage(PageBuilder *builder, int image_height, const std::vector<std::string> &words,
@@ -823,6 +836,84 @@ TEST_F(PDFPagesTest, PagesThatCannotBeWrittenAreRefused) {
   api.Hold(&builder);
   EXPECT_FALSE(second.AddImage(&api));
   EXPECT_EQ(ReadFileText(dir_.Path("second.pdf")).find("/Type /Page\n"), std::string::npos);
+}
+
+// A page whose image the PDF cannot carry (a four-colour JPEG, which it
+// would take as the file stands) fails without a trace: the document
+// ended after it holds the pages before, whole.
+TEST_F(PDFPagesTest, APageThatFailsLeavesTheDocumentWhole) {
+  // The head of an 8 x 8 CMYK JPEG: enough for its kind to be read.
+  const unsigned char cmyk[] = {
+      0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x14, 0x08, 0x00, 0x08, 0x00, 0x08, 0x04, 1,    0x11, 0, 2,
+      0x11, 0,    3,    0x11, 0,    4,    0x11, 0,    0xFF, 0xDA, 0x00, 0x0E, 0x04, 1,    0, 2,
+      0,    3,    0,    4,    0,    0x00, 0x3F, 0x00, 0,    0,    0,    0,    0xFF, 0xD9};
+  const std::string jpeg = dir_.Path("cmyk.jpg");
+  WriteFileText(jpeg, std::string(reinterpret_cast<const char *>(cmyk), sizeof(cmyk)));
+  Pix *grey = pixCreate(600, 400, 8);
+  pixSetAll(grey);
+  const std::string base = dir_.Path("failed");
+  {
+    ZorvPDFRenderer renderer(base.c_str(), "");
+    ASSERT_TRUE(renderer.BeginDocument(""));
+    PageBuilder first;
+    OneRowPage(&first, 400, {"ab"});
+    HeldPageAPI good(pixCreate(600, 400, 1), 300);
+    good.Hold(&first);
+    ASSERT_TRUE(renderer.AddImage(&good));
+    PageBuilder second;
+    OneRowPage(&second, 400, {"cd"});
+    HeldPageAPI bad(grey, 300);
+    bad.SetInputName(jpeg.c_str());
+    bad.Hold(&second);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(renderer.AddImage(&bad));
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(renderer.EndDocument());
+  }
+  path_ = base + ".pdf";
+  const std::string pdf = ReadFileText(path_);
+  EXPECT_EQ(CheckCrossReferences(pdf), 13);
+  EXPECT_NE(pdf.find("/Kids [ 9 0 R ]\n  /Count 1\n"), std::string::npos);
+  EXPECT_EQ(Count(pdf, "/Type /Page\n"), 1u);
+  ExpectToolsAccept("ab", "\n +1 +0 image +600 +400 ");
+}
+
+// A page's size is written in hundredths of a point: a resolution at which
+// a side would be less fails the page before anything is written. Large
+// resolutions are otherwise taken as they are.
+TEST_F(PDFPagesTest, APageTooSmallForItsResolutionIsRefused) {
+  const struct {
+    int width, height, ppi;
+    const char *media_box; // null: refused
+  } cases[] = {
+      {2480, 3508, 3000, "[0 0 59.52 84.19]"},
+      {1, 1, 7200, "[0 0 0.01 0.01]"},
+      {1, 50, 7201, nullptr},
+      {600, 400, 2147483647, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ppi);
+    const std::string base = dir_.Path("small" + std::to_string(c.ppi));
+    ZorvPDFRenderer renderer(base.c_str(), "", true);
+    ASSERT_TRUE(renderer.BeginDocument(""));
+    PageBuilder builder;
+    HeldPageAPI api(pixCreate(c.width, c.height, 1), c.ppi);
+    api.Hold(&builder);
+    testing::internal::CaptureStderr();
+    const bool added = renderer.AddImage(&api);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    const std::string pdf = ReadFileText(base + ".pdf");
+    if (c.media_box != nullptr) {
+      EXPECT_TRUE(added) << messages;
+      EXPECT_NE(pdf.find(std::string("/MediaBox ") + c.media_box), std::string::npos) << pdf;
+    } else {
+      EXPECT_FALSE(added);
+      EXPECT_EQ(pdf.find("/Type /Page\n"), std::string::npos);
+      EXPECT_EQ(messages, "Error, a page of " + std::to_string(c.width) + " x " +
+                              std::to_string(c.height) + " pixels at " + std::to_string(c.ppi) +
+                              " dpi is too small for a PDF page\n");
+    }
+  }
 }
 
 TEST(PDFImageObject, MissingArgumentsGiveNoObject) {

@@ -210,6 +210,40 @@ TEST_F(RendererChainTest, CloseKeepsHealthyOutputsWholeAndHappy) {
   EXPECT_EQ(ReadFileText(Base("b") + ".log"), "B:0;");
 }
 
+// A run that stops at a page ends what each renderer began, once: the one
+// that lost a write is passed over, the ones behind it still ended.
+TEST_F(RendererChainTest, AnUnfinishedDocumentIsEndedOnceByEveryHappyRenderer) {
+  const std::string full_base = Base("full");
+  auto *full = new BufferedFullDisk(full_base.c_str(), &log_);
+  if (!full->has_stream()) {
+    delete full;
+    GTEST_SKIP() << "no /dev/full";
+  }
+  std::unique_ptr<ZorvResultRenderer> head(new LoggingRenderer(Base("a").c_str(), "A", &log_));
+  head->insert(new LoggingRenderer(Base("c").c_str(), "C", &log_));
+  head->insert(full);
+  ASSERT_TRUE(head->BeginDocument(""));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(head->AddImage(nullptr));
+  testing::internal::GetCapturedStderr();
+  log_.clear();
+  EXPECT_TRUE(head->EndUnfinishedDocument());
+  EXPECT_EQ(log_, (std::vector<std::string>{"A.end", "C.end"}));
+  EXPECT_TRUE(head->EndUnfinishedDocument());
+  EXPECT_EQ(log_.size(), 2u) << "ended once";
+
+  // A chain that ended its document, or never began one, has none to end.
+  std::unique_ptr<ZorvResultRenderer> ended(new LoggingRenderer(Base("e").c_str(), "E", &log_));
+  ended->insert(new LoggingRenderer(Base("f").c_str(), "F", &log_));
+  ASSERT_TRUE(ended->BeginDocument(""));
+  ASSERT_TRUE(ended->EndDocument());
+  LoggingRenderer never(Base("n").c_str(), "N", &log_);
+  log_.clear();
+  EXPECT_TRUE(ended->EndUnfinishedDocument());
+  EXPECT_TRUE(never.EndUnfinishedDocument());
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(RendererChainTest, TsvWritesItsHeaderForEveryDocument) {
   ZorvTsvRenderer tsv(Base("t").c_str());
   ASSERT_TRUE(tsv.BeginDocument(""));
