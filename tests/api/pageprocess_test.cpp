@@ -138,6 +138,31 @@ TEST_F(PageProcessTest, ABlankListLineStopsTheDocument) {
   EXPECT_NE(messages.find("Image file  cannot be read!\n"), std::string::npos) << messages;
 }
 
+// A document that stops at a page is not ended for the caller, who chose
+// the renderers and decides; the chain can still end what it began.
+TEST_F(PageProcessTest, ADocumentThatStopsIsLeftToTheCallerToEnd) {
+  class EndCounter : public ZorvTextRenderer {
+   public:
+    using ZorvTextRenderer::ZorvTextRenderer;
+    int ends = 0;
+
+   protected:
+    bool EndDocumentHandler() override {
+      ++ends;
+      return ZorvTextRenderer::EndDocumentHandler();
+    }
+  };
+  WriteFileText(dir_.Path("list.txt"),
+                dir_.Path("page.png") + "\n" + dir_.Path("missing.png") + "\n");
+  EndCounter renderer(dir_.Path("out").c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(api_.ProcessPages(dir_.Path("list.txt").c_str(), nullptr, 0, &renderer));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(renderer.ends, 0);
+  EXPECT_TRUE(renderer.EndUnfinishedDocument());
+  EXPECT_EQ(renderer.ends, 1);
+}
+
 TEST_F(PageProcessTest, APageSelectionPicksOneListEntry) {
   WriteFileText(dir_.Path("list.txt"), dir_.Path("blank.png") + "\n" + dir_.Path("blank.png") +
                                            "\n" + dir_.Path("page.png") + "\n");

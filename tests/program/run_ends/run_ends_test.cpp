@@ -90,7 +90,8 @@ TEST(RunEndsTest, AnEngineWithoutModelsReadsNoPageButFindsTheLayout) {
   }
   // Layout analysis is what such an engine is for.
   ScopedTempDir dir;
-  RunResult run = RunProgram(dir, "'" + kSample + "/tiny.png' out" + kTiny + no_models + " --psm 2");
+  RunResult run =
+      RunProgram(dir, "'" + kSample + "/tiny.png' out" + kTiny + no_models + " --psm 2");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("Deskew angle: "), std::string::npos) << run.output;
   // So are the training runs that take the words' text from the boxes.
@@ -217,11 +218,9 @@ TEST(RunEndsTest, AResolutionNoOutputCanHoldIsRefusedBeforeAnyOutput) {
     }
   }
   ScopedTempDir dir;
-  ASSERT_EQ(RunProgram(dir, "'" + kSample + "/tiny.png' out" + kTiny + " --dpi 3000" + pdf)
-                .exit_code,
-            0);
-  EXPECT_NE(ReadFileText(dir.Path("out.pdf")).find("/MediaBox [0 0 5.86 3.74]"),
-            std::string::npos);
+  ASSERT_EQ(
+      RunProgram(dir, "'" + kSample + "/tiny.png' out" + kTiny + " --dpi 3000" + pdf).exit_code, 0);
+  EXPECT_NE(ReadFileText(dir.Path("out.pdf")).find("/MediaBox [0 0 5.86 3.74]"), std::string::npos);
 }
 
 TEST(RunEndsTest, ClosedStandardDescriptorsAreNoFilesOfTheRun) {
