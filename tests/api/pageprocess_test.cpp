@@ -17,6 +17,7 @@
 
 #include "baseapi.h"
 #include "file_text.h"
+#include "pageiterator.h"
 #include "pageres.h"
 #include "renderer.h"
 #include "scoped_setting.h"
@@ -136,6 +137,33 @@ TEST_F(PageProcessTest, ABlankListLineStopsTheDocument) {
   std::string text, messages;
   EXPECT_FALSE(Run(dir_.Path("list.txt"), &text, &messages));
   EXPECT_NE(messages.find("Image file  cannot be read!\n"), std::string::npos) << messages;
+}
+
+// An engine started with the configuration only has no network to read
+// with: it finds the layout, and refuses to read the words rather than
+// give an empty text.
+TEST_F(PageProcessTest, AnEngineWithoutModelsFindsTheLayoutButReadsNoText) {
+  ZorvBaseAPI api;
+  const std::vector<std::string> names = {"zorvedit_init_config_only"};
+  const std::vector<std::string> values = {"1"};
+  ASSERT_EQ(api.Init(dir_.str().c_str(), "tiny", kOemLstmOnly, nullptr, 0, &names, &values, false),
+            0);
+  EXPECT_FALSE(api.HasModels());
+  EXPECT_TRUE(api_.HasModels());
+  api.SetPageSegMode(kPsmSingleBlock);
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  ASSERT_NE(pix, nullptr);
+  api.SetImage(pix);
+  pixDestroy(&pix);
+  std::unique_ptr<PageIterator> layout(api.AnalyseLayout());
+  EXPECT_NE(layout, nullptr);
+  testing::internal::CaptureStderr();
+  std::unique_ptr<char[]> text(api.GetUTF8Text());
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(text, nullptr) << text.get();
+  EXPECT_EQ(messages,
+            "Error, the engine has no models to read with: it was started with the configuration "
+            "only\n");
 }
 
 // A document that stops at a page is not ended for the caller, who chose
