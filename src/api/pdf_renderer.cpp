@@ -624,6 +624,8 @@ bool ZorvPDFRenderer::AddImageHandler(ZorvBaseAPI *api) {
     api->GetIntVariable("jpg_quality", &jpg_quality);
     char *image_object = nullptr;
     if (!imageToPDFObj(pix, filename, obj + 2, &image_object, &objsize, jpg_quality)) {
+      tprintf("Error, the PDF cannot hold the image of %s\n",
+              filename != nullptr ? filename : "the page");
       lept_free(comp_pdftext);
       return false;
     }

@@ -233,10 +233,12 @@ bool Zorvangel::AnyEngineNotLstmOnly() const {
 }
 
 bool Zorvangel::HasModels() const {
+  // The static templates, not the adapted ones: a reset of the adaptive
+  // classifier makes those afresh even on an engine without models.
   const auto holds = [](const Zorvangel &engine) {
     return static_cast<int>(engine.zorvedit_ocr_engine_mode) == kOemLstmOnly
                ? engine.lstm_recognizer_ != nullptr
-               : engine.adapted_templates() != nullptr;
+               : engine.StaticTemplates != nullptr && engine.adapted_templates() != nullptr;
   };
   if (!holds(*this)) {
     return false;

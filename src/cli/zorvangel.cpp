@@ -9,6 +9,7 @@
 #endif
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,20 @@ struct Arguments {
   OcrEngineMode enginemode = kOemDefault;
 };
 
+// Reads --dpi as atoi does (leading blanks, a sign and the digits; 0 when
+// there are none), but refuses, after saying why, a value beyond an int
+// rather than let it wrap round.
+bool ReadResolution(const char *text, int *dpi) {
+  errno = 0;
+  const long long value = strtoll(text, nullptr, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+    fprintf(stderr, "Error, the resolution %s dpi (--dpi) is out of range\n", text);
+    return false;
+  }
+  *dpi = static_cast<int>(value);
+  return true;
+}
+
 // Visits the arguments in order; help and version texts print as they are
 // met. False when an argument ends the run (*exit_code says how).
 bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
@@ -265,7 +280,10 @@ bool ParseArgs(int argc, char **argv, Arguments *args, int *exit_code) {
     } else if (strcmp(arg, "--zorvdata-dir") == 0 && has_value) {
       args->datapath = argv[++i];
     } else if (strcmp(arg, "--dpi") == 0 && has_value) {
-      args->dpi = atoi(argv[++i]);
+      if (!ReadResolution(argv[++i], &args->dpi)) {
+        *exit_code = 1;
+        return false;
+      }
     } else if (strcmp(arg, "--loglevel") == 0 && has_value) {
       const char *name = argv[++i];
       auto found = LogLevels().find(name);
@@ -527,9 +545,13 @@ bool ApplyPageSettings(ZorvBaseAPI *api, const Arguments &args) {
   if (args.dpi != 0) {
     api->SetVariable("user_defined_dpi", std::to_string(args.dpi).c_str());
   }
-  // No output can show a page at a negative resolution.
-  int dpi = 0;
-  if (api->GetIntVariable("user_defined_dpi", &dpi) && dpi < 0) {
+  // No output can show a page at a negative resolution. The value given is
+  // checked, not only the parameter's, which may not have taken it.
+  int dpi = args.dpi;
+  if (dpi == 0) {
+    api->GetIntVariable("user_defined_dpi", &dpi);
+  }
+  if (dpi < 0) {
     fprintf(stderr, "Error, the resolution %d dpi (--dpi, user_defined_dpi) is negative\n", dpi);
     return false;
   }
@@ -592,6 +614,11 @@ bool IsTrainingRun(const ZorvBaseAPI &api) {
 bool ReadsWithModels(const ZorvBaseAPI &api) {
   const int mode = api.GetPageSegMode();
   if (mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd) {
+    return true;
+  }
+  // A run that writes text, even text the line boxes give, finds the
+  // characters in the models' character set.
+  if (!IsTrainingRun(api)) {
     return true;
   }
   for (const char *name : {"zorvedit_train_line_recognizer", "zorvedit_make_boxes_from_boxes",

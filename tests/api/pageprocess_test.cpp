@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "baseapi.h"
+#include "default_language_data.h"
 #include "file_text.h"
 #include "pageiterator.h"
 #include "pageres.h"
@@ -164,6 +165,43 @@ TEST_F(PageProcessTest, AnEngineWithoutModelsFindsTheLayoutButReadsNoText) {
   EXPECT_EQ(messages,
             "Error, the engine has no models to read with: it was started with the configuration "
             "only\n");
+}
+
+// A legacy engine started with the configuration only has no templates to
+// classify with, and making its adaptive classifier afresh (a reset, or
+// the same Init again) gives it none: it still reads no text.
+TEST_F(PageProcessTest, AnEngineWithoutModelsStaysWithoutWhenItsAdaptationIsReset) {
+  const std::vector<char> &legacy = DefaultLanguageData();
+  ASSERT_FALSE(legacy.empty());
+  WriteFileText(dir_.Path("leg.traineddata"), std::string(legacy.begin(), legacy.end()));
+  const std::vector<std::string> names = {"zorvedit_init_config_only"};
+  const std::vector<std::string> values = {"1"};
+  const auto init = [&](ZorvBaseAPI *api) {
+    return api->Init(dir_.str().c_str(), "leg", kOemLegacyOnly, nullptr, 0, &names, &values, false);
+  };
+  for (const bool second_init : {false, true}) {
+    SCOPED_TRACE(second_init ? "a second Init" : "a reset");
+    ZorvBaseAPI api;
+    ASSERT_EQ(init(&api), 0);
+    if (second_init) {
+      ASSERT_EQ(init(&api), 0);
+    } else {
+      api.ClearAdaptiveClassifier();
+    }
+    EXPECT_FALSE(api.HasModels());
+    api.SetPageSegMode(kPsmSingleBlock);
+    Pix *pix = pixRead(dir_.Path("page.png").c_str());
+    ASSERT_NE(pix, nullptr);
+    api.SetImage(pix);
+    pixDestroy(&pix);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<char[]> text(api.GetUTF8Text());
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text, nullptr) << text.get();
+    EXPECT_EQ(messages,
+              "Error, the engine has no models to read with: it was started with the "
+              "configuration only\n");
+  }
 }
 
 // A document that stops at a page is not ended for the caller, who chose

@@ -867,7 +867,8 @@ TEST_F(PDFPagesTest, APageThatFailsLeavesTheDocumentWhole) {
     bad.Hold(&second);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(renderer.AddImage(&bad));
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error, the PDF cannot hold the image of " + jpeg + "\n");
     ASSERT_TRUE(renderer.EndDocument());
   }
   path_ = base + ".pdf";

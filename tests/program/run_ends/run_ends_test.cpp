@@ -78,6 +78,11 @@ TEST(RunEndsTest, AnEngineWithoutModelsReadsNoPageButFindsTheLayout) {
       {"orientation", std::string(" -l osd --psm 0 --zorvdata-dir '") + ZORV_DATA_DIR + "'",
        "out.osd"},
       {"orientation before layout", kLegacy + " --psm 1", "out.txt"},
+      // The line boxes give the words their text through the models'
+      // character set.
+      {"text from line boxes",
+       kLegacy + " -c zorvedit_resegment_from_line_boxes=1 -c zorvedit_train_from_boxes=1",
+       "out.txt"},
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(c.name);
@@ -195,6 +200,11 @@ TEST(RunEndsTest, AResolutionNoOutputCanHoldIsRefusedBeforeAnyOutput) {
        "Error, the resolution -1 dpi (--dpi, user_defined_dpi) is negative\n"},
       {"negative, text", " -c user_defined_dpi=-5", "out.txt",
        "Error, the resolution -5 dpi (--dpi, user_defined_dpi) is negative\n"},
+      {"the least int", " --dpi -2147483648" + pdf, "out.pdf",
+       "Error, the resolution -2147483648 dpi (--dpi, user_defined_dpi) is negative\n"},
+      // Not wrapped round to 1 dpi.
+      {"beyond an int", " --dpi 4294967297" + pdf, "out.pdf",
+       "Error, the resolution 4294967297 dpi (--dpi) is out of range\n"},
       {"a page under a hundredth of a point", " --dpi 2147483647" + pdf, "out.pdf",
        "Error, a page of 244 x 156 pixels at 2147483647 dpi is too small for a PDF page\n"},
       // Large values are used as they are: the text road corrects them, the
