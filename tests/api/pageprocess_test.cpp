@@ -18,6 +18,7 @@
 #include "baseapi.h"
 #include "default_language_data.h"
 #include "file_text.h"
+#include "osdetect.h"
 #include "pageiterator.h"
 #include "pageres.h"
 #include "renderer.h"
@@ -202,6 +203,35 @@ TEST_F(PageProcessTest, AnEngineWithoutModelsStaysWithoutWhenItsAdaptationIsRese
               "Error, the engine has no models to read with: it was started with the "
               "configuration only\n");
   }
+}
+
+// The orientation is found by the classifier: an orientation engine
+// started with the configuration only finds none, asked directly or before
+// the layout, rather than classify without templates.
+TEST_F(PageProcessTest, AnEngineWithoutModelsFindsNoOrientation) {
+  const std::vector<char> &osd = DefaultOsdData();
+  ASSERT_FALSE(osd.empty());
+  WriteFileText(dir_.Path("osd.traineddata"), std::string(osd.begin(), osd.end()));
+  const std::vector<std::string> names = {"zorvedit_init_config_only"};
+  const std::vector<std::string> values = {"1"};
+  ZorvBaseAPI api;
+  ASSERT_EQ(api.Init(dir_.str().c_str(), "osd", kOemLegacyOnly, nullptr, 0, &names, &values, false),
+            0);
+  Pix *pix = pixRead(dir_.Path("page.png").c_str());
+  ASSERT_NE(pix, nullptr);
+  api.SetImage(pix);
+  pixDestroy(&pix);
+  const std::string refusal =
+      "Error, the engine has no models to read with: it was started with the configuration "
+      "only\n";
+  OSResults results;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(api.DetectOS(&results));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal);
+  api.SetPageSegMode(kPsmAutoOsd);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api.Recognize(nullptr), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal);
 }
 
 // A document that stops at a page is not ended for the caller, who chose
