@@ -168,70 +168,70 @@ TEST_F(PageProcessTest, AnEngineWithoutModelsFindsTheLayoutButReadsNoText) {
             "only\n");
 }
 
-// A legacy engine started with the configuration only has no templates to
-// classify with, and making its adaptive classifier afresh (a reset, or
-// the same Init again) gives it none: it still reads no text.
-TEST_F(PageProcessTest, AnEngineWithoutModelsStaysWithoutWhenItsAdaptationIsReset) {
-  const std::vector<char> &legacy = DefaultLanguageData();
-  ASSERT_FALSE(legacy.empty());
-  WriteFileText(dir_.Path("leg.traineddata"), std::string(legacy.begin(), legacy.end()));
-  const std::vector<std::string> names = {"zorvedit_init_config_only"};
-  const std::vector<std::string> values = {"1"};
-  const auto init = [&](ZorvBaseAPI *api) {
-    return api->Init(dir_.str().c_str(), "leg", kOemLegacyOnly, nullptr, 0, &names, &values, false);
-  };
+// What an engine without models says when it is asked to read.
+const char *const kNoModels =
+    "Error, the engine has no models to read with: it was started with the configuration only\n";
+
+// Engines started with the configuration only on the build's legacy and
+// orientation data, holding the fixture's page.
+class NoModelsTest : public PageProcessTest {
+ protected:
+  int InitWithoutModels(ZorvBaseAPI *api, const char *language, const std::vector<char> &data) {
+    WriteFileText(dir_.Path(std::string(language) + ".traineddata"),
+                  std::string(data.begin(), data.end()));
+    const std::vector<std::string> names = {"zorvedit_init_config_only"};
+    const std::vector<std::string> values = {"1"};
+    return api->Init(dir_.str().c_str(), language, kOemLegacyOnly, nullptr, 0, &names, &values,
+                     false);
+  }
+  void SetPage(ZorvBaseAPI *api) {
+    Pix *pix = pixRead(dir_.Path("page.png").c_str());
+    ASSERT_NE(pix, nullptr);
+    api->SetImage(pix);
+    pixDestroy(&pix);
+  }
+};
+
+// A legacy engine without models has no templates to classify with, and
+// making its adaptive classifier afresh (a reset, or the same Init again)
+// gives it none: it still reads no text.
+TEST_F(NoModelsTest, ALegacyEngineStaysWithoutWhenItsAdaptationIsReset) {
+  ASSERT_FALSE(DefaultLanguageData().empty());
   for (const bool second_init : {false, true}) {
     SCOPED_TRACE(second_init ? "a second Init" : "a reset");
     ZorvBaseAPI api;
-    ASSERT_EQ(init(&api), 0);
+    ASSERT_EQ(InitWithoutModels(&api, "leg", DefaultLanguageData()), 0);
     if (second_init) {
-      ASSERT_EQ(init(&api), 0);
+      ASSERT_EQ(InitWithoutModels(&api, "leg", DefaultLanguageData()), 0);
     } else {
       api.ClearAdaptiveClassifier();
     }
     EXPECT_FALSE(api.HasModels());
     api.SetPageSegMode(kPsmSingleBlock);
-    Pix *pix = pixRead(dir_.Path("page.png").c_str());
-    ASSERT_NE(pix, nullptr);
-    api.SetImage(pix);
-    pixDestroy(&pix);
+    SetPage(&api);
     testing::internal::CaptureStderr();
     std::unique_ptr<char[]> text(api.GetUTF8Text());
-    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kNoModels);
     EXPECT_EQ(text, nullptr) << text.get();
-    EXPECT_EQ(messages,
-              "Error, the engine has no models to read with: it was started with the "
-              "configuration only\n");
   }
 }
 
 // The orientation is found by the classifier: an orientation engine
-// started with the configuration only finds none, asked directly or before
-// the layout, rather than classify without templates.
-TEST_F(PageProcessTest, AnEngineWithoutModelsFindsNoOrientation) {
-  const std::vector<char> &osd = DefaultOsdData();
-  ASSERT_FALSE(osd.empty());
-  WriteFileText(dir_.Path("osd.traineddata"), std::string(osd.begin(), osd.end()));
-  const std::vector<std::string> names = {"zorvedit_init_config_only"};
-  const std::vector<std::string> values = {"1"};
+// without models finds none, asked directly or before the layout, rather
+// than classify without templates.
+TEST_F(NoModelsTest, AnOrientationEngineFindsNoOrientation) {
+  ASSERT_FALSE(DefaultOsdData().empty());
   ZorvBaseAPI api;
-  ASSERT_EQ(api.Init(dir_.str().c_str(), "osd", kOemLegacyOnly, nullptr, 0, &names, &values, false),
-            0);
-  Pix *pix = pixRead(dir_.Path("page.png").c_str());
-  ASSERT_NE(pix, nullptr);
-  api.SetImage(pix);
-  pixDestroy(&pix);
-  const std::string refusal =
-      "Error, the engine has no models to read with: it was started with the configuration "
-      "only\n";
+  ASSERT_EQ(InitWithoutModels(&api, "osd", DefaultOsdData()), 0);
+  SetPage(&api);
   OSResults results;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(api.DetectOS(&results));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), kNoModels);
   api.SetPageSegMode(kPsmAutoOsd);
   testing::internal::CaptureStderr();
   EXPECT_EQ(api.Recognize(nullptr), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), kNoModels);
 }
 
 // A document that stops at a page is not ended for the caller, who chose
