@@ -609,8 +609,8 @@ bool IsTrainingRun(const ZorvBaseAPI &api) {
 }
 
 // Whether the run reads text or the orientation, which takes models. The
-// layout alone (--psm 2, answered before) and the training runs that take
-// the words' text from the boxes read nothing.
+// layout alone (--psm 2, answered before) and the training runs that write
+// only their training files from the boxes read nothing.
 bool ReadsWithModels(const ZorvBaseAPI &api) {
   const int mode = api.GetPageSegMode();
   if (mode == kPsmOsdOnly || mode == kPsmAutoOsd || mode == kPsmSparseTextOsd) {
