@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -424,6 +425,154 @@ TEST(TabVectorMerge, RandomListsMergeAsTheListWalkDoes) {
   }
   // The lists do merge, and often.
   EXPECT_GT(merged, 1000);
+}
+
+// Lists in order of bottom, as the tab searches make them, merge by runs of
+// boxes of one bottom: the walk's order among boxes of one bottom, its
+// dropping of a box both lists hold and what a vector passed on from merge
+// to merge becomes must come out as the walk leaves them.
+TEST(TabVectorMerge, ListsInOrderOfBottomMergeAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  // Boxes 0 to 3 share a bottom, 4 and 5 another; box i's left edge is at
+  // 100 + i, its right edge at 300 - i.
+  const int bottoms[] = {0, 0, 0, 0, 40, 40, 80, 120};
+  for (int i = 0; i < 8; ++i) {
+    blobs.push_back(boxes.Add(100 + i, bottoms[i], 300 - i, bottoms[i] + 20));
+  }
+  // Boxes 8 and 9 share a bottom near x = 0, where a vector without boxes
+  // keys.
+  blobs.push_back(boxes.Add(2, 300, 50, 320));
+  blobs.push_back(boxes.Add(3, 300, 50, 320));
+  struct Case {
+    const char *name;
+    std::vector<VectorSpec> specs;
+    int left;
+  };
+  const Case cases[] = {
+      // Boxes of one bottom: each merge reverses the earlier vector's run
+      // and puts it before the later one's.
+      {"a run of one bottom passed on",
+       {{TA_LEFT_ALIGNED, {0, 1}, 0, 400},
+        {TA_LEFT_ALIGNED, {2}, 0, 400},
+        {TA_LEFT_ALIGNED, {3}, 0, 400},
+        {TA_LEFT_ALIGNED, {4}, 0, 400}},
+       1},
+      // A later vector's first box of a bottom that the earlier one starts
+      // its run with is not taken twice; a shared box elsewhere in the run
+      // is.
+      {"shared boxes at the front of a run and behind it",
+       {{TA_RIGHT_ALIGNED, {1, 2, 4, 5}, 0, 400},
+        {TA_RIGHT_ALIGNED, {1, 3, 5, 4, 6}, 0, 400},
+        {TA_RIGHT_ALIGNED, {2, 1, 4}, 0, 400},
+        {TA_RIGHT_ALIGNED, {3, 2, 7}, 0, 400}},
+       1},
+      // A large vector merged into small ones and small ones into it; the
+      // side with fewer boxes is the one worked over.
+      {"large and small both ways",
+       {{TA_LEFT_RAGGED, {0, 1, 2, 3, 4, 5, 6, 7}, 0, 400},
+        {TA_LEFT_RAGGED, {1}, 0, 400},
+        {TA_LEFT_RAGGED, {4, 5}, 0, 400},
+        {TA_LEFT_RAGGED, {3, 2, 1, 0, 5, 4, 7}, 0, 400},
+        {TA_LEFT_RAGGED, {6}, 0, 400},
+        {TA_LEFT_RAGGED, {0, 2, 4, 6, 7}, 0, 400}},
+       1},
+      // Only some vectors merge; the rest keep their boxes and fits.
+      {"merged and unmerged side by side",
+       {{TA_LEFT_ALIGNED, {0, 4}, 0, 400},
+        {TA_RIGHT_ALIGNED, {1, 5}, 0, 400},
+        {TA_LEFT_ALIGNED, {2, 5}, 0, 400},
+        {TA_LEFT_ALIGNED, {3, 6}, 500, 600},
+        {TA_CENTER, {7}, 0, 400}},
+       4},
+      // The walk drops the second of a box listed twice in a row.
+      {"a box twice in a row",
+       {{TA_LEFT_ALIGNED, {0, 0, 4}, 0, 400}, {TA_LEFT_ALIGNED, {1}, 0, 400}},
+       1},
+      // A vector without boxes takes the earlier one's list as it stands.
+      {"a vector without boxes",
+       {{TA_LEFT_ALIGNED, {8, 9}, 0, 400}, {TA_LEFT_ALIGNED, {}, 0, 400}},
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int left = 0;
+    EXPECT_TRUE(MergesAsTheListWalk(c.specs, blobs, kUpright, &left));
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// Random lists in order of bottom, with bottoms shared by many boxes and
+// boxes shared by many vectors, and long chains of merges, end as the list
+// walk leaves them.
+TEST(TabVectorMerge, RandomListsInOrderOfBottomMergeAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  std::mt19937 random(4409);
+  auto pick = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+  };
+  for (int i = 0; i < 300; ++i) {
+    const int left = pick(100, 160);
+    const int bottom = 10 * pick(0, 40);
+    blobs.push_back(boxes.Add(left, bottom, left + pick(5, 60), bottom + pick(5, 30)));
+  }
+  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED,
+                                TA_RIGHT_RAGGED, TA_CENTER,      TA_SEPARATOR};
+  int merged = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<VectorSpec> specs;
+    for (int n = pick(2, 120); n > 0; --n) {
+      VectorSpec spec{kinds[pick(0, 19) < 19 ? pick(0, 3) : pick(4, 5)], {}, 0, 0};
+      for (int b = pick(1, round % 3 == 0 ? 40 : 6); b > 0; --b) {
+        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
+      }
+      // In order of bottom, boxes of one bottom in the order drawn, and no
+      // box twice in a row.
+      std::stable_sort(spec.boxes.begin(), spec.boxes.end(), [&blobs](int a, int b) {
+        return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
+      });
+      spec.boxes.erase(std::unique(spec.boxes.begin(), spec.boxes.end()), spec.boxes.end());
+      spec.ext_min = pick(-100, 300);
+      spec.ext_max = spec.ext_min + pick(0, 400);
+      specs.push_back(spec);
+    }
+    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
+    int left = 0;
+    ASSERT_TRUE(MergesAsTheListWalk(specs, blobs, vertical, &left)) << "round " << round;
+    merged += static_cast<int>(specs.size()) - left;
+  }
+  EXPECT_GT(merged, 10000);
+}
+
+// As on a page of specks: one ragged vector handed on along thousands of
+// later ones, growing by a few boxes each time.
+TEST(TabVectorMerge, AVectorHandedOnThousandsOfTimesMergesAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  std::mt19937 random(77);
+  std::vector<VectorSpec> specs;
+  for (int n = 0; n < 3000; ++n) {
+    VectorSpec spec{TA_RIGHT_RAGGED, {}, -1000, 5000};
+    const int bottom = static_cast<int>(random() % 1500);
+    for (int b = 0; b < 3; ++b) {
+      const int right = 500 + static_cast<int>(random() % 40);
+      spec.boxes.push_back(static_cast<int>(blobs.size()));
+      blobs.push_back(boxes.Add(right - 4, bottom + 3 * b, right, bottom + 3 * b + 4));
+    }
+    // Now and then a box of an earlier vector again.
+    if (n > 0 && random() % 4 == 0) {
+      spec.boxes.insert(spec.boxes.begin(), specs[random() % n].boxes[0]);
+      std::stable_sort(spec.boxes.begin(), spec.boxes.end(), [&blobs](int a, int b) {
+        return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
+      });
+      spec.boxes.erase(std::unique(spec.boxes.begin(), spec.boxes.end()), spec.boxes.end());
+    }
+    specs.push_back(spec);
+  }
+  int left = 0;
+  EXPECT_TRUE(MergesAsTheListWalk(specs, blobs, kUpright, &left));
+  EXPECT_EQ(left, 1);
 }
 
 TEST(TabVectorMerge, AStopEndsTheMergeWithEveryVectorListed) {
