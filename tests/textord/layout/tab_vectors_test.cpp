@@ -322,6 +322,85 @@ bool MergesAsTheListWalk(const std::vector<VectorSpec> &specs, const std::vector
   return Summary(&walked) == Summary(&indexed);
 }
 
+// Vectors of boxes by index that merge down to `left` vectors.
+struct MergeCase {
+  const char *name;
+  std::vector<VectorSpec> specs;
+  int left;
+};
+
+// Each case must end as the list walk leaves it, with the count it names.
+void ExpectMergesAsTheListWalk(const std::vector<MergeCase> &cases,
+                               const std::vector<BLOBNBOX *> &blobs) {
+  for (const MergeCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    int left = 0;
+    EXPECT_TRUE(MergesAsTheListWalk(c.specs, blobs, kUpright, &left));
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// How random lists of vectors over the blobs are drawn.
+struct RandomLists {
+  int rounds;
+  int max_vectors;
+  // Out of kind_draws, the draws below aligned_draws give a left or right
+  // tab, the others a centred vector or a separator.
+  int kind_draws;
+  int aligned_draws;
+  // The most boxes of a vector in the rounds that are a multiple of
+  // long_every, and in the others.
+  int long_every;
+  int max_long_boxes;
+  int max_boxes;
+  // Boxes in order of bottom, with none twice in a row, as the tab
+  // searches list them; otherwise in the order drawn.
+  bool in_order_of_bottom;
+  int ext_low;
+  int ext_high;
+  int max_ext_span;
+};
+
+// Merges random lists both ways, every other round along a leaning
+// vertical; the number of vectors merged away goes to *merged.
+void ExpectRandomListsMergeAsTheListWalk(const RandomLists &shape, std::mt19937 *random,
+                                         const std::vector<BLOBNBOX *> &blobs, int *merged) {
+  auto pick = [random](int low, int high) {
+    return low + static_cast<int>((*random)() % static_cast<uint32_t>(high - low + 1));
+  };
+  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED,
+                                TA_RIGHT_RAGGED, TA_CENTER,      TA_SEPARATOR};
+  *merged = 0;
+  for (int round = 0; round < shape.rounds; ++round) {
+    std::vector<VectorSpec> specs;
+    for (int n = pick(2, shape.max_vectors); n > 0; --n) {
+      VectorSpec spec{
+          kinds[pick(0, shape.kind_draws - 1) < shape.aligned_draws ? pick(0, 3) : pick(4, 5)],
+          {},
+          0,
+          0};
+      const bool long_round = shape.long_every > 0 && round % shape.long_every == 0;
+      for (int b = pick(1, long_round ? shape.max_long_boxes : shape.max_boxes); b > 0; --b) {
+        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
+      }
+      if (shape.in_order_of_bottom) {
+        // Boxes of one bottom stay in the order drawn.
+        std::stable_sort(spec.boxes.begin(), spec.boxes.end(), [&blobs](int a, int b) {
+          return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
+        });
+        spec.boxes.erase(std::unique(spec.boxes.begin(), spec.boxes.end()), spec.boxes.end());
+      }
+      spec.ext_min = pick(shape.ext_low, shape.ext_high);
+      spec.ext_max = spec.ext_min + pick(0, shape.max_ext_span);
+      specs.push_back(spec);
+    }
+    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
+    int left = 0;
+    ASSERT_TRUE(MergesAsTheListWalk(specs, blobs, vertical, &left)) << "round " << round;
+    *merged += static_cast<int>(specs.size()) - left;
+  }
+}
+
 TEST(TabVectorMerge, KeyIndexMergesAsTheListWalkDoes) {
   BoxList boxes;
   std::vector<BLOBNBOX *> blobs;
@@ -329,65 +408,56 @@ TEST(TabVectorMerge, KeyIndexMergesAsTheListWalkDoes) {
   for (int i = 0; i < 12; ++i) {
     blobs.push_back(boxes.Add(100 + 4 * i, 30 * i, 300, 30 * i + 20));
   }
-  struct Case {
-    const char *name;
-    std::vector<VectorSpec> specs;
-    int left;
-  };
-  const Case cases[] = {
-      // The first later similar vector takes it (116, not 104), and then
-      // merges into 104; merged into 104 first, 116 would be left apart.
-      {"first, not nearest",
-       {{TA_LEFT_ALIGNED, {2}, 0, 400},
-        {TA_LEFT_ALIGNED, {4}, 0, 400},
-        {TA_LEFT_ALIGNED, {1}, 0, 400}},
-       1},
-      // Merged, the later vector keys at 100 and no longer reaches 116; on
-      // its own at 108 it would.
-      {"a merge moves the key away",
-       {{TA_LEFT_ALIGNED, {0}, 0, 400},
-        {TA_LEFT_ALIGNED, {2}, 0, 400},
-        {TA_LEFT_ALIGNED, {4}, 0, 400}},
-       2},
-      // Merged, the extended range reaches a vector that the later one
-      // alone does not overlap.
-      {"a merge widens the range",
-       {{TA_LEFT_ALIGNED, {1}, 0, 500},
-        {TA_LEFT_ALIGNED, {0}, 400, 600},
-        {TA_LEFT_ALIGNED, {2}, 100, 300}},
-       1},
-      // Ragged vectors 44 apart merge; the aligned one, 40 from the first
-      // and 4 from the last, merges only into the last, which stays ragged.
-      {"ragged reach",
-       {{TA_LEFT_RAGGED, {0}, 0, 400},
-        {TA_LEFT_ALIGNED, {10}, 0, 400},
-        {TA_LEFT_RAGGED, {11}, 0, 400},
-        {TA_LEFT_RAGGED, {9}, 0, 400}},
-       1},
-      // Sides never mix, centred vectors and separators never merge.
-      {"kinds",
-       {{TA_RIGHT_ALIGNED, {0}, 0, 400},
-        {TA_LEFT_ALIGNED, {0}, 0, 400},
-        {TA_CENTER, {1}, 0, 400},
-        {TA_CENTER, {1}, 0, 400},
-        {TA_SEPARATOR, {2}, 0, 400},
-        {TA_RIGHT_RAGGED, {3}, 0, 400},
-        {TA_LEFT_ALIGNED, {1}, 0, 400}},
-       5},
-      // Equal keys: the earliest later one takes it, shared boxes once.
-      {"equal keys",
-       {{TA_RIGHT_ALIGNED, {0, 1}, 0, 400},
-        {TA_RIGHT_ALIGNED, {1, 2}, 0, 400},
-        {TA_RIGHT_ALIGNED, {3}, 0, 400},
-        {TA_RIGHT_ALIGNED, {2, 5}, 0, 400}},
-       1},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    int left = 0;
-    EXPECT_TRUE(MergesAsTheListWalk(c.specs, blobs, kUpright, &left));
-    EXPECT_EQ(left, c.left);
-  }
+  ExpectMergesAsTheListWalk(
+      {
+          // The first later similar vector takes it (116, not 104), and then
+          // merges into 104; merged into 104 first, 116 would be left apart.
+          {"first, not nearest",
+           {{TA_LEFT_ALIGNED, {2}, 0, 400},
+            {TA_LEFT_ALIGNED, {4}, 0, 400},
+            {TA_LEFT_ALIGNED, {1}, 0, 400}},
+           1},
+          // Merged, the later vector keys at 100 and no longer reaches 116; on
+          // its own at 108 it would.
+          {"a merge moves the key away",
+           {{TA_LEFT_ALIGNED, {0}, 0, 400},
+            {TA_LEFT_ALIGNED, {2}, 0, 400},
+            {TA_LEFT_ALIGNED, {4}, 0, 400}},
+           2},
+          // Merged, the extended range reaches a vector that the later one
+          // alone does not overlap.
+          {"a merge widens the range",
+           {{TA_LEFT_ALIGNED, {1}, 0, 500},
+            {TA_LEFT_ALIGNED, {0}, 400, 600},
+            {TA_LEFT_ALIGNED, {2}, 100, 300}},
+           1},
+          // Ragged vectors 44 apart merge; the aligned one, 40 from the first
+          // and 4 from the last, merges only into the last, which stays ragged.
+          {"ragged reach",
+           {{TA_LEFT_RAGGED, {0}, 0, 400},
+            {TA_LEFT_ALIGNED, {10}, 0, 400},
+            {TA_LEFT_RAGGED, {11}, 0, 400},
+            {TA_LEFT_RAGGED, {9}, 0, 400}},
+           1},
+          // Sides never mix, centred vectors and separators never merge.
+          {"kinds",
+           {{TA_RIGHT_ALIGNED, {0}, 0, 400},
+            {TA_LEFT_ALIGNED, {0}, 0, 400},
+            {TA_CENTER, {1}, 0, 400},
+            {TA_CENTER, {1}, 0, 400},
+            {TA_SEPARATOR, {2}, 0, 400},
+            {TA_RIGHT_RAGGED, {3}, 0, 400},
+            {TA_LEFT_ALIGNED, {1}, 0, 400}},
+           5},
+          // Equal keys: the earliest later one takes it, shared boxes once.
+          {"equal keys",
+           {{TA_RIGHT_ALIGNED, {0, 1}, 0, 400},
+            {TA_RIGHT_ALIGNED, {1, 2}, 0, 400},
+            {TA_RIGHT_ALIGNED, {3}, 0, 400},
+            {TA_RIGHT_ALIGNED, {2, 5}, 0, 400}},
+           1},
+      },
+      blobs);
 }
 
 // Random lists of many vectors with keys close together, along an upright
@@ -404,25 +474,9 @@ TEST(TabVectorMerge, RandomListsMergeAsTheListWalkDoes) {
     const int bottom = pick(0, 3000);
     blobs.push_back(boxes.Add(left, bottom, left + pick(5, 60), bottom + pick(5, 30)));
   }
-  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED,
-                                TA_RIGHT_RAGGED, TA_CENTER,      TA_SEPARATOR};
   int merged = 0;
-  for (int round = 0; round < 200; ++round) {
-    std::vector<VectorSpec> specs;
-    for (int n = pick(2, 60); n > 0; --n) {
-      VectorSpec spec{kinds[pick(0, 9) < 8 ? pick(0, 3) : pick(4, 5)], {}, 0, 0};
-      for (int b = pick(1, 4); b > 0; --b) {
-        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
-      }
-      spec.ext_min = pick(-100, 2800);
-      spec.ext_max = spec.ext_min + pick(0, 1500);
-      specs.push_back(spec);
-    }
-    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
-    int left = 0;
-    ASSERT_TRUE(MergesAsTheListWalk(specs, blobs, vertical, &left)) << "round " << round;
-    merged += static_cast<int>(specs.size()) - left;
-  }
+  ExpectRandomListsMergeAsTheListWalk({200, 60, 10, 8, 0, 4, 4, false, -100, 2800, 1500}, &random,
+                                      blobs, &merged);
   // The lists do merge, and often.
   EXPECT_GT(merged, 1000);
 }
@@ -444,62 +498,53 @@ TEST(TabVectorMerge, ListsInOrderOfBottomMergeAsTheListWalkDoes) {
   // keys.
   blobs.push_back(boxes.Add(2, 300, 50, 320));
   blobs.push_back(boxes.Add(3, 300, 50, 320));
-  struct Case {
-    const char *name;
-    std::vector<VectorSpec> specs;
-    int left;
-  };
-  const Case cases[] = {
-      // Boxes of one bottom: each merge reverses the earlier vector's run
-      // and puts it before the later one's.
-      {"a run of one bottom passed on",
-       {{TA_LEFT_ALIGNED, {0, 1}, 0, 400},
-        {TA_LEFT_ALIGNED, {2}, 0, 400},
-        {TA_LEFT_ALIGNED, {3}, 0, 400},
-        {TA_LEFT_ALIGNED, {4}, 0, 400}},
-       1},
-      // A later vector's first box of a bottom that the earlier one starts
-      // its run with is not taken twice; a shared box elsewhere in the run
-      // is.
-      {"shared boxes at the front of a run and behind it",
-       {{TA_RIGHT_ALIGNED, {1, 2, 4, 5}, 0, 400},
-        {TA_RIGHT_ALIGNED, {1, 3, 5, 4, 6}, 0, 400},
-        {TA_RIGHT_ALIGNED, {2, 1, 4}, 0, 400},
-        {TA_RIGHT_ALIGNED, {3, 2, 7}, 0, 400}},
-       1},
-      // A large vector merged into small ones and small ones into it; the
-      // side with fewer boxes is the one worked over.
-      {"large and small both ways",
-       {{TA_LEFT_RAGGED, {0, 1, 2, 3, 4, 5, 6, 7}, 0, 400},
-        {TA_LEFT_RAGGED, {1}, 0, 400},
-        {TA_LEFT_RAGGED, {4, 5}, 0, 400},
-        {TA_LEFT_RAGGED, {3, 2, 1, 0, 5, 4, 7}, 0, 400},
-        {TA_LEFT_RAGGED, {6}, 0, 400},
-        {TA_LEFT_RAGGED, {0, 2, 4, 6, 7}, 0, 400}},
-       1},
-      // Only some vectors merge; the rest keep their boxes and fits.
-      {"merged and unmerged side by side",
-       {{TA_LEFT_ALIGNED, {0, 4}, 0, 400},
-        {TA_RIGHT_ALIGNED, {1, 5}, 0, 400},
-        {TA_LEFT_ALIGNED, {2, 5}, 0, 400},
-        {TA_LEFT_ALIGNED, {3, 6}, 500, 600},
-        {TA_CENTER, {7}, 0, 400}},
-       4},
-      // The walk drops the second of a box listed twice in a row.
-      {"a box twice in a row",
-       {{TA_LEFT_ALIGNED, {0, 0, 4}, 0, 400}, {TA_LEFT_ALIGNED, {1}, 0, 400}},
-       1},
-      // A vector without boxes takes the earlier one's list as it stands.
-      {"a vector without boxes",
-       {{TA_LEFT_ALIGNED, {8, 9}, 0, 400}, {TA_LEFT_ALIGNED, {}, 0, 400}},
-       1},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    int left = 0;
-    EXPECT_TRUE(MergesAsTheListWalk(c.specs, blobs, kUpright, &left));
-    EXPECT_EQ(left, c.left);
-  }
+  ExpectMergesAsTheListWalk(
+      {
+          // Boxes of one bottom: each merge reverses the earlier vector's run
+          // and puts it before the later one's.
+          {"a run of one bottom passed on",
+           {{TA_LEFT_ALIGNED, {0, 1}, 0, 400},
+            {TA_LEFT_ALIGNED, {2}, 0, 400},
+            {TA_LEFT_ALIGNED, {3}, 0, 400},
+            {TA_LEFT_ALIGNED, {4}, 0, 400}},
+           1},
+          // A later vector's first box of a bottom that the earlier one starts
+          // its run with is not taken twice; a shared box elsewhere in the run
+          // is.
+          {"shared boxes at the front of a run and behind it",
+           {{TA_RIGHT_ALIGNED, {1, 2, 4, 5}, 0, 400},
+            {TA_RIGHT_ALIGNED, {1, 3, 5, 4, 6}, 0, 400},
+            {TA_RIGHT_ALIGNED, {2, 1, 4}, 0, 400},
+            {TA_RIGHT_ALIGNED, {3, 2, 7}, 0, 400}},
+           1},
+          // A large vector merged into small ones and small ones into it; the
+          // side with fewer boxes is the one worked over.
+          {"large and small both ways",
+           {{TA_LEFT_RAGGED, {0, 1, 2, 3, 4, 5, 6, 7}, 0, 400},
+            {TA_LEFT_RAGGED, {1}, 0, 400},
+            {TA_LEFT_RAGGED, {4, 5}, 0, 400},
+            {TA_LEFT_RAGGED, {3, 2, 1, 0, 5, 4, 7}, 0, 400},
+            {TA_LEFT_RAGGED, {6}, 0, 400},
+            {TA_LEFT_RAGGED, {0, 2, 4, 6, 7}, 0, 400}},
+           1},
+          // Only some vectors merge; the rest keep their boxes and fits.
+          {"merged and unmerged side by side",
+           {{TA_LEFT_ALIGNED, {0, 4}, 0, 400},
+            {TA_RIGHT_ALIGNED, {1, 5}, 0, 400},
+            {TA_LEFT_ALIGNED, {2, 5}, 0, 400},
+            {TA_LEFT_ALIGNED, {3, 6}, 500, 600},
+            {TA_CENTER, {7}, 0, 400}},
+           4},
+          // The walk drops the second of a box listed twice in a row.
+          {"a box twice in a row",
+           {{TA_LEFT_ALIGNED, {0, 0, 4}, 0, 400}, {TA_LEFT_ALIGNED, {1}, 0, 400}},
+           1},
+          // A vector without boxes takes the earlier one's list as it stands.
+          {"a vector without boxes",
+           {{TA_LEFT_ALIGNED, {8, 9}, 0, 400}, {TA_LEFT_ALIGNED, {}, 0, 400}},
+           1},
+      },
+      blobs);
 }
 
 // Random lists in order of bottom, with bottoms shared by many boxes and
@@ -512,36 +557,15 @@ TEST(TabVectorMerge, RandomListsInOrderOfBottomMergeAsTheListWalkDoes) {
   auto pick = [&random](int low, int high) {
     return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
   };
+  // Keys close together and few bottoms: long chains, runs of one bottom.
   for (int i = 0; i < 300; ++i) {
     const int left = pick(100, 160);
     const int bottom = 10 * pick(0, 40);
     blobs.push_back(boxes.Add(left, bottom, left + pick(5, 60), bottom + pick(5, 30)));
   }
-  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED,
-                                TA_RIGHT_RAGGED, TA_CENTER,      TA_SEPARATOR};
   int merged = 0;
-  for (int round = 0; round < 300; ++round) {
-    std::vector<VectorSpec> specs;
-    for (int n = pick(2, 120); n > 0; --n) {
-      VectorSpec spec{kinds[pick(0, 19) < 19 ? pick(0, 3) : pick(4, 5)], {}, 0, 0};
-      for (int b = pick(1, round % 3 == 0 ? 40 : 6); b > 0; --b) {
-        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
-      }
-      // In order of bottom, boxes of one bottom in the order drawn, and no
-      // box twice in a row.
-      std::stable_sort(spec.boxes.begin(), spec.boxes.end(), [&blobs](int a, int b) {
-        return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
-      });
-      spec.boxes.erase(std::unique(spec.boxes.begin(), spec.boxes.end()), spec.boxes.end());
-      spec.ext_min = pick(-100, 300);
-      spec.ext_max = spec.ext_min + pick(0, 400);
-      specs.push_back(spec);
-    }
-    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
-    int left = 0;
-    ASSERT_TRUE(MergesAsTheListWalk(specs, blobs, vertical, &left)) << "round " << round;
-    merged += static_cast<int>(specs.size()) - left;
-  }
+  ExpectRandomListsMergeAsTheListWalk({300, 120, 20, 19, 3, 40, 6, true, -100, 300, 400}, &random,
+                                      blobs, &merged);
   EXPECT_GT(merged, 10000);
 }
 
