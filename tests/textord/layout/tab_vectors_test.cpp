@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -272,10 +274,11 @@ void MakeVectors(const std::vector<VectorSpec> &specs, const std::vector<BLOBNBO
 }
 
 // The merge as the list walk defines it: each vector, in list order, into
-// the first later one that is similar to it.
-void MergeByListWalk(const ICOORD &vertical, TabVector_LIST *vectors) {
+// the first later one that is similar to it. With walked >= 0 only the
+// first walked vectors are merged, as a stop leaves them.
+void MergeByListWalk(const ICOORD &vertical, TabVector_LIST *vectors, int walked = -1) {
   TabVector_IT outer_it(vectors);
-  for (outer_it.mark_cycle_pt(); !outer_it.cycled_list(); outer_it.forward()) {
+  for (outer_it.mark_cycle_pt(); !outer_it.cycled_list() && walked-- != 0; outer_it.forward()) {
     TabVector *earlier = outer_it.data();
     TabVector_IT inner_it(outer_it);
     for (inner_it.forward(); !inner_it.at_first(); inner_it.forward()) {
@@ -288,18 +291,30 @@ void MergeByListWalk(const ICOORD &vertical, TabVector_LIST *vectors) {
   }
 }
 
-// Everything of the vectors that merging changes, in list order.
+// Everything of the vectors that merging changes, in list order; partners
+// by their place in the list.
 std::vector<std::vector<intptr_t>> Summary(TabVector_LIST *vectors) {
-  std::vector<std::vector<intptr_t>> summary;
+  std::map<const TabVector *, intptr_t> places;
   TabVector_IT it(vectors);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    places.emplace(it.data(), static_cast<intptr_t>(places.size()));
+  }
+  std::vector<std::vector<intptr_t>> summary;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     TabVector *v = it.data();
-    std::vector<intptr_t> line = {v->alignment(),     v->sort_key(),      v->start().x(),
-                                  v->start().y(),     v->end().x(),       v->end().y(),
-                                  v->extended_ymin(), v->extended_ymax(), v->mean_width()};
+    std::vector<intptr_t> line = {v->alignment(),        v->sort_key(),      v->start().x(),
+                                  v->start().y(),        v->end().x(),       v->end().y(),
+                                  v->extended_ymin(),    v->extended_ymax(), v->mean_width(),
+                                  v->needs_evaluation(), v->needs_refit()};
     BLOBNBOX_C_IT box_it(v->boxes());
     for (box_it.mark_cycle_pt(); !box_it.cycled_list(); box_it.forward()) {
       line.push_back(reinterpret_cast<intptr_t>(box_it.data()));
+    }
+    line.push_back(-1);
+    TabVector_C_IT partner_it(v->partners());
+    for (partner_it.mark_cycle_pt(); !partner_it.cycled_list(); partner_it.forward()) {
+      auto place = places.find(partner_it.data());
+      line.push_back(place == places.end() ? -2 : place->second);
     }
     summary.push_back(line);
   }
@@ -597,6 +612,111 @@ TEST(TabVectorMerge, AVectorHandedOnThousandsOfTimesMergesAsTheListWalkDoes) {
   int left = 0;
   EXPECT_TRUE(MergesAsTheListWalk(specs, blobs, kUpright, &left));
   EXPECT_EQ(left, 1);
+}
+
+// Lists in order of bottom drawn to be hard on the merge by runs: few
+// bottoms and a small pool of boxes, so that runs of one bottom are long and
+// a box is held by many vectors; keys fitted along another vertical, by a
+// line fit or moved by hand, so that a vector's key before it is merged into
+// is not the one its boxes give; partners; and a stop at any vector.
+TEST(TabVectorMerge, HardListsInOrderOfBottomMergeAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  std::mt19937 random(9157);
+  auto pick = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+  };
+  for (int i = 0; i < 40; ++i) {
+    const int left = pick(100, 130);
+    const int bottom = 25 * pick(0, 5);
+    blobs.push_back(boxes.Add(left, bottom, left + pick(3, 30), bottom + pick(5, 20)));
+  }
+  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED, TA_RIGHT_RAGGED};
+  auto is_left = [](TabAlignment a) { return a == TA_LEFT_ALIGNED || a == TA_LEFT_RAGGED; };
+  int merged = 0;
+  int into_last = 0;
+  int stopped = 0;
+  for (int round = 0; round < 400; ++round) {
+    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
+    const int scale = std::max(1, std::abs(static_cast<int>(vertical.y())));
+    const int count = pick(2, 80);
+    std::vector<VectorSpec> specs;
+    // How each vector is fitted before the merge: 0 as the merge refits, 1
+    // by a line fit, 2 along another vertical, 3 with its key moved.
+    std::vector<int> fits;
+    std::vector<ICOORD> other_verticals;
+    std::vector<int> shifts;
+    for (int n = 0; n < count; ++n) {
+      // Most extended ranges overlap, so that chains run to the last vector.
+      VectorSpec spec{kinds[pick(0, 3)], {}, pick(-100, 50), 0};
+      spec.ext_max = spec.ext_min + (pick(0, 3) == 0 ? pick(0, 100) : pick(150, 300));
+      // Now and then a long list, for merges of a large vector into small
+      // ones and of small ones into it.
+      for (int b = pick(0, 9) == 0 ? pick(10, 60) : pick(1, 4); b > 0; --b) {
+        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
+      }
+      std::stable_sort(spec.boxes.begin(), spec.boxes.end(), [&blobs](int a, int b) {
+        return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
+      });
+      spec.boxes.erase(std::unique(spec.boxes.begin(), spec.boxes.end()), spec.boxes.end());
+      specs.push_back(spec);
+      fits.push_back(pick(0, 3));
+      other_verticals.emplace_back(pick(-5, 5), pick(1, 60));
+      shifts.push_back(pick(-20, 20) * scale);
+    }
+    // Partners pair a left tab with a right one, as the column search
+    // pairs them.
+    std::vector<std::pair<int, int>> partners;
+    for (int k = pick(0, count); k > 0; --k) {
+      const int a = pick(0, count - 1);
+      const int b = pick(0, count - 1);
+      if (is_left(specs[a].alignment) != is_left(specs[b].alignment)) {
+        partners.emplace_back(a, b);
+      }
+    }
+    // 0 never stops; count + 1 is never reached.
+    const int stop_at = pick(0, 2) == 0 ? pick(1, count + 1) : 0;
+    auto make = [&](TabVector_LIST *vectors) {
+      MakeVectors(specs, blobs, vertical, vectors);
+      std::vector<TabVector *> made;
+      TabVector_IT it(vectors);
+      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+        made.push_back(it.data());
+      }
+      for (int n = 0; n < count; ++n) {
+        if (fits[n] == 1) {
+          made[n]->Fit(vertical, false);
+        } else if (fits[n] == 2) {
+          made[n]->Fit(other_verticals[n], true);
+        } else if (fits[n] == 3) {
+          made[n]->set_sort_key(made[n]->sort_key() + shifts[n]);
+        }
+      }
+      for (const auto &[a, b] : partners) {
+        made[a]->AddPartner(made[b]);
+        made[b]->AddPartner(made[a]);
+      }
+    };
+    TabVector_LIST walked;
+    make(&walked);
+    MergeByListWalk(vertical, &walked, stop_at > 0 ? stop_at - 1 : -1);
+    TabVector_LIST indexed;
+    make(&indexed);
+    int asked = 0;
+    const StopTest stop = [&] { return ++asked == stop_at; };
+    const bool finished = stop_at == 0 || stop_at > count;
+    EXPECT_EQ(TabVector::MergeSimilarTabVectors(vertical, &indexed, nullptr, stop), finished)
+        << "round " << round;
+    ASSERT_EQ(Summary(&walked), Summary(&indexed)) << "round " << round;
+    merged += count - indexed.length();
+    TabVector_IT last_it(&indexed);
+    into_last += last_it.move_to_last()->BoxCount() > static_cast<int>(specs.back().boxes.size());
+    stopped += !finished;
+  }
+  // The draws do reach what they are for.
+  EXPECT_GT(merged, 5000);
+  EXPECT_GT(into_last, 50);
+  EXPECT_GT(stopped, 50);
 }
 
 TEST(TabVectorMerge, AStopEndsTheMergeWithEveryVectorListed) {
