@@ -355,6 +355,15 @@ void ExpectMergesAsTheListWalk(const std::vector<MergeCase> &cases,
   }
 }
 
+// Boxes by index in order of bottom, as the tab searches list them: boxes of
+// one bottom stay in the order given, and a box twice in a row is listed once.
+void PutInOrderOfBottom(const std::vector<BLOBNBOX *> &blobs, std::vector<int> *boxes) {
+  std::stable_sort(boxes->begin(), boxes->end(), [&blobs](int a, int b) {
+    return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
+  });
+  boxes->erase(std::unique(boxes->begin(), boxes->end()), boxes->end());
+}
+
 // How random lists of vectors over the blobs are drawn.
 struct RandomLists {
   int rounds;
@@ -399,11 +408,7 @@ void ExpectRandomListsMergeAsTheListWalk(const RandomLists &shape, std::mt19937 
         spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
       }
       if (shape.in_order_of_bottom) {
-        // Boxes of one bottom stay in the order drawn.
-        std::stable_sort(spec.boxes.begin(), spec.boxes.end(), [&blobs](int a, int b) {
-          return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
-        });
-        spec.boxes.erase(std::unique(spec.boxes.begin(), spec.boxes.end()), spec.boxes.end());
+        PutInOrderOfBottom(blobs, &spec.boxes);
       }
       spec.ext_min = pick(shape.ext_low, shape.ext_high);
       spec.ext_max = spec.ext_min + pick(0, shape.max_ext_span);
@@ -602,10 +607,7 @@ TEST(TabVectorMerge, AVectorHandedOnThousandsOfTimesMergesAsTheListWalkDoes) {
     // Now and then a box of an earlier vector again.
     if (n > 0 && random() % 4 == 0) {
       spec.boxes.insert(spec.boxes.begin(), specs[random() % n].boxes[0]);
-      std::stable_sort(spec.boxes.begin(), spec.boxes.end(), [&blobs](int a, int b) {
-        return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
-      });
-      spec.boxes.erase(std::unique(spec.boxes.begin(), spec.boxes.end()), spec.boxes.end());
+      PutInOrderOfBottom(blobs, &spec.boxes);
     }
     specs.push_back(spec);
   }
@@ -655,10 +657,7 @@ TEST(TabVectorMerge, HardListsInOrderOfBottomMergeAsTheListWalkDoes) {
       for (int b = pick(0, 9) == 0 ? pick(10, 60) : pick(1, 4); b > 0; --b) {
         spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
       }
-      std::stable_sort(spec.boxes.begin(), spec.boxes.end(), [&blobs](int a, int b) {
-        return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
-      });
-      spec.boxes.erase(std::unique(spec.boxes.begin(), spec.boxes.end()), spec.boxes.end());
+      PutInOrderOfBottom(blobs, &spec.boxes);
       specs.push_back(spec);
       fits.push_back(pick(0, 3));
       other_verticals.emplace_back(pick(-5, 5), pick(1, 60));
