@@ -495,8 +495,19 @@ TEST(TabVectorMerge, RandomListsMergeAsTheListWalkDoes) {
     blobs.push_back(boxes.Add(left, bottom, left + pick(5, 60), bottom + pick(5, 30)));
   }
   int merged = 0;
-  ExpectRandomListsMergeAsTheListWalk({200, 60, 10, 8, 0, 4, 4, false, -100, 2800, 1500}, &random,
-                                      blobs, &merged);
+  RandomLists shape;
+  shape.rounds = 200;
+  shape.max_vectors = 60;
+  shape.kind_draws = 10;
+  shape.aligned_draws = 8;
+  shape.long_every = 0;
+  shape.max_long_boxes = 4;
+  shape.max_boxes = 4;
+  shape.in_order_of_bottom = false;
+  shape.ext_low = -100;
+  shape.ext_high = 2800;
+  shape.max_ext_span = 1500;
+  ExpectRandomListsMergeAsTheListWalk(shape, &random, blobs, &merged);
   // The lists do merge, and often.
   EXPECT_GT(merged, 1000);
 }
@@ -584,8 +595,19 @@ TEST(TabVectorMerge, RandomListsInOrderOfBottomMergeAsTheListWalkDoes) {
     blobs.push_back(boxes.Add(left, bottom, left + pick(5, 60), bottom + pick(5, 30)));
   }
   int merged = 0;
-  ExpectRandomListsMergeAsTheListWalk({300, 120, 20, 19, 3, 40, 6, true, -100, 300, 400}, &random,
-                                      blobs, &merged);
+  RandomLists shape;
+  shape.rounds = 300;
+  shape.max_vectors = 120;
+  shape.kind_draws = 20;
+  shape.aligned_draws = 19;
+  shape.long_every = 3;
+  shape.max_long_boxes = 40;
+  shape.max_boxes = 6;
+  shape.in_order_of_bottom = true;
+  shape.ext_low = -100;
+  shape.ext_high = 300;
+  shape.max_ext_span = 400;
+  ExpectRandomListsMergeAsTheListWalk(shape, &random, blobs, &merged);
   EXPECT_GT(merged, 10000);
 }
 
