@@ -46,6 +46,8 @@ struct HostilePage {
   int deadline_ms;
   int dpi = 300;
   unsigned seed = 11;
+  // Specks of a width and a height drawn apart.
+  bool rectangles = false;
 };
 
 // 50 cells across and down fill a page of 2620 x 3270 pixels.
@@ -62,9 +64,9 @@ HostilePage Specks(const char *name, const char *file, int width, int height, in
 
 // Specks of random sides from 1 to 6 pixels, as a dirty scan gives them.
 HostilePage MixedSpecks(const char *name, const char *file, int width, int height, int specks,
-                        int dpi, unsigned seed) {
-  return {name, file, width, height, specks, 1, 6, 0, {kPsmAuto, kPsmSingleColumn},
-          1000, dpi,  seed};
+                        int dpi, unsigned seed, bool rectangles = false) {
+  return {name, file, width, height,    specks, 1, 6, 0, {kPsmAuto, kPsmSingleColumn},
+          1000, dpi,  seed,  rectangles};
 }
 
 HostilePage Table(const char *name, const char *file, int grid, std::vector<PageSegMode> modes) {
@@ -104,6 +106,11 @@ const HostilePage kPages[] = {
     MixedSpecks("13500 specks of 1-6 px, seed 15", "mixed_13500_15", 2550, 3300, 13500, 300, 15),
     MixedSpecks("13500 specks of 1-6 px, seed 1", "mixed_13500_1", 2550, 3300, 13500, 300, 1),
     MixedSpecks("14000 specks of 1-6 px, seed 36", "mixed_14000_36", 2550, 3300, 14000, 300, 36),
+    // Rectangles of 1-6 by 1-6 px on a page that gives no resolution: the
+    // engine estimates one from the specks (about 126 dpi), and the tab
+    // vectors of a side merge into one of tens of thousands of boxes.
+    MixedSpecks("56000 specks of 1-6 by 1-6 px, 5100 x 6600, no dpi", "rects_56000", 5100, 6600,
+                56000, 0, 7, true),
 };
 
 Image Draw(const HostilePage &page) {
@@ -118,6 +125,7 @@ Image Draw(const HostilePage &page) {
   specks.min_size = page.side;
   specks.max_size = page.max_side;
   specks.seed = page.seed;
+  specks.rectangles = page.rectangles;
   AddSpeckles(image, specks);
   return image;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -627,6 +628,147 @@ static int MergeSide(const TabVector *v) {
   return v->IsLeftTab() ? 0 : (v->IsRightTab() ? 1 : -1);
 }
 
+namespace {
+
+// The boxes of a vector while MergeSimilarTabVectors merges others into it,
+// as runs of the boxes of one bottom. On a page of specks one vector is
+// handed on from vector to vector thousands of times, growing by a few boxes
+// each time; MergeWith walks, moves and refits every box at each step. The
+// runs give the same list at a cost of the smaller vector's boxes.
+//
+// Where both lists are in order of bottom and no blob comes twice in a row,
+// the list walk of MergeWith gives, bottom by bottom: the earlier vector's
+// run reversed (its first box dropped when it is the first box of the later
+// vector's run), then the later vector's run. So the merged list is in order
+// of bottom with no blob twice in a row again.
+class BoxRuns {
+ public:
+  // Takes every box of the vector. Its key is Fit's forced key along
+  // vertical.
+  BoxRuns(const ICOORD &vertical, TabVector *v) {
+    const bool right = v->IsRightTab();
+    key_ = right ? -INT_MAX : INT_MAX;
+    BLOBNBOX_C_IT it(v->boxes());
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      BLOBNBOX *blob = it.data();
+      const TBOX &box = blob->bounding_box();
+      const int x = right ? box.right() : box.left();
+      for (int y : {static_cast<int>(box.bottom()), static_cast<int>(box.top())}) {
+        const int key = TabVector::SortKey(vertical, x, y);
+        key_ = right ? std::max(key_, key) : std::min(key_, key);
+      }
+      runs_[box.bottom()].push_back(blob);
+      ++count_;
+    }
+    v->boxes()->shallow_clear();
+    right_ = right;
+  }
+
+  // Whether MergeWith's walk over these boxes is what Merge does: a list in
+  // order of bottom, not empty, with no blob twice in a row.
+  static bool Mergeable(TabVector *v) {
+    BLOBNBOX_C_IT it(v->boxes());
+    if (it.empty()) {
+      return false;
+    }
+    const BLOBNBOX *previous = nullptr;
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      const BLOBNBOX *blob = it.data();
+      if (previous != nullptr &&
+          (blob == previous || blob->bounding_box().bottom() < previous->bounding_box().bottom())) {
+        return false;
+      }
+      previous = blob;
+    }
+    return true;
+  }
+
+  int key() const { return key_; }
+
+  // The boxes of inner merged into outer's as MergeWith merges them; the
+  // work goes over the smaller of the two.
+  static std::unique_ptr<BoxRuns> Merge(std::unique_ptr<BoxRuns> outer,
+                                        std::unique_ptr<BoxRuns> inner) {
+    const int key =
+        outer->right_ ? std::max(outer->key_, inner->key_) : std::min(outer->key_, inner->key_);
+    if (inner->count_ <= outer->count_) {
+      // Inner's runs, reversed, go before outer's runs.
+      for (auto &[bottom, run] : inner->runs_) {
+        Run &target = outer->runs_[bottom];
+        for (size_t n = 0; n < run.size(); ++n) {
+          BLOBNBOX *blob = inner->At(run, n);
+          if (n == 0 && !target.empty() && blob == outer->Front(target)) {
+            continue;
+          }
+          outer->PushFront(&target, blob);
+          ++outer->count_;
+        }
+      }
+      outer->key_ = key;
+      return outer;
+    }
+    // Inner's runs read backwards from now on, with outer's runs after them:
+    // read as they stand, outer's runs go before them reversed.
+    for (auto &[bottom, run] : outer->runs_) {
+      Run &target = inner->runs_[bottom];
+      if (!target.empty() && inner->Front(target) == outer->Front(run)) {
+        inner->PopFront(&target);
+        --inner->count_;
+      }
+      for (size_t n = 0; n < run.size(); ++n) {
+        inner->PushFront(&target, outer->At(run, n));
+        ++inner->count_;
+      }
+    }
+    inner->reversed_ = !inner->reversed_;
+    inner->key_ = key;
+    return inner;
+  }
+
+  // Gives the boxes back to the vector's empty list, in order.
+  void MoveTo(TabVector *v) {
+    BLOBNBOX_C_IT it(v->boxes());
+    for (auto &[bottom, run] : runs_) {
+      for (size_t n = 0; n < run.size(); ++n) {
+        it.add_after_then_move(At(run, n));
+      }
+    }
+    runs_.clear();
+    count_ = 0;
+  }
+
+ private:
+  using Run = std::vector<BLOBNBOX *>;
+
+  // A run is held in reverse when reversed_ is set.
+  BLOBNBOX *At(const Run &run, size_t n) const {
+    return reversed_ ? run[run.size() - 1 - n] : run[n];
+  }
+  BLOBNBOX *Front(const Run &run) const { return reversed_ ? run.back() : run.front(); }
+  void PushFront(Run *run, BLOBNBOX *blob) const {
+    if (reversed_) {
+      run->push_back(blob);
+    } else {
+      run->insert(run->begin(), blob);
+    }
+  }
+  void PopFront(Run *run) const {
+    if (reversed_) {
+      run->pop_back();
+    } else {
+      run->erase(run->begin());
+    }
+  }
+
+  std::map<int, Run> runs_;
+  size_t count_ = 0;
+  bool reversed_ = false;
+  bool right_ = false;
+  int key_ = 0;
+};
+
+} // namespace
+
 bool TabVector::MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *vectors,
                                        BlobGrid *grid, const StopTest &stop_test) {
   // Only vectors whose keys lie within the ragged distance can be similar,
@@ -638,12 +780,25 @@ bool TabVector::MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *v
     order.push_back(it.extract());
   }
   std::set<std::pair<int, size_t>> keys[2];
+  // The merges go by runs of boxes when every list allows it, and the
+  // debug lines, which show each merged vector refitted, are off.
+  bool by_runs = textord_debug_tabfind == 0;
   for (size_t i = 0; i < order.size(); ++i) {
     const int side = MergeSide(order[i]);
     if (side >= 0) {
       keys[side].emplace(order[i]->sort_key_, i);
+      by_runs = by_runs && BoxRuns::Mergeable(order[i]);
     }
   }
+  // The boxes of the vectors merged into, by their place in order, until
+  // the merging ends.
+  std::vector<std::unique_ptr<BoxRuns>> runs(by_runs ? order.size() : 0);
+  auto runs_of = [&](size_t n) {
+    if (runs[n] == nullptr) {
+      runs[n] = std::make_unique<BoxRuns>(vertical, order[n]);
+    }
+    return std::move(runs[n]);
+  };
   int64_t scale = std::abs(static_cast<int>(vertical.y()));
   if (scale == 0) {
     scale = 1;
@@ -682,7 +837,20 @@ bool TabVector::MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *v
       earlier->Print("by deleting");
     }
     index.erase({later->sort_key_, found});
-    later->MergeWith(vertical, earlier);
+    if (by_runs) {
+      // MergeWith but for the boxes, which are merged by runs and refitted
+      // once, when the merging ends.
+      later->extended_ymin_ = std::min(later->extended_ymin_, earlier->extended_ymin_);
+      later->extended_ymax_ = std::max(later->extended_ymax_, earlier->extended_ymax_);
+      if (earlier->IsRagged()) {
+        later->alignment_ = earlier->alignment_;
+      }
+      runs[found] = BoxRuns::Merge(runs_of(found), runs_of(i));
+      later->sort_key_ = runs[found]->key();
+      earlier->Delete(later);
+    } else {
+      later->MergeWith(vertical, earlier);
+    }
     order[i] = nullptr;
     index.emplace(later->sort_key_, found);
     if (textord_debug_tabfind) {
@@ -690,6 +858,12 @@ bool TabVector::MergeSimilarTabVectors(const ICOORD &vertical, TabVector_LIST *v
       if (std::abs(later->end_.x() - later->start_.x()) > kMaxMergeLean) {
         later->Print("Garbage result of merge?");
       }
+    }
+  }
+  for (size_t n = 0; n < runs.size(); ++n) {
+    if (runs[n] != nullptr && order[n] != nullptr) {
+      runs[n]->MoveTo(order[n]);
+      order[n]->Fit(vertical, true);
     }
   }
   for (TabVector *v : order) {

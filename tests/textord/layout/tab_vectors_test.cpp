@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -271,10 +274,11 @@ void MakeVectors(const std::vector<VectorSpec> &specs, const std::vector<BLOBNBO
 }
 
 // The merge as the list walk defines it: each vector, in list order, into
-// the first later one that is similar to it.
-void MergeByListWalk(const ICOORD &vertical, TabVector_LIST *vectors) {
+// the first later one that is similar to it. With walked >= 0 only the
+// first walked vectors are merged, as a stop leaves them.
+void MergeByListWalk(const ICOORD &vertical, TabVector_LIST *vectors, int walked = -1) {
   TabVector_IT outer_it(vectors);
-  for (outer_it.mark_cycle_pt(); !outer_it.cycled_list(); outer_it.forward()) {
+  for (outer_it.mark_cycle_pt(); !outer_it.cycled_list() && walked-- != 0; outer_it.forward()) {
     TabVector *earlier = outer_it.data();
     TabVector_IT inner_it(outer_it);
     for (inner_it.forward(); !inner_it.at_first(); inner_it.forward()) {
@@ -287,18 +291,30 @@ void MergeByListWalk(const ICOORD &vertical, TabVector_LIST *vectors) {
   }
 }
 
-// Everything of the vectors that merging changes, in list order.
+// Everything of the vectors that merging changes, in list order; partners
+// by their place in the list.
 std::vector<std::vector<intptr_t>> Summary(TabVector_LIST *vectors) {
-  std::vector<std::vector<intptr_t>> summary;
+  std::map<const TabVector *, intptr_t> places;
   TabVector_IT it(vectors);
   for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+    places.emplace(it.data(), static_cast<intptr_t>(places.size()));
+  }
+  std::vector<std::vector<intptr_t>> summary;
+  for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
     TabVector *v = it.data();
-    std::vector<intptr_t> line = {v->alignment(),     v->sort_key(),      v->start().x(),
-                                  v->start().y(),     v->end().x(),       v->end().y(),
-                                  v->extended_ymin(), v->extended_ymax(), v->mean_width()};
+    std::vector<intptr_t> line = {v->alignment(),        v->sort_key(),      v->start().x(),
+                                  v->start().y(),        v->end().x(),       v->end().y(),
+                                  v->extended_ymin(),    v->extended_ymax(), v->mean_width(),
+                                  v->needs_evaluation(), v->needs_refit()};
     BLOBNBOX_C_IT box_it(v->boxes());
     for (box_it.mark_cycle_pt(); !box_it.cycled_list(); box_it.forward()) {
       line.push_back(reinterpret_cast<intptr_t>(box_it.data()));
+    }
+    line.push_back(-1);
+    TabVector_C_IT partner_it(v->partners());
+    for (partner_it.mark_cycle_pt(); !partner_it.cycled_list(); partner_it.forward()) {
+      auto place = places.find(partner_it.data());
+      line.push_back(place == places.end() ? -2 : place->second);
     }
     summary.push_back(line);
   }
@@ -321,6 +337,90 @@ bool MergesAsTheListWalk(const std::vector<VectorSpec> &specs, const std::vector
   return Summary(&walked) == Summary(&indexed);
 }
 
+// Vectors of boxes by index that merge down to `left` vectors.
+struct MergeCase {
+  const char *name;
+  std::vector<VectorSpec> specs;
+  int left;
+};
+
+// Each case must end as the list walk leaves it, with the count it names.
+void ExpectMergesAsTheListWalk(const std::vector<MergeCase> &cases,
+                               const std::vector<BLOBNBOX *> &blobs) {
+  for (const MergeCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    int left = 0;
+    EXPECT_TRUE(MergesAsTheListWalk(c.specs, blobs, kUpright, &left));
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// Boxes by index in order of bottom, as the tab searches list them: boxes of
+// one bottom stay in the order given, and a box twice in a row is listed once.
+void PutInOrderOfBottom(const std::vector<BLOBNBOX *> &blobs, std::vector<int> *boxes) {
+  std::stable_sort(boxes->begin(), boxes->end(), [&blobs](int a, int b) {
+    return blobs[a]->bounding_box().bottom() < blobs[b]->bounding_box().bottom();
+  });
+  boxes->erase(std::unique(boxes->begin(), boxes->end()), boxes->end());
+}
+
+// How random lists of vectors over the blobs are drawn.
+struct RandomLists {
+  int rounds;
+  int max_vectors;
+  // Out of kind_draws, the draws below aligned_draws give a left or right
+  // tab, the others a centred vector or a separator.
+  int kind_draws;
+  int aligned_draws;
+  // The most boxes of a vector in the rounds that are a multiple of
+  // long_every, and in the others.
+  int long_every;
+  int max_long_boxes;
+  int max_boxes;
+  // Boxes in order of bottom, with none twice in a row, as the tab
+  // searches list them; otherwise in the order drawn.
+  bool in_order_of_bottom;
+  int ext_low;
+  int ext_high;
+  int max_ext_span;
+};
+
+// Merges random lists both ways, every other round along a leaning
+// vertical; the number of vectors merged away goes to *merged.
+void ExpectRandomListsMergeAsTheListWalk(const RandomLists &shape, std::mt19937 *random,
+                                         const std::vector<BLOBNBOX *> &blobs, int *merged) {
+  auto pick = [random](int low, int high) {
+    return low + static_cast<int>((*random)() % static_cast<uint32_t>(high - low + 1));
+  };
+  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED,
+                                TA_RIGHT_RAGGED, TA_CENTER,      TA_SEPARATOR};
+  *merged = 0;
+  for (int round = 0; round < shape.rounds; ++round) {
+    std::vector<VectorSpec> specs;
+    for (int n = pick(2, shape.max_vectors); n > 0; --n) {
+      VectorSpec spec{
+          kinds[pick(0, shape.kind_draws - 1) < shape.aligned_draws ? pick(0, 3) : pick(4, 5)],
+          {},
+          0,
+          0};
+      const bool long_round = shape.long_every > 0 && round % shape.long_every == 0;
+      for (int b = pick(1, long_round ? shape.max_long_boxes : shape.max_boxes); b > 0; --b) {
+        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
+      }
+      if (shape.in_order_of_bottom) {
+        PutInOrderOfBottom(blobs, &spec.boxes);
+      }
+      spec.ext_min = pick(shape.ext_low, shape.ext_high);
+      spec.ext_max = spec.ext_min + pick(0, shape.max_ext_span);
+      specs.push_back(spec);
+    }
+    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
+    int left = 0;
+    ASSERT_TRUE(MergesAsTheListWalk(specs, blobs, vertical, &left)) << "round " << round;
+    *merged += static_cast<int>(specs.size()) - left;
+  }
+}
+
 TEST(TabVectorMerge, KeyIndexMergesAsTheListWalkDoes) {
   BoxList boxes;
   std::vector<BLOBNBOX *> blobs;
@@ -328,65 +428,56 @@ TEST(TabVectorMerge, KeyIndexMergesAsTheListWalkDoes) {
   for (int i = 0; i < 12; ++i) {
     blobs.push_back(boxes.Add(100 + 4 * i, 30 * i, 300, 30 * i + 20));
   }
-  struct Case {
-    const char *name;
-    std::vector<VectorSpec> specs;
-    int left;
-  };
-  const Case cases[] = {
-      // The first later similar vector takes it (116, not 104), and then
-      // merges into 104; merged into 104 first, 116 would be left apart.
-      {"first, not nearest",
-       {{TA_LEFT_ALIGNED, {2}, 0, 400},
-        {TA_LEFT_ALIGNED, {4}, 0, 400},
-        {TA_LEFT_ALIGNED, {1}, 0, 400}},
-       1},
-      // Merged, the later vector keys at 100 and no longer reaches 116; on
-      // its own at 108 it would.
-      {"a merge moves the key away",
-       {{TA_LEFT_ALIGNED, {0}, 0, 400},
-        {TA_LEFT_ALIGNED, {2}, 0, 400},
-        {TA_LEFT_ALIGNED, {4}, 0, 400}},
-       2},
-      // Merged, the extended range reaches a vector that the later one
-      // alone does not overlap.
-      {"a merge widens the range",
-       {{TA_LEFT_ALIGNED, {1}, 0, 500},
-        {TA_LEFT_ALIGNED, {0}, 400, 600},
-        {TA_LEFT_ALIGNED, {2}, 100, 300}},
-       1},
-      // Ragged vectors 44 apart merge; the aligned one, 40 from the first
-      // and 4 from the last, merges only into the last, which stays ragged.
-      {"ragged reach",
-       {{TA_LEFT_RAGGED, {0}, 0, 400},
-        {TA_LEFT_ALIGNED, {10}, 0, 400},
-        {TA_LEFT_RAGGED, {11}, 0, 400},
-        {TA_LEFT_RAGGED, {9}, 0, 400}},
-       1},
-      // Sides never mix, centred vectors and separators never merge.
-      {"kinds",
-       {{TA_RIGHT_ALIGNED, {0}, 0, 400},
-        {TA_LEFT_ALIGNED, {0}, 0, 400},
-        {TA_CENTER, {1}, 0, 400},
-        {TA_CENTER, {1}, 0, 400},
-        {TA_SEPARATOR, {2}, 0, 400},
-        {TA_RIGHT_RAGGED, {3}, 0, 400},
-        {TA_LEFT_ALIGNED, {1}, 0, 400}},
-       5},
-      // Equal keys: the earliest later one takes it, shared boxes once.
-      {"equal keys",
-       {{TA_RIGHT_ALIGNED, {0, 1}, 0, 400},
-        {TA_RIGHT_ALIGNED, {1, 2}, 0, 400},
-        {TA_RIGHT_ALIGNED, {3}, 0, 400},
-        {TA_RIGHT_ALIGNED, {2, 5}, 0, 400}},
-       1},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    int left = 0;
-    EXPECT_TRUE(MergesAsTheListWalk(c.specs, blobs, kUpright, &left));
-    EXPECT_EQ(left, c.left);
-  }
+  ExpectMergesAsTheListWalk(
+      {
+          // The first later similar vector takes it (116, not 104), and then
+          // merges into 104; merged into 104 first, 116 would be left apart.
+          {"first, not nearest",
+           {{TA_LEFT_ALIGNED, {2}, 0, 400},
+            {TA_LEFT_ALIGNED, {4}, 0, 400},
+            {TA_LEFT_ALIGNED, {1}, 0, 400}},
+           1},
+          // Merged, the later vector keys at 100 and no longer reaches 116; on
+          // its own at 108 it would.
+          {"a merge moves the key away",
+           {{TA_LEFT_ALIGNED, {0}, 0, 400},
+            {TA_LEFT_ALIGNED, {2}, 0, 400},
+            {TA_LEFT_ALIGNED, {4}, 0, 400}},
+           2},
+          // Merged, the extended range reaches a vector that the later one
+          // alone does not overlap.
+          {"a merge widens the range",
+           {{TA_LEFT_ALIGNED, {1}, 0, 500},
+            {TA_LEFT_ALIGNED, {0}, 400, 600},
+            {TA_LEFT_ALIGNED, {2}, 100, 300}},
+           1},
+          // Ragged vectors 44 apart merge; the aligned one, 40 from the first
+          // and 4 from the last, merges only into the last, which stays ragged.
+          {"ragged reach",
+           {{TA_LEFT_RAGGED, {0}, 0, 400},
+            {TA_LEFT_ALIGNED, {10}, 0, 400},
+            {TA_LEFT_RAGGED, {11}, 0, 400},
+            {TA_LEFT_RAGGED, {9}, 0, 400}},
+           1},
+          // Sides never mix, centred vectors and separators never merge.
+          {"kinds",
+           {{TA_RIGHT_ALIGNED, {0}, 0, 400},
+            {TA_LEFT_ALIGNED, {0}, 0, 400},
+            {TA_CENTER, {1}, 0, 400},
+            {TA_CENTER, {1}, 0, 400},
+            {TA_SEPARATOR, {2}, 0, 400},
+            {TA_RIGHT_RAGGED, {3}, 0, 400},
+            {TA_LEFT_ALIGNED, {1}, 0, 400}},
+           5},
+          // Equal keys: the earliest later one takes it, shared boxes once.
+          {"equal keys",
+           {{TA_RIGHT_ALIGNED, {0, 1}, 0, 400},
+            {TA_RIGHT_ALIGNED, {1, 2}, 0, 400},
+            {TA_RIGHT_ALIGNED, {3}, 0, 400},
+            {TA_RIGHT_ALIGNED, {2, 5}, 0, 400}},
+           1},
+      },
+      blobs);
 }
 
 // Random lists of many vectors with keys close together, along an upright
@@ -403,27 +494,250 @@ TEST(TabVectorMerge, RandomListsMergeAsTheListWalkDoes) {
     const int bottom = pick(0, 3000);
     blobs.push_back(boxes.Add(left, bottom, left + pick(5, 60), bottom + pick(5, 30)));
   }
-  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED,
-                                TA_RIGHT_RAGGED, TA_CENTER,      TA_SEPARATOR};
   int merged = 0;
-  for (int round = 0; round < 200; ++round) {
-    std::vector<VectorSpec> specs;
-    for (int n = pick(2, 60); n > 0; --n) {
-      VectorSpec spec{kinds[pick(0, 9) < 8 ? pick(0, 3) : pick(4, 5)], {}, 0, 0};
-      for (int b = pick(1, 4); b > 0; --b) {
-        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
-      }
-      spec.ext_min = pick(-100, 2800);
-      spec.ext_max = spec.ext_min + pick(0, 1500);
-      specs.push_back(spec);
-    }
-    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
-    int left = 0;
-    ASSERT_TRUE(MergesAsTheListWalk(specs, blobs, vertical, &left)) << "round " << round;
-    merged += static_cast<int>(specs.size()) - left;
-  }
+  RandomLists shape;
+  shape.rounds = 200;
+  shape.max_vectors = 60;
+  shape.kind_draws = 10;
+  shape.aligned_draws = 8;
+  shape.long_every = 0;
+  shape.max_long_boxes = 4;
+  shape.max_boxes = 4;
+  shape.in_order_of_bottom = false;
+  shape.ext_low = -100;
+  shape.ext_high = 2800;
+  shape.max_ext_span = 1500;
+  ExpectRandomListsMergeAsTheListWalk(shape, &random, blobs, &merged);
   // The lists do merge, and often.
   EXPECT_GT(merged, 1000);
+}
+
+// Lists in order of bottom, as the tab searches make them, merge by runs of
+// boxes of one bottom: the walk's order among boxes of one bottom, its
+// dropping of a box both lists hold and what a vector passed on from merge
+// to merge becomes must come out as the walk leaves them.
+TEST(TabVectorMerge, ListsInOrderOfBottomMergeAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  // Boxes 0 to 3 share a bottom, 4 and 5 another; box i's left edge is at
+  // 100 + i, its right edge at 300 - i.
+  const int bottoms[] = {0, 0, 0, 0, 40, 40, 80, 120};
+  for (int i = 0; i < 8; ++i) {
+    blobs.push_back(boxes.Add(100 + i, bottoms[i], 300 - i, bottoms[i] + 20));
+  }
+  // Boxes 8 and 9 share a bottom near x = 0, where a vector without boxes
+  // keys.
+  blobs.push_back(boxes.Add(2, 300, 50, 320));
+  blobs.push_back(boxes.Add(3, 300, 50, 320));
+  ExpectMergesAsTheListWalk(
+      {
+          // Boxes of one bottom: each merge reverses the earlier vector's run
+          // and puts it before the later one's.
+          {"a run of one bottom passed on",
+           {{TA_LEFT_ALIGNED, {0, 1}, 0, 400},
+            {TA_LEFT_ALIGNED, {2}, 0, 400},
+            {TA_LEFT_ALIGNED, {3}, 0, 400},
+            {TA_LEFT_ALIGNED, {4}, 0, 400}},
+           1},
+          // A later vector's first box of a bottom that the earlier one starts
+          // its run with is not taken twice; a shared box elsewhere in the run
+          // is.
+          {"shared boxes at the front of a run and behind it",
+           {{TA_RIGHT_ALIGNED, {1, 2, 4, 5}, 0, 400},
+            {TA_RIGHT_ALIGNED, {1, 3, 5, 4, 6}, 0, 400},
+            {TA_RIGHT_ALIGNED, {2, 1, 4}, 0, 400},
+            {TA_RIGHT_ALIGNED, {3, 2, 7}, 0, 400}},
+           1},
+          // A large vector merged into small ones and small ones into it; the
+          // side with fewer boxes is the one worked over.
+          {"large and small both ways",
+           {{TA_LEFT_RAGGED, {0, 1, 2, 3, 4, 5, 6, 7}, 0, 400},
+            {TA_LEFT_RAGGED, {1}, 0, 400},
+            {TA_LEFT_RAGGED, {4, 5}, 0, 400},
+            {TA_LEFT_RAGGED, {3, 2, 1, 0, 5, 4, 7}, 0, 400},
+            {TA_LEFT_RAGGED, {6}, 0, 400},
+            {TA_LEFT_RAGGED, {0, 2, 4, 6, 7}, 0, 400}},
+           1},
+          // Only some vectors merge; the rest keep their boxes and fits.
+          {"merged and unmerged side by side",
+           {{TA_LEFT_ALIGNED, {0, 4}, 0, 400},
+            {TA_RIGHT_ALIGNED, {1, 5}, 0, 400},
+            {TA_LEFT_ALIGNED, {2, 5}, 0, 400},
+            {TA_LEFT_ALIGNED, {3, 6}, 500, 600},
+            {TA_CENTER, {7}, 0, 400}},
+           4},
+          // The walk drops the second of a box listed twice in a row.
+          {"a box twice in a row",
+           {{TA_LEFT_ALIGNED, {0, 0, 4}, 0, 400}, {TA_LEFT_ALIGNED, {1}, 0, 400}},
+           1},
+          // A vector without boxes takes the earlier one's list as it stands.
+          {"a vector without boxes",
+           {{TA_LEFT_ALIGNED, {8, 9}, 0, 400}, {TA_LEFT_ALIGNED, {}, 0, 400}},
+           1},
+      },
+      blobs);
+}
+
+// Random lists in order of bottom, with bottoms shared by many boxes and
+// boxes shared by many vectors, and long chains of merges, end as the list
+// walk leaves them.
+TEST(TabVectorMerge, RandomListsInOrderOfBottomMergeAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  std::mt19937 random(4409);
+  auto pick = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+  };
+  // Keys close together and few bottoms: long chains, runs of one bottom.
+  for (int i = 0; i < 300; ++i) {
+    const int left = pick(100, 160);
+    const int bottom = 10 * pick(0, 40);
+    blobs.push_back(boxes.Add(left, bottom, left + pick(5, 60), bottom + pick(5, 30)));
+  }
+  int merged = 0;
+  RandomLists shape;
+  shape.rounds = 300;
+  shape.max_vectors = 120;
+  shape.kind_draws = 20;
+  shape.aligned_draws = 19;
+  shape.long_every = 3;
+  shape.max_long_boxes = 40;
+  shape.max_boxes = 6;
+  shape.in_order_of_bottom = true;
+  shape.ext_low = -100;
+  shape.ext_high = 300;
+  shape.max_ext_span = 400;
+  ExpectRandomListsMergeAsTheListWalk(shape, &random, blobs, &merged);
+  EXPECT_GT(merged, 10000);
+}
+
+// As on a page of specks: one ragged vector handed on along thousands of
+// later ones, growing by a few boxes each time.
+TEST(TabVectorMerge, AVectorHandedOnThousandsOfTimesMergesAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  std::mt19937 random(77);
+  std::vector<VectorSpec> specs;
+  for (int n = 0; n < 3000; ++n) {
+    VectorSpec spec{TA_RIGHT_RAGGED, {}, -1000, 5000};
+    const int bottom = static_cast<int>(random() % 1500);
+    for (int b = 0; b < 3; ++b) {
+      const int right = 500 + static_cast<int>(random() % 40);
+      spec.boxes.push_back(static_cast<int>(blobs.size()));
+      blobs.push_back(boxes.Add(right - 4, bottom + 3 * b, right, bottom + 3 * b + 4));
+    }
+    // Now and then a box of an earlier vector again.
+    if (n > 0 && random() % 4 == 0) {
+      spec.boxes.insert(spec.boxes.begin(), specs[random() % n].boxes[0]);
+      PutInOrderOfBottom(blobs, &spec.boxes);
+    }
+    specs.push_back(spec);
+  }
+  int left = 0;
+  EXPECT_TRUE(MergesAsTheListWalk(specs, blobs, kUpright, &left));
+  EXPECT_EQ(left, 1);
+}
+
+// Lists in order of bottom drawn to be hard on the merge by runs: few
+// bottoms and a small pool of boxes, so that runs of one bottom are long and
+// a box is held by many vectors; keys fitted along another vertical, by a
+// line fit or moved by hand, so that a vector's key before it is merged into
+// is not the one its boxes give; partners; and a stop at any vector.
+TEST(TabVectorMerge, HardListsInOrderOfBottomMergeAsTheListWalkDoes) {
+  BoxList boxes;
+  std::vector<BLOBNBOX *> blobs;
+  std::mt19937 random(9157);
+  auto pick = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+  };
+  for (int i = 0; i < 40; ++i) {
+    const int left = pick(100, 130);
+    const int bottom = 25 * pick(0, 5);
+    blobs.push_back(boxes.Add(left, bottom, left + pick(3, 30), bottom + pick(5, 20)));
+  }
+  const TabAlignment kinds[] = {TA_LEFT_ALIGNED, TA_LEFT_RAGGED, TA_RIGHT_ALIGNED, TA_RIGHT_RAGGED};
+  auto is_left = [](TabAlignment a) { return a == TA_LEFT_ALIGNED || a == TA_LEFT_RAGGED; };
+  int merged = 0;
+  int into_last = 0;
+  int stopped = 0;
+  for (int round = 0; round < 400; ++round) {
+    const ICOORD vertical = round % 2 == 0 ? kUpright : ICOORD(pick(-3, 3), pick(1, 40));
+    const int scale = std::max(1, std::abs(static_cast<int>(vertical.y())));
+    const int count = pick(2, 80);
+    std::vector<VectorSpec> specs;
+    // How each vector is fitted before the merge: 0 as the merge refits, 1
+    // by a line fit, 2 along another vertical, 3 with its key moved.
+    std::vector<int> fits;
+    std::vector<ICOORD> other_verticals;
+    std::vector<int> shifts;
+    for (int n = 0; n < count; ++n) {
+      // Most extended ranges overlap, so that chains run to the last vector.
+      VectorSpec spec{kinds[pick(0, 3)], {}, pick(-100, 50), 0};
+      spec.ext_max = spec.ext_min + (pick(0, 3) == 0 ? pick(0, 100) : pick(150, 300));
+      // Now and then a long list, for merges of a large vector into small
+      // ones and of small ones into it.
+      for (int b = pick(0, 9) == 0 ? pick(10, 60) : pick(1, 4); b > 0; --b) {
+        spec.boxes.push_back(pick(0, static_cast<int>(blobs.size()) - 1));
+      }
+      PutInOrderOfBottom(blobs, &spec.boxes);
+      specs.push_back(spec);
+      fits.push_back(pick(0, 3));
+      other_verticals.emplace_back(pick(-5, 5), pick(1, 60));
+      shifts.push_back(pick(-20, 20) * scale);
+    }
+    // Partners pair a left tab with a right one, as the column search
+    // pairs them.
+    std::vector<std::pair<int, int>> partners;
+    for (int k = pick(0, count); k > 0; --k) {
+      const int a = pick(0, count - 1);
+      const int b = pick(0, count - 1);
+      if (is_left(specs[a].alignment) != is_left(specs[b].alignment)) {
+        partners.emplace_back(a, b);
+      }
+    }
+    // 0 never stops; count + 1 is never reached.
+    const int stop_at = pick(0, 2) == 0 ? pick(1, count + 1) : 0;
+    auto make = [&](TabVector_LIST *vectors) {
+      MakeVectors(specs, blobs, vertical, vectors);
+      std::vector<TabVector *> made;
+      TabVector_IT it(vectors);
+      for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+        made.push_back(it.data());
+      }
+      for (int n = 0; n < count; ++n) {
+        if (fits[n] == 1) {
+          made[n]->Fit(vertical, false);
+        } else if (fits[n] == 2) {
+          made[n]->Fit(other_verticals[n], true);
+        } else if (fits[n] == 3) {
+          made[n]->set_sort_key(made[n]->sort_key() + shifts[n]);
+        }
+      }
+      for (const auto &[a, b] : partners) {
+        made[a]->AddPartner(made[b]);
+        made[b]->AddPartner(made[a]);
+      }
+    };
+    TabVector_LIST walked;
+    make(&walked);
+    MergeByListWalk(vertical, &walked, stop_at > 0 ? stop_at - 1 : -1);
+    TabVector_LIST indexed;
+    make(&indexed);
+    int asked = 0;
+    const StopTest stop = [&] { return ++asked == stop_at; };
+    const bool finished = stop_at == 0 || stop_at > count;
+    EXPECT_EQ(TabVector::MergeSimilarTabVectors(vertical, &indexed, nullptr, stop), finished)
+        << "round " << round;
+    ASSERT_EQ(Summary(&walked), Summary(&indexed)) << "round " << round;
+    merged += count - indexed.length();
+    TabVector_IT last_it(&indexed);
+    into_last += last_it.move_to_last()->BoxCount() > static_cast<int>(specs.back().boxes.size());
+    stopped += !finished;
+  }
+  // The draws do reach what they are for.
+  EXPECT_GT(merged, 5000);
+  EXPECT_GT(into_last, 50);
+  EXPECT_GT(stopped, 50);
 }
 
 TEST(TabVectorMerge, AStopEndsTheMergeWithEveryVectorListed) {

@@ -125,14 +125,19 @@ void AddSpeckles(Pix *page, const Speckles &speckles) {
     return state >> 16;
   };
   for (int i = 0; i < speckles.count; ++i) {
-    int side = speckles.min_size;
-    if (speckles.max_size > speckles.min_size) {
-      side += static_cast<int>(rng() %
-                               static_cast<unsigned>(speckles.max_size - speckles.min_size + 1));
-    }
+    auto draw_side = [&]() {
+      int side = speckles.min_size;
+      if (speckles.max_size > speckles.min_size) {
+        side += static_cast<int>(rng() %
+                                 static_cast<unsigned>(speckles.max_size - speckles.min_size + 1));
+      }
+      return side;
+    };
+    const int side = draw_side();
+    const int other_side = speckles.rectangles ? draw_side() : side;
     const int x = left + static_cast<int>(rng() % static_cast<unsigned>(width));
     const int y = top + static_cast<int>(rng() % static_cast<unsigned>(height));
-    pixRasterop(page, x, y, side, side, PIX_SET, nullptr, 0, 0);
+    pixRasterop(page, x, y, side, other_side, PIX_SET, nullptr, 0, 0);
   }
 }
 

@@ -47,6 +47,9 @@ struct Speckles {
   // and up), which the UNLV run's patch was made with: its squares must
   // resemble no character, and another draw can make them look like some.
   bool linear = false;
+  // Rectangles: a height drawn apart from the width, in the same range, as
+  // the specks of a dirty scan are.
+  bool rectangles = false;
 };
 
 struct PageLayout {
