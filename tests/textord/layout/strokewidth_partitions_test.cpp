@@ -515,5 +515,34 @@ TEST(StrokeWidthGrading, NoisyPageIsPartitionedAgainWithoutItsDiacritics) {
   EXPECT_TRUE(page.block.noise_blobs.empty());
 }
 
+// A printout's list: lines of letters in glyph cells one above the other,
+// each with a dash before it that the tab stop at the dashes' right edge
+// keeps out of the line's chain. Alone at the edge of the lines' density
+// the dash looked like vertical text; beside its line it is left undecided
+// in every automatic mode, for the column finder to merge into the line.
+TEST(StrokeWidthGrading, AListDashBesideItsLineIsNoVerticalText) {
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    GradedPage page;
+    std::vector<BLOBNBOX *> dashes;
+    for (int row = 0; row < 6; ++row) {
+      const int bottom = 320 - 44 * row;
+      for (BLOBNBOX *letter : AddLetters(&page, 10, 160, bottom)) {
+        letter->set_left_rule(140);
+      }
+      BLOBNBOX *dash = AddBlob(&page.block.blobs, 128, bottom + 13, 140, bottom + 16);
+      dash->set_right_rule(140);
+      dashes.push_back(dash);
+    }
+    page.Grade(mode);
+    for (BLOBNBOX *dash : dashes) {
+      ColPartition *owner = dash->owner();
+      ASSERT_NE(owner, nullptr);
+      EXPECT_EQ(owner->boxes_count(), 1);
+      EXPECT_EQ(owner->blob_type(), BRT_UNKNOWN) << dash->bounding_box().bottom();
+    }
+  }
+}
+
 } // namespace
 } // namespace zorvangel
