@@ -21,8 +21,6 @@ const int kGapShrink = 2;
 // A merge across a horizontal gap of this fraction of the mean column gap
 // is refused between wide pieces.
 const double kHorizontalGapMergeFraction = 0.5;
-// Noise joins a partition within this multiple of its median height.
-const double kMaxNeighbourDistFactor = 1.5;
 
 bool IsLineOrImageBlobType(BlobRegionType type) {
   return type == BRT_HLINE || type == BRT_VLINE || type == BRT_RECTIMAGE || type == BRT_POLYIMAGE;

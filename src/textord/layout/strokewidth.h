@@ -133,6 +133,9 @@ class StrokeWidth : public BlobGrid {
   // Chains of mutual neighbours above and below (vertical) or right and
   // left, each made a partition.
   void FindTextChains(bool vertical, ColPartitionGrid *part_grid);
+  // Whether the blob lies on a chain of horizontal text beside it, as near
+  // as noise that the column finder gives to a text line.
+  bool OnTextLineBeside(const BLOBNBOX *blob, ColPartitionGrid *part_grid) const;
   // Smooths the partition types from source_type until nothing changes or
   // the page is stopped.
   void SmoothToFixedPoint(ColPartitionGrid *part_grid, BlobTextFlowType source_type,

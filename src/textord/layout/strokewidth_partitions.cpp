@@ -14,6 +14,14 @@
 
 namespace zorvangel {
 
+namespace {
+
+// How many grid cells a lone mark may stand from the line beside it: in a
+// monospaced face the blank after a list dash is a whole glyph cell.
+const int kLineMarkReach = 2;
+
+} // namespace
+
 void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation,
                                            TO_BLOCK *block, Image nontext_pix, const DENORM *denorm,
                                            bool cjk_script, TextlineProjection *projection,
@@ -182,9 +190,40 @@ void StrokeWidth::CompletePartition(PageSegMode pageseg_mode, ColPartition *part
     // leader's line.
     value = 2;
   }
+  if (value < -1 && part->IsSingleton() && FindingHorizontalText(pageseg_mode) &&
+      static_cast<int>(pageseg_mode) != kModeSparseTextOsd &&
+      OnTextLineBeside(BLOBNBOX_C_IT(part->boxes()).data(), part_grid)) {
+    // A lone mark at the start of a line, such as a list dash that a tab
+    // stop keeps out of the line's chain, sits at the edge of the text and
+    // so rates as vertical; beside a line of horizontal text it is left
+    // undecided, as in the modes that find no vertical text, so that the
+    // column finder merges it into that line. (The sparse mode merges
+    // nothing: each partition becomes a block.)
+    value = 0;
+  }
   part->SetRegionAndFlowTypesFromProjectionValue(value);
   part->ClaimBoxes();
   part_grid->InsertBBox(true, true, part);
+}
+
+bool StrokeWidth::OnTextLineBeside(const BLOBNBOX *blob, ColPartitionGrid *part_grid) const {
+  const TBOX &box = blob->bounding_box();
+  const TBOX search_box = PaddedBox(box, kLineMarkReach * gridsize(), 0);
+  ColPartitionGridSearch rsearch(part_grid);
+  rsearch.SetUniqueReturns(true);
+  rsearch.StartRectSearch(search_box);
+  ColPartition *line;
+  while ((line = rsearch.NextRectSearch()) != nullptr) {
+    if (line->blob_type() != BRT_TEXT || line->IsSingleton() ||
+        (line->flow() != BTFT_CHAIN && line->flow() != BTFT_STRONG_CHAIN)) {
+      continue;
+    }
+    int distance = projection_->DistanceOfBoxFromPartition(box, *line, denorm_, false);
+    if (distance < kMaxNeighbourDistFactor * line->median_height()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void StrokeWidth::MakePartitionsFromCellList(PageSegMode pageseg_mode, bool single_blob,

@@ -16,6 +16,10 @@ namespace zorvangel {
 class ColPartition;
 class DENORM;
 
+// A blob nearer a partition than this many of its median heights, by
+// TextlineProjection::DistanceOfBoxFromPartition, lies on its line.
+const double kMaxNeighbourDistFactor = 1.5;
+
 class TextlineProjection {
  public:
   // The scale is the resolution over 100, rounded, and at least 1.

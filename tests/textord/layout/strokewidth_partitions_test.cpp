@@ -515,5 +515,68 @@ TEST(StrokeWidthGrading, NoisyPageIsPartitionedAgainWithoutItsDiacritics) {
   EXPECT_TRUE(page.block.noise_blobs.empty());
 }
 
+// A printout's list: six lines of letters in glyph cells one above the
+// other, each with a dash before it, gap apart, that the tab stop at the
+// dashes' right edge keeps out of the line's chain. Returns the dashes.
+std::vector<BLOBNBOX *> AddDashedList(GradedPage *page, int gap) {
+  const int letters_left = 160;
+  std::vector<BLOBNBOX *> dashes;
+  for (int row = 0; row < 6; ++row) {
+    const int bottom = 320 - 44 * row;
+    for (BLOBNBOX *letter : AddLetters(page, 10, letters_left, bottom)) {
+      letter->set_left_rule(letters_left - gap);
+    }
+    const int right = letters_left - gap;
+    BLOBNBOX *dash = AddBlob(&page->block.blobs, right - 12, bottom + 13, right, bottom + 16);
+    dash->set_right_rule(right);
+    dashes.push_back(dash);
+  }
+  return dashes;
+}
+
+// Alone at the edge of the lines' density the dash looked like vertical
+// text; beside its line it is left undecided in every automatic mode, for
+// the column finder to merge into the line.
+TEST(StrokeWidthGrading, AListDashBesideItsLineIsNoVerticalText) {
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    GradedPage page;
+    std::vector<BLOBNBOX *> dashes = AddDashedList(&page, 20);
+    page.Grade(mode);
+    for (BLOBNBOX *dash : dashes) {
+      ColPartition *owner = dash->owner();
+      ASSERT_NE(owner, nullptr);
+      EXPECT_EQ(owner->boxes_count(), 1);
+      EXPECT_EQ(owner->blob_type(), BRT_UNKNOWN) << dash->bounding_box().bottom();
+    }
+  }
+}
+
+// Where the dash is not taken for part of its line it keeps its grade: in
+// the sparse mode, which merges nothing, so that an undecided dash would be
+// lost, and further from the line than a glyph cell.
+TEST(StrokeWidthGrading, ADashOffItsLineKeepsItsGrade) {
+  struct Case {
+    const char *name;
+    int mode;
+    int gap;
+  };
+  const Case cases[] = {
+      {"sparse mode", 12, 20},
+      {"three grid cells from its line", 3, 30},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    GradedPage page;
+    std::vector<BLOBNBOX *> dashes = AddDashedList(&page, c.gap);
+    page.Grade(c.mode);
+    for (BLOBNBOX *dash : dashes) {
+      ColPartition *owner = dash->owner();
+      ASSERT_NE(owner, nullptr);
+      EXPECT_EQ(owner->blob_type(), BRT_VERT_TEXT) << dash->bounding_box().bottom();
+    }
+  }
+}
+
 } // namespace
 } // namespace zorvangel

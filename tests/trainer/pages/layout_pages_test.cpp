@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ const char kNimbusSansNarrow[] =
     "/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Regular.otf";
 const char kLiberationMono[] = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
 const char kNimbusMono[] = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf";
+const char kDejaVuSansMono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 constexpr int kDpi = 300;
 
@@ -960,6 +962,159 @@ TEST_F(LayoutPages, HangingLabelsAreKeptOnTheirEntries) {
     // classifier's, not the layout's.
     EXPECT_GE(kept, kept_by_blocks) << r.read;
     EXPECT_GE(kept + 1, static_cast<int>(labels.size())) << r.read;
+  }
+}
+
+// A change log as a printer lays out a text file: a title in the middle,
+// then under each release a heading and its changes, every change a line
+// that starts with "- ", in a monospaced face on letter paper with an inch
+// of margin at the left and three quarters of one at the top, a blank line
+// between the releases.
+const char *const kChangeLog[] = {
+    "",
+    "Changes in 3.2.1 (14 Feb 2023)",
+    "- Fix a crash when the input file is empty",
+    "- Correct the order of pages in a merged report",
+    "- Repair the help text of the print command",
+    "- Make the tests pass on machines with many cores",
+    "- Avoid reading past the end of a short header",
+    "- Check the length of every name before it is copied",
+    "- Remove an old script that nobody uses any more",
+    "- Update the list of supported systems",
+    "",
+    "Changes in 3.2.0 (2 Oct 2022)",
+    "- Add an option to keep the original file times",
+    "- Allow the output folder to be given more than once",
+    "- Speed up the search for repeated lines by a factor of three",
+    "- Fix a bug that lost the last line of a file without a newline",
+    "- Handle names that contain spaces or quotes",
+    "- Report the line number of a syntax error",
+    "- Write temporary files next to the output, not in the home folder",
+    "- Document the return values of the library functions",
+    "- Use the same rounding for prices in every report",
+    "- Reduce the memory needed to sort very large files",
+    "- Avoid a warning from newer compilers in the parser",
+    "",
+    "Changes in 3.1.4 (19 Jun 2022)",
+    "- Fix the count of skipped records in the summary",
+    "- Keep the case of file names on systems that ignore it",
+    "- Correct a typo in the manual page",
+    "- Stop the progress bar from flickering on slow terminals",
+    "- Make the build work again with older versions of make",
+    "- Close every open file before the program exits",
+    "- Print a clear message when the disk is full",
+    "",
+    "Changes in 3.1.3 (7 Mar 2022)",
+    "- Repair the import of tables with empty cells",
+    "- Accept dates with two digit years again",
+    "- Fix a leak of memory in the network code",
+    "- Limit the number of retries after a failed download",
+    "- Show the version number in the first line of the log",
+    "- Use a lock to keep two copies from writing at once",
+    "- Clean up the code that reads the settings file",
+    "- Add tests for the new date functions",
+    "",
+    "Changes in 3.1.2 (30 Nov 2021)",
+    "- Fix a hang when the server closes the connection early",
+    "- Correct the width of the columns in the text report",
+    "- Avoid a division by zero for empty groups",
+    "- Make the error messages easier to read",
+    "- Allow comments at the end of a settings line",
+    "- Check the return value of every write",
+    "- Update the examples in the tutorial",
+    "- Remove a duplicate entry from the index",
+    "",
+    "Changes in 3.1.1 (12 Aug 2021)",
+    "- Fix a wrong total when two records share a key",
+    "- Restore the old behaviour of the quiet option",
+    "- Guard against very long lines in the input",
+    "- Add a note on how to report a bug",
+    "- Speed up the start of the program on large folders",
+    "- Keep the sort stable for equal values",
+};
+
+DrawnPage ChangeLogPage(const char *face, double points) {
+  constexpr int kLeft = kDpi;        // an inch
+  constexpr int kTop = kDpi * 3 / 4; // three quarters of an inch
+  constexpr int kPageWidth = kDpi * 17 / 2;
+  const int size = Pixels(points);
+  // The printer's line pitch: 1.17 times the point size.
+  const int pitch = Pixels(points * 1.17);
+  DrawnPage page = NewPage(kPageWidth, kDpi * 11);
+  Block block;
+  int baseline = kTop + size;
+  const std::string title = "Release notes of the report tools";
+  DrawLine(&page, &block, face, size, title,
+           kLeft + (kPageWidth - 2 * kLeft - TextWidth(face, size, title)) / 2, baseline);
+  for (const char *line : kChangeLog) {
+    baseline += pitch;
+    if (*line != '\0') {
+      DrawLine(&page, &block, face, size, line, kLeft, baseline);
+    }
+  }
+  page.blocks.push_back(block);
+  return page;
+}
+
+// The lines of text whose first word is a dash ("-" and "–" alike: which
+// of the two a monospaced hyphen reads as is the classifier's matter) with
+// more words after it.
+int DashedLines(const std::string &text) {
+  int count = 0;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> words = Words(line);
+    if (words.size() > 1 && (words[0] == "-" || words[0] == "\u2013")) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The text with every en dash made a hyphen.
+std::string HyphensForDashes(std::string text) {
+  const std::string dash = "\u2013";
+  for (size_t at = text.find(dash); at != std::string::npos; at = text.find(dash, at)) {
+    text.replace(at, dash.size(), "-");
+  }
+  return text;
+}
+
+// In a monospaced printout the blank after a list dash is a whole glyph
+// cell and the dashes' right edges line up as a tab stop, which keeps each
+// dash out of its item's line; alone at the edge of the text a dash looked
+// like vertical text, and the automatic layout made many of them blocks of
+// their own and lost them. Every mode keeps each dash on its item's line.
+TEST_F(LayoutPages, ListDashesOfAMonospacedPrintoutAreKept) {
+  struct Case {
+    const char *name;
+    const char *face;
+    double bound; // character error, a little above what every mode reaches
+  };
+  // In the unseen faces the classifier reads some "l" as "1".
+  const Case cases[] = {
+      {"dejavu sans mono 9", kDejaVuSansMono, 0.3},
+      {"liberation mono 9", kLiberationMono, 1.5},
+      {"nimbus mono 9", kNimbusMono, 1.0},
+  };
+  int items = 0;
+  for (const char *line : kChangeLog) {
+    items += line[0] == '-';
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnPage page = ChangeLogPage(c.face, 9);
+    ASSERT_TRUE(page.drawn);
+    for (PageSegMode psm : {kPsmAuto, kPsmSingleColumn, kPsmSingleBlock}) {
+      const std::string read = Read(page.pix, psm);
+      const double error = CharacterError(Truth(page), HyphensForDashes(read));
+      printf("%-24s psm %d: %d dashed lines of %d, char%% %5.2f\n", c.name, psm, DashedLines(read),
+             items, error);
+      EXPECT_EQ(DashedLines(read), items) << "psm " << psm << "\n" << read;
+      EXPECT_LE(error, c.bound) << "psm " << psm << "\n" << read;
+    }
+    page.pix.destroy();
   }
 }
 
