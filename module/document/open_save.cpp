@@ -190,6 +190,20 @@ void require_writable_without_input(QPDF &q) {
     throw InputLost(closed_input_text(*entry->closed_input));
 }
 
+void require_own_objects(QPDF &q) {
+  // qpdf's plain writer refuses another document's object when it meets it;
+  // a linearized one looks objects up by number, and would write this
+  // document's object of the same number in its place. An object whose
+  // document is gone has no owner, and the writer reports it as such.
+  for (QPDFObjectHandle &obj : reachable_objects({q.getTrailer()})) {
+    QPDF *owner = obj.getOwningQPDF();
+    if (owner != nullptr && owner != &q)
+      raise_foreign_object_error(
+          "vexopdf.Object from different vexopdf.Pdf found while writing.  Use "
+          "vexopdf.copy_foreign to add objects from another file, or construct a new object.");
+  }
+}
+
 ConversionMode parse_conversion_mode(nb::handle value) {
   if (value.is_none())
     return ConversionMode::unset;
@@ -535,6 +549,8 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 
 void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   require_writable_without_input(q);
+  if (o.linearize)
+    require_own_objects(q);
   if (q.everCalledGetAllPages()) {
     QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
     if (pages.isDictionary()) {

@@ -24,5 +24,9 @@ enum access_mode_e : int {
 // closed while it still holds objects or stream data not read before.
 void require_writable_without_input(QPDF &q);
 
+// Fails, before anything is written, a write of a document that reaches an
+// object of another document (qpdf's helpers may leave one there).
+void require_own_objects(QPDF &q);
+
 // Registers Pdf and what it needs: its enumerations and XrefEntry.
 void init_qpdf(nb::module_ &m);

@@ -133,6 +133,13 @@ void init_test_submodule(nb::module_ &m) {
       "object_helper", [](QPDFObjectHandle &h) { return QPDFObjectHelper(h); },
       "A plain object helper over an object, for tests of ObjectHelper.");
   test.def(
+      "store_unchecked",
+      [](QPDFObjectHandle &dictionary, const std::string &key, QPDFObjectHandle &value) {
+        dictionary.replaceKey(key, value);
+      },
+      "Stores value under key as qpdf's own helpers may, without the module's checks: an "
+      "object of another document, for tests of what a save does with one.");
+  test.def(
       "bytes_copied_for_streams", []() { return CallBuffer::bytes_copied(); },
       "The bytes copied so far into the blocks that Python streams' writes are handed.");
 }

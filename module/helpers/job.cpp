@@ -231,6 +231,8 @@ void init_job(nb::module_ &m) {
             OwnerGuard guard(Nested::own_owners_only, pdf);
             // qpdf writes straight into the output file.
             require_writable_without_input(pdf);
+            // The job may linearize (its options are qpdf's to read).
+            require_own_objects(pdf);
             // The job's options may linearize, which runs each filter more
             // than once; other writes run it once, which always agrees.
             FilterRuns filter_runs;

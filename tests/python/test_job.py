@@ -353,3 +353,21 @@ def test_a_job_write_raises_where_a_filters_runs_differ(tmp_path, plain, lineari
         job.write_pdf(pdf)
         again = _core.Pdf._open(io.BytesIO(out.read_bytes()))
         assert again.pages[0].Contents.read_bytes().count(b"%x\nTj") == 1
+
+
+@pytest.mark.parametrize("linearize", [False, True])
+def test_a_job_write_of_another_documents_object_fails(tmp_path, plain, linearize):
+    # A linearized write looks objects up by number: it would write the
+    # document's own object 3 in the place of the other's.
+    out = tmp_path / "out.pdf"
+    job = Job(["qpdf", *(["--linearize"] if linearize else []), str(plain), str(out)])
+    pdf = _core.Pdf._open(io.BytesIO(one_page()))
+    other = _core.Pdf._open(io.BytesIO(one_page()))
+    stray = _core._new_dictionary({"/Stray": other.get_object(3, 0)})
+    _core._test.store_unchecked(pdf.Root, "/Extra", stray)
+    with pytest.raises(_core.ForeignObjectError, match="different vexopdf.Pdf found while writing"):
+        job.write_pdf(pdf)
+    assert not out.exists()
+    del pdf.Root.Extra
+    job.write_pdf(pdf)
+    assert _core.Pdf._open(io.BytesIO(out.read_bytes())).is_linearized == linearize
