@@ -660,10 +660,17 @@ def rewrite_in_place(path, data):
     time.sleep(0.01)
 
 
+def change_mode(path, data):
+    os.chmod(path, 0o600 if os.stat(path).st_mode & 0o044 else 0o644)
+    time.sleep(0.01)
+
+
 REWRITES = [
     ("rewrite", rewrite, OTHER),
     ("in_place", rewrite_in_place, OTHER),
     ("grown", rewrite, DATA + b"%" * 100_000),
+    # Not the bytes, but what may be read of them.
+    ("chmod", change_mode, None),
 ]
 
 
@@ -711,6 +718,38 @@ def test_a_file_replaced_by_a_rename_is_read_on(dated_path, tmp_path, access):
     other = tmp_path / "other.pdf"
     other.write_bytes(OTHER)
     os.replace(other, dated_path)
+    time.sleep(0.01)
+    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
+    out = io.BytesIO()
+    pdf._save(out, static_id=True)
+    expected = io.BytesIO()
+    _core.Pdf._open(io.BytesIO(DATA))._save(expected, static_id=True)
+    assert out.getvalue() == expected.getvalue()
+    f.close()
+
+
+def move_away(path, tmp_path):
+    os.rename(path, tmp_path / "moved.pdf")
+
+
+def move_to_another_folder_and_back(path, tmp_path):
+    (tmp_path / "folder").mkdir()
+    os.rename(path, tmp_path / "folder" / "doc.pdf")
+    os.rename(tmp_path / "folder" / "doc.pdf", path)
+
+
+def link_and_unlink(path, tmp_path):
+    os.link(path, tmp_path / "link.pdf")
+    os.unlink(tmp_path / "link.pdf")
+
+
+@pytest.mark.parametrize("move", [move_away, move_to_another_folder_and_back, link_and_unlink])
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_file_moved_or_linked_is_read_on(dated_path, tmp_path, access, move):
+    # Only the inode's change time moves; the link count ends where it was.
+    pdf, f = open_as(dated_path, access)
+    assert contents(pdf)[0] == page_text(0)
+    move(dated_path, tmp_path)
     time.sleep(0.01)
     assert contents(pdf) == [page_text(i) for i in range(PAGES)]
     out = io.BytesIO()
