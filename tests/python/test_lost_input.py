@@ -820,6 +820,38 @@ except _core.PdfError as e:
     assert lines[1].startswith("save refused:"), lines
 
 
+@pytest.mark.parametrize("faulthandler", ["none", "enabled_before", "enabled_after"])
+def test_a_fault_under_a_guarded_copy_is_its_loss_whatever_faulthandler_does(
+        tmp_path, run_python, faulthandler):
+    # faulthandler enabled after the guard's handler (the first map) puts its
+    # own above it, and passes a fault on by raising the signal again, with
+    # no address: the copy still reports its fault, and the process lives.
+    path = tmp_path / "cut"
+    path.write_bytes(b"x" * 16 * 4096)
+    code = f"""
+import faulthandler, mmap, os
+from vexopdf import _core
+when = {faulthandler!r}
+if when == "enabled_before":
+    faulthandler.enable()
+f = open({str(path)!r}, "rb")
+m = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+print(_core._test.guarded_copy(m, 0, 16 * 4096))
+if when == "enabled_after":
+    faulthandler.enable()
+os.truncate({str(path)!r}, 4096)
+# Past the cut, twice, then what the file still holds.
+for offset in (5 * 4096, 4096, 100):
+    print(_core._test.guarded_copy(m, offset, 10))
+"""
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["True", "False", "False", "True"]
+    # A handler above the module's prints its report before it passes the
+    # fault on.
+    assert ("Bus error" in result.stderr) == (faulthandler == "enabled_after"), result.stderr
+
+
 # ------------------------------------------------------- one file object, two documents
 
 
