@@ -95,8 +95,9 @@ std::string lost_input_text(const std::string &name, const std::string &why) {
 
 std::string closed_input_text(const std::string &name) {
   return lost_input_text(name,
-                         "it was closed (Pdf._close), and this needs parts of the document "
-                         "that were not read before the close");
+                         "it was closed (Pdf._close, or a job's write with --replace-input), "
+                         "and this needs parts of the document that were not read before the "
+                         "close");
 }
 
 void ModuleInputSource::lose(InputLost lost) {

@@ -1,6 +1,7 @@
 // Opening documents from Python streams and saving them to Python streams.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -147,16 +148,25 @@ void watch_reads_after_close(QPDF &q, const std::shared_ptr<QpdfEntry> &entry) {
 
 } // namespace
 
+namespace {
+
+// Marks a document whose qpdf source is closed, read from the input named.
+void note_qpdf_close(QPDF &q, const std::string &name) {
+  std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(&q);
+  if (!entry->closed_input) {
+    entry->closed_input = name;
+    watch_reads_after_close(q, entry);
+  }
+}
+
+} // namespace
+
 void close_input(QPDF &q) {
   if (std::shared_ptr<ModuleInputSource> source = document_source(q)) {
     source->close_input();
     return;
   }
-  std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(&q);
-  if (!entry->closed_input) {
-    entry->closed_input = q.getFilename();
-    watch_reads_after_close(q, entry);
-  }
+  note_qpdf_close(q, q.getFilename());
   q.closeInputSource();
 }
 
@@ -202,6 +212,59 @@ void require_own_objects(QPDF &q) {
           "vexopdf.Object from different vexopdf.Pdf found while writing.  Use "
           "vexopdf.copy_foreign to add objects from another file, or construct a new object.");
   }
+}
+
+void require_not_read_from(QPDF &q, const std::string &path) {
+  // A file that is not there yet is not the input; the standard output may
+  // be open on it.
+  int fd = path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  bool same = false;
+  if (std::shared_ptr<ModuleInputSource> source = document_source(q)) {
+    same = source->same_file_as(nb::none(), fd);
+  } else {
+    // A job's document, which qpdf reads from the file it names.
+    std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+    if (entry && !entry->closed_input) {
+      int read_fd = ::open(q.getFilename().c_str(), O_PATH | O_CLOEXEC);
+      same = fdio::same_file(read_fd, fd);
+      if (read_fd >= 0)
+        ::close(read_fd);
+    }
+  }
+  if (fd != STDOUT_FILENO)
+    ::close(fd);
+  if (same)
+    throw nb::value_error(
+        "cannot write a document into the file it is read from: write to another file, then "
+        "replace this one with it");
+}
+
+void write_watching_input(QPDF &q, const std::function<void()> &write) {
+  std::shared_ptr<ModuleInputSource> source = document_source(q);
+  std::string name = q.getFilename();
+  // qpdf closes the input of a document it writes over its own input file
+  // (a job's --replace-input) before it renames the new file over it, and
+  // puts a source of its own in its place: the document reads on only what
+  // it read before, as after Pdf._close.
+  auto note_close = [&] {
+    if (q.getFilename() != name)
+      note_qpdf_close(q, source ? source->getName() : name);
+  };
+  ModuleInputSource::Watch watch(source);
+  try {
+    write();
+  } catch (...) {
+    note_close();
+    throw;
+  }
+  note_close();
+  watch.raise_kept();
+  // What was written may mix the file as it was opened with what it became
+  // since, or lie over it.
+  if (source)
+    source->check_unchanged();
 }
 
 ConversionMode parse_conversion_mode(nb::handle value) {

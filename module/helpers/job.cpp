@@ -2,14 +2,17 @@
 // command-line arguments.
 #include "job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -21,6 +24,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include <qpdf/JSON.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFJob.hh>
 #include <qpdf/QPDFLogger.hh>
@@ -37,6 +41,9 @@ namespace {
 struct Job : QPDFJob {
   std::vector<std::vector<char>> argument_texts;
   std::vector<char *> argument_pointers;
+  // The files the job's arguments or JSON name as its output ("-" for the
+  // standard output), as far as they tell: qpdf keeps the name to itself.
+  std::vector<std::string> outputs;
 };
 
 constexpr const char *message_prefix = "vexopdf";
@@ -143,8 +150,119 @@ bool prints_warnings(QPDF &q) {
   }
 }
 
+// The output a job description in qpdf's JSON names. With "replaceInput"
+// qpdf writes a new file and renames it over the input, which the documents
+// reading the old one still read whole.
+void add_json_outputs(const std::string &text, std::vector<std::string> &outputs) {
+  JSON json = JSON::parse(text);
+  std::string output;
+  if (json.isDictionary() && json.getDictItem("replaceInput").isNull() &&
+      json.getDictItem("outputFile").getString(output))
+    outputs.push_back(output);
+}
+
+// The text of a file, or nothing when it cannot be read.
+std::optional<std::string> file_text(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!file && !file.eof())
+    return std::nullopt;
+  return text;
+}
+
+// The arguments as qpdf reads them: each argument file (@name) gives its
+// lines in its place, taken as they stand (an @ line inside it is not read
+// again). Nothing when one cannot be read here: standard input ("@-" after
+// the first argument) is qpdf's to read.
+std::optional<std::vector<std::string>> expanded_arguments(const std::vector<std::string> &args) {
+  std::vector<std::string> out;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i].size() < 2 || args[i][0] != '@') {
+      out.push_back(args[i]);
+      continue;
+    }
+    if (args[i] == "@-")
+      return std::nullopt;
+    std::ifstream file(args[i].substr(1), std::ios::binary);
+    if (!file)
+      return std::nullopt;
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+// The output the command-line arguments name (after args[0], the program):
+// the second plain argument, the first after --empty, none with
+// --replace-input; the plain arguments of an option group (--pages ... --,
+// --encrypt ... --, and the like) name other files, or passwords. A job
+// JSON file given with --job-json-file may name one too.
+void add_argument_outputs(const std::vector<std::string> &args, std::vector<std::string> &outputs) {
+  static const char *const groups[] = {"pages",          "overlay",        "underlay",
+                                       "encrypt",        "add-attachment", "copy-attachments-from",
+                                       "set-page-labels"};
+  std::optional<std::vector<std::string>> expanded = expanded_arguments(args);
+  if (!expanded)
+    return;
+  const std::vector<std::string> &words = *expanded;
+  std::vector<std::string> plain;
+  bool empty = false, replace = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string &word = words[i];
+    if (word.size() < 2 || word[0] != '-') {
+      plain.push_back(word);
+      continue;
+    }
+    std::string option = word.substr(word[1] == '-' ? 2 : 1);
+    std::string value;
+    if (size_t equals = option.find('='); equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option.resize(equals);
+    }
+    if (std::find(std::begin(groups), std::end(groups), option) != std::end(groups)) {
+      while (i + 1 < words.size() && words[i + 1] != "--")
+        ++i;
+      ++i;
+    } else if (option == "empty") {
+      empty = true;
+    } else if (option == "replace-input") {
+      replace = true;
+    } else if (option == "job-json-file") {
+      if (std::optional<std::string> text = file_text(value))
+        add_json_outputs(*text, outputs);
+    }
+  }
+  size_t at = empty ? 0 : 1;
+  if (!replace && plain.size() > at)
+    outputs.push_back(plain[at]);
+}
+
+// What the outputs of a job qpdf has taken are; a description qpdf took but
+// that these readings do not follow names none.
+template <class F>
+void note_outputs(Job &job, F &&add) {
+  try {
+    add(job.outputs);
+  } catch (const std::exception &) {
+    job.outputs.clear();
+  }
+}
+
 void from_json(Job *self, const std::string &json) {
-  construct(self, [&](Job &job) { job.initializeFromJson(json, false); });
+  construct(self, [&](Job &job) {
+    job.initializeFromJson(json, false);
+    note_outputs(job, [&](std::vector<std::string> &outputs) { add_json_outputs(json, outputs); });
+  });
+}
+
+// Fails, before qpdf opens its output, a write into a file the document
+// reads: qpdf would empty it first.
+void require_output_not_read(const Job &job, QPDF &pdf) {
+  for (const std::string &output : job.outputs)
+    require_not_read_from(pdf, output);
 }
 
 } // namespace
@@ -188,6 +306,9 @@ void init_job(nb::module_ &m) {
                 job.argument_pointers.push_back(text.data());
               job.argument_pointers.push_back(nullptr);
               job.initializeFromArgv(job.argument_pointers.data(), nullptr);
+              note_outputs(job, [&](std::vector<std::string> &outputs) {
+                add_argument_outputs(args, outputs);
+              });
             });
           },
           nb::arg("args"), nb::kw_only(), nb::arg("progname").none() = nb::none());
@@ -233,10 +354,11 @@ void init_job(nb::module_ &m) {
             require_writable_without_input(pdf);
             // The job may linearize (its options are qpdf's to read).
             require_own_objects(pdf);
+            require_output_not_read(job, pdf);
             // The job's options may linearize, which runs each filter more
             // than once; other writes run it once, which always agrees.
             FilterRuns filter_runs;
-            job.writeQPDF(pdf);
+            write_watching_input(pdf, [&] { job.writeQPDF(pdf); });
             filter_runs.require_runs_agree();
           },
           nb::arg("pdf"))

@@ -355,6 +355,22 @@ def test_a_job_write_raises_where_a_filters_runs_differ(tmp_path, plain, lineari
         assert again.pages[0].Contents.read_bytes().count(b"%x\nTj") == 1
 
 
+def test_a_failed_check_after_replacing_the_input_leaves_the_written_file(tmp_path):
+    # qpdf renames its file over the input before the write returns: when
+    # the filter's runs then disagree, the input is gone and the broken file
+    # is in its place; the document's input is closed.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page())
+    job = Job(["qpdf", "--linearize", str(doc), "--replace-input"])
+    pdf = job.create_pdf()
+    _core.Page(pdf.pages[0]).add_content_token_filter(Marking(growing=True))
+    with pytest.raises(_core.PdfError, match="linearized save"):
+        job.write_pdf(pdf)
+    assert b"/Linearized" in doc.read_bytes()
+    with pytest.raises(_core.PdfError, match="the input can no longer be read: it was closed"):
+        pdf._save(io.BytesIO())
+
+
 @pytest.mark.parametrize("linearize", [False, True])
 def test_a_job_write_of_another_documents_object_fails(tmp_path, plain, linearize):
     # A linearized write looks objects up by number: it would write the
@@ -371,3 +387,140 @@ def test_a_job_write_of_another_documents_object_fails(tmp_path, plain, lineariz
     del pdf.Root.Extra
     job.write_pdf(pdf)
     assert _core.Pdf._open(io.BytesIO(out.read_bytes())).is_linearized == linearize
+
+
+# ------------------------------------------------- a job's output and the document's file
+
+INTO_INPUT = "cannot write a document into the file it is read from"
+
+
+def document_of(path, access, tmp_path):
+    """The document at path, read as access names, and what keeps its file open."""
+    if access == "job":
+        return Job(["qpdf", str(path), str(tmp_path / "unused.pdf")]).create_pdf(), None
+    f = open(path, "rb")
+    options = {
+        "stream": {},
+        "descriptor": {"closing_stream": True},
+        "mmap": {"access_mode": _core.AccessMode.mmap_only},
+    }[access]
+    return _core.Pdf._open(f, **options), f
+
+
+def page_contents(pdf):
+    return [page.Contents.read_bytes() for page in pdf.pages]
+
+
+# Each case makes a job whose output is doc, named as its description may
+# name it; src is another file.
+def job_into(case, src, doc, tmp_path):
+    src, doc = str(src), str(doc)
+    if case == "arguments":
+        return Job(["qpdf", src, doc])
+    if case == "options_and_groups":
+        return Job(["qpdf", "-linearize", src, "--pages", src, "1", "--", "--encrypt", "u", "o",
+                    "256", "--", "--set-page-labels", "1:r", "--", "--static-id", doc])
+    if case == "empty":
+        return Job(["qpdf", "--empty", doc])
+    if case == "argument_file":
+        argfile = tmp_path / "args"
+        argfile.write_text(f"{src}\r\n--qdf\r\n{doc}\r\n")
+        return Job(["qpdf", "@" + str(argfile)])
+    if case == "json":
+        return Job({"inputFile": src, "outputFile": doc})
+    if case == "job_json_file":
+        jobfile = tmp_path / "job.json"
+        jobfile.write_text(json.dumps({"inputFile": src, "outputFile": doc}))
+        return Job(["qpdf", f"--job-json-file={jobfile}"])
+    assert case == "another_name"
+    link = tmp_path / "link.pdf"
+    link.symlink_to(doc)
+    return Job(["qpdf", src, str(link)])
+
+
+JOB_OUTPUTS = ["arguments", "options_and_groups", "empty", "argument_file", "json",
+               "job_json_file", "another_name"]
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
+@pytest.mark.parametrize("case", JOB_OUTPUTS)
+def test_a_job_refuses_to_write_into_the_documents_file(tmp_path, plain, case, access):
+    # qpdf would empty the file before it writes, while the document still
+    # reads it.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf, f = document_of(doc, access, tmp_path)
+    job = job_into(case, plain, doc, tmp_path)
+    with pytest.raises(ValueError, match=INTO_INPUT):
+        job.write_pdf(pdf)
+    assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
+    assert page_contents(pdf) == [b"0 0 m 7 7 l S"]
+    out = io.BytesIO()
+    pdf._save(out)
+    assert page_contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [b"0 0 m 7 7 l S"]
+    # Into another file the same job writes.
+    other = tmp_path / "other.pdf"
+    if case != "another_name":
+        job_into(case, plain, other, tmp_path).write_pdf(pdf)
+        password = "u" if case == "options_and_groups" else ""
+        assert len(_core.Pdf._open(io.BytesIO(other.read_bytes()), password=password).pages) == 1
+
+
+def test_a_job_into_the_standard_output_on_the_documents_file_is_refused(tmp_path, plain,
+                                                                         run_python):
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page())
+    code = (
+        "import os\n"
+        "from vexopdf import _core\n"
+        f"pdf = _core.Pdf._open(open({str(doc)!r}, 'rb'))\n"
+        f"out = os.open({str(doc)!r}, os.O_WRONLY)\n"
+        "kept = os.dup(1)\n"
+        "os.dup2(out, 1)\n"
+        "try:\n"
+        f"    _core.Job(['qpdf', {str(plain)!r}, '-']).write_pdf(pdf)\n"
+        "    outcome = 'written'\n"
+        "except Exception as e:\n"
+        "    outcome = type(e).__name__ + ': ' + str(e)\n"
+        "os.dup2(kept, 1)\n"
+        "print(outcome)\n"
+        "print(len(pdf.pages[0].Contents.read_bytes()))\n"
+    )
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines()[0].startswith("ValueError: " + INTO_INPUT), result.stdout
+    assert doc.read_bytes() == one_page()
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_job_write_over_the_documents_file_never_succeeds(tmp_path, plain, access):
+    # Split pages are written into names made from the output's, which the
+    # job's arguments do not name: the write is checked at its end.
+    doc = tmp_path / "d-1.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf, f = document_of(doc, access, tmp_path)
+    job = Job(["qpdf", str(plain), "--split-pages", str(tmp_path / "d.pdf")])
+    with pytest.raises(_core.PdfError, match="the input can no longer be read"):
+        job.write_pdf(pdf)
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
+def test_a_job_replacing_the_documents_file_closes_its_input(tmp_path, access):
+    # qpdf writes a new file and renames it over the input, having closed the
+    # document's input first: the document then reads on as after
+    # Pdf._close, and no later save writes empty streams for the data it can
+    # no longer read.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf, f = document_of(doc, access, tmp_path)
+    pdf.Root.Marked = True
+    Job(["qpdf", str(doc), "--replace-input"]).write_pdf(pdf)
+    written = _core.Pdf._open(io.BytesIO(doc.read_bytes()))
+    assert written.Root.Marked is True
+    assert page_contents(written) == [b"0 0 m 7 7 l S"]
+    assert pdf.Root.Marked is True
+    closed = "the input can no longer be read: it was closed"
+    with pytest.raises(_core.PdfError, match=closed):
+        page_contents(pdf)
+    with pytest.raises(_core.PdfError, match=closed):
+        pdf._save(io.BytesIO())

@@ -302,7 +302,7 @@ def test_a_damaged_file_still_opens_and_saves_with_warnings(tmp_path):
 
 # ---------------------------------------------------------------- closed input
 
-CLOSED = r": the input can no longer be read: it was closed \(Pdf\._close\)"
+CLOSED = r": the input can no longer be read: it was closed \(Pdf\._close"
 
 
 def open_closable(path, access):
