@@ -146,10 +146,6 @@ void watch_reads_after_close(QPDF &q, const std::shared_ptr<QpdfEntry> &entry) {
   entry->suppress_warnings = false;
 }
 
-} // namespace
-
-namespace {
-
 // Marks a document whose qpdf source is closed, read from the input named.
 void note_qpdf_close(QPDF &q, const std::string &name) {
   std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(&q);

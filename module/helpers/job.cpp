@@ -240,8 +240,8 @@ void add_argument_outputs(const std::vector<std::string> &args, std::vector<std:
     outputs.push_back(plain[at]);
 }
 
-// What the outputs of a job qpdf has taken are; a description qpdf took but
-// that these readings do not follow names none.
+// Notes the outputs a job's description names, once qpdf has taken it; one
+// that these readings cannot follow names none.
 template <class F>
 void note_outputs(Job &job, F &&add) {
   try {
