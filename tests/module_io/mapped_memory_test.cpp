@@ -162,8 +162,10 @@ void copy_under_a_later_handler(int flags) {
   std::exit(!first && !second ? 0 : 1);
 }
 
-// Raises the signal outside any guard, under the same later handler.
+// Raises the signal outside any guard, under the same later handler, with
+// the default action found first (a sanitizer's handler would report it).
 void raise_under_a_later_handler() {
+  signal(SIGBUS, SIG_DFL);
   mapped_memory::prepare();
   install_later_handler(SA_NODEFER);
   raise(SIGBUS);
