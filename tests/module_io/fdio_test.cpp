@@ -61,13 +61,20 @@ TEST(FdioThreads, ReadsByPositionNeverMoveTheSharedOffset) {
   close(fd);
 }
 
+// A file of six bytes at name (a mkstemp pattern), dated in the past so
+// that any later change of its times is seen; its descriptor.
+int dated_file(char *name) {
+  int fd = mkstemp(name);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(fdio::write(fd, "abcdef", 6), 6);
+  struct timespec past[2] = {{1000, 5}, {1000, 5}};
+  EXPECT_EQ(futimens(fd, past), 0);
+  return fd;
+}
+
 TEST(Fdio, FileStateTellsAChangeOfSizeOrTime) {
   char name[] = "/tmp/fdio_testXXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(fdio::write(fd, "abcdef", 6), 6);
-  struct timespec past[2] = {{1000, 5}, {1000, 5}};
-  ASSERT_EQ(futimens(fd, past), 0);
+  int fd = dated_file(name);
   fdio::FileState opened, now;
   ASSERT_EQ(fdio::file_state(fd, opened), 1);
   ASSERT_EQ(fdio::file_state(fd, now), 1);
@@ -92,11 +99,7 @@ TEST(Fdio, FileStateTellsAChangeOfSizeOrTime) {
 // the bytes read are the same. A change of the mode or the owner is noticed.
 TEST(Fdio, FileStateTellsAChangeOfModeOrOwnerButNotOfName) {
   char name[] = "/tmp/fdio_testXXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(fdio::write(fd, "abcdef", 6), 6);
-  struct timespec past[2] = {{1000, 5}, {1000, 5}};
-  ASSERT_EQ(futimens(fd, past), 0);
+  int fd = dated_file(name);
   fdio::FileState opened, now;
   ASSERT_EQ(fdio::file_state(fd, opened), 1);
   std::string moved = std::string(name) + ".moved", linked = std::string(name) + ".link";

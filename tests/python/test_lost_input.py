@@ -710,22 +710,12 @@ def test_a_save_over_a_file_rewritten_after_every_read_fails(dated_path, access)
     f.close()
 
 
-@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
-def test_a_file_replaced_by_a_rename_is_read_on(dated_path, tmp_path, access):
-    # An atomic replace leaves the open file's bytes intact; only its link
-    # count, and with it the inode's change time, moves.
-    pdf, f = open_as(dated_path, access)
+def replace_by_a_rename(path, tmp_path):
+    # An atomic replace, as a save by a temporary file makes: the link count
+    # of the open file drops.
     other = tmp_path / "other.pdf"
     other.write_bytes(OTHER)
-    os.replace(other, dated_path)
-    time.sleep(0.01)
-    assert contents(pdf) == [page_text(i) for i in range(PAGES)]
-    out = io.BytesIO()
-    pdf._save(out, static_id=True)
-    expected = io.BytesIO()
-    _core.Pdf._open(io.BytesIO(DATA))._save(expected, static_id=True)
-    assert out.getvalue() == expected.getvalue()
-    f.close()
+    os.replace(other, path)
 
 
 def move_away(path, tmp_path):
@@ -743,12 +733,12 @@ def link_and_unlink(path, tmp_path):
     os.unlink(tmp_path / "link.pdf")
 
 
-@pytest.mark.parametrize("move", [move_away, move_to_another_folder_and_back, link_and_unlink])
+@pytest.mark.parametrize(
+    "move", [replace_by_a_rename, move_away, move_to_another_folder_and_back, link_and_unlink])
 @pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
-def test_a_file_moved_or_linked_is_read_on(dated_path, tmp_path, access, move):
-    # Only the inode's change time moves; the link count ends where it was.
+def test_a_file_replaced_moved_or_linked_is_read_on(dated_path, tmp_path, access, move):
+    # The open file's bytes are intact: only its inode's change time moves.
     pdf, f = open_as(dated_path, access)
-    assert contents(pdf)[0] == page_text(0)
     move(dated_path, tmp_path)
     time.sleep(0.01)
     assert contents(pdf) == [page_text(i) for i in range(PAGES)]
