@@ -87,8 +87,8 @@ void on_bus_fault(int signal, siginfo_t *info, void *context) {
   // fault on by putting this one back and raising the signal again, as
   // Python's faulthandler does: the code and the address are lost then, but
   // a signal the process raised while this thread is inside a guarded copy
-  // can only be that copy's fault. Any other signal sent by kill or raise is
-  // none.
+  // can only be that copy's fault. A signal from another process, or one
+  // raised while this thread copies nothing, is no copy's fault.
   if (info != nullptr && active.load(std::memory_order_relaxed) > 0) {
     Guard *guard = current;
     if (guard != nullptr) {
