@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
@@ -200,13 +201,41 @@ void require_own_objects(QPDF &q) {
   // qpdf's plain writer refuses another document's object when it meets it;
   // a linearized one looks objects up by number, and would write this
   // document's object of the same number in its place. An object whose
-  // document is gone has no owner, and the writer reports it as such.
-  for (QPDFObjectHandle &obj : reachable_objects({q.getTrailer()})) {
-    QPDF *owner = obj.getOwningQPDF();
-    if (owner != nullptr && owner != &q)
-      raise_foreign_object_error(
-          "vexopdf.Object from different vexopdf.Pdf found while writing.  Use "
-          "vexopdf.copy_foreign to add objects from another file, or construct a new object.");
+  // document is gone has no owner, and the writer reports it as such. The
+  // walk holds no list of what it found and steps over values that hold no
+  // references: it runs before every linearized save.
+  IdentitySet walked;
+  std::vector<QPDFObjectHandle> stack{q.getTrailer()};
+  auto push = [&stack](QPDFObjectHandle &&child) {
+    if (child.isIndirect() || child.isArray() || child.isDictionary())
+      stack.push_back(std::move(child));
+  };
+  while (!stack.empty()) {
+    QPDFObjectHandle h = std::move(stack.back());
+    stack.pop_back();
+    if (h.isIndirect()) {
+      QPDF *owner = h.getOwningQPDF();
+      if (owner != &q) {
+        if (owner != nullptr)
+          raise_foreign_object_error(
+              "vexopdf.Object from different vexopdf.Pdf found while writing.  Use "
+              "vexopdf.copy_foreign to add objects from another file, or construct a new "
+              "object.");
+        continue;
+      }
+    }
+    bool array = h.isArray();
+    if (!array && !h.isDictionary() && !h.isStream())
+      continue;
+    if (!walked.insert(h).second)
+      continue;
+    if (array) {
+      for (QPDFObjectHandle &item : h.getArrayAsVector())
+        push(std::move(item));
+    } else {
+      for (auto &entry : (h.isStream() ? h.getDict() : h).getDictAsMap())
+        push(std::move(entry.second));
+    }
   }
 }
 
