@@ -89,13 +89,15 @@ void on_bus_fault(int signal, siginfo_t *info, void *context) {
   // a signal the process raised while this thread is inside a guarded copy
   // can only be that copy's fault. A signal from another process, or one
   // raised while this thread copies nothing, is no copy's fault.
-  if (info != nullptr && active.load(std::memory_order_relaxed) > 0) {
+  // The thread-local is read last: its first read on a thread that never
+  // copied may allocate, which a signal handler must not do.
+  bool fault = info != nullptr && info->si_code > 0;
+  if ((fault || (info != nullptr && sent_by_this_process(info))) &&
+      active.load(std::memory_order_relaxed) > 0) {
     Guard *guard = current;
-    if (guard != nullptr) {
-      const char *at = static_cast<const char *>(info->si_addr);
-      if (info->si_code > 0 ? at >= guard->begin && at < guard->end : sent_by_this_process(info))
-        siglongjmp(guard->jump, 1);
-    }
+    const char *at = static_cast<const char *>(info->si_addr);
+    if (guard != nullptr && (!fault || (at >= guard->begin && at < guard->end)))
+      siglongjmp(guard->jump, 1);
   }
   pass_on(signal, info, context);
 }
