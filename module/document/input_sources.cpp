@@ -100,6 +100,11 @@ std::string closed_input_text(const std::string &name) {
                          "close");
 }
 
+std::string changed_input_text(const std::string &name) {
+  return lost_input_text(name,
+                         "the file was changed while the document was open (rewritten in place?)");
+}
+
 void ModuleInputSource::lose(InputLost lost) {
   ++losses_;
   if (watches_ > 0)
@@ -156,8 +161,7 @@ void ModuleInputSource::check_file_state() {
     return;
   if (now.size < opened_state_.size)
     lose_truncated();
-  lose(InputLost(lost_input_text(
-      getName(), "the file was changed while the document was open (rewritten in place?)")));
+  lose(InputLost(changed_input_text(getName())));
 }
 
 void ModuleInputSource::raise_last_loss() const {

@@ -266,9 +266,47 @@ void require_not_read_from(QPDF &q, const std::string &path) {
         "replace this one with it");
 }
 
+namespace {
+
+// The file that a document of Job.create_pdf reads, which qpdf opened by its
+// name: whether a write changed it (the write then lay over what the
+// document reads, as no source of the module's tells).
+class NamedFileWatch {
+ public:
+  explicit NamedFileWatch(const std::string &name) : fd_(::open(name.c_str(), O_PATH | O_CLOEXEC)) {
+    if (fd_ >= 0 && fdio::file_state(fd_, before_) != 1) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~NamedFileWatch() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  NamedFileWatch(const NamedFileWatch &) = delete;
+  NamedFileWatch &operator=(const NamedFileWatch &) = delete;
+
+  bool changed() const {
+    fdio::FileState now;
+    return fd_ >= 0 && fdio::file_state(fd_, now) == 1 && now != before_;
+  }
+
+ private:
+  int fd_;
+  fdio::FileState before_;
+};
+
+} // namespace
+
 void write_watching_input(QPDF &q, const std::function<void()> &write) {
   std::shared_ptr<ModuleInputSource> source = document_source(q);
   std::string name = q.getFilename();
+  std::optional<NamedFileWatch> named;
+  if (!source) {
+    std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+    if (entry && !entry->closed_input)
+      named.emplace(name);
+  }
   // qpdf closes the input of a document it writes over its own input file
   // (a job's --replace-input) before it renames the new file over it, and
   // puts a source of its own in its place: the document reads on only what
@@ -290,6 +328,8 @@ void write_watching_input(QPDF &q, const std::function<void()> &write) {
   // since, or lie over it.
   if (source)
     source->check_unchanged();
+  else if (named && named->changed())
+    throw InputLost(changed_input_text(name));
 }
 
 ConversionMode parse_conversion_mode(nb::handle value) {

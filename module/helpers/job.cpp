@@ -150,14 +150,19 @@ bool prints_warnings(QPDF &q) {
   }
 }
 
-// The output a job description in qpdf's JSON names. With "replaceInput"
-// qpdf writes a new file and renames it over the input, which the documents
-// reading the old one still read whole.
+// The files a job description in qpdf's JSON names for writing. With
+// "replaceInput" qpdf writes a new file and renames it over the input, which
+// the documents reading the old one still read whole; with "splitPages" the
+// output file is a pattern for the pages' names, never written itself.
 void add_json_outputs(const std::string &text, std::vector<std::string> &outputs) {
   JSON json = JSON::parse(text);
+  if (!json.isDictionary())
+    return;
   std::string output;
-  if (json.isDictionary() && json.getDictItem("replaceInput").isNull() &&
+  if (json.getDictItem("replaceInput").isNull() && json.getDictItem("splitPages").isNull() &&
       json.getDictItem("outputFile").getString(output))
+    outputs.push_back(output);
+  if (json.getDictItem("linearizePass1").getString(output))
     outputs.push_back(output);
 }
 
@@ -195,11 +200,13 @@ std::optional<std::vector<std::string>> expanded_arguments(const std::vector<std
   return out;
 }
 
-// The output the command-line arguments name (after args[0], the program):
-// the second plain argument, the first after --empty, none with
-// --replace-input; the plain arguments of an option group (--pages ... --,
-// --encrypt ... --, and the like) name other files, or passwords. A job
-// JSON file given with --job-json-file may name one too.
+// The files the command-line arguments name for writing (after args[0], the
+// program): the output, which is the second plain argument or the first
+// after --empty, and none with --replace-input or --split-pages (a pattern
+// for the pages' names); the file of --linearize-pass1. The plain arguments
+// of an option group (--pages ... --, --encrypt ... --, and the like) name
+// other files, or passwords. A job JSON file given with --job-json-file may
+// name some too.
 void add_argument_outputs(const std::vector<std::string> &args, std::vector<std::string> &outputs) {
   static const char *const groups[] = {"pages",          "overlay",        "underlay",
                                        "encrypt",        "add-attachment", "copy-attachments-from",
@@ -209,7 +216,7 @@ void add_argument_outputs(const std::vector<std::string> &args, std::vector<std:
     return;
   const std::vector<std::string> &words = *expanded;
   std::vector<std::string> plain;
-  bool empty = false, replace = false;
+  bool empty = false, replace = false, split = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string &word = words[i];
     if (word.size() < 2 || word[0] != '-') {
@@ -230,13 +237,17 @@ void add_argument_outputs(const std::vector<std::string> &args, std::vector<std:
       empty = true;
     } else if (option == "replace-input") {
       replace = true;
+    } else if (option == "split-pages") {
+      split = true;
+    } else if (option == "linearize-pass1") {
+      outputs.push_back(value);
     } else if (option == "job-json-file") {
       if (std::optional<std::string> text = file_text(value))
         add_json_outputs(*text, outputs);
     }
   }
   size_t at = empty ? 0 : 1;
-  if (!replace && plain.size() > at)
+  if (!replace && !split && plain.size() > at)
     outputs.push_back(plain[at]);
 }
 

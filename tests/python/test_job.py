@@ -428,6 +428,12 @@ def job_into(case, src, doc, tmp_path):
         return Job(["qpdf", "@" + str(argfile)])
     if case == "json":
         return Job({"inputFile": src, "outputFile": doc})
+    # The first pass of a linearized write goes into a file of its own.
+    if case == "linearize_pass1":
+        return Job(["qpdf", "--linearize", f"--linearize-pass1={doc}", src, doc + LINEARIZED])
+    if case == "json_linearize_pass1":
+        return Job({"inputFile": src, "outputFile": doc + LINEARIZED, "linearize": "",
+                    "linearizePass1": doc})
     if case == "job_json_file":
         jobfile = tmp_path / "job.json"
         jobfile.write_text(json.dumps({"inputFile": src, "outputFile": doc}))
@@ -439,7 +445,8 @@ def job_into(case, src, doc, tmp_path):
 
 
 JOB_OUTPUTS = ["arguments", "options_and_groups", "empty", "argument_file", "json",
-               "job_json_file", "another_name"]
+               "job_json_file", "linearize_pass1", "json_linearize_pass1", "another_name"]
+LINEARIZED = ".linearized.pdf"
 
 
 @pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
@@ -463,6 +470,8 @@ def test_a_job_refuses_to_write_into_the_documents_file(tmp_path, plain, case, a
     if case != "another_name":
         job_into(case, plain, other, tmp_path).write_pdf(pdf)
         password = "u" if case == "options_and_groups" else ""
+        if "linearize_pass1" in case:
+            other = tmp_path / ("other.pdf" + LINEARIZED)
         assert len(_core.Pdf._open(io.BytesIO(other.read_bytes()), password=password).pages) == 1
 
 
@@ -492,16 +501,36 @@ def test_a_job_into_the_standard_output_on_the_documents_file_is_refused(tmp_pat
     assert doc.read_bytes() == one_page()
 
 
-@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
 def test_a_job_write_over_the_documents_file_never_succeeds(tmp_path, plain, access):
     # Split pages are written into names made from the output's, which the
-    # job's arguments do not name: the write is checked at its end.
+    # job's arguments do not name: the write is checked at its end. qpdf
+    # reads a document of Job.create_pdf itself, by the file's name.
     doc = tmp_path / "d-1.pdf"
     doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
     pdf, f = document_of(doc, access, tmp_path)
     job = Job(["qpdf", str(plain), "--split-pages", str(tmp_path / "d.pdf")])
     with pytest.raises(_core.PdfError, match="the input can no longer be read"):
         job.write_pdf(pdf)
+
+
+@pytest.mark.parametrize("access", ["stream", "job"])
+@pytest.mark.parametrize("description", ["arguments", "json"])
+def test_a_job_splitting_pages_writes_beside_the_documents_file(tmp_path, plain, description,
+                                                                  access):
+    # The output named with --split-pages is a pattern: each page goes into
+    # a file named from it (doc-1.pdf), and the file named is not written.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf, f = document_of(doc, access, tmp_path)
+    if description == "arguments":
+        job = Job(["qpdf", str(plain), "--split-pages", str(doc)])
+    else:
+        job = Job({"inputFile": str(plain), "outputFile": str(doc), "splitPages": ""})
+    job.write_pdf(pdf)
+    assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
+    page = _core.Pdf._open(io.BytesIO((tmp_path / "doc-1.pdf").read_bytes()))
+    assert page_contents(page) == [b"0 0 m 7 7 l S"]
 
 
 @pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
