@@ -3,6 +3,7 @@
 #include "job.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nanobind/stl/shared_ptr.h>
@@ -166,11 +169,29 @@ void add_json_outputs(const std::string &text, std::vector<std::string> &outputs
     outputs.push_back(output);
 }
 
-// The text of a file, or nothing when it cannot be read.
+// The text of a regular file, or nothing when it is none or cannot be read:
+// a pipe or a device that qpdf has read already gives nothing again, or
+// waits for a writer that never comes.
 std::optional<std::string> file_text(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!file && !file.eof())
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return std::nullopt;
+  struct stat st {};
+  std::string text;
+  bool read_whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  while (read_whole) {
+    char block[8192];
+    ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      read_whole = got == 0;
+      break;
+    }
+    text.append(block, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  if (!read_whole)
     return std::nullopt;
   return text;
 }
@@ -188,13 +209,16 @@ std::optional<std::vector<std::string>> expanded_arguments(const std::vector<std
     }
     if (args[i] == "@-")
       return std::nullopt;
-    std::ifstream file(args[i].substr(1), std::ios::binary);
-    if (!file)
+    std::optional<std::string> text = file_text(args[i].substr(1));
+    if (!text)
       return std::nullopt;
-    for (std::string line; std::getline(file, line);) {
+    for (size_t at = 0; at < text->size();) {
+      size_t end = std::min(text->find('\n', at), text->size());
+      std::string line = text->substr(at, end - at);
       if (!line.empty() && line.back() == '\r')
         line.pop_back();
       out.push_back(line);
+      at = end + 1;
     }
   }
   return out;

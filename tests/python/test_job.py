@@ -553,3 +553,33 @@ def test_a_job_replacing_the_documents_file_closes_its_input(tmp_path, access):
         page_contents(pdf)
     with pytest.raises(_core.PdfError, match=closed):
         pdf._save(io.BytesIO())
+
+
+@pytest.mark.parametrize("case", ["argument_file", "job_json_file"])
+def test_a_job_described_through_a_pipe_is_built_and_writes(tmp_path, plain, run_python, case):
+    # qpdf has read the pipe by the time the job is built: reading it again
+    # for the outputs it names would wait for a writer that never comes.
+    pipe = tmp_path / "pipe"
+    os.mkfifo(pipe)
+    out = tmp_path / "out.pdf"
+    text, args = {
+        "argument_file": (f"{out}\n", ["qpdf", str(plain), f"@{pipe}"]),
+        "job_json_file": (json.dumps({"inputFile": str(plain), "outputFile": str(out)}),
+                          ["qpdf", f"--job-json-file={pipe}"]),
+    }[case]
+    writer = subprocess.Popen(["sh", "-c", 'printf "%s" "$1" > "$2"', "sh", text, str(pipe)])
+    code = (
+        "import io\n"
+        "from vexopdf import _core\n"
+        f"job = _core.Job({args!r})\n"
+        f"job.write_pdf(_core.Pdf._open(io.BytesIO({one_page()!r})))\n"
+        "print('written')\n"
+    )
+    try:
+        result = run_python(code)
+    finally:
+        writer.kill()
+        writer.wait()
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["written"]
+    assert len(_core.Pdf._open(io.BytesIO(out.read_bytes())).pages) == 1
