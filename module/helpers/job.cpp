@@ -153,22 +153,6 @@ bool prints_warnings(QPDF &q) {
   }
 }
 
-// The files a job description in qpdf's JSON names for writing. With
-// "replaceInput" qpdf writes a new file and renames it over the input, which
-// the documents reading the old one still read whole; with "splitPages" the
-// output file is a pattern for the pages' names, never written itself.
-void add_json_outputs(const std::string &text, std::vector<std::string> &outputs) {
-  JSON json = JSON::parse(text);
-  if (!json.isDictionary())
-    return;
-  std::string output;
-  if (json.getDictItem("replaceInput").isNull() && json.getDictItem("splitPages").isNull() &&
-      json.getDictItem("outputFile").getString(output))
-    outputs.push_back(output);
-  if (json.getDictItem("linearizePass1").getString(output))
-    outputs.push_back(output);
-}
-
 // The text of a regular file, or nothing when it is none or cannot be read:
 // a pipe or a device that qpdf has read already gives nothing again, or
 // waits for a writer that never comes.
@@ -194,6 +178,28 @@ std::optional<std::string> file_text(const std::string &path) {
   if (!read_whole)
     return std::nullopt;
   return text;
+}
+
+// The files a job description in qpdf's JSON names for writing, its
+// "jobJsonFile" among them (to a few files deep: qpdf has read them all,
+// and their names could only loop if they changed since). With
+// "replaceInput" qpdf writes a new file and renames it over the input, which
+// the documents reading the old one still read whole; with "splitPages" the
+// output file is a pattern for the pages' names, never written itself.
+void add_json_outputs(const std::string &text, std::vector<std::string> &outputs, int depth = 0) {
+  JSON json = JSON::parse(text);
+  if (!json.isDictionary())
+    return;
+  std::string output;
+  if (json.getDictItem("replaceInput").isNull() && json.getDictItem("splitPages").isNull() &&
+      json.getDictItem("outputFile").getString(output))
+    outputs.push_back(output);
+  if (json.getDictItem("linearizePass1").getString(output))
+    outputs.push_back(output);
+  std::string inner;
+  if (depth < 8 && json.getDictItem("jobJsonFile").getString(inner))
+    if (std::optional<std::string> inner_text = file_text(inner))
+      add_json_outputs(*inner_text, outputs, depth + 1);
 }
 
 // The arguments as qpdf reads them: each argument file (@name) gives its

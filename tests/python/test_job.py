@@ -438,6 +438,10 @@ def job_into(case, src, doc, tmp_path):
         jobfile = tmp_path / "job.json"
         jobfile.write_text(json.dumps({"inputFile": src, "outputFile": doc}))
         return Job(["qpdf", f"--job-json-file={jobfile}"])
+    if case == "json_job_json_file":
+        jobfile = tmp_path / "inner.json"
+        jobfile.write_text(json.dumps({"inputFile": src, "outputFile": doc}))
+        return Job({"jobJsonFile": str(jobfile)})
     assert case == "another_name"
     link = tmp_path / "link.pdf"
     link.symlink_to(doc)
@@ -445,7 +449,7 @@ def job_into(case, src, doc, tmp_path):
 
 
 JOB_OUTPUTS = ["arguments", "options_and_groups", "empty", "argument_file", "json",
-               "job_json_file", "linearize_pass1", "json_linearize_pass1", "another_name"]
+               "job_json_file", "json_job_json_file", "linearize_pass1", "json_linearize_pass1", "another_name"]
 LINEARIZED = ".linearized.pdf"
 
 
@@ -555,23 +559,20 @@ def test_a_job_replacing_the_documents_file_closes_its_input(tmp_path, access):
         pdf._save(io.BytesIO())
 
 
-@pytest.mark.parametrize("case", ["argument_file", "job_json_file"])
-def test_a_job_described_through_a_pipe_is_built_and_writes(tmp_path, plain, run_python, case):
-    # qpdf has read the pipe by the time the job is built: reading it again
-    # for the outputs it names would wait for a writer that never comes.
+def test_a_job_described_through_a_pipe_is_built_and_writes(tmp_path, plain, run_python):
+    # qpdf has read the job JSON file, a pipe, by the time the job is built:
+    # reading it again for the outputs it names would wait for a writer that
+    # never comes. (An argument file qpdf opens twice itself, so a pipe there
+    # works only by chance.)
     pipe = tmp_path / "pipe"
     os.mkfifo(pipe)
     out = tmp_path / "out.pdf"
-    text, args = {
-        "argument_file": (f"{out}\n", ["qpdf", str(plain), f"@{pipe}"]),
-        "job_json_file": (json.dumps({"inputFile": str(plain), "outputFile": str(out)}),
-                          ["qpdf", f"--job-json-file={pipe}"]),
-    }[case]
+    text = json.dumps({"inputFile": str(plain), "outputFile": str(out)})
     writer = subprocess.Popen(["sh", "-c", 'printf "%s" "$1" > "$2"', "sh", text, str(pipe)])
     code = (
         "import io\n"
         "from vexopdf import _core\n"
-        f"job = _core.Job({args!r})\n"
+        f"job = _core.Job(['qpdf', '--job-json-file={pipe}'])\n"
         f"job.write_pdf(_core.Pdf._open(io.BytesIO({one_page()!r})))\n"
         "print('written')\n"
     )
