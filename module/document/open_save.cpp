@@ -239,41 +239,19 @@ void require_own_objects(QPDF &q) {
   }
 }
 
-void require_not_read_from(QPDF &q, const std::string &path) {
-  // A file that is not there yet is not the input; the standard output may
-  // be open on it.
-  int fd = path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0)
-    return;
-  bool same = false;
-  if (std::shared_ptr<ModuleInputSource> source = document_source(q)) {
-    same = source->same_file_as(nb::none(), fd);
-  } else {
-    // A job's document, which qpdf reads from the file it names.
-    std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
-    if (entry && !entry->closed_input) {
-      int read_fd = ::open(q.getFilename().c_str(), O_PATH | O_CLOEXEC);
-      same = fdio::same_file(read_fd, fd);
-      if (read_fd >= 0)
-        ::close(read_fd);
-    }
-  }
-  if (fd != STDOUT_FILENO)
-    ::close(fd);
-  if (same)
-    throw nb::value_error(
-        "cannot write a document into the file it is read from: write to another file, then "
-        "replace this one with it");
-}
-
 namespace {
 
 // The file that a document of Job.create_pdf reads, which qpdf opened by its
-// name: whether a write changed it (the write then lay over what the
-// document reads, as no source of the module's tells).
+// name (no source of the module's tells it): whether a write goes into it,
+// and whether a write changed it (the write then lay over what the document
+// reads). Watches nothing for any other document.
 class NamedFileWatch {
  public:
-  explicit NamedFileWatch(const std::string &name) : fd_(::open(name.c_str(), O_PATH | O_CLOEXEC)) {
+  explicit NamedFileWatch(QPDF &q) {
+    std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+    if (!entry || !entry->read_by_name || entry->closed_input)
+      return;
+    fd_ = ::open(q.getFilename().c_str(), O_PATH | O_CLOEXEC);
     if (fd_ >= 0 && fdio::file_state(fd_, before_) != 1) {
       ::close(fd_);
       fd_ = -1;
@@ -286,27 +264,42 @@ class NamedFileWatch {
   NamedFileWatch(const NamedFileWatch &) = delete;
   NamedFileWatch &operator=(const NamedFileWatch &) = delete;
 
+  bool is_open_on(int fd) const { return fdio::same_file(fd_, fd); }
+
   bool changed() const {
     fdio::FileState now;
     return fd_ >= 0 && fdio::file_state(fd_, now) == 1 && now != before_;
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
   fdio::FileState before_;
 };
 
 } // namespace
 
+void require_not_read_from(QPDF &q, const std::string &path) {
+  // A file that is not there yet is not the input; the standard output may
+  // be open on it.
+  int fd = path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  std::shared_ptr<ModuleInputSource> source = document_source(q);
+  bool same = source ? source->same_file_as(nb::none(), fd) : NamedFileWatch(q).is_open_on(fd);
+  if (fd != STDOUT_FILENO)
+    ::close(fd);
+  if (same)
+    throw nb::value_error(
+        "cannot write a document into the file it is read from: write to another file, then "
+        "replace this one with it");
+}
+
 void write_watching_input(QPDF &q, const std::function<void()> &write) {
   std::shared_ptr<ModuleInputSource> source = document_source(q);
   std::string name = q.getFilename();
   std::optional<NamedFileWatch> named;
-  if (!source) {
-    std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
-    if (entry && !entry->closed_input)
-      named.emplace(name);
-  }
+  if (!source)
+    named.emplace(q);
   // qpdf closes the input of a document it writes over its own input file
   // (a job's --replace-input) before it renames the new file over it, and
   // puts a source of its own in its place: the document reads on only what
@@ -715,7 +708,10 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   // are gone already).
   int out_fd = fd.is_none() ? -1 : nb::cast<int>(fd);
   std::shared_ptr<ModuleInputSource> source = document_source(q);
-  if (source && source->same_file_as(stream, out_fd))
+  std::optional<NamedFileWatch> named;
+  if (!source)
+    named.emplace(q);
+  if (source ? source->same_file_as(stream, out_fd) : named->is_open_on(out_fd))
     throw nb::value_error(
         "cannot save a document into the file it is read from: save to another file, then "
         "replace this one with it");
@@ -771,9 +767,11 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
     pipeline->raise_kept_error();
     watch.raise_kept();
     // What was written may mix the file as it was opened with what it
-    // became since.
+    // became since, or lie over it.
     if (source)
       source->check_unchanged();
+    else if (named->changed())
+      throw InputLost(changed_input_text(q.getFilename()));
   } catch (...) {
     raise_filter_error(q, capture);
     throw;

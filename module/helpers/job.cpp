@@ -383,7 +383,9 @@ void init_job(nb::module_ &m) {
                  return nullptr;
                bool prints = prints_warnings(*q);
                std::shared_ptr<QPDF> pdf = register_qpdf(std::move(q), ConversionMode::unset);
-               require_qpdf_entry(pdf.get())->suppress_warnings = !prints;
+               std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(pdf.get());
+               entry->suppress_warnings = !prints;
+               entry->read_by_name = true;
                return pdf;
              });
            })

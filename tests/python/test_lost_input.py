@@ -60,7 +60,9 @@ def path_fixture(tmp_path):
 
 def open_as(path, access):
     """The document at path, read through the source that access names, and
-    the file it reads."""
+    the file it reads ("job": qpdf reads the file itself, by its name)."""
+    if access == "job":
+        return _core.Job(["qpdf", str(path), str(path) + ".unused"]).create_pdf(), None
     f = open(path, "rb")
     if access == "stream":
         return _core.Pdf._open(f, description=str(path)), f
@@ -129,6 +131,8 @@ LOSSES = [
     ("stream", save_into_input_unemptied, ValueError, SAME_FILE),
     ("descriptor", save_into_input_unemptied, ValueError, SAME_FILE),
     ("mmap", save_into_input_unemptied, ValueError, SAME_FILE),
+    ("job", save_into_input, ValueError, SAME_FILE),
+    ("job", save_into_input_unemptied, ValueError, SAME_FILE),
     ("stream", empty_input, _core.PdfError, TRUNCATED),
     ("descriptor", empty_input, _core.PdfError, TRUNCATED),
     ("mmap", empty_input, _core.PdfError, TRUNCATED),
@@ -708,6 +712,30 @@ def test_a_save_over_a_file_rewritten_after_every_read_fails(dated_path, access)
     with pytest.raises(_core.PdfError, match=CHANGED):
         pdf._save(io.BytesIO())
     f.close()
+
+
+class Undescribed(io.RawIOBase):
+    """Writes into a file through a stream that tells no descriptor."""
+
+    def __init__(self, f):
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.f.write(b)
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
+def test_a_save_over_the_file_through_another_stream_fails(dated_path, access):
+    # The save cannot tell beforehand that this stream writes into the
+    # document's file: the file is found changed at the end.
+    pdf, _ = open_as(dated_path, access)
+    with open(dated_path, "r+b") as f:
+        with pytest.raises(_core.PdfError, match=CHANGED) as raised:
+            pdf._save(Undescribed(f))
+    assert str(raised.value).startswith(str(dated_path) + ": ")
 
 
 def replace_by_a_rename(path, tmp_path):
