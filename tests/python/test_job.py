@@ -561,9 +561,9 @@ def test_a_job_replacing_the_documents_file_closes_its_input(tmp_path, access):
 
 def test_a_job_described_through_a_pipe_is_built_and_writes(tmp_path, plain, run_python):
     # qpdf has read the job JSON file, a pipe, by the time the job is built:
-    # reading it again for the outputs it names would wait for a writer that
-    # never comes. (An argument file qpdf opens twice itself, so a pipe there
-    # works only by chance.)
+    # reading it, before or after, for the files it names would take its
+    # text from qpdf or wait for a writer that never comes. (An argument
+    # file that is a pipe is read once, by the module: see below.)
     pipe = tmp_path / "pipe"
     os.mkfifo(pipe)
     out = tmp_path / "out.pdf"
@@ -584,3 +584,166 @@ def test_a_job_described_through_a_pipe_is_built_and_writes(tmp_path, plain, run
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == ["written"]
     assert len(_core.Pdf._open(io.BytesIO(out.read_bytes())).pages) == 1
+
+
+# ------------------------------------------------------------ nested job JSON files
+
+# qpdf reads each job JSON file inside the one (or the arguments) naming it,
+# by recursion: a file that leads back to itself, or a chain long enough,
+# would overflow the stack.
+MOST_NESTED = 16
+
+
+def job_file_chain(tmp_path, count, innermost, stem="nested"):
+    """count job JSON files, each naming the next, the last holding
+    innermost: the name of the first."""
+    names = [tmp_path / f"{stem}{i}.json" for i in range(count)]
+    for name, inner in zip(names, names[1:]):
+        name.write_text(json.dumps({"jobJsonFile": str(inner)}))
+    names[-1].write_text(json.dumps(innermost))
+    return str(names[0])
+
+
+def looping_job(case, tmp_path, plain):
+    """The arguments of a Job whose description leads back to itself."""
+    own = tmp_path / "self.json"
+    own.write_text(json.dumps({"jobJsonFile": str(own)}))
+    if case == "arguments":
+        return ["qpdf", f"--job-json-file={own}"]
+    if case == "json":
+        return {"jobJsonFile": str(own)}
+    if case == "through_another_name":
+        # a.json names b.json, which names a.json by a link.
+        a, b, link = tmp_path / "a.json", tmp_path / "b.json", tmp_path / "link.json"
+        a.write_text(json.dumps({"jobJsonFile": str(b)}))
+        b.write_text(json.dumps({"jobJsonFile": str(link)}))
+        link.symlink_to(a)
+        return ["qpdf", str(plain), str(tmp_path / "out.pdf"), f"-job-json-file={a}"]
+    if case == "argument_file":
+        argfile = tmp_path / "args"
+        argfile.write_text(f"{plain}\n--job-json-file={own}\n")
+        return ["qpdf", "@" + str(argfile)]
+    if case == "after_a_plain_at":
+        # qpdf takes an argument file it cannot open for a plain argument.
+        return ["qpdf", "@" + str(tmp_path / "missing"), f"--job-json-file={own}"]
+    assert case == "too_deep"
+    return ["qpdf", "--job-json-file=" + job_file_chain(tmp_path, 10_000, {})]
+
+
+@pytest.mark.parametrize(
+    "case", ["arguments", "json", "through_another_name", "argument_file", "after_a_plain_at",
+             "too_deep"])
+def test_a_job_description_that_leads_back_to_itself_is_refused(tmp_path, plain, run_python,
+                                                                 case):
+    # In a child process: qpdf would end it.
+    description = looping_job(case, tmp_path, plain)
+    code = (
+        "from vexopdf import _core\n"
+        "try:\n"
+        f"    _core.Job({description!r})\n"
+        "    print('built')\n"
+        "except _core.JobUsageError as e:\n"
+        "    print('refused', e)\n"
+        "print('alive')\n"
+    )
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    if case == "too_deep":
+        expected = f"refused job JSON files nest more than {MOST_NESTED} deep through jobJsonFile"
+    else:
+        expected = "refused job JSON file "
+        assert "leads back to itself through jobJsonFile" in result.stdout
+    assert result.stdout.startswith(expected) and result.stdout.endswith("alive\n"), result.stdout
+
+
+@pytest.mark.parametrize("description", ["arguments", "json"])
+def test_job_json_files_nested_to_the_limit_are_read_through(tmp_path, plain, description):
+    # The output named in the innermost file is refused as the one of the
+    # description itself.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf = _core.Pdf._open(open(doc, "rb"))
+
+    def nested_job(output, stem, count=MOST_NESTED):
+        first = job_file_chain(tmp_path, count, {"inputFile": str(plain), "outputFile": str(output)},
+                               stem)
+        if description == "arguments":
+            return Job(["qpdf", f"--job-json-file={first}"])
+        return Job({"jobJsonFile": first})
+
+    with pytest.raises(_core.JobUsageError, match=f"nest more than {MOST_NESTED} deep"):
+        nested_job(tmp_path / "out.pdf", "over", MOST_NESTED + 1)
+
+    with pytest.raises(ValueError, match=INTO_INPUT):
+        nested_job(doc, "into").write_pdf(pdf)
+    assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
+    other = tmp_path / "other.pdf"
+    nested_job(other, "beside").write_pdf(pdf)
+    assert page_contents(_core.Pdf._open(io.BytesIO(other.read_bytes()))) == [b"0 0 m 7 7 l S"]
+    # One file read twice, one after the other, leads nowhere back.
+    options = tmp_path / "options.json"
+    options.write_text(json.dumps({"qdf": ""}))
+    again = tmp_path / "again.pdf"
+    Job(["qpdf", str(plain), str(again), f"--job-json-file={options}",
+         f"--job-json-file={options}"]).run()
+    assert b"%QDF-1.0" in again.read_bytes()
+
+
+# Each case gives an argument file that can be read only once, standard
+# input ("@-") or a pipe (PIPE), holding text; DOC is the file the document
+# written reads, OUT another file, OWN a job JSON file that names itself.
+ONCE_READ = {
+    "pipe_first": (["@PIPE"], "PLAIN\nOUT\n", "written"),
+    "pipe_first_ending_the_program": (["@PIPE"], "--version\n",
+                                      "JobUsageError: @PIPE is not available in a job"),
+    "pipe_later": (["PLAIN", "@PIPE"], "OUT\n", "written"),
+    "pipe_naming_the_documents_file": (["PLAIN", "@PIPE"], "DOC\n", "ValueError: " + INTO_INPUT),
+    "pipe_leading_back_to_itself": (["PLAIN", "@PIPE"], "--job-json-file=OWN\n",
+                                    "JobUsageError: job JSON file OWN leads back to itself"),
+    "stdin_naming_the_documents_file": (["PLAIN", "@-"], "DOC\n", "ValueError: " + INTO_INPUT),
+}
+
+
+@pytest.mark.parametrize("case", ONCE_READ)
+def test_an_argument_file_read_once_is_checked_as_qpdf_reads_it(tmp_path, plain, case):
+    # The module reads it once and gives qpdf a copy of its text to read.
+    # qpdf itself opens an argument file twice, and reads a pipe's text only
+    # if its writer writes it again.
+    args, text, expected = ONCE_READ[case]
+    doc, out, own, pipe = (tmp_path / n for n in ("doc.pdf", "out.pdf", "self.json", "pipe"))
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    own.write_text(json.dumps({"jobJsonFile": str(own)}))
+    names = {"PLAIN": str(plain), "OUT": str(out), "DOC": str(doc), "OWN": str(own),
+             "PIPE": str(pipe)}
+
+    def named(t):
+        for key, value in names.items():
+            t = t.replace(key, value)
+        return t
+
+    args, text, expected = ["qpdf"] + [named(a) for a in args], named(text), named(expected)
+    code = (
+        "from vexopdf import _core\n"
+        f"pdf = _core.Pdf._open(open({str(doc)!r}, 'rb'))\n"
+        "try:\n"
+        f"    _core.Job({args!r}).write_pdf(pdf)\n"
+        "    print('written')\n"
+        "except Exception as e:\n"
+        "    print(type(e).__name__ + ': ' + str(e))\n"
+    )
+    writer = None
+    if "@-" not in args:
+        os.mkfifo(pipe)
+        writer = subprocess.Popen(["sh", "-c", 'printf "%s" "$1" > "$2"', "sh", text, str(pipe)])
+    try:
+        result = subprocess.run([sys.executable, "-c", code], input="" if writer else text,
+                                capture_output=True, text=True, timeout=120)
+    finally:
+        if writer:
+            writer.kill()
+            writer.wait()
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith(expected), result.stdout
+    assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
+    if expected == "written":
+        assert page_contents(_core.Pdf._open(io.BytesIO(out.read_bytes()))) == [b"0 0 m 7 7 l S"]
