@@ -92,6 +92,9 @@ struct QpdfEntry {
   // whether a read has failed since (qpdf then keeps a null object for good).
   std::optional<std::string> closed_input;
   bool closed_input_failed = false;
+  // Set for a document of Job.create_pdf: qpdf reads the file it names
+  // (getFilename) itself, through no source of the module's.
+  bool read_by_name = false;
   std::mutex entry_mutex; // guards the two fields below
   std::vector<std::weak_ptr<QPDFObject>> live_handles;
   size_t live_handles_base = 0;

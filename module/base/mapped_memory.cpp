@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace mapped_memory {
 
@@ -74,13 +75,28 @@ void pass_on(int signal, siginfo_t *info, void *context) {
     previous.sa_handler(signal);
 }
 
+// Whether the process sent the signal to itself (raise, or kill of its own
+// id), rather than the hardware or another process.
+bool sent_by_this_process(const siginfo_t *info) {
+  return (info->si_code == SI_USER || info->si_code == SI_TKILL) && info->si_pid == getpid();
+}
+
 void on_bus_fault(int signal, siginfo_t *info, void *context) {
-  // Only a fault of the hardware (a positive code) at an address inside the
-  // map this thread is reading; a signal sent by kill or raise is not one.
-  if (info != nullptr && info->si_code > 0 && active.load(std::memory_order_relaxed) > 0) {
+  // A fault of the hardware (a positive code) at an address inside the map
+  // this thread is reading. A handler installed after this one may pass the
+  // fault on by putting this one back and raising the signal again, as
+  // Python's faulthandler does: the code and the address are lost then, but
+  // a signal the process raised while this thread is inside a guarded copy
+  // can only be that copy's fault. A signal from another process, or one
+  // raised while this thread copies nothing, is no copy's fault.
+  // The thread-local is read last: its first read on a thread that never
+  // copied may allocate, which a signal handler must not do.
+  bool fault = info != nullptr && info->si_code > 0;
+  if ((fault || (info != nullptr && sent_by_this_process(info))) &&
+      active.load(std::memory_order_relaxed) > 0) {
     Guard *guard = current;
     const char *at = static_cast<const char *>(info->si_addr);
-    if (guard != nullptr && at >= guard->begin && at < guard->end)
+    if (guard != nullptr && (!fault || (at >= guard->begin && at < guard->end)))
       siglongjmp(guard->jump, 1);
   }
   pass_on(signal, info, context);

@@ -32,23 +32,22 @@ inline int64_t file_length(int fd) {
 }
 
 // What tells one state of a file from another: which file it is, its size,
-// and when its bytes and its inode last changed, to the nanosecond. A link
-// made or removed (a rename over the file, say) changes the inode's time
-// but leaves the bytes as they were: with the link count changed, the
-// inode's time is not compared.
+// when its bytes last changed, to the nanosecond, and its mode, owner and
+// group. The inode's change time is left out: a rename of the file, or a
+// link made or removed, moves it and leaves the bytes as they were.
 struct FileState {
   dev_t device = 0;
   ino_t inode = 0;
   int64_t size = 0;
-  nlink_t links = 0;
   struct timespec modified {};
-  struct timespec changed {};
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
 
   bool operator==(const FileState &o) const {
     return device == o.device && inode == o.inode && size == o.size &&
            modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           (links != o.links ||
-            (changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec));
+           mode == o.mode && owner == o.owner && group == o.group;
   }
   bool operator!=(const FileState &o) const { return !(*this == o); }
 };
@@ -65,9 +64,10 @@ inline int file_state(int fd, FileState &out) {
   out.device = st.st_dev;
   out.inode = st.st_ino;
   out.size = static_cast<int64_t>(st.st_size);
-  out.links = st.st_nlink;
   out.modified = st.st_mtim;
-  out.changed = st.st_ctim;
+  out.mode = st.st_mode;
+  out.owner = st.st_uid;
+  out.group = st.st_gid;
   return 1;
 }
 

@@ -95,8 +95,14 @@ std::string lost_input_text(const std::string &name, const std::string &why) {
 
 std::string closed_input_text(const std::string &name) {
   return lost_input_text(name,
-                         "it was closed (Pdf._close), and this needs parts of the document "
-                         "that were not read before the close");
+                         "it was closed (Pdf._close, or a job's write with --replace-input), "
+                         "and this needs parts of the document that were not read before the "
+                         "close");
+}
+
+std::string changed_input_text(const std::string &name) {
+  return lost_input_text(name,
+                         "the file was changed while the document was open (rewritten in place?)");
 }
 
 void ModuleInputSource::lose(InputLost lost) {
@@ -155,8 +161,7 @@ void ModuleInputSource::check_file_state() {
     return;
   if (now.size < opened_state_.size)
     lose_truncated();
-  lose(InputLost(lost_input_text(
-      getName(), "the file was changed while the document was open (rewritten in place?)")));
+  lose(InputLost(changed_input_text(getName())));
 }
 
 void ModuleInputSource::raise_last_loss() const {

@@ -24,6 +24,9 @@ namespace nb = nanobind;
 
 // The text of the error of a read after Pdf._close of the input named.
 std::string closed_input_text(const std::string &name);
+// The text of the error of a read of the input named, a file that changed
+// since the document was read from it.
+std::string changed_input_text(const std::string &name);
 
 // Calls the stream's close method, if it has one. Never throws.
 void close_owned_stream(nb::handle stream) noexcept;

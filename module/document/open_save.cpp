@@ -1,12 +1,14 @@
 // Opening documents from Python streams and saving them to Python streams.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
@@ -145,6 +147,15 @@ void watch_reads_after_close(QPDF &q, const std::shared_ptr<QpdfEntry> &entry) {
   entry->suppress_warnings = false;
 }
 
+// Marks a document whose qpdf source is closed, read from the input named.
+void note_qpdf_close(QPDF &q, const std::string &name) {
+  std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(&q);
+  if (!entry->closed_input) {
+    entry->closed_input = name;
+    watch_reads_after_close(q, entry);
+  }
+}
+
 } // namespace
 
 void close_input(QPDF &q) {
@@ -152,11 +163,7 @@ void close_input(QPDF &q) {
     source->close_input();
     return;
   }
-  std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(&q);
-  if (!entry->closed_input) {
-    entry->closed_input = q.getFilename();
-    watch_reads_after_close(q, entry);
-  }
+  note_qpdf_close(q, q.getFilename());
   q.closeInputSource();
 }
 
@@ -188,6 +195,134 @@ void require_writable_without_input(QPDF &q) {
   }
   if (entry->closed_input_failed)
     throw InputLost(closed_input_text(*entry->closed_input));
+}
+
+void require_own_objects(QPDF &q) {
+  // qpdf's plain writer refuses another document's object when it meets it;
+  // a linearized one looks objects up by number, and would write this
+  // document's object of the same number in its place. An object whose
+  // document is gone has no owner, and the writer reports it as such. The
+  // walk holds no list of what it found and steps over values that hold no
+  // references: it runs before every linearized save.
+  IdentitySet walked;
+  std::vector<QPDFObjectHandle> stack{q.getTrailer()};
+  auto push = [&stack](QPDFObjectHandle &&child) {
+    if (child.isIndirect() || child.isArray() || child.isDictionary())
+      stack.push_back(std::move(child));
+  };
+  while (!stack.empty()) {
+    QPDFObjectHandle h = std::move(stack.back());
+    stack.pop_back();
+    if (h.isIndirect()) {
+      QPDF *owner = h.getOwningQPDF();
+      if (owner != &q) {
+        if (owner != nullptr)
+          raise_foreign_object_error(
+              "vexopdf.Object from different vexopdf.Pdf found while writing.  Use "
+              "vexopdf.copy_foreign to add objects from another file, or construct a new "
+              "object.");
+        continue;
+      }
+    }
+    bool array = h.isArray();
+    if (!array && !h.isDictionary() && !h.isStream())
+      continue;
+    if (!walked.insert(h).second)
+      continue;
+    if (array) {
+      for (QPDFObjectHandle &item : h.getArrayAsVector())
+        push(std::move(item));
+    } else {
+      for (auto &entry : (h.isStream() ? h.getDict() : h).getDictAsMap())
+        push(std::move(entry.second));
+    }
+  }
+}
+
+namespace {
+
+// The file that a document of Job.create_pdf reads, which qpdf opened by its
+// name (no source of the module's tells it): whether a write goes into it,
+// and whether a write changed it (the write then lay over what the document
+// reads). Watches nothing for any other document.
+class NamedFileWatch {
+ public:
+  explicit NamedFileWatch(QPDF &q) {
+    std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+    if (!entry || !entry->read_by_name || entry->closed_input)
+      return;
+    fd_ = ::open(q.getFilename().c_str(), O_PATH | O_CLOEXEC);
+    if (fd_ >= 0 && fdio::file_state(fd_, before_) != 1) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~NamedFileWatch() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  NamedFileWatch(const NamedFileWatch &) = delete;
+  NamedFileWatch &operator=(const NamedFileWatch &) = delete;
+
+  bool is_open_on(int fd) const { return fdio::same_file(fd_, fd); }
+
+  bool changed() const {
+    fdio::FileState now;
+    return fd_ >= 0 && fdio::file_state(fd_, now) == 1 && now != before_;
+  }
+
+ private:
+  int fd_ = -1;
+  fdio::FileState before_;
+};
+
+} // namespace
+
+void require_not_read_from(QPDF &q, const std::string &path) {
+  // A file that is not there yet is not the input; the standard output may
+  // be open on it.
+  int fd = path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  std::shared_ptr<ModuleInputSource> source = document_source(q);
+  bool same = source ? source->same_file_as(nb::none(), fd) : NamedFileWatch(q).is_open_on(fd);
+  if (fd != STDOUT_FILENO)
+    ::close(fd);
+  if (same)
+    throw nb::value_error(
+        "cannot write a document into the file it is read from: write to another file, then "
+        "replace this one with it");
+}
+
+void write_watching_input(QPDF &q, const std::function<void()> &write) {
+  std::shared_ptr<ModuleInputSource> source = document_source(q);
+  std::string name = q.getFilename();
+  std::optional<NamedFileWatch> named;
+  if (!source)
+    named.emplace(q);
+  // qpdf closes the input of a document it writes over its own input file
+  // (a job's --replace-input) before it renames the new file over it, and
+  // puts a source of its own in its place: the document reads on only what
+  // it read before, as after Pdf._close.
+  auto note_close = [&] {
+    if (q.getFilename() != name)
+      note_qpdf_close(q, source ? source->getName() : name);
+  };
+  ModuleInputSource::Watch watch(source);
+  try {
+    write();
+  } catch (...) {
+    note_close();
+    throw;
+  }
+  note_close();
+  watch.raise_kept();
+  // What was written may mix the file as it was opened with what it became
+  // since, or lie over it.
+  if (source)
+    source->check_unchanged();
+  else if (named && named->changed())
+    throw InputLost(changed_input_text(name));
 }
 
 ConversionMode parse_conversion_mode(nb::handle value) {
@@ -535,6 +670,8 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 
 void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   require_writable_without_input(q);
+  if (o.linearize)
+    require_own_objects(q);
   if (q.everCalledGetAllPages()) {
     QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
     if (pages.isDictionary()) {
@@ -571,7 +708,10 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   // are gone already).
   int out_fd = fd.is_none() ? -1 : nb::cast<int>(fd);
   std::shared_ptr<ModuleInputSource> source = document_source(q);
-  if (source && source->same_file_as(stream, out_fd))
+  std::optional<NamedFileWatch> named;
+  if (!source)
+    named.emplace(q);
+  if (source ? source->same_file_as(stream, out_fd) : named->is_open_on(out_fd))
     throw nb::value_error(
         "cannot save a document into the file it is read from: save to another file, then "
         "replace this one with it");
@@ -627,9 +767,11 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
     pipeline->raise_kept_error();
     watch.raise_kept();
     // What was written may mix the file as it was opened with what it
-    // became since.
+    // became since, or lie over it.
     if (source)
       source->check_unchanged();
+    else if (named->changed())
+      throw InputLost(changed_input_text(q.getFilename()));
   } catch (...) {
     raise_filter_error(q, capture);
     throw;

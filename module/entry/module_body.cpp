@@ -23,6 +23,7 @@ static_assert(QPDF_MAJOR_VERSION >= 12, "the module is built against qpdf 12 or 
 #include "errors.h"
 #include "index_arg.h"
 #include "locks.h"
+#include "mapped_memory.h"
 #include "settings.h"
 #include "translate.h"
 
@@ -132,6 +133,35 @@ void init_test_submodule(nb::module_ &m) {
   test.def(
       "object_helper", [](QPDFObjectHandle &h) { return QPDFObjectHelper(h); },
       "A plain object helper over an object, for tests of ObjectHelper.");
+  test.def(
+      "store_unchecked",
+      [](QPDFObjectHandle &dictionary, const std::string &key, QPDFObjectHandle &value) {
+        dictionary.replaceKey(key, value);
+      },
+      "Stores value under key as qpdf's own helpers may, without the module's checks: an "
+      "object of another document, for tests of what a save does with one.");
+  test.def(
+      "guarded_copy",
+      [](nb::handle map, size_t offset, size_t count) {
+        Py_buffer view;
+        if (PyObject_GetBuffer(map.ptr(), &view, PyBUF_SIMPLE) != 0)
+          throw nb::python_error();
+        size_t size = static_cast<size_t>(view.len);
+        bool copied = false;
+        if (offset <= size && count <= size - offset) {
+          mapped_memory::prepare();
+          std::string out(count, '\0');
+          copied = mapped_memory::copy(out.data(), static_cast<const char *>(view.buf) + offset,
+                                       count, view.buf, size);
+        }
+        PyBuffer_Release(&view);
+        if (offset > size || count > size - offset)
+          throw nb::value_error("guarded_copy: the bytes lie outside the map");
+        return copied;
+      },
+      nb::arg("map"), nb::arg("offset"), nb::arg("count"),
+      "Copies bytes of a memory map as a document's reads do, under the bus-fault guard: False "
+      "when the file no longer holds them.");
   test.def(
       "bytes_copied_for_streams", []() { return CallBuffer::bytes_copied(); },
       "The bytes copied so far into the blocks that Python streams' writes are handed.");

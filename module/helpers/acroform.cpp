@@ -76,6 +76,27 @@ void set_field_text(Field &field, const std::string &text, bool need_appearance)
   field.setV(text, need_appearance);
 }
 
+// qpdf makes the appearance stream in the field's document and stores it
+// into the annotation, or writes into the annotation's own normal appearance
+// stream (its /AP /N, or the stream of its state there) the field's text and
+// the font of the field's document. A direct annotation may hold another
+// document's objects there: qpdf would store this document's font into that
+// document's stream.
+void check_appearance_targets(Field &f, Annot &annot) {
+  const QPDF *q = f.getObjectHandle().getOwningQPDF();
+  if (of_other_document(annot.getObjectHandle(), q))
+    raise_foreign_object_error(
+        "generate_appearance: annot is an annotation of another vexopdf.Pdf than the field's");
+  Handle appearances = annot.getAppearanceDictionary();
+  Handle normal = appearances.isDictionary() ? appearances.getKey("/N") : Handle::newNull();
+  for (const Handle &h : {appearances, normal, annot.getAppearanceStream("/N")})
+    if (of_other_document(h, q))
+      raise_foreign_object_error(
+          "generate_appearance: the appearance of annot (its /AP or /AP /N) holds objects of "
+          "another vexopdf.Pdf than the field's; qpdf would write the field's appearance and "
+          "font into them");
+}
+
 void bind_flags(nb::module_ &m) {
   nb::enum_<pdf_form_field_flag_e>(m, "FormFieldFlag", nb::is_flag(), nb::is_arithmetic())
       .value("read_only", ff_all_read_only)
@@ -231,12 +252,7 @@ void bind_field(nb::module_ &m) {
           "generate_appearance",
           [](Field &f, Annot &annot) {
             OwnerGuard guard(nested, f, annot);
-            // qpdf makes the appearance stream in the field's document and
-            // stores it into the annotation.
-            if (of_other_document(annot.getObjectHandle(), f.getObjectHandle().getOwningQPDF()))
-              raise_foreign_object_error(
-                  "generate_appearance: annot is an annotation of another vexopdf.Pdf than the "
-                  "field's");
+            check_appearance_targets(f, annot);
             f.generateAppearance(annot);
           },
           nb::arg("annot"));

@@ -3,8 +3,13 @@
 #include "fdio.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,13 +61,20 @@ TEST(FdioThreads, ReadsByPositionNeverMoveTheSharedOffset) {
   close(fd);
 }
 
+// A file of six bytes at name (a mkstemp pattern), dated in the past so
+// that any later change of its times is seen; its descriptor.
+int dated_file(char *name) {
+  int fd = mkstemp(name);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(fdio::write(fd, "abcdef", 6), 6);
+  struct timespec past[2] = {{1000, 5}, {1000, 5}};
+  EXPECT_EQ(futimens(fd, past), 0);
+  return fd;
+}
+
 TEST(Fdio, FileStateTellsAChangeOfSizeOrTime) {
   char name[] = "/tmp/fdio_testXXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(fdio::write(fd, "abcdef", 6), 6);
-  struct timespec past[2] = {{1000, 5}, {1000, 5}};
-  ASSERT_EQ(futimens(fd, past), 0);
+  int fd = dated_file(name);
   fdio::FileState opened, now;
   ASSERT_EQ(fdio::file_state(fd, opened), 1);
   ASSERT_EQ(fdio::file_state(fd, now), 1);
@@ -81,6 +93,45 @@ TEST(Fdio, FileStateTellsAChangeOfSizeOrTime) {
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   EXPECT_EQ(fdio::file_state(-1, now), -1);
+}
+
+// A rename or a link made and removed moves only the inode's change time:
+// the bytes read are the same. A change of the mode or the owner is noticed.
+TEST(Fdio, FileStateTellsAChangeOfModeOrOwnerButNotOfName) {
+  char name[] = "/tmp/fdio_testXXXXXX";
+  int fd = dated_file(name);
+  fdio::FileState opened, now;
+  ASSERT_EQ(fdio::file_state(fd, opened), 1);
+  std::string moved = std::string(name) + ".moved", linked = std::string(name) + ".link";
+  struct Case {
+    const char *what;
+    std::function<int()> act;
+    bool changed;
+  };
+  std::vector<Case> cases = {
+      {"rename", [&] { return rename(name, moved.c_str()); }, false},
+      {"rename back", [&] { return rename(moved.c_str(), name); }, false},
+      {"link made", [&] { return link(name, linked.c_str()); }, false},
+      {"link removed", [&] { return unlink(linked.c_str()); }, false},
+      {"chmod", [&] { return fchmod(fd, 0644); }, true},
+      {"chmod back", [&] { return fchmod(fd, 0600); }, false},
+      {"owner", [&] { return fchown(fd, geteuid() + 1, static_cast<gid_t>(-1)); }, true},
+      {"owner back", [&] { return fchown(fd, geteuid(), static_cast<gid_t>(-1)); }, false},
+      {"group", [&] { return fchown(fd, static_cast<uid_t>(-1), getegid() + 1); }, true},
+  };
+  // Each change of time is at least one tick of the file system's clock.
+  auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  for (const Case &c : cases) {
+    tick();
+    int done = c.act();
+    if (done != 0 && errno == EPERM && std::string(c.what).find("owner") != std::string::npos)
+      continue; // not root: the owner cannot be given away
+    ASSERT_EQ(done, 0) << c.what;
+    ASSERT_EQ(fdio::file_state(fd, now), 1) << c.what;
+    EXPECT_EQ(now != opened, c.changed) << c.what;
+  }
+  unlink(name);
+  close(fd);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -127,6 +128,57 @@ TEST(MappedMemoryDeathTest, AFaultOutsideTheGuardsEndsAsTheEarlierActionWould) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int previous : {0, 1})
     EXPECT_EXIT(fault_after(previous), testing::KilledBySignal(SIGBUS), "") << previous;
+}
+
+// A handler installed after the guard's that passes a fault on as Python's
+// faulthandler does: it puts the handler it found back and raises the
+// signal, which then carries neither the fault's code nor its address.
+struct sigaction found_before_later {};
+
+void pass_on_by_raising(int signal, siginfo_t *, void *) {
+  sigaction(signal, &found_before_later, nullptr);
+  raise(signal);
+}
+
+void install_later_handler(int flags) {
+  struct sigaction action {};
+  action.sa_sigaction = pass_on_by_raising;
+  action.sa_flags = SA_SIGINFO | flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, &found_before_later);
+}
+
+// Exits 0 when the guarded copy past the cut reports its fault, twice (the
+// later handler has put the guard's back by the second).
+void copy_under_a_later_handler(int flags) {
+  alarm(20);
+  mapped_memory::prepare();
+  MappedFile file;
+  file.cut_to(kPage);
+  install_later_handler(flags);
+  std::vector<char> out(kSize);
+  bool first = guarded_copy(file, out.data(), 0, kSize);
+  bool second = guarded_copy(file, out.data(), 5 * kPage, 10);
+  std::exit(!first && !second ? 0 : 1);
+}
+
+// Raises the signal outside any guard, under the same later handler, with
+// the default action found first (a sanitizer's handler would report it).
+void raise_under_a_later_handler() {
+  signal(SIGBUS, SIG_DFL);
+  mapped_memory::prepare();
+  install_later_handler(SA_NODEFER);
+  raise(SIGBUS);
+}
+
+TEST(MappedMemoryDeathTest, AFaultPassedOnByALaterHandlerIsTheCopysFault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // With the signal deliverable inside the later handler (as faulthandler
+  // installs its own), and blocked there until it returns.
+  for (int flags : {SA_NODEFER, 0})
+    EXPECT_EXIT(copy_under_a_later_handler(flags), testing::ExitedWithCode(0), "") << flags;
+  // A signal raised while no copy runs ends the process as ever.
+  EXPECT_EXIT(raise_under_a_later_handler(), testing::KilledBySignal(SIGBUS), "");
 }
 
 TEST(MappedMemoryThreads, AFaultOnOneThreadLeavesTheOthersReading) {

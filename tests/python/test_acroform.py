@@ -328,6 +328,52 @@ def test_generate_appearance_of_text_field(form_pdf):
     saved(other)
 
 
+# Each case builds a direct widget whose appearance is another document's:
+# its /AP /N stream, the stream of its state there, or its /AP dictionary.
+def foreign_appearances(other):
+    stream = other.get_object(81, 0)
+    stream.Resources = dictionary({})
+    states = dictionary({"/Off": stream})
+    holder = other.make_indirect(dictionary({}))
+    return {
+        "stream": (dictionary({"/N": stream}), None),
+        "state": (dictionary({"/N": states}), name("/Off")),
+        "dictionary": (holder, None),
+    }
+
+
+@pytest.mark.parametrize("case", ["stream", "state", "dictionary"])
+def test_generate_appearance_refuses_another_documents_appearance(form_pdf, case):
+    other = open_bytes(make_pdf(FORM_OBJECTS))
+    appearance, state = foreign_appearances(other)[case]
+    annot = dictionary({"/Type": name("/Annot"), "/Subtype": name("/Widget"),
+                        "/Rect": array([0, 0, 20, 20]), "/AP": appearance})
+    if state is not None:
+        annot.AS = state
+    last = field(form_pdf, 12)
+    keys = list(appearance.keys())
+    with pytest.raises(_core.ForeignObjectError, match="generate_appearance: the appearance"):
+        last.generate_appearance(Annotation(annot))
+    # Nothing of this document was written into the other one, which still
+    # saves whole, plainly and linearized.
+    assert other.get_object(81, 0).Resources == dictionary({})
+    assert sorted(other.get_object(81, 0).keys()) == ["/BBox", "/Length", "/Resources",
+                                                    "/Subtype", "/Type"]
+    assert list(appearance.keys()) == keys
+    for linearize in (False, True):
+        reopened = open_bytes(saved_with(other, linearize=linearize))
+        assert [o.Resources for o in reopened.objects if "/Resources" in o] == [{}]
+    # The field's own widget still gets its appearance.
+    last.generate_appearance(Annotation(last.obj))
+    assert b"(Lovelace) Tj" in last.obj.AP.N.read_bytes()
+
+
+def saved_with(pdf, **options):
+    out = io.BytesIO()
+    pdf._save(out, **options)
+    return out.getvalue()
+
+
 def test_constructor_takes_an_object_only(form_pdf):
     with pytest.raises(TypeError):
         AcroFormField("field")

@@ -353,3 +353,397 @@ def test_a_job_write_raises_where_a_filters_runs_differ(tmp_path, plain, lineari
         job.write_pdf(pdf)
         again = _core.Pdf._open(io.BytesIO(out.read_bytes()))
         assert again.pages[0].Contents.read_bytes().count(b"%x\nTj") == 1
+
+
+def test_a_failed_check_after_replacing_the_input_leaves_the_written_file(tmp_path):
+    # qpdf renames its file over the input before the write returns: when
+    # the filter's runs then disagree, the input is gone and the broken file
+    # is in its place; the document's input is closed.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page())
+    job = Job(["qpdf", "--linearize", str(doc), "--replace-input"])
+    pdf = job.create_pdf()
+    _core.Page(pdf.pages[0]).add_content_token_filter(Marking(growing=True))
+    with pytest.raises(_core.PdfError, match="linearized save"):
+        job.write_pdf(pdf)
+    assert b"/Linearized" in doc.read_bytes()
+    with pytest.raises(_core.PdfError, match="the input can no longer be read: it was closed"):
+        pdf._save(io.BytesIO())
+
+
+@pytest.mark.parametrize("linearize", [False, True])
+def test_a_job_write_of_another_documents_object_fails(tmp_path, plain, linearize):
+    # A linearized write looks objects up by number: it would write the
+    # document's own object 3 in the place of the other's.
+    out = tmp_path / "out.pdf"
+    job = Job(["qpdf", *(["--linearize"] if linearize else []), str(plain), str(out)])
+    pdf = _core.Pdf._open(io.BytesIO(one_page()))
+    other = _core.Pdf._open(io.BytesIO(one_page()))
+    stray = _core._new_dictionary({"/Stray": other.get_object(3, 0)})
+    _core._test.store_unchecked(pdf.Root, "/Extra", stray)
+    with pytest.raises(_core.ForeignObjectError, match="different vexopdf.Pdf found while writing"):
+        job.write_pdf(pdf)
+    assert not out.exists()
+    del pdf.Root.Extra
+    job.write_pdf(pdf)
+    assert _core.Pdf._open(io.BytesIO(out.read_bytes())).is_linearized == linearize
+
+
+# ------------------------------------------------- a job's output and the document's file
+
+INTO_INPUT = "cannot write a document into the file it is read from"
+
+
+def document_of(path, access, tmp_path):
+    """The document at path, read as access names, and what keeps its file open."""
+    if access == "job":
+        return Job(["qpdf", str(path), str(tmp_path / "unused.pdf")]).create_pdf(), None
+    f = open(path, "rb")
+    options = {
+        "stream": {},
+        "descriptor": {"closing_stream": True},
+        "mmap": {"access_mode": _core.AccessMode.mmap_only},
+    }[access]
+    return _core.Pdf._open(f, **options), f
+
+
+def page_contents(pdf):
+    return [page.Contents.read_bytes() for page in pdf.pages]
+
+
+# Each case makes a job whose output is doc, named as its description may
+# name it; src is another file.
+def job_into(case, src, doc, tmp_path):
+    src, doc = str(src), str(doc)
+    if case == "arguments":
+        return Job(["qpdf", src, doc])
+    if case == "options_and_groups":
+        return Job(["qpdf", "-linearize", src, "--pages", src, "1", "--", "--encrypt", "u", "o",
+                    "256", "--", "--set-page-labels", "1:r", "--", "--static-id", doc])
+    if case == "empty":
+        return Job(["qpdf", "--empty", doc])
+    if case == "argument_file":
+        argfile = tmp_path / "args"
+        argfile.write_text(f"{src}\r\n--qdf\r\n{doc}\r\n")
+        return Job(["qpdf", "@" + str(argfile)])
+    if case == "json":
+        return Job({"inputFile": src, "outputFile": doc})
+    # The first pass of a linearized write goes into a file of its own.
+    if case == "linearize_pass1":
+        return Job(["qpdf", "--linearize", f"--linearize-pass1={doc}", src, doc + LINEARIZED])
+    if case == "json_linearize_pass1":
+        return Job({"inputFile": src, "outputFile": doc + LINEARIZED, "linearize": "",
+                    "linearizePass1": doc})
+    if case == "job_json_file":
+        jobfile = tmp_path / "job.json"
+        jobfile.write_text(json.dumps({"inputFile": src, "outputFile": doc}))
+        return Job(["qpdf", f"--job-json-file={jobfile}"])
+    if case == "json_job_json_file":
+        jobfile = tmp_path / "inner.json"
+        jobfile.write_text(json.dumps({"inputFile": src, "outputFile": doc}))
+        return Job({"jobJsonFile": str(jobfile)})
+    assert case == "another_name"
+    link = tmp_path / "link.pdf"
+    link.symlink_to(doc)
+    return Job(["qpdf", src, str(link)])
+
+
+JOB_OUTPUTS = ["arguments", "options_and_groups", "empty", "argument_file", "json",
+               "job_json_file", "json_job_json_file", "linearize_pass1", "json_linearize_pass1", "another_name"]
+LINEARIZED = ".linearized.pdf"
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
+@pytest.mark.parametrize("case", JOB_OUTPUTS)
+def test_a_job_refuses_to_write_into_the_documents_file(tmp_path, plain, case, access):
+    # qpdf would empty the file before it writes, while the document still
+    # reads it.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf, f = document_of(doc, access, tmp_path)
+    job = job_into(case, plain, doc, tmp_path)
+    with pytest.raises(ValueError, match=INTO_INPUT):
+        job.write_pdf(pdf)
+    assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
+    assert page_contents(pdf) == [b"0 0 m 7 7 l S"]
+    out = io.BytesIO()
+    pdf._save(out)
+    assert page_contents(_core.Pdf._open(io.BytesIO(out.getvalue()))) == [b"0 0 m 7 7 l S"]
+    # Into another file the same job writes.
+    other = tmp_path / "other.pdf"
+    if case != "another_name":
+        job_into(case, plain, other, tmp_path).write_pdf(pdf)
+        password = "u" if case == "options_and_groups" else ""
+        if "linearize_pass1" in case:
+            other = tmp_path / ("other.pdf" + LINEARIZED)
+        assert len(_core.Pdf._open(io.BytesIO(other.read_bytes()), password=password).pages) == 1
+
+
+def test_a_job_into_the_standard_output_on_the_documents_file_is_refused(tmp_path, plain,
+                                                                         run_python):
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page())
+    code = (
+        "import os\n"
+        "from vexopdf import _core\n"
+        f"pdf = _core.Pdf._open(open({str(doc)!r}, 'rb'))\n"
+        f"out = os.open({str(doc)!r}, os.O_WRONLY)\n"
+        "kept = os.dup(1)\n"
+        "os.dup2(out, 1)\n"
+        "try:\n"
+        f"    _core.Job(['qpdf', {str(plain)!r}, '-']).write_pdf(pdf)\n"
+        "    outcome = 'written'\n"
+        "except Exception as e:\n"
+        "    outcome = type(e).__name__ + ': ' + str(e)\n"
+        "os.dup2(kept, 1)\n"
+        "print(outcome)\n"
+        "print(len(pdf.pages[0].Contents.read_bytes()))\n"
+    )
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines()[0].startswith("ValueError: " + INTO_INPUT), result.stdout
+    assert doc.read_bytes() == one_page()
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
+def test_a_job_write_over_the_documents_file_never_succeeds(tmp_path, plain, access):
+    # Split pages are written into names made from the output's, which the
+    # job's arguments do not name: the write is checked at its end. qpdf
+    # reads a document of Job.create_pdf itself, by the file's name.
+    doc = tmp_path / "d-1.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf, f = document_of(doc, access, tmp_path)
+    job = Job(["qpdf", str(plain), "--split-pages", str(tmp_path / "d.pdf")])
+    with pytest.raises(_core.PdfError, match="the input can no longer be read"):
+        job.write_pdf(pdf)
+
+
+@pytest.mark.parametrize("access", ["stream", "job"])
+@pytest.mark.parametrize("description", ["arguments", "json"])
+def test_a_job_splitting_pages_writes_beside_the_documents_file(tmp_path, plain, description,
+                                                                  access):
+    # The output named with --split-pages is a pattern: each page goes into
+    # a file named from it (doc-1.pdf), and the file named is not written.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf, f = document_of(doc, access, tmp_path)
+    if description == "arguments":
+        job = Job(["qpdf", str(plain), "--split-pages", str(doc)])
+    else:
+        job = Job({"inputFile": str(plain), "outputFile": str(doc), "splitPages": ""})
+    job.write_pdf(pdf)
+    assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
+    page = _core.Pdf._open(io.BytesIO((tmp_path / "doc-1.pdf").read_bytes()))
+    assert page_contents(page) == [b"0 0 m 7 7 l S"]
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
+def test_a_job_replacing_the_documents_file_closes_its_input(tmp_path, access):
+    # qpdf writes a new file and renames it over the input, having closed the
+    # document's input first: the document then reads on as after
+    # Pdf._close, and no later save writes empty streams for the data it can
+    # no longer read.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf, f = document_of(doc, access, tmp_path)
+    pdf.Root.Marked = True
+    Job(["qpdf", str(doc), "--replace-input"]).write_pdf(pdf)
+    written = _core.Pdf._open(io.BytesIO(doc.read_bytes()))
+    assert written.Root.Marked is True
+    assert page_contents(written) == [b"0 0 m 7 7 l S"]
+    assert pdf.Root.Marked is True
+    closed = "the input can no longer be read: it was closed"
+    with pytest.raises(_core.PdfError, match=closed):
+        page_contents(pdf)
+    with pytest.raises(_core.PdfError, match=closed):
+        pdf._save(io.BytesIO())
+
+
+def test_a_job_described_through_a_pipe_is_built_and_writes(tmp_path, plain, run_python):
+    # qpdf has read the job JSON file, a pipe, by the time the job is built:
+    # reading it, before or after, for the files it names would take its
+    # text from qpdf or wait for a writer that never comes. (An argument
+    # file that is a pipe is read once, by the module: see below.)
+    pipe = tmp_path / "pipe"
+    os.mkfifo(pipe)
+    out = tmp_path / "out.pdf"
+    text = json.dumps({"inputFile": str(plain), "outputFile": str(out)})
+    writer = subprocess.Popen(["sh", "-c", 'printf "%s" "$1" > "$2"', "sh", text, str(pipe)])
+    code = (
+        "import io\n"
+        "from vexopdf import _core\n"
+        f"job = _core.Job(['qpdf', '--job-json-file={pipe}'])\n"
+        f"job.write_pdf(_core.Pdf._open(io.BytesIO({one_page()!r})))\n"
+        "print('written')\n"
+    )
+    try:
+        result = run_python(code)
+    finally:
+        writer.kill()
+        writer.wait()
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["written"]
+    assert len(_core.Pdf._open(io.BytesIO(out.read_bytes())).pages) == 1
+
+
+# ------------------------------------------------------------ nested job JSON files
+
+# qpdf reads each job JSON file inside the one (or the arguments) naming it,
+# by recursion: a file that leads back to itself, or a chain long enough,
+# would overflow the stack.
+MOST_NESTED = 16
+
+
+def job_file_chain(tmp_path, count, innermost, stem="nested"):
+    """count job JSON files, each naming the next, the last holding
+    innermost: the name of the first."""
+    names = [tmp_path / f"{stem}{i}.json" for i in range(count)]
+    for name, inner in zip(names, names[1:]):
+        name.write_text(json.dumps({"jobJsonFile": str(inner)}))
+    names[-1].write_text(json.dumps(innermost))
+    return str(names[0])
+
+
+def looping_job(case, tmp_path, plain):
+    """The arguments of a Job whose description leads back to itself."""
+    own = tmp_path / "self.json"
+    own.write_text(json.dumps({"jobJsonFile": str(own)}))
+    if case == "arguments":
+        return ["qpdf", f"--job-json-file={own}"]
+    if case == "json":
+        return {"jobJsonFile": str(own)}
+    if case == "through_another_name":
+        # a.json names b.json, which names a.json by a link.
+        a, b, link = tmp_path / "a.json", tmp_path / "b.json", tmp_path / "link.json"
+        a.write_text(json.dumps({"jobJsonFile": str(b)}))
+        b.write_text(json.dumps({"jobJsonFile": str(link)}))
+        link.symlink_to(a)
+        return ["qpdf", str(plain), str(tmp_path / "out.pdf"), f"-job-json-file={a}"]
+    if case == "argument_file":
+        argfile = tmp_path / "args"
+        argfile.write_text(f"{plain}\n--job-json-file={own}\n")
+        return ["qpdf", "@" + str(argfile)]
+    if case == "after_a_plain_at":
+        # qpdf takes an argument file it cannot open for a plain argument.
+        return ["qpdf", "@" + str(tmp_path / "missing"), f"--job-json-file={own}"]
+    assert case == "too_deep"
+    return ["qpdf", "--job-json-file=" + job_file_chain(tmp_path, 10_000, {})]
+
+
+@pytest.mark.parametrize(
+    "case", ["arguments", "json", "through_another_name", "argument_file", "after_a_plain_at",
+             "too_deep"])
+def test_a_job_description_that_leads_back_to_itself_is_refused(tmp_path, plain, run_python,
+                                                                 case):
+    # In a child process: qpdf would end it.
+    description = looping_job(case, tmp_path, plain)
+    code = (
+        "from vexopdf import _core\n"
+        "try:\n"
+        f"    _core.Job({description!r})\n"
+        "    print('built')\n"
+        "except _core.JobUsageError as e:\n"
+        "    print('refused', e)\n"
+        "print('alive')\n"
+    )
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    if case == "too_deep":
+        expected = f"refused job JSON files nest more than {MOST_NESTED} deep through jobJsonFile"
+    else:
+        expected = "refused job JSON file "
+        assert "leads back to itself through jobJsonFile" in result.stdout
+    assert result.stdout.startswith(expected) and result.stdout.endswith("alive\n"), result.stdout
+
+
+@pytest.mark.parametrize("description", ["arguments", "json"])
+def test_job_json_files_nested_to_the_limit_are_read_through(tmp_path, plain, description):
+    # The output named in the innermost file is refused as the one of the
+    # description itself.
+    doc = tmp_path / "doc.pdf"
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    pdf = _core.Pdf._open(open(doc, "rb"))
+
+    def nested_job(output, stem, count=MOST_NESTED):
+        first = job_file_chain(tmp_path, count, {"inputFile": str(plain), "outputFile": str(output)},
+                               stem)
+        if description == "arguments":
+            return Job(["qpdf", f"--job-json-file={first}"])
+        return Job({"jobJsonFile": first})
+
+    with pytest.raises(_core.JobUsageError, match=f"nest more than {MOST_NESTED} deep"):
+        nested_job(tmp_path / "out.pdf", "over", MOST_NESTED + 1)
+
+    with pytest.raises(ValueError, match=INTO_INPUT):
+        nested_job(doc, "into").write_pdf(pdf)
+    assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
+    other = tmp_path / "other.pdf"
+    nested_job(other, "beside").write_pdf(pdf)
+    assert page_contents(_core.Pdf._open(io.BytesIO(other.read_bytes()))) == [b"0 0 m 7 7 l S"]
+    # One file read twice, one after the other, leads nowhere back.
+    options = tmp_path / "options.json"
+    options.write_text(json.dumps({"qdf": ""}))
+    again = tmp_path / "again.pdf"
+    Job(["qpdf", str(plain), str(again), f"--job-json-file={options}",
+         f"--job-json-file={options}"]).run()
+    assert b"%QDF-1.0" in again.read_bytes()
+
+
+# Each case gives an argument file that can be read only once, standard
+# input ("@-") or a pipe (PIPE), holding text; DOC is the file the document
+# written reads, OUT another file, OWN a job JSON file that names itself.
+ONCE_READ = {
+    "pipe_first": (["@PIPE"], "PLAIN\nOUT\n", "written"),
+    "pipe_first_ending_the_program": (["@PIPE"], "--version\n",
+                                      "JobUsageError: @PIPE is not available in a job"),
+    "pipe_later": (["PLAIN", "@PIPE"], "OUT\n", "written"),
+    "pipe_naming_the_documents_file": (["PLAIN", "@PIPE"], "DOC\n", "ValueError: " + INTO_INPUT),
+    "pipe_leading_back_to_itself": (["PLAIN", "@PIPE"], "--job-json-file=OWN\n",
+                                    "JobUsageError: job JSON file OWN leads back to itself"),
+    "stdin_naming_the_documents_file": (["PLAIN", "@-"], "DOC\n", "ValueError: " + INTO_INPUT),
+}
+
+
+@pytest.mark.parametrize("case", ONCE_READ)
+def test_an_argument_file_read_once_is_checked_as_qpdf_reads_it(tmp_path, plain, case):
+    # The module reads it once and gives qpdf a copy of its text to read.
+    # qpdf itself opens an argument file twice, and reads a pipe's text only
+    # if its writer writes it again.
+    args, text, expected = ONCE_READ[case]
+    doc, out, own, pipe = (tmp_path / n for n in ("doc.pdf", "out.pdf", "self.json", "pipe"))
+    doc.write_bytes(one_page(b"0 0 m 7 7 l S"))
+    own.write_text(json.dumps({"jobJsonFile": str(own)}))
+    names = {"PLAIN": str(plain), "OUT": str(out), "DOC": str(doc), "OWN": str(own),
+             "PIPE": str(pipe)}
+
+    def named(t):
+        for key, value in names.items():
+            t = t.replace(key, value)
+        return t
+
+    args, text, expected = ["qpdf"] + [named(a) for a in args], named(text), named(expected)
+    code = (
+        "from vexopdf import _core\n"
+        f"pdf = _core.Pdf._open(open({str(doc)!r}, 'rb'))\n"
+        "try:\n"
+        f"    _core.Job({args!r}).write_pdf(pdf)\n"
+        "    print('written')\n"
+        "except Exception as e:\n"
+        "    print(type(e).__name__ + ': ' + str(e))\n"
+    )
+    writer = None
+    if "@-" not in args:
+        os.mkfifo(pipe)
+        writer = subprocess.Popen(["sh", "-c", 'printf "%s" "$1" > "$2"', "sh", text, str(pipe)])
+    try:
+        result = subprocess.run([sys.executable, "-c", code], input="" if writer else text,
+                                capture_output=True, text=True, timeout=120)
+    finally:
+        if writer:
+            writer.kill()
+            writer.wait()
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith(expected), result.stdout
+    assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
+    if expected == "written":
+        assert page_contents(_core.Pdf._open(io.BytesIO(out.read_bytes()))) == [b"0 0 m 7 7 l S"]

@@ -60,7 +60,9 @@ def path_fixture(tmp_path):
 
 def open_as(path, access):
     """The document at path, read through the source that access names, and
-    the file it reads."""
+    the file it reads ("job": qpdf reads the file itself, by its name)."""
+    if access == "job":
+        return _core.Job(["qpdf", str(path), str(path) + ".unused"]).create_pdf(), None
     f = open(path, "rb")
     if access == "stream":
         return _core.Pdf._open(f, description=str(path)), f
@@ -129,6 +131,8 @@ LOSSES = [
     ("stream", save_into_input_unemptied, ValueError, SAME_FILE),
     ("descriptor", save_into_input_unemptied, ValueError, SAME_FILE),
     ("mmap", save_into_input_unemptied, ValueError, SAME_FILE),
+    ("job", save_into_input, ValueError, SAME_FILE),
+    ("job", save_into_input_unemptied, ValueError, SAME_FILE),
     ("stream", empty_input, _core.PdfError, TRUNCATED),
     ("descriptor", empty_input, _core.PdfError, TRUNCATED),
     ("mmap", empty_input, _core.PdfError, TRUNCATED),
@@ -302,7 +306,7 @@ def test_a_damaged_file_still_opens_and_saves_with_warnings(tmp_path):
 
 # ---------------------------------------------------------------- closed input
 
-CLOSED = r": the input can no longer be read: it was closed \(Pdf\._close\)"
+CLOSED = r": the input can no longer be read: it was closed \(Pdf\._close"
 
 
 def open_closable(path, access):
@@ -660,10 +664,17 @@ def rewrite_in_place(path, data):
     time.sleep(0.01)
 
 
+def change_mode(path, data):
+    os.chmod(path, 0o600 if os.stat(path).st_mode & 0o044 else 0o644)
+    time.sleep(0.01)
+
+
 REWRITES = [
     ("rewrite", rewrite, OTHER),
     ("in_place", rewrite_in_place, OTHER),
     ("grown", rewrite, DATA + b"%" * 100_000),
+    # Not the bytes, but what may be read of them.
+    ("chmod", change_mode, None),
 ]
 
 
@@ -703,14 +714,60 @@ def test_a_save_over_a_file_rewritten_after_every_read_fails(dated_path, access)
     f.close()
 
 
-@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
-def test_a_file_replaced_by_a_rename_is_read_on(dated_path, tmp_path, access):
-    # An atomic replace leaves the open file's bytes intact; only its link
-    # count, and with it the inode's change time, moves.
-    pdf, f = open_as(dated_path, access)
+class Undescribed(io.RawIOBase):
+    """Writes into a file through a stream that tells no descriptor."""
+
+    def __init__(self, f):
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.f.write(b)
+
+
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap", "job"])
+def test_a_save_over_the_file_through_another_stream_fails(dated_path, access):
+    # The save cannot tell beforehand that this stream writes into the
+    # document's file: the file is found changed at the end.
+    pdf, _ = open_as(dated_path, access)
+    with open(dated_path, "r+b") as f:
+        with pytest.raises(_core.PdfError, match=CHANGED) as raised:
+            pdf._save(Undescribed(f))
+    assert str(raised.value).startswith(str(dated_path) + ": ")
+
+
+def replace_by_a_rename(path, tmp_path):
+    # An atomic replace, as a save by a temporary file makes: the link count
+    # of the open file drops.
     other = tmp_path / "other.pdf"
     other.write_bytes(OTHER)
-    os.replace(other, dated_path)
+    os.replace(other, path)
+
+
+def move_away(path, tmp_path):
+    os.rename(path, tmp_path / "moved.pdf")
+
+
+def move_to_another_folder_and_back(path, tmp_path):
+    (tmp_path / "folder").mkdir()
+    os.rename(path, tmp_path / "folder" / "doc.pdf")
+    os.rename(tmp_path / "folder" / "doc.pdf", path)
+
+
+def link_and_unlink(path, tmp_path):
+    os.link(path, tmp_path / "link.pdf")
+    os.unlink(tmp_path / "link.pdf")
+
+
+@pytest.mark.parametrize(
+    "move", [replace_by_a_rename, move_away, move_to_another_folder_and_back, link_and_unlink])
+@pytest.mark.parametrize("access", ["stream", "descriptor", "mmap"])
+def test_a_file_replaced_moved_or_linked_is_read_on(dated_path, tmp_path, access, move):
+    # The open file's bytes are intact: only its inode's change time moves.
+    pdf, f = open_as(dated_path, access)
+    move(dated_path, tmp_path)
     time.sleep(0.01)
     assert contents(pdf) == [page_text(i) for i in range(PAGES)]
     out = io.BytesIO()
@@ -779,6 +836,38 @@ except _core.PdfError as e:
     lines = result.stdout.splitlines()
     assert lines[0].startswith(f"lost: {path}: the input can no longer be read: "), lines
     assert lines[1].startswith("save refused:"), lines
+
+
+@pytest.mark.parametrize("faulthandler", ["none", "enabled_before", "enabled_after"])
+def test_a_fault_under_a_guarded_copy_is_its_loss_whatever_faulthandler_does(
+        tmp_path, run_python, faulthandler):
+    # faulthandler enabled after the guard's handler (the first map) puts its
+    # own above it, and passes a fault on by raising the signal again, with
+    # no address: the copy still reports its fault, and the process lives.
+    path = tmp_path / "cut"
+    path.write_bytes(b"x" * 16 * 4096)
+    code = f"""
+import faulthandler, mmap, os
+from vexopdf import _core
+when = {faulthandler!r}
+if when == "enabled_before":
+    faulthandler.enable()
+f = open({str(path)!r}, "rb")
+m = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+print(_core._test.guarded_copy(m, 0, 16 * 4096))
+if when == "enabled_after":
+    faulthandler.enable()
+os.truncate({str(path)!r}, 4096)
+# Past the cut, twice, then what the file still holds.
+for offset in (5 * 4096, 4096, 100):
+    print(_core._test.guarded_copy(m, offset, 10))
+"""
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["True", "False", "False", "True"]
+    # A handler above the module's prints its report before it passes the
+    # fault on.
+    assert ("Bus error" in result.stderr) == (faulthandler == "enabled_after"), result.stderr
 
 
 # ------------------------------------------------------- one file object, two documents

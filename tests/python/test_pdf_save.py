@@ -207,6 +207,20 @@ def test_linearized_and_qdf(pdf):
     assert saved(pdf, qdf=True).startswith(b"%PDF-1.7\n%\xbf\xf7\xa2\xfe\n%QDF-1.0")
 
 
+@pytest.mark.parametrize("linearize", [False, True])
+def test_an_object_of_another_document_fails_the_save(pdf, linearize):
+    # The module's own stores refuse one; qpdf's helpers may still leave one.
+    # A linearized save looks objects up by number: it would write this
+    # document's own object 4 in the place of the other's.
+    other = reopen(make_pdf({**page_objects(1), 4: b"<< /Stray true >>"}))
+    stray = _core._new_dictionary({"/Stray": other.get_object(4, 0)})
+    _core._test.store_unchecked(pdf.Root, "/Extra", stray)
+    with pytest.raises(_core.ForeignObjectError, match="different vexopdf.Pdf found while writing"):
+        pdf._save(io.BytesIO(), linearize=linearize)
+    del pdf.Root.Extra
+    assert reopen(saved(pdf, linearize=linearize)).Root.Pages.Count == 3
+
+
 def test_ids(pdf):
     assert saved(pdf, static_id=True) == saved(pdf, static_id=True)
     assert saved(pdf, deterministic_id=True) == saved(pdf, deterministic_id=True)
