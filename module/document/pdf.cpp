@@ -2,6 +2,7 @@
 
 #include "pdf.h"
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,14 +56,19 @@ QPDFObjectHandle make_indirect_in(QPDF &q, const QPDFObjectHandle &h) {
   return make_indirect_checked(&q, h);
 }
 
-// An identity that a PDF can hold: object numbers start at 1, generations
-// at 0. qpdf would file anything else in the object table, and a save would
-// write references to it.
+// The largest object number a save can write: qpdf sizes its tables of a
+// write by the largest number plus one, and refuses from INT_MAX - 1 up.
+constexpr int kMaxObjectNumber = std::numeric_limits<int>::max() - 2;
+
+// An identity that a PDF can hold and a save can write: object numbers from
+// 1 to kMaxObjectNumber, generations from 0. qpdf would file anything else
+// in the object table, and every later save would fail on it or write
+// references to it.
 QPDFObjGen checked_objgen(int objid, int gen) {
-  if (objid <= 0 || gen < 0)
+  if (objid <= 0 || objid > kMaxObjectNumber || gen < 0)
     throw nb::value_error(("invalid object identity (" + std::to_string(objid) + ", " +
-                           std::to_string(gen) +
-                           "): the object number must be 1 or more and the generation 0 or more")
+                           std::to_string(gen) + "): the object number must be 1 to " +
+                           std::to_string(kMaxObjectNumber) + " and the generation 0 or more")
                               .c_str());
   return QPDFObjGen(objid, gen);
 }
