@@ -450,3 +450,49 @@ class TestClosedOwner:
         assert name == Name.Catalog and repr(box) == "vexopdf.Array([ vexopdf.Integer(1), vexopdf.Integer(2) ])"
         box.append(3)
         assert len(box) == 3
+
+    # Run apart: in a process that has freed little, the freed document may
+    # still read as it was.
+    TRAILER_KEPT_APART = r"""
+from vexopdf import _core
+from vexopdf._core import Dictionary, String
+pdf = _core.Pdf.new()
+trailer = pdf.trailer
+trailer.Info = Dictionary(Title=String("t"))
+info = trailer.Info
+holder = Dictionary(Parent=trailer)
+pdf._close()
+del pdf
+print("Unexpected qpdf object type" in repr(holder), sorted(trailer.keys()), str(info.Title))
+other = _core.Pdf.new()
+print(trailer.is_owned_by(other), info.is_owned_by(other))
+try:
+    other.Root.T = trailer
+except _core.DeletedObjectError as e:
+    print(e)
+"""
+
+    def test_a_trailer_kept_apart_loses_its_owner(self, run_python):
+        # The trailer and its direct parts outlive the document as free
+        # values, as every other direct object does; /Root went with it.
+        result = run_python(self.TRAILER_KEPT_APART)
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.splitlines() == [
+            "True ['/Info', '/Root', '/Size'] t",
+            "False False",
+            "Attempting to add an object from a closed or deleted vexopdf.Pdf (found at /Root)",
+        ]
+
+    def test_a_trailer_put_in_an_objects_place(self):
+        pdf = _core.Pdf.new()
+        trailer = pdf.trailer
+        place = pdf.make_indirect({"/X": 1})
+        pdf._replace_object(place.objgen, pdf.trailer)
+        other = _core.Pdf.new()
+        pdf._close()
+        del pdf
+        with pytest.raises(_core.DeletedObjectError, match="object of type destroyed"):
+            trailer.keys()
+        with pytest.raises(_core.VexopdfError):
+            other.copy_foreign(trailer)
+        assert other.Root.Type == Name.Catalog
