@@ -1,6 +1,7 @@
 """Keys, items, attributes, name paths and array editing on objects, and how
 values move between documents while they are stored and removed."""
 
+import copy
 import io
 
 import pytest
@@ -493,6 +494,8 @@ except _core.DeletedObjectError as e:
         del pdf
         with pytest.raises(_core.DeletedObjectError, match="object of type destroyed"):
             trailer.keys()
+        with pytest.raises(_core.PdfError, match="shallow copy vexopdf.Object from destroyed"):
+            copy.copy(trailer)
         with pytest.raises(_core.VexopdfError):
             other.copy_foreign(trailer)
         assert other.Root.Type == Name.Catalog
