@@ -20,6 +20,7 @@
 #include "document.h"
 #include "errors.h"
 #include "io_streams.h"
+#include "nesting.h"
 #include "objectset.h"
 #include "page.h"
 #include "pdf.h"
@@ -535,6 +536,7 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 
 void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   require_writable_without_input(q);
+  check_written_depth(q);
   if (q.everCalledGetAllPages()) {
     QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
     if (pages.isDictionary()) {

@@ -324,8 +324,11 @@ void check_page_to_place(QPDF &target, QPDFObjectHandle page) {
   // a direct page and put them into the tree.
   if (page.getTypeCode() == ::ot_destroyed)
     raise_deleted_object_error(std::string("the page belongs to ") + kClosedOrDeletedPdf);
-  if (!page.isIndirect())
+  if (!page.isIndirect()) {
     check_not_foreign(&target, page);
+    check_store_depth(&target, page);
+  }
+  take_nesting_bound(&target, page);
 }
 
 void FilterRuns::require_runs_agree() const {

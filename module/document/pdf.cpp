@@ -348,6 +348,7 @@ void init_pdf_class(nb::module_ &m) {
           "copy_foreign",
           [](QPDF &q, QPDFObjectHandle &h) {
             return with_document_and(q, h, [&] {
+              take_nesting_bound(&q, h);
               QPDFObjectHandle copy = q.copyForeignObject(h);
               adopt_into(&q, copy);
               return copy;

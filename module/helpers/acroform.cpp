@@ -434,6 +434,7 @@ void bind_form(nb::module_ &m) {
          [](Form &form, Page to_page, Page from_page, Form &from_acroform) {
            OwnerGuard guard(nested, form, to_page, from_page, from_acroform);
            check_copy_sources(form, to_page, from_page, from_acroform);
+           take_nesting_bound(&form.getQPDF(), from_page.getObjectHandle());
            std::set<QPDFObjGen> added;
            form.fixCopiedAnnotations(to_page.getObjectHandle(), from_page.getObjectHandle(),
                                      from_acroform, &added);
@@ -450,6 +451,7 @@ void bind_form(nb::module_ &m) {
             {
               OwnerGuard guard(nested, form, old_annots, from_qpdf, from_acroform);
               check_transform_sources(form, old_annots, from_qpdf, from_acroform);
+              take_nesting_bound(&form.getQPDF(), from_qpdf);
               // Given this form's own document and no form, qpdf 12.2 reads
               // through a null form (a crash): the form is this one, as qpdf
               // takes it when no document is given.

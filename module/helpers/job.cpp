@@ -26,6 +26,7 @@
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFUsage.hh>
 
+#include "nesting.h"
 #include "owner_guard.h"
 #include "page.h"
 #include "pdf.h"
@@ -231,6 +232,7 @@ void init_job(nb::module_ &m) {
             OwnerGuard guard(Nested::own_owners_only, pdf);
             // qpdf writes straight into the output file.
             require_writable_without_input(pdf);
+            check_written_depth(pdf);
             // The job's options may linearize, which runs each filter more
             // than once; other writes run it once, which always agrees.
             FilterRuns filter_runs;

@@ -242,6 +242,7 @@ void init_item_methods(nb::class_<Handle> &cls) {
             OwnerGuard guard(nested, self, value);
             QPDF *owner = registered_owner(self);
             check_not_foreign(owner, value);
+            check_store_depth(owner, value);
             adopt_into(owner, value);
             self.replaceDict(value);
           })

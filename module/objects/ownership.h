@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "locks.h"
+#include "nesting.h"
 
 // Holds unowned_container_lock from the first time an operation needs it
 // until the operation ends.
@@ -36,8 +37,15 @@ QPDFObjectHandle adopt_value(QPDF *target, QpdfEntry *entry, QPDFObjectHandle h,
                              UnownedLockFlag &flag);
 void adopt_children(QPDF *target, QpdfEntry *entry, QPDFObjectHandle container, int depth,
                     UnownedLockFlag &flag);
-// The foreign check, then adoption of a value about to be stored.
+// The depth and foreign checks, then adoption of a value about to be stored
+// straight into an indirect object of target (or made one).
 QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h);
+// The same for a value about to be stored into holder, a container of target.
+QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &holder,
+                                  const QPDFObjectHandle &h);
+// The same for a value that qpdf stores where it decides (into a tree's
+// nodes, say).
+QPDFObjectHandle adopt_for_placement(QPDF *target, const QPDFObjectHandle &h);
 // Adopts the direct parts of a container (not the container itself).
 void adopt_into(QPDF *target, const QPDFObjectHandle &container);
 
@@ -63,15 +71,6 @@ void adopt_children_if_needed(const QPDFObjectHandle &owner, const QPDFObjectHan
 void disown_direct(QPDF *owner, const QPDFObjectHandle &h);
 void disown_removed(const QPDFObjectHandle &container, const QPDFObjectHandle &removed);
 
-// The deepest direct structure the module builds or stores: qpdf's own
-// parser stops reading deeper structures, so nothing deeper could be saved
-// and read back.
-constexpr int kMaxDirectNesting = 499;
-// Refuses a direct structure nested deeper than kMaxDirectNesting.
-void check_direct_depth(const QPDFObjectHandle &h);
-// New direct containers, refused when they would be nested too deep.
-QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items);
-QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHandle> &items);
 // Refuses to store a direct value into a direct container that the value
 // is, or holds: qpdf would keep the loop and never free it.
 void check_no_direct_cycle(const QPDFObjectHandle &container, const QPDFObjectHandle &value);

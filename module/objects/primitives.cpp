@@ -146,7 +146,7 @@ void object_set_key(QPDFObjectHandle &h, const std::string &key, const QPDFObjec
   if (dict.hasKey(key))
     old = dict.getKey(key);
   check_no_direct_cycle(dict, value);
-  QPDFObjectHandle stored = adopt_for_insert(owner, value);
+  QPDFObjectHandle stored = adopt_for_insert(owner, h, value);
   dict.replaceKey(key, stored);
   if (old && !old->isSameObjectAs(stored))
     disown_direct(owner, *old);

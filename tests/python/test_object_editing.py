@@ -6,6 +6,7 @@ import io
 
 import pytest
 
+from conftest import make_pdf
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name, NamePath, String
 
@@ -383,9 +384,72 @@ class TestObjectsOfClosedDocuments:
         assert [int(x) for x in document.Root.H] == [7, 8]
 
 
+def deepest(value):
+    """How many containers nest from value down its first items."""
+    levels = 0
+    while isinstance(value, (Array, Dictionary)):
+        levels += 1
+        items = list(value.values()) if isinstance(value, Dictionary) else list(value)
+        if not items:
+            break
+        value = items[0]
+    return levels
+
+
+# One more level below a container, each step returning the new container.
+GROWTH = {
+    "append": (Array, lambda c: (c.append(Array([])), c[-1])[1]),
+    "insert": (Array, lambda c: (c.insert(0, Array([])), c[0])[1]),
+    "index": (Array, lambda c: (c.append(0), c.__setitem__(0, Array([])), c[0])[2]),
+    "slice": (Array, lambda c: (c.__setitem__(slice(None), [Array([])]), c[0])[1]),
+    "extend": (Array, lambda c: (c.extend([Array([])]), c[0])[1]),
+    "key": (Dictionary, lambda c: (c.__setitem__("/K", Dictionary()), c["/K"])[1]),
+    "attribute": (Dictionary, lambda c: (setattr(c, "K", Dictionary()), c.K)[1]),
+    "name path": (Dictionary, lambda c: (c.__setitem__(NamePath.K, Dictionary()), c[NamePath.K])[1]),
+}
+
+# Where a structure starts: its first container, and the document if any.
+def start_under_root(kind):
+    pdf = _core.Pdf.new()
+    pdf.Root.A = kind([])
+    return pdf, pdf.Root.A
+
+
+def start_under_trailer(kind):
+    pdf = _core.Pdf.new()
+    pdf.trailer.A = kind([]) if kind is Array else kind()
+    return pdf, pdf.trailer.A
+
+
+def start_in_a_stream(kind):
+    pdf = _core.Pdf.new()
+    pdf.Root.S = _core.Stream(pdf, b"")
+    pdf.Root.S.A = kind([]) if kind is Array else kind()
+    return pdf, pdf.Root.S.A
+
+
+def start_free(kind):
+    return None, kind([]) if kind is Array else kind()
+
+
+STARTS = {
+    "root": start_under_root,
+    "trailer": start_under_trailer,
+    "stream": start_in_a_stream,
+    "free": start_free,
+}
+
+
+def saved(pdf):
+    out = io.BytesIO()
+    pdf._save(out)
+    return out.getvalue()
+
+
 class TestDepth:
     """qpdf reads back at most 500 nested containers in one object, so a
-    direct structure stored under an indirect one may be 499 deep."""
+    direct structure stored under an indirect one may be 499 deep, however
+    it is built."""
 
     def deep(self, levels):
         a = Array([])
@@ -404,10 +468,195 @@ class TestDepth:
         a = self.deep(499)
         pdf.Root.Deep = a
         holder = Dictionary()
-        holder.X = a
+        # One level down, in a container of its own, it would be 500 deep.
         with pytest.raises(ValueError, match="nested more than 499 levels"):
-            pdf.Root.Deeper = holder
-        assert "/Deeper" not in pdf.Root
+            holder.X = a
+        assert "/X" not in holder
+        assert deepest(pdf.Root.Deep) == 499
+
+    @pytest.mark.parametrize("how", GROWTH)
+    @pytest.mark.parametrize("where", STARTS)
+    def test_growing_one_level_at_a_time_stops_at_the_bound(self, where, how):
+        kind, step = GROWTH[how]
+        pdf, top = STARTS[where](kind)
+        inner, levels = top, 1
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            for _ in range(1000):
+                inner = step(inner)
+                levels += 1
+        assert levels == 499
+        # The refused step left the innermost container as it was.
+        assert len(inner) == (1 if how == "index" else 0)
+        if pdf is not None:
+            reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+            holder = {"root": reopened.Root, "trailer": reopened.trailer,
+                      "stream": reopened.Root.get("/S")}[where]
+            assert deepest(holder.A) == 499
+
+    def test_a_part_stored_twice_counts_at_its_deeper_place(self, pdf):
+        pdf.Root.A = Array([])
+        inner = pdf.Root.A
+        for _ in range(299):
+            inner = GROWTH["append"][1](inner)
+        pdf.Root.B = Array([inner])
+        # Below Root.B it lies at level 2, below Root.A at level 300.
+        shallow = pdf.Root.B[0]
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            for _ in range(250):
+                shallow = GROWTH["append"][1](shallow)
+        assert deepest(pdf.Root.A) == 499
+        _core.Pdf._open(io.BytesIO(saved(pdf)))
+
+    # The reproducers: a save that wrote a file without its /Root, and
+    # chains deep enough to overflow the stack in unparse(), in a save and
+    # in the teardown of a document that made the chain indirect.
+    REPRODUCERS = r"""
+import io
+from vexopdf import _core
+for levels, then in [(600, "save"), (30000, "unparse"), (30000, "save"), (200000, "indirect")]:
+    pdf = _core.Pdf.new()
+    pdf.Root.A = _core.Array([])
+    inner = pdf.Root.A
+    try:
+        for _ in range(levels):
+            inner.append(_core.Array([]))
+            inner = inner[0]
+    except ValueError as e:
+        print(e)
+    if then == "save":
+        out = io.BytesIO()
+        pdf._save(out)
+        reopened = _core.Pdf._open(io.BytesIO(out.getvalue()))
+        print(sorted(reopened.Root.keys()))
+    elif then == "unparse":
+        print(len(pdf.Root.A.unparse()))
+    else:
+        pdf.Root.A = pdf.make_indirect(pdf.Root.A)
+        del inner
+        pdf._close()
+        del pdf
+        print("closed")
+"""
+
+    def test_the_reproducers_end_in_a_refusal(self, run_python):
+        result = run_python(self.REPRODUCERS)
+        assert result.returncode == 0, result.stderr
+        refusal = "PDF objects may not be nested more than 499 levels deep"
+        keys = "['/A', '/Pages', '/Type']"
+        unparsed = len("[ " * 498 + "[ ]" + " ]" * 498)
+        assert result.stdout.splitlines() == [refusal, keys, refusal, str(unparsed), refusal, keys,
+                                              refusal, "closed"]
+
+    @pytest.mark.parametrize(
+        "make, text",
+        [
+            (lambda: _core.Object.parse(b"[" * 500 + b"]" * 500), None),
+            (lambda: Dictionary(X=TestDepth().deep(498)).wrap_in_array(), None),
+        ],
+        ids=["parse", "wrap_in_array"],
+    )
+    def test_one_level_too_many_elsewhere(self, make, text):
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            make()
+
+    def test_parsing_the_bound_is_accepted(self):
+        assert deepest(_core.Object.parse(b"[" * 499 + b"]" * 499)) == 499
+        assert deepest(Dictionary(X=self.deep(497)).wrap_in_array()) == 499
+
+    def test_tree_values_count_below_the_node(self, pdf):
+        tree = _core.NameTree.new(pdf)
+        # The value lies in the node's /Names array, two levels below it.
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            tree["a"] = self.deep(499)
+        tree["b"] = self.deep(498)
+        pdf.Root.Names = Dictionary(Dests=tree.obj)
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert deepest(_core.NameTree(reopened.Root.Names.Dests)["b"]) == 498
+
+    def test_many_stores_at_unknown_levels_are_not_refused(self, pdf):
+        # Each store into a tree raises the document's bound a little;
+        # past a ceiling the document is measured afresh.
+        tree = _core.NameTree.new(pdf)
+        for i in range(700):
+            tree["k%03d" % i] = Array([Array([i])])
+        pdf.Root.Names = Dictionary(Dests=tree.obj)
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        tree = _core.NameTree(reopened.Root.Names.Dests)
+        assert len(tree) == 700 and int(tree["k699"][0][0]) == 699
+
+
+def chain(levels):
+    return b"[" * levels + b"]" * levels
+
+
+# A name tree whose value is a parsed chain 400 levels deep; page 1 refers
+# to the tree node too.
+PARSED_DEEP = make_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 3 0 R >> >>",
+        2: b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        3: b"<< /Names [ (deep) " + chain(400) + b" ] >>",
+        4: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Tree 3 0 R >>",
+    }
+)
+
+
+class TestDepthOfParsedStructures:
+    """A container that qpdf parsed has no level the module knows when it
+    is reached through a tree: a store into it is taken, and the save of
+    its document checks what it writes."""
+
+    def grown(self, levels):
+        pdf = _core.Pdf._open(io.BytesIO(PARSED_DEEP))
+        tree = _core.NameTree(pdf.Root.Names.Dests)
+        inner = tree["deep"]
+        while len(inner):
+            inner = inner[0]
+        for _ in range(levels):
+            inner.append(Array([]))
+            inner = inner[-1]
+        return pdf, tree
+
+    def test_a_save_that_would_not_reopen_is_refused(self):
+        # The chain starts at level 2, in the /Names array of the node.
+        pdf, tree = self.grown(99)
+        out = io.BytesIO()
+        with pytest.raises(ValueError, match=r"nested more than 499 levels deep \(object 3 0 is\)"):
+            pdf._save(out)
+        assert out.getvalue() == b""
+        # The document is still usable: without the deep value it saves.
+        del tree["deep"]
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert len(_core.NameTree(reopened.Root.Names.Dests)) == 0
+
+    def test_a_job_does_not_write_it_either(self, tmp_path):
+        pdf, _ = self.grown(99)
+        source, out = tmp_path / "in.pdf", tmp_path / "out.pdf"
+        source.write_bytes(PARSED_DEEP)
+        job = _core.Job(["qpdf", str(source), str(out)])
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            job.write_pdf(pdf)
+        assert not out.exists()
+
+    def test_within_the_bound_it_saves(self):
+        pdf, _ = self.grown(98)
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert deepest(_core.NameTree(reopened.Root.Names.Dests)["deep"]) == 498
+
+    @pytest.mark.parametrize(
+        "copy",
+        [
+            lambda src, dst: setattr(dst.Root, "C", dst.copy_foreign(src.Root.Names.Dests)),
+            lambda src, dst: dst.pages.append(src.pages[0]),
+        ],
+        ids=["copy_foreign", "page"],
+    )
+    def test_copies_carry_the_check_along(self, copy):
+        src, _ = self.grown(150)
+        dst = _core.Pdf.new()
+        copy(src, dst)
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            saved(dst)
 
 
 class TestDirectCycles:
