@@ -441,15 +441,18 @@ QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHa
 }
 
 void check_store_depth(QPDF *owner, const QPDFObjectHandle &holder, const QPDFObjectHandle &value) {
-  store_at(owner, [&] { return place_in(owner, holder); }, value);
+  auto where = [&] { return place_in(owner, holder); };
+  store_at(owner, where, value);
 }
 
 void check_store_depth(QPDF *owner, const QPDFObjectHandle &value) {
-  store_at(owner, [] { return Place{0, 0}; }, value);
+  auto where = [] { return Place{0, 0}; };
+  store_at(owner, where, value);
 }
 
 void check_placed_depth(QPDF *owner, const QPDFObjectHandle &value) {
-  store_at(owner, [&] { return unknown_place(owner); }, value);
+  auto where = [&] { return unknown_place(owner); };
+  store_at(owner, where, value);
 }
 
 namespace {

@@ -10,8 +10,8 @@
 // container the module has neither stored nor read out of a container of
 // known level (one qpdf parsed or copied) has no record: a store into it
 // counts it at the first level, and raises its document's nesting bound
-// (QpdfEntry::nesting_bound) by what may lie above it. A document whose bound is beyond kMaxDirectNesting has every write
-// checked first.
+// (QpdfEntry::nesting_bound) by what may lie above it. A document whose bound
+// is beyond kMaxDirectNesting has every write checked first.
 #pragma once
 
 #include <map>
