@@ -388,6 +388,7 @@ void init_page(nb::module_ &m) {
          "externalize_inline_images",
          [](Page &page, IndexArg<uint64_t> min_size, bool shallow) {
            OwnerGuard guard(nested, page);
+           note_copies_below(registered_owner(page.getObjectHandle()), page.getObjectHandle());
            page.externalizeInlineImages(static_cast<size_t>(min_size.value), shallow);
          },
          nb::arg("min_size") = 0, nb::arg("shallow") = false)
@@ -423,12 +424,14 @@ void init_page(nb::module_ &m) {
       .def("remove_unreferenced_resources",
            [](Page &page) {
              OwnerGuard guard(nested, page);
+             note_copies_below(registered_owner(page.getObjectHandle()), page.getObjectHandle());
              page.removeUnreferencedResources();
            })
       .def(
           "as_form_xobject",
           [](Page &page, bool handle_transformations) {
             OwnerGuard guard(nested, page);
+            note_copies_below(registered_owner(page.getObjectHandle()), page.getObjectHandle());
             return page.getFormXObjectForPage(handle_transformations);
           },
           nb::arg("handle_transformations") = true)

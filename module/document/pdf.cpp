@@ -280,7 +280,10 @@ void init_pdf_class(nb::module_ &m) {
           nb::arg("page"), nb::arg("first") = false)
       .def("remove_unreferenced_resources",
            [](QPDF &q) {
-             with_document(q, [&] { QPDFPageDocumentHelper(q).removeUnreferencedResources(); });
+             with_document(q, [&] {
+               note_copies_below(&q);
+               QPDFPageDocumentHelper(q).removeUnreferencedResources();
+             });
            })
       .def(
           "_save",

@@ -223,6 +223,8 @@ void init_job(nb::module_ &m) {
                bool prints = prints_warnings(*q);
                std::shared_ptr<QPDF> pdf = register_qpdf(std::move(q), ConversionMode::unset);
                require_qpdf_entry(pdf.get())->suppress_warnings = !prints;
+               // The job's options ran qpdf's helpers over the document.
+               note_copies_below(pdf.get());
                return pdf;
              });
            })

@@ -512,6 +512,22 @@ void take_nesting_bound(QPDF *target, QPDF *source) {
     ours->nesting_bound = theirs->nesting_bound.load();
 }
 
+void note_copies_below(QPDF *owner, const QPDFObjectHandle &holder) {
+  auto entry = entry_of(owner);
+  if (!entry)
+    return;
+  // qpdf copies at most a page's /Resources and the dictionaries in it.
+  constexpr int kCopiedLevels = 2;
+  // Far below overflow in the sums of levels and bounds, far above the
+  // ceiling that has a document measured afresh.
+  constexpr int kHighestBound = 1 << 20;
+  int below = kCopiedLevels;
+  if (holder.isInitialized())
+    below += place_in(owner, holder).bound;
+  int bound = std::max(entry->nesting_bound.load(), kMaxDirectNesting);
+  entry->nesting_bound = std::min(kHighestBound, bound + std::min(below, kHighestBound));
+}
+
 void check_written_depth(QPDF &q) {
   auto entry = entry_of(&q);
   if (!entry || entry->nesting_bound <= kMaxDirectNesting)

@@ -54,6 +54,13 @@ void note_read_children(const QPDFObjectHandle &holder, const QPDFObjectHandle &
 // to) into target: target takes over the nesting bound of the source.
 void take_nesting_bound(QPDF *target, QPDF *source);
 void take_nesting_bound(QPDF *target, const QPDFObjectHandle &from);
+// Before qpdf's own page and annotation code runs over holder (a page, a
+// new form XObject; none for the whole document) of owner: it may copy an
+// indirect object (a page's /Resources, a dictionary of it) into a direct
+// place up to two levels below holder, where the copy's structure lies
+// deeper than the original did. The bound of owner rises by as much, so that
+// its writes check what they write.
+void note_copies_below(QPDF *owner, const QPDFObjectHandle &holder = QPDFObjectHandle());
 // Before a write of q: refuses it when the bound of q is beyond
 // kMaxDirectNesting and an object that the write reaches nests deeper.
 void check_written_depth(QPDF &q);

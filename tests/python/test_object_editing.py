@@ -548,14 +548,14 @@ for levels, then in [(600, "save"), (30000, "unparse"), (30000, "save"), (200000
                                               refusal, "closed"]
 
     @pytest.mark.parametrize(
-        "make, text",
+        "make",
         [
-            (lambda: _core.Object.parse(b"[" * 500 + b"]" * 500), None),
-            (lambda: Dictionary(X=TestDepth().deep(498)).wrap_in_array(), None),
+            lambda: _core.Object.parse(b"[" * 500 + b"]" * 500),
+            lambda: Dictionary(X=TestDepth().deep(498)).wrap_in_array(),
         ],
         ids=["parse", "wrap_in_array"],
     )
-    def test_one_level_too_many_elsewhere(self, make, text):
+    def test_one_level_too_many_elsewhere(self, make):
         with pytest.raises(ValueError, match="nested more than 499 levels"):
             make()
 
@@ -572,6 +572,34 @@ for levels, then in [(600, "save"), (30000, "unparse"), (30000, "save"), (200000
         pdf.Root.Names = Dictionary(Dests=tree.obj)
         reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
         assert deepest(_core.NameTree(reopened.Root.Names.Dests)["b"]) == 498
+
+    # Every way a value goes into a document, or into a new container.
+    SINKS = {
+        "key": lambda pdf, v: setattr(pdf.Root, "K", v),
+        "append": lambda pdf, v: pdf.Root.Pages.Kids.append(v),
+        "make_indirect": lambda pdf, v: pdf.make_indirect(v),
+        "_replace_object": lambda pdf, v: pdf._replace_object(pdf.Root.Pages.objgen, v),
+        "stream_dict": lambda pdf, v: setattr(_core.Stream(pdf, b""), "stream_dict", v),
+        "tree": lambda pdf, v: _core.NameTree.new(pdf).__setitem__("k", v),
+        "page": lambda pdf, v: pdf.pages.append(_core.Page(v)),
+        "new array": lambda pdf, v: Array([v]),
+    }
+
+    @pytest.mark.parametrize("sink", SINKS)
+    def test_a_free_value_deepened_inside_goes_nowhere(self, pdf, sink):
+        # Stored into a free container built with it, a chain counts from
+        # that container: the free value ends up far deeper than the bound,
+        # and each way into a document measures it whole.
+        value = Dictionary(Type=Name.Page, X=self.deep(497))
+        inner = value.X
+        while len(inner):
+            inner = inner[0]
+        inner.append(self.deep(497))
+        before = saved(pdf)
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            self.SINKS[sink](pdf, value)
+        assert "/K" not in pdf.Root and len(pdf.pages) == 0
+        assert saved(pdf) == before
 
     def test_many_stores_at_unknown_levels_are_not_refused(self, pdf):
         # Each store into a tree raises the document's bound a little;
@@ -657,6 +685,157 @@ class TestDepthOfParsedStructures:
         copy(src, dst)
         with pytest.raises(ValueError, match="nested more than 499 levels deep"):
             saved(dst)
+
+
+# Chains 498 levels below the catalog, a stream and the trailer: the
+# innermost container has room for one more level.
+PARSED_AT_THE_TOP = make_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R /A " + chain(498) + b" /S 3 0 R >>",
+        2: b"<< /Type /Pages /Kids [] /Count 0 >>",
+        3: b"<< /Length 0 /A " + chain(498) + b" >>\nstream\n\nendstream",
+    },
+    trailer_extra=b"/A " + chain(498) + b" ",
+)
+
+# Ways down into the first item of a parsed array.
+READ_DOWN = {
+    "index": lambda a: a[0],
+    "list": lambda a: a.as_list()[0],
+    "iteration": lambda a: next(iter(a)),
+    "name path": lambda a: a[NamePath[0]],
+}
+
+
+class TestDepthOfParsedTops:
+    """A container that qpdf parsed lies as deep as the holder it is read
+    out of puts it, whatever way it is read."""
+
+    @pytest.mark.parametrize("how", READ_DOWN)
+    @pytest.mark.parametrize("holder", ["Root", "stream", "trailer"])
+    def test_growing_a_parsed_chain_stops_at_the_bound(self, holder, how):
+        pdf = _core.Pdf._open(io.BytesIO(PARSED_AT_THE_TOP))
+        top = {"Root": lambda: pdf.Root, "stream": lambda: pdf.Root.S,
+               "trailer": lambda: pdf.trailer}[holder]()
+        inner = top.A
+        while len(inner):
+            inner = READ_DOWN[how](inner)
+        inner.append(Array([]))
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            inner[0].append(Array([]))
+        assert len(inner[0]) == 0
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        again = {"Root": reopened.Root, "stream": reopened.Root.S, "trailer": reopened.trailer}
+        assert deepest(again[holder].A) == 499
+
+
+def helper_fixture(levels):
+    """A page whose /Resources, fonts and form XObjects are indirect objects
+    with chains levels deep; it shows text, a form, an inline image and a
+    widget with an appearance."""
+    content = b"BT /F1 12 Tf (x) Tj ET /Fm1 Do BI /W 1 /H 1 /BPC 8 /CS /G ID \x00 EI"
+    deep = b" /X " + chain(levels)
+    return make_pdf(
+        {
+            1: b"<< /Type /Catalog /Pages 2 0 R >>",
+            2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources 5 0 R"
+               b" /Contents 4 0 R /Annots [8 0 R] >>",
+            4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+            5: b"<< /Font 6 0 R /XObject 7 0 R" + deep + b" >>",
+            6: b"<< /F1 9 0 R /Unused 9 0 R" + deep + b" >>",
+            7: b"<< /Fm1 10 0 R /Unused 10 0 R" + deep + b" >>",
+            8: b"<< /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /P 3 0 R /F 4"
+               b" /AP << /N 10 0 R >> >>",
+            9: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            10: b"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources 5 0 R"
+                b" /Length 0 >>\nstream\n\nendstream",
+        }
+    )
+
+
+# qpdf's page helpers that copy a page's indirect /Resources (and the
+# dictionaries in it) into direct places, one or two levels deeper.
+COPYING_HELPERS = {
+    "page remove_unreferenced_resources": lambda pdf: pdf.pages[0].remove_unreferenced_resources(),
+    "remove_unreferenced_resources": lambda pdf: pdf.remove_unreferenced_resources(),
+    "as_form_xobject": lambda pdf: setattr(pdf.Root, "Form", pdf.pages[0].as_form_xobject()),
+    "flatten_annotations": lambda pdf: pdf.flatten_annotations(),
+    "externalize_inline_images": lambda pdf: pdf.pages[0].externalize_inline_images(),
+}
+
+
+class TestDepthThroughHelpers:
+    """What qpdf's helpers copy lies deeper than its original: a structure
+    at the bound is refused by the next save, one with room to spare saves."""
+
+    @pytest.mark.parametrize("helper", COPYING_HELPERS)
+    def test_a_copy_past_the_bound_is_not_written(self, helper):
+        pdf = _core.Pdf._open(io.BytesIO(helper_fixture(499)))
+        COPYING_HELPERS[helper](pdf)
+        out = io.BytesIO()
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            pdf._save(out)
+        assert out.getvalue() == b""
+
+    @pytest.mark.parametrize("helper", COPYING_HELPERS)
+    def test_a_copy_within_the_bound_is_written(self, helper):
+        pdf = _core.Pdf._open(io.BytesIO(helper_fixture(497)))
+        COPYING_HELPERS[helper](pdf)
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert not reopened.get_warnings()
+        assert len(reopened.pages) == 1 and "/Resources" in reopened.pages[0].obj
+
+    @pytest.mark.parametrize("levels, fits", [(499, False), (497, True)])
+    def test_a_jobs_document_is_checked_too(self, tmp_path, levels, fits):
+        source, out = tmp_path / "in.pdf", tmp_path / "out.pdf"
+        source.write_bytes(helper_fixture(levels))
+        job = _core.Job(["qpdf", str(source), "--flatten-annotations=all", str(out)])
+        pdf = job.create_pdf()
+        if fits:
+            job.write_pdf(pdf)
+            assert len(_core.Pdf._open(io.BytesIO(saved(pdf))).pages) == 1
+            assert len(_core.Pdf._open(io.BytesIO(out.read_bytes())).pages) == 1
+            return
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            saved(pdf)
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            job.write_pdf(pdf)
+        assert not out.exists()
+
+
+# A form kept direct in the catalog, holding one direct field: its fields
+# lie at level 3, and their values at level 4.
+DIRECT_FORM = make_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ << /FT /Tx /T (a) >> ] >> >>",
+        2: b"<< /Type /Pages /Kids [] /Count 0 >>",
+    }
+)
+
+FIELD_STORES = {
+    "add_field": lambda pdf, v: pdf.acroform.add_field(
+        _core.AcroFormField(Dictionary(FT=Name.Tx, T=String("b"), X=v))),
+    "add_and_rename_fields": lambda pdf, v: pdf.acroform.add_and_rename_fields(
+        [Dictionary(FT=Name.Tx, T=String("b"), X=v)]),
+    "set_value": lambda pdf, v: _core.AcroFormField(pdf.Root.AcroForm.Fields[0]).set_value(v, False),
+}
+
+
+class TestDepthOfFormFields:
+    """qpdf puts a field into the form's /Fields array and a value into the
+    field, wherever those lie."""
+
+    @pytest.mark.parametrize("store", FIELD_STORES)
+    def test_a_field_is_measured_where_it_goes(self, store):
+        pdf = _core.Pdf._open(io.BytesIO(DIRECT_FORM))
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            FIELD_STORES[store](pdf, TestDepth().deep(497))
+        before = saved(pdf)
+        FIELD_STORES[store](pdf, TestDepth().deep(496))
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert not reopened.get_warnings() and saved(pdf) != before
+        assert len(reopened.Root.AcroForm.Fields) == (1 if store == "set_value" else 2)
 
 
 class TestDirectCycles:
