@@ -46,6 +46,7 @@ auto with_document_and(QPDF &q, const A &arg, F &&body) {
 // The indirect object that h is or becomes in q.
 QPDFObjectHandle make_indirect_in(QPDF &q, const QPDFObjectHandle &h) {
   check_make_indirect(h, &q);
+  check_not_left_over(h);
   if (h.isIndirect()) {
     // An indirect object of another document would become shared by both.
     QPDF *owner = h.getOwningQPDF();
@@ -351,6 +352,7 @@ void init_pdf_class(nb::module_ &m) {
           "copy_foreign",
           [](QPDF &q, QPDFObjectHandle &h) {
             return with_document_and(q, h, [&] {
+              check_not_left_over(h);
               take_nesting_bound(&q, h);
               QPDFObjectHandle copy = q.copyForeignObject(h);
               adopt_into(&q, copy);

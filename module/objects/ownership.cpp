@@ -251,6 +251,12 @@ void adopt_into(QPDF *target, const QPDFObjectHandle &container) {
   adopt_children(target, entry.get(), container, 0, flag);
 }
 
+void check_not_left_over(const QPDFObjectHandle &handle) {
+  QPDFObjectHandle h = handle;
+  if (h.isIndirect() && (is_destroyed(h) || registered_owner(h) == nullptr))
+    raise_destroyed("");
+}
+
 void check_make_indirect(const QPDFObjectHandle &handle, QPDF *target) {
   QPDFObjectHandle h = handle;
   if (h.isIndirect() || is_scalar_type(h))

@@ -52,6 +52,11 @@ void adopt_into(QPDF *target, const QPDFObjectHandle &container);
 // Refuses a value that is, or holds, an object of another registered document.
 void check_not_foreign(QPDF *target, const QPDFObjectHandle &h, UnownedLockFlag &flag);
 void check_not_foreign(QPDF *target, const QPDFObjectHandle &h);
+// Refuses what is left of a closed document's object that still carries its
+// object number (its trailer, once put in an object's place): qpdf would
+// copy it, or file it in another document, through the document that is
+// gone.
+void check_not_left_over(const QPDFObjectHandle &h);
 // Refuses to make a direct container of another document indirect.
 void check_make_indirect(const QPDFObjectHandle &h, QPDF *target);
 // A new indirect object of target made of a direct value.

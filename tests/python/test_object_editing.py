@@ -924,6 +924,11 @@ except _core.DeletedObjectError as e:
             trailer.keys()
         with pytest.raises(_core.PdfError, match="shallow copy vexopdf.Object from destroyed"):
             copy.copy(trailer)
-        with pytest.raises(_core.VexopdfError):
-            other.copy_foreign(trailer)
-        assert other.Root.Type == Name.Catalog
+        # It keeps the number of the object it took the place of: it is no
+        # object of the other document, nor to be copied into it.
+        for call in [other.copy_foreign, lambda h: h.with_same_owner_as(other.Root),
+                     other.make_indirect]:
+            with pytest.raises(_core.DeletedObjectError, match="closed or deleted vexopdf.Pdf"):
+                call(trailer)
+        assert not trailer.is_owned_by(other)
+        assert other.Root.Type == Name.Catalog and len(other.objects) == 2
