@@ -2,7 +2,6 @@
 
 #include "pdf.h"
 
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,9 +56,13 @@ QPDFObjectHandle make_indirect_in(QPDF &q, const QPDFObjectHandle &h) {
   return make_indirect_checked(&q, h);
 }
 
-// The largest object number a save can write: qpdf sizes its tables of a
-// write by the largest number plus one, and refuses from INT_MAX - 1 up.
-constexpr int kMaxObjectNumber = std::numeric_limits<int>::max() - 2;
+// The largest object number an identity may name. No save writes a number
+// from INT_MAX - 1 up, and no linearized save one from 2^30 (it sizes a table
+// by twice the largest number); and qpdf files each new object under the
+// next number above the largest it holds (make_indirect, copies, and one more
+// for each save that writes object streams). Far below both limits, a
+// document keeps room for more new objects than it could ever hold.
+constexpr int kMaxObjectNumber = (1 << 29) - 1;
 
 // An identity that a PDF can hold and a save can write: object numbers from
 // 1 to kMaxObjectNumber, generations from 0. qpdf would file anything else
