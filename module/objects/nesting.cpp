@@ -543,46 +543,65 @@ void check_written_depth(QPDF &q) {
     size_t next = 0;
     int tallest = 0;
   };
-  while (!objects.empty()) {
-    Handle object = objects.back();
-    objects.pop_back();
-    Handle top = object.isStream() ? object.getDict() : object;
-    std::vector<Frame> stack(1);
-    stack.back().children = direct_children(top);
-    for (;;) {
-      Frame &frame = stack.back();
-      if (frame.next < frame.children.size()) {
-        Handle child = frame.children[frame.next++];
-        if (child.isIndirect()) {
-          if (seen.insert(child.getObjGen()).second)
-            objects.push_back(child);
+  // Measures the objects waiting and those they refer to; true when all lie
+  // within the bound. One that the write would reach (written) and does not
+  // is refused.
+  auto walk = [&](bool written) {
+    bool within = true;
+    while (!objects.empty()) {
+      Handle object = objects.back();
+      objects.pop_back();
+      Handle top = object.isStream() ? object.getDict() : object;
+      std::vector<Frame> stack(1);
+      stack.back().children = direct_children(top);
+      for (;;) {
+        Frame &frame = stack.back();
+        if (frame.next < frame.children.size()) {
+          Handle child = frame.children[frame.next++];
+          if (child.isIndirect()) {
+            if (seen.insert(child.getObjGen()).second)
+              objects.push_back(child);
+            continue;
+          }
+          if (!is_direct_container(child))
+            continue;
+          auto known = height.find(child.getObjectPtr());
+          if (known != height.end()) {
+            frame.tallest = std::max(frame.tallest, known->second);
+            continue;
+          }
+          height[child.getObjectPtr()] = 0; // a loop back adds nothing
+          Frame next;
+          next.children = direct_children(child);
+          next.h = child;
+          stack.push_back(std::move(next));
           continue;
         }
-        if (!is_direct_container(child))
-          continue;
-        auto known = height.find(child.getObjectPtr());
-        if (known != height.end()) {
-          frame.tallest = std::max(frame.tallest, known->second);
-          continue;
-        }
-        height[child.getObjectPtr()] = 0; // a loop back adds nothing
-        Frame next;
-        next.children = direct_children(child);
-        next.h = child;
-        stack.push_back(std::move(next));
-        continue;
+        if (stack.size() == 1)
+          break;
+        int tall = frame.tallest + 1;
+        height[frame.h.getObjectPtr()] = tall;
+        stack.pop_back();
+        stack.back().tallest = std::max(stack.back().tallest, tall);
       }
-      if (stack.size() == 1)
-        break;
-      int tall = frame.tallest + 1;
-      height[frame.h.getObjectPtr()] = tall;
-      stack.pop_back();
-      stack.back().tallest = std::max(stack.back().tallest, tall);
+      if (stack.back().tallest <= kMaxDirectNesting)
+        continue;
+      within = false;
+      if (written) {
+        std::string what = object.isIndirect() ? "object " + object.getObjGen().unparse(' ')
+                                               : std::string("the trailer");
+        raise_too_deep(" (" + what + " is): the document was not written");
+      }
     }
-    if (stack.back().tallest > kMaxDirectNesting) {
-      std::string what = object.isIndirect() ? "object " + object.getObjGen().unparse(' ')
-                                             : std::string("the trailer");
-      raise_too_deep(" (" + what + " is): the document was not written");
-    }
-  }
+    return within;
+  };
+  walk(true);
+  // The rest of the table, which the write leaves out: when it lies within
+  // the bound too, so does the whole document, and later writes need no walk
+  // until a store raises the bound again.
+  for (Handle &object : q.getAllObjects())
+    if (seen.insert(object.getObjGen()).second)
+      objects.push_back(object);
+  if (walk(false))
+    entry->nesting_bound = kMaxDirectNesting;
 }

@@ -786,6 +786,16 @@ class TestDepthThroughHelpers:
         assert not reopened.get_warnings()
         assert len(reopened.pages) == 1 and "/Resources" in reopened.pages[0].obj
 
+    def test_a_copy_left_out_of_a_save_is_checked_when_referred_to(self):
+        pdf = _core.Pdf._open(io.BytesIO(helper_fixture(499)))
+        form = pdf.pages[0].as_form_xobject()
+        # Not referred to, the form is not written, and the save succeeds;
+        # referred to, it would be.
+        assert len(_core.Pdf._open(io.BytesIO(saved(pdf))).pages) == 1
+        pdf.Root.Form = form
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            saved(pdf)
+
     @pytest.mark.parametrize("levels, fits", [(499, False), (497, True)])
     def test_a_jobs_document_is_checked_too(self, tmp_path, levels, fits):
         source, out = tmp_path / "in.pdf", tmp_path / "out.pdf"
