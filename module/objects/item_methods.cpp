@@ -236,7 +236,9 @@ void init_item_methods(nb::class_<Handle> &cls) {
           "stream_dict",
           [](Handle &self) {
             OwnerGuard guard(nested, self);
-            return self.getDict();
+            Handle dict = self.getDict();
+            note_stream_dict(dict);
+            return dict;
           },
           [](Handle &self, Handle &value) {
             OwnerGuard guard(nested, self, value);

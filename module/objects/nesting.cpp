@@ -499,6 +499,12 @@ void note_read_children(const QPDFObjectHandle &holder, const QPDFObjectHandle &
   }
 }
 
+void note_stream_dict(const QPDFObjectHandle &dict_in) {
+  Handle dict = dict_in;
+  if (is_direct_container(dict))
+    level_book().note(dict, Place{0, 0});
+}
+
 void take_nesting_bound(QPDF *target, const QPDFObjectHandle &from) {
   take_nesting_bound(target, const_cast<QPDFObjectHandle &>(from).getOwningQPDF());
 }

@@ -50,6 +50,9 @@ void note_read_child(const QPDFObjectHandle &holder, const QPDFObjectHandle &chi
 // The same for every child of container, the contents of holder (holder
 // itself, or the dictionary of a stream).
 void note_read_children(const QPDFObjectHandle &holder, const QPDFObjectHandle &container);
+// A stream's dictionary, handed out on its own, lies where the stream does:
+// what is stored into it or read out of it lies at the first level.
+void note_stream_dict(const QPDFObjectHandle &dict);
 // Before qpdf copies objects of source (or of the document that from belongs
 // to) into target: target takes over the nesting bound of the source.
 void take_nesting_bound(QPDF *target, QPDF *source);

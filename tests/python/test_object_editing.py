@@ -428,6 +428,13 @@ def start_in_a_stream(kind):
     return pdf, pdf.Root.S.A
 
 
+def start_in_a_stream_dict(kind):
+    pdf = _core.Pdf.new()
+    pdf.Root.S = _core.Stream(pdf, b"")
+    pdf.Root.S.stream_dict.A = kind([]) if kind is Array else kind()
+    return pdf, pdf.Root.S.stream_dict.A
+
+
 def start_free(kind):
     return None, kind([]) if kind is Array else kind()
 
@@ -436,6 +443,7 @@ STARTS = {
     "root": start_under_root,
     "trailer": start_under_trailer,
     "stream": start_in_a_stream,
+    "stream_dict": start_in_a_stream_dict,
     "free": start_free,
 }
 
@@ -490,7 +498,8 @@ class TestDepth:
         if pdf is not None:
             reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
             holder = {"root": reopened.Root, "trailer": reopened.trailer,
-                      "stream": reopened.Root.get("/S")}[where]
+                      "stream": reopened.Root.get("/S"),
+                      "stream_dict": reopened.Root.get("/S")}[where]
             assert deepest(holder.A) == 499
 
     def test_a_part_stored_twice_counts_at_its_deeper_place(self, pdf):
@@ -712,11 +721,11 @@ class TestDepthOfParsedTops:
     out of puts it, whatever way it is read."""
 
     @pytest.mark.parametrize("how", READ_DOWN)
-    @pytest.mark.parametrize("holder", ["Root", "stream", "trailer"])
+    @pytest.mark.parametrize("holder", ["Root", "stream", "stream_dict", "trailer"])
     def test_growing_a_parsed_chain_stops_at_the_bound(self, holder, how):
         pdf = _core.Pdf._open(io.BytesIO(PARSED_AT_THE_TOP))
         top = {"Root": lambda: pdf.Root, "stream": lambda: pdf.Root.S,
-               "trailer": lambda: pdf.trailer}[holder]()
+               "stream_dict": lambda: pdf.Root.S.stream_dict, "trailer": lambda: pdf.trailer}[holder]()
         inner = top.A
         while len(inner):
             inner = READ_DOWN[how](inner)
@@ -725,7 +734,8 @@ class TestDepthOfParsedTops:
             inner[0].append(Array([]))
         assert len(inner[0]) == 0
         reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
-        again = {"Root": reopened.Root, "stream": reopened.Root.S, "trailer": reopened.trailer}
+        again = {"Root": reopened.Root, "stream": reopened.Root.S,
+                 "stream_dict": reopened.Root.S, "trailer": reopened.trailer}
         assert deepest(again[holder].A) == 499
 
 
