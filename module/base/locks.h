@@ -98,6 +98,10 @@ struct QpdfEntry {
   std::mutex entry_mutex; // guards the two fields below
   std::vector<std::weak_ptr<QPDFObject>> live_handles;
   size_t live_handles_base = 0;
+  // How deep, at most, a direct structure of the document lies, as far as
+  // the module can tell (module/objects/nesting.h). qpdf's parser reads no
+  // structure deeper than 499 levels.
+  std::atomic<int> nesting_bound{499};
 };
 
 struct QpdfRegistry {

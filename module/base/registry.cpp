@@ -6,9 +6,12 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_set>
+#include <vector>
 
 #include <nanobind/nanobind.h>
 
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "registry.h"
@@ -88,6 +91,36 @@ void release_qpdf(QPDF *qpdf) noexcept {
 
 } // namespace
 
+namespace {
+
+// The trailer is no object of the table that qpdf's teardown lets go of, and
+// neither are its direct parts: they would keep pointing at the freed
+// document. The trailer itself counts as indirect once it has been put in an
+// object's place. The walk keeps its own stack, for a deep trailer.
+void detach_trailer(QPDF *qpdf) {
+  QPDFObjectHandle trailer = qpdf->getTrailer();
+  std::unordered_set<const QPDFObject *> visited;
+  std::vector<QPDFObjectHandle> pending{trailer};
+  while (!pending.empty()) {
+    QPDFObjectHandle h = pending.back();
+    pending.pop_back();
+    bool top = h.isSameObjectAs(trailer);
+    if (!h.isInitialized() || (h.isIndirect() && !top) || h.getOwningQPDF() != qpdf ||
+        !visited.insert(h.getObjectPtr()).second)
+      continue;
+    h.setObjectDescription(nullptr, "");
+    if (h.isDictionary()) {
+      for (auto item : h.ditems())
+        pending.push_back(item.second);
+    } else if (h.isArray()) {
+      for (auto item : h.aitems())
+        pending.push_back(item);
+    }
+  }
+}
+
+} // namespace
+
 void detach_object_descriptions(QpdfEntry &entry, QPDF *qpdf) {
   std::lock_guard<std::mutex> lock(entry.entry_mutex);
   for (auto &weak : entry.live_handles) {
@@ -101,6 +134,7 @@ void detach_object_descriptions(QpdfEntry &entry, QPDF *qpdf) {
   entry.live_handles.clear();
   entry.live_handles.shrink_to_fit();
   entry.live_handles_base = 0;
+  detach_trailer(qpdf);
 }
 
 std::shared_ptr<QpdfEntry> require_qpdf_entry(QPDF *qpdf) {

@@ -21,6 +21,7 @@
 #include "conversion.h"
 #include "document.h"
 #include "io_streams.h"
+#include "nesting.h"
 
 namespace {
 
@@ -226,6 +227,7 @@ void flatten_annotations(QPDF &q, const std::string &mode) {
     required = 4;
   else if (mode != "all" && !mode.empty())
     throw nb::value_error("Mode must be one of 'all', 'screen', 'print'.");
+  note_copies_below(&q);
   QPDFPageDocumentHelper(q).flattenAnnotations(required, forbidden);
 }
 

@@ -22,6 +22,7 @@
 #include "document.h"
 #include "errors.h"
 #include "io_streams.h"
+#include "nesting.h"
 #include "objectset.h"
 #include "page.h"
 #include "pdf.h"
@@ -670,6 +671,7 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 
 void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   require_writable_without_input(q);
+  check_written_depth(q);
   if (o.linearize)
     require_own_objects(q);
   if (q.everCalledGetAllPages()) {

@@ -324,8 +324,11 @@ void check_page_to_place(QPDF &target, QPDFObjectHandle page) {
   // a direct page and put them into the tree.
   if (page.getTypeCode() == ::ot_destroyed)
     raise_deleted_object_error(std::string("the page belongs to ") + kClosedOrDeletedPdf);
-  if (!page.isIndirect())
+  if (!page.isIndirect()) {
     check_not_foreign(&target, page);
+    check_store_depth(&target, page);
+  }
+  take_nesting_bound(&target, page);
 }
 
 void FilterRuns::require_runs_agree() const {
@@ -385,6 +388,7 @@ void init_page(nb::module_ &m) {
          "externalize_inline_images",
          [](Page &page, IndexArg<uint64_t> min_size, bool shallow) {
            OwnerGuard guard(nested, page);
+           note_copies_below(registered_owner(page.getObjectHandle()), page.getObjectHandle());
            page.externalizeInlineImages(static_cast<size_t>(min_size.value), shallow);
          },
          nb::arg("min_size") = 0, nb::arg("shallow") = false)
@@ -420,12 +424,14 @@ void init_page(nb::module_ &m) {
       .def("remove_unreferenced_resources",
            [](Page &page) {
              OwnerGuard guard(nested, page);
+             note_copies_below(registered_owner(page.getObjectHandle()), page.getObjectHandle());
              page.removeUnreferencedResources();
            })
       .def(
           "as_form_xobject",
           [](Page &page, bool handle_transformations) {
             OwnerGuard guard(nested, page);
+            note_copies_below(registered_owner(page.getObjectHandle()), page.getObjectHandle());
             return page.getFormXObjectForPage(handle_transformations);
           },
           nb::arg("handle_transformations") = true)

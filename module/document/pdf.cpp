@@ -45,6 +45,7 @@ auto with_document_and(QPDF &q, const A &arg, F &&body) {
 // The indirect object that h is or becomes in q.
 QPDFObjectHandle make_indirect_in(QPDF &q, const QPDFObjectHandle &h) {
   check_make_indirect(h, &q);
+  check_not_left_over(h);
   if (h.isIndirect()) {
     // An indirect object of another document would become shared by both.
     QPDF *owner = h.getOwningQPDF();
@@ -55,14 +56,23 @@ QPDFObjectHandle make_indirect_in(QPDF &q, const QPDFObjectHandle &h) {
   return make_indirect_checked(&q, h);
 }
 
-// An identity that a PDF can hold: object numbers start at 1, generations
-// at 0. qpdf would file anything else in the object table, and a save would
-// write references to it.
+// The largest object number an identity may name. No save writes a number
+// from INT_MAX - 1 up, and no linearized save one from 2^30 (it sizes a table
+// by twice the largest number); and qpdf files each new object under the
+// next number above the largest it holds (make_indirect, copies, and one more
+// for each save that writes object streams). Far below both limits, a
+// document keeps room for more new objects than it could ever hold.
+constexpr int kMaxObjectNumber = (1 << 29) - 1;
+
+// An identity that a PDF can hold and a save can write: object numbers from
+// 1 to kMaxObjectNumber, generations from 0. qpdf would file anything else
+// in the object table, and every later save would fail on it or write
+// references to it.
 QPDFObjGen checked_objgen(int objid, int gen) {
-  if (objid <= 0 || gen < 0)
+  if (objid <= 0 || objid > kMaxObjectNumber || gen < 0)
     throw nb::value_error(("invalid object identity (" + std::to_string(objid) + ", " +
-                           std::to_string(gen) +
-                           "): the object number must be 1 or more and the generation 0 or more")
+                           std::to_string(gen) + "): the object number must be 1 to " +
+                           std::to_string(kMaxObjectNumber) + " and the generation 0 or more")
                               .c_str());
   return QPDFObjGen(objid, gen);
 }
@@ -274,7 +284,10 @@ void init_pdf_class(nb::module_ &m) {
           nb::arg("page"), nb::arg("first") = false)
       .def("remove_unreferenced_resources",
            [](QPDF &q) {
-             with_document(q, [&] { QPDFPageDocumentHelper(q).removeUnreferencedResources(); });
+             with_document(q, [&] {
+               note_copies_below(&q);
+               QPDFPageDocumentHelper(q).removeUnreferencedResources();
+             });
            })
       .def(
           "_save",
@@ -342,6 +355,8 @@ void init_pdf_class(nb::module_ &m) {
           "copy_foreign",
           [](QPDF &q, QPDFObjectHandle &h) {
             return with_document_and(q, h, [&] {
+              check_not_left_over(h);
+              take_nesting_bound(&q, h);
               QPDFObjectHandle copy = q.copyForeignObject(h);
               adopt_into(&q, copy);
               return copy;

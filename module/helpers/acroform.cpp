@@ -54,9 +54,27 @@ std::vector<Field> fields_of(QPDF &q, const std::set<QPDFObjGen> &ids) {
 }
 
 // A value stored into a field follows the document's rules for every stored
-// value: nothing of another document, direct parts adopted.
+// value: nothing of another document, direct parts adopted, nothing nested
+// too deep below the field (which may itself be direct).
 Handle stored_value(const Field &field, const Handle &value) {
-  return adopt_for_insert(registered_owner(field.getObjectHandle()), value);
+  Handle dict = field.getObjectHandle();
+  return adopt_for_insert(registered_owner(dict), dict, value);
+}
+
+// The same for a field that qpdf adds to the /Fields array of the catalog's
+// /AcroForm; where there is none yet, qpdf makes one.
+Handle stored_field(Form &form, const Handle &field) {
+  QPDF &q = form.getQPDF();
+  Handle root = q.getRoot();
+  Handle acroform = root.getKey("/AcroForm");
+  note_read_child(root, acroform);
+  if (acroform.isDictionary()) {
+    Handle fields = acroform.getKey("/Fields");
+    note_read_child(acroform, fields);
+    if (fields.isArray())
+      return adopt_for_insert(&q, fields, field);
+  }
+  return adopt_for_placement(&q, field);
 }
 
 // Whether h belongs to a document other than q (an object of no document
@@ -384,7 +402,7 @@ void bind_form(nb::module_ &m) {
   guarded_call<Field &>(
       cls, "add_field",
       [](Form &form, Field &field) {
-        adopt_for_insert(&form.getQPDF(), field.getObjectHandle());
+        stored_field(form, field.getObjectHandle());
         form.addFormField(field);
       },
       nb::arg("field"));
@@ -393,7 +411,7 @@ void bind_form(nb::module_ &m) {
          [](Form &form, const ObjectList &fields) {
            OwnerGuard guard(nested, form);
            for (const Handle &field : fields)
-             adopt_for_insert(&form.getQPDF(), field);
+             stored_field(form, field);
            form.addAndRenameFormFields(ObjectList(fields));
          },
          nb::arg("fields"))
@@ -450,6 +468,7 @@ void bind_form(nb::module_ &m) {
          [](Form &form, Page to_page, Page from_page, Form &from_acroform) {
            OwnerGuard guard(nested, form, to_page, from_page, from_acroform);
            check_copy_sources(form, to_page, from_page, from_acroform);
+           take_nesting_bound(&form.getQPDF(), from_page.getObjectHandle());
            std::set<QPDFObjGen> added;
            form.fixCopiedAnnotations(to_page.getObjectHandle(), from_page.getObjectHandle(),
                                      from_acroform, &added);
@@ -466,6 +485,7 @@ void bind_form(nb::module_ &m) {
             {
               OwnerGuard guard(nested, form, old_annots, from_qpdf, from_acroform);
               check_transform_sources(form, old_annots, from_qpdf, from_acroform);
+              take_nesting_bound(&form.getQPDF(), from_qpdf);
               // Given this form's own document and no form, qpdf 12.2 reads
               // through a null form (a crash): the form is this one, as qpdf
               // takes it when no document is given.

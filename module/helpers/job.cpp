@@ -34,6 +34,7 @@
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFUsage.hh>
 
+#include "nesting.h"
 #include "owner_guard.h"
 #include "page.h"
 #include "pdf.h"
@@ -528,6 +529,8 @@ void init_job(nb::module_ &m) {
                std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(pdf.get());
                entry->suppress_warnings = !prints;
                entry->read_by_name = true;
+               // The job's options ran qpdf's helpers over the document.
+               note_copies_below(pdf.get());
                return pdf;
              });
            })
@@ -537,6 +540,7 @@ void init_job(nb::module_ &m) {
             OwnerGuard guard(Nested::own_owners_only, pdf);
             // qpdf writes straight into the output file.
             require_writable_without_input(pdf);
+            check_written_depth(pdf);
             // The job may linearize (its options are qpdf's to read).
             require_own_objects(pdf);
             require_output_not_read(job, pdf);

@@ -108,7 +108,7 @@ nb::class_<typename Traits::Tree, QPDFObjectHelper> bind_tree(nb::module_ &m) {
             QPDF *q = registered_owner(tree.getObjectHandle());
             const Handle &v = value.get();
             check_tree_value_owner(v, q);
-            tree.insert(key, adopt_for_insert(q, v));
+            tree.insert(key, adopt_for_placement(q, v));
           },
           nb::arg(Traits::other_arg).noconvert(), nb::arg("value").none())
       .def(

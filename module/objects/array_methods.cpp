@@ -20,7 +20,7 @@ void set_index(Handle &self, int index, const Handle &value) {
   int p = normalize_array_index(self, index);
   Handle old = self.getArrayItem(p);
   check_no_direct_cycle(self, value);
-  Handle stored = adopt_for_insert(registered_owner(self), value);
+  Handle stored = adopt_for_insert(registered_owner(self), self, value);
   self.setArrayItem(p, stored);
   if (!old.isSameObjectAs(stored))
     disown_removed(self, old);
@@ -57,7 +57,7 @@ void set_slice(Handle &self, nb::handle slice, nb::handle value) {
                               .c_str());
   std::vector<Handle> stored;
   for (auto &h : added)
-    stored.push_back(adopt_for_insert(owner, h));
+    stored.push_back(adopt_for_insert(owner, self, h));
   std::vector<Handle> kept;
   if (s.step == 1) {
     for (Py_ssize_t i = 0; i < s.length; ++i) {
@@ -131,6 +131,9 @@ void init_array_methods(nb::class_<Handle> &cls) {
   cls.def("wrap_in_array",
           [](Handle &self) {
             OwnerGuard guard(nested, self);
+            // A non-array goes into a new array, one level deeper.
+            if (!self.isArray())
+              return new_array_checked({self});
             return self.wrapInArray();
           })
       .def(
@@ -142,7 +145,7 @@ void init_array_methods(nb::class_<Handle> &cls) {
             // which would report success having stored nothing.
             require_array(self, "append to");
             check_no_direct_cycle(self, v);
-            self.appendItem(adopt_for_insert(registered_owner(self), v));
+            self.appendItem(adopt_for_insert(registered_owner(self), self, v));
           },
           nb::arg("pyitem").none())
       .def("extend",
@@ -158,7 +161,7 @@ void init_array_methods(nb::class_<Handle> &cls) {
                check_no_direct_cycle(self, h);
              }
              for (auto &h : added)
-               self.appendItem(adopt_for_insert(owner, h));
+               self.appendItem(adopt_for_insert(owner, self, h));
            })
       .def("clear",
            [](Handle &self) {
@@ -196,7 +199,7 @@ void init_array_methods(nb::class_<Handle> &cls) {
               p += n;
             p = std::min(std::max(p, 0LL), n);
             check_no_direct_cycle(self, v);
-            self.insertItem(static_cast<int>(p), adopt_for_insert(registered_owner(self), v));
+            self.insertItem(static_cast<int>(p), adopt_for_insert(registered_owner(self), self, v));
           },
           nb::arg("index"), nb::arg("value").none())
       .def(

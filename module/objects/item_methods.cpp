@@ -236,12 +236,15 @@ void init_item_methods(nb::class_<Handle> &cls) {
           "stream_dict",
           [](Handle &self) {
             OwnerGuard guard(nested, self);
-            return self.getDict();
+            Handle dict = self.getDict();
+            note_stream_dict(dict);
+            return dict;
           },
           [](Handle &self, Handle &value) {
             OwnerGuard guard(nested, self, value);
             QPDF *owner = registered_owner(self);
             check_not_foreign(owner, value);
+            check_store_depth(owner, value);
             adopt_into(owner, value);
             self.replaceDict(value);
           })

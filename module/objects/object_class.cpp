@@ -190,6 +190,8 @@ QPDFObjectHandle with_same_owner_as(QPDFObjectHandle &self, QPDFObjectHandle &ot
   if (b == nullptr)
     throw nb::value_error("with_same_owner_as() called for object that has no owner");
   if (self.isIndirect()) {
+    check_not_left_over(self);
+    take_nesting_bound(b, self);
     QPDFObjectHandle copy = b->copyForeignObject(self);
     adopt_into(b, copy);
     return copy;

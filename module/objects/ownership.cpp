@@ -1,9 +1,7 @@
 #include "ownership.h"
 
 #include <algorithm>
-#include <optional>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -17,12 +15,6 @@ namespace nb = nanobind;
 namespace {
 
 constexpr int kMaxDepth = 1000;
-
-[[noreturn]] void raise_too_deep() {
-  throw nb::value_error(("PDF objects may not be nested more than " +
-                         std::to_string(kMaxDirectNesting) + " levels deep")
-                            .c_str());
-}
 
 bool is_container(QPDFObjectHandle &h) {
   return h.isDictionary() || h.isArray();
@@ -216,8 +208,10 @@ void check_not_foreign(QPDF *target, const QPDFObjectHandle &h) {
   check_not_foreign(target, h, flag);
 }
 
-QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h) {
-  check_direct_depth(h);
+namespace {
+
+// What adopt_for_insert does once the depth of the value is checked.
+QPDFObjectHandle adopt_checked(QPDF *target, const QPDFObjectHandle &h) {
   if (target == nullptr) {
     // Parts of a free container are searched when it is stored into a
     // document.
@@ -231,12 +225,36 @@ QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h) {
   return adopt_value(target, entry.get(), h, 0, flag);
 }
 
+} // namespace
+
+QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h) {
+  check_store_depth(target, h);
+  return adopt_checked(target, h);
+}
+
+QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &holder,
+                                  const QPDFObjectHandle &h) {
+  check_store_depth(target, holder, h);
+  return adopt_checked(target, h);
+}
+
+QPDFObjectHandle adopt_for_placement(QPDF *target, const QPDFObjectHandle &h) {
+  check_placed_depth(target, h);
+  return adopt_checked(target, h);
+}
+
 void adopt_into(QPDF *target, const QPDFObjectHandle &container) {
   if (target == nullptr)
     return;
   auto entry = QpdfRegistry::find_lock(target);
   UnownedLockFlag flag;
   adopt_children(target, entry.get(), container, 0, flag);
+}
+
+void check_not_left_over(const QPDFObjectHandle &handle) {
+  QPDFObjectHandle h = handle;
+  if (h.isIndirect() && (is_destroyed(h) || registered_owner(h) == nullptr))
+    raise_destroyed("");
 }
 
 void check_make_indirect(const QPDFObjectHandle &handle, QPDF *target) {
@@ -252,6 +270,7 @@ QPDFObjectHandle make_indirect_checked(QPDF *target, const QPDFObjectHandle &han
   QPDFObjectHandle h = handle;
   UnownedLockFlag flag;
   check_not_foreign(target, h, flag);
+  check_store_depth(target, h);
   QPDFObjectHandle value;
   if (is_scalar_type(h)) {
     value = h.shallowCopy();
@@ -284,6 +303,7 @@ namespace {
 template <class Store>
 QPDFObjectHandle adopt_read_child(const QPDFObjectHandle &container, const QPDFObjectHandle &value,
                                   Store store) {
+  note_read_child(container, value);
   if (!is_unowned_direct(value))
     return value;
   QPDF *owner = registered_owner(container);
@@ -314,6 +334,7 @@ QPDFObjectHandle adopt_array_item(const QPDFObjectHandle &array, int index,
 
 void adopt_children_if_needed(const QPDFObjectHandle &owner, const QPDFObjectHandle &handle) {
   QPDFObjectHandle c = handle;
+  note_read_children(owner, c);
   bool needed = false;
   if (c.isDictionary()) {
     for (auto item : c.ditems())
@@ -351,80 +372,6 @@ void disown_walk(QPDF *owner, QPDFObjectHandle h, int depth, UnownedLockFlag &fl
   }
 }
 
-std::vector<QPDFObjectHandle> direct_children(QPDFObjectHandle &h) {
-  std::vector<QPDFObjectHandle> out;
-  if (h.isDictionary()) {
-    for (auto item : h.ditems())
-      out.push_back(item.second);
-  } else if (h.isArray()) {
-    out = h.getArrayAsVector();
-  }
-  return out;
-}
-
-bool is_direct_container(QPDFObjectHandle &h) {
-  return h.isInitialized() && !h.isIndirect() && is_container(h);
-}
-
-// Measures how deep direct containers nest below a value, each shared part
-// once; refuses as soon as a level beyond the bound is met. The walk keeps
-// its own stack: the native one is too small for deep values in threads
-// with small stacks.
-struct DepthWalk {
-  std::unordered_map<const QPDFObject *, int> height;
-
-  struct Frame {
-    QPDFObjectHandle h;
-    std::vector<QPDFObjectHandle> children;
-    size_t next = 0;
-    int level = 0;
-    int deepest = 0;
-  };
-
-  // Levels of direct containers from h down, h at the given level.
-  int measure(QPDFObjectHandle root, int level) {
-    std::vector<Frame> stack;
-    int result = 0;
-    // The height of h when already known, else h is put on the stack.
-    auto enter = [&](QPDFObjectHandle h, int at) -> std::optional<int> {
-      if (!is_direct_container(h))
-        return 0;
-      if (at > kMaxDirectNesting)
-        raise_too_deep();
-      auto found = height.find(h.getObjectPtr());
-      if (found != height.end())
-        return found->second;
-      height[h.getObjectPtr()] = 0; // a loop back here adds nothing
-      Frame frame;
-      frame.children = direct_children(h);
-      frame.h = h;
-      frame.level = at;
-      stack.push_back(std::move(frame));
-      return std::nullopt;
-    };
-    if (auto known = enter(root, level))
-      return *known;
-    while (!stack.empty()) {
-      Frame &top = stack.back();
-      if (top.next < top.children.size()) {
-        QPDFObjectHandle child = top.children[top.next++];
-        int at = top.level + 1;
-        if (auto known = enter(child, at))
-          stack.back().deepest = std::max(stack.back().deepest, *known);
-        continue;
-      }
-      int h = top.deepest + 1;
-      height[top.h.getObjectPtr()] = h;
-      stack.pop_back();
-      if (stack.empty())
-        result = h;
-      else
-        stack.back().deepest = std::max(stack.back().deepest, h);
-    }
-    return result;
-  }
-};
-
 } // namespace
 
 void disown_direct(QPDF *owner, const QPDFObjectHandle &h) {
@@ -437,25 +384,6 @@ void disown_direct(QPDF *owner, const QPDFObjectHandle &h) {
 
 void disown_removed(const QPDFObjectHandle &container, const QPDFObjectHandle &removed) {
   disown_direct(registered_owner(container), removed);
-}
-
-void check_direct_depth(const QPDFObjectHandle &h) {
-  DepthWalk walk;
-  walk.measure(h, 1);
-}
-
-QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items) {
-  DepthWalk walk;
-  for (auto &item : items)
-    walk.measure(item, 2);
-  return QPDFObjectHandle::newArray(items);
-}
-
-QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHandle> &items) {
-  DepthWalk walk;
-  for (auto &item : items)
-    walk.measure(item.second, 2);
-  return QPDFObjectHandle::newDictionary(items);
 }
 
 namespace {

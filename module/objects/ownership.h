@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "locks.h"
+#include "nesting.h"
 
 // Holds unowned_container_lock from the first time an operation needs it
 // until the operation ends.
@@ -36,14 +37,26 @@ QPDFObjectHandle adopt_value(QPDF *target, QpdfEntry *entry, QPDFObjectHandle h,
                              UnownedLockFlag &flag);
 void adopt_children(QPDF *target, QpdfEntry *entry, QPDFObjectHandle container, int depth,
                     UnownedLockFlag &flag);
-// The foreign check, then adoption of a value about to be stored.
+// The depth and foreign checks, then adoption of a value about to be stored
+// straight into an indirect object of target (or made one).
 QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &h);
+// The same for a value about to be stored into holder, a container of target.
+QPDFObjectHandle adopt_for_insert(QPDF *target, const QPDFObjectHandle &holder,
+                                  const QPDFObjectHandle &h);
+// The same for a value that qpdf stores where it decides (into a tree's
+// nodes, say).
+QPDFObjectHandle adopt_for_placement(QPDF *target, const QPDFObjectHandle &h);
 // Adopts the direct parts of a container (not the container itself).
 void adopt_into(QPDF *target, const QPDFObjectHandle &container);
 
 // Refuses a value that is, or holds, an object of another registered document.
 void check_not_foreign(QPDF *target, const QPDFObjectHandle &h, UnownedLockFlag &flag);
 void check_not_foreign(QPDF *target, const QPDFObjectHandle &h);
+// Refuses what is left of a closed document's object that still carries its
+// object number (its trailer, once put in an object's place): qpdf would
+// copy it, or file it in another document, through the document that is
+// gone.
+void check_not_left_over(const QPDFObjectHandle &h);
 // Refuses to make a direct container of another document indirect.
 void check_make_indirect(const QPDFObjectHandle &h, QPDF *target);
 // A new indirect object of target made of a direct value.
@@ -63,15 +76,6 @@ void adopt_children_if_needed(const QPDFObjectHandle &owner, const QPDFObjectHan
 void disown_direct(QPDF *owner, const QPDFObjectHandle &h);
 void disown_removed(const QPDFObjectHandle &container, const QPDFObjectHandle &removed);
 
-// The deepest direct structure the module builds or stores: qpdf's own
-// parser stops reading deeper structures, so nothing deeper could be saved
-// and read back.
-constexpr int kMaxDirectNesting = 499;
-// Refuses a direct structure nested deeper than kMaxDirectNesting.
-void check_direct_depth(const QPDFObjectHandle &h);
-// New direct containers, refused when they would be nested too deep.
-QPDFObjectHandle new_array_checked(const std::vector<QPDFObjectHandle> &items);
-QPDFObjectHandle new_dictionary_checked(const std::map<std::string, QPDFObjectHandle> &items);
 // Refuses to store a direct value into a direct container that the value
 // is, or holds: qpdf would keep the loop and never free it.
 void check_no_direct_cycle(const QPDFObjectHandle &container, const QPDFObjectHandle &value);

@@ -1,5 +1,6 @@
 #include "primitives.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "equality.h"
@@ -10,6 +11,12 @@
 
 QPDFObjectHandle object_copy(const QPDFObjectHandle &handle) {
   QPDFObjectHandle h = handle;
+  // What is left of an object of a closed document. A value that was put in
+  // an object's place keeps that object's number even where qpdf's teardown
+  // does not reach it, and qpdf would read the copy through the document
+  // that is gone: the error qpdf gives for the rest.
+  if (h.getTypeCode() == ::ot_destroyed || (h.isIndirect() && registered_owner(h) == nullptr))
+    throw std::logic_error("attempted to shallow copy QPDFObjectHandle from destroyed QPDF");
   if (h.isStream())
     return h.copyStream();
   // qpdf's shallowCopy copies nested direct containers, and 12.2's unsafe
@@ -139,7 +146,7 @@ void object_set_key(QPDFObjectHandle &h, const std::string &key, const QPDFObjec
   if (dict.hasKey(key))
     old = dict.getKey(key);
   check_no_direct_cycle(dict, value);
-  QPDFObjectHandle stored = adopt_for_insert(owner, value);
+  QPDFObjectHandle stored = adopt_for_insert(owner, h, value);
   dict.replaceKey(key, stored);
   if (old && !old->isSameObjectAs(stored))
     disown_direct(owner, *old);

@@ -15,6 +15,7 @@
 
 #include "conversion.h"
 #include "equality.h"
+#include "nesting.h"
 #include "object_class.h"
 #include "owner_guard.h"
 #include "primitives.h"
@@ -197,8 +198,12 @@ void init_parse_methods(nb::class_<Handle> &cls) {
   cls.def_static(
       "parse",
       [](nb::bytes stream, nb::str description) {
-        Handle h = call_guarded(
-            [&] { return Handle::parse(str_or_bytes_to_string(stream), utf8_text(description)); });
+        Handle h = call_guarded([&] {
+          Handle parsed = Handle::parse(str_or_bytes_to_string(stream), utf8_text(description));
+          // qpdf parses one level more than may be stored anywhere.
+          check_direct_depth(parsed);
+          return parsed;
+        });
         return handle_to_python(h);
       },
       nb::arg("stream"), nb::arg("description") = "");

@@ -321,7 +321,7 @@ void name_path_assign(QPDFObjectHandle &h, const NamePath &path, const QPDFObjec
       throw nb::index_error("Index out of range");
     QPDFObjectHandle old = pp.parent.getArrayItem(static_cast<int>(k));
     check_no_direct_cycle(pp.parent, value);
-    QPDFObjectHandle stored = adopt_for_insert(registered_owner(pp.parent), value);
+    QPDFObjectHandle stored = adopt_for_insert(registered_owner(pp.parent), pp.parent, value);
     pp.parent.setArrayItem(static_cast<int>(k), stored);
     if (!old.isSameObjectAs(stored))
       disown_removed(pp.parent, old);

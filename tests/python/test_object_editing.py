@@ -1,10 +1,12 @@
 """Keys, items, attributes, name paths and array editing on objects, and how
 values move between documents while they are stored and removed."""
 
+import copy
 import io
 
 import pytest
 
+from conftest import make_pdf
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name, NamePath, String
 
@@ -382,9 +384,80 @@ class TestObjectsOfClosedDocuments:
         assert [int(x) for x in document.Root.H] == [7, 8]
 
 
+def deepest(value):
+    """How many containers nest from value down its first items."""
+    levels = 0
+    while isinstance(value, (Array, Dictionary)):
+        levels += 1
+        items = list(value.values()) if isinstance(value, Dictionary) else list(value)
+        if not items:
+            break
+        value = items[0]
+    return levels
+
+
+# One more level below a container, each step returning the new container.
+GROWTH = {
+    "append": (Array, lambda c: (c.append(Array([])), c[-1])[1]),
+    "insert": (Array, lambda c: (c.insert(0, Array([])), c[0])[1]),
+    "index": (Array, lambda c: (c.append(0), c.__setitem__(0, Array([])), c[0])[2]),
+    "slice": (Array, lambda c: (c.__setitem__(slice(None), [Array([])]), c[0])[1]),
+    "extend": (Array, lambda c: (c.extend([Array([])]), c[0])[1]),
+    "key": (Dictionary, lambda c: (c.__setitem__("/K", Dictionary()), c["/K"])[1]),
+    "attribute": (Dictionary, lambda c: (setattr(c, "K", Dictionary()), c.K)[1]),
+    "name path": (Dictionary, lambda c: (c.__setitem__(NamePath.K, Dictionary()), c[NamePath.K])[1]),
+}
+
+# Where a structure starts: its first container, and the document if any.
+def start_under_root(kind):
+    pdf = _core.Pdf.new()
+    pdf.Root.A = kind([])
+    return pdf, pdf.Root.A
+
+
+def start_under_trailer(kind):
+    pdf = _core.Pdf.new()
+    pdf.trailer.A = kind([]) if kind is Array else kind()
+    return pdf, pdf.trailer.A
+
+
+def start_in_a_stream(kind):
+    pdf = _core.Pdf.new()
+    pdf.Root.S = _core.Stream(pdf, b"")
+    pdf.Root.S.A = kind([]) if kind is Array else kind()
+    return pdf, pdf.Root.S.A
+
+
+def start_in_a_stream_dict(kind):
+    pdf = _core.Pdf.new()
+    pdf.Root.S = _core.Stream(pdf, b"")
+    pdf.Root.S.stream_dict.A = kind([]) if kind is Array else kind()
+    return pdf, pdf.Root.S.stream_dict.A
+
+
+def start_free(kind):
+    return None, kind([]) if kind is Array else kind()
+
+
+STARTS = {
+    "root": start_under_root,
+    "trailer": start_under_trailer,
+    "stream": start_in_a_stream,
+    "stream_dict": start_in_a_stream_dict,
+    "free": start_free,
+}
+
+
+def saved(pdf):
+    out = io.BytesIO()
+    pdf._save(out)
+    return out.getvalue()
+
+
 class TestDepth:
     """qpdf reads back at most 500 nested containers in one object, so a
-    direct structure stored under an indirect one may be 499 deep."""
+    direct structure stored under an indirect one may be 499 deep, however
+    it is built."""
 
     def deep(self, levels):
         a = Array([])
@@ -403,10 +476,386 @@ class TestDepth:
         a = self.deep(499)
         pdf.Root.Deep = a
         holder = Dictionary()
-        holder.X = a
+        # One level down, in a container of its own, it would be 500 deep.
         with pytest.raises(ValueError, match="nested more than 499 levels"):
-            pdf.Root.Deeper = holder
-        assert "/Deeper" not in pdf.Root
+            holder.X = a
+        assert "/X" not in holder
+        assert deepest(pdf.Root.Deep) == 499
+
+    @pytest.mark.parametrize("how", GROWTH)
+    @pytest.mark.parametrize("where", STARTS)
+    def test_growing_one_level_at_a_time_stops_at_the_bound(self, where, how):
+        kind, step = GROWTH[how]
+        pdf, top = STARTS[where](kind)
+        inner, levels = top, 1
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            for _ in range(1000):
+                inner = step(inner)
+                levels += 1
+        assert levels == 499
+        # The refused step left the innermost container as it was.
+        assert len(inner) == (1 if how == "index" else 0)
+        if pdf is not None:
+            reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+            holder = {"root": reopened.Root, "trailer": reopened.trailer,
+                      "stream": reopened.Root.get("/S"),
+                      "stream_dict": reopened.Root.get("/S")}[where]
+            assert deepest(holder.A) == 499
+
+    def test_a_part_stored_twice_counts_at_its_deeper_place(self, pdf):
+        pdf.Root.A = Array([])
+        inner = pdf.Root.A
+        for _ in range(299):
+            inner = GROWTH["append"][1](inner)
+        pdf.Root.B = Array([inner])
+        # Below Root.B it lies at level 2, below Root.A at level 300.
+        shallow = pdf.Root.B[0]
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            for _ in range(250):
+                shallow = GROWTH["append"][1](shallow)
+        assert deepest(pdf.Root.A) == 499
+        _core.Pdf._open(io.BytesIO(saved(pdf)))
+
+    # The reproducers: a save that wrote a file without its /Root, and
+    # chains deep enough to overflow the stack in unparse(), in a save and
+    # in the teardown of a document that made the chain indirect.
+    REPRODUCERS = r"""
+import io
+from vexopdf import _core
+for levels, then in [(600, "save"), (30000, "unparse"), (30000, "save"), (200000, "indirect")]:
+    pdf = _core.Pdf.new()
+    pdf.Root.A = _core.Array([])
+    inner = pdf.Root.A
+    try:
+        for _ in range(levels):
+            inner.append(_core.Array([]))
+            inner = inner[0]
+    except ValueError as e:
+        print(e)
+    if then == "save":
+        out = io.BytesIO()
+        pdf._save(out)
+        reopened = _core.Pdf._open(io.BytesIO(out.getvalue()))
+        print(sorted(reopened.Root.keys()))
+    elif then == "unparse":
+        print(len(pdf.Root.A.unparse()))
+    else:
+        pdf.Root.A = pdf.make_indirect(pdf.Root.A)
+        del inner
+        pdf._close()
+        del pdf
+        print("closed")
+"""
+
+    def test_the_reproducers_end_in_a_refusal(self, run_python):
+        result = run_python(self.REPRODUCERS)
+        assert result.returncode == 0, result.stderr
+        refusal = "PDF objects may not be nested more than 499 levels deep"
+        keys = "['/A', '/Pages', '/Type']"
+        unparsed = len("[ " * 498 + "[ ]" + " ]" * 498)
+        assert result.stdout.splitlines() == [refusal, keys, refusal, str(unparsed), refusal, keys,
+                                              refusal, "closed"]
+
+    @pytest.mark.parametrize(
+        "make",
+        [
+            lambda: _core.Object.parse(b"[" * 500 + b"]" * 500),
+            lambda: Dictionary(X=TestDepth().deep(498)).wrap_in_array(),
+        ],
+        ids=["parse", "wrap_in_array"],
+    )
+    def test_one_level_too_many_elsewhere(self, make):
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            make()
+
+    def test_parsing_the_bound_is_accepted(self):
+        assert deepest(_core.Object.parse(b"[" * 499 + b"]" * 499)) == 499
+        assert deepest(Dictionary(X=self.deep(497)).wrap_in_array()) == 499
+
+    def test_tree_values_count_below_the_node(self, pdf):
+        tree = _core.NameTree.new(pdf)
+        # The value lies in the node's /Names array, two levels below it.
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            tree["a"] = self.deep(499)
+        tree["b"] = self.deep(498)
+        pdf.Root.Names = Dictionary(Dests=tree.obj)
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert deepest(_core.NameTree(reopened.Root.Names.Dests)["b"]) == 498
+
+    # Every way a value goes into a document, or into a new container.
+    SINKS = {
+        "key": lambda pdf, v: setattr(pdf.Root, "K", v),
+        "append": lambda pdf, v: pdf.Root.Pages.Kids.append(v),
+        "make_indirect": lambda pdf, v: pdf.make_indirect(v),
+        "_replace_object": lambda pdf, v: pdf._replace_object(pdf.Root.Pages.objgen, v),
+        "stream_dict": lambda pdf, v: setattr(_core.Stream(pdf, b""), "stream_dict", v),
+        "tree": lambda pdf, v: _core.NameTree.new(pdf).__setitem__("k", v),
+        "page": lambda pdf, v: pdf.pages.append(_core.Page(v)),
+        "new array": lambda pdf, v: Array([v]),
+    }
+
+    @pytest.mark.parametrize("sink", SINKS)
+    def test_a_free_value_deepened_inside_goes_nowhere(self, pdf, sink):
+        # Stored into a free container built with it, a chain counts from
+        # that container: the free value ends up far deeper than the bound,
+        # and each way into a document measures it whole.
+        value = Dictionary(Type=Name.Page, X=self.deep(497))
+        inner = value.X
+        while len(inner):
+            inner = inner[0]
+        inner.append(self.deep(497))
+        before = saved(pdf)
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            self.SINKS[sink](pdf, value)
+        assert "/K" not in pdf.Root and len(pdf.pages) == 0
+        assert saved(pdf) == before
+
+    def test_many_stores_at_unknown_levels_are_not_refused(self, pdf):
+        # Each store into a tree raises the document's bound a little;
+        # past a ceiling the document is measured afresh.
+        tree = _core.NameTree.new(pdf)
+        for i in range(700):
+            tree["k%03d" % i] = Array([Array([i])])
+        pdf.Root.Names = Dictionary(Dests=tree.obj)
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        tree = _core.NameTree(reopened.Root.Names.Dests)
+        assert len(tree) == 700 and int(tree["k699"][0][0]) == 699
+
+
+def chain(levels):
+    return b"[" * levels + b"]" * levels
+
+
+# A name tree whose value is a parsed chain 400 levels deep; page 1 refers
+# to the tree node too.
+PARSED_DEEP = make_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 3 0 R >> >>",
+        2: b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        3: b"<< /Names [ (deep) " + chain(400) + b" ] >>",
+        4: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Tree 3 0 R >>",
+    }
+)
+
+
+class TestDepthOfParsedStructures:
+    """A container that qpdf parsed has no level the module knows when it
+    is reached through a tree: a store into it is taken, and the save of
+    its document checks what it writes."""
+
+    def grown(self, levels):
+        pdf = _core.Pdf._open(io.BytesIO(PARSED_DEEP))
+        tree = _core.NameTree(pdf.Root.Names.Dests)
+        inner = tree["deep"]
+        while len(inner):
+            inner = inner[0]
+        for _ in range(levels):
+            inner.append(Array([]))
+            inner = inner[-1]
+        return pdf, tree
+
+    def test_a_save_that_would_not_reopen_is_refused(self):
+        # The chain starts at level 2, in the /Names array of the node.
+        pdf, tree = self.grown(99)
+        out = io.BytesIO()
+        with pytest.raises(ValueError, match=r"nested more than 499 levels deep \(object 3 0 is\)"):
+            pdf._save(out)
+        assert out.getvalue() == b""
+        # The document is still usable: without the deep value it saves.
+        del tree["deep"]
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert len(_core.NameTree(reopened.Root.Names.Dests)) == 0
+
+    def test_a_job_does_not_write_it_either(self, tmp_path):
+        pdf, _ = self.grown(99)
+        source, out = tmp_path / "in.pdf", tmp_path / "out.pdf"
+        source.write_bytes(PARSED_DEEP)
+        job = _core.Job(["qpdf", str(source), str(out)])
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            job.write_pdf(pdf)
+        assert not out.exists()
+
+    def test_within_the_bound_it_saves(self):
+        pdf, _ = self.grown(98)
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert deepest(_core.NameTree(reopened.Root.Names.Dests)["deep"]) == 498
+
+    @pytest.mark.parametrize(
+        "copy",
+        [
+            lambda src, dst: setattr(dst.Root, "C", dst.copy_foreign(src.Root.Names.Dests)),
+            lambda src, dst: dst.pages.append(src.pages[0]),
+        ],
+        ids=["copy_foreign", "page"],
+    )
+    def test_copies_carry_the_check_along(self, copy):
+        src, _ = self.grown(150)
+        dst = _core.Pdf.new()
+        copy(src, dst)
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            saved(dst)
+
+
+# Chains 498 levels below the catalog, a stream and the trailer: the
+# innermost container has room for one more level.
+PARSED_AT_THE_TOP = make_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R /A " + chain(498) + b" /S 3 0 R >>",
+        2: b"<< /Type /Pages /Kids [] /Count 0 >>",
+        3: b"<< /Length 0 /A " + chain(498) + b" >>\nstream\n\nendstream",
+    },
+    trailer_extra=b"/A " + chain(498) + b" ",
+)
+
+# Ways down into the first item of a parsed array.
+READ_DOWN = {
+    "index": lambda a: a[0],
+    "list": lambda a: a.as_list()[0],
+    "iteration": lambda a: next(iter(a)),
+    "name path": lambda a: a[NamePath[0]],
+}
+
+
+class TestDepthOfParsedTops:
+    """A container that qpdf parsed lies as deep as the holder it is read
+    out of puts it, whatever way it is read."""
+
+    @pytest.mark.parametrize("how", READ_DOWN)
+    @pytest.mark.parametrize("holder", ["Root", "stream", "stream_dict", "trailer"])
+    def test_growing_a_parsed_chain_stops_at_the_bound(self, holder, how):
+        pdf = _core.Pdf._open(io.BytesIO(PARSED_AT_THE_TOP))
+        top = {"Root": lambda: pdf.Root, "stream": lambda: pdf.Root.S,
+               "stream_dict": lambda: pdf.Root.S.stream_dict, "trailer": lambda: pdf.trailer}[holder]()
+        inner = top.A
+        while len(inner):
+            inner = READ_DOWN[how](inner)
+        inner.append(Array([]))
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            inner[0].append(Array([]))
+        assert len(inner[0]) == 0
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        again = {"Root": reopened.Root, "stream": reopened.Root.S,
+                 "stream_dict": reopened.Root.S, "trailer": reopened.trailer}
+        assert deepest(again[holder].A) == 499
+
+
+def helper_fixture(levels):
+    """A page whose /Resources, fonts and form XObjects are indirect objects
+    with chains levels deep; it shows text, a form, an inline image and a
+    widget with an appearance."""
+    content = b"BT /F1 12 Tf (x) Tj ET /Fm1 Do BI /W 1 /H 1 /BPC 8 /CS /G ID \x00 EI"
+    deep = b" /X " + chain(levels)
+    return make_pdf(
+        {
+            1: b"<< /Type /Catalog /Pages 2 0 R >>",
+            2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources 5 0 R"
+               b" /Contents 4 0 R /Annots [8 0 R] >>",
+            4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+            5: b"<< /Font 6 0 R /XObject 7 0 R" + deep + b" >>",
+            6: b"<< /F1 9 0 R /Unused 9 0 R" + deep + b" >>",
+            7: b"<< /Fm1 10 0 R /Unused 10 0 R" + deep + b" >>",
+            8: b"<< /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /P 3 0 R /F 4"
+               b" /AP << /N 10 0 R >> >>",
+            9: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            10: b"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources 5 0 R"
+                b" /Length 0 >>\nstream\n\nendstream",
+        }
+    )
+
+
+# qpdf's page helpers that copy a page's indirect /Resources (and the
+# dictionaries in it) into direct places, one or two levels deeper.
+COPYING_HELPERS = {
+    "page remove_unreferenced_resources": lambda pdf: pdf.pages[0].remove_unreferenced_resources(),
+    "remove_unreferenced_resources": lambda pdf: pdf.remove_unreferenced_resources(),
+    "as_form_xobject": lambda pdf: setattr(pdf.Root, "Form", pdf.pages[0].as_form_xobject()),
+    "flatten_annotations": lambda pdf: pdf.flatten_annotations(),
+    "externalize_inline_images": lambda pdf: pdf.pages[0].externalize_inline_images(),
+}
+
+
+class TestDepthThroughHelpers:
+    """What qpdf's helpers copy lies deeper than its original: a structure
+    at the bound is refused by the next save, one with room to spare saves."""
+
+    @pytest.mark.parametrize("helper", COPYING_HELPERS)
+    def test_a_copy_past_the_bound_is_not_written(self, helper):
+        pdf = _core.Pdf._open(io.BytesIO(helper_fixture(499)))
+        COPYING_HELPERS[helper](pdf)
+        out = io.BytesIO()
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            pdf._save(out)
+        assert out.getvalue() == b""
+
+    @pytest.mark.parametrize("helper", COPYING_HELPERS)
+    def test_a_copy_within_the_bound_is_written(self, helper):
+        pdf = _core.Pdf._open(io.BytesIO(helper_fixture(497)))
+        COPYING_HELPERS[helper](pdf)
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert not reopened.get_warnings()
+        assert len(reopened.pages) == 1 and "/Resources" in reopened.pages[0].obj
+
+    def test_a_copy_left_out_of_a_save_is_checked_when_referred_to(self):
+        pdf = _core.Pdf._open(io.BytesIO(helper_fixture(499)))
+        form = pdf.pages[0].as_form_xobject()
+        # Not referred to, the form is not written, and the save succeeds;
+        # referred to, it would be.
+        assert len(_core.Pdf._open(io.BytesIO(saved(pdf))).pages) == 1
+        pdf.Root.Form = form
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            saved(pdf)
+
+    @pytest.mark.parametrize("levels, fits", [(499, False), (497, True)])
+    def test_a_jobs_document_is_checked_too(self, tmp_path, levels, fits):
+        source, out = tmp_path / "in.pdf", tmp_path / "out.pdf"
+        source.write_bytes(helper_fixture(levels))
+        job = _core.Job(["qpdf", str(source), "--flatten-annotations=all", str(out)])
+        pdf = job.create_pdf()
+        if fits:
+            job.write_pdf(pdf)
+            assert len(_core.Pdf._open(io.BytesIO(saved(pdf))).pages) == 1
+            assert len(_core.Pdf._open(io.BytesIO(out.read_bytes())).pages) == 1
+            return
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            saved(pdf)
+        with pytest.raises(ValueError, match="nested more than 499 levels deep"):
+            job.write_pdf(pdf)
+        assert not out.exists()
+
+
+# A form kept direct in the catalog, holding one direct field: its fields
+# lie at level 3, and their values at level 4.
+DIRECT_FORM = make_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ << /FT /Tx /T (a) >> ] >> >>",
+        2: b"<< /Type /Pages /Kids [] /Count 0 >>",
+    }
+)
+
+FIELD_STORES = {
+    "add_field": lambda pdf, v: pdf.acroform.add_field(
+        _core.AcroFormField(Dictionary(FT=Name.Tx, T=String("b"), X=v))),
+    "add_and_rename_fields": lambda pdf, v: pdf.acroform.add_and_rename_fields(
+        [Dictionary(FT=Name.Tx, T=String("b"), X=v)]),
+    "set_value": lambda pdf, v: _core.AcroFormField(pdf.Root.AcroForm.Fields[0]).set_value(v, False),
+}
+
+
+class TestDepthOfFormFields:
+    """qpdf puts a field into the form's /Fields array and a value into the
+    field, wherever those lie."""
+
+    @pytest.mark.parametrize("store", FIELD_STORES)
+    def test_a_field_is_measured_where_it_goes(self, store):
+        pdf = _core.Pdf._open(io.BytesIO(DIRECT_FORM))
+        with pytest.raises(ValueError, match="nested more than 499 levels"):
+            FIELD_STORES[store](pdf, TestDepth().deep(497))
+        before = saved(pdf)
+        FIELD_STORES[store](pdf, TestDepth().deep(496))
+        reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+        assert not reopened.get_warnings() and saved(pdf) != before
+        assert len(reopened.Root.AcroForm.Fields) == (1 if store == "set_value" else 2)
 
 
 class TestDirectCycles:
@@ -450,3 +899,56 @@ class TestClosedOwner:
         assert name == Name.Catalog and repr(box) == "vexopdf.Array([ vexopdf.Integer(1), vexopdf.Integer(2) ])"
         box.append(3)
         assert len(box) == 3
+
+    # Run apart: in a process that has freed little, the freed document may
+    # still read as it was.
+    TRAILER_KEPT_APART = r"""
+from vexopdf import _core
+from vexopdf._core import Dictionary, String
+pdf = _core.Pdf.new()
+trailer = pdf.trailer
+trailer.Info = Dictionary(Title=String("t"))
+info = trailer.Info
+holder = Dictionary(Parent=trailer)
+pdf._close()
+del pdf
+print("Unexpected qpdf object type" in repr(holder), sorted(trailer.keys()), str(info.Title))
+other = _core.Pdf.new()
+print(trailer.is_owned_by(other), info.is_owned_by(other))
+try:
+    other.Root.T = trailer
+except _core.DeletedObjectError as e:
+    print(e)
+"""
+
+    def test_a_trailer_kept_apart_loses_its_owner(self, run_python):
+        # The trailer and its direct parts outlive the document as free
+        # values, as every other direct object does; /Root went with it.
+        result = run_python(self.TRAILER_KEPT_APART)
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.splitlines() == [
+            "True ['/Info', '/Root', '/Size'] t",
+            "False False",
+            "Attempting to add an object from a closed or deleted vexopdf.Pdf (found at /Root)",
+        ]
+
+    def test_a_trailer_put_in_an_objects_place(self):
+        pdf = _core.Pdf.new()
+        trailer = pdf.trailer
+        place = pdf.make_indirect({"/X": 1})
+        pdf._replace_object(place.objgen, pdf.trailer)
+        other = _core.Pdf.new()
+        pdf._close()
+        del pdf
+        with pytest.raises(_core.DeletedObjectError, match="object of type destroyed"):
+            trailer.keys()
+        with pytest.raises(_core.PdfError, match="shallow copy vexopdf.Object from destroyed"):
+            copy.copy(trailer)
+        # It keeps the number of the object it took the place of: it is no
+        # object of the other document, nor to be copied into it.
+        for call in [other.copy_foreign, lambda h: h.with_same_owner_as(other.Root),
+                     other.make_indirect]:
+            with pytest.raises(_core.DeletedObjectError, match="closed or deleted vexopdf.Pdf"):
+                call(trailer)
+        assert not trailer.is_owned_by(other)
+        assert other.Root.Type == Name.Catalog and len(other.objects) == 2

@@ -171,7 +171,13 @@ def test_add_page_refuses_a_direct_page_of_another_document(pdf):
     assert json_objects(pdf) == before
 
 
-BAD_IDENTITIES = [(0, 0), (-1, 0), (2, -1), (-(2**31), 0)]
+# qpdf writes no object number from 2**31 - 2 up, and a linearized save none
+# from 2**30: filed under one, an object would make every later save fail.
+# New objects take the numbers above the largest, so the largest an identity
+# may name leaves room for them.
+LARGEST_NUMBER = 2**29 - 1
+BAD_IDENTITIES = [(0, 0), (-1, 0), (2, -1), (-(2**31), 0), (LARGEST_NUMBER + 1, 0), (2**30, 0),
+                  (2**31 - 3, 0), (2**31 - 2, 0), (2**31 - 1, 0)]
 
 
 @pytest.mark.parametrize("bad", BAD_IDENTITIES)
@@ -195,6 +201,30 @@ def test_object_id_calls_refuse_identities_no_pdf_holds(pdf, call, bad):
     assert len(pdf.pages) == 2
     # The smallest identities a PDF holds are served as before.
     assert pdf.get_object((1, 0)).is_same_object_as(pdf.Root)
+
+
+@pytest.mark.parametrize(
+    "place",
+    [
+        lambda pdf, og: pdf._replace_object(og, _core._new_dictionary({"/Far": True})),
+        lambda pdf, og: pdf._swap_objects(og, pdf.make_indirect({"/Far": True}).objgen),
+    ],
+    ids=["replace", "swap"],
+)
+def test_the_largest_object_number_is_saved(pdf, place):
+    place(pdf, (LARGEST_NUMBER, 0))
+    pdf.Root.Far = pdf.get_object((LARGEST_NUMBER, 0))
+    reopened = _core.Pdf._open(io.BytesIO(saved(pdf)))
+    assert bool(reopened.Root.Far.Far)
+    # New objects go above it, and every kind of save still writes them all:
+    # one more object for each save with object streams among them.
+    pdf.Root.Next = pdf.make_indirect({"/Near": True})
+    for options in [{}, {"linearize": True}, {"qdf": True},
+                    {"object_stream_mode": _core.ObjectStreamMode.generate}, {}]:
+        out = io.BytesIO()
+        pdf._save(out, **options)
+        reopened = _core.Pdf._open(io.BytesIO(out.getvalue()))
+        assert bool(reopened.Root.Far.Far) and bool(reopened.Root.Next.Near)
 
 
 def test_swap_objects_twice_restores(pdf):
