@@ -1,6 +1,7 @@
 #include "locks.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -134,6 +135,11 @@ void PdfLock::relock(int32_t saved_count) {
 
 bool PdfLock::held_by_current_thread() const noexcept {
   return owner.load(std::memory_order_relaxed) == PyThread_get_thread_ident() && count > 0;
+}
+
+QpdfEntry::~QpdfEntry() {
+  if (read_file >= 0)
+    ::close(read_file);
 }
 
 QpdfRegistry &QpdfRegistry::instance() {

@@ -92,9 +92,11 @@ struct QpdfEntry {
   // whether a read has failed since (qpdf then keeps a null object for good).
   std::optional<std::string> closed_input;
   bool closed_input_failed = false;
-  // Set for a document of Job.create_pdf: qpdf reads the file it names
-  // (getFilename) itself, through no source of the module's.
-  bool read_by_name = false;
+  // For a document of Job.create_pdf, which qpdf reads from a file it
+  // opened by its name, through no source of the module's: that file, opened
+  // (O_PATH) as the document was made, so that a change of the working folder
+  // or a rename since does not lead to another file. -1 for any other.
+  int read_file = -1;
   std::mutex entry_mutex; // guards the two fields below
   std::vector<std::weak_ptr<QPDFObject>> live_handles;
   size_t live_handles_base = 0;
@@ -102,6 +104,11 @@ struct QpdfEntry {
   // the module can tell (module/objects/nesting.h). qpdf's parser reads no
   // structure deeper than 499 levels.
   std::atomic<int> nesting_bound{499};
+
+  QpdfEntry() = default;
+  ~QpdfEntry();
+  QpdfEntry(const QpdfEntry &) = delete;
+  QpdfEntry &operator=(const QpdfEntry &) = delete;
 };
 
 struct QpdfRegistry {

@@ -250,9 +250,9 @@ class NamedFileWatch {
  public:
   explicit NamedFileWatch(QPDF &q) {
     std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
-    if (!entry || !entry->read_by_name || entry->closed_input)
+    if (!entry || entry->read_file < 0 || entry->closed_input)
       return;
-    fd_ = ::open(q.getFilename().c_str(), O_PATH | O_CLOEXEC);
+    fd_ = ::fcntl(entry->read_file, F_DUPFD_CLOEXEC, 0);
     if (fd_ >= 0 && fdio::file_state(fd_, before_) != 1) {
       ::close(fd_);
       fd_ = -1;

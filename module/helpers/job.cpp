@@ -528,7 +528,8 @@ void init_job(nb::module_ &m) {
                std::shared_ptr<QPDF> pdf = register_qpdf(std::move(q), ConversionMode::unset);
                std::shared_ptr<QpdfEntry> entry = require_qpdf_entry(pdf.get());
                entry->suppress_warnings = !prints;
-               entry->read_by_name = true;
+               // Opened at once: the name may later lead elsewhere.
+               entry->read_file = ::open(pdf->getFilename().c_str(), O_PATH | O_CLOEXEC);
                // The job's options ran qpdf's helpers over the document.
                note_copies_below(pdf.get());
                return pdf;

@@ -738,6 +738,48 @@ def test_a_save_over_the_file_through_another_stream_fails(dated_path, access):
     assert str(raised.value).startswith(str(dated_path) + ": ")
 
 
+def moved_away(path, tmp_path, monkeypatch):
+    """The working folder changed, so that the job's name of the file leads
+    to another one."""
+    other = tmp_path / "elsewhere"
+    other.mkdir()
+    monkeypatch.chdir(other)
+    return path
+
+
+def renamed(path, tmp_path, monkeypatch):
+    """The file renamed, and another put in its place."""
+    moved = tmp_path / "renamed.pdf"
+    os.rename(path, moved)
+    return moved
+
+
+@pytest.mark.parametrize("move", [moved_away, renamed])
+@pytest.mark.parametrize("write", ["save", "job"])
+def test_a_job_document_keeps_to_the_file_qpdf_opened(path, tmp_path, monkeypatch, move, write):
+    # qpdf read the file by a relative name, which later leads elsewhere:
+    # the file it reads is still refused, the one now under the name is not.
+    monkeypatch.chdir(tmp_path)
+    pdf = _core.Job(["qpdf", path.name, "unused.pdf"]).create_pdf()
+    read = move(path, tmp_path, monkeypatch)
+    named = tmp_path / "elsewhere" / path.name if move is moved_away else path
+    named.write_bytes(b"not the document")
+
+    def into(target):
+        if write == "save":
+            with open(target, "r+b") as f:
+                pdf._save(f)
+        else:
+            _core.Job(["qpdf", "--empty", str(target)]).write_pdf(pdf)
+
+    with pytest.raises(ValueError, match="into the file it is read from"):
+        into(read)
+    assert read.read_bytes() == DATA
+    into(named)
+    written = _core.Pdf._open(io.BytesIO(named.read_bytes()))
+    assert len(written.pages) == len(_core.Pdf._open(io.BytesIO(DATA)).pages)
+
+
 def replace_by_a_rename(path, tmp_path):
     # An atomic replace, as a save by a temporary file makes: the link count
     # of the open file drops.
