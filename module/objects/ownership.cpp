@@ -56,7 +56,14 @@ struct ForeignSearch {
     if (h.isIndirect()) {
       indirect_kind = true;
       QPDF *owner = registered_owner(h);
-      return owner != nullptr && owner != target;
+      // A numbered object with no document is what is left of a closed one
+      // (a trailer that took an object's place keeps the number): qpdf would
+      // read it through the document that is gone.
+      if (owner == nullptr) {
+        destroyed_kind = true;
+        return true;
+      }
+      return owner != target;
     }
     if (!is_container(h))
       return false;
@@ -291,8 +298,10 @@ void check_tree_value_owner(const QPDFObjectHandle &handle, QPDF *target) {
   QPDFObjectHandle h = handle;
   if (!h.isIndirect())
     return;
+  if (registered_owner(h) == nullptr)
+    raise_destroyed("");
   QPDF *owner = h.getOwningQPDF();
-  if (owner != nullptr && owner != target)
+  if (owner != target)
     raise_foreign_object_error(std::string(kIndirectText) + kIndirectAdvice);
 }
 

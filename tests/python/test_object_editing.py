@@ -952,3 +952,39 @@ except _core.DeletedObjectError as e:
                 call(trailer)
         assert not trailer.is_owned_by(other)
         assert other.Root.Type == Name.Catalog and len(other.objects) == 2
+
+    @pytest.mark.parametrize(
+        "store",
+        [
+            lambda other, left: setattr(other.Root, "Kept", Array([left])),
+            lambda other, left: other.Root.__setitem__("/Kept", left),
+            lambda other, left: other._replace_object((2, 0), Array([left])),
+            lambda other, left: other.make_indirect(Array([left])),
+            lambda other, left: _core.NameTree.new(other).__setitem__("kept", left),
+        ],
+        ids=["in_a_free_array", "as_a_value", "in_an_objects_place", "made_indirect", "tree_value"],
+    )
+    # Swapped with a number no object has, the trailer keeps its number and
+    # reads as null once its document is gone, not as destroyed.
+    @pytest.mark.parametrize("swapped", [False, True], ids=["in_place", "swapped_away"])
+    def test_a_left_over_trailer_is_stored_nowhere(self, store, swapped):
+        # Inside a container, too: a copy or a save of the other document
+        # would read it through the document that is gone.
+        pdf = _core.Pdf.new()
+        left = pdf.trailer
+        place = pdf.make_indirect({"/X": 1})
+        pdf._replace_object(place.objgen, pdf.trailer)
+        if swapped:
+            pdf._swap_objects(place.objgen, (9, 0))
+        other = _core.Pdf.new()
+        pdf._close()
+        del pdf, place
+        # Stored on its own, the swapped one reads as None, which no
+        # dictionary takes either.
+        with pytest.raises((_core.DeletedObjectError, ValueError),
+                           match="closed or deleted vexopdf.Pdf|may not be set to None"):
+            store(other, left)
+        third = _core.Pdf.new()
+        third.Root.Copy = third.copy_foreign(other.Root)
+        assert _core.Pdf._open(io.BytesIO(saved(other))).Root.Type == Name.Catalog
+        assert "/Kept" not in other.Root and other.get_object((2, 0)).Type == Name.Pages
