@@ -22,6 +22,7 @@
 #include "io_streams.h"
 #include "objectset.h"
 #include "page.h"
+#include "page_tree.h"
 #include "pdf.h"
 #include "primitives.h"
 #include "settings.h"
@@ -535,6 +536,9 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 
 void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   require_writable_without_input(q);
+  // A linearized save walks the tree as qpdf's page edits do; any other
+  // would write a tree that does not reopen.
+  require_page_tree_without_loops(q);
   if (q.everCalledGetAllPages()) {
     QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
     if (pages.isDictionary()) {

@@ -9,10 +9,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nanobind/stl/string.h>
 
 #include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Concatenate.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
@@ -21,8 +24,10 @@
 #include "conversion.h"
 #include "errors.h"
 #include "index_arg.h"
+#include "locks.h"
 #include "owner_guard.h"
 #include "ownership.h"
+#include "page_tree.h"
 #include "primitives.h"
 #include "stream_data.h"
 #include "tokens.h"
@@ -147,6 +152,48 @@ ObjectMap images_recursive(Page &page) {
   page.forEachImage(true,
                     [&](Handle &obj, Handle &, const std::string &key) { images[key] = obj; });
   return images;
+}
+
+// The data of a page's form XObject: the page's contents as they are when
+// the form is read, as qpdf's own provider gives them. qpdf's provider has
+// no end when the form is among those contents (the page's own form put
+// into /Contents, or swapped into the place of a content stream): reading
+// the form reads the contents, which read the form again. The same provider
+// entered again on one thread is that loop, and ends the read.
+class PageFormContents : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  explicit PageFormContents(Handle page) : page_(std::move(page)) {}
+
+  void provideStreamData(QPDFObjGen const &, Pipeline *pipeline) override {
+    if (std::find(providing.begin(), providing.end(), this) != providing.end())
+      throw StructureLoop("the form XObject of page object " + page_.getObjGen().unparse(' ') +
+                          " is among that page's own contents: its data would never end");
+    providing.push_back(this);
+    struct Done {
+      ~Done() { providing.pop_back(); }
+    } done;
+    Pl_Concatenate concat("concatenate", pipeline);
+    std::string description = "contents from page object " + page_.getObjGen().unparse(' ');
+    std::string all_description;
+    page_.getKey("/Contents").pipeContentStreams(&concat, description, all_description);
+    concat.manualFinish();
+  }
+
+ private:
+  Handle page_;
+  // The providers running on this thread, innermost last.
+  static thread_local std::vector<const PageFormContents *> providing;
+};
+
+thread_local std::vector<const PageFormContents *> PageFormContents::providing;
+
+// qpdf's form XObject of the page, its data given by the provider above.
+Handle form_xobject_of(Page &page, bool handle_transformations) {
+  Handle form = page.getFormXObjectForPage(handle_transformations);
+  if (form.isStream())
+    form.replaceStreamData(std::make_shared<PageFormContents>(page.getObjectHandle()),
+                           Handle::newNull(), Handle::newNull());
+  return form;
 }
 
 nb::bytes filtered_contents(Page &page, TokenFilter &tf) {
@@ -339,12 +386,22 @@ void FilterRuns::require_runs_agree() const {
 uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
   if (page.getOwningQPDF() != &owner)
     throw nb::value_error("Page is not in this Pdf");
+  // qpdf finds the page by the positions of its pages, which it lays out by
+  // walking the tree the first time, and again once they are all gone (the
+  // module never has qpdf rebuild its list, which would forget them too). A
+  // walk on every look-up would cost each one the whole tree.
+  std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&owner);
+  bool laid_out = entry && entry->page_positions_laid_out && !owner.getAllPages().empty();
+  if (!laid_out)
+    require_page_tree_without_loops(owner);
   int index = 0;
   try {
     index = owner.findPage(page);
   } catch (const QPDFExc &) {
     throw nb::value_error("Page is not consistently registered with Pdf");
   }
+  if (entry)
+    entry->page_positions_laid_out = true;
   if (index < 0)
     throw std::logic_error("Page index is negative");
   return static_cast<uint64_t>(index);
@@ -426,7 +483,7 @@ void init_page(nb::module_ &m) {
           "as_form_xobject",
           [](Page &page, bool handle_transformations) {
             OwnerGuard guard(nested, page);
-            return page.getFormXObjectForPage(handle_transformations);
+            return form_xobject_of(page, handle_transformations);
           },
           nb::arg("handle_transformations") = true)
       .def(

@@ -23,6 +23,7 @@
 #include "owner_guard.h"
 #include "ownership.h"
 #include "page.h"
+#include "page_tree.h"
 
 namespace {
 
@@ -69,6 +70,11 @@ QPDFObjGen checked_objgen(int objid, int gen) {
 
 QPDFObjGen checked_objgen(const ObjGenArg &og) {
   return checked_objgen(og.first, og.second);
+}
+
+// Whether h is the stream numbered og in q.
+bool is_own_stream_at(QPDF &q, QPDFObjGen og, const QPDFObjectHandle &h) {
+  return h.isStream() && h.getOwningQPDF() == &q && h.getObjGen() == og;
 }
 
 [[noreturn]] void refuse_page_copy() {
@@ -266,6 +272,10 @@ void init_pdf_class(nb::module_ &m) {
           [](QPDF &q, QPDFObjectHandle &page, bool first) {
             with_document_and(q, page, [&] {
               check_page_to_place(q, page);
+              QPDF *source = page.getOwningQPDF();
+              if (source && source != &q)
+                require_page_tree_without_loops(*source);
+              PageTreeCheck(q).check_placed(page);
               q.addPage(page, first);
               const std::vector<QPDFObjectHandle> &pages = q.getAllPages();
               adopt_into(&q, first ? pages.front() : pages.back());
@@ -356,9 +366,12 @@ void init_pdf_class(nb::module_ &m) {
            [](QPDF &q, ObjGenArg objgen, QPDFObjectHandle &h) {
              QPDFObjGen og = checked_objgen(objgen);
              with_document_and(q, h, [&] {
-               // Stored as assignment stores a value: another document's
-               // object is refused, a free one is adopted.
-               q.replaceObject(og, adopt_for_insert(&q, h));
+               // A stream put back in its own place stays as it is: qpdf
+               // would make the object a reference to itself.
+               if (!is_own_stream_at(q, og, h))
+                 // Stored as assignment stores a value: another document's
+                 // object is refused, a free one is adopted.
+                 q.replaceObject(og, adopt_for_insert(&q, h));
                h = q.getObject(og);
              });
            })

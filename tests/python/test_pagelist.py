@@ -2,13 +2,16 @@
 
 import gc
 import io
+import json
+import os
 import random
+import re
 import threading
 import warnings
 
 import pytest
 
-from conftest import assert_waits_for_lock, make_pdf
+from conftest import assert_waits_for_lock, json_objects, make_pdf
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name
 from vexopdf._exceptions import PageCopyWarning
@@ -23,11 +26,11 @@ COPY_WARNING = (
 )
 
 
-def doc(*marks, annots=None, extra=None):
+def doc(*marks, annots=None, extra=None, **open_options):
     """A document whose pages carry /Mark n, in the order given.
 
     annots maps a page's position to the bytes of its /Annots array; extra
-    adds objects (numbered from 50).
+    adds objects (numbered from 50); open_options go to the open.
     """
     annots = annots or {}
     kids = b" ".join(b"%d 0 R" % (3 + i) for i in range(len(marks)))
@@ -42,7 +45,7 @@ def doc(*marks, annots=None, extra=None):
             more,
         )
     objects.update(extra or {})
-    return _core.Pdf._open(io.BytesIO(make_pdf(objects)))
+    return _core.Pdf._open(io.BytesIO(make_pdf(objects)), **open_options)
 
 
 def marks(pdf):
@@ -626,6 +629,160 @@ def test_pages_copied_between_documents_survive_a_save(abc, donor):
     expected = [9, 8, 6, 8, 9, 2, 3, 8, 9, 5, 9]
     assert marks(abc) == expected
     assert marks(reopened(abc)) == expected
+
+
+# Every call that hands a page tree to qpdf, on a document whose tree loops
+# (made so after qpdf listed its pages, so its own check has passed) or
+# from which pages are copied out.
+LOOPED_TREE = r"""
+import io, json
+from conftest import json_objects
+from test_pagelist import doc
+from vexopdf import _core
+from vexopdf._core import Array, Dictionary, Name, ObjectStreamMode
+
+SHAPE = %r
+
+
+def loop(pdf):
+    pages = pdf.pages
+    page, third = pages[1].obj, pages[2].obj
+    if SHAPE == "itself":
+        page.Type = Name.Pages
+        page.Kids = Array([page])
+    elif SHAPE == "page itself":
+        page.Kids = Array([page])
+    elif SHAPE == "root":
+        page.Type = Name.Pages
+        page.Kids = Array([pdf.Root.Pages])
+    else:
+        leaf = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=[0, 0, 9, 9]))
+        node = pdf.make_indirect(Dictionary(Type=Name.Pages, Count=1, Kids=Array([leaf])))
+        for p in (page, third):
+            p.Type = Name.Pages
+            p.Kids = Array([node])
+
+
+def mend(pdf):
+    for page in pdf.pages:
+        if "/Kids" in page.obj:
+            del page.obj.Kids
+            page.obj.Type = Name.Page
+
+
+def save(pdf, **options):
+    out = io.BytesIO()
+    pdf._save(out, **options)
+    return out.getvalue()
+
+
+CALLS = {
+    "reverse": lambda pdf, other: pdf.pages.reverse(),
+    "append": lambda pdf, other: pdf.pages.append(pdf.pages[0]),
+    "insert": lambda pdf, other: pdf.pages.insert(0, other.pages[0]),
+    "delete": lambda pdf, other: pdf.pages.__delitem__(0),
+    "delete slice": lambda pdf, other: pdf.pages.__delitem__(slice(0, 1)),
+    "remove": lambda pdf, other: pdf.pages.remove(pdf.pages[0]),
+    "remove by number": lambda pdf, other: pdf.pages.remove(p=1),
+    "assign": lambda pdf, other: pdf.pages.__setitem__(0, other.pages[0]),
+    "assign slice": lambda pdf, other: pdf.pages.__setitem__(slice(0, 1), [other.pages[0]]),
+    "extend": lambda pdf, other: pdf.pages.extend(other.pages),
+    "extend by list": lambda pdf, other: pdf.pages.extend([other.pages[0]]),
+    "add page": lambda pdf, other: pdf._add_page(Dictionary(Type=Name.Page, MediaBox=[0, 0, 9, 9])),
+    "index": lambda pdf, other: pdf.pages.index(pdf.pages[0]),
+    "page index": lambda pdf, other: pdf.pages[0].index,
+    "label": lambda pdf, other: pdf.pages[0].label,
+    "copied out": lambda pdf, other: other.pages.append(pdf.pages[0]),
+    "copied out by extend": lambda pdf, other: other.pages.extend(pdf.pages),
+    "save": lambda pdf, other: save(pdf),
+    "linearized save": lambda pdf, other: save(pdf, linearize=True),
+    "object stream save": lambda pdf, other: save(
+        pdf, object_stream_mode=ObjectStreamMode.generate),
+}
+
+results = {}
+for inherit in (True, False):
+    for name, call in CALLS.items():
+        pdf = doc(1, 2, 3, inherit_page_attributes=inherit)
+        other = doc(8, 9, inherit_page_attributes=inherit)
+        loop(pdf)
+        before = json_objects(pdf), json_objects(other)
+        try:
+            call(pdf, other)
+            outcome = "no error"
+        except _core.PdfError as e:
+            outcome = str(e)
+        unchanged = (json_objects(pdf), json_objects(other)) == before
+        # Mended, the document takes the same call and saves a file that
+        # reopens.
+        mend(pdf)
+        call(pdf, other)
+        reopened = _core.Pdf._open(io.BytesIO(save(pdf)))
+        results["%%s, inherit %%s" %% (name, inherit)] = [outcome, unchanged, len(reopened.pages) > 0]
+print(json.dumps(results))
+"""
+
+
+@pytest.mark.parametrize("shape", ["itself", "page itself", "root", "twice"])
+def test_a_page_tree_that_loops_is_refused_before_qpdf_walks_it(run_python, shape):
+    # qpdf checks the tree for loops when it lists the pages, and its later
+    # walks (pushing inherited attributes down before an edit or a page
+    # look-up, a linearized save, a copy out) recurse without a check: a
+    # node that reaches itself again overflowed the stack, and a plain save
+    # wrote a tree that does not reopen.
+    here = os.path.dirname(os.path.abspath(__file__))
+    result = run_python("import sys; sys.path.insert(0, %r)\n" % here + LOOPED_TREE % shape)
+    assert result.returncode == 0, result.stderr[-3000:]
+    results = json.loads(result.stdout)
+    assert len(results) == 40
+    for call, (outcome, unchanged, reopens) in results.items():
+        assert reopens, call
+        assert re.match(r"^object \d+ 0: Loop detected in /Pages structure: the page tree reaches "
+                        r"this node more than once$", outcome), (call, outcome)
+        assert unchanged, call
+
+
+def node_that_reaches_itself(pdf):
+    node = pdf.make_indirect(Dictionary(Type=Name.Pages, Count=1))
+    node.Kids = Array([node])
+    return node
+
+
+@pytest.mark.parametrize(
+    "place",
+    [
+        lambda pdf, node, empty: pdf.pages.append(_core.Page(pdf.Root.Pages)),
+        lambda pdf, node, empty: pdf.pages.append(_core.Page(node)),
+        lambda pdf, node, empty: pdf.pages.insert(1, _core.Page(node)),
+        lambda pdf, node, empty: pdf.pages.__setitem__(0, _core.Page(pdf.Root.Pages)),
+        lambda pdf, node, empty: pdf.pages.__setitem__(slice(1, 1), [pdf.pages[0], _core.Page(node)]),
+        lambda pdf, node, empty: pdf.pages.extend([pdf.pages[0], _core.Page(node)]),
+        lambda pdf, node, empty: pdf._add_page(node),
+        # A copy into another document still reaches itself.
+        lambda pdf, node, empty: doc(8).pages.append(_core.Page(node)),
+        # A node without pages, twice: once placed, the tree would reach it twice.
+        lambda pdf, node, empty: pdf.pages.extend([_core.Page(empty)] * 2),
+    ],
+    ids=["root", "node", "insert", "assign root", "assign slice", "extend", "add page",
+         "other document", "one node twice"],
+)
+def test_a_page_to_add_that_would_make_the_tree_loop_is_refused(abc, place):
+    node = node_that_reaches_itself(abc)
+    empty = abc.make_indirect(Dictionary(Type=Name.Pages, Count=0, Kids=Array([])))
+    before = json_objects(abc)
+    with pytest.raises(_core.PdfError, match=r"^object \d+ 0: Loop detected in /Pages structure: "
+                       r"the page to add is a node that the page tree would reach more than once$"):
+        place(abc, node, empty)
+    assert json_objects(abc) == before
+    assert marks(reopened(abc)) == [1, 2, 3]
+
+
+def test_a_page_listed_twice_is_no_loop():
+    # Only nodes (dictionaries with /Kids) count: a page may be met twice,
+    # and qpdf copies it when it reads the file again.
+    pdf = doc(1, 2)
+    pdf.Root.Pages.Kids.append(pdf.pages[0].obj)
+    assert marks(reopened(pdf)) == [1, 2, 1]
 
 
 @pytest.mark.parametrize(

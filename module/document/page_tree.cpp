@@ -1,0 +1,77 @@
+// The page tree as qpdf's own walks of it see it.
+
+#include "page_tree.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "errors.h"
+
+namespace {
+
+// Pages are most of what the walk meets: a page without /Kids costs one
+// lookup.
+const std::string kids_key = "/Kids";
+
+bool is_node(QPDFObjectHandle &h) {
+  return h.isDictionary() && h.hasKey(kids_key) && h.getKey(kids_key).isArray();
+}
+
+std::string node_name(QPDFObjectHandle &node) {
+  if (!node.isIndirect())
+    return "a direct node";
+  return "object " + node.getObjGen().unparse(' ');
+}
+
+constexpr const char *in_tree = "the page tree reaches this node more than once";
+constexpr const char *in_placed =
+    "the page to add is a node that the page tree would reach more "
+    "than once";
+
+} // namespace
+
+PageTreeCheck::PageTreeCheck(QPDF &q, bool walk_always) {
+  if (!walk_always && !q.everCalledGetAllPages())
+    return;
+  QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+  if (!root.isDictionary())
+    return;
+  meet(root, in_tree);
+  walk_below(root, in_tree);
+}
+
+void PageTreeCheck::check_placed(QPDFObjectHandle page) {
+  if (!is_node(page))
+    return;
+  meet(page, in_placed);
+  walk_below(page, in_placed);
+}
+
+void PageTreeCheck::meet(QPDFObjectHandle node, const char *where) {
+  if (!met_.insert(node.getObjectPtr()).second)
+    raise_python(module_exceptions().PdfError.ptr(),
+                 node_name(node) + ": Loop detected in /Pages structure: " + where);
+}
+
+void PageTreeCheck::walk_below(QPDFObjectHandle start, const char *where) {
+  // A stack of its own: a deep tree must not use up the native one.
+  std::vector<QPDFObjectHandle> pending{std::move(start)};
+  while (!pending.empty()) {
+    QPDFObjectHandle node = std::move(pending.back());
+    pending.pop_back();
+    QPDFObjectHandle kids = node.getKey(kids_key);
+    int count = kids.getArrayNItems();
+    for (int i = 0; i < count; ++i) {
+      QPDFObjectHandle kid = kids.getArrayItem(i);
+      if (!is_node(kid))
+        continue;
+      meet(kid, where);
+      pending.push_back(std::move(kid));
+    }
+  }
+}
+
+void require_page_tree_without_loops(QPDF &q) {
+  PageTreeCheck check(q, false);
+}
