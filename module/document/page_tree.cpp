@@ -10,12 +10,34 @@
 
 namespace {
 
-// Pages are most of what the walk meets: a page without /Kids costs one
-// lookup.
 const std::string kids_key = "/Kids";
 
+// Calls visit with each of a node's kids: the items of its /Kids array or,
+// as qpdf reads a tree, a dictionary given in its place. Anything else
+// leads nowhere.
+template <class Visit>
+void for_each_kid(QPDFObjectHandle &node, Visit visit) {
+  QPDFObjectHandle kids = node.getKey(kids_key);
+  if (kids.isDictionary()) {
+    visit(kids);
+    return;
+  }
+  if (!kids.isArray())
+    return;
+  int count = kids.getArrayNItems();
+  for (int i = 0; i < count; ++i) {
+    QPDFObjectHandle kid = kids.getArrayItem(i);
+    visit(kid);
+  }
+}
+
+// Pages are most of what the walk meets: a page without /Kids costs one
+// lookup.
 bool is_node(QPDFObjectHandle &h) {
-  return h.isDictionary() && h.hasKey(kids_key) && h.getKey(kids_key).isArray();
+  if (!h.isDictionary() || !h.hasKey(kids_key))
+    return false;
+  QPDFObjectHandle kids = h.getKey(kids_key);
+  return kids.isArray() || kids.isDictionary();
 }
 
 std::string node_name(QPDFObjectHandle &node) {
@@ -60,15 +82,12 @@ void PageTreeCheck::walk_below(QPDFObjectHandle start, const char *where) {
   while (!pending.empty()) {
     QPDFObjectHandle node = std::move(pending.back());
     pending.pop_back();
-    QPDFObjectHandle kids = node.getKey(kids_key);
-    int count = kids.getArrayNItems();
-    for (int i = 0; i < count; ++i) {
-      QPDFObjectHandle kid = kids.getArrayItem(i);
+    for_each_kid(node, [&](QPDFObjectHandle &kid) {
       if (!is_node(kid))
-        continue;
+        return;
       meet(kid, where);
       pending.push_back(std::move(kid));
-    }
+    });
   }
 }
 

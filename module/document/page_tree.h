@@ -16,10 +16,10 @@
 // from the root, before qpdf is handed the tree, raises PdfError instead
 // and changes nothing.
 //
-// A node is a dictionary with a /Kids array, whatever its /Type, as qpdf's
-// own check has it; a node met a second time, in a loop or listed twice, is
-// refused as qpdf refuses it. A page (a dictionary without /Kids) may be met
-// more than once.
+// A node is a dictionary with /Kids, an array or a dictionary in its place,
+// whatever its /Type, as qpdf's own check has it; a node met a second time,
+// in a loop or listed twice, is refused as qpdf refuses it. A page (a
+// dictionary without /Kids) may be met more than once.
 class PageTreeCheck {
  public:
   // Walks the tree of q. With walk_always false the walk is left out while

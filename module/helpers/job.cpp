@@ -28,6 +28,7 @@
 
 #include "owner_guard.h"
 #include "page.h"
+#include "page_tree.h"
 #include "pdf.h"
 
 namespace {
@@ -231,6 +232,8 @@ void init_job(nb::module_ &m) {
             OwnerGuard guard(Nested::own_owners_only, pdf);
             // qpdf writes straight into the output file.
             require_writable_without_input(pdf);
+            // The job walks the page tree as a save does.
+            require_page_tree_without_loops(pdf);
             // The job's options may linearize, which runs each filter more
             // than once; other writes run it once, which always agrees.
             FilterRuns filter_runs;

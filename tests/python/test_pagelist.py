@@ -652,6 +652,9 @@ def loop(pdf):
         page.Kids = Array([page])
     elif SHAPE == "page itself":
         page.Kids = Array([page])
+    elif SHAPE == "kids dictionary":
+        # qpdf reads a dictionary in place of the array as the one kid.
+        page.Kids = page
     elif SHAPE == "root":
         page.Type = Name.Pages
         page.Kids = Array([pdf.Root.Pages])
@@ -723,7 +726,7 @@ print(json.dumps(results))
 """
 
 
-@pytest.mark.parametrize("shape", ["itself", "page itself", "root", "twice"])
+@pytest.mark.parametrize("shape", ["itself", "page itself", "kids dictionary", "root", "twice"])
 def test_a_page_tree_that_loops_is_refused_before_qpdf_walks_it(run_python, shape):
     # qpdf checks the tree for loops when it lists the pages, and its later
     # walks (pushing inherited attributes down before an edit or a page
