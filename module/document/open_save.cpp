@@ -538,7 +538,7 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   require_writable_without_input(q);
   // A linearized save walks the tree as qpdf's page edits do; any other
   // would write a tree that does not reopen.
-  require_page_tree_without_loops(q);
+  require_page_tree_to_write(q);
   if (q.everCalledGetAllPages()) {
     QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
     if (pages.isDictionary()) {

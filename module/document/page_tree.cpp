@@ -94,3 +94,7 @@ void PageTreeCheck::walk_below(QPDFObjectHandle start, const char *where) {
 void require_page_tree_without_loops(QPDF &q) {
   PageTreeCheck check(q, false);
 }
+
+void require_page_tree_to_write(QPDF &q) {
+  PageTreeCheck check(q);
+}

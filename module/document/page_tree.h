@@ -42,5 +42,9 @@ class PageTreeCheck {
 };
 
 // The walk of PageTreeCheck with walk_always false: for a call that hands
-// q's tree to qpdf and places no page.
+// q's tree to qpdf's page calls and places no page (a page call lists the
+// pages first where qpdf has not).
 void require_page_tree_without_loops(QPDF &q);
+// The walk of PageTreeCheck, always: for a write, which may write the tree
+// without listing its pages.
+void require_page_tree_to_write(QPDF &q);

@@ -233,7 +233,7 @@ void init_job(nb::module_ &m) {
             // qpdf writes straight into the output file.
             require_writable_without_input(pdf);
             // The job walks the page tree as a save does.
-            require_page_tree_without_loops(pdf);
+            require_page_tree_to_write(pdf);
             // The job's options may linearize, which runs each filter more
             // than once; other writes run it once, which always agrees.
             FilterRuns filter_runs;

@@ -745,6 +745,28 @@ def test_a_page_tree_that_loops_is_refused_before_qpdf_walks_it(run_python, shap
         assert unchanged, call
 
 
+@pytest.mark.parametrize(
+    "options",
+    [{}, {"compress_streams": False}, {"linearize": True},
+     {"object_stream_mode": _core.ObjectStreamMode.generate}],
+    ids=["plain", "stored streams", "linearized", "object streams"],
+)
+def test_a_file_whose_tree_loops_is_not_written(options):
+    # Opened without listing its pages, the document was saved without qpdf
+    # listing them either where streams are written as stored, loop and all.
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 2 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 9 9 ] >>",
+        4: b"<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R ] /Count 1 >>",
+    }
+    pdf = _core.Pdf._open(io.BytesIO(make_pdf(objects)), inherit_page_attributes=False)
+    out = io.BytesIO()
+    with pytest.raises(_core.PdfError, match=r"^object 4 0: Loop detected in /Pages structure"):
+        pdf._save(out, **options)
+    assert out.getvalue() == b""
+
+
 def node_that_reaches_itself(pdf):
     node = pdf.make_indirect(Dictionary(Type=Name.Pages, Count=1))
     node.Kids = Array([node])
