@@ -48,8 +48,7 @@ std::string node_name(QPDFObjectHandle &node) {
 
 constexpr const char *in_tree = "the page tree reaches this node more than once";
 constexpr const char *in_placed =
-    "the page to add is a node that the page tree would reach more "
-    "than once";
+    "the page to add is a node that the page tree would reach more than once";
 
 } // namespace
 
