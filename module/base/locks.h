@@ -94,7 +94,8 @@ struct QpdfEntry {
   bool closed_input_failed = false;
   // Set once qpdf has laid out the positions of the pages, which it does by
   // flattening the page tree the first time it looks a page up: later
-  // look-ups walk no tree. Read and set under the document lock.
+  // look-ups walk no tree (module/document/page_tree.h). Read and set under
+  // the document lock.
   bool page_positions_laid_out = false;
   std::mutex entry_mutex; // guards the two fields below
   std::vector<std::weak_ptr<QPDFObject>> live_handles;

@@ -24,7 +24,6 @@
 #include "conversion.h"
 #include "errors.h"
 #include "index_arg.h"
-#include "locks.h"
 #include "owner_guard.h"
 #include "ownership.h"
 #include "page_tree.h"
@@ -386,22 +385,14 @@ void FilterRuns::require_runs_agree() const {
 uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
   if (page.getOwningQPDF() != &owner)
     throw nb::value_error("Page is not in this Pdf");
-  // qpdf finds the page by the positions of its pages, which it lays out by
-  // walking the tree the first time, and again once they are all gone (the
-  // module never has qpdf rebuild its list, which would forget them too). A
-  // walk on every look-up would cost each one the whole tree.
-  std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&owner);
-  bool laid_out = entry && entry->page_positions_laid_out && !owner.getAllPages().empty();
-  if (!laid_out)
-    require_page_tree_without_loops(owner);
+  require_page_tree_for_look_up(owner);
   int index = 0;
   try {
     index = owner.findPage(page);
   } catch (const QPDFExc &) {
     throw nb::value_error("Page is not consistently registered with Pdf");
   }
-  if (entry)
-    entry->page_positions_laid_out = true;
+  note_page_positions_laid_out(owner);
   if (index < 0)
     throw std::logic_error("Page index is negative");
   return static_cast<uint64_t>(index);

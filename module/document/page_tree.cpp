@@ -2,11 +2,13 @@
 
 #include "page_tree.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "errors.h"
+#include "locks.h"
 
 namespace {
 
@@ -95,5 +97,22 @@ void require_page_tree_without_loops(QPDF &q) {
 }
 
 void require_page_tree_to_write(QPDF &q) {
+  forget_page_positions(q);
   PageTreeCheck check(q);
+}
+
+void require_page_tree_for_look_up(QPDF &q) {
+  std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q);
+  if (!entry || !entry->page_positions_laid_out || q.getAllPages().empty())
+    require_page_tree_without_loops(q);
+}
+
+void note_page_positions_laid_out(QPDF &q) {
+  if (std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q))
+    entry->page_positions_laid_out = true;
+}
+
+void forget_page_positions(QPDF &q) {
+  if (std::shared_ptr<QpdfEntry> entry = QpdfRegistry::find_lock(&q))
+    entry->page_positions_laid_out = false;
 }

@@ -46,5 +46,19 @@ class PageTreeCheck {
 // pages first where qpdf has not).
 void require_page_tree_without_loops(QPDF &q);
 // The walk of PageTreeCheck, always: for a write, which may write the tree
-// without listing its pages.
+// without listing its pages. Forgets, too, that the page positions were laid
+// out (see below): a write lays them out as qpdf sees fit.
 void require_page_tree_to_write(QPDF &q);
+
+// qpdf finds a page by the positions of its pages, which it lays out by
+// flattening the tree the first time it looks one up, and again once they
+// are all gone; after that a look-up walks no tree. A walk before every
+// look-up would cost each one the whole tree, so the walk of a look-up is
+// left out once the module has seen qpdf lay the positions out, until the
+// pages are all gone or a call that restructures the document wholesale (a
+// write, an update from qpdf JSON) may have had them laid out anew.
+void require_page_tree_for_look_up(QPDF &q);
+// After a look-up that succeeded.
+void note_page_positions_laid_out(QPDF &q);
+// After a call that may have them laid out anew.
+void forget_page_positions(QPDF &q);

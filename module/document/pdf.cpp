@@ -264,7 +264,10 @@ void init_pdf_class(nb::module_ &m) {
       .def(
           "_update_from_qpdf_json",
           [](QPDF &q, nb::object stream, const std::string &description) {
-            with_document(q, [&] { update_from_qpdf_json(q, stream, description); });
+            with_document(q, [&] {
+              forget_page_positions(q);
+              update_from_qpdf_json(q, stream, description);
+            });
           },
           nb::arg("stream"), nb::arg("description") = "")
       .def(
