@@ -21,6 +21,7 @@
 #include "conversion.h"
 #include "document.h"
 #include "io_streams.h"
+#include "page_tree.h"
 
 namespace {
 
@@ -102,6 +103,10 @@ class ReportScope {
 } // namespace
 
 bool check_linearization(QPDF &q, nb::handle stream) {
+  // The check of a linearized file pushes inherited attributes down the
+  // tree as a linearized save does.
+  if (q.isLinearized())
+    require_page_tree_without_loops(q);
   nb::module_ sys = nb::module_::import_("sys");
   nb::object target = stream.is_none() ? sys.attr("stderr") : nb::borrow(stream);
   ReportScope scope(q, target);

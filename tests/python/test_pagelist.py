@@ -810,6 +810,45 @@ def test_a_page_listed_twice_is_no_loop():
     assert marks(reopened(pdf)) == [1, 2, 1]
 
 
+# The check of a linearized file pushes inherited attributes down the tree
+# without changing it, as a linearized save does; a node holding none of them
+# let it take a loop round until the stack ran out.
+LOOPED_LINEARIZATION_CHECK = r"""
+import io, sys
+from test_pagelist import doc
+from vexopdf import _core
+from vexopdf._core import Array, Name
+
+out = io.BytesIO()
+doc(1, 2)._save(out, linearize=True)
+pdf = _core.Pdf._open(io.BytesIO(out.getvalue()), inherit_page_attributes=False)
+page = pdf.pages[1].obj
+box = page.MediaBox
+del page.MediaBox
+page.Type = Name.Pages
+page.Kids = Array([page])
+try:
+    pdf.check_linearization(io.StringIO())
+    print("no error")
+except _core.PdfError as e:
+    print(e)
+del page.Kids
+page.Type = Name.Page
+page.MediaBox = box
+print(pdf.check_linearization(io.StringIO()))
+"""
+
+
+def test_the_linearization_check_refuses_a_page_tree_that_loops(run_python):
+    here = os.path.dirname(os.path.abspath(__file__))
+    result = run_python("import sys; sys.path.insert(0, %r)\n" % here + LOOPED_LINEARIZATION_CHECK)
+    assert result.returncode == 0, result.stderr[-3000:]
+    refused = r"^object \d+ 0: Loop detected in /Pages structure: the page tree reaches this node"
+    first, second = result.stdout.splitlines()
+    assert re.match(refused, first), first
+    assert second == "True"
+
+
 @pytest.mark.parametrize(
     "locked, call",
     [
