@@ -939,12 +939,19 @@ def loop(pdf):
         a.obj.Contents = _core._new_array([first[0], form])
     elif HOW == "swap":
         pdf._swap_objects(form.objgen, first[0].objgen)
+    elif HOW == "coalesced":
+        # The second page, given the first one's streams, coalesces them; the
+        # stream made is swapped into the place of the one it reads.
+        b.obj.Contents = first
+        b.contents_coalesce()
+        form = b.obj.Contents
+        pdf._swap_objects(form.objgen, first[0].objgen)
     else:
         a.obj.Contents = b.as_form_xobject()
         b.obj.Contents = form
 
     def mend():
-        if HOW == "swap":
+        if HOW in ("swap", "coalesced"):
             pdf._swap_objects(form.objgen, first[0].objgen)
         a.obj.Contents = first
         b.obj.Contents = second
@@ -1007,6 +1014,22 @@ def test_a_form_among_the_contents_it_is_made_of(run_python, how):
                         r"contents: its data would never end$", outcome), (read, outcome)
         # Mended, the form draws its page again and the document reopens.
         assert form == "1 0 0 1 0 0 cm", read
+        assert [c.strip() for c in contents] == ["1 0 0 1 0 0 cm", "2 0 0 1 0 0 cm"], read
+
+
+def test_coalesced_contents_among_the_streams_they_are_made_of(run_python):
+    # qpdf's provider of a coalesced stream reads the streams it replaced:
+    # swapped into the place of one of them, it would read itself.
+    result = run_python(FORM_AMONG_ITS_CONTENTS % "coalesced")
+    assert result.returncode == 0, result.stderr[-3000:]
+    results = json.loads(result.stdout)
+    assert len(results) == 7
+    for read, (outcome, coalesced, contents) in results.items():
+        assert re.match(r"^the coalesced content stream of page object \d+ 0 is among the "
+                        r"streams it was made from: its data would never end$", outcome), (
+            read, outcome)
+        # Swapped back, it reads the first page's stream it was made from.
+        assert coalesced == "1 0 0 1 0 0 cm", read
         assert [c.strip() for c in contents] == ["1 0 0 1 0 0 cm", "2 0 0 1 0 0 cm"], read
 
 
