@@ -124,6 +124,7 @@ bool check_linearization(QPDF &q, nb::handle stream) {
 }
 
 void check_document_structures(QPDF &q) {
+  require_page_tree_to_list(q);
   QPDFAcroFormDocumentHelper(q).getFormFields();
   QPDFEmbeddedFileDocumentHelper(q).hasEmbeddedFiles();
   QPDFPageLabelDocumentHelper(q).hasPageLabels();
@@ -135,6 +136,7 @@ void check_document_structures(QPDF &q) {
 }
 
 int count_orphaned_widgets(QPDF &q) {
+  require_page_tree_to_list(q);
   std::set<QPDFObjGen> fields;
   QPDFObjectHandle acroform = q.getRoot().getKey("/AcroForm");
   if (acroform.isDictionary()) {
@@ -192,6 +194,8 @@ int count_orphaned_widgets(QPDF &q) {
 }
 
 void decode_all_streams_and_discard(QPDF &q, nb::object progress) {
+  // A write lists the pages.
+  require_page_tree_to_list(q);
   Pl_Discard discard;
   auto write_once = [&](qpdf_stream_decode_level_e level) {
     QPDFWriter w(q);
@@ -231,6 +235,7 @@ void flatten_annotations(QPDF &q, const std::string &mode) {
     required = 4;
   else if (mode != "all" && !mode.empty())
     throw nb::value_error("Mode must be one of 'all', 'screen', 'print'.");
+  require_page_tree_to_list(q);
   QPDFPageDocumentHelper(q).flattenAnnotations(required, forbidden);
 }
 

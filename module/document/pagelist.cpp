@@ -537,8 +537,11 @@ class PageListIterator {
 };
 
 // The guard of a member that touches only the list's document.
+// Every call of the list may be the first to have qpdf list the pages.
 struct ListGuard {
-  explicit ListGuard(PageList &pl) : guard(Nested::own_owners_only, *pl.qpdf) {}
+  explicit ListGuard(PageList &pl) : guard(Nested::own_owners_only, *pl.qpdf) {
+    require_page_tree_to_list(*pl.qpdf);
+  }
   OwnerGuard<1> guard;
 };
 
@@ -585,6 +588,7 @@ void init_pagelist(nb::module_ &m) {
             OwnerGuard guard(Nested::with_nested_owners, *pl.qpdf, key);
             if (!page)
               raise_not_a_page(value);
+            require_page_tree_to_list(*pl.qpdf);
             pl.replace_page_at(pl.resolve_index(index), *page);
           },
           nb::arg(), nb::arg().none())
@@ -592,6 +596,7 @@ void init_pagelist(nb::module_ &m) {
            [](PageList &pl, const nb::slice &s, const nb::iterable &value) {
              std::vector<QPDFPageObjectHelper> pages = pages_from_iterable(value);
              MultiOwnerLock lock(page_lock_keys(pl.qpdf.get(), pages));
+             require_page_tree_to_list(*pl.qpdf);
              pl.assign_slice(s, pages);
            })
       .def("__delitem__",
@@ -665,6 +670,7 @@ void init_pagelist(nb::module_ &m) {
           "extend",
           [](PageList &pl, PageList &other) {
             OwnerGuard guard(Nested::own_owners_only, *pl.qpdf, *other.qpdf);
+            require_page_tree_to_list(*other.qpdf);
             pl.extend_from(other);
           },
           nb::arg("other"))

@@ -287,7 +287,10 @@ void init_pdf_class(nb::module_ &m) {
           nb::arg("page"), nb::arg("first") = false)
       .def("remove_unreferenced_resources",
            [](QPDF &q) {
-             with_document(q, [&] { QPDFPageDocumentHelper(q).removeUnreferencedResources(); });
+             with_document(q, [&] {
+               require_page_tree_to_list(q);
+               QPDFPageDocumentHelper(q).removeUnreferencedResources();
+             });
            })
       .def(
           "_save",
@@ -355,6 +358,10 @@ void init_pdf_class(nb::module_ &m) {
           "copy_foreign",
           [](QPDF &q, QPDFObjectHandle &h) {
             return with_document_and(q, h, [&] {
+              // qpdf lists the pages of the object's document, to refuse a
+              // page.
+              if (QPDF *source = h.getOwningQPDF())
+                require_page_tree_to_list(*source);
               QPDFObjectHandle copy = q.copyForeignObject(h);
               adopt_into(&q, copy);
               return copy;
@@ -419,7 +426,10 @@ void init_pdf_class(nb::module_ &m) {
           [](QPDF &q) { return with_document(q, [&] { return q.ownerPasswordMatched(); }); })
       .def("generate_appearance_streams",
            [](QPDF &q) {
-             with_document(q, [&] { QPDFAcroFormDocumentHelper(q).generateAppearancesIfNeeded(); });
+             with_document(q, [&] {
+               require_page_tree_to_list(q);
+               QPDFAcroFormDocumentHelper(q).generateAppearancesIfNeeded();
+             });
            })
       .def(
           "flatten_annotations",

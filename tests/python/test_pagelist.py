@@ -767,6 +767,145 @@ def test_a_file_whose_tree_loops_is_not_written(options):
     assert out.getvalue() == b""
 
 
+def pages_parent_array(pdf):
+    pdf.Root.Pages.Parent = Array([pdf.Root.Pages])
+
+
+def pages_parent_node(pdf):
+    pdf.Root.Pages.Parent = pdf.make_indirect(Dictionary(Type=Name.Pages, Kids=Array([]), Count=0))
+
+
+def catalog_made_trailer(pdf):
+    pdf._replace_object(pdf.Root.objgen, pdf.trailer)
+
+
+def pages_swapped_with_page(pdf):
+    pdf._swap_objects(pdf.Root.Pages.objgen, pdf.pages[0].obj.objgen)
+
+
+def pages_not_dictionary(pdf):
+    pdf.Root.Pages = 5
+
+
+def null_kid_below_attributes(pdf):
+    page = pdf.pages[1].obj
+    page.Type = Name.Pages
+    page.Kids = Array([None])
+
+
+def unlisted_page_below_attributes(pdf):
+    page = pdf.pages[1].obj
+    page.Type = Name.Pages
+    page.Kids = Array([pdf.make_indirect(Dictionary(Type=Name.Page))])
+
+
+# Each breaks the page tree so that the file a save wrote did not open again
+# (or opened with no pages), while the save itself returned normally.
+BROKEN_TREES = [
+    (pages_parent_array, {}, r"^object 2 0, the root of the page tree, has a /Parent: reading the "
+     r"file written, qpdf would climb it to a direct array and take that for the root$"),
+    (pages_parent_node, {}, r"^object 2 0, the root of the page tree, has a /Parent: .* climb it to "
+     r"object \d+ 0 and take that for the root$"),
+    (catalog_made_trailer, {}, r"^the catalog's /Pages is missing: the file written would have no "
+     r"page tree$"),
+    (pages_swapped_with_page, {}, r"^object 2 0, the root of the page tree, has no /Kids: the file "
+     r"written would have no page tree$"),
+    (pages_not_dictionary, {}, r"^the catalog's /Pages is a direct integer: the file written would "
+     r"have no page tree$"),
+    (null_kid_below_attributes, {}, r"^object \d+ 0: a kid of this page-tree node is null, and the "
+     r"node passes attributes down to its kids: the file written would not open$"),
+    (null_kid_below_attributes, {"object_stream_mode": _core.ObjectStreamMode.generate},
+     r"^object \d+ 0: a kid of this page-tree node is null"),
+    (unlisted_page_below_attributes, {"linearize": True}, r"^object \d+ 0: page object \d+ 0, a kid "
+     r"of this page-tree node, is not among the document's pages, and a linearized write leaves "
+     r"such a page out"),
+]
+
+
+@pytest.mark.parametrize("break_tree, options, message", BROKEN_TREES,
+                         ids=["parent array", "parent node", "trailer as catalog", "root swapped",
+                              "root not dictionary", "null kid", "null kid, object streams",
+                              "unlisted page, linearized"])
+def test_a_save_whose_file_would_have_no_sound_page_tree_is_refused(break_tree, options, message):
+    pdf = doc(1, 2, 3)
+    # The pages as listed before the change (the kid cases rely on it).
+    assert len(pdf.pages) == 3
+    break_tree(pdf)
+    out = io.BytesIO()
+    with pytest.raises(_core.PdfError, match=message):
+        pdf._save(out, **options)
+    assert out.getvalue() == b""
+    # The document still answers.
+    assert len(pdf.pages) == 3
+
+
+def test_an_unlisted_page_below_attributes_is_written_by_a_plain_save():
+    # Only a linearized write leaves out pages that qpdf did not list.
+    pdf = doc(1, 2, 3)
+    assert len(pdf.pages) == 3
+    unlisted_page_below_attributes(pdf)
+    assert len(reopened(pdf).pages) == 3
+
+
+DEEP_TREE = r"""
+import io, sys
+from conftest import make_pdf
+from vexopdf import _core
+
+def deep(levels):
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>"}
+    for i in range(levels):
+        parent = b" /Parent %%d 0 R" %% (i + 1) if i else b""
+        objects[2 + i] = b"<< /Type /Pages /Kids [ %%d 0 R ] /Count 1%%s >>" %% (i + 3, parent)
+    objects[levels + 2] = b"<< /Type /Page /Parent %%d 0 R /MediaBox [ 0 0 9 9 ] >>" %% (levels + 1)
+    return make_pdf(objects)
+
+def outcome(call):
+    try:
+        return repr(call())
+    except _core.PdfError as e:
+        return str(e)
+
+data = deep(%d)
+for inherit in (True, False):
+    print(outcome(lambda: len(_core.Pdf._open(io.BytesIO(data), inherit_page_attributes=inherit).pages)))
+pdf = _core.Pdf._open(io.BytesIO(data), inherit_page_attributes=False)
+print(outcome(lambda: pdf._save(io.BytesIO())))
+print(outcome(lambda: pdf.Root.Pages.Count))
+# Calls that have qpdf list the pages of a document that has not yet.
+CALLS = [
+    lambda pdf: pdf.pages.reverse(),
+    lambda pdf: pdf.acroform is None,
+    lambda pdf: _core.AcroForm(pdf) is None,
+    lambda pdf: pdf.flatten_annotations("all"),
+    lambda pdf: pdf.remove_unreferenced_resources(),
+    lambda pdf: pdf.generate_appearance_streams(),
+    lambda pdf: pdf._check_document_structures(),
+    lambda pdf: pdf._count_orphaned_widgets(),
+    lambda pdf: pdf._decode_all_streams_and_discard(),
+    lambda pdf: _core.Pdf.new().copy_foreign(pdf.Root.Pages.Kids[0]) is None,
+    lambda pdf: _core.Pdf.new().pages.extend(pdf.pages),
+]
+print(sorted({outcome(lambda: call(_core.Pdf._open(io.BytesIO(data), inherit_page_attributes=False)))
+              for call in CALLS}))
+"""
+
+
+@pytest.mark.parametrize("levels, answers", [
+    (30000, ["object 1002 0: the page tree nests more than 1000 levels deep"] * 3 +
+     ["1", "['object 1002 0: the page tree nests more than 1000 levels deep']"]),
+    (999, ["1", "1", "None", "1", "['0', 'False', 'None', 'True']"]),
+], ids=["too deep", "deep"])
+def test_a_page_tree_nested_too_deep_is_refused(run_python, levels, answers):
+    # qpdf lists the pages and pushes attributes down by recursion, a native
+    # frame per level: opening a file nested 30,000 levels deep overflowed
+    # the stack.
+    here = os.path.dirname(os.path.abspath(__file__))
+    result = run_python("import sys; sys.path.insert(0, %r)\n" % here + DEEP_TREE % levels)
+    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.stdout.splitlines() == answers
+
+
 def node_that_reaches_itself(pdf):
     node = pdf.make_indirect(Dictionary(Type=Name.Pages, Count=1))
     node.Kids = Array([node])
