@@ -112,6 +112,9 @@ void translate_qpdf_exception(const std::exception_ptr &p, void *) {
   } catch (const InputLost &lost) {
     lost.set_python_error();
     return;
+  } catch (const StructureLoop &loop) {
+    set_error(exceptions.PdfError, loop.message());
+    return;
   } catch (...) {
   }
   TranslatedError t = classify_exception(p);

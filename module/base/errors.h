@@ -86,6 +86,20 @@ class InputLost {
   std::string message_;
 };
 
+// A structure found to lead back to itself inside one of qpdf's own walks
+// of it, which has no end of its own (stream data that qpdf makes from
+// content holding that same stream). Like InputLost it is no std::exception:
+// qpdf neither takes it for damage nor rewords it, and the whole operation
+// fails with PdfError and this text.
+class StructureLoop {
+ public:
+  explicit StructureLoop(std::string message) : message_(std::move(message)) {}
+  const std::string &message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
 // One frame of the calling thread's stack of Python error captures: a
 // Python decoder called by qpdf during a stream read leaves its exception
 // here, so the read can raise it in place of qpdf's own error.

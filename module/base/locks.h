@@ -97,6 +97,11 @@ struct QpdfEntry {
   // (O_PATH) as the document was made, so that a change of the working folder
   // or a rename since does not lead to another file. -1 for any other.
   int read_file = -1;
+  // Set once qpdf has laid out the positions of the pages, which it does by
+  // flattening the page tree the first time it looks a page up: later
+  // look-ups walk no tree (module/document/page_tree.h). Read and set under
+  // the document lock.
+  bool page_positions_laid_out = false;
   std::mutex entry_mutex; // guards the two fields below
   std::vector<std::weak_ptr<QPDFObject>> live_handles;
   size_t live_handles_base = 0;

@@ -22,6 +22,7 @@
 #include "document.h"
 #include "io_streams.h"
 #include "nesting.h"
+#include "page_tree.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ class ReportScope {
 } // namespace
 
 bool check_linearization(QPDF &q, nb::handle stream) {
+  // The check of a linearized file pushes inherited attributes down the
+  // tree as a linearized save does.
+  if (q.isLinearized())
+    require_page_tree_without_loops(q);
   nb::module_ sys = nb::module_::import_("sys");
   nb::object target = stream.is_none() ? sys.attr("stderr") : nb::borrow(stream);
   ReportScope scope(q, target);
@@ -120,6 +125,7 @@ bool check_linearization(QPDF &q, nb::handle stream) {
 }
 
 void check_document_structures(QPDF &q) {
+  require_page_tree_to_list(q);
   QPDFAcroFormDocumentHelper(q).getFormFields();
   QPDFEmbeddedFileDocumentHelper(q).hasEmbeddedFiles();
   QPDFPageLabelDocumentHelper(q).hasPageLabels();
@@ -131,6 +137,7 @@ void check_document_structures(QPDF &q) {
 }
 
 int count_orphaned_widgets(QPDF &q) {
+  require_page_tree_to_list(q);
   std::set<QPDFObjGen> fields;
   QPDFObjectHandle acroform = q.getRoot().getKey("/AcroForm");
   if (acroform.isDictionary()) {
@@ -188,6 +195,8 @@ int count_orphaned_widgets(QPDF &q) {
 }
 
 void decode_all_streams_and_discard(QPDF &q, nb::object progress) {
+  // A write lists the pages.
+  require_page_tree_to_list(q);
   Pl_Discard discard;
   auto write_once = [&](qpdf_stream_decode_level_e level) {
     QPDFWriter w(q);
@@ -227,6 +236,7 @@ void flatten_annotations(QPDF &q, const std::string &mode) {
     required = 4;
   else if (mode != "all" && !mode.empty())
     throw nb::value_error("Mode must be one of 'all', 'screen', 'print'.");
+  require_page_tree_to_list(q);
   note_copies_below(&q);
   QPDFPageDocumentHelper(q).flattenAnnotations(required, forbidden);
 }

@@ -25,6 +25,7 @@
 #include "nesting.h"
 #include "objectset.h"
 #include "page.h"
+#include "page_tree.h"
 #include "pdf.h"
 #include "primitives.h"
 #include "settings.h"
@@ -405,6 +406,8 @@ std::shared_ptr<QPDF> open_pdf(nb::object stream, nb::handle password, bool hex_
 
   if (inherit_page_attributes) {
     nb::gil_scoped_release nogil;
+    // qpdf lists the pages to push their attributes down, by recursion.
+    require_page_tree_to_list(*q);
     q->pushInheritedAttributesToPage();
   }
   if (!pw.empty() && !q->isEncrypted())
@@ -672,6 +675,9 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   require_writable_without_input(q);
   check_written_depth(q);
+  // A linearized save walks the tree as qpdf's page edits do, and every
+  // save writes a tree that must open again.
+  require_page_tree_to_write(q, o.linearize);
   if (o.linearize)
     require_own_objects(q);
   if (q.everCalledGetAllPages()) {

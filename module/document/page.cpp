@@ -9,10 +9,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nanobind/stl/string.h>
 
 #include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Concatenate.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
@@ -23,6 +26,7 @@
 #include "index_arg.h"
 #include "owner_guard.h"
 #include "ownership.h"
+#include "page_tree.h"
 #include "primitives.h"
 #include "stream_data.h"
 #include "tokens.h"
@@ -147,6 +151,102 @@ ObjectMap images_recursive(Page &page) {
   page.forEachImage(true,
                     [&](Handle &obj, Handle &, const std::string &key) { images[key] = obj; });
   return images;
+}
+
+// Stream data that qpdf makes from a page's content streams when it is read,
+// with no end when the stream made is among the streams it is made from:
+// reading it reads them, which read it again. The same provider entered
+// again on one thread is that loop, and ends the read.
+class ContentsProvider : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  void provideStreamData(QPDFObjGen const &, Pipeline *pipeline) final {
+    if (std::find(providing.begin(), providing.end(), this) != providing.end())
+      throw StructureLoop(loop_message());
+    providing.push_back(this);
+    struct Done {
+      ~Done() { providing.pop_back(); }
+    } done;
+    provide(pipeline);
+  }
+
+ protected:
+  virtual void provide(Pipeline *pipeline) = 0;
+  virtual std::string loop_message() const = 0;
+
+ private:
+  // The providers running on this thread, innermost last.
+  static thread_local std::vector<const ContentsProvider *> providing;
+};
+
+thread_local std::vector<const ContentsProvider *> ContentsProvider::providing;
+
+// The data of a page's form XObject: the page's contents as they are when
+// the form is read, as qpdf's own provider gives them. The form may be put
+// into /Contents, or swapped into the place of a content stream.
+class PageFormContents : public ContentsProvider {
+ public:
+  explicit PageFormContents(Handle page) : page_(std::move(page)) {}
+
+ private:
+  void provide(Pipeline *pipeline) override {
+    Pl_Concatenate concat("concatenate", pipeline);
+    std::string description = "contents from page object " + page_.getObjGen().unparse(' ');
+    std::string all_description;
+    page_.getKey("/Contents").pipeContentStreams(&concat, description, all_description);
+    concat.manualFinish();
+  }
+
+  std::string loop_message() const override {
+    return "the form XObject of page object " + page_.getObjGen().unparse(' ') +
+           " is among that page's own contents: its data would never end";
+  }
+
+  Handle page_;
+};
+
+// The data of a page's coalesced content stream: the streams it replaced, as
+// qpdf's own provider gives them. The coalesced stream may be swapped into
+// the place of one of them.
+class CoalescedContents : public ContentsProvider {
+ public:
+  CoalescedContents(Handle page, Handle streams)
+      : page_(std::move(page)), streams_(std::move(streams)) {}
+
+ private:
+  void provide(Pipeline *pipeline) override {
+    std::string description = "page object " + page_.getObjGen().unparse(' ');
+    std::string all_description;
+    streams_.pipeContentStreams(pipeline, description, all_description);
+  }
+
+  std::string loop_message() const override {
+    return "the coalesced content stream of page object " + page_.getObjGen().unparse(' ') +
+           " is among the streams it was made from: its data would never end";
+  }
+
+  Handle page_;
+  Handle streams_;
+};
+
+// qpdf's form XObject of the page, its data given by the provider above.
+Handle form_xobject_of(Page &page, bool handle_transformations) {
+  Handle form = page.getFormXObjectForPage(handle_transformations);
+  if (form.isStream())
+    form.replaceStreamData(std::make_shared<PageFormContents>(page.getObjectHandle()),
+                           Handle::newNull(), Handle::newNull());
+  return form;
+}
+
+// qpdf's coalescing of the page's content streams into one, its data given
+// by the provider above.
+void coalesce_contents(Page &page) {
+  Handle dict = page.getObjectHandle();
+  Handle streams = dict.getKey("/Contents");
+  page.coalesceContentStreams();
+  Handle coalesced = dict.getKey("/Contents");
+  if (streams.isArray() && coalesced.isStream())
+    coalesced.replaceStreamData(std::make_shared<CoalescedContents>(dict, streams),
+                                Handle::newNull(), Handle::newNull());
 }
 
 nb::bytes filtered_contents(Page &page, TokenFilter &tf) {
@@ -342,12 +442,14 @@ void FilterRuns::require_runs_agree() const {
 uint64_t page_index(QPDF &owner, QPDFObjectHandle page) {
   if (page.getOwningQPDF() != &owner)
     throw nb::value_error("Page is not in this Pdf");
+  require_page_tree_for_look_up(owner);
   int index = 0;
   try {
     index = owner.findPage(page);
   } catch (const QPDFExc &) {
     throw nb::value_error("Page is not consistently registered with Pdf");
   }
+  note_page_positions_laid_out(owner);
   if (index < 0)
     throw std::logic_error("Page index is negative");
   return static_cast<uint64_t>(index);
@@ -407,7 +509,7 @@ void init_page(nb::module_ &m) {
       .def("contents_coalesce",
            [](Page &page) {
              OwnerGuard guard(nested, page);
-             page.coalesceContentStreams();
+             coalesce_contents(page);
            })
       .def(
           "_contents_add",
@@ -432,7 +534,7 @@ void init_page(nb::module_ &m) {
           [](Page &page, bool handle_transformations) {
             OwnerGuard guard(nested, page);
             note_copies_below(registered_owner(page.getObjectHandle()), page.getObjectHandle());
-            return page.getFormXObjectForPage(handle_transformations);
+            return form_xobject_of(page, handle_transformations);
           },
           nb::arg("handle_transformations") = true)
       .def(

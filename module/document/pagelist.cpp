@@ -32,6 +32,7 @@
 #include "owner_guard.h"
 #include "ownership.h"
 #include "page.h"
+#include "page_tree.h"
 
 namespace {
 
@@ -188,6 +189,31 @@ QPDFObjGen id_of(QPDFPageObjectHelper &page) {
   return page.getObjectHandle().getObjGen();
 }
 
+// The walks, once per call, of the trees that placing pages hands to qpdf:
+// the list's own, with the pages to place, and that of each other document
+// a page comes from, whose inherited attributes qpdf may push down before it
+// copies the page.
+class PlacingCheck {
+ public:
+  explicit PlacingCheck(QPDF &target) : target_(&target), tree_(target) {}
+
+  void placed(QPDFPageObjectHelper &page) {
+    QPDFObjectHandle h = page.getObjectHandle();
+    QPDF *owner = h.getOwningQPDF();
+    if (owner && owner != target_ &&
+        std::find(sources_.begin(), sources_.end(), owner) == sources_.end()) {
+      require_page_tree_without_loops(*owner);
+      sources_.push_back(owner);
+    }
+    tree_.check_placed(h);
+  }
+
+ private:
+  QPDF *target_;
+  PageTreeCheck tree_;
+  std::vector<QPDF *> sources_;
+};
+
 class PageList {
  public:
   explicit PageList(std::shared_ptr<QPDF> q) : qpdf(std::move(q)), doc(*qpdf) {}
@@ -251,6 +277,7 @@ class PageList {
   void remove_page_at(uint64_t i) { doc.removePage(page_at(i)); }
 
   void replace_page_at(uint64_t i, QPDFPageObjectHelper page) {
+    PlacingCheck(*qpdf).placed(page);
     size_t count = page_count();
     // A page assigned to its own place stays: inserting it while it is in
     // the tree would make qpdf copy it, and removing the original would
@@ -402,6 +429,11 @@ void PageList::assign_slice(const nb::slice &s, std::vector<QPDFPageObjectHelper
       moved[k] = true;
   }
 
+  PlacingCheck check(*qpdf);
+  for (size_t k = 0; k < n; ++k)
+    if (!moved[k])
+      check.placed(new_pages[k]);
+
   std::vector<Placement> plan;
   std::vector<QPDFObjGen> remove_at_end;
   auto keep = [&](size_t j) {
@@ -439,6 +471,8 @@ void PageList::assign_slice(const nb::slice &s, std::vector<QPDFPageObjectHelper
 }
 
 void PageList::reverse() {
+  // Each page moved is one edit of qpdf's: the tree is checked once.
+  require_page_tree_without_loops(*qpdf);
   std::vector<QPDFPageObjectHelper> pages = doc.getAllPages();
   std::map<QPDFObjGen, QPDFPageObjectHelper> by_id;
   std::vector<Placement> plan;
@@ -451,6 +485,9 @@ void PageList::reverse() {
 
 void PageList::extend_from(PageList &other) {
   std::vector<QPDFPageObjectHelper> pages = other.doc.getAllPages();
+  PlacingCheck check(*qpdf);
+  for (QPDFPageObjectHelper &page : pages)
+    check.placed(page);
   if (other.qpdf.get() != qpdf.get()) {
     CopyLoss loss;
     for (QPDFPageObjectHelper &page : pages) {
@@ -465,6 +502,9 @@ void PageList::extend_from(PageList &other) {
 }
 
 void PageList::extend_from(std::vector<QPDFPageObjectHelper> &pages) {
+  PlacingCheck check(*qpdf);
+  for (QPDFPageObjectHelper &page : pages)
+    check.placed(page);
   CopyLoss loss;
   for (QPDFPageObjectHelper &page : pages) {
     if (page.getObjectHandle().getOwningQPDF() != qpdf.get())
@@ -497,8 +537,11 @@ class PageListIterator {
 };
 
 // The guard of a member that touches only the list's document.
+// Every call of the list may be the first to have qpdf list the pages.
 struct ListGuard {
-  explicit ListGuard(PageList &pl) : guard(Nested::own_owners_only, *pl.qpdf) {}
+  explicit ListGuard(PageList &pl) : guard(Nested::own_owners_only, *pl.qpdf) {
+    require_page_tree_to_list(*pl.qpdf);
+  }
   OwnerGuard<1> guard;
 };
 
@@ -545,6 +588,7 @@ void init_pagelist(nb::module_ &m) {
             OwnerGuard guard(Nested::with_nested_owners, *pl.qpdf, key);
             if (!page)
               raise_not_a_page(value);
+            require_page_tree_to_list(*pl.qpdf);
             pl.replace_page_at(pl.resolve_index(index), *page);
           },
           nb::arg(), nb::arg().none())
@@ -552,16 +596,19 @@ void init_pagelist(nb::module_ &m) {
            [](PageList &pl, const nb::slice &s, const nb::iterable &value) {
              std::vector<QPDFPageObjectHelper> pages = pages_from_iterable(value);
              MultiOwnerLock lock(page_lock_keys(pl.qpdf.get(), pages));
+             require_page_tree_to_list(*pl.qpdf);
              pl.assign_slice(s, pages);
            })
       .def("__delitem__",
            [](PageList &pl, IndexArg<int64_t> index) {
              ListGuard guard(pl);
+             require_page_tree_without_loops(*pl.qpdf);
              pl.remove_page_at(pl.resolve_index(index));
            })
       .def("__delitem__",
            [](PageList &pl, const nb::slice &s) {
              ListGuard guard(pl);
+             require_page_tree_without_loops(*pl.qpdf);
              for (QPDFPageObjectHelper &page : pl.pages_in_slice(s))
                pl.doc.removePage(page);
            })
@@ -590,6 +637,7 @@ void init_pagelist(nb::module_ &m) {
           "insert",
           [](PageList &pl, IndexArg<int64_t> index, QPDFPageObjectHelper &page) {
             OwnerGuard guard(Nested::with_nested_owners, *pl.qpdf, page);
+            PlacingCheck(*pl.qpdf).placed(page);
             pl.insert_page_at(pl.resolve_index(index), page);
           },
           nb::arg("index"), nb::arg("obj"))
@@ -608,6 +656,7 @@ void init_pagelist(nb::module_ &m) {
           "append",
           [](PageList &pl, QPDFPageObjectHelper &page) {
             OwnerGuard guard(Nested::with_nested_owners, *pl.qpdf, page);
+            PlacingCheck(*pl.qpdf).placed(page);
             pl.append_page(page);
           },
           nb::arg("page"))
@@ -621,6 +670,7 @@ void init_pagelist(nb::module_ &m) {
           "extend",
           [](PageList &pl, PageList &other) {
             OwnerGuard guard(Nested::own_owners_only, *pl.qpdf, *other.qpdf);
+            require_page_tree_to_list(*other.qpdf);
             pl.extend_from(other);
           },
           nb::arg("other"))
@@ -640,6 +690,7 @@ void init_pagelist(nb::module_ &m) {
              // happens to have the same number.
              if (page.getObjectHandle().getOwningQPDF() != pl.qpdf.get())
                throw nb::value_error(not_referenced);
+             require_page_tree_without_loops(*pl.qpdf);
              try {
                pl.doc.removePage(page);
              } catch (const QPDFExc &) {
@@ -652,6 +703,7 @@ void init_pagelist(nb::module_ &m) {
             ListGuard guard(pl);
             if (p.value <= 0)
               throw nb::index_error(one_based_range);
+            require_page_tree_without_loops(*pl.qpdf);
             pl.remove_page_at(static_cast<uint64_t>(p.value - 1));
           },
           nb::arg("p"))

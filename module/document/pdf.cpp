@@ -23,6 +23,7 @@
 #include "owner_guard.h"
 #include "ownership.h"
 #include "page.h"
+#include "page_tree.h"
 
 namespace {
 
@@ -79,6 +80,11 @@ QPDFObjGen checked_objgen(int objid, int gen) {
 
 QPDFObjGen checked_objgen(const ObjGenArg &og) {
   return checked_objgen(og.first, og.second);
+}
+
+// Whether h is the stream numbered og in q.
+bool is_own_stream_at(QPDF &q, QPDFObjGen og, const QPDFObjectHandle &h) {
+  return h.isStream() && h.getOwningQPDF() == &q && h.getObjGen() == og;
 }
 
 [[noreturn]] void refuse_page_copy() {
@@ -268,7 +274,10 @@ void init_pdf_class(nb::module_ &m) {
       .def(
           "_update_from_qpdf_json",
           [](QPDF &q, nb::object stream, const std::string &description) {
-            with_document(q, [&] { update_from_qpdf_json(q, stream, description); });
+            with_document(q, [&] {
+              forget_page_positions(q);
+              update_from_qpdf_json(q, stream, description);
+            });
           },
           nb::arg("stream"), nb::arg("description") = "")
       .def(
@@ -276,6 +285,10 @@ void init_pdf_class(nb::module_ &m) {
           [](QPDF &q, QPDFObjectHandle &page, bool first) {
             with_document_and(q, page, [&] {
               check_page_to_place(q, page);
+              QPDF *source = page.getOwningQPDF();
+              if (source && source != &q)
+                require_page_tree_without_loops(*source);
+              PageTreeCheck(q).check_placed(page);
               q.addPage(page, first);
               const std::vector<QPDFObjectHandle> &pages = q.getAllPages();
               adopt_into(&q, first ? pages.front() : pages.back());
@@ -285,6 +298,7 @@ void init_pdf_class(nb::module_ &m) {
       .def("remove_unreferenced_resources",
            [](QPDF &q) {
              with_document(q, [&] {
+               require_page_tree_to_list(q);
                note_copies_below(&q);
                QPDFPageDocumentHelper(q).removeUnreferencedResources();
              });
@@ -357,6 +371,10 @@ void init_pdf_class(nb::module_ &m) {
             return with_document_and(q, h, [&] {
               check_not_left_over(h);
               take_nesting_bound(&q, h);
+              // qpdf lists the pages of the object's document, to refuse a
+              // page.
+              if (QPDF *source = h.getOwningQPDF())
+                require_page_tree_to_list(*source);
               QPDFObjectHandle copy = q.copyForeignObject(h);
               adopt_into(&q, copy);
               return copy;
@@ -371,9 +389,12 @@ void init_pdf_class(nb::module_ &m) {
            [](QPDF &q, ObjGenArg objgen, QPDFObjectHandle &h) {
              QPDFObjGen og = checked_objgen(objgen);
              with_document_and(q, h, [&] {
-               // Stored as assignment stores a value: another document's
-               // object is refused, a free one is adopted.
-               q.replaceObject(og, adopt_for_insert(&q, h));
+               // A stream put back in its own place stays as it is: qpdf
+               // would make the object a reference to itself.
+               if (!is_own_stream_at(q, og, h))
+                 // Stored as assignment stores a value: another document's
+                 // object is refused, a free one is adopted.
+                 q.replaceObject(og, adopt_for_insert(&q, h));
                h = q.getObject(og);
              });
            })
@@ -418,7 +439,10 @@ void init_pdf_class(nb::module_ &m) {
           [](QPDF &q) { return with_document(q, [&] { return q.ownerPasswordMatched(); }); })
       .def("generate_appearance_streams",
            [](QPDF &q) {
-             with_document(q, [&] { QPDFAcroFormDocumentHelper(q).generateAppearancesIfNeeded(); });
+             with_document(q, [&] {
+               require_page_tree_to_list(q);
+               QPDFAcroFormDocumentHelper(q).generateAppearancesIfNeeded();
+             });
            })
       .def(
           "flatten_annotations",

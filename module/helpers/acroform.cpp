@@ -20,6 +20,7 @@
 #include "errors.h"
 #include "owner_guard.h"
 #include "ownership.h"
+#include "page_tree.h"
 #include "stream_data.h"
 
 // Optional documents and forms (None gives a null pointer) lock nothing
@@ -369,6 +370,8 @@ void bind_form(nb::module_ &m) {
       "__init__",
       [](Form *self, QPDF &pdf) {
         OwnerGuard guard(nested, pdf);
+        // The form lists the pages to find their widget annotations.
+        require_page_tree_to_list(pdf);
         new (self) Form(pdf);
       },
       nb::keep_alive<1, 2>());
@@ -515,6 +518,7 @@ void init_acroform(nb::module_ &m) {
   nb::object getter = nb::cpp_function(
       [](QPDF &q) {
         OwnerGuard guard(nested, q);
+        require_page_tree_to_list(q);
         return Form(q);
       },
       nb::keep_alive<0, 1>());

@@ -37,6 +37,7 @@
 #include "nesting.h"
 #include "owner_guard.h"
 #include "page.h"
+#include "page_tree.h"
 #include "pdf.h"
 
 namespace {
@@ -542,6 +543,8 @@ void init_job(nb::module_ &m) {
             // qpdf writes straight into the output file.
             require_writable_without_input(pdf);
             check_written_depth(pdf);
+            // The job walks the page tree as a save does.
+            require_page_tree_to_write(pdf);
             // The job may linearize (its options are qpdf's to read).
             require_own_objects(pdf);
             require_output_not_read(job, pdf);

@@ -747,3 +747,42 @@ def test_an_argument_file_read_once_is_checked_as_qpdf_reads_it(tmp_path, plain,
     assert doc.read_bytes() == one_page(b"0 0 m 7 7 l S")
     if expected == "written":
         assert page_contents(_core.Pdf._open(io.BytesIO(out.read_bytes()))) == [b"0 0 m 7 7 l S"]
+
+
+# A job's write of a document whose page tree loops (made so after qpdf
+# listed the pages): a linearizing job overflowed the stack pushing the
+# inherited attributes down, and any other wrote a file that does not reopen.
+LOOPED_JOB_WRITE = r"""
+import io, os, sys
+from vexopdf import _core
+from vexopdf._core import Array, Job, Name
+
+out = sys.argv[1]
+for extra in ([], ["--linearize"], ["--object-streams=generate"]):
+    pdf = _core.Pdf._open(io.BytesIO(%r), inherit_page_attributes=False)
+    page = pdf.pages[0].obj
+    page.Type = Name.Pages
+    page.Kids = Array([page])
+    job = Job(["qpdf", "--empty", *extra, out])
+    try:
+        job.write_pdf(pdf)
+        print("written")
+    except _core.PdfError as e:
+        print(e, os.path.exists(out))
+    del page.Kids
+    page.Type = Name.Page
+    job.write_pdf(pdf)
+    print(len(_core.Pdf._open(open(out, "rb")).pages))
+    os.remove(out)
+"""
+
+
+def test_a_job_refuses_to_write_a_page_tree_that_loops(tmp_path):
+    out = tmp_path / "out.pdf"
+    code = LOOPED_JOB_WRITE % one_page()
+    result = subprocess.run([sys.executable, "-c", code, str(out)], capture_output=True, text=True,
+                            timeout=120)
+    assert result.returncode == 0, result.stderr[-3000:]
+    refused = ("object 3 0: Loop detected in /Pages structure: the page tree reaches this node "
+               "more than once False")
+    assert result.stdout.splitlines() == [refused, "1"] * 3

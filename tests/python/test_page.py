@@ -3,6 +3,8 @@
 import copy
 import gc
 import io
+import json
+import re
 import sys
 import warnings
 import weakref
@@ -903,6 +905,155 @@ class TestImagesAndForms:
         assert page.rotation == 0 and "/Rotate" not in page.obj
         assert [int(v) for v in page.mediabox] == [0, 0, 100, 200]
         assert content_of(page).split() == b"q 0 -1 1 0 0 200 cm 0 0 m 10 10 l S Q".split()
+
+
+# A page's form XObject among the contents it is made of, each way of
+# putting it there; every read of the loop ends with PdfError, and the
+# document, mended, saves and reopens.
+FORM_AMONG_ITS_CONTENTS = r"""
+import io, json
+from vexopdf import _core
+from vexopdf._core import ObjectStreamMode, TokenFilter
+
+HOW = %r
+
+
+def document():
+    pdf = _core.Pdf.new()
+    for i in range(2):
+        pdf._add_page(_core._new_dictionary({
+            "/Type": _core._new_name("/Page"),
+            "/MediaBox": _core._new_array([0, 0, 100, 100]),
+        }))
+        pdf.pages[i]._contents_add(b"%%d 0 0 1 0 0 cm" %% (i + 1))
+    return pdf
+
+
+def loop(pdf):
+    a, b = pdf.pages
+    first, second = a.obj.Contents, b.obj.Contents
+    form = a.as_form_xobject()
+    if HOW == "contents":
+        a.obj.Contents = form
+    elif HOW == "array":
+        a.obj.Contents = _core._new_array([first[0], form])
+    elif HOW == "swap":
+        pdf._swap_objects(form.objgen, first[0].objgen)
+    elif HOW == "coalesced":
+        # The second page, given the first one's streams, coalesces them; the
+        # stream made is swapped into the place of the one it reads.
+        b.obj.Contents = first
+        b.contents_coalesce()
+        form = b.obj.Contents
+        pdf._swap_objects(form.objgen, first[0].objgen)
+    else:
+        a.obj.Contents = b.as_form_xobject()
+        b.obj.Contents = form
+
+    def mend():
+        if HOW in ("swap", "coalesced"):
+            pdf._swap_objects(form.objgen, first[0].objgen)
+        a.obj.Contents = first
+        b.obj.Contents = second
+
+    return form, mend
+
+
+def streams_of(page):
+    contents = page.obj.Contents
+    return list(contents) if isinstance(contents, _core.Array) else [contents]
+
+
+def contents_of(page, raw=False):
+    return b"".join(s.read_raw_bytes() if raw else s.read_bytes() for s in streams_of(page))
+
+
+def save(pdf, **options):
+    out = io.BytesIO()
+    pdf._save(out, **options)
+    return out.getvalue()
+
+
+READS = {
+    "read": lambda pdf: contents_of(pdf.pages[0]),
+    "raw read": lambda pdf: contents_of(pdf.pages[0], raw=True),
+    "filtered": lambda pdf: pdf.pages[0].get_filtered_contents(TokenFilter()),
+    "save": save,
+    "linearized save": lambda pdf: save(pdf, linearize=True),
+    "object stream save": lambda pdf: save(pdf, object_stream_mode=ObjectStreamMode.generate),
+    "json": lambda pdf: pdf._write_qpdf_json(io.BytesIO()),
+}
+
+results = {}
+for name, read in READS.items():
+    pdf = document()
+    form, mend = loop(pdf)
+    try:
+        read(pdf)
+        outcome = "no error"
+    except _core.PdfError as e:
+        outcome = str(e)
+    mend()
+    back = _core.Pdf._open(io.BytesIO(save(pdf)))
+    results[name] = [outcome, form.read_bytes().decode(),
+                     [contents_of(p).decode() for p in back.pages]]
+print(json.dumps(results))
+"""
+
+
+@pytest.mark.parametrize("how", ["contents", "array", "swap", "two pages"])
+def test_a_form_among_the_contents_it_is_made_of(run_python, how):
+    # The form's data is the page's contents read when the form is read:
+    # qpdf's own provider of it would read itself until the stack ran out.
+    result = run_python(FORM_AMONG_ITS_CONTENTS % how)
+    assert result.returncode == 0, result.stderr[-3000:]
+    results = json.loads(result.stdout)
+    assert len(results) == 7
+    for read, (outcome, form, contents) in results.items():
+        assert re.match(r"^the form XObject of page object \d+ 0 is among that page's own "
+                        r"contents: its data would never end$", outcome), (read, outcome)
+        # Mended, the form draws its page again and the document reopens.
+        assert form == "1 0 0 1 0 0 cm", read
+        assert [c.strip() for c in contents] == ["1 0 0 1 0 0 cm", "2 0 0 1 0 0 cm"], read
+
+
+def test_coalesced_contents_among_the_streams_they_are_made_of(run_python):
+    # qpdf's provider of a coalesced stream reads the streams it replaced:
+    # swapped into the place of one of them, it would read itself.
+    result = run_python(FORM_AMONG_ITS_CONTENTS % "coalesced")
+    assert result.returncode == 0, result.stderr[-3000:]
+    results = json.loads(result.stdout)
+    assert len(results) == 7
+    for read, (outcome, coalesced, contents) in results.items():
+        assert re.match(r"^the coalesced content stream of page object \d+ 0 is among the "
+                        r"streams it was made from: its data would never end$", outcome), (
+            read, outcome)
+        # Swapped back, it reads the first page's stream it was made from.
+        assert coalesced == "1 0 0 1 0 0 cm", read
+        assert [c.strip() for c in contents] == ["1 0 0 1 0 0 cm", "2 0 0 1 0 0 cm"], read
+
+
+@pytest.mark.parametrize(
+    "streams, expected",
+    [
+        ([], b""),
+        ([b"0 0 m"], b"0 0 m"),
+        # A newline goes between streams unless the one before ends with one.
+        ([b"q", b"1 0 0 1 5 5 cm\n", b"Q"], b"q\n1 0 0 1 5 5 cm\nQ"),
+        ([b"q\r", b"", b"Q"], b"q\r\n\nQ"),
+    ],
+)
+def test_a_form_reads_the_contents_of_its_page_when_it_is_read(streams, expected):
+    page, pdf = as_tree(one_page())
+    del page.obj.Contents
+    form = page.as_form_xobject()
+    for data in streams:
+        page._contents_add(data)
+    assert form.read_bytes() == expected
+    assert "/Filter" not in form.stream_dict
+    # Saved with the page, the form holds what the page held then.
+    pdf.Root.Form = form
+    assert saved(pdf).Root.Form.read_bytes() == expected
 
 
 class TestCopyAnnotations:

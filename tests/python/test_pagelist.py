@@ -2,13 +2,16 @@
 
 import gc
 import io
+import json
+import os
 import random
+import re
 import threading
 import warnings
 
 import pytest
 
-from conftest import assert_waits_for_lock, make_pdf
+from conftest import assert_waits_for_lock, json_objects, make_pdf
 from vexopdf import _core
 from vexopdf._core import Array, Dictionary, Name
 from vexopdf._exceptions import PageCopyWarning
@@ -23,11 +26,11 @@ COPY_WARNING = (
 )
 
 
-def doc(*marks, annots=None, extra=None):
+def doc(*marks, annots=None, extra=None, **open_options):
     """A document whose pages carry /Mark n, in the order given.
 
     annots maps a page's position to the bytes of its /Annots array; extra
-    adds objects (numbered from 50).
+    adds objects (numbered from 50); open_options go to the open.
     """
     annots = annots or {}
     kids = b" ".join(b"%d 0 R" % (3 + i) for i in range(len(marks)))
@@ -42,7 +45,7 @@ def doc(*marks, annots=None, extra=None):
             more,
         )
     objects.update(extra or {})
-    return _core.Pdf._open(io.BytesIO(make_pdf(objects)))
+    return _core.Pdf._open(io.BytesIO(make_pdf(objects)), **open_options)
 
 
 def marks(pdf):
@@ -626,6 +629,363 @@ def test_pages_copied_between_documents_survive_a_save(abc, donor):
     expected = [9, 8, 6, 8, 9, 2, 3, 8, 9, 5, 9]
     assert marks(abc) == expected
     assert marks(reopened(abc)) == expected
+
+
+# Every call that hands a page tree to qpdf, on a document whose tree loops
+# (made so after qpdf listed its pages, so its own check has passed) or
+# from which pages are copied out.
+LOOPED_TREE = r"""
+import io, json
+from conftest import json_objects
+from test_pagelist import doc
+from vexopdf import _core
+from vexopdf._core import Array, Dictionary, Name, ObjectStreamMode
+
+SHAPE = %r
+
+
+def loop(pdf):
+    pages = pdf.pages
+    page, third = pages[1].obj, pages[2].obj
+    if SHAPE == "itself":
+        page.Type = Name.Pages
+        page.Kids = Array([page])
+    elif SHAPE == "page itself":
+        page.Kids = Array([page])
+    elif SHAPE == "kids dictionary":
+        # qpdf reads a dictionary in place of the array as the one kid.
+        page.Kids = page
+    elif SHAPE == "root":
+        page.Type = Name.Pages
+        page.Kids = Array([pdf.Root.Pages])
+    else:
+        leaf = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=[0, 0, 9, 9]))
+        node = pdf.make_indirect(Dictionary(Type=Name.Pages, Count=1, Kids=Array([leaf])))
+        for p in (page, third):
+            p.Type = Name.Pages
+            p.Kids = Array([node])
+
+
+def mend(pdf):
+    for page in pdf.pages:
+        if "/Kids" in page.obj:
+            del page.obj.Kids
+            page.obj.Type = Name.Page
+
+
+def save(pdf, **options):
+    out = io.BytesIO()
+    pdf._save(out, **options)
+    return out.getvalue()
+
+
+CALLS = {
+    "reverse": lambda pdf, other: pdf.pages.reverse(),
+    "append": lambda pdf, other: pdf.pages.append(pdf.pages[0]),
+    "insert": lambda pdf, other: pdf.pages.insert(0, other.pages[0]),
+    "delete": lambda pdf, other: pdf.pages.__delitem__(0),
+    "delete slice": lambda pdf, other: pdf.pages.__delitem__(slice(0, 1)),
+    "remove": lambda pdf, other: pdf.pages.remove(pdf.pages[0]),
+    "remove by number": lambda pdf, other: pdf.pages.remove(p=1),
+    "assign": lambda pdf, other: pdf.pages.__setitem__(0, other.pages[0]),
+    "assign slice": lambda pdf, other: pdf.pages.__setitem__(slice(0, 1), [other.pages[0]]),
+    "extend": lambda pdf, other: pdf.pages.extend(other.pages),
+    "extend by list": lambda pdf, other: pdf.pages.extend([other.pages[0]]),
+    "add page": lambda pdf, other: pdf._add_page(Dictionary(Type=Name.Page, MediaBox=[0, 0, 9, 9])),
+    "index": lambda pdf, other: pdf.pages.index(pdf.pages[0]),
+    "page index": lambda pdf, other: pdf.pages[0].index,
+    "label": lambda pdf, other: pdf.pages[0].label,
+    "copied out": lambda pdf, other: other.pages.append(pdf.pages[0]),
+    "copied out by extend": lambda pdf, other: other.pages.extend(pdf.pages),
+    "save": lambda pdf, other: save(pdf),
+    "linearized save": lambda pdf, other: save(pdf, linearize=True),
+    "object stream save": lambda pdf, other: save(
+        pdf, object_stream_mode=ObjectStreamMode.generate),
+}
+
+results = {}
+for inherit in (True, False):
+    for name, call in CALLS.items():
+        pdf = doc(1, 2, 3, inherit_page_attributes=inherit)
+        other = doc(8, 9, inherit_page_attributes=inherit)
+        loop(pdf)
+        before = json_objects(pdf), json_objects(other)
+        try:
+            call(pdf, other)
+            outcome = "no error"
+        except _core.PdfError as e:
+            outcome = str(e)
+        unchanged = (json_objects(pdf), json_objects(other)) == before
+        # Mended, the document takes the same call and saves a file that
+        # reopens.
+        mend(pdf)
+        call(pdf, other)
+        reopened = _core.Pdf._open(io.BytesIO(save(pdf)))
+        results["%%s, inherit %%s" %% (name, inherit)] = [outcome, unchanged, len(reopened.pages) > 0]
+print(json.dumps(results))
+"""
+
+
+@pytest.mark.parametrize("shape", ["itself", "page itself", "kids dictionary", "root", "twice"])
+def test_a_page_tree_that_loops_is_refused_before_qpdf_walks_it(run_python, shape):
+    # qpdf checks the tree for loops when it lists the pages, and its later
+    # walks (pushing inherited attributes down before an edit or a page
+    # look-up, a linearized save, a copy out) recurse without a check: a
+    # node that reaches itself again overflowed the stack, and a plain save
+    # wrote a tree that does not reopen.
+    here = os.path.dirname(os.path.abspath(__file__))
+    result = run_python("import sys; sys.path.insert(0, %r)\n" % here + LOOPED_TREE % shape)
+    assert result.returncode == 0, result.stderr[-3000:]
+    results = json.loads(result.stdout)
+    assert len(results) == 40
+    for call, (outcome, unchanged, reopens) in results.items():
+        assert reopens, call
+        assert re.match(r"^object \d+ 0: Loop detected in /Pages structure: the page tree reaches "
+                        r"this node more than once$", outcome), (call, outcome)
+        assert unchanged, call
+
+
+@pytest.mark.parametrize(
+    "options",
+    [{}, {"compress_streams": False}, {"linearize": True},
+     {"object_stream_mode": _core.ObjectStreamMode.generate}],
+    ids=["plain", "stored streams", "linearized", "object streams"],
+)
+def test_a_file_whose_tree_loops_is_not_written(options):
+    # Opened without listing its pages, the document was saved without qpdf
+    # listing them either where streams are written as stored, loop and all.
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 2 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 9 9 ] >>",
+        4: b"<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R ] /Count 1 >>",
+    }
+    pdf = _core.Pdf._open(io.BytesIO(make_pdf(objects)), inherit_page_attributes=False)
+    out = io.BytesIO()
+    with pytest.raises(_core.PdfError, match=r"^object 4 0: Loop detected in /Pages structure"):
+        pdf._save(out, **options)
+    assert out.getvalue() == b""
+
+
+def pages_parent_array(pdf):
+    pdf.Root.Pages.Parent = Array([pdf.Root.Pages])
+
+
+def pages_parent_node(pdf):
+    pdf.Root.Pages.Parent = pdf.make_indirect(Dictionary(Type=Name.Pages, Kids=Array([]), Count=0))
+
+
+def catalog_made_trailer(pdf):
+    pdf._replace_object(pdf.Root.objgen, pdf.trailer)
+
+
+def pages_swapped_with_page(pdf):
+    pdf._swap_objects(pdf.Root.Pages.objgen, pdf.pages[0].obj.objgen)
+
+
+def pages_not_dictionary(pdf):
+    pdf.Root.Pages = 5
+
+
+def null_kid_below_attributes(pdf):
+    page = pdf.pages[1].obj
+    page.Type = Name.Pages
+    page.Kids = Array([None])
+
+
+def unlisted_page_below_attributes(pdf):
+    page = pdf.pages[1].obj
+    page.Type = Name.Pages
+    page.Kids = Array([pdf.make_indirect(Dictionary(Type=Name.Page))])
+
+
+# Each breaks the page tree so that the file a save wrote did not open again
+# (or opened with no pages), while the save itself returned normally.
+BROKEN_TREES = [
+    (pages_parent_array, {}, r"^object 2 0, the root of the page tree, has a /Parent: reading the "
+     r"file written, qpdf would climb it to a direct array and take that for the root$"),
+    (pages_parent_node, {}, r"^object 2 0, the root of the page tree, has a /Parent: .* climb it to "
+     r"object \d+ 0 and take that for the root$"),
+    (catalog_made_trailer, {}, r"^the catalog's /Pages is missing: the file written would have no "
+     r"page tree$"),
+    (pages_swapped_with_page, {}, r"^object 2 0, the root of the page tree, has no /Kids: the file "
+     r"written would have no page tree$"),
+    (pages_not_dictionary, {}, r"^the catalog's /Pages is a direct integer: the file written would "
+     r"have no page tree$"),
+    (null_kid_below_attributes, {}, r"^object \d+ 0: a kid of this page-tree node is null, and the "
+     r"node passes attributes down to its kids: the file written would not open$"),
+    (null_kid_below_attributes, {"object_stream_mode": _core.ObjectStreamMode.generate},
+     r"^object \d+ 0: a kid of this page-tree node is null"),
+    (unlisted_page_below_attributes, {"linearize": True}, r"^object \d+ 0: page object \d+ 0, a kid "
+     r"of this page-tree node, is not among the document's pages, and a linearized write leaves "
+     r"such a page out"),
+]
+
+
+@pytest.mark.parametrize("break_tree, options, message", BROKEN_TREES,
+                         ids=["parent array", "parent node", "trailer as catalog", "root swapped",
+                              "root not dictionary", "null kid", "null kid, object streams",
+                              "unlisted page, linearized"])
+def test_a_save_whose_file_would_have_no_sound_page_tree_is_refused(break_tree, options, message):
+    pdf = doc(1, 2, 3)
+    # The pages as listed before the change (the kid cases rely on it).
+    assert len(pdf.pages) == 3
+    break_tree(pdf)
+    out = io.BytesIO()
+    with pytest.raises(_core.PdfError, match=message):
+        pdf._save(out, **options)
+    assert out.getvalue() == b""
+    # The document still answers.
+    assert len(pdf.pages) == 3
+
+
+def test_an_unlisted_page_below_attributes_is_written_by_a_plain_save():
+    # Only a linearized write leaves out pages that qpdf did not list.
+    pdf = doc(1, 2, 3)
+    assert len(pdf.pages) == 3
+    unlisted_page_below_attributes(pdf)
+    assert len(reopened(pdf).pages) == 3
+
+
+DEEP_TREE = r"""
+import io, sys
+from conftest import make_pdf
+from vexopdf import _core
+
+def deep(levels):
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>"}
+    for i in range(levels):
+        parent = b" /Parent %%d 0 R" %% (i + 1) if i else b""
+        objects[2 + i] = b"<< /Type /Pages /Kids [ %%d 0 R ] /Count 1%%s >>" %% (i + 3, parent)
+    objects[levels + 2] = b"<< /Type /Page /Parent %%d 0 R /MediaBox [ 0 0 9 9 ] >>" %% (levels + 1)
+    return make_pdf(objects)
+
+def outcome(call):
+    try:
+        return repr(call())
+    except _core.PdfError as e:
+        return str(e)
+
+data = deep(%d)
+for inherit in (True, False):
+    print(outcome(lambda: len(_core.Pdf._open(io.BytesIO(data), inherit_page_attributes=inherit).pages)))
+pdf = _core.Pdf._open(io.BytesIO(data), inherit_page_attributes=False)
+print(outcome(lambda: pdf._save(io.BytesIO())))
+print(outcome(lambda: pdf.Root.Pages.Count))
+# Calls that have qpdf list the pages of a document that has not yet.
+CALLS = [
+    lambda pdf: pdf.pages.reverse(),
+    lambda pdf: pdf.acroform is None,
+    lambda pdf: _core.AcroForm(pdf) is None,
+    lambda pdf: pdf.flatten_annotations("all"),
+    lambda pdf: pdf.remove_unreferenced_resources(),
+    lambda pdf: pdf.generate_appearance_streams(),
+    lambda pdf: pdf._check_document_structures(),
+    lambda pdf: pdf._count_orphaned_widgets(),
+    lambda pdf: pdf._decode_all_streams_and_discard(),
+    lambda pdf: _core.Pdf.new().copy_foreign(pdf.Root.Pages.Kids[0]) is None,
+    lambda pdf: _core.Pdf.new().pages.extend(pdf.pages),
+]
+print(sorted({outcome(lambda: call(_core.Pdf._open(io.BytesIO(data), inherit_page_attributes=False)))
+              for call in CALLS}))
+"""
+
+
+@pytest.mark.parametrize("levels, answers", [
+    (30000, ["object 1002 0: the page tree nests more than 1000 levels deep"] * 3 +
+     ["1", "['object 1002 0: the page tree nests more than 1000 levels deep']"]),
+    (999, ["1", "1", "None", "1", "['0', 'False', 'None', 'True']"]),
+], ids=["too deep", "deep"])
+def test_a_page_tree_nested_too_deep_is_refused(run_python, levels, answers):
+    # qpdf lists the pages and pushes attributes down by recursion, a native
+    # frame per level: opening a file nested 30,000 levels deep overflowed
+    # the stack.
+    here = os.path.dirname(os.path.abspath(__file__))
+    result = run_python("import sys; sys.path.insert(0, %r)\n" % here + DEEP_TREE % levels)
+    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.stdout.splitlines() == answers
+
+
+def node_that_reaches_itself(pdf):
+    node = pdf.make_indirect(Dictionary(Type=Name.Pages, Count=1))
+    node.Kids = Array([node])
+    return node
+
+
+@pytest.mark.parametrize(
+    "place",
+    [
+        lambda pdf, node, empty: pdf.pages.append(_core.Page(pdf.Root.Pages)),
+        lambda pdf, node, empty: pdf.pages.append(_core.Page(node)),
+        lambda pdf, node, empty: pdf.pages.insert(1, _core.Page(node)),
+        lambda pdf, node, empty: pdf.pages.__setitem__(0, _core.Page(pdf.Root.Pages)),
+        lambda pdf, node, empty: pdf.pages.__setitem__(slice(1, 1), [pdf.pages[0], _core.Page(node)]),
+        lambda pdf, node, empty: pdf.pages.extend([pdf.pages[0], _core.Page(node)]),
+        lambda pdf, node, empty: pdf._add_page(node),
+        # A copy into another document still reaches itself.
+        lambda pdf, node, empty: doc(8).pages.append(_core.Page(node)),
+        # A node without pages, twice: once placed, the tree would reach it twice.
+        lambda pdf, node, empty: pdf.pages.extend([_core.Page(empty)] * 2),
+    ],
+    ids=["root", "node", "insert", "assign root", "assign slice", "extend", "add page",
+         "other document", "one node twice"],
+)
+def test_a_page_to_add_that_would_make_the_tree_loop_is_refused(abc, place):
+    node = node_that_reaches_itself(abc)
+    empty = abc.make_indirect(Dictionary(Type=Name.Pages, Count=0, Kids=Array([])))
+    before = json_objects(abc)
+    with pytest.raises(_core.PdfError, match=r"^object \d+ 0: Loop detected in /Pages structure: "
+                       r"the page to add is a node that the page tree would reach more than once$"):
+        place(abc, node, empty)
+    assert json_objects(abc) == before
+    assert marks(reopened(abc)) == [1, 2, 3]
+
+
+def test_a_page_listed_twice_is_no_loop():
+    # Only nodes (dictionaries with /Kids) count: a page may be met twice,
+    # and qpdf copies it when it reads the file again.
+    pdf = doc(1, 2)
+    pdf.Root.Pages.Kids.append(pdf.pages[0].obj)
+    assert marks(reopened(pdf)) == [1, 2, 1]
+
+
+# The check of a linearized file pushes inherited attributes down the tree
+# without changing it, as a linearized save does; a node holding none of them
+# let it take a loop round until the stack ran out.
+LOOPED_LINEARIZATION_CHECK = r"""
+import io, sys
+from test_pagelist import doc
+from vexopdf import _core
+from vexopdf._core import Array, Name
+
+out = io.BytesIO()
+doc(1, 2)._save(out, linearize=True)
+pdf = _core.Pdf._open(io.BytesIO(out.getvalue()), inherit_page_attributes=False)
+page = pdf.pages[1].obj
+box = page.MediaBox
+del page.MediaBox
+page.Type = Name.Pages
+page.Kids = Array([page])
+try:
+    pdf.check_linearization(io.StringIO())
+    print("no error")
+except _core.PdfError as e:
+    print(e)
+del page.Kids
+page.Type = Name.Page
+page.MediaBox = box
+print(pdf.check_linearization(io.StringIO()))
+"""
+
+
+def test_the_linearization_check_refuses_a_page_tree_that_loops(run_python):
+    here = os.path.dirname(os.path.abspath(__file__))
+    result = run_python("import sys; sys.path.insert(0, %r)\n" % here + LOOPED_LINEARIZATION_CHECK)
+    assert result.returncode == 0, result.stderr[-3000:]
+    refused = r"^object \d+ 0: Loop detected in /Pages structure: the page tree reaches this node"
+    first, second = result.stdout.splitlines()
+    assert re.match(refused, first), first
+    assert second == "True"
 
 
 @pytest.mark.parametrize(

@@ -116,6 +116,29 @@ def saved(pdf):
     return out.getvalue()
 
 
+@pytest.mark.parametrize(
+    "options",
+    [{}, {"object_stream_mode": _core.ObjectStreamMode.generate}, {"linearize": True}],
+    ids=["plain", "object streams", "linearized"],
+)
+def test_a_stream_put_back_in_its_own_place_stays_as_it_was(pdf, options):
+    # qpdf takes a stream in its own place on purpose, and made the object a
+    # reference to itself: a plain save wrote "4 0 R" as the object, and a
+    # save with object streams overflowed the stack.
+    held = pdf.get_object((4, 0))
+    data = held.read_bytes()
+    before = saved(pdf)
+    pdf._replace_object((4, 0), pdf.get_object((4, 0)))
+    pdf._replace_object((4, 0), held)
+    assert pdf.get_object((4, 0)).read_bytes() == data
+    assert held.is_indirect and held.objgen == (4, 0) and held.is_same_object_as(pdf.get_object(4, 0))
+    assert saved(pdf) == before
+    out = io.BytesIO()
+    pdf._save(out, **options)
+    back = _core.Pdf._open(io.BytesIO(out.getvalue()))
+    assert back.pages[0].obj.Contents.read_bytes() == data
+
+
 def test_replace_object_refuses_the_trailer_of_another_document():
     # Once the other document is gone, the save would reach its freed objects.
     p = _core.Pdf.new()
