@@ -528,19 +528,23 @@ const Mark kStar = {18, 18, 8};
 // A printout's list: six lines of letters in glyph cells one above the
 // other, each with a mark before it, gap apart, that the tab stop at the
 // marks' right edges keeps out of the line's chain. Returns the marks, and
-// the first letter of each line in firsts.
+// the first letter of each line in firsts; the line of row bare_row is
+// left out, its mark kept.
 std::vector<BLOBNBOX *> AddMarkedList(GradedPage *page, int gap, const Mark &mark = kDash,
-                                      std::vector<BLOBNBOX *> *firsts = nullptr) {
+                                      std::vector<BLOBNBOX *> *firsts = nullptr,
+                                      int bare_row = -1) {
   const int letters_left = 160;
   std::vector<BLOBNBOX *> marks;
   for (int row = 0; row < 6; ++row) {
     const int bottom = 320 - 44 * row;
-    std::vector<BLOBNBOX *> letters = AddLetters(page, 10, letters_left, bottom);
-    for (BLOBNBOX *letter : letters) {
-      letter->set_left_rule(letters_left - gap);
-    }
-    if (firsts != nullptr) {
-      firsts->push_back(letters[0]);
+    if (row != bare_row) {
+      std::vector<BLOBNBOX *> letters = AddLetters(page, 10, letters_left, bottom);
+      for (BLOBNBOX *letter : letters) {
+        letter->set_left_rule(letters_left - gap);
+      }
+      if (firsts != nullptr) {
+        firsts->push_back(letters[0]);
+      }
     }
     const int right = letters_left - gap;
     BLOBNBOX *blob = AddBlob(&page->block.blobs, right - mark.width, bottom + mark.lift, right,
@@ -611,6 +615,20 @@ TEST(StrokeWidthGrading, ADashOffItsLineKeepsItsGrade) {
       ASSERT_NE(owner, nullptr);
       EXPECT_EQ(owner->blob_type(), BRT_VERT_TEXT) << dash->bounding_box().bottom();
     }
+  }
+}
+
+// A column of marks of which one has no line beside it is no list: it
+// stays vertical text.
+TEST(StrokeWidthGrading, AColumnOfMarksWithOneOffTheLinesStaysVerticalText) {
+  GradedPage page;
+  std::vector<BLOBNBOX *> stars = AddMarkedList(&page, 20, kStar, nullptr, 2);
+  page.Grade(3);
+  for (BLOBNBOX *star : stars) {
+    ColPartition *owner = star->owner();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->blob_type(), BRT_VERT_TEXT) << star->bounding_box().bottom();
+    EXPECT_EQ(owner, stars[0]->owner()) << star->bounding_box().bottom();
   }
 }
 
