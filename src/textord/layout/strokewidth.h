@@ -136,6 +136,19 @@ class StrokeWidth : public BlobGrid {
   // Whether the blob lies on a chain of horizontal text beside it, as near
   // as noise that the column finder gives to a text line.
   bool OnTextLineBeside(const BLOBNBOX *blob, ColPartitionGrid *part_grid) const;
+  // Whether lone marks at the starts of lines join their lines.
+  bool LooksForLineMarks(PageSegMode pageseg_mode) const;
+  // The line that a mark at its start belongs to, or null: a chain of
+  // horizontal text to the blob's right, as near as noise that the column
+  // finder gives to a line, kept out of it only by a tab stop at the
+  // blob's right edge, as a list dash in a printout.
+  ColPartition *LineOfMark(const BLOBNBOX *blob, ColPartitionGrid *part_grid) const;
+  // Adds the mark to the line.
+  void JoinLine(BLOBNBOX *mark, ColPartition *line, ColPartitionGrid *part_grid);
+  // A column of list marks chains top to bottom as vertical text; a chain
+  // of which every blob is the mark of a line beside it is dissolved into
+  // those lines.
+  void JoinMarkChainsToLines(PageSegMode pageseg_mode, ColPartitionGrid *part_grid);
   // Smooths the partition types from source_type until nothing changes or
   // the page is stopped.
   void SmoothToFixedPoint(ColPartitionGrid *part_grid, BlobTextFlowType source_type,

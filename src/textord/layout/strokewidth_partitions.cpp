@@ -4,6 +4,8 @@
 #include "strokewidth.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "aligned_runs.h"
 #include "colpartition.h"
@@ -17,7 +19,8 @@ namespace zorvangel {
 namespace {
 
 // How many grid cells a lone mark may stand from the line beside it: in a
-// monospaced face the blank after a list dash is a whole glyph cell.
+// monospaced face the blank after a list dash is a whole glyph cell, and a
+// tab after a mark is a little wider.
 const int kLineMarkReach = 2;
 
 } // namespace
@@ -77,6 +80,7 @@ int StrokeWidth::FindInitialPartitions(PageSegMode pageseg_mode, const FCOORD &r
   if (FindingHorizontalText(pageseg_mode)) {
     FindHorizontalTextChains(part_grid);
   }
+  JoinMarkChainsToLines(pageseg_mode, part_grid);
   // A stopped page leaves the rest undone: its partitions are dropped.
   if (Stopped()) {
     return 0;
@@ -170,6 +174,18 @@ void StrokeWidth::FindTextChains(bool vertical, ColPartitionGrid *part_grid) {
 
 void StrokeWidth::CompletePartition(PageSegMode pageseg_mode, ColPartition *part,
                                     ColPartitionGrid *part_grid) {
+  if (part->IsSingleton() && LooksForLineMarks(pageseg_mode)) {
+    // A list mark that a tab stop keeps out of its line's chain would make
+    // a partition of its own, and with others down the page a column of
+    // marks, whose lone blobs the column finder drops: it joins its line.
+    BLOBNBOX *blob = BLOBNBOX_C_IT(part->boxes()).data();
+    ColPartition *line = LineOfMark(blob, part_grid);
+    if (line != nullptr) {
+      delete part;
+      JoinLine(blob, line, part_grid);
+      return;
+    }
+  }
   part->ComputeLimits();
   const TBOX &box = part->bounding_box();
   bool debug = AlignedBlob::WithinTestRegion(2, box.left(), box.bottom());
@@ -224,6 +240,91 @@ bool StrokeWidth::OnTextLineBeside(const BLOBNBOX *blob, ColPartitionGrid *part_
     }
   }
   return false;
+}
+
+bool StrokeWidth::LooksForLineMarks(PageSegMode pageseg_mode) const {
+  // The automatic layout modes; the sparse mode, which makes every
+  // partition a block of its own, and the single-column and single-block
+  // modes are left as they are.
+  return FindingHorizontalText(pageseg_mode) && FindingVerticalText(pageseg_mode) &&
+         static_cast<int>(pageseg_mode) != kModeSparseTextOsd;
+}
+
+ColPartition *StrokeWidth::LineOfMark(const BLOBNBOX *blob, ColPartitionGrid *part_grid) const {
+  const TBOX &box = blob->bounding_box();
+  const int rule = blob->right_rule();
+  const int reach = kLineMarkReach * gridsize();
+  // Only a tab stop at the mark's right keeps it out of its line's chain.
+  if (rule < box.right() || rule > box.right() + reach) {
+    return nullptr;
+  }
+  const TBOX search_box(box.left(), box.bottom(), box.right() + reach, box.top());
+  ColPartitionGridSearch rsearch(part_grid);
+  rsearch.SetUniqueReturns(true);
+  rsearch.StartRectSearch(search_box);
+  ColPartition *best_line = nullptr;
+  int best_distance = 0;
+  ColPartition *line;
+  while ((line = rsearch.NextRectSearch()) != nullptr) {
+    if (line->blob_type() != BRT_TEXT || line->IsSingleton() ||
+        (line->flow() != BTFT_CHAIN && line->flow() != BTFT_STRONG_CHAIN)) {
+      continue;
+    }
+    // The tab stop runs between the mark and the line, nearer the mark.
+    const int line_left = line->bounding_box().left();
+    if (rule >= line_left || rule - box.right() > line_left - rule) {
+      continue;
+    }
+    const int distance = projection_->DistanceOfBoxFromPartition(box, *line, denorm_, false);
+    if (distance < kMaxNeighbourDistFactor * line->median_height() &&
+        (best_line == nullptr || distance < best_distance)) {
+      best_line = line;
+      best_distance = distance;
+    }
+  }
+  return best_line;
+}
+
+void StrokeWidth::JoinLine(BLOBNBOX *mark, ColPartition *line, ColPartitionGrid *part_grid) {
+  part_grid->RemoveBBox(line);
+  line->AddBox(mark);
+  mark->set_owner(line);
+  line->ComputeLimits();
+  line->SetBlobTypes();
+  part_grid->InsertBBox(true, true, line);
+}
+
+void StrokeWidth::JoinMarkChainsToLines(PageSegMode pageseg_mode, ColPartitionGrid *part_grid) {
+  if (!LooksForLineMarks(pageseg_mode)) {
+    return;
+  }
+  ColPartitionGridSearch gsearch(part_grid);
+  gsearch.StartFullSearch();
+  ColPartition *chain;
+  while ((chain = gsearch.NextFullSearch()) != nullptr) {
+    if (chain->blob_type() != BRT_VERT_TEXT) {
+      continue;
+    }
+    std::vector<std::pair<BLOBNBOX *, ColPartition *>> marks;
+    BLOBNBOX_C_IT it(chain->boxes());
+    for (it.mark_cycle_pt(); !it.cycled_list(); it.forward()) {
+      ColPartition *line = LineOfMark(it.data(), part_grid);
+      if (line == nullptr) {
+        break;
+      }
+      marks.emplace_back(it.data(), line);
+    }
+    if (static_cast<int>(marks.size()) != chain->boxes_count()) {
+      continue;
+    }
+    gsearch.RemoveBBox();
+    chain->DisownBoxes();
+    delete chain;
+    for (auto &[mark, line] : marks) {
+      JoinLine(mark, line, part_grid);
+    }
+    gsearch.RepositionIterator();
+  }
 }
 
 void StrokeWidth::MakePartitionsFromCellList(PageSegMode pageseg_mode, bool single_blob,

@@ -515,39 +515,79 @@ TEST(StrokeWidthGrading, NoisyPageIsPartitionedAgainWithoutItsDiacritics) {
   EXPECT_TRUE(page.block.noise_blobs.empty());
 }
 
+// The shape of a list mark: its size and its bottom's height over the
+// line's bottom.
+struct Mark {
+  int width;
+  int height;
+  int lift;
+};
+const Mark kDash = {12, 3, 13};
+const Mark kStar = {18, 18, 8};
+
 // A printout's list: six lines of letters in glyph cells one above the
-// other, each with a dash before it, gap apart, that the tab stop at the
-// dashes' right edge keeps out of the line's chain. Returns the dashes.
-std::vector<BLOBNBOX *> AddDashedList(GradedPage *page, int gap) {
+// other, each with a mark before it, gap apart, that the tab stop at the
+// marks' right edges keeps out of the line's chain. Returns the marks, and
+// the first letter of each line in firsts; the line of row bare_row is
+// left out, its mark kept.
+std::vector<BLOBNBOX *> AddMarkedList(GradedPage *page, int gap, const Mark &mark = kDash,
+                                      std::vector<BLOBNBOX *> *firsts = nullptr,
+                                      int bare_row = -1) {
   const int letters_left = 160;
-  std::vector<BLOBNBOX *> dashes;
+  std::vector<BLOBNBOX *> marks;
   for (int row = 0; row < 6; ++row) {
     const int bottom = 320 - 44 * row;
-    for (BLOBNBOX *letter : AddLetters(page, 10, letters_left, bottom)) {
-      letter->set_left_rule(letters_left - gap);
+    if (row != bare_row) {
+      std::vector<BLOBNBOX *> letters = AddLetters(page, 10, letters_left, bottom);
+      for (BLOBNBOX *letter : letters) {
+        letter->set_left_rule(letters_left - gap);
+      }
+      if (firsts != nullptr) {
+        firsts->push_back(letters[0]);
+      }
     }
     const int right = letters_left - gap;
-    BLOBNBOX *dash = AddBlob(&page->block.blobs, right - 12, bottom + 13, right, bottom + 16);
-    dash->set_right_rule(right);
-    dashes.push_back(dash);
+    BLOBNBOX *blob = AddBlob(&page->block.blobs, right - mark.width, bottom + mark.lift, right,
+                             bottom + mark.lift + mark.height);
+    blob->set_right_rule(right);
+    marks.push_back(blob);
   }
-  return dashes;
+  return marks;
 }
 
-// Alone at the edge of the lines' density the dash looked like vertical
-// text; beside its line it is left undecided in every automatic mode, for
-// the column finder to merge into the line.
-TEST(StrokeWidthGrading, AListDashBesideItsLineIsNoVerticalText) {
-  for (int mode : {1, 2, 3}) {
-    SCOPED_TRACE(mode);
-    GradedPage page;
-    std::vector<BLOBNBOX *> dashes = AddDashedList(&page, 20);
-    page.Grade(mode);
-    for (BLOBNBOX *dash : dashes) {
-      ColPartition *owner = dash->owner();
-      ASSERT_NE(owner, nullptr);
-      EXPECT_EQ(owner->boxes_count(), 1);
-      EXPECT_EQ(owner->blob_type(), BRT_UNKNOWN) << dash->bounding_box().bottom();
+std::vector<BLOBNBOX *> AddDashedList(GradedPage *page, int gap) {
+  return AddMarkedList(page, gap);
+}
+
+// A mark that a tab stop at its right edge keeps out of its line's chain
+// made a partition of its own, or with the marks above and below a chain
+// of vertical text, which the column finder lost; in every automatic mode
+// it joins its line.
+TEST(StrokeWidthGrading, AListMarkJoinsItsLine) {
+  struct Case {
+    const char *name;
+    Mark mark;
+    int gap;
+  };
+  const Case cases[] = {
+      {"dash two grid cells before its line", kDash, 20},
+      {"dash nearer its line", kDash, 12},
+      {"stars that chain top to bottom", kStar, 20},
+  };
+  for (const Case &c : cases) {
+    for (int mode : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+      GradedPage page;
+      std::vector<BLOBNBOX *> firsts;
+      std::vector<BLOBNBOX *> marks = AddMarkedList(&page, c.gap, c.mark, &firsts);
+      page.Grade(mode);
+      for (size_t row = 0; row < marks.size(); ++row) {
+        ColPartition *line = firsts[row]->owner();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(marks[row]->owner(), line) << "row " << row;
+        EXPECT_EQ(line->blob_type(), BRT_TEXT) << "row " << row;
+        EXPECT_EQ(marks[row]->region_type(), BRT_TEXT) << "row " << row;
+      }
     }
   }
 }
@@ -575,6 +615,20 @@ TEST(StrokeWidthGrading, ADashOffItsLineKeepsItsGrade) {
       ASSERT_NE(owner, nullptr);
       EXPECT_EQ(owner->blob_type(), BRT_VERT_TEXT) << dash->bounding_box().bottom();
     }
+  }
+}
+
+// A column of marks of which one has no line beside it is no list: it
+// stays vertical text.
+TEST(StrokeWidthGrading, AColumnOfMarksWithOneOffTheLinesStaysVerticalText) {
+  GradedPage page;
+  std::vector<BLOBNBOX *> stars = AddMarkedList(&page, 20, kStar, nullptr, 2);
+  page.Grade(3);
+  for (BLOBNBOX *star : stars) {
+    ColPartition *owner = star->owner();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->blob_type(), BRT_VERT_TEXT) << star->bounding_box().bottom();
+    EXPECT_EQ(owner, stars[0]->owner()) << star->bounding_box().bottom();
   }
 }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1033,14 +1035,23 @@ const char *const kChangeLog[] = {
     "- Keep the sort stable for equal values",
 };
 
-DrawnPage ChangeLogPage(const char *face, double points) {
+// The change log in face at points: every change's "-" made mark, and with
+// tab > 0 the mark drawn alone and the change tab pixels right of it, as a
+// word processor sets a list with a tab after the mark.
+DrawnPage ChangeLogPage(const char *face, double points, const std::string &marks_text = "-",
+                        int tab = 0) {
+  const std::vector<std::string> marks = Words(marks_text);
+  int section = -1;
   constexpr int kLeft = kDpi;        // an inch
   constexpr int kTop = kDpi * 3 / 4; // three quarters of an inch
   constexpr int kPageWidth = kDpi * 17 / 2;
   const int size = Pixels(points);
   // The printer's line pitch: 1.17 times the point size.
   const int pitch = Pixels(points * 1.17);
-  DrawnPage page = NewPage(kPageWidth, kDpi * 11);
+  // Letter paper, longer where a larger size runs past its foot: the
+  // printer's second page, joined on.
+  const int lines = static_cast<int>(std::size(kChangeLog)) + 1;
+  DrawnPage page = NewPage(kPageWidth, std::max(kDpi * 11, kTop + lines * pitch + kDpi / 2));
   Block block;
   int baseline = kTop + size;
   const std::string title = "Release notes of the report tools";
@@ -1048,7 +1059,20 @@ DrawnPage ChangeLogPage(const char *face, double points) {
            kLeft + (kPageWidth - 2 * kLeft - TextWidth(face, size, title)) / 2, baseline);
   for (const char *line : kChangeLog) {
     baseline += pitch;
-    if (*line != '\0') {
+    if (line[0] == 'C') {
+      ++section;
+    }
+    if (line[0] == '-') {
+      const std::string change = line + 2;
+      const std::string &mark = marks[section % marks.size()];
+      if (tab > 0) {
+        DrawLine(&page, &block, face, size, mark, kLeft, baseline, false);
+        DrawLine(&page, &block, face, size, change, kLeft + tab, baseline, false);
+        block.text += mark + " " + change + "\n";
+      } else {
+        DrawLine(&page, &block, face, size, mark + " " + change, kLeft, baseline);
+      }
+    } else if (*line != '\0') {
       DrawLine(&page, &block, face, size, line, kLeft, baseline);
     }
   }
@@ -1056,16 +1080,20 @@ DrawnPage ChangeLogPage(const char *face, double points) {
   return page;
 }
 
-// The lines of text whose first word is a dash ("-" and "–" alike: which
-// of the two a monospaced hyphen reads as is the classifier's matter) with
-// more words after it.
-int DashedLines(const std::string &text) {
+// The text with every en dash made a hyphen.
+std::string HyphensForDashes(std::string text);
+
+// The lines of text whose first word is one of marks, with more words after
+// it; a hyphen and an en dash count as one (which of the two a hyphen reads
+// as is the classifier's matter).
+int MarkedLines(const std::string &text, const std::string &marks) {
+  const std::vector<std::string> wanted = Words(HyphensForDashes(marks));
   int count = 0;
-  std::istringstream lines(text);
+  std::istringstream lines(HyphensForDashes(text));
   std::string line;
   while (std::getline(lines, line)) {
     const std::vector<std::string> words = Words(line);
-    if (words.size() > 1 && (words[0] == "-" || words[0] == "\u2013")) {
+    if (words.size() > 1 && std::find(wanted.begin(), wanted.end(), words[0]) != wanted.end()) {
       ++count;
     }
   }
@@ -1081,41 +1109,78 @@ std::string HyphensForDashes(std::string text) {
   return text;
 }
 
-// In a monospaced printout the blank after a list dash is a whole glyph
-// cell and the dashes' right edges line up as a tab stop, which keeps each
-// dash out of its item's line; alone at the edge of the text a dash looked
-// like vertical text, and the automatic layout made many of them blocks of
-// their own and lost them. Every mode keeps each dash on its item's line.
-TEST_F(LayoutPages, ListDashesOfAMonospacedPrintoutAreKept) {
-  struct Case {
-    const char *name;
-    const char *face;
-    double bound; // character error, a little above what every mode reaches
-  };
-  // In the unseen faces the classifier reads some "l" as "1".
-  const Case cases[] = {
-      {"dejavu sans mono 9", kDejaVuSansMono, 0.3},
-      {"liberation mono 9", kLiberationMono, 1.5},
-      {"nimbus mono 9", kNimbusMono, 1.0},
-  };
+struct MarkedListCase {
+  const char *name;
+  const char *face;
+  double points;
+  const char *mark;
+  int tab;      // pixels from the mark to its change, 0 for a printout
+  double bound; // character error, a little above what every mode reaches
+  std::vector<PageSegMode> modes;
+};
+
+// Reads the change log of each case in its modes with read: every change
+// keeps its mark on its line, and the text is read within the case's bound.
+void ExpectMarksKept(const std::vector<MarkedListCase> &cases,
+                     const std::function<std::string(Pix *, PageSegMode)> &read_page) {
   int items = 0;
   for (const char *line : kChangeLog) {
     items += line[0] == '-';
   }
-  for (const Case &c : cases) {
+  for (const MarkedListCase &c : cases) {
     SCOPED_TRACE(c.name);
-    DrawnPage page = ChangeLogPage(c.face, 9);
+    DrawnPage page = ChangeLogPage(c.face, c.points, c.mark, c.tab);
     ASSERT_TRUE(page.drawn);
-    for (PageSegMode psm : {kPsmAuto, kPsmSingleColumn, kPsmSingleBlock}) {
-      const std::string read = Read(page.pix, psm);
-      const double error = CharacterError(Truth(page), HyphensForDashes(read));
-      printf("%-24s psm %d: %d dashed lines of %d, char%% %5.2f\n", c.name, psm, DashedLines(read),
-             items, error);
-      EXPECT_EQ(DashedLines(read), items) << "psm " << psm << "\n" << read;
+    const std::string truth = HyphensForDashes(Truth(page));
+    for (PageSegMode psm : c.modes) {
+      const std::string read = read_page(page.pix, psm);
+      const double error = CharacterError(truth, HyphensForDashes(read));
+      const int marked = MarkedLines(read, c.mark);
+      printf("%-32s psm %d: %d marked lines of %d, char%% %5.2f\n", c.name, psm, marked, items,
+             error);
+      EXPECT_EQ(marked, items) << "psm " << psm << "\n" << read;
       EXPECT_LE(error, c.bound) << "psm " << psm << "\n" << read;
     }
     page.pix.destroy();
   }
+}
+
+const std::vector<PageSegMode> kListModes = {kPsmAuto, kPsmSingleColumn, kPsmSingleBlock};
+
+// In a monospaced printout the blank after a list mark is a whole glyph
+// cell and the marks' right edges line up as a tab stop, which keeps each
+// mark out of its item's line. Alone at the edge of the text a dash looked
+// like vertical text and was lost; stars, pluses and bullets chained top to
+// bottom into vertical text, read apart from the items or lost. Every mode
+// keeps each mark on its item's line.
+TEST_F(LayoutPages, ListDashesOfAMonospacedPrintoutAreKept) {
+  // In the unseen faces the classifier reads some "l" as "1".
+  ExpectMarksKept(
+      {
+          {"dejavu sans mono 9", kDejaVuSansMono, 9, "-", 0, 0.3, kListModes},
+          {"liberation mono 9", kLiberationMono, 9, "-", 0, 1.5, kListModes},
+          {"nimbus mono 9", kNimbusMono, 9, "-", 0, 1.0, kListModes},
+          {"dejavu sans mono 9 stars", kDejaVuSansMono, 9, "*", 0, 0.3, kListModes},
+          {"nimbus mono 8 stars", kNimbusMono, 8, "*", 0, 1.0, kListModes},
+          {"dejavu sans mono 9 pluses", kDejaVuSansMono, 9, "+", 0, 0.3, kListModes},
+          {"liberation mono 11 pluses", kLiberationMono, 11, "+", 0, 1.0, kListModes},
+          {"dejavu sans mono 11 bullets", kDejaVuSansMono, 11, "\u2022", 0, 0.3, kListModes},
+      },
+      [](Pix *pix, PageSegMode psm) { return Read(pix, psm); });
+}
+
+// A word processor's lists: the mark, a tab, the item, a mark of its own
+// for each release. The marks down the page made a column of the layout,
+// and the lone dashes and bullets in it were dropped in the automatic mode.
+TEST_F(LayoutPages, ListMarksBeforeATabAreKept) {
+  const std::vector<PageSegMode> modes = {kPsmAuto, kPsmSingleBlock};
+  const char kMarks[] = "- \u2013 \u2022 * 1. o";
+  ExpectMarksKept(
+      {
+          {"liberation sans 10 tab 60", kLiberationSans, 10, kMarks, 60, 0.3, modes},
+          {"liberation sans 10 tab 80", kLiberationSans, 10, kMarks, 80, 0.3, modes},
+      },
+      [](Pix *pix, PageSegMode psm) { return Read(pix, psm); });
 }
 
 } // namespace
