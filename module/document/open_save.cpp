@@ -674,6 +674,21 @@ void raise_filter_error(QPDF &q, PythonErrorCapture &capture) {
 
 void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   require_writable_without_input(q);
+  std::string identifier = nb::cast<std::string>(nb::repr(stream));
+  nb::module_ os = nb::module_::import_("os");
+  nb::object fd = nb::module_::import_("vexopdf._io").attr("output_fd")(stream);
+  // Writing into the file the document still reads from would overwrite
+  // objects before qpdf reads them (or, for a file opened for writing, they
+  // are gone already). Checked before the walks below, which read it.
+  int out_fd = fd.is_none() ? -1 : nb::cast<int>(fd);
+  std::shared_ptr<ModuleInputSource> source = document_source(q);
+  std::optional<NamedFileWatch> named;
+  if (!source)
+    named.emplace(q);
+  if (source ? source->same_file_as(stream, out_fd) : named->is_open_on(out_fd))
+    throw nb::value_error(
+        "cannot save a document into the file it is read from: save to another file, then "
+        "replace this one with it");
   check_written_depth(q);
   // A linearized save walks the tree as qpdf's page edits do, and every
   // save writes a tree that must open again.
@@ -708,21 +723,6 @@ void save_pdf(QPDF &q, nb::object stream, const SaveOptions &o) {
   w.setObjectStreamMode(o.object_stream_mode);
   w.setRecompressFlate(o.recompress_flate);
 
-  std::string identifier = nb::cast<std::string>(nb::repr(stream));
-  nb::module_ os = nb::module_::import_("os");
-  nb::object fd = nb::module_::import_("vexopdf._io").attr("output_fd")(stream);
-  // Writing into the file the document still reads from would overwrite
-  // objects before qpdf reads them (or, for a file opened for writing, they
-  // are gone already).
-  int out_fd = fd.is_none() ? -1 : nb::cast<int>(fd);
-  std::shared_ptr<ModuleInputSource> source = document_source(q);
-  std::optional<NamedFileWatch> named;
-  if (!source)
-    named.emplace(q);
-  if (source ? source->same_file_as(stream, out_fd) : named->is_open_on(out_fd))
-    throw nb::value_error(
-        "cannot save a document into the file it is read from: save to another file, then "
-        "replace this one with it");
   ModuleInputSource::Watch watch(source);
   int descriptor = -1;
   if (fd.is_none()) {
