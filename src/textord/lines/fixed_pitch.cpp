@@ -38,9 +38,12 @@ bool is_text_poly(const BLOCK *block) {
          block->pdblk.poly_block()->IsText();
 }
 
-// The widest gap worth counting in a row, at least 1 column.
+// The widest gap worth counting in a row, at least 1 column and at most a
+// box's span, however far the setting or the row's x-height goes: the
+// statistics over it are made that wide.
 int32_t max_word_width(const TO_ROW *row) {
-  return std::max(TruncToInt32(std::ceil(row->xheight * textord_words_maxspace)), 1);
+  return ClipToRange(TruncToInt32(std::ceil(row->xheight * textord_words_maxspace)), 1,
+                     kMaxBoxSpan);
 }
 
 // The rows of a block counted by decision.
