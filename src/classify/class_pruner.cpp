@@ -218,7 +218,7 @@ int CorrectCounts(const Corrections &k, const std::vector<int> &slot_class, std:
     }
     norm[s] = count[s];
     if (k.normalization_factors != nullptr) {
-      // In 64 bits, held to an int: the multiplier is a setting of any size.
+      // In 64 bits, held to an int: the multiplier may be set to any int.
       const int64_t penalty = (int64_t{k.multiplier} * k.normalization_factors[c]) >> 8;
       norm[s] = static_cast<int>(ClipToRange<int64_t>(norm[s] - penalty, INT32_MIN, INT32_MAX));
     }
@@ -229,9 +229,8 @@ int CorrectCounts(const Corrections &k, const std::vector<int> &slot_class, std:
   return max_count;
 }
 
-// The cut-off relative to the best score; at least 1.
-// The share is a setting of any size: the product is taken in 64 bits and
-// held to an int.
+// The cut-off relative to the best score; at least 1. The share may be set
+// to any int: the product is taken in 64 bits and held to an int.
 int CutOff(int max_count, int threshold_share) {
   const int64_t threshold = (int64_t{max_count} * threshold_share) >> 8;
   return static_cast<int>(ClipToRange<int64_t>(threshold, 1, INT32_MAX));

@@ -438,7 +438,7 @@ float IntegerMatcher::RatingBound(const INT_CLASS_STRUCT *class_template, int16_
 
 float IntegerMatcher::ApplyCNCorrection(float rating, int blob_length, int normalization_factor,
                                         int matcher_multiplier) {
-  // In 64 bits: the multiplier is a setting of any size.
+  // In 64 bits: the multiplier may be set to any int.
   const int64_t divisor = int64_t{blob_length} + matcher_multiplier;
   if (divisor == 0) {
     return 1.0f;

@@ -115,7 +115,7 @@ int Dict::UniformCertainties(const WERD_CHOICE &word) {
 }
 
 float Dict::DictWordThreshold(const WERD_CHOICE &word, float threshold) const {
-  // In 64 bits: the size is a setting of any size.
+  // In 64 bits: the size may be set to any int.
   const int64_t extra = int64_t{LengthOfShortestAlphaRun(word)} - stopper_smallword_size;
   if (extra > 0) {
     threshold =

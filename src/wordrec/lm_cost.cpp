@@ -255,7 +255,7 @@ float LanguageModel::ComputeAdjustedPathCost(ViterbiStateEntry *entry) {
   if (entry->dawg_info == nullptr) {
     factor += language_model_penalty_non_dict_word;
     if (entry->length > language_model_min_compound_length) {
-      // In double: the minimum is a setting of any size.
+      // In double: the minimum may be set to any int.
       factor += (static_cast<double>(entry->length) - language_model_min_compound_length) *
                 language_model_penalty_increment;
     }

@@ -10,6 +10,7 @@
 #include "helpers.h"
 #include "pitch_params.h"
 #include "polyblk.h"
+#include "rowmaking.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -431,7 +432,7 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks, int3
       row->fixed_pitch = row->xheight;
     }
     if (row->fixed_pitch < textord_min_xheight) {
-      row->fixed_pitch = static_cast<float>(textord_min_xheight);
+      row->fixed_pitch = static_cast<float>(min_credible_xheight());
     }
   }
   const float pitch = row->fixed_pitch;

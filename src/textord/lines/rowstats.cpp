@@ -449,7 +449,7 @@ void Textord::compute_block_xheight(TO_BLOCK *block, float gradient) {
     descdrop = -desc_frac * xheight;
   }
   if (xheight < textord_min_xheight) {
-    xheight = static_cast<float>(textord_min_xheight);
+    xheight = static_cast<float>(min_credible_xheight());
     ascrise = asc_frac * xheight;
     descdrop = -desc_frac * xheight;
   }
