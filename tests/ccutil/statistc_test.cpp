@@ -183,21 +183,25 @@ TEST(StatsTest, SmoothSpreadsTriangularly) {
 }
 
 // Each new count as the weighted sum over its neighbours: the triangle of
-// weights factor - |offset|, neighbours beyond the range left out.
+// weights factor - |offset|, neighbours beyond the range left out, kept to
+// its low 32 bits as an int32 keeps it.
 std::vector<int32_t> SmoothedByDefinition(const std::vector<int> &counts, int32_t factor) {
   const int64_t n = static_cast<int64_t>(counts.size());
+  auto weighted = [](int count, int64_t weight) {
+    return static_cast<uint64_t>(int64_t{count}) * static_cast<uint64_t>(weight);
+  };
   std::vector<int32_t> smoothed(counts.size());
   for (int64_t e = 0; e < n; ++e) {
-    int64_t count = int64_t{counts[e]} * factor;
+    uint64_t count = weighted(counts[e], factor);
     for (int64_t offset = 1; offset < factor && offset < n; ++offset) {
       if (e - offset >= 0) {
-        count += int64_t{counts[e - offset]} * (factor - offset);
+        count += weighted(counts[e - offset], factor - offset);
       }
       if (e + offset < n) {
-        count += int64_t{counts[e + offset]} * (factor - offset);
+        count += weighted(counts[e + offset], factor - offset);
       }
     }
-    smoothed[e] = static_cast<int32_t>(count);
+    smoothed[e] = static_cast<int32_t>(static_cast<int64_t>(count));
   }
   return smoothed;
 }
@@ -218,7 +222,9 @@ TEST(StatsTest, SmoothMatchesTheWeightedSumAtAnyFactor) {
       {{1, 0, 3, 0, 0, 7, 2}, 8},
       {{1, 0, 3, 0, 0, 7, 2}, 2147483647},
       {{5, -2, 0, 9, -1, 3}, 4},
-      {{1 << 30, 1 << 30, 3}, 6},
+      // Smoothed counts past an int32; the table's own total stays within
+      // one.
+      {{1 << 29, 1 << 29, 3}, 6},
       {{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 6}, 5},
   };
   for (const Case &c : cases) {
