@@ -11,6 +11,7 @@
 #include "blamer.h"
 #include "blobs.h"
 #include "fontinfo.h"
+#include "helpers.h"
 #include "pageres.h"
 #include "tprintf.h"
 #include "werd.h"
@@ -19,6 +20,13 @@
 namespace zorvangel {
 
 namespace {
+
+// The height in a word's normalised band (a line's base at 64, its x-height
+// 128 above) of a fraction of the x-height over the base. Held to an int:
+// past a blob's reach every setting means the same.
+int ScriptLimitY(double fraction) {
+  return TruncToInt32(64 + 128 * fraction);
+}
 
 // The chopped-blob count of the first n characters of the best state.
 int LeadingUnicharsToChopped(const WERD_RES *word, int num_unichars) {
@@ -103,8 +111,8 @@ void Zorvangel::GetSubAndSuperscriptCandidates(const WERD_RES *word, int *num_re
   *avg_certainty = *unlikely_threshold = 0.0f;
   *num_rebuilt_leading = *num_rebuilt_trailing = 0;
   *leading_certainty = *trailing_certainty = 0.0f;
-  int super_y_bottom = static_cast<int>(64 + 128 * superscript_min_y_bottom);
-  int sub_y_top = static_cast<int>(64 + 128 * subscript_max_y_top);
+  int super_y_bottom = ScriptLimitY(superscript_min_y_bottom);
+  int sub_y_top = ScriptLimitY(subscript_max_y_top);
   *leading_pos = *trailing_pos = SP_NORM;
   int leading_outliers = 0;
   int trailing_outliers = 0;
@@ -198,8 +206,8 @@ bool Zorvangel::SubAndSuperscriptFix(WERD_RES *word) {
   int num_remainder_leading = 0;
   int num_remainder_trailing = 0;
   if (num_leading + num_trailing < num_blobs && unlikely_threshold < 0.0f) {
-    int super_y_bottom = static_cast<int>(64 + 128 * superscript_min_y_bottom);
-    int sub_y_top = static_cast<int>(64 + 128 * subscript_max_y_top);
+    int super_y_bottom = ScriptLimitY(superscript_min_y_bottom);
+    int sub_y_top = ScriptLimitY(subscript_max_y_top);
     int last_word_char = num_blobs - 1 - num_trailing;
     float last_char_certainty = word->best_choice->certainty(last_word_char);
     if (word->best_choice->unichar_id(last_word_char) != 0 &&
@@ -217,7 +225,7 @@ bool Zorvangel::SubAndSuperscriptFix(WERD_RES *word) {
     bool another_blob_available =
         num_remainder_trailing == 0 || num_leading + num_trailing + 1 < num_blobs;
     // The leading side compares a whole number of certainty.
-    int first_char_certainty = static_cast<int>(word->best_choice->certainty(num_leading));
+    int first_char_certainty = TruncToInt32(word->best_choice->certainty(num_leading));
     if (another_blob_available && word->best_choice->unichar_id(num_leading) != 0 &&
         first_char_certainty <= unlikely_threshold) {
       ScriptPos lpos;

@@ -53,6 +53,12 @@ bool HasRebuiltBlobs(const WERD_RES *word) {
          word->rebuild_word->NumBlobs() >= word->best_choice->length();
 }
 
+// The tolerance as used: one wider than any box's span means what that span
+// means (every top fits, or none does), and keeps the sums below within int.
+int Tolerance(int setting) {
+  return ClipToRange(setting, -kMaxBoxSpan, kMaxBoxSpan);
+}
+
 } // namespace
 
 int Zorvangel::CountMisfitTops(WERD_RES *word_res) {
@@ -60,7 +66,7 @@ int Zorvangel::CountMisfitTops(WERD_RES *word_res) {
     return 0;
   }
   int bad_blobs = 0;
-  const int tol = x_ht_acceptance_tolerance;
+  const int tol = Tolerance(x_ht_acceptance_tolerance);
   const unsigned length = word_res->best_choice->length();
   for (unsigned b = 0; b < length; ++b) {
     const UNICHAR_ID id = word_res->best_choice->unichar_id(b);
@@ -88,7 +94,7 @@ float Zorvangel::ComputeCompatibleXheight(WERD_RES *word_res, float *baseline_sh
   STATS top_stats(0, kFeatureLimit - 2);
   STATS shift_stats(-kFeatureLimit + 1, kFeatureLimit - 2);
   int bottom_shift = 0;
-  const int tol = x_ht_acceptance_tolerance;
+  const int tol = Tolerance(x_ht_acceptance_tolerance);
   const bool have_blobs = HasRebuiltBlobs(word_res);
   const unsigned length = have_blobs ? word_res->best_choice->length() : 0;
   do {

@@ -390,7 +390,10 @@ TBOX BLOBNBOX::BoundsWithinLimits(int left, int right) {
 
 void BLOBNBOX::chop(BLOBNBOX_IT *start_it, BLOBNBOX_IT *end_it, FCOORD /*rotation*/,
                     float xheight) {
-  auto blobcount = static_cast<int16_t>(std::floor(box_.width() / xheight));
+  // A chopping width below a pixel (a setting may make it 0) cuts the box
+  // into pieces a pixel wide: no more pieces than columns.
+  const auto blobcount = static_cast<int16_t>(
+      ClipToRange<int32_t>(TruncToInt32(std::floor(box_.width() / xheight)), 0, box_.width() + 1));
   if (blobcount < 2 || cblob_ == nullptr) {
     return;
   }

@@ -14,6 +14,11 @@ namespace zorvangel {
 
 class TFile;
 
+// Box coordinates are 16-bit: no length on a page (a gap, a pitch, a
+// height) spans more. Statistics over lengths that settings scale are kept
+// within it.
+constexpr int32_t kMaxBoxSpan = 1 << 16;
+
 class TBOX {
  public:
   // The empty box: (32767, 32767)->(-32767, -32767). It is the neutral

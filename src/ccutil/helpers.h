@@ -52,6 +52,19 @@ inline int32_t TruncToInt32(double x) {
   return static_cast<int32_t>(x);
 }
 
+// x truncated toward zero to an int16, held at the int16 limits beyond them
+// and 0 for a NaN, for the 16-bit sizes and coordinates of boxes.
+inline int16_t TruncToInt16(double x) {
+  const int32_t truncated = TruncToInt32(x);
+  if (truncated > INT16_MAX) {
+    return INT16_MAX;
+  }
+  if (truncated < INT16_MIN) {
+    return INT16_MIN;
+  }
+  return static_cast<int16_t>(truncated);
+}
+
 // A new NUL-terminated copy of text, for interfaces whose callers free
 // their texts with delete[].
 inline char *NewCharArrayCopy(const std::string &text) {

@@ -82,7 +82,28 @@ bool SplitParamLine(char *line, char **value) {
   return true;
 }
 
-constexpr int kMaxLineSize = 260;
+// The next line of the rest of fp, whole however long, with its line feed;
+// false when no byte is left. A line is read in pieces and joined, so a long
+// value (a path, a list of words) is never cut into lines of its own.
+bool ReadWholeLine(TFile *fp, std::string *line) {
+  constexpr int kPieceSize = 4096;
+  char piece[kPieceSize];
+  line->clear();
+  for (;;) {
+    const uint64_t before = fp->Remaining();
+    if (fp->FGets(piece, kPieceSize) == nullptr) {
+      break;
+    }
+    // The bytes taken, counted from the position: a NUL inside the line
+    // must not hide the rest of the piece.
+    const size_t length = static_cast<size_t>(before - fp->Remaining());
+    line->append(piece, length);
+    if (piece[length - 1] == '\n') {
+      break;
+    }
+  }
+  return !line->empty();
+}
 
 } // namespace
 
@@ -118,9 +139,10 @@ bool ParamUtils::ReadParamsFile(const char *file, SetParamConstraint constraint,
 
 bool ParamUtils::ReadParamsFromFp(SetParamConstraint constraint, TFile *fp,
                                   ParamsVectors *member_params, ParamSource source) {
-  char line[kMaxLineSize];
+  std::string text;
   bool anyerr = false;
-  while (fp->FGets(line, kMaxLineSize) != nullptr) {
+  while (ReadWholeLine(fp, &text)) {
+    char *line = text.data();
     char *value;
     if (!SplitParamLine(line, &value)) {
       continue;
@@ -139,11 +161,11 @@ bool ParamUtils::ReadParamsFromFp(SetParamConstraint constraint, TFile *fp,
 
 std::vector<std::string> ParamUtils::ParamNamesFromFp(TFile *fp) {
   std::vector<std::string> names;
-  char line[kMaxLineSize];
-  while (fp->FGets(line, kMaxLineSize) != nullptr) {
+  std::string text;
+  while (ReadWholeLine(fp, &text)) {
     char *value;
-    if (SplitParamLine(line, &value)) {
-      names.emplace_back(line);
+    if (SplitParamLine(text.data(), &value)) {
+      names.emplace_back(text.c_str());
     }
   }
   return names;

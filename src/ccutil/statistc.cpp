@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "errcode.h"
 #include "tprintf.h"
@@ -174,20 +175,38 @@ void STATS::smooth(int32_t factor) {
   if (!has_buckets() || factor < 2) {
     return;
   }
-  const int32_t entrycount = bucket_count();
-  std::vector<int32_t> smoothed(entrycount);
-  int64_t new_total = 0;
-  for (int32_t entry = 0; entry < entrycount; ++entry) {
-    int64_t count = static_cast<int64_t>(buckets_[entry]) * factor;
-    for (int32_t offset = 1; offset < factor; ++offset) {
-      if (entry - offset >= 0) {
-        count += static_cast<int64_t>(buckets_[entry - offset]) * (factor - offset);
-      }
-      if (entry + offset < entrycount) {
-        count += static_cast<int64_t>(buckets_[entry + offset]) * (factor - offset);
-      }
+  // The triangle of weights factor - |offset| is a running sum of factor
+  // buckets summed again over factor places, so every new count is three
+  // looks into sums of sums: the time is the table's, whatever the factor.
+  // The sums are taken modulo 2^64, which gives each count exactly as the
+  // weighted sum of its neighbours would.
+  const int64_t n = bucket_count();
+  // prefix[x]: the first x buckets; sums[x]: the first x prefixes.
+  std::vector<uint64_t> prefix(n + 1, 0);
+  std::vector<uint64_t> sums(n + 2, 0);
+  for (int64_t x = 0; x < n; ++x) {
+    prefix[x + 1] = prefix[x] + static_cast<uint64_t>(static_cast<int64_t>(buckets_[x]));
+  }
+  for (int64_t x = 0; x <= n; ++x) {
+    sums[x + 1] = sums[x] + prefix[x];
+  }
+  // The sum of the prefixes of the first x buckets, the buckets beyond the
+  // table being empty on both sides.
+  auto sum_of_prefixes = [&](int64_t x) -> uint64_t {
+    if (x <= 0) {
+      return 0;
     }
-    smoothed[entry] = static_cast<int32_t>(count);
+    if (x <= n + 1) {
+      return sums[x];
+    }
+    return sums[n + 1] + static_cast<uint64_t>(x - (n + 1)) * prefix[n];
+  };
+  std::vector<int32_t> smoothed(n);
+  int64_t new_total = 0;
+  for (int64_t entry = 0; entry < n; ++entry) {
+    const uint64_t count = sum_of_prefixes(entry + factor + 1) - 2 * sum_of_prefixes(entry + 1) +
+                           sum_of_prefixes(entry - factor + 1);
+    smoothed[entry] = static_cast<int32_t>(static_cast<int64_t>(count));
     new_total += smoothed[entry];
   }
   buckets_.swap(smoothed);

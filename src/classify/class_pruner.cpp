@@ -4,10 +4,12 @@
 #include "class_pruner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "classify.h"
+#include "helpers.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -216,7 +218,9 @@ int CorrectCounts(const Corrections &k, const std::vector<int> &slot_class, std:
     }
     norm[s] = count[s];
     if (k.normalization_factors != nullptr) {
-      norm[s] -= (k.multiplier * k.normalization_factors[c]) >> 8;
+      // In 64 bits, held to an int: the multiplier may be set to any int.
+      const int64_t penalty = (int64_t{k.multiplier} * k.normalization_factors[c]) >> 8;
+      norm[s] = static_cast<int>(ClipToRange<int64_t>(norm[s] - penalty, INT32_MIN, INT32_MAX));
     }
     if (norm[s] > max_count && (k.shape_table || !IsFragment(*k.unicharset, c))) {
       max_count = norm[s];
@@ -225,13 +229,11 @@ int CorrectCounts(const Corrections &k, const std::vector<int> &slot_class, std:
   return max_count;
 }
 
-// The cut-off relative to the best score; at least 1.
+// The cut-off relative to the best score; at least 1. The share may be set
+// to any int: the product is taken in 64 bits and held to an int.
 int CutOff(int max_count, int threshold_share) {
-  int threshold = (max_count * threshold_share) >> 8;
-  if (threshold < 1) {
-    threshold = 1;
-  }
-  return threshold;
+  const int64_t threshold = (int64_t{max_count} * threshold_share) >> 8;
+  return static_cast<int>(ClipToRange<int64_t>(threshold, 1, INT32_MAX));
 }
 
 // Puts the slots at or above the cut-off (and a class to keep) in the

@@ -438,13 +438,14 @@ float IntegerMatcher::RatingBound(const INT_CLASS_STRUCT *class_template, int16_
 
 float IntegerMatcher::ApplyCNCorrection(float rating, int blob_length, int normalization_factor,
                                         int matcher_multiplier) {
-  int divisor = blob_length + matcher_multiplier;
+  // In 64 bits: the multiplier may be set to any int.
+  const int64_t divisor = int64_t{blob_length} + matcher_multiplier;
   if (divisor == 0) {
     return 1.0f;
   }
   return (rating * blob_length +
-          static_cast<float>(matcher_multiplier * normalization_factor) / 256.0f) /
-         divisor;
+          static_cast<float>(int64_t{matcher_multiplier} * normalization_factor) / 256.0f) /
+         static_cast<float>(divisor);
 }
 
 } // namespace zorvangel

@@ -107,10 +107,12 @@ class IntegerMatcher {
 
   IntParam *debug_level;
   uint8_t evidence_lookup[512];
-  uint32_t lookup_limit;
-  uint32_t product_shift;
-  uint32_t lookup_shift;
-  uint32_t clip_limit;
+  // The evidence function's constants, as the matcher states them; the
+  // kernels read the same values as compile-time constants.
+  [[maybe_unused]] uint32_t lookup_limit;
+  [[maybe_unused]] uint32_t product_shift;
+  [[maybe_unused]] uint32_t lookup_shift;
+  [[maybe_unused]] uint32_t clip_limit;
 };
 
 } // namespace zorvangel

@@ -27,7 +27,9 @@ WERD_CHOICE *Dict::dawg_permute_and_select(const BLOB_CHOICE_LIST_VECTOR &blob_c
   WERD_CHOICE word(&getUnicharset(), static_cast<int>(blob_choice_lists.size()));
   float certainties[MAX_WERD_LENGTH];
   go_deeper_hook = &Dict::go_deeper_dawg_fxn;
-  int attempts_left = max_permuter_attempts;
+  // Every count at or below 0 stops after the first path alike; starting
+  // there keeps the countdown from running past the int range.
+  int attempts_left = std::max<int>(max_permuter_attempts, 0);
   float limit = rating_limit;
   permute_choices(dawg_debug_level > 0 ? "permute_dawg_debug" : nullptr, blob_choice_lists, 0,
                   nullptr, &word, certainties, &limit, best, &attempts_left, &dawg_args);

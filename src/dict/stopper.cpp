@@ -115,9 +115,11 @@ int Dict::UniformCertainties(const WERD_CHOICE &word) {
 }
 
 float Dict::DictWordThreshold(const WERD_CHOICE &word, float threshold) const {
-  int extra = LengthOfShortestAlphaRun(word) - stopper_smallword_size;
+  // In 64 bits: the size may be set to any int.
+  const int64_t extra = int64_t{LengthOfShortestAlphaRun(word)} - stopper_smallword_size;
   if (extra > 0) {
-    threshold = static_cast<float>(threshold + extra * stopper_certainty_per_char);
+    threshold =
+        static_cast<float>(threshold + static_cast<double>(extra) * stopper_certainty_per_char);
   }
   return threshold;
 }

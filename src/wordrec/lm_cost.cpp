@@ -255,8 +255,9 @@ float LanguageModel::ComputeAdjustedPathCost(ViterbiStateEntry *entry) {
   if (entry->dawg_info == nullptr) {
     factor += language_model_penalty_non_dict_word;
     if (entry->length > language_model_min_compound_length) {
-      factor +=
-          (entry->length - language_model_min_compound_length) * language_model_penalty_increment;
+      // In double: the minimum may be set to any int.
+      factor += (static_cast<double>(entry->length) - language_model_min_compound_length) *
+                language_model_penalty_increment;
     }
   }
   if (entry->associate_stats.shape_cost > 0.0f) {

@@ -28,6 +28,8 @@ constexpr int kMaxCandidatePoints = 50;
 constexpr int kMaxCombineDistance = 20;
 // The most blobs remembered as having no seam; a word rarely has more.
 constexpr size_t kMaxBlobsWithoutSeam = 1000;
+// The room a seam pile reserves before it fills: the pile's usual size.
+constexpr int kSeamPileRoom = 150;
 
 // Whether seams from a pile may be combined with one seam: near in x, few
 // enough splits, a good enough sum and no splits that touch. What it reads
@@ -393,7 +395,9 @@ SEAM *Wordrec::pick_good_seam(TBLOB *blob) {
     }
   }
   PointHeap point_heap;
-  SeamPile seam_pile(chop_seam_pile_size);
+  // Room for the usual pile only: the heap grows to what the setting allows
+  // as seams come, rather than reserving it all at once.
+  SeamPile seam_pile(std::min<int>(chop_seam_pile_size, kSeamPileRoom));
   EDGEPT_CLIST new_points;
   SEAM *seam = nullptr;
   for (ZORVLINE *outline = blob->outlines; outline != nullptr; outline = outline->next) {

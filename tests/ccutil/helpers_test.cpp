@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace zorvangel {
@@ -49,6 +51,35 @@ TEST(IntCastRoundedTest, FloatsAreRoundedInSinglePrecision) {
   const float odd = 8388609.0f;
   EXPECT_EQ(IntCastRounded(odd), 8388610);
   EXPECT_EQ(IntCastRounded(static_cast<double>(odd)), 8388609);
+}
+
+TEST(TruncTest, TruncatesTowardZeroAndHoldsAtTheLimits) {
+  // Values a setting can reach: beyond the range, infinities and NaN.
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    int32_t to_int32;
+    int16_t to_int16;
+  };
+  const Case cases[] = {
+      {1.9, 1, 1},
+      {-1.9, -1, -1},
+      {32767.9, 32767, 32767},
+      {32768.0, 32768, 32767},
+      {-32768.9, -32768, -32768},
+      {-32769.0, -32769, -32768},
+      {2147483647.5, INT32_MAX, 32767},
+      {-2147483649.0, INT32_MIN, -32768},
+      {1e308, INT32_MAX, 32767},
+      {-inf, INT32_MIN, -32768},
+      {inf, INT32_MAX, 32767},
+      {std::nan(""), 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(TruncToInt32(c.x), c.to_int32);
+    EXPECT_EQ(TruncToInt16(c.x), c.to_int16);
+  }
 }
 
 TEST(MurmurHash64ATest, ReferenceValues) {

@@ -368,19 +368,39 @@ TEST_F(ParamsTest, UnknownNameWarnsAndOtherLinesApply) {
   EXPECT_EQ(owner_.m_int.value(), 6);
 }
 
-TEST_F(ParamsTest, LongLineIsReadInPieces) {
-  // 300 characters: the first 259 set the string, the rest is a line of its
-  // own whose first word is taken as a name.
-  std::string value(259 - 13, 'v');
-  std::string line = "ptest_string " + value + "ptest_int 77 rest";
-  line += std::string(300 - line.size(), 'x');
-  ASSERT_EQ(line.size(), 300u);
-  testing::internal::CaptureStderr();
-  bool errors = ReadFile(line + "\n");
-  testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(errors);
-  EXPECT_EQ(ptest_string.value(), value);
-  EXPECT_EQ(ptest_int.value(), 77);
+TEST_F(ParamsTest, LongLinesAreReadWhole) {
+  // A line of any length is one line: its tail is never taken for a line of
+  // its own, in a value or in a comment.
+  const std::string tail = " ptest_int 77";
+  const std::string value_300 = std::string(300 - 13 - tail.size(), 'v') + tail;
+  const std::string value_long = std::string(10000, 'w') + tail;
+  struct Case {
+    const char *what;
+    std::string text;
+    std::string string_value;
+  };
+  const Case cases[] = {
+      {"300 characters", "ptest_string " + value_300 + "\n", value_300},
+      {"past a piece, CR LF", "ptest_string " + value_long + "\r\n", value_long},
+      {"last line, no line feed", "m_int 9\nptest_string " + value_long, value_long},
+      {"comment", "#" + std::string(400, 'c') + tail + "\n", "start"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ParamUtils::ResetToDefaults(&owner_.params_);
+    testing::internal::CaptureStderr();
+    bool errors = ReadFile(c.text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(errors);
+    EXPECT_EQ(ptest_string.value(), c.string_value);
+    EXPECT_EQ(ptest_int.value(), 10);
+  }
+
+  // The names of the lines are read the same way.
+  const std::string data = "ptest_string " + value_long + "\nm_int 3\n";
+  TFile fp;
+  ASSERT_TRUE(fp.Open(data.data(), data.size()));
+  EXPECT_THAT(ParamUtils::ParamNamesFromFp(&fp), testing::ElementsAre("ptest_string", "m_int"));
 }
 
 TEST_F(ParamsTest, MissingOrEmptyFileIsAnError) {

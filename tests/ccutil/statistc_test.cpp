@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,65 @@ TEST(StatsTest, SmoothSpreadsTriangularly) {
   EXPECT_EQ(edge.pile_count(2), 1);
   EXPECT_EQ(edge.pile_count(3), 0);
   EXPECT_EQ(edge.get_total(), 6);
+}
+
+// Each new count as the weighted sum over its neighbours: the triangle of
+// weights factor - |offset|, neighbours beyond the range left out, kept to
+// its low 32 bits as an int32 keeps it.
+std::vector<int32_t> SmoothedByDefinition(const std::vector<int> &counts, int32_t factor) {
+  const int64_t n = static_cast<int64_t>(counts.size());
+  auto weighted = [](int count, int64_t weight) {
+    return static_cast<uint64_t>(int64_t{count}) * static_cast<uint64_t>(weight);
+  };
+  std::vector<int32_t> smoothed(counts.size());
+  for (int64_t e = 0; e < n; ++e) {
+    uint64_t count = weighted(counts[e], factor);
+    for (int64_t offset = 1; offset < factor && offset < n; ++offset) {
+      if (e - offset >= 0) {
+        count += weighted(counts[e - offset], factor - offset);
+      }
+      if (e + offset < n) {
+        count += weighted(counts[e + offset], factor - offset);
+      }
+    }
+    smoothed[e] = static_cast<int32_t>(static_cast<int64_t>(count));
+  }
+  return smoothed;
+}
+
+TEST(StatsTest, SmoothMatchesTheWeightedSumAtAnyFactor) {
+  // Factors below, at and far past the table's size (a setting may make
+  // one as wide as it likes), negative counts and counts whose smoothed
+  // value wraps an int32.
+  struct Case {
+    std::vector<int> counts;
+    int32_t factor;
+  };
+  const Case cases[] = {
+      {{4}, 2},
+      {{4}, 1000},
+      {{1, 0, 3, 0, 0, 7, 2}, 3},
+      {{1, 0, 3, 0, 0, 7, 2}, 7},
+      {{1, 0, 3, 0, 0, 7, 2}, 8},
+      {{1, 0, 3, 0, 0, 7, 2}, 2147483647},
+      {{5, -2, 0, 9, -1, 3}, 4},
+      // Smoothed counts past an int32; the table's own total stays within
+      // one.
+      {{1 << 29, 1 << 29, 3}, 6},
+      {{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 6}, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.counts.size() << " buckets, factor " << c.factor);
+    STATS stats = Make(-3, -3 + static_cast<int>(c.counts.size()) - 1, c.counts);
+    stats.smooth(c.factor);
+    const std::vector<int32_t> expected = SmoothedByDefinition(c.counts, c.factor);
+    int64_t total = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(stats.pile_count(-3 + static_cast<int>(i)), expected[i]) << "bucket " << i;
+      total += expected[i];
+    }
+    EXPECT_EQ(stats.get_total(), static_cast<int32_t>(total));
+  }
 }
 
 TEST(StatsTest, TopNModes) {

@@ -4,6 +4,7 @@
 #include "strokewidth.h"
 
 #include "aligned_runs.h"
+#include "helpers.h"
 #include "statistc.h"
 #include "tprintf.h"
 
@@ -312,7 +313,7 @@ bool StrokeWidth::TestVerticalTextDirection(double vertical_x, TO_BLOCK *block,
             vertical_boxes, horizontal_blobs.length(), vertical_blobs.length(),
             nondescript_blobs.length());
   }
-  int min_vert_boxes = static_cast<int>((horizontal_boxes + vertical_boxes) * vertical_x);
+  int min_vert_boxes = TruncToInt32((horizontal_boxes + vertical_boxes) * vertical_x);
   bool result;
   if (osd_blobs != nullptr) {
     BLOBNBOX_C_IT osd_it(osd_blobs);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "helpers.h"
+#include "rect.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -147,8 +149,11 @@ bool TabFind::TestBoxForTabs(BLOBNBOX *bbox, int min_gutter_width,
   ring_search.StartRadiusSearch((left + right) / 2, (top + bottom) / 2,
                                 (height * kSearchHeights + gridsize() - 1) / gridsize());
   ring_search.SetUniqueReturns(false);
-  int min_spacing =
-      std::max(static_cast<int>(height * tabfind_aligned_gap_fraction), min_gutter_width);
+  // Within a box's span: a wider gap reaches past the page as any would, and
+  // the targets below stay within int.
+  int min_spacing = std::max(
+      ClipToRange(TruncToInt32(height * tabfind_aligned_gap_fraction), -kMaxBoxSpan, kMaxBoxSpan),
+      min_gutter_width);
   int min_ragged_gutter = std::max(kRaggedStripCells * gridsize(), min_gutter_width);
   int target_right = left - min_spacing;
   int target_left = right + min_spacing;

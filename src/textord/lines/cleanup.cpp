@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "errcode.h"
+#include "helpers.h"
 #include "ocrblock.h"
 #include "polyblk.h"
 #include "rowmaking.h"
@@ -158,7 +159,7 @@ void Textord::clean_small_noise_from_words(ROW *row) {
   }
   for (word_it.mark_cycle_pt(); !word_it.cycled_list(); word_it.forward()) {
     WERD *word = word_it.data();
-    auto min_size = static_cast<int>(textord_noise_hfract * word->bounding_box().height() + 0.5);
+    const int min_size = TruncToInt32(textord_noise_hfract * word->bounding_box().height() + 0.5);
     C_BLOB_IT blob_it(word->cblob_list());
     if (!blob_it.empty()) {
       for (blob_it.mark_cycle_pt(); !blob_it.cycled_list(); blob_it.forward()) {

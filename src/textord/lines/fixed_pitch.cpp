@@ -10,6 +10,7 @@
 #include "helpers.h"
 #include "pitch_params.h"
 #include "polyblk.h"
+#include "rowmaking.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -38,9 +39,12 @@ bool is_text_poly(const BLOCK *block) {
          block->pdblk.poly_block()->IsText();
 }
 
-// The widest gap worth counting in a row, at least 1 column.
+// The widest gap worth counting in a row, at least 1 column and at most a
+// box's span, however far the setting or the row's x-height goes: the
+// statistics over it are made that wide.
 int32_t max_word_width(const TO_ROW *row) {
-  return std::max(TruncToInt32(std::ceil(row->xheight * textord_words_maxspace)), 1);
+  return ClipToRange(TruncToInt32(std::ceil(row->xheight * textord_words_maxspace)), 1,
+                     kMaxBoxSpan);
 }
 
 // The rows of a block counted by decision.
@@ -428,7 +432,7 @@ void fix_row_pitch(TO_ROW *row, TO_BLOCK *own_block, TO_BLOCK_LIST *blocks, int3
       row->fixed_pitch = row->xheight;
     }
     if (row->fixed_pitch < textord_min_xheight) {
-      row->fixed_pitch = static_cast<float>(textord_min_xheight);
+      row->fixed_pitch = static_cast<float>(min_credible_xheight());
     }
   }
   const float pitch = row->fixed_pitch;

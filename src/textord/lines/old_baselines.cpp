@@ -163,7 +163,7 @@ void Textord::correlate_lines(TO_BLOCK *block, float gradient) {
       block->xheight = static_cast<float>(block->line_size * CCStruct::kXHeightFraction);
     }
     if (block->xheight < textord_min_xheight) {
-      block->xheight = static_cast<float>(textord_min_xheight);
+      block->xheight = static_cast<float>(min_credible_xheight());
     }
   } else {
     compute_block_xheight(block, gradient);

@@ -11,6 +11,7 @@
 #include "helpers.h"
 #include "pitch_params.h"
 #include "pitch_sync.h"
+#include "rect.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -540,7 +541,10 @@ double check_pitch_sync3(int16_t projection_left, int16_t projection_right, int1
 
   auto empty = [&](int32_t col) { return projection->pile_count(col) <= zero_count; };
   const int32_t first_x = left_edge + pitch_error + 1;
-  const auto zero_run = static_cast<int32_t>(pitch * pitsync_joined_edge);
+  // Held within a box's span: a run longer than the row, or one reaching
+  // back past the projection's first column, acts as any longer one would.
+  const int32_t zero_run =
+      ClipToRange(TruncToInt32(pitch * pitsync_joined_edge), -kMaxBoxSpan, kMaxBoxSpan);
   int32_t prev_zero = left_edge - 1;
   int32_t next_zero = first_x + zero_run + 1;
   for (int32_t col = first_x + zero_run; col >= first_x; --col) {

@@ -191,9 +191,12 @@ double check_pitch_sync(BLOBNBOX_IT *blob_it, int16_t blob_count, int16_t pitch,
     }
     if (!stage_list->empty() && run_end - run_start + 1 >= 3) {
       const int32_t middle = (run_start + run_end + 1) / 2;
-      for (seg_it.mark_cycle_pt(); !seg_it.cycled_list(); seg_it.forward()) {
-        if (seg_it.data()->x == middle) {
-          best_end = seg_it.data();
+      // A walk of its own: seg_it, made on the list while it was empty,
+      // stands on no element.
+      FPSEGPT_IT middle_it(stage_list.get());
+      for (middle_it.mark_cycle_pt(); !middle_it.cycled_list(); middle_it.forward()) {
+        if (middle_it.data()->x == middle) {
+          best_end = middle_it.data();
           break;
         }
       }

@@ -72,6 +72,10 @@ BOOL_VAR(textord_debug_blob, false, "Print test blob information");
 // block is not pruned.
 constexpr int64_t kMaxOccupationLines = 1 << 24;
 
+int32_t min_credible_xheight() {
+  return std::min<int32_t>(textord_min_xheight, kMaxBoxSpan);
+}
+
 // The test point of the debug traces, as the int16 coordinates boxes have.
 static ICOORD TestPoint() {
   return ICOORD(static_cast<int16_t>(textord_test_x), static_cast<int16_t>(textord_test_y));
@@ -878,7 +882,7 @@ void compute_row_stats(TO_BLOCK *block, bool testing_on) {
         block->line_size = block->line_spacing;
       }
       if (block->line_size < textord_min_xheight) {
-        block->line_size = static_cast<float>(textord_min_xheight);
+        block->line_size = static_cast<float>(min_credible_xheight());
       }
       block->line_spacing = median;
       block->max_blob_size = median * textord_excess_blobsize;

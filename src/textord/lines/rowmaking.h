@@ -86,6 +86,10 @@ INT_VAR_H(textord_spline_minblobs);
 INT_VAR_H(textord_spline_medianwin);
 INT_VAR_H(textord_max_blob_overlaps);
 INT_VAR_H(textord_min_xheight);
+// textord_min_xheight as a size to give a row or a pitch: at most a box's
+// span, however large the setting, so that what is sized from it stays
+// within the page's coordinates.
+int32_t min_credible_xheight();
 DOUBLE_VAR_H(textord_spline_shift_fraction);
 DOUBLE_VAR_H(textord_skew_ile);
 DOUBLE_VAR_H(textord_skew_lag);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ccstruct.h"
+#include "helpers.h"
 #include "ocrblock.h"
 #include "rowmaking.h"
 #include "textord.h"
@@ -224,19 +225,24 @@ int32_t compute_row_descdrop(TO_ROW *row, float gradient, int xheight_blob_count
                              STATS *asc_heights) {
   float xheight = row->xheight;
   int i_min = asc_heights->min_bucket();
+  // The ratios may be set to anything: the limits are converted without
+  // overflow, and a limit past the table leaves nothing to count.
   if (i_min / xheight < textord_ascx_ratio_min) {
-    i_min = static_cast<int>(std::floor(xheight * textord_ascx_ratio_min + 0.5));
+    i_min = TruncToInt32(std::floor(xheight * textord_ascx_ratio_min + 0.5));
   }
   int i_max = asc_heights->max_bucket();
   if (i_max / xheight > textord_ascx_ratio_max) {
-    i_max = static_cast<int>(std::floor(xheight * textord_ascx_ratio_max));
+    i_max = TruncToInt32(std::floor(xheight * textord_ascx_ratio_max));
   }
   int num_potential_asc = 0;
   for (int i = i_min; i <= i_max; ++i) {
     num_potential_asc += asc_heights->pile_count(i);
   }
-  auto min_height = static_cast<int32_t>(std::floor(xheight * textord_descx_ratio_min + 0.5));
-  auto max_height = static_cast<int32_t>(std::floor(xheight * textord_descx_ratio_max));
+  // No blob is taller than a box's span: the table stays within it.
+  const int32_t min_height = ClipToRange(
+      TruncToInt32(std::floor(xheight * textord_descx_ratio_min + 0.5)), -kMaxBoxSpan, kMaxBoxSpan);
+  const int32_t max_height = ClipToRange(
+      TruncToInt32(std::floor(xheight * textord_descx_ratio_max)), -kMaxBoxSpan, kMaxBoxSpan);
   STATS heights(min_height, max_height);
   BLOBNBOX_IT blob_it(row->blob_list());
   if (!blob_it.empty()) {
@@ -443,7 +449,7 @@ void Textord::compute_block_xheight(TO_BLOCK *block, float gradient) {
     descdrop = -desc_frac * xheight;
   }
   if (xheight < textord_min_xheight) {
-    xheight = static_cast<float>(textord_min_xheight);
+    xheight = static_cast<float>(min_credible_xheight());
     ascrise = asc_frac * xheight;
     descdrop = -desc_frac * xheight;
   }

@@ -59,8 +59,7 @@ void walk_gaps(Textord *textord, TO_ROW *row, Visit visit) {
 }
 
 int16_t floor16(double value) {
-  return static_cast<int16_t>(
-      ClipToRange<int32_t>(TruncToInt32(std::floor(value)), INT16_MIN, INT16_MAX));
+  return TruncToInt16(std::floor(value));
 }
 
 } // namespace
@@ -367,7 +366,7 @@ bool Textord::isolated_row_stats(TO_ROW *row, GAPMAP *gapmap, STATS *all_gaps, b
   const float kern_guess = static_cast<float>(all_gaps->median());
   const float crude = std::max(static_cast<float>(tosp_init_guess_kn_mult * kern_guess),
                                static_cast<float>(tosp_init_guess_xht_mult * row->xheight));
-  const int16_t small_count = stats_count_under(all_gaps, static_cast<int16_t>(std::ceil(crude)));
+  const int16_t small_count = stats_count_under(all_gaps, TruncToInt16(std::ceil(crude)));
   const int32_t total = all_gaps->get_total();
   if (total <= tosp_redo_kern_limit ||
       static_cast<float>(small_count) / total < tosp_enough_small_gaps || total - small_count < 1) {

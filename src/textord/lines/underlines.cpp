@@ -7,6 +7,7 @@
 #include "ccstruct.h"
 #include "coutln.h"
 #include "errcode.h"
+#include "helpers.h"
 #include "rowmaking.h"
 #include "statistc.h"
 #include "stepblob.h"
@@ -205,8 +206,8 @@ void separate_underlines(TO_BLOCK *block, float gradient, FCOORD rotation, bool 
   FCOORD g_vec(1 / length, -gradient / length);
   FCOORD blob_rotation(rotation.x(), -rotation.y());
   blob_rotation.rotate(g_vec);
-  int min_blob_height =
-      static_cast<int>(std::floor(block->line_size * textord_min_blob_height_fraction + 0.5));
+  const int min_blob_height =
+      TruncToInt32(std::floor(block->line_size * textord_min_blob_height_fraction + 0.5));
   TO_ROW_IT row_it(&block->row_list);
   if (row_it.empty()) {
     return;

@@ -83,8 +83,7 @@ struct RowWords {
   // The text line of the row with the words, which move into it; with a
   // label, one line tells how many words it got.
   ROW *finish(TO_ROW *row, const char *label) {
-    auto *real_row =
-        new ROW(row, static_cast<int16_t>(row->kern_size), static_cast<int16_t>(row->space_size));
+    auto *real_row = new ROW(row, TruncToInt16(row->kern_size), TruncToInt16(row->space_size));
     WERD_IT row_word_it(real_row->word_list());
     row_word_it.add_list_after(&words);
     real_row->recalc_bounding_box();

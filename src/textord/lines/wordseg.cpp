@@ -79,9 +79,9 @@ void make_real_words(Textord *textord, TO_BLOCK *block, FCOORD rotation) {
       real_row_it.add_after_then_move(real_row);
     }
   }
-  block->block->set_stats(block->fixed_pitch == 0, static_cast<int16_t>(block->kern_size),
-                          static_cast<int16_t>(block->space_size),
-                          static_cast<int16_t>(block->fixed_pitch));
+  // Held to the 16 bits a block keeps them in, whatever the settings made them.
+  block->block->set_stats(block->fixed_pitch == 0, TruncToInt16(block->kern_size),
+                          TruncToInt16(block->space_size), TruncToInt16(block->fixed_pitch));
   block->block->check_pitch();
 }
 

@@ -267,7 +267,7 @@ std::vector<std::string> NumberPatterns() {
   }
   amounts.insert(amounts.end(), decimals.begin(), decimals.end()); // .5
   std::vector<std::string> patterns = amounts;
-  for (const std::string &sign : {"-", "+", "$", "-$"}) {
+  for (const char *sign : {"-", "+", "$", "-$"}) {
     for (const std::string &amount : amounts) {
       patterns.push_back(sign + amount);
     }
@@ -288,10 +288,10 @@ std::vector<std::string> NumberPatterns() {
     }
     patterns.push_back(std::string("0000") + separator + "00" + separator + "00");
   }
-  for (const std::string &first : {"0", "00", "000", "0000"}) {
-    for (const std::string &second : {"0", "00", "000", "0000"}) {
-      patterns.push_back(first + "-" + second);
-      patterns.push_back(first + "/" + second);
+  for (const char *first : {"0", "00", "000", "0000"}) {
+    for (const char *second : {"0", "00", "000", "0000"}) {
+      patterns.push_back(std::string(first) + "-" + second);
+      patterns.push_back(std::string(first) + "/" + second);
     }
   }
   for (const std::string &time : Joined(day, {":00"})) {
