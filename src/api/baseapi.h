@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pageiterator.h"
@@ -141,9 +142,12 @@ class ZorvBaseAPI {
   // first page of an image and says why when it cannot (false); the second
   // form of ProcessPages then runs the document from what was read.
   bool OpenInput(const char *filename, DocumentInput *input);
-  // The files the pages known up front would write besides the renderers'
-  // (page images, ambiguity training text), named as they will be opened.
-  std::vector<std::string> PageOutputFiles(const DocumentInput &input) const;
+  // The files the engine would write for the input besides the renderers'
+  // whose names are known before any page is read (page images and
+  // ambiguity training text of the pages known up front, training files,
+  // the files parameters name), each with the writer that asks the run's
+  // file gate for it, named as they will be opened.
+  std::vector<std::pair<std::string, std::string>> RunOutputFiles(const DocumentInput &input) const;
   bool ProcessPages(DocumentInput *input, const char *retry_config, int timeout_millisec,
                     ZorvResultRenderer *renderer);
   bool ProcessPage(Pix *pix, int page_index, const char *filename, const char *retry_config,
@@ -265,13 +269,10 @@ class ZorvBaseAPI {
   bool ProcessListPages(FILE *fp, const std::vector<std::string> *names, DocumentInput *input,
                         const char *retry_config, int timeout_millisec,
                         ZorvResultRenderer *renderer, int zorvedit_page_number);
-  // A streamed name read after the outputs were opened joins the files
-  // read (with its box file); false, after saying which, when it is one of
-  // the files the run writes.
-  bool AdmitStreamedPage(DocumentInput *input, const std::string &name);
-  // False, after saying which, when a file a page is about to write is one
-  // the run reads; else the file joins the run's outputs.
-  bool MayWritePageFile(const std::string &name);
+  // Notes the file a list names (and its box file where the run reads box
+  // files) with the run's file gate; false, after the gate said which,
+  // when it is one of the files the run writes.
+  bool NoteListedPage(const DocumentInput &input, const std::string &name);
   std::string ProcessedImageName(int page_index) const;
   bool ProcessTiffPages(const unsigned char *data, size_t size, const char *filename, Pix *first,
                         size_t first_offset, const char *retry_config, int timeout_millisec,
@@ -283,7 +284,7 @@ class ZorvBaseAPI {
   bool FirstPageTaken(DocumentInput *input);
   // Whether the parameters make the run read the box file of every page.
   bool ReadsBoxFiles() const;
-  Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset);
+  Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset, bool quiet);
   // The box-training file after a document; true when none is asked for.
   bool WriteTrainingFile();
 
@@ -298,8 +299,6 @@ class ZorvBaseAPI {
   std::vector<std::unique_ptr<ParagraphModel>> para_models_;
   std::unique_ptr<BLOCK_LIST> blocks_;
   std::unique_ptr<PAGE_RES> page_results_;
-  // The document input being processed, while ProcessPages runs it.
-  DocumentInput *document_ = nullptr;
   std::string input_name_;
   std::string output_name_;
   std::string init_data_path_;

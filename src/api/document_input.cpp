@@ -20,6 +20,7 @@
 #include "boxread.h"
 #include "document_input.h"
 #include "errcode.h"
+#include "file_gate.h"
 #include "params.h"
 #include "renderer.h"
 #include "serialis.h"
@@ -59,11 +60,27 @@ std::vector<std::string> SplitList(const std::string &text) {
   return names;
 }
 
-// A list's page, or null after saying why.
+// A list's page, or null after saying why. A name is one page, its first:
+// a TIFF of more pages says so.
 Pix *ReadListedPage(const std::string &name) {
   Pix *pix = pixRead(name.c_str());
   if (pix == nullptr) {
     tprintf("Image file %s cannot be read!\n", name.c_str());
+    return nullptr;
+  }
+  struct stat found;
+  // Counted only in a plain file: a FIFO read once cannot be read again.
+  if (IsTiffFormat(pixGetInputFormat(pix)) && stat(name.c_str(), &found) == 0 &&
+      S_ISREG(found.st_mode)) {
+    FILE *fp = fopenReadStream(name.c_str());
+    l_int32 pages = 0;
+    if (fp != nullptr && tiffGetCount(fp, &pages) == 0 && pages > 1) {
+      tprintf("Warning, the TIFF %s named in the list has %d pages; only its first is read\n",
+              name.c_str(), pages);
+    }
+    if (fp != nullptr) {
+      fclose(fp);
+    }
   }
   return pix;
 }
@@ -126,54 +143,9 @@ DocumentInput::~DocumentInput() {
   pixDestroy(&first_page_);
 }
 
-const DocumentInput::ReadFile *DocumentInput::FindRead(const char *path) const {
-  return FindReadFrom(path, 0);
-}
-
-const DocumentInput::ReadFile *DocumentInput::FindReadFrom(const char *path, size_t from) const {
-  struct stat named;
-  if (stat(path, &named) != 0) {
-    return nullptr; // A file not there yet is no input.
-  }
-  for (size_t f = from; f < files_.size(); ++f) {
-    if (files_[f].device == named.st_dev && files_[f].inode == named.st_ino) {
-      return &files_[f];
-    }
-  }
-  return nullptr;
-}
-
-bool DocumentInput::Spares(const std::string &output) const {
-  const ReadFile *read = FindRead(output.c_str());
-  if (read != nullptr) {
-    ReportOverwrite(output, *read);
-  }
-  return read == nullptr;
-}
-
-void DocumentInput::ReportOverwrite(const std::string &output, const ReadFile &read) const {
-  if (read.box_file) {
-    fprintf(stderr,
-            "Error, the output file %s is the box file %s the run reads; the run would "
-            "overwrite its own input\n",
-            output.c_str(), read.name.c_str());
-  } else if (read.listed) {
-    const char *list = from_stdin_ ? "standard input" : name_.c_str();
-    fprintf(stderr,
-            "Error, the output file %s is the image %s named in the list %s; the run would "
-            "overwrite its own input\n",
-            output.c_str(), read.name.c_str(), list);
-  } else if (from_stdin_) {
-    fprintf(stderr,
-            "Error, the output file %s is the file on standard input; the run would overwrite "
-            "its own input\n",
-            output.c_str());
-  } else {
-    fprintf(stderr,
-            "Error, the output file %s is the input file %s; the run would overwrite its own "
-            "input\n",
-            output.c_str(), read.name.c_str());
-  }
+std::string DocumentInput::ListedRole(const std::string &image) const {
+  return "the image " + image + " named in the list " +
+         (from_stdin_ ? std::string("standard input") : name_);
 }
 
 std::vector<std::pair<int, std::string>> DocumentInput::KnownPages() const {
@@ -208,87 +180,119 @@ std::vector<std::pair<int, std::string>> DocumentInput::KnownPages() const {
 
 namespace {
 
-// The whole rest of a stream.
+// What a stream is read in, and how much of it the format probe sees.
+const size_t kChunk = 65536;
+
+// The rest of a stream, whole.
 void ReadAll(FILE *fp, std::string *bytes) {
-  char chunk[4096];
+  char chunk[kChunk];
   size_t got;
   while ((got = fread(chunk, 1, sizeof(chunk), fp)) > 0) {
     bytes->append(chunk, got);
   }
 }
 
-// Adds the file an open stream reads to the files of the run.
-void AddReadFile(FILE *fp, const std::string &name, bool listed,
-                 std::vector<DocumentInput::ReadFile> *files) {
-  struct stat opened;
-  // Without a file number (some file systems give none) files cannot be
-  // told apart: such a file is left out rather than matching every other.
-  if (fstat(fileno(fp), &opened) != 0 || opened.st_ino == 0) {
+// The rest of a stream up to its first NUL byte, which ends a list: an
+// endless device (/dev/zero) is read no further than that.
+void ReadToNul(FILE *fp, std::string *bytes) {
+  const size_t nul = bytes->find('\0');
+  if (nul != std::string::npos) {
+    bytes->resize(nul);
     return;
   }
-  DocumentInput::ReadFile file;
-  file.name = name;
-  file.listed = listed;
-  file.device = opened.st_dev;
-  file.inode = opened.st_ino;
-  files->push_back(file);
+  char chunk[kChunk];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof(chunk), fp)) > 0) {
+    const void *found = memchr(chunk, '\0', got);
+    if (found != nullptr) {
+      bytes->append(chunk, static_cast<const char *>(found) - chunk);
+      return;
+    }
+    bytes->append(chunk, got);
+  }
 }
 
-// The files the list's pages are read from, opened as the image reader
-// opens them (it falls back to the name's last part in the working
-// folder); names that open nowhere are left to the page loop to report.
-void AddListedFiles(const std::vector<std::string> &names, int first, bool only_first,
-                    std::vector<DocumentInput::ReadFile> *files) {
-  const int severity = setMsgSeverity(L_SEVERITY_NONE);
-  for (size_t n = first; n < names.size(); ++n) {
-    FILE *fp = fopenReadStream(names[n].c_str());
-    if (fp != nullptr) {
-      AddReadFile(fp, names[n], true, files);
-      fclose(fp);
+// What a list is: text lines (UTF-8 without control characters but tab
+// and line ends) up to the first NUL byte; when a NUL follows, the text
+// before it holds a line end (a format's magic bytes, "II*" of a TIFF, do
+// not). Asked only of an input the format probe took for an image that
+// does not read as one, so that a damaged image stays a damaged image.
+bool IsListText(const std::string &bytes) {
+  const size_t nul = bytes.find('\0');
+  const size_t end = nul == std::string::npos ? bytes.size() : nul;
+  if (end == 0) {
+    return false;
+  }
+  bool line_end = false;
+  for (size_t i = 0; i < end;) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    int follow = 0;
+    if (c < 0x80) {
+      if (c == '\n' || c == '\r') {
+        line_end = true;
+      } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+        return false;
+      }
+    } else if (c >= 0xc2 && c <= 0xdf) {
+      follow = 1;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      follow = 2;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      follow = 3;
+    } else {
+      return false;
     }
-    if (only_first) {
-      break;
+    if (i + follow >= end) {
+      return false;
+    }
+    for (int f = 1; f <= follow; ++f) {
+      if ((static_cast<unsigned char>(bytes[i + f]) & 0xc0) != 0x80) {
+        return false;
+      }
+    }
+    i += 1 + follow;
+  }
+  return nul == std::string::npos || line_end;
+}
+
+// The file a list's name is read from, found as the image reader finds
+// it (it falls back to the name's last part in the working folder), by
+// stat alone; empty when there is none.
+std::string ListedFile(const std::string &name) {
+  struct stat found;
+  if (!name.empty() && stat(name.c_str(), &found) == 0) {
+    return name;
+  }
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos && slash + 1 < name.size()) {
+    const std::string tail = name.substr(slash + 1);
+    if (stat(tail.c_str(), &found) == 0) {
+      return tail;
     }
   }
-  setMsgSeverity(severity);
+  return "";
 }
 
-// Adds the box file of a page to the files: box-driven runs read it by the
-// name the page is processed under.
-void AddBoxFile(const std::string &page_name, bool listed,
-                std::vector<DocumentInput::ReadFile> *files) {
+// Notes the box file of a page, which box-driven runs read by the name
+// the page is processed under.
+bool NoteBoxFile(const std::string &page_name) {
   const std::string box_name = BoxFileName(page_name.c_str());
-  FILE *fp = fopen(box_name.c_str(), "rb");
-  if (fp != nullptr) {
-    const size_t before = files->size();
-    AddReadFile(fp, box_name, listed, files);
-    if (files->size() > before) {
-      files->back().box_file = true;
-    }
-    fclose(fp);
-  }
+  return GateNoteRead(box_name, "the box file " + box_name + " the run reads");
 }
 
 } // namespace
 
-void DocumentInput::NoteInputFile(const char *filename) {
-  name_ = filename;
-  from_stdin_ = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
-  files_.clear();
-  if (from_stdin_) {
-    AddReadFile(stdin, "stdin", false, &files_);
-    return;
-  }
-  FILE *fp = fopen(filename, "rb");
-  if (fp != nullptr) {
-    AddReadFile(fp, filename, false, &files_);
-    fclose(fp);
-  }
-}
-
 bool ZorvBaseAPI::ReadsBoxFiles() const {
   return engine_->zorvedit_resegment_from_boxes || engine_->zorvedit_resegment_from_line_boxes ||
-         engine_->zorvedit_train_line_recognizer;
+         engine_->zorvedit_train_line_recognizer || engine_->zorvedit_ambigs_training;
+}
+
+bool ZorvBaseAPI::NoteListedPage(const DocumentInput &input, const std::string &name) {
+  const std::string file = ListedFile(name);
+  if (!GateNoteRead(file.empty() ? name : file, input.ListedRole(name))) {
+    return false;
+  }
+  return !ReadsBoxFiles() || NoteBoxFile(name);
 }
 
 bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
@@ -300,20 +304,22 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   input->kind_ = DocumentInput::Kind::kNone;
   input->name_ = filename;
   input->data_.clear();
+  input->in_memory_ = false;
   input->names_.clear();
   input->first_name_.clear();
   input->have_first_name_ = false;
-  input->files_.clear();
-  input->outputs_.clear();
   input->next_offset_ = 0;
   input->page_number_ = engine_->zorvedit_page_number;
   input->from_stdin_ = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
+  FileGate *gate = RunFileGate();
   if (stream_filelist) {
     // The names come while the pages are read; the first one, and its
     // page, are read now, as a list file's are.
     input->kind_ = DocumentInput::Kind::kStreamList;
     input->from_stdin_ = true;
-    AddReadFile(stdin, "stdin", false, &input->files_);
+    if (gate != nullptr && !gate->NoteReadDescriptor(0, "the file on standard input")) {
+      return false;
+    }
     return OpenStreamList(input);
   }
   FILE *fp = stdin;
@@ -328,37 +334,82 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
       return false;
     }
   }
+  struct Closer {
+    FILE *fp;
+    ~Closer() {
+      if (fp != stdin) {
+        fclose(fp);
+      }
+    }
+  } closer{fp};
   // Standard input redirected from a file is read whole before any output
   // is opened, but an output that is that file would still replace it.
-  AddReadFile(fp, input->from_stdin_ ? "stdin" : filename, false, &input->files_);
+  if (gate != nullptr && !gate->NoteReadDescriptor(
+                             fileno(fp), input->from_stdin_ ? "the file on standard input"
+                                                            : "the input file " + input->name_)) {
+    return false;
+  }
+  // Anything but a plain file (standard input, a FIFO, a device) is read
+  // once, as a stream: a second open would find its bytes gone or wait
+  // for ever.
+  struct stat opened;
+  input->in_memory_ =
+      input->from_stdin_ || fstat(fileno(fp), &opened) != 0 || !S_ISREG(opened.st_mode);
   int format = IFF_UNKNOWN;
   bool found;
-  if (input->from_stdin_) {
-    // Standard input is read as bytes on every platform this builds on.
-    ReadAll(stdin, &input->data_);
-    const auto *data = reinterpret_cast<const l_uint8 *>(input->data_.data());
-    found = !input->data_.empty() && findFileFormatBuffer(data, &format) == 0;
-  } else {
-    // A list shorter than an image header is no truncated image: the
-    // probe's complaint would only mislead.
-    const int severity = setMsgSeverity(L_SEVERITY_NONE);
-    found = findFileFormat(filename, &format) == 0;
-    setMsgSeverity(severity);
-    if (!found || format == IFF_UNKNOWN) {
-      ReadAll(fp, &input->data_);
+  // A list shorter than an image header is no truncated image: the
+  // probe's complaint would only mislead.
+  const int severity = setMsgSeverity(L_SEVERITY_NONE);
+  if (input->in_memory_) {
+    std::string &data = input->data_;
+    data.resize(kChunk);
+    data.resize(fread(&data[0], 1, kChunk, fp));
+    const auto *bytes = reinterpret_cast<const l_uint8 *>(data.data());
+    found = !data.empty() && findFileFormatBuffer(bytes, &format) == 0;
+    if (found && format != IFF_UNKNOWN) {
+      ReadAll(fp, &data); // An image is read whole.
+    } else {
+      ReadToNul(fp, &data);
     }
-    fclose(fp);
+  } else {
+    found = findFileFormatStream(fp, &format) == 0;
+    if (!found || format == IFF_UNKNOWN) {
+      ReadToNul(fp, &input->data_);
+    }
   }
+  setMsgSeverity(severity);
   if (!found || format == IFF_UNKNOWN) {
     return OpenList(input);
   }
   input->kind_ = IsTiffFormat(format) ? DocumentInput::Kind::kTiff : DocumentInput::Kind::kImage;
-  if (ReadsBoxFiles()) {
+  if (ReadsBoxFiles() && !NoteBoxFile(input->name_)) {
     // Pages from standard input go by the input's name too ("stdin" or
     // "-"), and so does their box file.
-    AddBoxFile(input->name_, false, &input->files_);
+    return false;
   }
-  input->first_page_ = ReadFirstPage(*input, &input->next_offset_);
+  // The probe decides on a few bytes ("P1" of a camera's file names reads
+  // as a PNM header): what does not read as an image but is text lines
+  // is a list.
+  const int quiet = setMsgSeverity(L_SEVERITY_NONE);
+  input->first_page_ = ReadFirstPage(*input, &input->next_offset_, true);
+  setMsgSeverity(quiet);
+  if (input->first_page_ == nullptr) {
+    if (!input->in_memory_) {
+      rewind(fp);
+      ReadAll(fp, &input->data_);
+    }
+    if (IsListText(input->data_)) {
+      input->kind_ = DocumentInput::Kind::kNone;
+      input->in_memory_ = false;
+      input->data_.resize(strlen(input->data_.c_str()));
+      return OpenList(input);
+    }
+    // Reported as the image reader reports it.
+    input->first_page_ = ReadFirstPage(*input, &input->next_offset_, false);
+  }
+  if (!input->in_memory_) {
+    input->data_.clear();
+  }
   return FirstPageTaken(input);
 }
 
@@ -386,9 +437,8 @@ bool ZorvBaseAPI::OpenStreamList(DocumentInput *input) {
   }
   Chomp(&line);
   input->first_name_ = line;
-  AddListedFiles({line}, 0, true, &input->files_);
-  if (ReadsBoxFiles()) {
-    AddBoxFile(line, true, &input->files_);
+  if (!NoteListedPage(*input, line)) {
+    return false;
   }
   input->first_page_ = ReadListedPage(line);
   return FirstPageTaken(input);
@@ -406,16 +456,13 @@ bool ZorvBaseAPI::OpenList(DocumentInput *input) {
     return false;
   }
   const int first = input->page_number_ < 0 ? 0 : input->page_number_;
-  AddListedFiles(input->names_, first, input->page_number_ >= 0, &input->files_);
-  if (ReadsBoxFiles()) {
-    // The list itself has no box file; its images have.
-    const size_t files = input->files_.size();
-    for (size_t f = 0; f < files; ++f) {
-      if (input->files_[f].listed) {
-        // A copy: the files grow under the name.
-        const std::string image = input->files_[f].name;
-        AddBoxFile(image, true, &input->files_);
-      }
+  // Only the names from the selection on are read.
+  for (size_t n = first; n < input->names_.size(); ++n) {
+    if (!NoteListedPage(*input, input->names_[n])) {
+      return false;
+    }
+    if (input->page_number_ >= 0) {
+      break;
     }
   }
   if (first >= static_cast<int>(input->names_.size())) {
@@ -423,36 +470,6 @@ bool ZorvBaseAPI::OpenList(DocumentInput *input) {
   }
   input->first_page_ = ReadListedPage(input->names_[first]);
   return FirstPageTaken(input);
-}
-
-bool ZorvBaseAPI::AdmitStreamedPage(DocumentInput *input, const std::string &name) {
-  const size_t from = input->files_.size();
-  AddListedFiles({name}, 0, true, &input->files_);
-  if (ReadsBoxFiles()) {
-    AddBoxFile(name, true, &input->files_);
-  }
-  for (const std::string &output : input->outputs_) {
-    const DocumentInput::ReadFile *read = input->FindReadFrom(output.c_str(), from);
-    if (read != nullptr) {
-      input->ReportOverwrite(output, *read);
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ZorvBaseAPI::MayWritePageFile(const std::string &name) {
-  if (document_ == nullptr) {
-    return true; // A page of the caller's own: no files read to spare.
-  }
-  if (!document_->Spares(name)) {
-    return false;
-  }
-  std::vector<std::string> &outputs = document_->outputs_;
-  if (std::find(outputs.begin(), outputs.end(), name) == outputs.end()) {
-    outputs.push_back(name);
-  }
-  return true;
 }
 
 std::string ZorvBaseAPI::ProcessedImageName(int page_index) const {
@@ -463,32 +480,72 @@ std::string ZorvBaseAPI::ProcessedImageName(int page_index) const {
   return name + ".tif";
 }
 
-std::vector<std::string> ZorvBaseAPI::PageOutputFiles(const DocumentInput &input) const {
-  std::vector<std::string> files;
+namespace {
+
+// Whether the parameter name is set to something other than off.
+bool IsSet(const ZorvBaseAPI &api, const char *name) {
+  std::string value;
+  return api.GetVariableAsString(name, &value) && !value.empty() && value != "0" &&
+         value != "false" && value != "F" && value != "f";
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> ZorvBaseAPI::RunOutputFiles(
+    const DocumentInput &input) const {
+  std::vector<std::pair<std::string, std::string>> files;
   if (engine_ == nullptr) {
     return files;
   }
   for (const auto &page : input.KnownPages()) {
     if (engine_->zorvedit_write_images) {
-      files.push_back(ProcessedImageName(page.first));
+      files.emplace_back(ProcessedImageName(page.first), "zorvedit_write_images");
     }
     if (engine_->zorvedit_ambigs_training) {
       // Pages of one base (a page listed twice, x.png and x.tif) append to
-      // one training text: that is no clash.
-      const std::string training = Zorvangel::recog_training_file(page.second.c_str());
-      if (std::find(files.begin(), files.end(), training) == files.end()) {
-        files.push_back(training);
-      }
+      // one training text: one writer.
+      files.emplace_back(Zorvangel::recog_training_file(page.second.c_str()),
+                         "zorvedit_ambigs_training");
     }
+  }
+  if (engine_->zorvedit_train_line_recognizer) {
+    files.emplace_back(output_name_ + ".lstmf", "zorvedit_train_line_recognizer");
+  }
+  if (engine_->zorvedit_train_from_boxes) {
+    files.emplace_back(output_name_ + ".tr", "zorvedit_train_from_boxes");
+  }
+  for (const char *name :
+       {"zorvedit_write_params_to_file", "debug_file", "output_ambig_words_file"}) {
+    std::string value;
+    if (GetVariableAsString(name, &value) && !value.empty()) {
+      files.emplace_back(value, name);
+    }
+  }
+  if (IsSet(*this, "classify_save_adapted_templates")) {
+    files.emplace_back(engine_->image_file + ".a", "classify_save_adapted_templates");
+  }
+  if (IsSet(*this, "save_doc_words")) {
+    files.emplace_back(engine_->image_file + ".doc", "save_doc_words");
+  }
+  if (IsSet(*this, "zorvedit_dump_pageseg_images") || IsSet(*this, "textord_tabfind_show_images") ||
+      IsSet(*this, "devanagari_split_debugimage")) {
+    files.emplace_back(engine_->image_base_name + "_debug.pdf", "the debug images");
+  }
+  if (IsSet(*this, "textord_tabfind_show_vlines")) {
+    files.emplace_back("vhlinefinding.pdf", "textord_tabfind_show_vlines");
+  }
+  if (IsSet(*this, "textord_debug_tabfind")) {
+    files.emplace_back("junknoisemask.png", "textord_debug_tabfind");
+    files.emplace_back("junkccphotomask.png", "textord_debug_tabfind");
   }
   return files;
 }
 
 // The first page of an image or TIFF input, read as its page loop reads
-// it; null after saying why.
-Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset) {
+// it; null after saying why, unless quiet.
+Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset, bool quiet) {
   const auto *data =
-      input.from_stdin_ ? reinterpret_cast<const l_uint8 *>(input.data_.data()) : nullptr;
+      input.in_memory_ ? reinterpret_cast<const l_uint8 *>(input.data_.data()) : nullptr;
   const char *filename = input.name_.c_str();
   if (input.kind_ == DocumentInput::Kind::kImage) {
     // An unreadable image says nothing of its own.
@@ -498,7 +555,7 @@ Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset)
   const int page = input.page_number_ < 0 ? 0 : input.page_number_;
   Pix *pix =
       ReadTiffPage(data, input.data_.size(), filename, input.page_number_, page, next_offset);
-  if (pix == nullptr) {
+  if (pix == nullptr && !quiet) {
     fprintf(stderr, "Error, no page of %s can be read\n", filename);
   }
   return pix;
@@ -507,12 +564,6 @@ Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset)
 bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_config,
                                     int timeout_millisec, ZorvResultRenderer *renderer) {
   const int page_number = input->page_number_;
-  // The pages check the files they write against the files read.
-  struct Reading {
-    explicit Reading(DocumentInput **slot, DocumentInput *input) : slot(slot) { *slot = input; }
-    ~Reading() { *slot = nullptr; }
-    DocumentInput **slot;
-  } reading(&document_, input);
   if (input->kind_ == DocumentInput::Kind::kStreamList) {
     return ProcessListPages(stdin, nullptr, input, retry_config, timeout_millisec, renderer,
                             page_number);
@@ -526,7 +577,7 @@ bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_conf
   input->first_page_ = nullptr;
   size_t next_offset = input->next_offset_;
   if (input->kind_ == DocumentInput::Kind::kNone ||
-      (first == nullptr && (first = ReadFirstPage(*input, &next_offset)) == nullptr)) {
+      (first == nullptr && (first = ReadFirstPage(*input, &next_offset, false)) == nullptr)) {
     return false;
   }
   if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
@@ -537,7 +588,7 @@ bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_conf
   bool ok;
   if (input->kind_ == DocumentInput::Kind::kTiff) {
     const auto *data =
-        input->from_stdin_ ? reinterpret_cast<const l_uint8 *>(input->data_.data()) : nullptr;
+        input->in_memory_ ? reinterpret_cast<const l_uint8 *>(input->data_.data()) : nullptr;
     ok = ProcessTiffPages(data, input->data_.size(), filename, first, next_offset, retry_config,
                           timeout_millisec, renderer, page_number);
   } else {
@@ -600,7 +651,7 @@ bool ZorvBaseAPI::ProcessListPages(FILE *fp, const std::vector<std::string> *nam
         break;
       }
       Chomp(&line);
-      if (streamed && !AdmitStreamedPage(input, line)) {
+      if (streamed && !NoteListedPage(*input, line)) {
         return false;
       }
     } else {

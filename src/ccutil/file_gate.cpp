@@ -278,6 +278,9 @@ bool FileGate::MayWrite(const std::string &path, const std::string &writer, std:
   }
   const FileIdentity id = IdentifyFile(path);
   std::lock_guard<std::mutex> hold(lock_);
+  if (refused_) {
+    return false; // A refused run writes nothing more; it has said why.
+  }
   const int read = Find(reads_, read_inodes_, read_paths_, id);
   if (read >= 0 && (id.plain || id.fifo)) {
     ReportRead(path, writer, reads_[read].role);

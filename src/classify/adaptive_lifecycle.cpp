@@ -11,6 +11,7 @@
 #include "classify.h"
 #include "errcode.h"
 #include "feature_extraction.h"
+#include "file_gate.h"
 #include "serialis.h"
 #include "shape_classifier.h"
 #include "shape_table.h"
@@ -184,15 +185,22 @@ void Classify::EndAdaptiveClassifier() {
   if (AdaptedTemplates != nullptr) {
     if (classify_save_adapted_templates) {
       std::string filename = image_file + kAdaptedTemplatesSuffix;
-      FILE *file = fopen(filename.c_str(), "wb");
-      if (file == nullptr) {
+      std::string name;
+      FILE *file = nullptr;
+      if (!GateMayWrite(filename, "classify_save_adapted_templates", &name)) {
+        // Refused: the gate has said why.
+      } else if ((file = fopen(name.c_str(), "wb")) == nullptr) {
         tprintf("Unable to save adapted templates to %s!\n", filename.c_str());
       } else {
         tprintf("\nSaving adapted templates to %s ...", filename.c_str());
         fflush(stdout);
         WriteAdaptedTemplates(file, AdaptedTemplates.get());
         tprintf("\n");
-        fclose(file);
+        const bool lost = fflush(file) != 0 || ferror(file) != 0;
+        if (fclose(file) != 0 || lost) {
+          tprintf("Unable to save adapted templates to %s!\n", filename.c_str());
+          GateFail();
+        }
       }
     }
     AdaptedTemplates.reset();

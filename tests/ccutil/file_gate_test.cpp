@@ -162,6 +162,7 @@ TEST(FileGateTest, AReadOfAWrittenFileIsRefused) {
   InFolder in(dir.path());
   FileGate gate;
   ASSERT_TRUE(gate.MayWrite("q.txt", "the text output"));
+  EXPECT_TRUE(gate.MayWrite("/dev/null", "debug_file"));
   WriteFileText("q.txt", "text");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(gate.NoteRead("./q.txt", "the image ./q.txt named in the list standard input"));
@@ -171,7 +172,10 @@ TEST(FileGateTest, AReadOfAWrittenFileIsRefused) {
   EXPECT_TRUE(gate.failed());
   EXPECT_TRUE(gate.NoteRead("/dev/null", "the input file /dev/null"));
   EXPECT_TRUE(gate.NoteRead("no_such_file", "the input file no_such_file"));
-  EXPECT_TRUE(gate.MayWrite("/dev/null", "debug_file"));
+  // A refused run writes nothing more, and says nothing more of it.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(gate.MayWrite("other.txt", "the hOCR output"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // Noting a FIFO must not open it: an open would wait for a writer, and a
