@@ -212,11 +212,12 @@ void ReadToNul(FILE *fp, std::string *bytes) {
   }
 }
 
-// What a list is: text lines (UTF-8 without control characters but tab
-// and line ends) up to the first NUL byte; when a NUL follows, the text
-// before it holds a line end (a format's magic bytes, "II*" of a TIFF, do
-// not). Asked only of an input the format probe took for an image that
-// does not read as one, so that a damaged image stays a damaged image.
+// What a list is: text lines up to the first NUL byte, which ends it (no
+// control character but tab and line ends; names in any encoding), and,
+// when a NUL follows, with a line end before it (the magic bytes of a
+// format, "II*" of a TIFF, have none). Asked only of an input the format
+// probe took for an image that does not read as one, so that a damaged
+// image stays a damaged image.
 bool IsListText(const std::string &bytes) {
   const size_t nul = bytes.find('\0');
   const size_t end = nul == std::string::npos ? bytes.size() : nul;
@@ -224,33 +225,13 @@ bool IsListText(const std::string &bytes) {
     return false;
   }
   bool line_end = false;
-  for (size_t i = 0; i < end;) {
+  for (size_t i = 0; i < end; ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    int follow = 0;
-    if (c < 0x80) {
-      if (c == '\n' || c == '\r') {
-        line_end = true;
-      } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
-        return false;
-      }
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      follow = 1;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      follow = 2;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      follow = 3;
-    } else {
+    if (c == '\n' || c == '\r') {
+      line_end = true;
+    } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
       return false;
     }
-    if (i + follow >= end) {
-      return false;
-    }
-    for (int f = 1; f <= follow; ++f) {
-      if ((static_cast<unsigned char>(bytes[i + f]) & 0xc0) != 0x80) {
-        return false;
-      }
-    }
-    i += 1 + follow;
   }
   return nul == std::string::npos || line_end;
 }

@@ -48,7 +48,9 @@ void Dict::CloseAmbigWordsFile() {
     return;
   }
   const bool lost = ferror(ambig_words_file) != 0;
-  if (fclose(ambig_words_file) != 0 || (lost && !ambig_words_file_failed_)) {
+  const bool closed = fclose(ambig_words_file) == 0;
+  // A write that failed has been reported already.
+  if ((!closed || lost) && !ambig_words_file_failed_) {
     tprintf("Failed to write output_ambig_words_file %s\n", output_ambig_words_file.c_str());
     GateFail();
   }

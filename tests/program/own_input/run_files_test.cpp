@@ -280,5 +280,34 @@ TEST(RunFilesTest, SpellingsOfAFileNotThereYetAreOneFile) {
   }
 }
 
+// The ambiguous-words file ends the run when it cannot be opened (known
+// before any page is read, without making the file) or written.
+TEST(RunFilesTest, AnAmbiguousWordsFileThatCannotBeWrittenFailsTheRun) {
+  const std::string args = "'" + kSample + "/tiny.png' out" + kLegacyOptions;
+  {
+    SCOPED_TRACE("a folder that does not exist");
+    ScopedTempDir dir;
+    WriteFileText(dir.Path("out.txt"), "earlier text\n");
+    const RunResult run = RunProgram(dir, args + " -c output_ambig_words_file=nodir/words.txt");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "Failed to open output_ambig_words_file nodir/words.txt\n");
+    EXPECT_EQ(ReadFileText(dir.Path("out.txt")), "earlier text\n");
+  }
+  {
+    SCOPED_TRACE("a full disk");
+    ScopedTempDir dir;
+    const RunResult run = RunProgram(dir, args + " -c output_ambig_words_file=/dev/full");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "Failed to write output_ambig_words_file /dev/full\n");
+  }
+  {
+    SCOPED_TRACE("written");
+    ScopedTempDir dir;
+    const RunResult run = RunProgram(dir, args + " -c output_ambig_words_file=words.txt");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_FALSE(ReadFileText(dir.Path("words.txt")).empty());
+  }
+}
+
 } // namespace
 } // namespace zorvangel
