@@ -193,12 +193,13 @@ void ReadAll(FILE *fp, std::string *bytes) {
 }
 
 // The rest of a stream up to its first NUL byte, which ends a list: an
-// endless device (/dev/zero) is read no further than that.
-void ReadToNul(FILE *fp, std::string *bytes) {
+// endless device (/dev/zero) is read no further than that. True when a
+// NUL ended it.
+bool ReadToNul(FILE *fp, std::string *bytes) {
   const size_t nul = bytes->find('\0');
   if (nul != std::string::npos) {
     bytes->resize(nul);
-    return;
+    return true;
   }
   char chunk[kChunk];
   size_t got;
@@ -206,10 +207,11 @@ void ReadToNul(FILE *fp, std::string *bytes) {
     const void *found = memchr(chunk, '\0', got);
     if (found != nullptr) {
       bytes->append(chunk, static_cast<const char *>(found) - chunk);
-      return;
+      return true;
     }
     bytes->append(chunk, got);
   }
+  return false;
 }
 
 // What a list is: text lines up to the first NUL byte, which ends it (no
@@ -377,7 +379,9 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   if (input->first_page_ == nullptr) {
     if (!input->in_memory_) {
       rewind(fp);
-      ReadAll(fp, &input->data_);
+      if (ReadToNul(fp, &input->data_)) {
+        input->data_ += '\0'; // The NUL it stopped at.
+      }
     }
     if (IsListText(input->data_)) {
       input->kind_ = DocumentInput::Kind::kNone;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace zorvangel {
@@ -69,6 +70,16 @@ std::string LinkTarget(const std::string &path) {
     return "";
   }
   return std::string(buffer.data(), size);
+}
+
+// The last name of a path, trailing '/' aside.
+std::string LastName(const std::string &path) {
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') {
+    --end;
+  }
+  const size_t slash = path.find_last_of('/', end - 1);
+  return slash == std::string::npos ? path.substr(0, end) : path.substr(slash + 1, end - slash - 1);
 }
 
 std::string Folder(const std::string &path) {
@@ -132,16 +143,24 @@ std::string ResolvedPath(const std::string &path) {
   return Resolve(path, 0);
 }
 
-FileIdentity IdentifyFile(const std::string &path) {
+namespace {
+
+// The identity of a file that exists, without its path.
+FileIdentity Found(const struct stat &found) {
   FileIdentity id;
+  id.exists = true;
+  id.plain = S_ISREG(found.st_mode);
+  id.fifo = S_ISFIFO(found.st_mode);
+  id.device = found.st_dev;
+  id.inode = found.st_ino;
+  return id;
+}
+
+} // namespace
+
+FileIdentity IdentifyFile(const std::string &path) {
   struct stat found;
-  if (stat(path.c_str(), &found) == 0) {
-    id.exists = true;
-    id.plain = S_ISREG(found.st_mode);
-    id.fifo = S_ISFIFO(found.st_mode);
-    id.device = found.st_dev;
-    id.inode = found.st_ino;
-  }
+  FileIdentity id = stat(path.c_str(), &found) == 0 ? Found(found) : FileIdentity();
   id.path = ResolvedPath(path);
   return id;
 }
@@ -212,21 +231,34 @@ bool FileGate::NoteRead(const std::string &path, const std::string &role) {
   if (path.empty()) {
     return true;
   }
-  return NoteReadIdentity(IdentifyFile(path), path, role);
+  struct stat found;
+  const bool exists = stat(path.c_str(), &found) == 0;
+  // A file that exists is told by its inode; its path is resolved only
+  // when it could be an output known by its path alone (one not there
+  // when it was asked for: a link to it, or a name ending as it does).
+  // Long lists are noted here, a name at a time.
+  bool resolve = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!writes_.empty()) {
+      struct stat link;
+      resolve = !exists || (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) ||
+                write_names_.count(LastName(path)) != 0;
+    }
+  }
+  if (!exists && !resolve) {
+    return true;
+  }
+  FileIdentity id = exists ? Found(found) : FileIdentity();
+  if (resolve) {
+    id.path = ResolvedPath(path);
+  }
+  return NoteReadIdentity(id, path, role);
 }
 
 bool FileGate::NoteReadDescriptor(int fd, const std::string &role) {
   struct stat found;
-  if (fstat(fd, &found) != 0) {
-    return true;
-  }
-  FileIdentity id;
-  id.exists = true;
-  id.plain = S_ISREG(found.st_mode);
-  id.fifo = S_ISFIFO(found.st_mode);
-  id.device = found.st_dev;
-  id.inode = found.st_ino;
-  return NoteReadIdentity(id, role, role);
+  return fstat(fd, &found) != 0 || NoteReadIdentity(Found(found), role, role);
 }
 
 std::string FileGate::StageFor(const FileIdentity &id, bool append) {
@@ -310,6 +342,7 @@ bool FileGate::MayWrite(const std::string &path, const std::string &writer, std:
     return true;
   }
   const size_t index = writes_.size();
+  write_names_.insert(LastName(id.path));
   Index(&writes_, &write_inodes_, &write_paths_, Entry{path, writer, id});
   Stage(index, id, append, name);
   return true;
@@ -370,6 +403,10 @@ bool FileGate::Commit() {
   std::lock_guard<std::mutex> hold(lock_);
   bool ok = true;
   for (const Staged &staged : staged_) {
+    struct stat found;
+    if (lstat(staged.temporary.c_str(), &found) != 0) {
+      continue; // Removed by its writer (a file left unfinished).
+    }
     if (rename(staged.temporary.c_str(), staged.final_path.c_str()) != 0) {
       fprintf(stderr, "Error, could not move %s into place as %s: %s\n", staged.temporary.c_str(),
               staged.final_path.c_str(), strerror(errno));

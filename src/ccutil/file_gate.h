@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,8 @@ class FileGate {
   std::vector<Entry> writes_;
   std::map<std::pair<dev_t, ino_t>, size_t> write_inodes_;
   std::unordered_map<std::string, size_t> write_paths_;
+  // The last name of every written entry's resolved path.
+  std::unordered_set<std::string> write_names_;
   // The staged name of each written entry with one.
   std::unordered_map<size_t, std::string> staged_names_;
   std::vector<Staged> staged_;

@@ -2,6 +2,9 @@
 // and listing requests, initialises the API, builds the renderer chain
 // from the output parameters and processes the input.
 #include <allheaders.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -612,8 +615,8 @@ bool DeclareOutputs(ZorvBaseAPI *api, const Arguments &args, bool training,
   if (gate->failed()) {
     return false;
   }
-  // The Part's ambiguous-words file ends the run when it cannot be opened:
-  // what can be known of that before any page is read, without making it.
+  // An ambiguous-words file that cannot be opened ends the run: what can
+  // be known of that before any page is read, without making the file.
   std::string ambig_words;
   if (api->GetVariableAsString("output_ambig_words_file", &ambig_words) && !ambig_words.empty() &&
       !CanCreate(ambig_words)) {
@@ -726,6 +729,12 @@ int RunDocument(ZorvBaseAPI *api, const Arguments &args, bool training, FileGate
 
 // The program's entry; the result is the exit code.
 int main1(int argc, char **argv) {
+#ifdef __GLIBC__
+  // Every page of a long run takes and frees much the same memory: a
+  // little freed memory kept at the top of the heap spares handing it back
+  // to the system and faulting it in again page after page.
+  mallopt(M_TOP_PAD, 1 << 20);
+#endif
   // Leptonica reports errors only, unless the user asks for its own level.
   setMsgSeverity(getenv("LEPT_MSG_SEVERITY") != nullptr ? 0 : 5);
   if (argc < 2) {

@@ -232,7 +232,32 @@ TEST(RunFilesTest, FilesReadWhileTheEngineStartsAreSpared) {
        "",
        "Error, the output file data/tiny.traineddata (zorvedit_write_params_to_file) is the "
        "language data file data/tiny.traineddata"},
+      // Read only at the first page that needs it, but known from the start.
+      {"the orientation data",
+       [](const ScopedTempDir &d) {
+         std::filesystem::create_directory(d.Path("data"));
+         std::filesystem::copy_file(kSample + "/tiny.traineddata", d.Path("data/tiny.traineddata"));
+         std::filesystem::copy_file(kData + "/osd.traineddata", d.Path("data/osd.traineddata"));
+       },
+       "a.png out -l tiny --oem 1 --psm 6 --zorvdata-dir data"
+       " -c debug_file=data/osd.traineddata -c no_such_parameter=1",
+       "",
+       "Error, the output file data/osd.traineddata (debug_file) is the language data file "
+       "data/osd.traineddata"},
   });
+  // One writer that writes its file again is no second writer: the
+  // listing is written once for each language.
+  ScopedTempDir dir;
+  CopyImage(dir, "a.png");
+  std::filesystem::create_directory(dir.Path("data"));
+  std::filesystem::copy_file(kSample + "/tiny.traineddata", dir.Path("data/tiny.traineddata"));
+  std::filesystem::copy_file(kData + "/eng.traineddata", dir.Path("data/eng.traineddata"));
+  const RunResult run = RunProgram(dir,
+                                   "a.png out -l tiny+eng --oem 1 --psm 6 --zorvdata-dir data"
+                                   " -c zorvedit_write_params_to_file=list.txt");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(ReadFileText(dir.Path("list.txt")).find("zorvedit_write_params_to_file\tlist.txt"),
+            std::string::npos);
 }
 
 // Spellings of one file that does not exist yet are one file: the folder
