@@ -24,7 +24,7 @@ const std::string kTinyOptions = " -l tiny --oem 1 --zorvdata-dir '" + kSample +
 const std::string kLegacyOptions = " -l eng --oem 0 --zorvdata-dir '" + kData + "' --psm 6";
 
 struct RefusedCase {
-  const char *name;
+  std::string name;
   // Makes the files of the folder (a.png and a.box are always there).
   std::function<void(const ScopedTempDir &)> setup;
   // The command line after the program, run in the folder.
