@@ -32,15 +32,16 @@ RunResult RunScript(const ScopedTempDir &folder, const std::string &script) {
   return result;
 }
 
-// Under the address sanitizer a bound on address space would stop the
-// program itself; elsewhere it keeps a reader of an endless device from
-// taking the machine's memory.
+// A bound on the memory of the program, so that a reader of an endless
+// device cannot take the machine's: on its address space, or under the
+// address sanitizer (which reserves far more address space than it uses)
+// on what it holds.
 std::string MemoryBound() {
 #if defined(__SANITIZE_ADDRESS__)
-  return "";
+  return "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=4000\"; ";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  return "";
+  return "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=4000\"; ";
 #else
   return "ulimit -v 4000000; ";
 #endif
