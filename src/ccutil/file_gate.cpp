@@ -165,10 +165,7 @@ FileIdentity IdentifyFile(const std::string &path) {
   return id;
 }
 
-FileGate::FileGate() {
-  umask_ = umask(022);
-  umask(umask_);
-}
+FileGate::FileGate() = default;
 
 FileGate::~FileGate() {
   Discard();
@@ -265,6 +262,11 @@ std::string FileGate::StageFor(const FileIdentity &id, bool append) {
   if ((id.exists && !id.plain) || id.path.empty()) {
     return ""; // A device or a FIFO is written as it is.
   }
+  // A file the user may not write is opened as it is, and refused as it
+  // would be without staging.
+  if (id.exists && access(id.path.c_str(), W_OK) != 0) {
+    return "";
+  }
   const std::string folder = Folder(id.path);
   if (access(folder.c_str(), W_OK) != 0) {
     return "";
@@ -277,20 +279,23 @@ std::string FileGate::StageFor(const FileIdentity &id, bool append) {
   if (fd < 0) {
     return "";
   }
-  // The final file keeps the mode it has, or gets the one a new file gets.
+  // The final file keeps the mode it has, or gets the one a new file gets;
+  // given when the file moves into place, so that the writer can open it
+  // whatever the mode.
   struct stat existing;
   const bool exists = stat(id.path.c_str(), &existing) == 0;
   const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~umask_);
-  bool ok = fchmod(fd, mode) == 0 || !exists;
+  bool ok = true;
   if (append && exists) {
     // The staged file starts with the bytes it is to be appended to.
     const int from = ::open(id.path.c_str(), O_RDONLY);
     ok = from >= 0;
     char chunk[65536];
-    ssize_t got;
+    ssize_t got = 0;
     while (ok && (got = read(from, chunk, sizeof(chunk))) > 0) {
       ok = write(fd, chunk, got) == got;
     }
+    ok = ok && got == 0;
     if (from >= 0) {
       close(from);
     }
@@ -299,7 +304,7 @@ std::string FileGate::StageFor(const FileIdentity &id, bool append) {
     unlink(name.data());
     return "";
   }
-  staged_.push_back(Staged{name.data(), id.path});
+  staged_.push_back(Staged{name.data(), id.path, mode});
   return name.data();
 }
 
@@ -397,6 +402,12 @@ bool FileGate::Open() {
 void FileGate::SetStaging(bool staging) {
   std::lock_guard<std::mutex> hold(lock_);
   staging_ = staging;
+  if (staging) {
+    // Read once, while the run is still on one thread: umask has no form
+    // that only reads it.
+    umask_ = umask(022);
+    umask(umask_);
+  }
 }
 
 bool FileGate::Commit() {
@@ -407,7 +418,8 @@ bool FileGate::Commit() {
     if (lstat(staged.temporary.c_str(), &found) != 0) {
       continue; // Removed by its writer (a file left unfinished).
     }
-    if (rename(staged.temporary.c_str(), staged.final_path.c_str()) != 0) {
+    if (chmod(staged.temporary.c_str(), staged.mode) != 0 ||
+        rename(staged.temporary.c_str(), staged.final_path.c_str()) != 0) {
       fprintf(stderr, "Error, could not move %s into place as %s: %s\n", staged.temporary.c_str(),
               staged.final_path.c_str(), strerror(errno));
       unlink(staged.temporary.c_str());

@@ -76,6 +76,7 @@ class FileGate {
 
   // Outputs written under a temporary name beside each final file (used
   // when the run cannot know every file it reads before its outputs open).
+  // Called while the run is on one thread.
   void SetStaging(bool staging);
   // Moves every staged file into place; false, after the message, when
   // one could not be moved.
@@ -100,6 +101,8 @@ class FileGate {
   struct Staged {
     std::string temporary;
     std::string final_path;
+    // The mode the final file gets.
+    mode_t mode;
   };
 
   // The entry of list matching id (by device and inode, or by resolved

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -269,6 +270,62 @@ TEST(FileGateTest, StagedOutputsReachTheirFilesOnlyAtCommit) {
     }
     EXPECT_EQ(entries, commit ? 5 : 4);
   }
+}
+
+// Staging must not do what a direct write could not: a file its user may
+// not write stays as it is (the open fails as it would), and a file that
+// others may write, but its owner not, is still written, keeping its mode.
+// Run as an ordinary user, since root may write any file.
+TEST(FileGateTest, StagingWritesNoFileThatCouldNotBeWrittenDirectly) {
+  ScopedTempDir dir;
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? 65534 : geteuid();
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  WriteFileText(dir.Path("ro.txt"), "kept\n");
+  ASSERT_EQ(chmod(dir.Path("ro.txt").c_str(), 0444), 0);
+  if (root) {
+    ASSERT_EQ(chown(dir.Path("ro.txt").c_str(), user, user), 0);
+    // Owned by root: others may write it, its owner not.
+    WriteFileText(dir.Path("shared.txt"), "old\n");
+    ASSERT_EQ(chmod(dir.Path("shared.txt").c_str(), 0446), 0);
+  }
+  const auto check = [&dir, root]() {
+    FileGate gate;
+    gate.SetStaging(true);
+    std::string name;
+    if (!gate.MayWrite(dir.Path("ro.txt"), "one", &name) || name != dir.Path("ro.txt") ||
+        fopen(name.c_str(), "wb") != nullptr) {
+      return 1;
+    }
+    if (root) {
+      if (!gate.MayWrite(dir.Path("shared.txt"), "two", &name) || name == dir.Path("shared.txt")) {
+        return 2;
+      }
+      FILE *staged = fopen(name.c_str(), "wb");
+      if (staged == nullptr || fputs("new\n", staged) < 0 || fclose(staged) != 0) {
+        return 3;
+      }
+    }
+    return gate.Commit() ? 0 : 4;
+  };
+  if (root) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      _exit(setgid(user) == 0 && setuid(user) == 0 ? check() : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileText(dir.Path("shared.txt")), "new\n");
+    struct stat found;
+    ASSERT_EQ(stat(dir.Path("shared.txt").c_str(), &found), 0);
+    EXPECT_EQ(found.st_mode & 0777, 0446u);
+  } else {
+    EXPECT_EQ(check(), 0);
+  }
+  EXPECT_EQ(ReadFileText(dir.Path("ro.txt")), "kept\n");
 }
 
 // Without a run's gate (an API caller that set none) every write goes
