@@ -269,10 +269,17 @@ class ZorvBaseAPI {
   bool ProcessListPages(FILE *fp, const std::vector<std::string> *names, DocumentInput *input,
                         const char *retry_config, int timeout_millisec,
                         ZorvResultRenderer *renderer, int zorvedit_page_number);
-  // Notes the file a list names (and its box file where the run reads box
-  // files) with the run's file gate; false, after the gate said which,
-  // when it is one of the files the run writes.
+  // Notes the file a list names (and its box and zone files where the run
+  // reads them) with the input's file gate; false, after the gate said
+  // which, when it is one of the files the run writes.
   bool NoteListedPage(const DocumentInput &input, const std::string &name);
+  // Notes the box and zone files of a page, where the run reads them.
+  bool NotePageFiles(const DocumentInput &input, const std::string &page_name);
+  // Asks whether a page may write one of its own files (a page image, the
+  // ambiguity training text): through the run's gate, or without one
+  // against the files of the document being read; *open_name as for
+  // GateMayWrite.
+  bool MayWritePageFile(const std::string &name, const char *writer, std::string *open_name);
   std::string ProcessedImageName(int page_index) const;
   bool ProcessTiffPages(const unsigned char *data, size_t size, const char *filename, Pix *first,
                         size_t first_offset, const char *retry_config, int timeout_millisec,
@@ -284,6 +291,8 @@ class ZorvBaseAPI {
   bool FirstPageTaken(DocumentInput *input);
   // Whether the parameters make the run read the box file of every page.
   bool ReadsBoxFiles() const;
+  // Whether the page segmentation mode reads the zone file of every page.
+  bool ReadsZoneFiles() const;
   Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset, bool quiet);
   // The box-training file after a document; true when none is asked for.
   bool WriteTrainingFile();
@@ -299,6 +308,8 @@ class ZorvBaseAPI {
   std::vector<std::unique_ptr<ParagraphModel>> para_models_;
   std::unique_ptr<BLOCK_LIST> blocks_;
   std::unique_ptr<PAGE_RES> page_results_;
+  // The document input being processed, while ProcessPages runs it.
+  DocumentInput *document_ = nullptr;
   std::string input_name_;
   std::string output_name_;
   std::string init_data_path_;

@@ -17,10 +17,12 @@
 
 #include "baseapi.h"
 #include "binarize.h"
+#include "blread.h"
 #include "boxread.h"
 #include "document_input.h"
 #include "errcode.h"
 #include "file_gate.h"
+#include "pagemodes.h"
 #include "params.h"
 #include "renderer.h"
 #include "serialis.h"
@@ -143,6 +145,27 @@ DocumentInput::~DocumentInput() {
   pixDestroy(&first_page_);
 }
 
+FileGate *DocumentInput::gate() const {
+  FileGate *run = RunFileGate();
+  return run != nullptr ? run : own_gate_.get();
+}
+
+int DocumentInput::CountTiffPages() const {
+  const int severity = setMsgSeverity(L_SEVERITY_NONE);
+  FILE *fp = in_memory_ ? fopenReadFromMemory(reinterpret_cast<const l_uint8 *>(data_.data()),
+                                              data_.size())
+                        : fopenReadStream(name_.c_str());
+  l_int32 pages = 0;
+  if (fp == nullptr || tiffGetCount(fp, &pages) != 0) {
+    pages = 0;
+  }
+  if (fp != nullptr) {
+    fclose(fp);
+  }
+  setMsgSeverity(severity);
+  return pages;
+}
+
 std::string DocumentInput::ListedRole(const std::string &image) const {
   return "the image " + image + " named in the list " +
          (from_stdin_ ? std::string("standard input") : name_);
@@ -159,7 +182,10 @@ std::vector<std::pair<int, std::string>> DocumentInput::KnownPages() const {
       pages.emplace_back(0, name_);
       break;
     case Kind::kTiff:
-      pages.emplace_back(first, name_);
+      // Every page of the TIFF, when they were counted.
+      for (int page = first; page == first || (page_number_ < 0 && page < tiff_pages_); ++page) {
+        pages.emplace_back(page, name_);
+      }
       break;
     case Kind::kStreamList:
       if (have_first_name_) {
@@ -214,16 +240,33 @@ bool ReadToNul(FILE *fp, std::string *bytes) {
   return false;
 }
 
+// Whether bytes begin as an image format whose header is text: a PNM
+// header ("P1" to "P7" and a white space or a comment; camera files such
+// as "P1010001.JPG" have none), PostScript, PDF or GIF.
+bool BeginsWithTextHeader(const std::string &bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
+      strchr(" \t\r\n#", bytes[2]) != nullptr) {
+    return true;
+  }
+  for (const char *header : {"%!PS", "%PDF", "GIF87a", "GIF89a"}) {
+    if (bytes.compare(0, strlen(header), header) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What a list is: text lines up to the first NUL byte, which ends it (no
 // control character but tab and line ends; names in any encoding), and,
 // when a NUL follows, with a line end before it (the magic bytes of a
-// format, "II*" of a TIFF, have none). Asked only of an input the format
-// probe took for an image that does not read as one, so that a damaged
-// image stays a damaged image.
+// format, "II*" of a TIFF, have none); no image header written as text
+// begins it. Asked only of an input the format probe took for an image
+// that does not read as one, so that a damaged image stays a damaged
+// image.
 bool IsListText(const std::string &bytes) {
   const size_t nul = bytes.find('\0');
   const size_t end = nul == std::string::npos ? bytes.size() : nul;
-  if (end == 0) {
+  if (end == 0 || BeginsWithTextHeader(bytes)) {
     return false;
   }
   bool line_end = false;
@@ -236,6 +279,20 @@ bool IsListText(const std::string &bytes) {
     }
   }
   return nul == std::string::npos || line_end;
+}
+
+// The format the first bytes of a file or stream name, by their magic
+// bytes alone (as for standard input, so that a damaged file is told by
+// the same bytes), or IFF_UNKNOWN.
+int ProbeFormat(const std::string &bytes) {
+  // The probe reads up to 12 bytes whatever the size.
+  l_uint8 head[16] = {0};
+  memcpy(head, bytes.data(), std::min(bytes.size(), sizeof(head)));
+  int format = IFF_UNKNOWN;
+  if (bytes.empty() || findFileFormatBuffer(head, &format) != 0) {
+    return IFF_UNKNOWN;
+  }
+  return format;
 }
 
 // The file a list's name is read from, found as the image reader finds
@@ -258,9 +315,17 @@ std::string ListedFile(const std::string &name) {
 
 // Notes the box file of a page, which box-driven runs read by the name
 // the page is processed under.
-bool NoteBoxFile(const std::string &page_name) {
+bool NoteBoxFile(FileGate *gate, const std::string &page_name) {
   const std::string box_name = BoxFileName(page_name.c_str());
-  return GateNoteRead(box_name, "the box file " + box_name + " the run reads");
+  return gate == nullptr || gate->NoteRead(box_name, "the box file " + box_name + " the run reads");
+}
+
+// Notes the zone file of a page, which the modes that read zones read by
+// the name the page is processed under.
+bool NoteZoneFile(FileGate *gate, const std::string &page_name) {
+  const std::string zone_name = ZoneFileBase(page_name.c_str()) + ".uzn";
+  return gate == nullptr ||
+         gate->NoteRead(zone_name, "the zone file " + zone_name + " the run reads");
 }
 
 } // namespace
@@ -270,12 +335,69 @@ bool ZorvBaseAPI::ReadsBoxFiles() const {
          engine_->zorvedit_train_line_recognizer || engine_->zorvedit_ambigs_training;
 }
 
+bool ZorvBaseAPI::ReadsZoneFiles() const {
+  const int mode = engine_->zorvedit_pageseg_mode;
+  return mode != kPsmAuto && mode != kPsmAutoOnly;
+}
+
+bool ZorvBaseAPI::NotePageFiles(const DocumentInput &input, const std::string &page_name) {
+  FileGate *gate = input.gate();
+  return (!ReadsBoxFiles() || NoteBoxFile(gate, page_name)) &&
+         (!ReadsZoneFiles() || NoteZoneFile(gate, page_name));
+}
+
 bool ZorvBaseAPI::NoteListedPage(const DocumentInput &input, const std::string &name) {
+  FileGate *gate = input.gate();
   const std::string file = ListedFile(name);
-  if (!GateNoteRead(file.empty() ? name : file, input.ListedRole(name))) {
+  if (gate != nullptr && !gate->NoteRead(file.empty() ? name : file, input.ListedRole(name))) {
     return false;
   }
-  return !ReadsBoxFiles() || NoteBoxFile(name);
+  return NotePageFiles(input, name);
+}
+
+bool ZorvBaseAPI::MayWritePageFile(const std::string &name, const char *writer,
+                                   std::string *open_name) {
+  if (RunFileGate() == nullptr && document_ != nullptr && document_->own_gate_ != nullptr) {
+    return document_->own_gate_->MayWrite(name, writer, open_name);
+  }
+  return GateMayWrite(name, writer, open_name);
+}
+
+void NoteNamedInput(const char *filename) {
+  FileGate *gate = RunFileGate();
+  if (gate == nullptr || filename == nullptr) {
+    return;
+  }
+  const bool from_stdin = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
+  if (from_stdin) {
+    gate->NoteReadDescriptor(0, "the file on standard input");
+    return; // Not read yet, and readable only once.
+  }
+  gate->NoteRead(filename, std::string("the input file ") + filename);
+  struct stat found;
+  if (stat(filename, &found) != 0 || !S_ISREG(found.st_mode)) {
+    return; // A FIFO or a device is read once, by the run.
+  }
+  FILE *fp = fopen(filename, "rb");
+  if (fp == nullptr) {
+    return;
+  }
+  std::string bytes;
+  ReadToNul(fp, &bytes);
+  fclose(fp);
+  // A run that reads box or zone files reads them by the page's name.
+  if (ProbeFormat(bytes) != IFF_UNKNOWN && !IsListText(bytes)) {
+    NoteBoxFile(gate, filename);
+    NoteZoneFile(gate, filename);
+    return;
+  }
+  for (const std::string &name : SplitList(bytes)) {
+    const std::string file = ListedFile(name);
+    gate->NoteRead(file.empty() ? name : file,
+                   "the image " + name + " named in the list " + filename);
+    NoteBoxFile(gate, name);
+    NoteZoneFile(gate, name);
+  }
 }
 
 bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
@@ -292,15 +414,23 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   input->first_name_.clear();
   input->have_first_name_ = false;
   input->next_offset_ = 0;
+  input->tiff_pages_ = 0;
   input->page_number_ = engine_->zorvedit_page_number;
   input->from_stdin_ = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
-  FileGate *gate = RunFileGate();
+  input->own_gate_.reset();
+  if (RunFileGate() == nullptr) {
+    // Without a run's gate the input keeps one of its own, which the pages'
+    // own files are checked against.
+    input->own_gate_ = std::make_unique<FileGate>();
+    input->own_gate_->Open();
+  }
+  FileGate *gate = input->gate();
   if (stream_filelist) {
     // The names come while the pages are read; the first one, and its
     // page, are read now, as a list file's are.
     input->kind_ = DocumentInput::Kind::kStreamList;
     input->from_stdin_ = true;
-    if (gate != nullptr && !gate->NoteReadDescriptor(0, "the file on standard input")) {
+    if (!gate->NoteReadDescriptor(0, "the file on standard input")) {
       return false;
     }
     return OpenStreamList(input);
@@ -327,9 +457,9 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   } closer{fp};
   // Standard input redirected from a file is read whole before any output
   // is opened, but an output that is that file would still replace it.
-  if (gate != nullptr && !gate->NoteReadDescriptor(
-                             fileno(fp), input->from_stdin_ ? "the file on standard input"
-                                                            : "the input file " + input->name_)) {
+  if (!gate->NoteReadDescriptor(fileno(fp), input->from_stdin_
+                                                ? "the file on standard input"
+                                                : "the input file " + input->name_)) {
     return false;
   }
   // Anything but a plain file (standard input, a FIFO, a device) is read
@@ -338,36 +468,27 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   struct stat opened;
   input->in_memory_ =
       input->from_stdin_ || fstat(fileno(fp), &opened) != 0 || !S_ISREG(opened.st_mode);
-  int format = IFF_UNKNOWN;
-  bool found;
+  // The format is told by the first bytes, as the probe of a stream
+  // tells it; the bytes are kept for the list test below.
+  std::string &data = input->data_;
+  data.resize(kChunk);
+  data.resize(fread(&data[0], 1, kChunk, fp));
   // A list shorter than an image header is no truncated image: the
   // probe's complaint would only mislead.
   const int severity = setMsgSeverity(L_SEVERITY_NONE);
-  if (input->in_memory_) {
-    std::string &data = input->data_;
-    data.resize(kChunk);
-    data.resize(fread(&data[0], 1, kChunk, fp));
-    const auto *bytes = reinterpret_cast<const l_uint8 *>(data.data());
-    found = !data.empty() && findFileFormatBuffer(bytes, &format) == 0;
-    if (found && format != IFF_UNKNOWN) {
-      ReadAll(fp, &data); // An image is read whole.
-    } else {
-      ReadToNul(fp, &data);
-    }
-  } else {
-    found = findFileFormatStream(fp, &format) == 0;
-    if (!found || format == IFF_UNKNOWN) {
-      ReadToNul(fp, &input->data_);
-    }
-  }
+  const int format = ProbeFormat(data);
   setMsgSeverity(severity);
-  if (!found || format == IFF_UNKNOWN) {
+  if (format == IFF_UNKNOWN) {
+    ReadToNul(fp, &data);
     return OpenList(input);
   }
+  if (input->in_memory_) {
+    ReadAll(fp, &data); // An image is read whole.
+  }
   input->kind_ = IsTiffFormat(format) ? DocumentInput::Kind::kTiff : DocumentInput::Kind::kImage;
-  if (ReadsBoxFiles() && !NoteBoxFile(input->name_)) {
+  if (!NotePageFiles(*input, input->name_)) {
     // Pages from standard input go by the input's name too ("stdin" or
-    // "-"), and so does their box file.
+    // "-"), and so do their box and zone files.
     return false;
   }
   // The probe decides on a few bytes ("P1" of a camera's file names reads
@@ -377,11 +498,8 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   input->first_page_ = ReadFirstPage(*input, &input->next_offset_, true);
   setMsgSeverity(quiet);
   if (input->first_page_ == nullptr) {
-    if (!input->in_memory_) {
-      rewind(fp);
-      if (ReadToNul(fp, &input->data_)) {
-        input->data_ += '\0'; // The NUL it stopped at.
-      }
+    if (!input->in_memory_ && ReadToNul(fp, &data)) {
+      data += '\0'; // The NUL it stopped at.
     }
     if (IsListText(input->data_)) {
       input->kind_ = DocumentInput::Kind::kNone;
@@ -391,6 +509,12 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
     }
     // Reported as the image reader reports it.
     input->first_page_ = ReadFirstPage(*input, &input->next_offset_, false);
+  }
+  if (input->first_page_ != nullptr && input->kind_ == DocumentInput::Kind::kTiff &&
+      engine_->zorvedit_write_images) {
+    // Each page writes an image of its own, named by its page: all are
+    // known before any output is opened.
+    input->tiff_pages_ = input->CountTiffPages();
   }
   if (!input->in_memory_) {
     input->data_.clear();
@@ -549,6 +673,13 @@ Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset,
 bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_config,
                                     int timeout_millisec, ZorvResultRenderer *renderer) {
   const int page_number = input->page_number_;
+  // Without a run's gate, the pages check their own files against the
+  // document's.
+  struct Reading {
+    explicit Reading(DocumentInput **slot, DocumentInput *input) : slot(slot) { *slot = input; }
+    ~Reading() { *slot = nullptr; }
+    DocumentInput **slot;
+  } reading(&document_, input);
   if (input->kind_ == DocumentInput::Kind::kStreamList) {
     return ProcessListPages(stdin, nullptr, input, retry_config, timeout_millisec, renderer,
                             page_number);

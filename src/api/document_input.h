@@ -6,6 +6,7 @@
 #define ZORVANGEL_API_DOCUMENT_INPUT_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,14 @@
 struct Pix;
 
 namespace zorvangel {
+
+class FileGate;
+
+// The files a command line's input names, noted with the run's file gate
+// by stat alone, for a run that ends before it read its input: the input,
+// and when it is a plain file holding a list, the images it names with
+// their box and zone files.
+void NoteNamedInput(const char *filename);
 
 class DocumentInput {
  public:
@@ -39,6 +48,12 @@ class DocumentInput {
 
   // How a refusal names a name of the list.
   std::string ListedRole(const std::string &image) const;
+  // The gate the files of the input are noted with: the run's, or without
+  // one the input's own, which the pages' own files (page images,
+  // ambiguity training text) are checked against; null before OpenInput.
+  FileGate *gate() const;
+  // The pages of a TIFF input, or 0 when they cannot be counted.
+  int CountTiffPages() const;
 
   Kind kind_ = Kind::kNone;
   std::string name_;
@@ -61,6 +76,11 @@ class DocumentInput {
   Pix *first_page_ = nullptr;
   // Where the TIFF page after the first one starts (0: none follows).
   size_t next_offset_ = 0;
+  // A TIFF's pages, counted when the run writes an image of each (0: not
+  // counted).
+  int tiff_pages_ = 0;
+  // The gate of an input opened with no run's gate installed.
+  std::unique_ptr<FileGate> own_gate_;
 };
 
 } // namespace zorvangel

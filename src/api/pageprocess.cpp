@@ -485,6 +485,13 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     return 0;
   }
   if (engine_->zorvedit_ambigs_training) {
+    // The run's gate is asked by the writer itself; without one the text
+    // is checked against the document's files here.
+    if (RunFileGate() == nullptr &&
+        !MayWritePageFile(Zorvangel::recog_training_file(input_name_.c_str()),
+                          "zorvedit_ambigs_training", nullptr)) {
+      return -1;
+    }
     FILE *training_output = engine_->init_recog_training(input_name_.c_str());
     if (training_output == nullptr) {
       return -1;
@@ -585,7 +592,7 @@ bool ZorvBaseAPI::ProcessPageImage(Pix *pix, bool share, int page_index, const c
       l_uint8 *coded = nullptr;
       size_t coded_size = 0;
       std::string open_name;
-      if (!GateMayWrite(name, "zorvedit_write_images", &open_name)) {
+      if (!MayWritePageFile(name, "zorvedit_write_images", &open_name)) {
         image_lost = true;
       } else if (pixWriteMem(&coded, &coded_size, page_pix, IFF_TIFF_G4) != 0 || coded == nullptr) {
         tprintf("Error, could not write %s: the image could not be coded\n", name.c_str());

@@ -106,6 +106,9 @@ FILE *CurrentDebugFp() {
     debug_file.set_value(name);
   }
 #endif
+  if (name == refused_name) {
+    return err;
+  }
   FileGate *gate = RunFileGate();
 #ifndef _WIN32
   if (gate != nullptr && !gate->is_open()) {
@@ -120,9 +123,6 @@ FILE *CurrentDebugFp() {
     }
   }
 #endif
-  if (name == refused_name) {
-    return err;
-  }
   std::string open_name;
   if (!GateMayWrite(name, "debug_file", &open_name)) {
     refused_name = name;
@@ -135,6 +135,21 @@ FILE *CurrentDebugFp() {
 } // namespace
 
 ZorvErrStream zorverr;
+
+void RefuseDebugFile() {
+  std::lock_guard<std::mutex> hold(debugfp_lock);
+  const std::string name = debug_file_alive ? debug_file.value() : std::string();
+  if (!name.empty()) {
+    refused_name = name;
+  }
+  EndPending(stderr);
+  if (debugfp != nullptr && debugfp != stderr) {
+    // A staged debug file the gate removed: what follows goes where the
+    // rest of the run's messages go.
+    fclose(debugfp);
+  }
+  debugfp = nullptr;
+}
 
 FILE *get_debugfp() {
   std::lock_guard<std::mutex> hold(debugfp_lock);

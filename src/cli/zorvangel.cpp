@@ -594,7 +594,9 @@ bool DeclareOutputs(ZorvBaseAPI *api, const Arguments &args, bool training,
   const bool to_stdout = base == "-" || base == "stdout";
   if (!training && !to_stdout) {
     if (args.pagesegmode == kPsmOsdOnly) {
-      gate->MayWrite(base + ".osd", "the orientation output");
+      if (!gate->MayWrite(base + ".osd", "the orientation output")) {
+        return false;
+      }
     } else {
       const std::vector<const RendererRow *> rows = AskedRows(*api);
       for (const RendererRow *row : rows) {
@@ -602,8 +604,8 @@ bool DeclareOutputs(ZorvBaseAPI *api, const Arguments &args, bool training,
           return false;
         }
       }
-      if (AsksForText(*api, rows)) {
-        gate->MayWrite(base + ".txt", "the text output");
+      if (AsksForText(*api, rows) && !gate->MayWrite(base + ".txt", "the text output")) {
+        return false;
       }
     }
   }
@@ -659,14 +661,18 @@ int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args, DocumentInput *i
 }
 
 // The run's file gate, installed for the program's run. Writes the engine
-// makes while it starts wait for it to open; a run that ends before it
-// opened (a listing, a failed start) lets them through then, unless the
-// run was refused.
+// makes while it starts (and at its end, when the run ends before reading
+// its input) wait for it to open; a run that ends before it opened (a
+// listing, a failed start) lets them through then, checked against the
+// files the command line names, unless the run was refused.
 class RunGate {
  public:
-  RunGate() { SetRunFileGate(&gate_); }
+  explicit RunGate(const char *image) : image_(image) { SetRunFileGate(&gate_); }
   ~RunGate() {
-    if (!gate_.is_open() && !gate_.refused()) {
+    if (gate_.refused()) {
+      RefuseDebugFile();
+    } else if (!gate_.is_open()) {
+      NoteNamedInput(image_);
       gate_.Open();
     }
     SetRunFileGate(nullptr);
@@ -677,6 +683,7 @@ class RunGate {
 
  private:
   FileGate gate_;
+  const char *image_;
 };
 
 // Reads the input into the outputs, after every file the run writes was
@@ -751,7 +758,7 @@ int main1(int argc, char **argv) {
   Dict::GlobalDawgCache();
   // Every file the run reads is noted with the gate as it is read, and
   // every file it writes is asked for there; it outlives the API object.
-  RunGate gate;
+  RunGate gate(args.image);
   ZorvBaseAPI api;
   api.SetOutputName(args.outputbase);
   const int init_failed = api.Init(args.datapath, args.lang, args.enginemode, &argv[args.arg_i],

@@ -88,7 +88,9 @@ TEST(InputRoadTest, AnEndlessInputIsReadNoFurtherThanItsFirstNul) {
       "timeout 120 $Z - out < /dev/zero",
       "timeout 120 $Z stdin out < /dev/zero",
       "mkfifo pipe; cat /dev/zero > pipe & timeout 120 $Z pipe out",
-      "timeout 120 $Z /dev/urandom out",
+      // Random bytes, after one that starts no image format: the probe
+      // cannot take the stream for an image, which is read whole.
+      "{ printf x; cat /dev/urandom; } | timeout 120 $Z - out",
   };
   for (const char *script : scripts) {
     SCOPED_TRACE(script);
@@ -135,12 +137,21 @@ TEST(InputRoadTest, AListIsTakenForAnImageOnlyWhenItReadsAsOne) {
   Pix *pix = pixRead((kSample + "/tiny.png").c_str());
   ASSERT_NE(pix, nullptr);
   ASSERT_EQ(pixWrite(images.Path("a.bmp").c_str(), pix, IFF_BMP), 0);
+  ASSERT_EQ(pixWrite(images.Path("a.pbm").c_str(), pix, IFF_PNM), 0);
+  ASSERT_EQ(pixWrite(images.Path("a.tif").c_str(), pix, IFF_TIFF_G4), 0);
+  FILE *ascii = fopen(images.Path("ascii.pbm").c_str(), "wb");
+  ASSERT_NE(ascii, nullptr);
+  ASSERT_EQ(pixWriteStreamAsciiPnm(ascii, pix), 0);
+  ASSERT_EQ(fclose(ascii), 0);
   Pix *grey = pixConvertTo8(pix, false);
   ASSERT_NE(grey, nullptr);
   ASSERT_EQ(pixWrite(images.Path("a.jpg").c_str(), grey, IFF_JFIF_JPEG), 0);
   pixDestroy(&grey);
   pixDestroy(&pix);
   const std::string bmp = ReadFileText(images.Path("a.bmp"));
+  const std::string pbm = ReadFileText(images.Path("a.pbm"));
+  const std::string tiff = ReadFileText(images.Path("a.tif"));
+  const std::string ascii_pbm = ReadFileText(images.Path("ascii.pbm"));
   const std::string jpeg = ReadFileText(images.Path("a.jpg"));
   const struct {
     const char *name;
@@ -159,6 +170,14 @@ TEST(InputRoadTest, AListIsTakenForAnImageOnlyWhenItReadsAsOne) {
       {"a cut BMP on standard input", bmp.substr(0, 40), true, false},
       {"a cut JPEG", jpeg.substr(0, jpeg.size() / 2), false, false},
       {"names in Latin-1 starting with BM", "BM_caf\xe9.png\nBM_caf\xe9.png\n", false, true},
+      // Headers that are text lines, or that the probe of a file reads
+      // further than its first bytes.
+      {"a cut PNM", pbm.substr(0, pbm.size() / 2), false, false},
+      {"a cut PNM on standard input", pbm.substr(0, pbm.size() / 2), true, false},
+      {"a PNM written as text, cut", ascii_pbm.substr(0, ascii_pbm.size() / 2), false, false},
+      {"a PNM header alone", "P1\n", false, false},
+      {"a cut TIFF", tiff.substr(0, tiff.size() / 2), false, false},
+      {"PostScript", "%!PS-Adobe-3.0\nshowpage\n", false, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,6 +22,8 @@ const std::string kSample = ZORV_SAMPLE_DIR;
 const std::string kData = ZORV_DATA_DIR;
 const std::string kTinyOptions = " -l tiny --oem 1 --zorvdata-dir '" + kSample + "' --psm 6";
 const std::string kLegacyOptions = " -l eng --oem 0 --zorvdata-dir '" + kData + "' --psm 6";
+// Ends the run after the engine started, before the input is read.
+const std::string kEndsEarly = " -c zorvedit_pageseg_mode=99";
 
 struct RefusedCase {
   std::string name;
@@ -106,6 +108,26 @@ TEST(RunFilesTest, FilesWrittenWhileTheEngineStartsAreChecked) {
        "a.png out" + kTinyOptions + " -c zorvedit_write_params_to_file=out.txt", "",
        "Error, out.txt (zorvedit_write_params_to_file) is already written by another output of "
        "this run (the text output)\n"},
+      // What waited for the refused debug file is not lost.
+      {"the debug file is refused, and what waited for it is said", [](const ScopedTempDir &) {},
+       "a.png out" + kTinyOptions + " -c debug_file=a.png -c no_such_parameter=1", "",
+       "Warning: The parameter 'no_such_parameter' was not found.\n"},
+      // A run that ends before it reads its input (here a mode out of
+      // range) still writes what waited, against the files it names.
+      {"a run that ends early: the listing is the input", [](const ScopedTempDir &) {},
+       "a.png out" + kTinyOptions + kEndsEarly + " -c zorvedit_write_params_to_file=a.png", "",
+       "Error, the output file a.png (zorvedit_write_params_to_file) is the input file a.png"},
+      {"a run that ends early: the debug file is an image the list names", two_images,
+       "p.list out" + kTinyOptions + kEndsEarly + " -c debug_file=b.png -c no_such_parameter=1", "",
+       "Error, the output file b.png (debug_file) is the image b.png named in the list p.list"},
+      {"a run that ends early: the adapted templates are an image the list names",
+       [](const ScopedTempDir &d) {
+         CopyImage(d, "out.a");
+         WriteFileText(d.Path("p.list"), "out.a\n");
+       },
+       "p.list out" + kLegacyOptions + kEndsEarly + " -c classify_save_adapted_templates=1", "",
+       "Error, the output file out.a (classify_save_adapted_templates) is the image out.a named "
+       "in the list p.list"},
   });
   // Written as before when nothing clashes: the listing, and the debug
   // file with what the engine said while it started.
@@ -202,6 +224,49 @@ TEST(RunFilesTest, EveryWriterOfTheEngineAsksTheGate) {
                          " named in the list p.list"});
   }
   ExpectRefused(cases);
+}
+
+// Files the pages write or read whose names are known before any output
+// is opened: a refusal comes before any file is touched.
+TEST(RunFilesTest, FilesOfEveryPageAreKnownBeforeAnyOutputOpens) {
+  const auto earlier_text = [](const ScopedTempDir &d) {
+    WriteFileText(d.Path("out.txt"), "earlier text\n");
+  };
+  ExpectRefused({
+      {"a later TIFF page's image is the input",
+       [earlier_text](const ScopedTempDir &d) {
+         earlier_text(d);
+         WriteFileText(d.Path("out.processed1.tif"), ReadFileText(kSample + "/blank3.tif"));
+       },
+       "out.processed1.tif out" + kTinyOptions + " -c zorvedit_write_images=1", "",
+       "Error, the output file out.processed1.tif (zorvedit_write_images) is the input file "
+       "out.processed1.tif"},
+      {"the debug file is the page's zone file",
+       [earlier_text](const ScopedTempDir &d) {
+         earlier_text(d);
+         WriteFileText(d.Path("a.uzn"), "0 0 60 30\n");
+       },
+       "a.png out" + kTinyOptions + " -c debug_file=a.uzn -c no_such_parameter=1", "",
+       "Error, the output file a.uzn (debug_file) is the zone file a.uzn the run reads"},
+      {"the listing is the zone file of an image the list names",
+       [earlier_text](const ScopedTempDir &d) {
+         earlier_text(d);
+         CopyImage(d, "b.png");
+         WriteFileText(d.Path("b.uzn"), "0 0 60 30\n");
+         WriteFileText(d.Path("p.list"), "a.png\nb.png\n");
+       },
+       "p.list out" + kTinyOptions + " -c zorvedit_write_params_to_file=b.uzn", "",
+       "(zorvedit_write_params_to_file) is the zone file b.uzn the run reads"},
+  });
+  // A mode that reads no zone file leaves the name free.
+  ScopedTempDir dir;
+  CopyImage(dir, "a.png");
+  WriteFileText(dir.Path("a.uzn"), "0 0 60 30\n");
+  const RunResult run = RunProgram(dir, "a.png out -l tiny --oem 1 --psm 3 --zorvdata-dir '" +
+                                            kSample + "' -c zorvedit_write_params_to_file=a.uzn");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(ReadFileText(dir.Path("a.uzn")).find("zorvedit_write_params_to_file\ta.uzn"),
+            std::string::npos);
 }
 
 // Files the run reads while it starts: user words and patterns, parameter
