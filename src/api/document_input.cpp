@@ -240,12 +240,34 @@ bool ReadToNul(FILE *fp, std::string *bytes) {
   return false;
 }
 
-// Whether bytes begin as an image format whose header is text: a PNM
-// header ("P1" to "P7" and a white space or a comment; camera files such
-// as "P1010001.JPG" have none), PostScript, PDF or GIF.
+// Whether bytes begin as a PNM header: "P1" to "P7", white space and
+// comments, then the width's first digit or, in a PAM ("P7"), the first
+// tag (or the end of the bytes, a header cut short). Camera files such as "P1010001.JPG", or a name
+// such as "P1 scan.png", begin no header.
+bool BeginsWithPnmHeader(const std::string &bytes) {
+  if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '7') {
+    return false;
+  }
+  bool spaced = false;
+  for (size_t i = 2; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '#') {
+      i = bytes.find_first_of("\r\n", i);
+      if (i == std::string::npos) {
+        return true; // Cut in a comment.
+      }
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      return spaced && ((c >= '0' && c <= '9') || (bytes[1] == '7' && c >= 'A' && c <= 'Z'));
+    }
+    spaced = true;
+  }
+  return spaced;
+}
+
+// Whether bytes begin as an image format whose header is text: PNM,
+// PostScript, PDF or GIF.
 bool BeginsWithTextHeader(const std::string &bytes) {
-  if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
-      strchr(" \t\r\n#", bytes[2]) != nullptr) {
+  if (BeginsWithPnmHeader(bytes)) {
     return true;
   }
   for (const char *header : {"%!PS", "%PDF", "GIF87a", "GIF89a"}) {

@@ -170,20 +170,24 @@ TEST(InputRoadTest, AListIsTakenForAnImageOnlyWhenItReadsAsOne) {
       {"a cut BMP on standard input", bmp.substr(0, 40), true, false},
       {"a cut JPEG", jpeg.substr(0, jpeg.size() / 2), false, false},
       {"names in Latin-1 starting with BM", "BM_caf\xe9.png\nBM_caf\xe9.png\n", false, true},
+      // "P1" and a space, as a PNM header begins, but no size after it.
+      {"names starting with P1 and a space", "P1 scan.png\nP1 scan 2.png\n", false, true},
       // Headers that are text lines, or that the probe of a file reads
       // further than its first bytes.
       {"a cut PNM", pbm.substr(0, pbm.size() / 2), false, false},
       {"a cut PNM on standard input", pbm.substr(0, pbm.size() / 2), true, false},
       {"a PNM written as text, cut", ascii_pbm.substr(0, ascii_pbm.size() / 2), false, false},
       {"a PNM header alone", "P1\n", false, false},
+      {"a PNM header with a comment, cut", "P4\n# made here\n4", false, false},
+      {"a PAM header, cut", "P7\nWIDTH 4\n", false, false},
       {"a cut TIFF", tiff.substr(0, tiff.size() / 2), false, false},
       {"PostScript", "%!PS-Adobe-3.0\nshowpage\n", false, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    for (const char *name :
-         {"P1010001.JPG", "P1010002.JPG", "BM_0001.png", "BM_0002.png", "BM_caf\xe9.png"}) {
+    for (const char *name : {"P1010001.JPG", "P1010002.JPG", "BM_0001.png", "BM_0002.png",
+                             "BM_caf\xe9.png", "P1 scan.png", "P1 scan 2.png"}) {
       WriteFileText(dir.Path(name), png);
     }
     WriteFileText(dir.Path("input"), c.input);
