@@ -208,7 +208,7 @@ char *ZorvBaseAPI::GetAltoText(int page_number) {
 }
 
 ZorvAltoRenderer::ZorvAltoRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "xml") {}
+    : ZorvResultRenderer(outputbase, "xml", "the ALTO output") {}
 
 bool ZorvAltoRenderer::BeginDocumentHandler() {
   header_pending = true;

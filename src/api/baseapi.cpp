@@ -16,6 +16,7 @@
 #include "dawg_cache.h"
 #include "dict.h"
 #include "equationdetect.h"
+#include "file_gate.h"
 #include "fontinfo.h"
 #include "ocrblock.h"
 #include "pageres.h"
@@ -141,6 +142,12 @@ int ZorvBaseAPI::Init(const char *data, int data_size, const char *language, Ocr
   init_data_path_ = datapath;
   if (init_data_path_.empty() && !engine_->data_dir.empty()) {
     init_data_path_ = engine_->data_dir;
+  }
+  // Read later, at the first page that needs them: noted now, so that no
+  // file the run writes is one of them.
+  for (const char *other : {"osd", "equ"}) {
+    const std::string path = engine_->data_dir + other + ".traineddata";
+    GateNoteRead(path, "the language data file " + path);
   }
   init_languages_ = language_text;
   last_engine_mode_ = mode;

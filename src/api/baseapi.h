@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pageiterator.h"
@@ -141,9 +142,12 @@ class ZorvBaseAPI {
   // first page of an image and says why when it cannot (false); the second
   // form of ProcessPages then runs the document from what was read.
   bool OpenInput(const char *filename, DocumentInput *input);
-  // The files the pages known up front would write besides the renderers'
-  // (page images, ambiguity training text), named as they will be opened.
-  std::vector<std::string> PageOutputFiles(const DocumentInput &input) const;
+  // The files the engine would write for the input besides the renderers'
+  // whose names are known before any page is read (page images and
+  // ambiguity training text of the pages known up front, training files,
+  // the files parameters name), each with the writer that asks the run's
+  // file gate for it, named as they will be opened.
+  std::vector<std::pair<std::string, std::string>> RunOutputFiles(const DocumentInput &input) const;
   bool ProcessPages(DocumentInput *input, const char *retry_config, int timeout_millisec,
                     ZorvResultRenderer *renderer);
   bool ProcessPage(Pix *pix, int page_index, const char *filename, const char *retry_config,
@@ -270,13 +274,17 @@ class ZorvBaseAPI {
   bool ProcessListPages(FILE *fp, const std::vector<std::string> *names, DocumentInput *input,
                         const char *retry_config, int timeout_millisec,
                         ZorvResultRenderer *renderer, int zorvedit_page_number);
-  // A streamed name read after the outputs were opened joins the files
-  // read (with its box file); false, after saying which, when it is one of
-  // the files the run writes.
-  bool AdmitStreamedPage(DocumentInput *input, const std::string &name);
-  // False, after saying which, when a file a page is about to write is one
-  // the run reads; else the file joins the run's outputs.
-  bool MayWritePageFile(const std::string &name);
+  // Notes the file a list names (and its box and zone files where the run
+  // reads them) with the input's file gate; false, after the gate said
+  // which, when it is one of the files the run writes.
+  bool NoteListedPage(const DocumentInput &input, const std::string &name);
+  // Notes the box and zone files of a page, where the run reads them.
+  bool NotePageFiles(const DocumentInput &input, const std::string &page_name);
+  // Asks whether a page may write one of its own files (a page image, the
+  // ambiguity training text): through the run's gate, or without one
+  // against the files of the document being read; *open_name as for
+  // GateMayWrite.
+  bool MayWritePageFile(const std::string &name, const char *writer, std::string *open_name);
   std::string ProcessedImageName(int page_index) const;
   bool ProcessTiffPages(const unsigned char *data, size_t size, const char *filename, Pix *first,
                         size_t first_offset, const char *retry_config, int timeout_millisec,
@@ -288,7 +296,9 @@ class ZorvBaseAPI {
   bool FirstPageTaken(DocumentInput *input);
   // Whether the parameters make the run read the box file of every page.
   bool ReadsBoxFiles() const;
-  Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset);
+  // Whether the page segmentation mode reads the zone file of every page.
+  bool ReadsZoneFiles() const;
+  Pix *ReadFirstPage(const DocumentInput &input, size_t *next_offset, bool quiet);
   // False, after saying why, when the engine has no models to read with.
   bool ReadyToRead() const;
   // The box-training file after a document; true when none is asked for.

@@ -180,21 +180,21 @@ char *ZorvBaseAPI::GetWordStrBoxText(int page_number) {
 }
 
 ZorvBoxTextRenderer::ZorvBoxTextRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "box") {}
+    : ZorvResultRenderer(outputbase, "box", "the box output") {}
 
 bool ZorvBoxTextRenderer::AddImageHandler(ZorvBaseAPI *api) {
   return AppendPageText(api->GetBoxText(page_index));
 }
 
 ZorvLSTMBoxRenderer::ZorvLSTMBoxRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "box") {}
+    : ZorvResultRenderer(outputbase, "box", "the LSTM box output") {}
 
 bool ZorvLSTMBoxRenderer::AddImageHandler(ZorvBaseAPI *api) {
   return AppendPageText(api->GetLSTMBoxText(page_index));
 }
 
 ZorvWordStrBoxRenderer::ZorvWordStrBoxRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "box") {}
+    : ZorvResultRenderer(outputbase, "box", "the WordStr box output") {}
 
 bool ZorvWordStrBoxRenderer::AddImageHandler(ZorvBaseAPI *api) {
   return AppendPageText(api->GetWordStrBoxText(page_index));

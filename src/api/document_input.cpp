@@ -17,9 +17,12 @@
 
 #include "baseapi.h"
 #include "binarize.h"
+#include "blread.h"
 #include "boxread.h"
 #include "document_input.h"
 #include "errcode.h"
+#include "file_gate.h"
+#include "pagemodes.h"
 #include "params.h"
 #include "renderer.h"
 #include "serialis.h"
@@ -59,11 +62,27 @@ std::vector<std::string> SplitList(const std::string &text) {
   return names;
 }
 
-// A list's page, or null after saying why.
+// A list's page, or null after saying why. A name is one page, its first:
+// a TIFF of more pages says so.
 Pix *ReadListedPage(const std::string &name) {
   Pix *pix = pixRead(name.c_str());
   if (pix == nullptr) {
     tprintf("Image file %s cannot be read!\n", name.c_str());
+    return nullptr;
+  }
+  struct stat found;
+  // Counted only in a plain file: a FIFO read once cannot be read again.
+  if (IsTiffFormat(pixGetInputFormat(pix)) && stat(name.c_str(), &found) == 0 &&
+      S_ISREG(found.st_mode)) {
+    FILE *fp = fopenReadStream(name.c_str());
+    l_int32 pages = 0;
+    if (fp != nullptr && tiffGetCount(fp, &pages) == 0 && pages > 1) {
+      tprintf("Warning, the TIFF %s named in the list has %d pages; only its first is read\n",
+              name.c_str(), pages);
+    }
+    if (fp != nullptr) {
+      fclose(fp);
+    }
   }
   return pix;
 }
@@ -126,54 +145,30 @@ DocumentInput::~DocumentInput() {
   pixDestroy(&first_page_);
 }
 
-const DocumentInput::ReadFile *DocumentInput::FindRead(const char *path) const {
-  return FindReadFrom(path, 0);
+FileGate *DocumentInput::gate() const {
+  FileGate *run = RunFileGate();
+  return run != nullptr ? run : own_gate_.get();
 }
 
-const DocumentInput::ReadFile *DocumentInput::FindReadFrom(const char *path, size_t from) const {
-  struct stat named;
-  if (stat(path, &named) != 0) {
-    return nullptr; // A file not there yet is no input.
+int DocumentInput::CountTiffPages() const {
+  const int severity = setMsgSeverity(L_SEVERITY_NONE);
+  FILE *fp = in_memory_ ? fopenReadFromMemory(reinterpret_cast<const l_uint8 *>(data_.data()),
+                                              data_.size())
+                        : fopenReadStream(name_.c_str());
+  l_int32 pages = 0;
+  if (fp == nullptr || tiffGetCount(fp, &pages) != 0) {
+    pages = 0;
   }
-  for (size_t f = from; f < files_.size(); ++f) {
-    if (files_[f].device == named.st_dev && files_[f].inode == named.st_ino) {
-      return &files_[f];
-    }
+  if (fp != nullptr) {
+    fclose(fp);
   }
-  return nullptr;
+  setMsgSeverity(severity);
+  return pages;
 }
 
-bool DocumentInput::Spares(const std::string &output) const {
-  const ReadFile *read = FindRead(output.c_str());
-  if (read != nullptr) {
-    ReportOverwrite(output, *read);
-  }
-  return read == nullptr;
-}
-
-void DocumentInput::ReportOverwrite(const std::string &output, const ReadFile &read) const {
-  if (read.box_file) {
-    fprintf(stderr,
-            "Error, the output file %s is the box file %s the run reads; the run would "
-            "overwrite its own input\n",
-            output.c_str(), read.name.c_str());
-  } else if (read.listed) {
-    const char *list = from_stdin_ ? "standard input" : name_.c_str();
-    fprintf(stderr,
-            "Error, the output file %s is the image %s named in the list %s; the run would "
-            "overwrite its own input\n",
-            output.c_str(), read.name.c_str(), list);
-  } else if (from_stdin_) {
-    fprintf(stderr,
-            "Error, the output file %s is the file on standard input; the run would overwrite "
-            "its own input\n",
-            output.c_str());
-  } else {
-    fprintf(stderr,
-            "Error, the output file %s is the input file %s; the run would overwrite its own "
-            "input\n",
-            output.c_str(), read.name.c_str());
-  }
+std::string DocumentInput::ListedRole(const std::string &image) const {
+  return "the image " + image + " named in the list " +
+         (from_stdin_ ? std::string("standard input") : name_);
 }
 
 std::vector<std::pair<int, std::string>> DocumentInput::KnownPages() const {
@@ -187,7 +182,10 @@ std::vector<std::pair<int, std::string>> DocumentInput::KnownPages() const {
       pages.emplace_back(0, name_);
       break;
     case Kind::kTiff:
-      pages.emplace_back(first, name_);
+      // Every page of the TIFF, when they were counted.
+      for (int page = first; page == first || (page_number_ < 0 && page < tiff_pages_); ++page) {
+        pages.emplace_back(page, name_);
+      }
       break;
     case Kind::kStreamList:
       if (have_first_name_) {
@@ -208,87 +206,220 @@ std::vector<std::pair<int, std::string>> DocumentInput::KnownPages() const {
 
 namespace {
 
-// The whole rest of a stream.
+// What a stream is read in, and how much of it the format probe sees.
+const size_t kChunk = 65536;
+
+// The rest of a stream, whole.
 void ReadAll(FILE *fp, std::string *bytes) {
-  char chunk[4096];
+  char chunk[kChunk];
   size_t got;
   while ((got = fread(chunk, 1, sizeof(chunk), fp)) > 0) {
     bytes->append(chunk, got);
   }
 }
 
-// Adds the file an open stream reads to the files of the run.
-void AddReadFile(FILE *fp, const std::string &name, bool listed,
-                 std::vector<DocumentInput::ReadFile> *files) {
-  struct stat opened;
-  // Without a file number (some file systems give none) files cannot be
-  // told apart: such a file is left out rather than matching every other.
-  if (fstat(fileno(fp), &opened) != 0 || opened.st_ino == 0) {
-    return;
+// The rest of a stream up to its first NUL byte, which ends a list: an
+// endless device (/dev/zero) is read no further than that. True when a
+// NUL ended it.
+bool ReadToNul(FILE *fp, std::string *bytes) {
+  const size_t nul = bytes->find('\0');
+  if (nul != std::string::npos) {
+    bytes->resize(nul);
+    return true;
   }
-  DocumentInput::ReadFile file;
-  file.name = name;
-  file.listed = listed;
-  file.device = opened.st_dev;
-  file.inode = opened.st_ino;
-  files->push_back(file);
+  char chunk[kChunk];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof(chunk), fp)) > 0) {
+    const void *found = memchr(chunk, '\0', got);
+    if (found != nullptr) {
+      bytes->append(chunk, static_cast<const char *>(found) - chunk);
+      return true;
+    }
+    bytes->append(chunk, got);
+  }
+  return false;
 }
 
-// The files the list's pages are read from, opened as the image reader
-// opens them (it falls back to the name's last part in the working
-// folder); names that open nowhere are left to the page loop to report.
-void AddListedFiles(const std::vector<std::string> &names, int first, bool only_first,
-                    std::vector<DocumentInput::ReadFile> *files) {
-  const int severity = setMsgSeverity(L_SEVERITY_NONE);
-  for (size_t n = first; n < names.size(); ++n) {
-    FILE *fp = fopenReadStream(names[n].c_str());
-    if (fp != nullptr) {
-      AddReadFile(fp, names[n], true, files);
-      fclose(fp);
-    }
-    if (only_first) {
-      break;
-    }
+// Whether bytes begin as a PNM header: "P1" to "P7", white space and
+// comments, then the width's first digit or, in a PAM ("P7"), the first
+// tag (or the end of the bytes, a header cut short). Camera files such as "P1010001.JPG", or a name
+// such as "P1 scan.png", begin no header.
+bool BeginsWithPnmHeader(const std::string &bytes) {
+  if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '7') {
+    return false;
   }
-  setMsgSeverity(severity);
+  bool spaced = false;
+  for (size_t i = 2; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '#') {
+      i = bytes.find_first_of("\r\n", i);
+      if (i == std::string::npos) {
+        return true; // Cut in a comment.
+      }
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      return spaced && ((c >= '0' && c <= '9') || (bytes[1] == '7' && c >= 'A' && c <= 'Z'));
+    }
+    spaced = true;
+  }
+  return spaced;
 }
 
-// Adds the box file of a page to the files: box-driven runs read it by the
-// name the page is processed under.
-void AddBoxFile(const std::string &page_name, bool listed,
-                std::vector<DocumentInput::ReadFile> *files) {
+// Whether bytes begin as an image format whose header is text: PNM,
+// PostScript, PDF or GIF.
+bool BeginsWithTextHeader(const std::string &bytes) {
+  if (BeginsWithPnmHeader(bytes)) {
+    return true;
+  }
+  for (const char *header : {"%!PS", "%PDF", "GIF87a", "GIF89a"}) {
+    if (bytes.compare(0, strlen(header), header) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What a list is: text lines up to the first NUL byte, which ends it (no
+// control character but tab and line ends; names in any encoding), and,
+// when a NUL follows, with a line end before it (the magic bytes of a
+// format, "II*" of a TIFF, have none); no image header written as text
+// begins it. Asked only of an input the format probe took for an image
+// that does not read as one, so that a damaged image stays a damaged
+// image.
+bool IsListText(const std::string &bytes) {
+  const size_t nul = bytes.find('\0');
+  const size_t end = nul == std::string::npos ? bytes.size() : nul;
+  if (end == 0 || BeginsWithTextHeader(bytes)) {
+    return false;
+  }
+  bool line_end = false;
+  for (size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n' || c == '\r') {
+      line_end = true;
+    } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+      return false;
+    }
+  }
+  return nul == std::string::npos || line_end;
+}
+
+// The format the first bytes of a file or stream name, by their magic
+// bytes alone (as for standard input, so that a damaged file is told by
+// the same bytes), or IFF_UNKNOWN.
+int ProbeFormat(const std::string &bytes) {
+  // The probe reads up to 12 bytes whatever the size.
+  l_uint8 head[16] = {0};
+  memcpy(head, bytes.data(), std::min(bytes.size(), sizeof(head)));
+  int format = IFF_UNKNOWN;
+  if (bytes.empty() || findFileFormatBuffer(head, &format) != 0) {
+    return IFF_UNKNOWN;
+  }
+  return format;
+}
+
+// The file a list's name is read from, found as the image reader finds
+// it (it falls back to the name's last part in the working folder), by
+// stat alone; empty when there is none.
+std::string ListedFile(const std::string &name) {
+  struct stat found;
+  if (!name.empty() && stat(name.c_str(), &found) == 0) {
+    return name;
+  }
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos && slash + 1 < name.size()) {
+    const std::string tail = name.substr(slash + 1);
+    if (stat(tail.c_str(), &found) == 0) {
+      return tail;
+    }
+  }
+  return "";
+}
+
+// Notes the box file of a page, which box-driven runs read by the name
+// the page is processed under.
+bool NoteBoxFile(FileGate *gate, const std::string &page_name) {
   const std::string box_name = BoxFileName(page_name.c_str());
-  FILE *fp = fopen(box_name.c_str(), "rb");
-  if (fp != nullptr) {
-    const size_t before = files->size();
-    AddReadFile(fp, box_name, listed, files);
-    if (files->size() > before) {
-      files->back().box_file = true;
-    }
-    fclose(fp);
-  }
+  return gate == nullptr || gate->NoteRead(box_name, "the box file " + box_name + " the run reads");
+}
+
+// Notes the zone file of a page, which the modes that read zones read by
+// the name the page is processed under.
+bool NoteZoneFile(FileGate *gate, const std::string &page_name) {
+  const std::string zone_name = ZoneFileBase(page_name.c_str()) + ".uzn";
+  return gate == nullptr ||
+         gate->NoteRead(zone_name, "the zone file " + zone_name + " the run reads");
 }
 
 } // namespace
 
-void DocumentInput::NoteInputFile(const char *filename) {
-  name_ = filename;
-  from_stdin_ = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
-  files_.clear();
-  if (from_stdin_) {
-    AddReadFile(stdin, "stdin", false, &files_);
-    return;
-  }
-  FILE *fp = fopen(filename, "rb");
-  if (fp != nullptr) {
-    AddReadFile(fp, filename, false, &files_);
-    fclose(fp);
-  }
-}
-
 bool ZorvBaseAPI::ReadsBoxFiles() const {
   return engine_->zorvedit_resegment_from_boxes || engine_->zorvedit_resegment_from_line_boxes ||
-         engine_->zorvedit_train_line_recognizer;
+         engine_->zorvedit_train_line_recognizer || engine_->zorvedit_ambigs_training;
+}
+
+bool ZorvBaseAPI::ReadsZoneFiles() const {
+  const int mode = engine_->zorvedit_pageseg_mode;
+  return mode != kPsmAuto && mode != kPsmAutoOnly;
+}
+
+bool ZorvBaseAPI::NotePageFiles(const DocumentInput &input, const std::string &page_name) {
+  FileGate *gate = input.gate();
+  return (!ReadsBoxFiles() || NoteBoxFile(gate, page_name)) &&
+         (!ReadsZoneFiles() || NoteZoneFile(gate, page_name));
+}
+
+bool ZorvBaseAPI::NoteListedPage(const DocumentInput &input, const std::string &name) {
+  FileGate *gate = input.gate();
+  const std::string file = ListedFile(name);
+  if (gate != nullptr && !gate->NoteRead(file.empty() ? name : file, input.ListedRole(name))) {
+    return false;
+  }
+  return NotePageFiles(input, name);
+}
+
+bool ZorvBaseAPI::MayWritePageFile(const std::string &name, const char *writer,
+                                   std::string *open_name) {
+  if (RunFileGate() == nullptr && document_ != nullptr && document_->own_gate_ != nullptr) {
+    return document_->own_gate_->MayWrite(name, writer, open_name);
+  }
+  return GateMayWrite(name, writer, open_name);
+}
+
+void NoteNamedInput(const char *filename) {
+  FileGate *gate = RunFileGate();
+  if (gate == nullptr || filename == nullptr) {
+    return;
+  }
+  const bool from_stdin = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
+  if (from_stdin) {
+    gate->NoteReadDescriptor(0, "the file on standard input");
+    return; // Not read yet, and readable only once.
+  }
+  gate->NoteRead(filename, std::string("the input file ") + filename);
+  struct stat found;
+  if (stat(filename, &found) != 0 || !S_ISREG(found.st_mode)) {
+    return; // A FIFO or a device is read once, by the run.
+  }
+  FILE *fp = fopen(filename, "rb");
+  if (fp == nullptr) {
+    return;
+  }
+  std::string bytes;
+  ReadToNul(fp, &bytes);
+  fclose(fp);
+  // A run that reads box or zone files reads them by the page's name.
+  if (ProbeFormat(bytes) != IFF_UNKNOWN && !IsListText(bytes)) {
+    NoteBoxFile(gate, filename);
+    NoteZoneFile(gate, filename);
+    return;
+  }
+  for (const std::string &name : SplitList(bytes)) {
+    const std::string file = ListedFile(name);
+    gate->NoteRead(file.empty() ? name : file,
+                   "the image " + name + " named in the list " + filename);
+    NoteBoxFile(gate, name);
+    NoteZoneFile(gate, name);
+  }
 }
 
 bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
@@ -300,20 +431,30 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
   input->kind_ = DocumentInput::Kind::kNone;
   input->name_ = filename;
   input->data_.clear();
+  input->in_memory_ = false;
   input->names_.clear();
   input->first_name_.clear();
   input->have_first_name_ = false;
-  input->files_.clear();
-  input->outputs_.clear();
   input->next_offset_ = 0;
+  input->tiff_pages_ = 0;
   input->page_number_ = engine_->zorvedit_page_number;
   input->from_stdin_ = strcmp(filename, "stdin") == 0 || strcmp(filename, "-") == 0;
+  input->own_gate_.reset();
+  if (RunFileGate() == nullptr) {
+    // Without a run's gate the input keeps one of its own, which the pages'
+    // own files are checked against.
+    input->own_gate_ = std::make_unique<FileGate>();
+    input->own_gate_->Open();
+  }
+  FileGate *gate = input->gate();
   if (stream_filelist) {
     // The names come while the pages are read; the first one, and its
     // page, are read now, as a list file's are.
     input->kind_ = DocumentInput::Kind::kStreamList;
     input->from_stdin_ = true;
-    AddReadFile(stdin, "stdin", false, &input->files_);
+    if (!gate->NoteReadDescriptor(0, "the file on standard input")) {
+      return false;
+    }
     return OpenStreamList(input);
   }
   FILE *fp = stdin;
@@ -328,37 +469,78 @@ bool ZorvBaseAPI::OpenInput(const char *filename, DocumentInput *input) {
       return false;
     }
   }
+  struct Closer {
+    FILE *fp;
+    ~Closer() {
+      if (fp != stdin) {
+        fclose(fp);
+      }
+    }
+  } closer{fp};
   // Standard input redirected from a file is read whole before any output
   // is opened, but an output that is that file would still replace it.
-  AddReadFile(fp, input->from_stdin_ ? "stdin" : filename, false, &input->files_);
-  int format = IFF_UNKNOWN;
-  bool found;
-  if (input->from_stdin_) {
-    // Standard input is read as bytes on every platform this builds on.
-    ReadAll(stdin, &input->data_);
-    const auto *data = reinterpret_cast<const l_uint8 *>(input->data_.data());
-    found = !input->data_.empty() && findFileFormatBuffer(data, &format) == 0;
-  } else {
-    // A list shorter than an image header is no truncated image: the
-    // probe's complaint would only mislead.
-    const int severity = setMsgSeverity(L_SEVERITY_NONE);
-    found = findFileFormat(filename, &format) == 0;
-    setMsgSeverity(severity);
-    if (!found || format == IFF_UNKNOWN) {
-      ReadAll(fp, &input->data_);
-    }
-    fclose(fp);
+  if (!gate->NoteReadDescriptor(fileno(fp), input->from_stdin_
+                                                ? "the file on standard input"
+                                                : "the input file " + input->name_)) {
+    return false;
   }
-  if (!found || format == IFF_UNKNOWN) {
+  // Anything but a plain file (standard input, a FIFO, a device) is read
+  // once, as a stream: a second open would find its bytes gone or wait
+  // for ever.
+  struct stat opened;
+  input->in_memory_ =
+      input->from_stdin_ || fstat(fileno(fp), &opened) != 0 || !S_ISREG(opened.st_mode);
+  // The format is told by the first bytes, as the probe of a stream
+  // tells it; the bytes are kept for the list test below.
+  std::string &data = input->data_;
+  data.resize(kChunk);
+  data.resize(fread(&data[0], 1, kChunk, fp));
+  // A list shorter than an image header is no truncated image: the
+  // probe's complaint would only mislead.
+  const int severity = setMsgSeverity(L_SEVERITY_NONE);
+  const int format = ProbeFormat(data);
+  setMsgSeverity(severity);
+  if (format == IFF_UNKNOWN) {
+    ReadToNul(fp, &data);
     return OpenList(input);
   }
-  input->kind_ = IsTiffFormat(format) ? DocumentInput::Kind::kTiff : DocumentInput::Kind::kImage;
-  if (ReadsBoxFiles()) {
-    // Pages from standard input go by the input's name too ("stdin" or
-    // "-"), and so does their box file.
-    AddBoxFile(input->name_, false, &input->files_);
+  if (input->in_memory_) {
+    ReadAll(fp, &data); // An image is read whole.
   }
-  input->first_page_ = ReadFirstPage(*input, &input->next_offset_);
+  input->kind_ = IsTiffFormat(format) ? DocumentInput::Kind::kTiff : DocumentInput::Kind::kImage;
+  if (!NotePageFiles(*input, input->name_)) {
+    // Pages from standard input go by the input's name too ("stdin" or
+    // "-"), and so do their box and zone files.
+    return false;
+  }
+  // The probe decides on a few bytes ("P1" of a camera's file names reads
+  // as a PNM header): what does not read as an image but is text lines
+  // is a list.
+  const int quiet = setMsgSeverity(L_SEVERITY_NONE);
+  input->first_page_ = ReadFirstPage(*input, &input->next_offset_, true);
+  setMsgSeverity(quiet);
+  if (input->first_page_ == nullptr) {
+    if (!input->in_memory_ && ReadToNul(fp, &data)) {
+      data += '\0'; // The NUL it stopped at.
+    }
+    if (IsListText(input->data_)) {
+      input->kind_ = DocumentInput::Kind::kNone;
+      input->in_memory_ = false;
+      input->data_.resize(strlen(input->data_.c_str()));
+      return OpenList(input);
+    }
+    // Reported as the image reader reports it.
+    input->first_page_ = ReadFirstPage(*input, &input->next_offset_, false);
+  }
+  if (input->first_page_ != nullptr && input->kind_ == DocumentInput::Kind::kTiff &&
+      engine_->zorvedit_write_images) {
+    // Each page writes an image of its own, named by its page: all are
+    // known before any output is opened.
+    input->tiff_pages_ = input->CountTiffPages();
+  }
+  if (!input->in_memory_) {
+    input->data_.clear();
+  }
   return FirstPageTaken(input);
 }
 
@@ -386,9 +568,8 @@ bool ZorvBaseAPI::OpenStreamList(DocumentInput *input) {
   }
   Chomp(&line);
   input->first_name_ = line;
-  AddListedFiles({line}, 0, true, &input->files_);
-  if (ReadsBoxFiles()) {
-    AddBoxFile(line, true, &input->files_);
+  if (!NoteListedPage(*input, line)) {
+    return false;
   }
   input->first_page_ = ReadListedPage(line);
   return FirstPageTaken(input);
@@ -406,16 +587,13 @@ bool ZorvBaseAPI::OpenList(DocumentInput *input) {
     return false;
   }
   const int first = input->page_number_ < 0 ? 0 : input->page_number_;
-  AddListedFiles(input->names_, first, input->page_number_ >= 0, &input->files_);
-  if (ReadsBoxFiles()) {
-    // The list itself has no box file; its images have.
-    const size_t files = input->files_.size();
-    for (size_t f = 0; f < files; ++f) {
-      if (input->files_[f].listed) {
-        // A copy: the files grow under the name.
-        const std::string image = input->files_[f].name;
-        AddBoxFile(image, true, &input->files_);
-      }
+  // Only the names from the selection on are read.
+  for (size_t n = first; n < input->names_.size(); ++n) {
+    if (!NoteListedPage(*input, input->names_[n])) {
+      return false;
+    }
+    if (input->page_number_ >= 0) {
+      break;
     }
   }
   if (first >= static_cast<int>(input->names_.size())) {
@@ -423,36 +601,6 @@ bool ZorvBaseAPI::OpenList(DocumentInput *input) {
   }
   input->first_page_ = ReadListedPage(input->names_[first]);
   return FirstPageTaken(input);
-}
-
-bool ZorvBaseAPI::AdmitStreamedPage(DocumentInput *input, const std::string &name) {
-  const size_t from = input->files_.size();
-  AddListedFiles({name}, 0, true, &input->files_);
-  if (ReadsBoxFiles()) {
-    AddBoxFile(name, true, &input->files_);
-  }
-  for (const std::string &output : input->outputs_) {
-    const DocumentInput::ReadFile *read = input->FindReadFrom(output.c_str(), from);
-    if (read != nullptr) {
-      input->ReportOverwrite(output, *read);
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ZorvBaseAPI::MayWritePageFile(const std::string &name) {
-  if (document_ == nullptr) {
-    return true; // A page of the caller's own: no files read to spare.
-  }
-  if (!document_->Spares(name)) {
-    return false;
-  }
-  std::vector<std::string> &outputs = document_->outputs_;
-  if (std::find(outputs.begin(), outputs.end(), name) == outputs.end()) {
-    outputs.push_back(name);
-  }
-  return true;
 }
 
 std::string ZorvBaseAPI::ProcessedImageName(int page_index) const {
@@ -463,32 +611,72 @@ std::string ZorvBaseAPI::ProcessedImageName(int page_index) const {
   return name + ".tif";
 }
 
-std::vector<std::string> ZorvBaseAPI::PageOutputFiles(const DocumentInput &input) const {
-  std::vector<std::string> files;
+namespace {
+
+// Whether the parameter name is set to something other than off.
+bool IsSet(const ZorvBaseAPI &api, const char *name) {
+  std::string value;
+  return api.GetVariableAsString(name, &value) && !value.empty() && value != "0" &&
+         value != "false" && value != "F" && value != "f";
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> ZorvBaseAPI::RunOutputFiles(
+    const DocumentInput &input) const {
+  std::vector<std::pair<std::string, std::string>> files;
   if (engine_ == nullptr) {
     return files;
   }
   for (const auto &page : input.KnownPages()) {
     if (engine_->zorvedit_write_images) {
-      files.push_back(ProcessedImageName(page.first));
+      files.emplace_back(ProcessedImageName(page.first), "zorvedit_write_images");
     }
     if (engine_->zorvedit_ambigs_training) {
       // Pages of one base (a page listed twice, x.png and x.tif) append to
-      // one training text: that is no clash.
-      const std::string training = Zorvangel::recog_training_file(page.second.c_str());
-      if (std::find(files.begin(), files.end(), training) == files.end()) {
-        files.push_back(training);
-      }
+      // one training text: one writer.
+      files.emplace_back(Zorvangel::recog_training_file(page.second.c_str()),
+                         "zorvedit_ambigs_training");
     }
+  }
+  if (engine_->zorvedit_train_line_recognizer) {
+    files.emplace_back(output_name_ + ".lstmf", "zorvedit_train_line_recognizer");
+  }
+  if (engine_->zorvedit_train_from_boxes) {
+    files.emplace_back(output_name_ + ".tr", "zorvedit_train_from_boxes");
+  }
+  for (const char *name :
+       {"zorvedit_write_params_to_file", "debug_file", "output_ambig_words_file"}) {
+    std::string value;
+    if (GetVariableAsString(name, &value) && !value.empty()) {
+      files.emplace_back(value, name);
+    }
+  }
+  if (IsSet(*this, "classify_save_adapted_templates")) {
+    files.emplace_back(engine_->image_file + ".a", "classify_save_adapted_templates");
+  }
+  if (IsSet(*this, "save_doc_words")) {
+    files.emplace_back(engine_->image_file + ".doc", "save_doc_words");
+  }
+  if (IsSet(*this, "zorvedit_dump_pageseg_images") || IsSet(*this, "textord_tabfind_show_images") ||
+      IsSet(*this, "devanagari_split_debugimage")) {
+    files.emplace_back(engine_->image_base_name + "_debug.pdf", "the debug images");
+  }
+  if (IsSet(*this, "textord_tabfind_show_vlines")) {
+    files.emplace_back("vhlinefinding.pdf", "textord_tabfind_show_vlines");
+  }
+  if (IsSet(*this, "textord_debug_tabfind")) {
+    files.emplace_back("junknoisemask.png", "textord_debug_tabfind");
+    files.emplace_back("junkccphotomask.png", "textord_debug_tabfind");
   }
   return files;
 }
 
 // The first page of an image or TIFF input, read as its page loop reads
-// it; null after saying why.
-Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset) {
+// it; null after saying why, unless quiet.
+Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset, bool quiet) {
   const auto *data =
-      input.from_stdin_ ? reinterpret_cast<const l_uint8 *>(input.data_.data()) : nullptr;
+      input.in_memory_ ? reinterpret_cast<const l_uint8 *>(input.data_.data()) : nullptr;
   const char *filename = input.name_.c_str();
   if (input.kind_ == DocumentInput::Kind::kImage) {
     // An unreadable image says nothing of its own.
@@ -498,7 +686,7 @@ Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset)
   const int page = input.page_number_ < 0 ? 0 : input.page_number_;
   Pix *pix =
       ReadTiffPage(data, input.data_.size(), filename, input.page_number_, page, next_offset);
-  if (pix == nullptr) {
+  if (pix == nullptr && !quiet) {
     fprintf(stderr, "Error, no page of %s can be read\n", filename);
   }
   return pix;
@@ -507,7 +695,8 @@ Pix *ZorvBaseAPI::ReadFirstPage(const DocumentInput &input, size_t *next_offset)
 bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_config,
                                     int timeout_millisec, ZorvResultRenderer *renderer) {
   const int page_number = input->page_number_;
-  // The pages check the files they write against the files read.
+  // Without a run's gate, the pages check their own files against the
+  // document's.
   struct Reading {
     explicit Reading(DocumentInput **slot, DocumentInput *input) : slot(slot) { *slot = input; }
     ~Reading() { *slot = nullptr; }
@@ -526,7 +715,7 @@ bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_conf
   input->first_page_ = nullptr;
   size_t next_offset = input->next_offset_;
   if (input->kind_ == DocumentInput::Kind::kNone ||
-      (first == nullptr && (first = ReadFirstPage(*input, &next_offset)) == nullptr)) {
+      (first == nullptr && (first = ReadFirstPage(*input, &next_offset, false)) == nullptr)) {
     return false;
   }
   if (renderer != nullptr && !renderer->BeginDocument(document_title.value().c_str())) {
@@ -537,7 +726,7 @@ bool ZorvBaseAPI::ProcessInputPages(DocumentInput *input, const char *retry_conf
   bool ok;
   if (input->kind_ == DocumentInput::Kind::kTiff) {
     const auto *data =
-        input->from_stdin_ ? reinterpret_cast<const l_uint8 *>(input->data_.data()) : nullptr;
+        input->in_memory_ ? reinterpret_cast<const l_uint8 *>(input->data_.data()) : nullptr;
     ok = ProcessTiffPages(data, input->data_.size(), filename, first, next_offset, retry_config,
                           timeout_millisec, renderer, page_number);
   } else {
@@ -600,7 +789,7 @@ bool ZorvBaseAPI::ProcessListPages(FILE *fp, const std::vector<std::string> *nam
         break;
       }
       Chomp(&line);
-      if (streamed && !AdmitStreamedPage(input, line)) {
+      if (streamed && !NoteListedPage(*input, line)) {
         return false;
       }
     } else {

@@ -1,13 +1,12 @@
 // The input of a document run, opened and checked before any output is
 // made: a run that cannot read its first page fails while every output
-// file is still as it was, and a caller can refuse outputs that are files
-// the run reads.
+// file is still as it was. The files it reads are noted with the run's
+// file gate.
 #ifndef ZORVANGEL_API_DOCUMENT_INPUT_H_
 #define ZORVANGEL_API_DOCUMENT_INPUT_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,19 +15,16 @@ struct Pix;
 
 namespace zorvangel {
 
+class FileGate;
+
+// The files a command line's input names, noted with the run's file gate
+// by stat alone, for a run that ends before it read its input: the input,
+// and when it is a plain file holding a list, the images it names with
+// their box and zone files.
+void NoteNamedInput(const char *filename);
+
 class DocumentInput {
  public:
-  // A file the run reads, as it was opened.
-  struct ReadFile {
-    std::string name;
-    // False for the input itself, true for an image a list names.
-    bool listed = false;
-    // True for the box file of an image, which box-driven runs read.
-    bool box_file = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-  };
-
   DocumentInput() = default;
   ~DocumentInput();
   DocumentInput(const DocumentInput &) = delete;
@@ -40,40 +36,36 @@ class DocumentInput {
   // The first page, read when the input was opened; null when there is
   // none (a list naming no page from the selection on) or it was taken.
   const Pix *first_page() const { return first_page_; }
-  // The file the run reads that path stands for (links followed), or null;
-  // null also when path names no file.
-  const ReadFile *FindRead(const char *path) const;
-  // Records the file filename names ("stdin" or "-": standard input) as
-  // the input, without reading it: enough for Spares before the engine
-  // starts.
-  void NoteInputFile(const char *filename);
-  // False, after saying which, when output is a file the run reads:
-  // opening it for writing would destroy the input before it is read.
-  bool Spares(const std::string &output) const;
+  // A list streamed on standard input: its later names are known only as
+  // the pages are read.
+  bool streamed() const { return kind_ == Kind::kStreamList; }
   // The names of the pages known before the run starts: the image, the
   // list's from the selection on, or a streamed list's first name.
   // Each with the page index it is processed under.
   std::vector<std::pair<int, std::string>> KnownPages() const;
-  // The files the run writes, as they will be opened. The pages read later
-  // (a streamed list's names, and their box files) are checked against
-  // them, and against the files the pages themselves have written.
-  void SetOutputs(std::vector<std::string> outputs) { outputs_ = std::move(outputs); }
 
  private:
   friend class ZorvBaseAPI;
 
   enum class Kind { kNone, kStreamList, kList, kTiff, kImage };
 
-  // FindRead among the files from index from on.
-  const ReadFile *FindReadFrom(const char *path, size_t from) const;
-  // Says that output is the file read, naming both.
-  void ReportOverwrite(const std::string &output, const ReadFile &read) const;
+  // How a refusal names a name of the list.
+  std::string ListedRole(const std::string &image) const;
+  // The gate the files of the input are noted with: the run's, or without
+  // one the input's own, which the pages' own files (page images,
+  // ambiguity training text) are checked against; null before OpenInput.
+  FileGate *gate() const;
+  // The pages of a TIFF input, or 0 when they cannot be counted.
+  int CountTiffPages() const;
 
   Kind kind_ = Kind::kNone;
   std::string name_;
-  // The bytes of standard input; empty for a file.
+  // The input's bytes when it is read as a stream (standard input, a FIFO,
+  // a device), or a list's text; empty for an image read from its file.
   std::string data_;
   bool from_stdin_ = false;
+  // The input is read from data_, not from its file.
+  bool in_memory_ = false;
   // The page selection the input was opened for.
   int page_number_ = -1;
   // The names of a list, lines cut at their line ends.
@@ -87,10 +79,11 @@ class DocumentInput {
   Pix *first_page_ = nullptr;
   // Where the TIFF page after the first one starts (0: none follows).
   size_t next_offset_ = 0;
-  std::vector<ReadFile> files_;
-  // The files the run writes: those known up front, then those its pages
-  // wrote, as they are written.
-  std::vector<std::string> outputs_;
+  // A TIFF's pages, counted when the run writes an image of each (0: not
+  // counted).
+  int tiff_pages_ = 0;
+  // The gate of an input opened with no run's gate installed.
+  std::unique_ptr<FileGate> own_gate_;
 };
 
 } // namespace zorvangel

@@ -498,7 +498,7 @@ char *ZorvBaseAPI::GetHOCRText(int page_number) {
 ZorvHOcrRenderer::ZorvHOcrRenderer(const char *outputbase) : ZorvHOcrRenderer(outputbase, false) {}
 
 ZorvHOcrRenderer::ZorvHOcrRenderer(const char *outputbase, bool font_info)
-    : ZorvResultRenderer(outputbase, "hocr"), font_info_(font_info) {}
+    : ZorvResultRenderer(outputbase, "hocr", "the hOCR output"), font_info_(font_info) {}
 
 bool ZorvHOcrRenderer::BeginDocumentHandler() {
   AppendString(HOcrDocumentHead(doc_title.c_str(), ZorvBaseAPI::Version(), font_info_).c_str());

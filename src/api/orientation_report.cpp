@@ -72,7 +72,8 @@ char *ZorvBaseAPI::GetOsdText(int page_number) {
       OrientationReport(page_number, orient_deg, orient_conf, script_name, script_conf));
 }
 
-ZorvOsdRenderer::ZorvOsdRenderer(const char *outputbase) : ZorvResultRenderer(outputbase, "osd") {}
+ZorvOsdRenderer::ZorvOsdRenderer(const char *outputbase)
+    : ZorvResultRenderer(outputbase, "osd", "the orientation output") {}
 
 bool ZorvOsdRenderer::AddImageHandler(ZorvBaseAPI *api) {
   return AppendPageText(api->GetOsdText(page_index));

@@ -709,7 +709,7 @@ char *ZorvBaseAPI::GetPAGEText(int page_number) {
 }
 
 ZorvPAGERenderer::ZorvPAGERenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "page.xml") {}
+    : ZorvResultRenderer(outputbase, "page.xml", "the PAGE output") {}
 
 bool ZorvPAGERenderer::BeginDocumentHandler() {
   begin_document = true;

@@ -22,6 +22,7 @@
 #include "document_input.h"
 #include "equationdetect.h"
 #include "errcode.h"
+#include "file_gate.h"
 #include "ocrblock.h"
 #include "osdetect.h"
 #include "pageres.h"
@@ -493,7 +494,11 @@ int ZorvBaseAPI::Recognize(ETEXT_DESC *monitor) {
     return -1;
   }
   if (engine_->zorvedit_ambigs_training) {
-    if (!MayWritePageFile(Zorvangel::recog_training_file(input_name_.c_str()))) {
+    // The run's gate is asked by the writer itself; without one the text
+    // is checked against the document's files here.
+    if (RunFileGate() == nullptr &&
+        !MayWritePageFile(Zorvangel::recog_training_file(input_name_.c_str()),
+                          "zorvedit_ambigs_training", nullptr)) {
       return -1;
     }
     FILE *training_output = engine_->init_recog_training(input_name_.c_str());
@@ -595,12 +600,13 @@ bool ZorvBaseAPI::ProcessPageImage(Pix *pix, bool share, int page_index, const c
       // Lost output fails the page, as a renderer's does.
       l_uint8 *coded = nullptr;
       size_t coded_size = 0;
-      if (!MayWritePageFile(name)) {
+      std::string open_name;
+      if (!MayWritePageFile(name, "zorvedit_write_images", &open_name)) {
         image_lost = true;
       } else if (pixWriteMem(&coded, &coded_size, page_pix, IFF_TIFF_G4) != 0 || coded == nullptr) {
         tprintf("Error, could not write %s: the image could not be coded\n", name.c_str());
         image_lost = true;
-      } else if (!SaveDataToFile(std::vector<char>(coded, coded + coded_size), name.c_str())) {
+      } else if (!SaveDataToFile(std::vector<char>(coded, coded + coded_size), open_name.c_str())) {
         tprintf("Error, could not write %s: %s\n", name.c_str(), strerror(errno));
         image_lost = true;
       }

@@ -3,6 +3,7 @@
 #include "pdf_renderer.h"
 
 #include <allheaders.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ bool Utf16HexOfCodepoint(int code, char utf16[20]) {
 }
 
 ZorvPDFRenderer::ZorvPDFRenderer(const char *outputbase, const char *datadir, bool textonly)
-    : ZorvResultRenderer(outputbase, "pdf"),
+    : ZorvResultRenderer(outputbase, "pdf", "the PDF output"),
       object_offsets{0},
       data_directory(datadir != nullptr ? datadir : ""),
       text_only(textonly) {
@@ -456,7 +457,12 @@ bool ZorvPDFRenderer::imageToPDFObj(Pix *pix, const char *filename, int32_t objn
   // is shown as the grey the engine reads it as, made from the image, not
   // the file.
   Pix *image = pix;
-  const char *image_file = filename;
+  // Leptonica reads the file again for its bytes: only a plain file can be
+  // (a FIFO or standard input was read once, into the image).
+  struct stat found;
+  const char *image_file =
+      filename != nullptr && stat(filename, &found) == 0 && S_ISREG(found.st_mode) ? filename
+                                                                                   : nullptr;
   Pix *eight_bits = nullptr;
   if (pix != nullptr && pixGetDepth(pix) == 16) {
     eight_bits = pixConvertTo8(pix, false);

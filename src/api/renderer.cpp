@@ -7,17 +7,24 @@
 #include <cstring>
 #include <memory>
 
+#include "file_gate.h"
 #include "tprintf.h"
 
 namespace zorvangel {
 
-ZorvResultRenderer::ZorvResultRenderer(const char *outputbase, const char *extension)
+ZorvResultRenderer::ZorvResultRenderer(const char *outputbase, const char *extension,
+                                       const char *role)
     : out_stream(stdout), extension(extension), out_name("standard output") {
   if (strcmp(outputbase, "-") == 0 || strcmp(outputbase, "stdout") == 0) {
     return;
   }
   out_name = std::string(outputbase) + "." + extension;
-  out_stream = fopen(out_name.c_str(), "wb");
+  out_stream = nullptr;
+  if (GateMayWrite(out_name, role, &open_name)) {
+    out_stream = fopen(open_name.c_str(), "wb");
+  } else {
+    errno = EACCES;
+  }
   if (out_stream == nullptr) {
     write_ok = false;
   }
@@ -158,8 +165,8 @@ bool ZorvResultRenderer::CloseOutput() {
     if (remove_unfinished && !(document_ended && write_ok)) {
       // A file cut short must not pass for a finished one.
       struct stat named;
-      if (regular && lstat(out_name.c_str(), &named) == 0 && named.st_dev == written.st_dev &&
-          named.st_ino == written.st_ino && remove(out_name.c_str()) == 0) {
+      if (regular && lstat(open_name.c_str(), &named) == 0 && named.st_dev == written.st_dev &&
+          named.st_ino == written.st_ino && remove(open_name.c_str()) == 0) {
         tprintf("Error, %s was not finished and is removed\n", out_name.c_str());
       } else {
         tprintf("Error, %s was not finished\n", out_name.c_str());

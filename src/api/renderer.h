@@ -43,8 +43,9 @@ class ZorvResultRenderer {
 
  protected:
   // Writes to standard output when outputbase is "-" or "stdout", else to
-  // outputbase + "." + extension.
-  ZorvResultRenderer(const char *outputbase, const char *extension);
+  // outputbase + "." + extension, opened through the run's file gate as
+  // role ("the text output"), which names it when the gate refuses it.
+  ZorvResultRenderer(const char *outputbase, const char *extension, const char *role);
 
   virtual bool BeginDocumentHandler();
   virtual bool AddImageHandler(ZorvBaseAPI *api) = 0;
@@ -84,6 +85,8 @@ class ZorvResultRenderer {
 
   // The output as messages name it: its path, or "standard output".
   std::string out_name;
+  // The file opened: out_name, or the staged file the gate gave for it.
+  std::string open_name;
   // True once EndDocument succeeded.
   bool document_ended = false;
   // Between a BeginDocument that reached this renderer and its end.

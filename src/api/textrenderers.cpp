@@ -8,7 +8,7 @@
 namespace zorvangel {
 
 ZorvTextRenderer::ZorvTextRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "txt") {}
+    : ZorvResultRenderer(outputbase, "txt", "the text output") {}
 
 bool ZorvTextRenderer::AddImageHandler(ZorvBaseAPI *api) {
   std::unique_ptr<char[]> text(api->GetUTF8Text());

@@ -97,10 +97,11 @@ char *ZorvBaseAPI::GetTSVText(int page_number) {
   return NewCharArrayCopy(text);
 }
 
-ZorvTsvRenderer::ZorvTsvRenderer(const char *outputbase) : ZorvResultRenderer(outputbase, "tsv") {}
+ZorvTsvRenderer::ZorvTsvRenderer(const char *outputbase)
+    : ZorvResultRenderer(outputbase, "tsv", "the TSV output") {}
 
 ZorvTsvRenderer::ZorvTsvRenderer(const char *outputbase, bool font_info)
-    : ZorvResultRenderer(outputbase, "tsv"), font_info_(font_info) {}
+    : ZorvResultRenderer(outputbase, "tsv", "the TSV output"), font_info_(font_info) {}
 
 bool ZorvTsvRenderer::BeginDocumentHandler() {
   AppendString(

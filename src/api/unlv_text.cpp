@@ -209,7 +209,7 @@ char *ZorvBaseAPI::GetUNLVText() {
 }
 
 ZorvUnlvRenderer::ZorvUnlvRenderer(const char *outputbase)
-    : ZorvResultRenderer(outputbase, "unlv") {}
+    : ZorvResultRenderer(outputbase, "unlv", "the UNLV output") {}
 
 bool ZorvUnlvRenderer::AddImageHandler(ZorvBaseAPI *api) {
   return AppendPageText(api->GetUNLVText());

@@ -12,6 +12,7 @@
 #include "choices.h"
 #include "dict.h"
 #include "errcode.h"
+#include "file_gate.h"
 #include "tprintf.h"
 #include "zorvangelclass.h"
 
@@ -93,7 +94,11 @@ FILE *Zorvangel::init_recog_training(const char *filename) {
     getDict().stopper_no_acceptable_choices.set_value(true);
   }
   const std::string output_name = recog_training_file(filename);
-  FILE *output_file = fopen(output_name.c_str(), "a+");
+  std::string open_name;
+  if (!GateMayWrite(output_name, "zorvedit_ambigs_training", &open_name, true)) {
+    return nullptr;
+  }
+  FILE *output_file = fopen(open_name.c_str(), "a+");
   if (output_file == nullptr) {
     tprintf("Error: Could not open file %s\n", output_name.c_str());
   }

@@ -15,6 +15,7 @@
 #include "colpartitiongrid.h"
 #include "colpartitionset.h"
 #include "errcode.h"
+#include "file_gate.h"
 #include "fontinfo.h"
 #include "helpers.h"
 #include "tprintf.h"
@@ -193,7 +194,10 @@ int EquationDetect::FindEquationParts(ColPartitionGrid *part_grid, ColPartitionS
   std::string outfile;
   if (equationdetect_save_bi_image) {
     GetOutputTiffName("_bi", outfile);
-    pixWrite(outfile.c_str(), lang_zorvangel_->pix_binary(), IFF_TIFF_G4);
+    std::string name;
+    if (GateMayWrite(outfile, "the equation debug images", &name)) {
+      pixWrite(name.c_str(), lang_zorvangel_->pix_binary(), IFF_TIFF_G4);
+    }
   }
   IdentifySpecialText();
   MergePartsByLocation();
@@ -1216,7 +1220,10 @@ void EquationDetect::PaintSpecialTexts(const std::string &outfile) const {
       RenderSpecialText(pix, blob_it.data());
     }
   }
-  pixWrite(outfile.c_str(), pix, IFF_TIFF_LZW);
+  std::string name;
+  if (GateMayWrite(outfile, "the equation debug images", &name)) {
+    pixWrite(name.c_str(), pix, IFF_TIFF_LZW);
+  }
   pix.destroy();
 }
 
@@ -1241,7 +1248,10 @@ void EquationDetect::PaintColParts(const std::string &outfile) const {
     }
     boxDestroy(&box);
   }
-  pixWrite(outfile.c_str(), pix, IFF_TIFF_LZW);
+  std::string name;
+  if (GateMayWrite(outfile, "the equation debug images", &name)) {
+    pixWrite(name.c_str(), pix, IFF_TIFF_LZW);
+  }
   pix.destroy();
 }
 

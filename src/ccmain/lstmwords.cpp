@@ -14,6 +14,7 @@
 #include "boxread.h"
 #include "boxword.h"
 #include "dict.h"
+#include "file_gate.h"
 #include "helpers.h"
 #include "imagedata.h"
 #include "lstmrecognizer.h"
@@ -286,10 +287,15 @@ void Zorvangel::TrainFromBoxes(const std::vector<TBOX> &boxes,
 bool Zorvangel::TrainLineRecognizer(const char *input_imagename, const std::string &output_basename,
                                     BLOCK_LIST *block_list) {
   const std::string lstmf_name = output_basename + ".lstmf";
+  // The name the run's file gate gives: the file, or its staged stand-in.
+  std::string open_name;
+  if (!GateMayWrite(lstmf_name, "zorvedit_train_line_recognizer", &open_name)) {
+    return false;
+  }
   DocumentData images(lstmf_name);
   if (applybox_page > 0) {
     // Later pages add their lines to the file of the earlier ones.
-    if (!images.LoadDocument(lstmf_name.c_str(), 0, 0, nullptr)) {
+    if (!images.LoadDocument(open_name.c_str(), 0, 0, nullptr)) {
       tprintf("Failed to read training data from %s!\n", lstmf_name.c_str());
       return false;
     }
@@ -307,7 +313,7 @@ bool Zorvangel::TrainLineRecognizer(const char *input_imagename, const std::stri
     return false;
   }
   images.Shuffle();
-  if (!images.SaveDocument(lstmf_name.c_str(), nullptr)) {
+  if (!images.SaveDocument(open_name.c_str(), nullptr)) {
     tprintf("Failed to write training data to %s!\n", lstmf_name.c_str());
     return false;
   }

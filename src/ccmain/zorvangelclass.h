@@ -406,6 +406,9 @@ class Zorvangel : public Wordrec {
   void read_config_file(const char *filename, SetParamConstraint constraint);
   // The file read_config_file reads for that name.
   std::string config_file_path(const char *filename) const;
+  // Writes the listing of the parameters to path (zorvedit_write_params_to_file);
+  // while the run's gate is not open, when the gate opens.
+  void WriteParamsListing(const std::string &path);
   // Releases the adaptive classifier and the dictionary.
   void end_zorvangel();
   // Gives every font of every loaded language one id shared by all.

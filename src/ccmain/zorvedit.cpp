@@ -2,9 +2,11 @@
 // Language loading and engine initialisation.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "classify.h"
+#include "file_gate.h"
 #include "lstmrecognizer.h"
 #include "params.h"
 #include "serialis.h"
@@ -25,7 +27,52 @@ bool Readable(const std::string &path) {
   return true;
 }
 
+// Writes the listing to path through the run's gate. A listing that
+// cannot be written is reported and the engine goes on.
+void WriteListing(const std::string &path, const std::string &listing) {
+  std::string name;
+  if (!GateMayWrite(path, "zorvedit_write_params_to_file", &name)) {
+    return;
+  }
+  FILE *params_file = fopen(name.c_str(), "wb");
+  if (params_file == nullptr) {
+    tprintf("Failed to open %s for writing params.\n", path.c_str());
+    return;
+  }
+  // A listing cut short is reported as a failed open is.
+  const bool written = fwrite(listing.data(), 1, listing.size(), params_file) == listing.size() &&
+                       fflush(params_file) == 0 && ferror(params_file) == 0;
+  const bool closed = fclose(params_file) == 0;
+  if (!written || !closed) {
+    tprintf("Failed to write params to %s.\n", path.c_str());
+  }
+}
+
 } // namespace
+
+void Zorvangel::WriteParamsListing(const std::string &path) {
+  std::string listing;
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *memory = open_memstream(&bytes, &size);
+  if (memory == nullptr) {
+    tprintf("Failed to write params to %s.\n", path.c_str());
+    return;
+  }
+  ParamUtils::PrintParams(memory, params());
+  fclose(memory);
+  listing.assign(bytes, size);
+  free(bytes);
+  FileGate *gate = RunFileGate();
+  if (gate != nullptr && !gate->is_open()) {
+    // The files the run reads are not all known yet: the listing is
+    // written when they are.
+    gate->Defer("zorvedit_write_params_to_file " + path,
+                [path, listing] { WriteListing(path, listing); });
+    return;
+  }
+  WriteListing(path, listing);
+}
 
 std::string Zorvangel::config_file_path(const char *filename) const {
   std::string path = data_dir + "configs/" + filename;
@@ -39,7 +86,9 @@ std::string Zorvangel::config_file_path(const char *filename) const {
 }
 
 void Zorvangel::read_config_file(const char *filename, SetParamConstraint constraint) {
-  ParamUtils::ReadParamsFile(config_file_path(filename).c_str(), constraint, params());
+  const std::string path = config_file_path(filename);
+  GateNoteRead(path, "the parameter file " + path);
+  ParamUtils::ReadParamsFile(path.c_str(), constraint, params());
 }
 
 bool Zorvangel::init_zorvangel_lang_data(const std::string & /*data_path*/,
@@ -53,6 +102,9 @@ bool Zorvangel::init_zorvangel_lang_data(const std::string & /*data_path*/,
   data_path_prefix = data_dir + this->language + ".";
   const std::string container_path = data_path_prefix + "traineddata";
 
+  if (!mgr->is_loaded()) {
+    GateNoteRead(container_path, "the language data file " + container_path);
+  }
   if (!mgr->is_loaded() && !mgr->Init(container_path.c_str())) {
     tprintf("Error opening data file %s\n", container_path.c_str());
     tprintf(
@@ -93,19 +145,7 @@ bool Zorvangel::init_zorvangel_lang_data(const std::string & /*data_path*/,
   }
 
   if (!zorvedit_write_params_to_file.empty()) {
-    FILE *params_file = fopen(zorvedit_write_params_to_file.c_str(), "wb");
-    if (params_file == nullptr) {
-      tprintf("Failed to open %s for writing params.\n", zorvedit_write_params_to_file.c_str());
-    } else {
-      ParamUtils::PrintParams(params_file, params());
-      // A listing cut short is reported as a failed open is; the engine
-      // goes on either way.
-      const bool written = fflush(params_file) == 0 && ferror(params_file) == 0;
-      const bool closed = fclose(params_file) == 0;
-      if (!written || !closed) {
-        tprintf("Failed to write params to %s.\n", zorvedit_write_params_to_file.c_str());
-      }
-    }
+    WriteParamsListing(zorvedit_write_params_to_file.value());
   }
 
   // An explicit mode wins over every configuration.

@@ -3,6 +3,10 @@
 
 #include <leptonica/allheaders.h>
 
+#include <string>
+
+#include "file_gate.h"
+
 namespace zorvangel {
 
 // The font is drawn from its built-in strings, which costs more than the rest
@@ -39,7 +43,10 @@ int DebugPixa::size() const {
 
 void DebugPixa::WritePDF(const char *filename) {
   if (size() > 0) {
-    pixaConvertToPdf(pixa_, 300, 1.0f, L_DEFAULT_ENCODE, 0, "AllDebugImages", filename);
+    std::string name;
+    if (GateMayWrite(filename, "the debug images", &name)) {
+      pixaConvertToPdf(pixa_, 300, 1.0f, L_DEFAULT_ENCODE, 0, "AllDebugImages", name.c_str());
+    }
     Clear();
   }
 }

@@ -1,9 +1,12 @@
 #include "tprintf.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "file_gate.h"
 
 namespace zorvangel {
 
@@ -24,6 +27,16 @@ std::mutex debugfp_lock;
 // The destination in use; only read and written under debugfp_lock.
 FILE *debugfp = nullptr;
 
+// While the run's gate is not yet open (the engine is starting and the
+// files the run reads are not all known), the debug file's text waits in
+// memory here; the gate writes it out when it opens.
+FILE *pending_fp = nullptr;
+char *pending_bytes = nullptr;
+size_t pending_size = 0;
+
+// A debug file the gate refused: its text goes to standard error.
+std::string refused_name;
+
 // True while debug_file is alive. Diagnostics printed by static objects of
 // other files before it is constructed or after it is destroyed must not
 // touch it.
@@ -34,6 +47,30 @@ struct DebugFileGuard {
   ~DebugFileGuard() { debug_file_alive = false; }
 } debug_file_guard;
 
+FILE *CurrentDebugFp();
+
+// Closes the waiting text's stream and hands its bytes to fp (standard
+// error when null); the caller holds debugfp_lock.
+void EndPending(FILE *fp) {
+  if (pending_fp == nullptr) {
+    return;
+  }
+  if (debugfp == pending_fp) {
+    debugfp = nullptr;
+  }
+  fclose(pending_fp);
+  pending_fp = nullptr;
+  if (fp == nullptr) {
+    fp = CurrentDebugFp();
+  }
+  if (pending_size > 0) {
+    fwrite(pending_bytes, 1, pending_size, fp != nullptr ? fp : stderr);
+  }
+  free(pending_bytes);
+  pending_bytes = nullptr;
+  pending_size = 0;
+}
+
 // get_debugfp's choice; the caller holds debugfp_lock.
 FILE *CurrentDebugFp() {
   FILE *err = stderr;
@@ -43,6 +80,7 @@ FILE *CurrentDebugFp() {
   // One read of the name: another thread may be setting it.
   std::string name = debug_file.value();
   if (name.empty()) {
+    EndPending(err);
     if (debugfp != err) {
       if (debugfp != nullptr) {
         fclose(debugfp);
@@ -50,6 +88,13 @@ FILE *CurrentDebugFp() {
       debugfp = err;
     }
     return err;
+  }
+  if (pending_fp != nullptr && RunFileGate() == nullptr) {
+    // The gate went away unopened (the run was refused): the waiting text
+    // goes to standard error, and the file is never opened.
+    refused_name = name;
+    EndPending(err);
+    debugfp = err;
   }
   if (debugfp != nullptr && debugfp != err) {
     // Once open, the file stays the destination even if the name changes.
@@ -61,13 +106,50 @@ FILE *CurrentDebugFp() {
     debug_file.set_value(name);
   }
 #endif
-  debugfp = fopen(name.c_str(), "wb");
+  if (name == refused_name) {
+    return err;
+  }
+  FileGate *gate = RunFileGate();
+#ifndef _WIN32
+  if (gate != nullptr && !gate->is_open()) {
+    pending_fp = open_memstream(&pending_bytes, &pending_size);
+    if (pending_fp != nullptr) {
+      gate->Defer("debug_file", [] {
+        std::lock_guard<std::mutex> hold(debugfp_lock);
+        EndPending(nullptr);
+      });
+      debugfp = pending_fp;
+      return debugfp;
+    }
+  }
+#endif
+  std::string open_name;
+  if (!GateMayWrite(name, "debug_file", &open_name)) {
+    refused_name = name;
+    return err;
+  }
+  debugfp = fopen(open_name.c_str(), "wb");
   return debugfp;
 }
 
 } // namespace
 
 ZorvErrStream zorverr;
+
+void RefuseDebugFile() {
+  std::lock_guard<std::mutex> hold(debugfp_lock);
+  const std::string name = debug_file_alive ? debug_file.value() : std::string();
+  if (!name.empty()) {
+    refused_name = name;
+  }
+  EndPending(stderr);
+  if (debugfp != nullptr && debugfp != stderr) {
+    // A staged debug file the gate removed: what follows goes where the
+    // rest of the run's messages go.
+    fclose(debugfp);
+  }
+  debugfp = nullptr;
+}
 
 FILE *get_debugfp() {
   std::lock_guard<std::mutex> hold(debugfp_lock);

@@ -28,6 +28,10 @@ void tprintf(const char *format, ...)
 // file cannot be opened; the next call tries again.
 FILE *get_debugfp();
 
+// The run was refused: the text waiting for the debug file goes to
+// standard error, and so does every later line; the file is never opened.
+void RefuseDebugFile();
+
 // Unbuffered stream buffer that writes to the diagnostic destination it
 // found on its first write.
 class ZorvStreamBuf : public std::streambuf {

@@ -3,6 +3,7 @@
 // backing up, switching, resetting and saving the adapted templates, and
 // the per-pass set-up.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "classify.h"
 #include "errcode.h"
 #include "feature_extraction.h"
+#include "file_gate.h"
 #include "serialis.h"
 #include "shape_classifier.h"
 #include "shape_table.h"
@@ -180,19 +182,62 @@ void Classify::FreeMasks() {
   ProtoMaskScratch.reset();
 }
 
+namespace {
+
+// Writes the coded templates to filename through the run's gate. A file
+// that cannot be opened is reported; one cut short fails the run.
+void SaveAdaptedTemplates(const std::string &filename, const std::string &coded) {
+  std::string name;
+  if (!GateMayWrite(filename, "classify_save_adapted_templates", &name)) {
+    return; // Refused: the gate has said why.
+  }
+  FILE *file = fopen(name.c_str(), "wb");
+  if (file == nullptr) {
+    tprintf("Unable to save adapted templates to %s!\n", filename.c_str());
+    return;
+  }
+  tprintf("\nSaving adapted templates to %s ...", filename.c_str());
+  fflush(stdout);
+  const bool lost = fwrite(coded.data(), 1, coded.size(), file) != coded.size() ||
+                    fflush(file) != 0 || ferror(file) != 0;
+  tprintf("\n");
+  if (fclose(file) != 0 || lost) {
+    tprintf("Unable to save adapted templates to %s!\n", filename.c_str());
+    GateFail();
+  }
+}
+
+} // namespace
+
 void Classify::EndAdaptiveClassifier() {
   if (AdaptedTemplates != nullptr) {
     if (classify_save_adapted_templates) {
-      std::string filename = image_file + kAdaptedTemplatesSuffix;
-      FILE *file = fopen(filename.c_str(), "wb");
-      if (file == nullptr) {
+      const std::string filename = image_file + kAdaptedTemplatesSuffix;
+      char *bytes = nullptr;
+      size_t size = 0;
+      FILE *memory = open_memstream(&bytes, &size);
+      if (memory == nullptr) {
         tprintf("Unable to save adapted templates to %s!\n", filename.c_str());
+        GateFail();
       } else {
-        tprintf("\nSaving adapted templates to %s ...", filename.c_str());
-        fflush(stdout);
-        WriteAdaptedTemplates(file, AdaptedTemplates.get());
-        tprintf("\n");
-        fclose(file);
+        WriteAdaptedTemplates(memory, AdaptedTemplates.get());
+        const bool coded_whole = ferror(memory) == 0;
+        fclose(memory);
+        std::string coded(bytes, size);
+        free(bytes);
+        FileGate *gate = RunFileGate();
+        if (!coded_whole) {
+          tprintf("Unable to save adapted templates to %s!\n", filename.c_str());
+          GateFail();
+        } else if (gate != nullptr && !gate->is_open()) {
+          // The engine ends before the run read its input (a listing, a
+          // failed start): the templates are written once the files the
+          // command line names are known.
+          gate->Defer("classify_save_adapted_templates " + filename,
+                      [filename, coded] { SaveAdaptedTemplates(filename, coded); });
+        } else {
+          SaveAdaptedTemplates(filename, coded);
+        }
       }
     }
     AdaptedTemplates.reset();

@@ -6,6 +6,7 @@
 #include "classify.h"
 #include "feature_extraction.h"
 #include "feature_kinds.h"
+#include "file_gate.h"
 #include "float_features.h"
 #include "normalization_match.h"
 #include "tprintf.h"
@@ -80,7 +81,7 @@ void Classify::LearnBlob(const std::string &fontname, TBLOB *Blob, const DENORM 
 
 bool Classify::WriteTRFile(const char *filename) {
   std::string name = std::string(filename) + ".tr";
-  FILE *fp = fopen(name.c_str(), "wb");
+  FILE *fp = GateOpen(name, "wb", "zorvedit_train_from_boxes");
   if (fp == nullptr) {
     // The text stays: nothing of it reached a file.
     return false;

@@ -3,6 +3,9 @@
 // from the output parameters and processes the input.
 #include <allheaders.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
@@ -27,6 +30,7 @@
 #include "console.h"
 #include "dict.h"
 #include "document_input.h"
+#include "file_gate.h"
 #include "hocr_output.h"
 #include "page_xml.h"
 #include "pageiterator.h"
@@ -364,54 +368,66 @@ void SetStdoutBinary() {
 struct RendererRow {
   const char *parameter;
   const char *extension;
+  // How the run's file gate names the renderer's output (as the renderer
+  // itself asks it).
+  const char *role;
   const char *message;
   std::unique_ptr<ZorvResultRenderer> (*make)(ZorvBaseAPI *api, const char *outputbase);
 };
 
 // The renderer formats, in the order their renderers are made.
 const RendererRow kRendererRows[] = {
-    {"zorvedit_create_hocr", "hocr", "Error, could not create hOCR output file: %s\n",
+    {"zorvedit_create_hocr", "hocr", "the hOCR output",
+     "Error, could not create hOCR output file: %s\n",
      [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        bool font_info = false;
        a->GetBoolVariable("hocr_font_info", &font_info);
        return std::make_unique<ZorvHOcrRenderer>(base, font_info);
      }},
-    {"zorvedit_create_alto", "xml", "Error, could not create ALTO output file: %s\n",
+    {"zorvedit_create_alto", "xml", "the ALTO output",
+     "Error, could not create ALTO output file: %s\n",
      [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        return std::make_unique<ZorvAltoRenderer>(base);
      }},
-    {"zorvedit_create_page_xml", "page.xml", "Error, could not create PAGE output file: %s\n",
+    {"zorvedit_create_page_xml", "page.xml", "the PAGE output",
+     "Error, could not create PAGE output file: %s\n",
      [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        return std::make_unique<ZorvPAGERenderer>(base);
      }},
-    {"zorvedit_create_tsv", "tsv", "Error, could not create TSV output file: %s\n",
+    {"zorvedit_create_tsv", "tsv", "the TSV output",
+     "Error, could not create TSV output file: %s\n",
      [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        bool font_info = false;
        a->GetBoolVariable("hocr_font_info", &font_info);
        return std::make_unique<ZorvTsvRenderer>(base, font_info);
      }},
-    {"zorvedit_create_pdf", "pdf", "Error, could not create PDF output file: %s\n",
+    {"zorvedit_create_pdf", "pdf", "the PDF output",
+     "Error, could not create PDF output file: %s\n",
      [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        SetStdoutBinary();
        bool text_only = false;
        a->GetBoolVariable("textonly_pdf", &text_only);
        return std::make_unique<ZorvPDFRenderer>(base, a->GetDatapath(), text_only);
      }},
-    {"zorvedit_write_unlv", "unlv", "Error, could not create UNLV output file: %s\n",
+    {"zorvedit_write_unlv", "unlv", "the UNLV output",
+     "Error, could not create UNLV output file: %s\n",
      [](ZorvBaseAPI *a, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        // The crunch marks of the UNLV text come from the tilde pass.
        a->SetVariable("unlv_tilde_crunching", "true");
        return std::make_unique<ZorvUnlvRenderer>(base);
      }},
-    {"zorvedit_create_lstmbox", "box", "Error, could not create LSTM BOX output file: %s\n",
+    {"zorvedit_create_lstmbox", "box", "the LSTM box output",
+     "Error, could not create LSTM BOX output file: %s\n",
      [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        return std::make_unique<ZorvLSTMBoxRenderer>(base);
      }},
-    {"zorvedit_create_boxfile", "box", "Error, could not create BOX output file: %s\n",
+    {"zorvedit_create_boxfile", "box", "the box output",
+     "Error, could not create BOX output file: %s\n",
      [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        return std::make_unique<ZorvBoxTextRenderer>(base);
      }},
-    {"zorvedit_create_wordstrbox", "box", "Error, could not create WordStr BOX output file: %s\n",
+    {"zorvedit_create_wordstrbox", "box", "the WordStr box output",
+     "Error, could not create WordStr BOX output file: %s\n",
      [](ZorvBaseAPI *, const char *base) -> std::unique_ptr<ZorvResultRenderer> {
        return std::make_unique<ZorvWordStrBoxRenderer>(base);
      }},
@@ -435,7 +451,7 @@ bool AsksForText(const ZorvBaseAPI &api, const std::vector<const RendererRow *> 
 
 // Creates the renderers asked for, in table order. A renderer whose output
 // cannot be created is reported and left out; *failed remembers it. Two
-// renderers of one file are refused before, by OutputsAreDistinct.
+// renderers of one file are refused before, by DeclareOutputs.
 std::vector<std::unique_ptr<ZorvResultRenderer>> MakeRenderers(ZorvBaseAPI *api,
                                                                const char *outputbase,
                                                                bool osd_only, bool *failed) {
@@ -630,96 +646,46 @@ bool ReadsWithModels(const ZorvBaseAPI &api) {
   return true;
 }
 
-// The parameters that name files for the run to write.
-const char *const kFileParameters[] = {"zorvedit_write_params_to_file", "debug_file",
-                                       "output_ambig_words_file"};
-
-// The files the run would write, named as it names them: the renderers'
-// (when they write files), those of training and the files parameters name.
-// The pages' own files (page images, training text) come from the input.
-std::vector<std::string> OutputFiles(const ZorvBaseAPI &api, const Arguments &args, bool training) {
+// Declares to the run's file gate every file the run would write whose
+// name is known before any output is opened: the renderers' (when they
+// write files) and the engine's for this input. False, after the gate's
+// message, when one clashes with a file the run reads or another output.
+bool DeclareOutputs(ZorvBaseAPI *api, const Arguments &args, bool training,
+                    const DocumentInput &input, FileGate *gate) {
   const std::string base = args.outputbase;
-  std::vector<std::string> files;
   const bool to_stdout = base == "-" || base == "stdout";
   if (!training && !to_stdout) {
     if (args.pagesegmode == kPsmOsdOnly) {
-      files.push_back(base + ".osd");
+      if (!gate->MayWrite(base + ".osd", "the orientation output")) {
+        return false;
+      }
     } else {
-      const std::vector<const RendererRow *> rows = AskedRows(api);
+      const std::vector<const RendererRow *> rows = AskedRows(*api);
       for (const RendererRow *row : rows) {
-        files.push_back(base + "." + row->extension);
+        if (!gate->MayWrite(base + "." + row->extension, row->role)) {
+          return false;
+        }
       }
-      if (AsksForText(api, rows)) {
-        files.push_back(base + ".txt");
+      if (AsksForText(*api, rows) && !gate->MayWrite(base + ".txt", "the text output")) {
+        return false;
       }
     }
   }
-  if (BoolParameter(api, "zorvedit_train_line_recognizer")) {
-    files.push_back(base + ".lstmf");
-  }
-  if (BoolParameter(api, "zorvedit_train_from_boxes")) {
-    files.push_back(base + ".tr");
-  }
-  for (const char *name : kFileParameters) {
-    std::string value;
-    if (api.GetVariableAsString(name, &value) && !value.empty()) {
-      files.push_back(value);
-    }
-  }
-  return files;
-}
-
-// False, after saying which, when a file the run would write is one it
-// reads: opening it for writing would destroy the input before it is read.
-bool OutputsSpareInput(const std::vector<std::string> &outputs, const DocumentInput &input) {
-  for (const std::string &output : outputs) {
-    if (!input.Spares(output)) {
+  for (const auto &file : api->RunOutputFiles(input)) {
+    if (!gate->MayWrite(file.first, file.second)) {
       return false;
     }
   }
-  return true;
-}
-
-// False, after saying which, when two outputs of the run are one file, by
-// name or through a link: the second one opened would truncate the first.
-bool OutputsAreDistinct(const std::vector<std::string> &outputs) {
-  std::vector<struct stat> found(outputs.size());
-  std::vector<bool> exists(outputs.size());
-  for (size_t o = 0; o < outputs.size(); ++o) {
-    exists[o] = stat(outputs[o].c_str(), &found[o]) == 0 && found[o].st_ino != 0;
-    if (exists[o] && !S_ISREG(found[o].st_mode)) {
-      continue; // A device such as /dev/null takes any number of writers.
-    }
-    for (size_t p = 0; p < o; ++p) {
-      if (outputs[p] == outputs[o]) {
-        tprintf("Error, %s is already written by another output of this run\n", outputs[o].c_str());
-        return false;
-      }
-      if (exists[p] && exists[o] && found[p].st_dev == found[o].st_dev &&
-          found[p].st_ino == found[o].st_ino) {
-        fprintf(stderr,
-                "Error, the outputs %s and %s are one file; the run would write both into it\n",
-                outputs[p].c_str(), outputs[o].c_str());
-        return false;
-      }
-    }
+  if (gate->failed()) {
+    return false;
   }
-  return true;
-}
-
-// False, after saying which, when a file a parameter of the command line
-// names for the run to write is the input file the command line names.
-// Such files are opened as the engine starts, before the input is read.
-bool ParameterFilesSpareInput(const Arguments &args) {
-  DocumentInput named;
-  named.NoteInputFile(args.image);
-  for (size_t v = 0; v < args.vars_vec.size(); ++v) {
-    for (const char *name : kFileParameters) {
-      if (args.vars_vec[v] == name && !args.vars_values[v].empty() &&
-          !named.Spares(args.vars_values[v])) {
-        return false;
-      }
-    }
+  // An ambiguous-words file that cannot be opened ends the run: what can
+  // be known of that before any page is read, without making the file.
+  std::string ambig_words;
+  if (api->GetVariableAsString("output_ambig_words_file", &ambig_words) && !ambig_words.empty() &&
+      !CanCreate(ambig_words)) {
+    tprintf("Failed to open output_ambig_words_file %s\n", ambig_words.c_str());
+    return false;
   }
   return true;
 }
@@ -735,9 +701,6 @@ bool LoadedAnyLanguage(const ZorvBaseAPI &api) {
 // Reads the input through the chain of renderers the parameters ask for.
 // Returns the exit code.
 int RecognizeToOutputs(ZorvBaseAPI *api, const Arguments &args, DocumentInput *input) {
-  if (args.pagesegmode != kPsmOsdOnly && !FirstPageFitsPdf(*api, *input)) {
-    return 1;
-  }
   bool renderer_failed = false;
   std::vector<std::unique_ptr<ZorvResultRenderer>> renderers =
       MakeRenderers(api, args.outputbase, args.pagesegmode == kPsmOsdOnly, &renderer_failed);
@@ -780,11 +743,92 @@ void TakeClosedStandardDescriptors() {
 #endif
 }
 
+// The run's file gate, installed for the program's run. Writes the engine
+// makes while it starts (and at its end, when the run ends before reading
+// its input) wait for it to open; a run that ends before it opened (a
+// listing, a failed start) lets them through then, checked against the
+// files the command line names, unless the run was refused.
+class RunGate {
+ public:
+  explicit RunGate(const char *image) : image_(image) { SetRunFileGate(&gate_); }
+  ~RunGate() {
+    if (gate_.refused()) {
+      RefuseDebugFile();
+    } else if (!gate_.is_open()) {
+      NoteNamedInput(image_);
+      gate_.Open();
+    }
+    SetRunFileGate(nullptr);
+  }
+  RunGate(const RunGate &) = delete;
+  RunGate &operator=(const RunGate &) = delete;
+  FileGate *get() { return &gate_; }
+
+ private:
+  FileGate gate_;
+  const char *image_;
+};
+
+// Reads the input into the outputs, after every file the run writes was
+// declared to the gate; the engine ends here, so that what it writes at
+// its end (adapted templates) goes through the gate too. Returns the exit
+// code.
+int RunDocument(ZorvBaseAPI *api, const Arguments &args, bool training, FileGate *gate) {
+  // The outputs and the input are checked, and the first page read, before
+  // any output is opened: a run that fails here leaves every file as it was.
+  DocumentInput input;
+  if (!api->OpenInput(args.image, &input)) {
+    if (gate->refused()) {
+      return 1;
+    }
+    fprintf(stderr, "Error during processing.\n");
+    return 1;
+  }
+  if (args.outputbase != nullptr && !DeclareOutputs(api, args, training, input, gate)) {
+    return 1;
+  }
+  if (!training && args.pagesegmode != kPsmOsdOnly && !FirstPageFitsPdf(*api, input)) {
+    return 1;
+  }
+  // A streamed list's later names are known only as they come: its
+  // outputs are written beside their files and moved into place at the
+  // end, so that a name refused then leaves every file as it was.
+  gate->SetStaging(input.streamed());
+  if (!gate->Open()) {
+    return 1;
+  }
+  int exit_code = 0;
+  if (training) {
+    // Training runs write their own files: no renderer.
+    if (!api->ProcessPages(&input, nullptr, 0, nullptr)) {
+      fprintf(stderr, "Error during processing.\n");
+      exit_code = 1;
+    }
+  } else {
+    exit_code = RecognizeToOutputs(api, args, &input);
+  }
+  api->End();
+  if (gate->refused()) {
+    gate->Discard();
+    return 1;
+  }
+  if (!gate->Commit() || gate->failed()) {
+    return 1;
+  }
+  return exit_code;
+}
+
 } // namespace
 
 // The program's entry; the result is the exit code.
 int main1(int argc, char **argv) {
   TakeClosedStandardDescriptors();
+#ifdef __GLIBC__
+  // Every page of a long run takes and frees much the same memory: a
+  // little freed memory kept at the top of the heap spares handing it back
+  // to the system and faulting it in again page after page.
+  mallopt(M_TOP_PAD, 1 << 20);
+#endif
   // Leptonica reports errors only, unless the user asks for its own level.
   setMsgSeverity(getenv("LEPT_MSG_SEVERITY") != nullptr ? 0 : 5);
   if (argc < 2) {
@@ -799,9 +843,9 @@ int main1(int argc, char **argv) {
 
   // The dictionary cache outlives the API object.
   Dict::GlobalDawgCache();
-  if (args.image != nullptr && !ParameterFilesSpareInput(args)) {
-    return 1;
-  }
+  // Every file the run reads is noted with the gate as it is read, and
+  // every file it writes is asked for there; it outlives the API object.
+  RunGate gate(args.image);
   ZorvBaseAPI api;
   api.SetOutputName(args.outputbase);
   const int init_failed = api.Init(args.datapath, args.lang, args.enginemode, &argv[args.arg_i],
@@ -818,6 +862,8 @@ int main1(int argc, char **argv) {
     return 1;
   }
   if (args.pagesegmode == kPsmAutoOnly) {
+    GateNoteRead(args.image, std::string("the input file ") + args.image);
+    gate.get()->Open();
     return ReportLayoutOrientation(&api, args.image);
   }
   if (!api.HasModels() && ReadsWithModels(api)) {
@@ -835,37 +881,7 @@ int main1(int argc, char **argv) {
   if (!training && args.outputbase == nullptr) {
     return 0;
   }
-  // The outputs and the input are checked, and the first page read, before
-  // any output is opened: a run that fails here leaves every file as it was.
-  std::vector<std::string> outputs;
-  if (args.outputbase != nullptr) {
-    outputs = OutputFiles(api, args, training);
-    if (!OutputsAreDistinct(outputs)) {
-      return 1;
-    }
-  }
-  DocumentInput input;
-  if (!api.OpenInput(args.image, &input)) {
-    fprintf(stderr, "Error during processing.\n");
-    return 1;
-  }
-  if (args.outputbase != nullptr) {
-    const std::vector<std::string> page_outputs = api.PageOutputFiles(input);
-    outputs.insert(outputs.end(), page_outputs.begin(), page_outputs.end());
-    if (!OutputsAreDistinct(outputs) || !OutputsSpareInput(outputs, input)) {
-      return 1;
-    }
-    input.SetOutputs(outputs);
-  }
-  if (training) {
-    // Training runs write their own files: no renderer.
-    if (!api.ProcessPages(&input, nullptr, 0, nullptr)) {
-      fprintf(stderr, "Error during processing.\n");
-      return 1;
-    }
-    return 0;
-  }
-  return RecognizeToOutputs(&api, args, &input);
+  return RunDocument(&api, args, training, gate.get());
 }
 
 int main(int argc, char **argv) {

@@ -8,6 +8,7 @@
 
 #include "dict.h"
 #include "errcode.h"
+#include "file_gate.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -618,8 +619,11 @@ void Dict::add_document_word(const WERD_CHOICE &best_choice) {
   }
   if (save_doc_words) {
     std::string filename = bound_ccutil->image_file + ".doc";
-    FILE *doc_word_file = fopen(filename.c_str(), "a");
-    if (doc_word_file == nullptr) {
+    std::string name;
+    FILE *doc_word_file = nullptr;
+    if (!GateMayWrite(filename, "save_doc_words", &name, true)) {
+      // Refused: the gate has said why.
+    } else if ((doc_word_file = fopen(name.c_str(), "a")) == nullptr) {
       tprintf("Error: Could not open file %s\n", filename.c_str());
     } else {
       fprintf(doc_word_file, "%s\n", best_choice.debug_string().c_str());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "file_gate.h"
 #include "tprintf.h"
 
 namespace zorvangel {
@@ -113,9 +114,7 @@ Dict::Dict(CCUtil *ccutil)
 Dict::~Dict() {
   End();
   held_hyphen_word.reset();
-  if (ambig_words_file != nullptr) {
-    fclose(ambig_words_file);
-  }
+  CloseAmbigWordsFile();
   // The parameters unregister themselves, last registered first, as the
   // members are destroyed.
 }
@@ -149,6 +148,7 @@ void Dict::LoadUserTries(const std::string &lang) {
     std::string name = !user_words_file.empty()
                            ? user_words_file.value()
                            : bound_ccutil->data_path_prefix + user_words_suffix.value();
+    GateNoteRead(name, "the user words file " + name);
     if (trie->read_and_add_word_list(name.c_str(), unicharset, RRP_REVERSE_IF_HAS_RTL)) {
       dawg_list.push_back(trie.release());
     } else {
@@ -162,6 +162,7 @@ void Dict::LoadUserTries(const std::string &lang) {
     std::string name = !user_patterns_file.empty()
                            ? user_patterns_file.value()
                            : bound_ccutil->data_path_prefix + user_patterns_suffix.value();
+    GateNoteRead(name, "the user patterns file " + name);
     if (trie->read_pattern_list(name.c_str(), getUnicharset())) {
       dawg_list.push_back(trie.release());
     } else {

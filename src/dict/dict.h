@@ -344,8 +344,15 @@ class Dict {
   std::vector<UnigramRecord> unigram_records_;
 
   CCUtil *bound_ccutil;
-  // The ambiguous-words file could not be opened; not tried again.
+  // The ambiguous-words file could not be opened or written; not tried
+  // again.
   bool ambig_words_file_failed_ = false;
+  // Appends a found word and a space to the ambiguous-words file, opened
+  // (through the run's gate) at the first one. A file that cannot be
+  // opened or written fails the run.
+  void WriteAmbigWord(const WERD_CHOICE &word);
+  // Closes the ambiguous-words file, reporting data it lost.
+  void CloseAmbigWordsFile();
 
  public:
   float reject_offset = 0.0f;

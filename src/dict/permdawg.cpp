@@ -7,9 +7,55 @@
 
 #include "dict.h"
 #include "errcode.h"
+#include "file_gate.h"
 #include "tprintf.h"
 
 namespace zorvangel {
+
+void Dict::WriteAmbigWord(const WERD_CHOICE &word) {
+  if (ambig_words_file_failed_) {
+    return;
+  }
+  const std::string &path = output_ambig_words_file.value();
+  if (ambig_words_file == nullptr) {
+    std::string name;
+    if (!GateMayWrite(path, "output_ambig_words_file", &name)) {
+      ambig_words_file_failed_ = true;
+      return;
+    }
+    ambig_words_file = fopen(name.c_str(), "wb+");
+    if (ambig_words_file == nullptr) {
+      // The run ends with status 1, once its pages are done.
+      tprintf("Failed to open output_ambig_words_file %s\n", path.c_str());
+      ambig_words_file_failed_ = true;
+      GateFail();
+      return;
+    }
+  }
+  std::string text;
+  word.string_and_lengths(&text, nullptr);
+  text += ' ';
+  if (fwrite(text.data(), 1, text.size(), ambig_words_file) != text.size() ||
+      fflush(ambig_words_file) != 0) {
+    tprintf("Failed to write output_ambig_words_file %s\n", path.c_str());
+    ambig_words_file_failed_ = true;
+    GateFail();
+  }
+}
+
+void Dict::CloseAmbigWordsFile() {
+  if (ambig_words_file == nullptr) {
+    return;
+  }
+  const bool lost = ferror(ambig_words_file) != 0;
+  const bool closed = fclose(ambig_words_file) == 0;
+  // A write that failed has been reported already.
+  if ((!closed || lost) && !ambig_words_file_failed_) {
+    tprintf("Failed to write output_ambig_words_file %s\n", output_ambig_words_file.c_str());
+    GateFail();
+  }
+  ambig_words_file = nullptr;
+}
 
 WERD_CHOICE *Dict::dawg_permute_and_select(const BLOB_CHOICE_LIST_VECTOR &blob_choice_lists,
                                            float rating_limit) {
@@ -243,19 +289,7 @@ void Dict::go_deeper_dawg_fxn(const char *debug, const BLOB_CHOICE_LIST_VECTOR &
       tprintf("found word = %s\n", word->debug_string().c_str());
     }
     if (!output_ambig_words_file.empty()) {
-      if (ambig_words_file == nullptr && !ambig_words_file_failed_) {
-        ambig_words_file = fopen(output_ambig_words_file.c_str(), "wb+");
-        if (ambig_words_file == nullptr) {
-          // The host goes on; the words are simply not recorded.
-          tprintf("Failed to open output_ambig_words_file %s\n", output_ambig_words_file.c_str());
-          ambig_words_file_failed_ = true;
-        }
-      }
-      if (ambig_words_file != nullptr) {
-        std::string text;
-        word->string_and_lengths(&text, nullptr);
-        fprintf(ambig_words_file, "%s ", text.c_str());
-      }
+      WriteAmbigWord(*word);
     }
     word->set_permuter(static_cast<uint8_t>(more_args->permuter));
     if (word->rating() < best->rating()) {

@@ -10,6 +10,7 @@
 #include <locale>
 #include <sstream>
 
+#include "file_gate.h"
 #include "serialis.h"
 #include "tprintf.h"
 
@@ -128,7 +129,7 @@ bool ParamsModel::SaveToFile(const char *full_name) const {
     tprintf("Refusing to save ParamsModel that has not been initialized.\n");
     return false;
   }
-  FILE *fp = fopen(full_name, "wb");
+  FILE *fp = GateOpen(full_name, "wb", "the parameters model");
   if (fp == nullptr) {
     tprintf("Could not open %s for writing.\n", full_name);
     return false;

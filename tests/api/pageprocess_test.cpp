@@ -391,6 +391,61 @@ TEST_F(PageProcessTest, APageImageThatCannotBeWrittenFailsThePage) {
   pixDestroy(&written);
 }
 
+// A caller that installs no file gate still has the pages' own images
+// checked against the files of the document it reads: the input, or an
+// image its list names, is never overwritten by a page's image.
+TEST_F(PageProcessTest, APageImageThatIsAFileOfTheDocumentIsRefused) {
+  ASSERT_TRUE(api_.SetVariable("zorvedit_write_images", "1"));
+  const std::string image = ReadFileText(dir_.Path("page.png"));
+  const struct {
+    const char *name;
+    // The files of the folder besides page.png, and the input.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string input;
+    const char *kept;
+    const char *says;
+  } cases[] = {
+      {"the input is page 0's image",
+       {{"out.processed.tif", image}},
+       "out.processed.tif",
+       "out.processed.tif",
+       "(zorvedit_write_images) is the input file "},
+      {"a listed image is page 1's image",
+       {{"out.processed1.tif", image}, {"list.txt", "page.png\nout.processed1.tif\n"}},
+       "list.txt",
+       "out.processed1.tif",
+       "(zorvedit_write_images) is the image out.processed1.tif named in the list "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto &file : c.files) {
+      WriteFileText(dir_.Path(file.first), file.second);
+    }
+    api_.SetOutputName(dir_.Path("out").c_str());
+    // List names are read from the working folder.
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    testing::internal::CaptureStderr();
+    const bool ok = api_.ProcessPages(dir_.Path(c.input).c_str(), nullptr, 0, nullptr);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(saved);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ReadFileText(dir_.Path(c.kept)) == image) << c.kept << " was overwritten";
+    EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
+    for (const auto &file : c.files) {
+      std::filesystem::remove(dir_.Path(file.first));
+    }
+    std::filesystem::remove(dir_.Path("out.processed.tif"));
+  }
+  // Images that are no file of the document are written as before.
+  api_.SetOutputName(dir_.Path("good").c_str());
+  testing::internal::CaptureStderr();
+  const bool ok = api_.ProcessPages(dir_.Path("page.png").c_str(), nullptr, 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("good.processed.tif")));
+}
+
 TEST_F(PageProcessTest, TiffPagesThatLeadBackEndTheDocument) {
   // Two pages whose second one names itself as the next: read twice, then
   // refused rather than read for ever.

@@ -23,7 +23,7 @@ class LoggingRenderer : public ZorvResultRenderer {
  public:
   LoggingRenderer(const char *base, const char *name, std::vector<std::string> *log,
                   const char *extension = "log")
-      : ZorvResultRenderer(base, extension), name_(name), log_(log) {}
+      : ZorvResultRenderer(base, extension, "a test output"), name_(name), log_(log) {}
   bool fail_pages = false;
 
  protected:

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "aligned_runs.h"
+#include "file_gate.h"
 #include "helpers.h"
 #include "photo_mask.h"
 #include "stepblob.h"
@@ -56,7 +57,10 @@ Image CCNonTextDetect::ComputeNonTextMask(bool debug, Image photo_mask, TO_BLOCK
   good_grid.Clear();
   Image pix = noise_density_->ThresholdToPix(max_noise_count_);
   if (debug) {
-    pixWrite("junknoisemask.png", pix, IFF_PNG);
+    std::string name;
+    if (GateMayWrite("junknoisemask.png", "textord_debug_tabfind", &name)) {
+      pixWrite(name.c_str(), pix, IFF_PNG);
+    }
   }
   MarkAndDeleteNonTextBlobs(&block->large_blobs, kLargeOnSmallOverlaps, nullptr, 0, pix);
   MarkAndDeleteNonTextBlobs(&block->blobs, kMainOnSmallOverlaps, nullptr, 0, pix);
@@ -68,7 +72,10 @@ Image CCNonTextDetect::ComputeNonTextMask(bool debug, Image photo_mask, TO_BLOCK
   MarkAndDeleteNonTextBlobs(&block->small_blobs, -1, nullptr, 0, pix);
   MarkAndDeleteNonTextBlobs(&block->blobs, -1, nullptr, 0, pix);
   if (debug) {
-    pixWrite("junkccphotomask.png", pix, IFF_PNG);
+    std::string name;
+    if (GateMayWrite("junkccphotomask.png", "textord_debug_tabfind", &name)) {
+      pixWrite(name.c_str(), pix, IFF_PNG);
+    }
   }
   return pix;
 }

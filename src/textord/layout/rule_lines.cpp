@@ -8,6 +8,7 @@
 #include "coutln.h"
 #include "crakedge.h"
 #include "edgblob.h"
+#include "file_gate.h"
 #include "image_rect.h"
 #include "morphology.h"
 #include "ocrblock.h"
@@ -495,7 +496,10 @@ void LineFinder::FindAndRemoveLines(int resolution, bool debug, Image page, int 
       AddDebugImage(debug_images, *music_holder);
     }
     AddDebugImage(debug_images, page);
-    pixaConvertToPdf(debug_images, resolution, 1.0f, 0, 0, "LineFinding", "vhlinefinding.pdf");
+    std::string name;
+    if (GateMayWrite("vhlinefinding.pdf", "textord_tabfind_show_vlines", &name)) {
+      pixaConvertToPdf(debug_images, resolution, 1.0f, 0, 0, "LineFinding", name.c_str());
+    }
     pixaDestroy(&debug_images);
   }
   vline_mask.destroy();

@@ -3,7 +3,6 @@
 // and checks its input before it opens any output.
 #include <allheaders.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "command_output.h"
 #include "file_text.h"
+#include "run_program.h"
 #include "scoped_temp_dir.h"
 
 namespace zorvangel {
@@ -23,26 +22,6 @@ const std::string kTinyOptions = " -l tiny --oem 1 --zorvdata-dir '" + kSample +
 const std::string kFourOutputs =
     " -c zorvedit_create_hocr=1 -c zorvedit_create_pdf=1 -c zorvedit_create_txt=1"
     " -c zorvedit_create_tsv=1";
-
-struct RunResult {
-  int exit_code = -1;
-  std::string err;
-};
-
-// Runs the program in folder with args (and standard input from the file
-// stdin_file, when given); its standard output is dropped.
-RunResult RunProgram(const ScopedTempDir &folder, const std::string &args,
-                     const std::string &stdin_file = "") {
-  std::string command = "cd '" + folder.str() + "' && '" + ZORV_PROGRAM + "' " + args;
-  if (!stdin_file.empty()) {
-    command += " < '" + stdin_file + "'";
-  }
-  command += " 2>&1 >/dev/null";
-  RunResult result;
-  const int status = RunCommand(command, &result.err);
-  result.exit_code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 // A list of one image that the run reads well.
 std::string OnePageList() {
@@ -55,34 +34,36 @@ struct SameFileCase {
   std::function<void(const ScopedTempDir &)> setup;
   // Input, output base and options.
   std::string args;
-  // The file the run must leave as it was, and the output the refusal names.
+  // The file the run must leave as it was, the output the refusal names
+  // and the writer it names.
   const char *kept;
   const char *output;
+  const char *writer;
 };
 
 TEST(OwnInputTest, OutputThatIsAFileTheRunReadsIsRefused) {
   const SameFileCase cases[] = {
       {"list is the text output",
        [](const ScopedTempDir &d) { WriteFileText(d.Path("images.txt"), OnePageList()); },
-       "images.txt images", "images.txt", "images.txt"},
+       "images.txt images", "images.txt", "images.txt", "the text output"},
       {"list is the TSV output",
        [](const ScopedTempDir &d) { WriteFileText(d.Path("list.tsv"), OnePageList()); },
-       "list.tsv list -c zorvedit_create_tsv=1", "list.tsv", "list.tsv"},
+       "list.tsv list -c zorvedit_create_tsv=1", "list.tsv", "list.tsv", "the TSV output"},
       {"output is a link to the list",
        [](const ScopedTempDir &d) {
          WriteFileText(d.Path("l2.txt"), OnePageList());
          std::filesystem::create_symlink("l2.txt", d.Path("link.txt"));
        },
-       "l2.txt link", "l2.txt", "link.txt"},
+       "l2.txt link", "l2.txt", "link.txt", "the text output"},
       {"list named through ./",
        [](const ScopedTempDir &d) { WriteFileText(d.Path("images.txt"), OnePageList()); },
-       "./images.txt images", "images.txt", "images.txt"},
+       "./images.txt images", "images.txt", "images.txt", "the text output"},
       {"list names an output",
        [](const ScopedTempDir &d) {
          WriteFileText(d.Path("pages.lst"), OnePageList() + "out.hocr\n");
          WriteFileText(d.Path("out.hocr"), "earlier hOCR\n");
        },
-       "pages.lst out -c zorvedit_create_hocr=1", "out.hocr", "out.hocr"},
+       "pages.lst out -c zorvedit_create_hocr=1", "out.hocr", "out.hocr", "the hOCR output"},
       // The image reader falls back to the name's last part in the working
       // folder: that is the file the list names.
       {"list names an output by the image reader's fallback",
@@ -90,7 +71,7 @@ TEST(OwnInputTest, OutputThatIsAFileTheRunReadsIsRefused) {
          WriteFileText(d.Path("pages.lst"), OnePageList() + "no/such/folder/out.txt\r\n");
          WriteFileText(d.Path("out.txt"), "earlier text\n");
        },
-       "pages.lst out", "out.txt", "out.txt"},
+       "pages.lst out", "out.txt", "out.txt", "the text output"},
   };
   for (const SameFileCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +83,8 @@ TEST(OwnInputTest, OutputThatIsAFileTheRunReadsIsRefused) {
     EXPECT_EQ(ReadFileText(dir.Path(c.kept)), before);
     // One line, naming the output and the file it would overwrite.
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-    EXPECT_NE(run.err.find(std::string("output file ") + c.output + " is "), std::string::npos)
+    EXPECT_NE(run.err.find(std::string("output file ") + c.output + " (" + c.writer + ") is "),
+              std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("overwrite its own input"), std::string::npos) << run.err;
   }
@@ -114,12 +96,14 @@ TEST(OwnInputTest, EveryFileTheRunWritesIsCheckedAgainstTheInput) {
   const std::string data = ZORV_DATA_DIR;
   const struct {
     const char *output;
+    const char *writer;
     std::string options;
   } cases[] = {
-      {"out.processed.tif", kTinyOptions + " -c zorvedit_write_images=1"},
-      {"out.lstmf", kTinyOptions + " -c zorvedit_train_line_recognizer=1"},
-      {"out.tr", kTinyOptions + " -c zorvedit_train_from_boxes=1"},
-      {"out.osd", " -l osd --psm 0 --zorvdata-dir '" + data + "'"},
+      {"out.processed.tif", "zorvedit_write_images", kTinyOptions + " -c zorvedit_write_images=1"},
+      {"out.lstmf", "zorvedit_train_line_recognizer",
+       kTinyOptions + " -c zorvedit_train_line_recognizer=1"},
+      {"out.tr", "zorvedit_train_from_boxes", kTinyOptions + " -c zorvedit_train_from_boxes=1"},
+      {"out.osd", "the orientation output", " -l osd --psm 0 --zorvdata-dir '" + data + "'"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.output);
@@ -130,8 +114,8 @@ TEST(OwnInputTest, EveryFileTheRunWritesIsCheckedAgainstTheInput) {
     const RunResult run = RunProgram(dir, "in.png out" + c.options);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(ReadFileText(dir.Path("in.png")), image);
-    EXPECT_EQ(run.err, std::string("Error, the output file ") + c.output +
-                           " is the input file in.png; the run would overwrite its own input\n");
+    EXPECT_EQ(run.err, std::string("Error, the output file ") + c.output + " (" + c.writer +
+                           ") is the input file in.png; the run would overwrite its own input\n");
   }
 }
 
@@ -148,20 +132,24 @@ TEST(OwnInputTest, TheBoxFileOfAPageIsAFileTheRunReads) {
     // Standard input, a file in the folder; none when empty.
     const char *stdin_file;
     // The box file the run reads, and the output the refusal names (a
-    // link to the box file when it is not the box file).
+    // link to the box file when it is not the box file) with its writer.
     const char *box;
     const char *output;
+    const char *writer;
   } cases[] = {
-      {"the image's box file", "page.png page" + line_boxes, "", "page.box", "page.box"},
+      {"the image's box file", "page.png page" + line_boxes, "", "page.box", "page.box",
+       "the box output"},
       {"the box file of an image the list names", "pages.lst page" + line_boxes, "", "page.box",
-       "page.box"},
+       "page.box", "the box output"},
       {"the box file of an image on standard input", "stdin stdin" + line_boxes, "page.png",
-       "stdin.box", "stdin.box"},
+       "stdin.box", "stdin.box", "the box output"},
       {"line training", "page.png out -c zorvedit_train_line_recognizer=1", "", "page.box",
-       "out.lstmf"},
+       "out.lstmf", "zorvedit_train_line_recognizer"},
       {"resegmenting by boxes",
        "page.png out -c zorvedit_resegment_from_boxes=1 -c zorvedit_write_images=1", "", "page.box",
-       "out.processed.tif"},
+       "out.processed.tif", "zorvedit_write_images"},
+      {"ambiguity training", "page.png page -c zorvedit_ambigs_training=1", "", "page.box",
+       "page.txt", "zorvedit_ambigs_training"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,8 +165,9 @@ TEST(OwnInputTest, TheBoxFileOfAPageIsAFileTheRunReads) {
     const RunResult run = RunProgram(dir, c.args + kTinyOptions, stdin_file);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(ReadFileText(dir.Path(c.box)), boxes);
-    EXPECT_EQ(run.err, std::string("Error, the output file ") + c.output + " is the box file " +
-                           c.box + " the run reads; the run would overwrite its own input\n");
+    EXPECT_EQ(run.err, std::string("Error, the output file ") + c.output + " (" + c.writer +
+                           ") is the box file " + c.box +
+                           " the run reads; the run would overwrite its own input\n");
   }
   // Another base reads the boxes and writes its own.
   ScopedTempDir dir;
@@ -212,8 +201,8 @@ TEST(OwnInputTest, StandardInputFromAnOutputIsRefused) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(ReadFileText(dir.Path("out.txt")), c.content);
     EXPECT_EQ(run.err,
-              "Error, the output file out.txt is the file on standard input; the run would "
-              "overwrite its own input\n");
+              "Error, the output file out.txt (the text output) is the file on standard input; the "
+              "run would overwrite its own input\n");
   }
 }
 
@@ -311,21 +300,22 @@ TEST(OwnInputTest, StreamedNamesAreCheckedAgainstTheOutputs) {
     std::string says;
   } cases[] = {
       {"first name is the text output", "own.txt\n", "own", "own.txt",
-       "Error, the output file own.txt is the image own.txt named in the list standard input; "
-       "the run would overwrite its own input\n"},
+       "Error, the output file own.txt (the text output) is the image own.txt named in the list "
+       "standard input; the run would overwrite its own input\n"},
       {"first name's box file is the box output", "page.png\n", "page" + line_boxes, "page.box",
-       "Error, the output file page.box is the box file page.box the run reads; the run would "
-       "overwrite its own input\n"},
+       "Error, the output file page.box (the box output) is the box file page.box the run reads; "
+       "the run would overwrite its own input\n"},
       {"later name is the text output", other + "\nq.txt\n", "q", "",
-       "Error, the output file q.txt is the image q.txt named in the list standard input; the "
-       "run would overwrite its own input\n"},
+       "Error, the output file q.txt (the text output) is the image q.txt named in the list "
+       "standard input; the run would overwrite its own input\n"},
       {"later name's box file is the box output", other + "\npage.png\n", "page" + line_boxes, "",
        "the box file page.box the run reads"},
       // The second page's image is written before the third name is read.
       {"later name is a page image the run wrote", other + "\n" + other + "\nout.processed1.tif\n",
        "out -c zorvedit_write_images=1", "",
-       "Error, the output file out.processed1.tif is the image out.processed1.tif named in the "
-       "list standard input; the run would overwrite its own input\n"},
+       "Error, the output file out.processed1.tif (zorvedit_write_images) is the image "
+       "out.processed1.tif named in the list standard input; the run would overwrite its own "
+       "input\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,15 +335,26 @@ TEST(OwnInputTest, StreamedNamesAreCheckedAgainstTheOutputs) {
       EXPECT_EQ(ReadFileText(dir.Path(c.kept)), before);
     }
   }
-  // The pages before a refused name are kept, as for a later page that
-  // fails.
+  // A refused name leaves every file as it was: the outputs of a streamed
+  // list are written beside their files until the run ends.
   ScopedTempDir dir;
   WriteFileText(dir.Path("names"), OnePageList() + "q.txt\n");
-  WriteFileText(dir.Path("q.txt"), "");
+  WriteFileText(dir.Path("q.txt"), "earlier text\n");
+  WriteFileText(dir.Path("q.hocr"), "earlier hOCR\n");
   const RunResult run =
-      RunProgram(dir, "stdin q -c stream_filelist=1" + kTinyOptions, dir.Path("names"));
+      RunProgram(dir,
+                 "stdin q -c stream_filelist=1 -c zorvedit_create_hocr=1 -c zorvedit_create_txt=1" +
+                     kTinyOptions,
+                 dir.Path("names"));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(ReadFileText(dir.Path("q.txt")), "abc oe\ncab be\n");
+  EXPECT_EQ(ReadFileText(dir.Path("q.txt")), "earlier text\n");
+  EXPECT_EQ(ReadFileText(dir.Path("q.hocr")), "earlier hOCR\n");
+  size_t entries = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3u) << "no staged file is left behind";
 }
 
 // Two outputs that are one file, by name or through a link, are refused
@@ -373,30 +374,35 @@ TEST(OwnInputTest, OutputsThatAreOneFileAreRefused) {
        },
        "out" + text_and_hocr,
        {"out.txt"},
-       "Error, the outputs out.hocr and out.txt are one file; the run would write both into it\n"},
+       "Error, the outputs out.hocr (the hOCR output) and out.txt (the text output) are one file; "
+       "the run would write both into it\n"},
       {"symbolic link",
        [](const ScopedTempDir &d) {
          std::filesystem::create_symlink("out.txt", d.Path("out.hocr"));
        },
        "out" + text_and_hocr,
        {"out.txt"},
-       "Error, the outputs out.hocr and out.txt are one file; the run would write both into it\n"},
+       "Error, the outputs out.hocr (the hOCR output) and out.txt (the text output) are one file; "
+       "the run would write both into it\n"},
       {"two box formats",
        [](const ScopedTempDir &) {},
        "out -c zorvedit_create_boxfile=1 -c zorvedit_create_lstmbox=1",
        {"out.box"},
-       "Error, out.box is already written by another output of this run\n"},
+       "Error, out.box (the box output) is already written by another output of this run (the "
+       "LSTM box output)\n"},
       {"text and two box formats",
        [](const ScopedTempDir &) {},
        "out -c zorvedit_create_txt=1 -c zorvedit_create_boxfile=1 "
        "-c zorvedit_create_wordstrbox=1",
        {"out.txt", "out.box"},
-       "Error, out.box is already written by another output of this run\n"},
+       "Error, out.box (the WordStr box output) is already written by another output of this run "
+       "(the box output)\n"},
       {"a parameter names a renderer's file",
        [](const ScopedTempDir &) {},
        "out -c output_ambig_words_file=out.txt",
        {"out.txt"},
-       "Error, out.txt is already written by another output of this run\n"},
+       "Error, out.txt (output_ambig_words_file) is already written by another output of this run "
+       "(the text output)\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,32 +447,40 @@ TEST(OwnInputTest, FilesThePagesAndParametersWriteAreOutputs) {
       // Known only when its page comes: checked before it is written.
       {"second page image of a TIFF is the TIFF",
        "out.processed1.tif out -c zorvedit_write_images=1", "out.processed1.tif", tiff,
-       "Error, the output file out.processed1.tif is the input file out.processed1.tif; the run "
+       "Error, the output file out.processed1.tif (zorvedit_write_images) "
+       "is the input file out.processed1.tif; the run "
        "would overwrite its own input\n"},
       {"second page image is the list's third image", "abc.lst out -c zorvedit_write_images=1",
        "out.processed1.tif", image,
-       "Error, the output file out.processed1.tif is the image out.processed1.tif named in the "
+       "Error, the output file out.processed1.tif (zorvedit_write_images) "
+       "is the image out.processed1.tif named in the "
        "list abc.lst; the run would overwrite its own input\n"},
       {"training text is the image", "x.txt out" + training, "x.txt", image,
-       "Error, the output file x.txt is the input file x.txt; the run would overwrite its own "
+       "Error, the output file x.txt (zorvedit_ambigs_training) "
+       "is the input file x.txt; the run would overwrite its own "
        "input\n"},
       {"training text is the list", "pages.txt out" + training, "pages.txt", "pages.png\n",
-       "Error, the output file pages.txt is the input file pages.txt; the run would overwrite "
+       "Error, the output file pages.txt (zorvedit_ambigs_training) "
+       "is the input file pages.txt; the run would overwrite "
        "its own input\n"},
       {"parameter listing is the image", "img.png out -c zorvedit_write_params_to_file=img.png",
        "img.png", image,
-       "Error, the output file img.png is the input file img.png; the run would overwrite its "
+       "Error, the output file img.png (zorvedit_write_params_to_file) "
+       "is the input file img.png; the run would overwrite its "
        "own input\n"},
       {"debug file is the image", "img.png out -c debug_file=img.png", "img.png", image,
-       "Error, the output file img.png is the input file img.png; the run would overwrite its "
+       "Error, the output file img.png (debug_file) "
+       "is the input file img.png; the run would overwrite its "
        "own input\n"},
       {"debug file is an image the list names", "abc.lst out -c debug_file=pages.png", "pages.png",
        image,
-       "Error, the output file pages.png is the image pages.png named in the list abc.lst; the "
+       "Error, the output file pages.png (debug_file) "
+       "is the image pages.png named in the list abc.lst; the "
        "run would overwrite its own input\n"},
       {"ambiguous words file is the image", "img.png out -c output_ambig_words_file=img.png",
        "img.png", image,
-       "Error, the output file img.png is the input file img.png; the run would overwrite its "
+       "Error, the output file img.png (output_ambig_words_file) "
+       "is the input file img.png; the run would overwrite its "
        "own input\n"},
   };
   for (const auto &c : cases) {

@@ -142,12 +142,13 @@ TEST(RunEndsTest, APageThatFailsLeavesEveryOutputWholeWithThePagesBefore) {
          return std::string("list.txt");
        },
        "", "Image file missing.png cannot be read!\n", kTinyText},
-      {"a streamed name that is an output",
+      // Its outputs, written beside their files, are moved into place.
+      {"a streamed image that cannot be read",
        [](const ScopedTempDir &d) {
-         WriteFileText(d.Path("names"), kSample + "/tiny.png\nout.tsv\n");
+         WriteFileText(d.Path("names"), kSample + "/tiny.png\nmissing.png\n");
          return std::string("- < names");
        },
-       " -c stream_filelist=1", "is the image out.tsv named in the list standard input", kTinyText},
+       " -c stream_filelist=1", "Image file missing.png cannot be read!\n", kTinyText},
       {"a listed page too small for the PDF at the resolution",
        [](const ScopedTempDir &d) {
          WritePng(pixCreate(10, 10, 1), d.Path("speck.png"));
@@ -185,6 +186,9 @@ TEST(RunEndsTest, APageThatFailsLeavesEveryOutputWholeWithThePagesBefore) {
     EXPECT_EQ(ReadFileText(dir.Path("out.txt")), c.text);
     const std::string tsv = ReadFileText(dir.Path("out.tsv"));
     EXPECT_NE(tsv.find("\tabc\n"), std::string::npos) << tsv;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().filename().string()[0], '.') << "a staged file is left behind";
+    }
   }
 }
 
