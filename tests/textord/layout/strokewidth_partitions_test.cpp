@@ -632,5 +632,36 @@ TEST(StrokeWidthGrading, AColumnOfMarksWithOneOffTheLinesStaysVerticalText) {
   }
 }
 
+// Only a tab stop of the mark's own, at its right edge, tells a list mark:
+// a lone blob before the left edge of a column (a page number, a margin
+// note) or one that a tab stop crosses stays apart from the line.
+TEST(StrokeWidthGrading, ALoneBlobWithoutATabStopOfItsOwnStaysOffTheLine) {
+  const int gap = 20;
+  struct Case {
+    const char *name;
+    int rule; // from the marks' right edges
+  };
+  const Case cases[] = {
+      {"the tab stop at the line's left edge", gap - 2},
+      {"a tab stop that crosses the mark", -4},
+  };
+  for (const Case &c : cases) {
+    for (const Mark &mark : {kDash, kStar}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", mark " << mark.width << "x" << mark.height);
+      GradedPage page;
+      std::vector<BLOBNBOX *> firsts;
+      std::vector<BLOBNBOX *> marks = AddMarkedList(&page, gap, mark, &firsts);
+      for (BLOBNBOX *blob : marks) {
+        blob->set_right_rule(blob->bounding_box().right() + c.rule);
+      }
+      page.Grade(3);
+      for (size_t row = 0; row < marks.size(); ++row) {
+        ASSERT_NE(marks[row]->owner(), nullptr) << "row " << row;
+        EXPECT_NE(marks[row]->owner(), firsts[row]->owner()) << "row " << row;
+      }
+    }
+  }
+}
+
 } // namespace
 } // namespace zorvangel
