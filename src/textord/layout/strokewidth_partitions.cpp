@@ -23,6 +23,13 @@ namespace {
 // tab after a mark is a little wider.
 const int kLineMarkReach = 2;
 
+// A line a lone mark may belong to: horizontal text chained from more than
+// one blob.
+bool IsHorizontalTextLine(const ColPartition &line) {
+  return line.blob_type() == BRT_TEXT && !line.IsSingleton() &&
+         (line.flow() == BTFT_CHAIN || line.flow() == BTFT_STRONG_CHAIN);
+}
+
 } // namespace
 
 void StrokeWidth::GradeBlobsIntoPartitions(PageSegMode pageseg_mode, const FCOORD &rerotation,
@@ -230,8 +237,7 @@ bool StrokeWidth::OnTextLineBeside(const BLOBNBOX *blob, ColPartitionGrid *part_
   rsearch.StartRectSearch(search_box);
   ColPartition *line;
   while ((line = rsearch.NextRectSearch()) != nullptr) {
-    if (line->blob_type() != BRT_TEXT || line->IsSingleton() ||
-        (line->flow() != BTFT_CHAIN && line->flow() != BTFT_STRONG_CHAIN)) {
+    if (!IsHorizontalTextLine(*line)) {
       continue;
     }
     int distance = projection_->DistanceOfBoxFromPartition(box, *line, denorm_, false);
@@ -266,8 +272,7 @@ ColPartition *StrokeWidth::LineOfMark(const BLOBNBOX *blob, ColPartitionGrid *pa
   int best_distance = 0;
   ColPartition *line;
   while ((line = rsearch.NextRectSearch()) != nullptr) {
-    if (line->blob_type() != BRT_TEXT || line->IsSingleton() ||
-        (line->flow() != BTFT_CHAIN && line->flow() != BTFT_STRONG_CHAIN)) {
+    if (!IsHorizontalTextLine(*line)) {
       continue;
     }
     // The tab stop runs between the mark and the line, nearer the mark.
