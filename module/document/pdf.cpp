@@ -391,10 +391,20 @@ void init_pdf_class(nb::module_ &m) {
              with_document_and(q, h, [&] {
                // A stream put back in its own place stays as it is: qpdf
                // would make the object a reference to itself.
-               if (!is_own_stream_at(q, og, h))
+               if (!is_own_stream_at(q, og, h)) {
                  // Stored as assignment stores a value: another document's
                  // object is refused, a free one is adopted.
-                 q.replaceObject(og, adopt_for_insert(&q, h));
+                 QPDFObjectHandle value = adopt_for_insert(&q, h);
+                 q.replaceObject(og, value);
+                 // Into a place already filled, qpdf copies the value and
+                 // turns the value itself into a reference to the place,
+                 // owned by this document, wherever else it is held (a
+                 // container, the trailer's slot). No teardown of qpdf's
+                 // reaches it: recorded here, it loses its owner with the
+                 // document, as an adopted free value does.
+                 if (auto entry = QpdfRegistry::find_lock(&q))
+                   register_live_handle(*entry, value);
+               }
                h = q.getObject(og);
              });
            })

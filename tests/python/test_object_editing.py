@@ -3,6 +3,7 @@ values move between documents while they are stored and removed."""
 
 import copy
 import io
+import os
 
 import pytest
 
@@ -988,3 +989,43 @@ except _core.DeletedObjectError as e:
         third.Root.Copy = third.copy_foreign(other.Root)
         assert _core.Pdf._open(io.BytesIO(saved(other))).Root.Type == Name.Catalog
         assert "/Kept" not in other.Root and other.get_object((2, 0)).Type == Name.Pages
+
+    # Run apart: the fault read the freed document.
+    FILLED_PLACE_APART = r"""
+import io, sys
+from conftest import make_pdf
+from vexopdf import _core
+data = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R /D << /A 1 >> >>",
+                 2: b"<< /Type /Pages /Kids [ ] /Count 0 >>"}, trailer_extra=b"/X << /A 1 >> ")
+pdf = _core.Pdf._open(io.BytesIO(data))
+held = {"catalog": lambda: pdf.Root.D, "trailer": lambda: pdf.trailer.X,
+        "free": lambda: _core.Dictionary(A=1)}[sys.argv[1]]()
+kept = held.wrap_in_array()
+pdf._replace_object((2, 0), held)
+print(kept[0].objgen, pdf.get_object((2, 0)).A)
+pdf._close()
+del pdf, held
+# New documents take the freed one's memory, and its address among them.
+others = [_core.Pdf.new() for _ in range(50)]
+print("Unexpected qpdf object type" in repr(kept), any(kept[0].is_owned_by(o) for o in others))
+try:
+    others[0].copy_foreign(kept[0])
+except _core.DeletedObjectError as e:
+    print(e)
+"""
+
+    # qpdf copies a value put into a place that is already filled and turns
+    # the value itself into a reference to the place, in every container
+    # that holds it; a value the document read from its file kept the freed
+    # document as its owner.
+    @pytest.mark.parametrize("held", ["catalog", "trailer", "free"])
+    def test_a_value_put_into_a_filled_place_loses_its_owner(self, run_python, held):
+        tests = os.path.dirname(os.path.abspath(__file__))
+        code = "import sys; sys.argv[1:] = [%r]; sys.path.insert(0, %r)\n" % (held, tests)
+        result = run_python(code + self.FILLED_PLACE_APART)
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.splitlines() == [
+            "(2, 0) 1",
+            "True False",
+            "Attempting to add an object from a closed or deleted vexopdf.Pdf",
+        ]
