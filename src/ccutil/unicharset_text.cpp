@@ -77,7 +77,7 @@ class LineScanner {
   }
 
   bool Comma() {
-    char ch;
+    char ch = 0;
     return Char(&ch) && ch == ',';
   }
 
